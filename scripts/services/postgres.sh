@@ -5,10 +5,11 @@
 #                       prints the environment lines the tests need (eval them)
 #   postgres.sh stop    stops the cluster when this script started it
 #   postgres.sh env     prints the environment lines only
+# BRANNOCH_TEST_PGPORT and BRANNOCH_SERVICE_DIR let several checkouts test side by side.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
-port=55432
+port=${BRANNOCH_TEST_PGPORT:-55432}
 base=${BRANNOCH_SERVICE_DIR:-/tmp/brannoch-services}/postgres
 data=$base/data
 run=$base/run          # socket folder; the server listens on 127.0.0.1 and here only

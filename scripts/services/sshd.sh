@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Test SSH server: OpenSSH on 127.0.0.1:2222 with throwaway host keys and a test user, for the
 # tunnel tests. `start` prints the environment the tests read; `stop` ends the server.
+# BRANNOCH_TEST_SSH_PORT and BRANNOCH_SERVICE_DIR let several checkouts test side by side.
 set -euo pipefail
 
 port=${BRANNOCH_TEST_SSH_PORT:-2222}
