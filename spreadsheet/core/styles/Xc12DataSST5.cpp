@@ -1,0 +1,506 @@
+#include "spreadsheet/core/styles/Xc12DataSST5.h"
+
+#include "spreadsheet/core/ESpreadsheetCore.h"
+
+#include "platform/Utf16.h"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+
+namespace sscore {
+
+namespace {
+
+// Entry layout (see the header): fixed head, then the text, then the runs.
+constexpr std::size_t kRefCountOffset = 0;
+constexpr std::size_t kLengthOffset = 4;
+constexpr std::size_t kKindOffset = 8;
+constexpr std::size_t kPlainHead = 9;
+constexpr std::size_t kRunCountOffset = 9;
+constexpr std::size_t kFormattedHead = 13;
+constexpr std::size_t kRunSize = sizeof(std::uint32_t) + sizeof(TXc12Font*);
+
+constexpr std::uint32_t kEmptySlot = 0xFFFFFFFF;
+constexpr std::uint32_t kDeletedSlot = 0xFFFFFFFE;
+constexpr std::size_t kMinHashSlots = 16;
+
+template <typename T>
+T Load(const std::byte* at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+template <typename T>
+void StoreValue(std::byte* at, T value) {
+  std::memcpy(at, &value, sizeof value);
+}
+
+bool KnownKind(std::uint8_t kind) {
+  return kind == 0 || kind == kSSTWide || kind == kSSTFormatted ||
+         kind == (kSSTFormatted | kSSTWide);
+}
+
+std::size_t HeadSize(std::uint8_t kind) {
+  return (kind & kSSTFormatted) ? kFormattedHead : kPlainHead;
+}
+
+std::uint32_t RunCountOf(PXLSString entry) {
+  return (SSTEntryKind(entry) & kSSTFormatted) ? Load<std::uint32_t>(entry + kRunCountOffset) : 0;
+}
+
+std::size_t BlockSize(PXLSString entry) {
+  const std::uint8_t kind = SSTEntryKind(entry);
+  return HeadSize(kind) + SSTEntryLength(entry) + RunCountOf(entry) * kRunSize;
+}
+
+std::uint64_t Mix(std::uint64_t value) {
+  value ^= value >> 33;
+  value *= 0xFF51AFD7ED558CCDull;
+  value ^= value >> 33;
+  value *= 0xC4CEB9FE1A85EC53ull;
+  return value ^ (value >> 33);
+}
+
+// A fast 64-bit hash of the bytes, eight at a time.
+std::uint64_t HashText(std::string_view text) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::uint64_t hash = kMultiplier ^ text.size();
+  std::size_t position = 0;
+  for (; position + 8 <= text.size(); position += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + position, 8);
+    hash = std::rotl((hash ^ Mix(word)) * kMultiplier, 29);
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, text.data() + position, text.size() - position);
+  return Mix(hash ^ Mix(tail + 1));
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of "_xHHHH_" at text[position]; -1 when there is no such pattern.
+int EscapedUnit(std::string_view text, std::size_t position) {
+  if (position + 7 > text.size() || text[position] != '_' || text[position + 1] != 'x' ||
+      text[position + 6] != '_')
+    return -1;
+  int unit = 0;
+  for (std::size_t i = position + 2; i < position + 6; ++i) {
+    const int digit = HexDigit(text[i]);
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+[[noreturn]] void OutOfRange() {
+  throw ESpreadsheetCore("Index out of range");
+}
+
+[[noreturn]] void NilString() {
+  throw ESpreadsheetCore("SST String is Nil");
+}
+
+}  // namespace
+
+std::int32_t SSTEntryRefCount(PXLSString entry) {
+  return Load<std::int32_t>(entry + kRefCountOffset);
+}
+
+std::uint8_t SSTEntryKind(PXLSString entry) {
+  return static_cast<std::uint8_t>(entry[kKindOffset]);
+}
+
+std::uint32_t SSTEntryLength(PXLSString entry) {
+  return Load<std::uint32_t>(entry + kLengthOffset);
+}
+
+std::string_view SSTEntryText(PXLSString entry) {
+  const std::uint8_t kind = SSTEntryKind(entry);
+  if (!KnownKind(kind)) throw ESpreadsheetCore("SST: Unhandled string type.");
+  return {reinterpret_cast<const char*>(entry + HeadSize(kind)), SSTEntryLength(entry)};
+}
+
+// Storage of the entries: small blocks are cut from large chunks and reused through free lists
+// by exact size, so millions of short texts cost no allocator overhead each.
+class TXc12DataSST::TBlockStore {
+ public:
+  std::byte* Allocate(std::size_t size) {
+    if (size > kMaxPooled) {
+      auto block = std::make_unique_for_overwrite<std::byte[]>(size);
+      std::byte* address = block.get();
+      FLarge.emplace(address, std::move(block));
+      FLargeBytes += size;
+      return address;
+    }
+    if (std::byte* reused = FFreeHeads[size]) {
+      FFreeHeads[size] = Load<std::byte*>(reused);
+      return reused;
+    }
+    if (FChunks.empty() || FChunkUsed + size > kChunkSize) {
+      FChunks.push_back(std::make_unique_for_overwrite<std::byte[]>(kChunkSize));
+      FChunkUsed = 0;
+    }
+    std::byte* block = FChunks.back().get() + FChunkUsed;
+    FChunkUsed += size;
+    return block;
+  }
+
+  void Free(std::byte* block, std::size_t size) {
+    if (size > kMaxPooled) {
+      FLargeBytes -= size;
+      FLarge.erase(block);
+      return;
+    }
+    StoreValue(block, FFreeHeads[size]);  // every block is larger than a pointer
+    FFreeHeads[size] = block;
+  }
+
+  void Clear() {
+    FChunks.clear();
+    FChunkUsed = 0;
+    FLarge.clear();
+    FLargeBytes = 0;
+    std::fill(FFreeHeads.begin(), FFreeHeads.end(), nullptr);
+  }
+
+  std::size_t BytesReserved() const {
+    return FChunks.size() * kChunkSize + FLargeBytes + FFreeHeads.size() * sizeof(std::byte*);
+  }
+
+ private:
+  static constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+  static constexpr std::size_t kMaxPooled = 4096;  // larger entries get a block of their own
+
+  std::vector<std::unique_ptr<std::byte[]>> FChunks;
+  std::size_t FChunkUsed = 0;
+  std::vector<std::byte*> FFreeHeads = std::vector<std::byte*>(kMaxPooled + 1, nullptr);
+  std::unordered_map<std::byte*, std::unique_ptr<std::byte[]>> FLarge;
+  std::size_t FLargeBytes = 0;
+};
+
+TXc12DataSST::TXc12DataSST(TXc12DataStyleSheet* styleSheet)
+    : FStyleSheet(styleSheet), FStore(std::make_unique<TBlockStore>()) {}
+
+// Frees the storage only: the style sheet may be gone already when the model is torn down.
+TXc12DataSST::~TXc12DataSST() = default;
+
+bool TXc12DataSST::IsWideText(std::string_view text) {
+  std::size_t position = 0;
+  while (position < text.size()) {
+    if (static_cast<unsigned char>(text[position]) < 0x80) {
+      ++position;
+      continue;
+    }
+    if (platform::DecodeUtf8(text, position) >= 0x100) return true;
+  }
+  return false;
+}
+
+void TXc12DataSST::EscapeX005F(std::string& text) {
+  std::size_t position = 0;
+  while (position + 1 < text.size()) {
+    if (text[position] != '_' || text[position + 1] != 'x') {
+      ++position;
+      continue;
+    }
+    // The four characters between "_x" and the closing "_" are not examined.
+    std::size_t end = position + 2;
+    for (int i = 0; i < 4 && end < text.size(); ++i) platform::DecodeUtf8(text, end);
+    if (end >= text.size() || text[end] != '_') {
+      ++position;
+      continue;
+    }
+    text.insert(position, "_x005F");
+    position = end + 6 + 1;
+  }
+}
+
+std::string TXc12DataSST::DecodeX005F(std::string_view text) {
+  if (text.find("_x") == std::string_view::npos) return std::string(text);
+  std::string decoded;
+  decoded.reserve(text.size());
+  std::size_t position = 0;
+  while (position < text.size()) {
+    const int unit = EscapedUnit(text, position);
+    if (unit < 0) {
+      decoded.push_back(text[position++]);
+      continue;
+    }
+    position += 7;
+    char32_t codePoint = static_cast<char32_t>(unit);
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      const int low = EscapedUnit(text, position);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        codePoint = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                    (static_cast<char32_t>(low) - 0xDC00);
+        position += 7;
+      } else {
+        codePoint = 0xFFFD;
+      }
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      codePoint = 0xFFFD;
+    }
+    platform::AppendUtf8(decoded, codePoint);
+  }
+  return decoded;
+}
+
+void TXc12DataSST::CheckIndex(int index) const {
+  if (index < 0 || index >= FCount) OutOfRange();
+}
+
+std::byte* TXc12DataSST::Entry(int index) const {
+  CheckIndex(index);
+  return FItems[static_cast<std::size_t>(index)];
+}
+
+std::byte* TXc12DataSST::MakeEntry(std::string_view text, std::uint8_t kind,
+                                   std::span<const TXc12FontRun> runs) {
+  if (text.size() > std::numeric_limits<std::uint32_t>::max() ||
+      runs.size() > std::numeric_limits<std::uint32_t>::max())
+    throw ESpreadsheetCore("Text of " + std::to_string(text.size()) +
+                           " bytes is too long for the shared-string table");
+  if (IsWideText(text)) kind |= kSSTWide;
+  const std::size_t head = HeadSize(kind);
+  const std::size_t size = head + text.size() + runs.size() * kRunSize;
+  std::byte* entry = FStore->Allocate(size);
+  StoreValue<std::int32_t>(entry + kRefCountOffset, 0);
+  StoreValue(entry + kLengthOffset, static_cast<std::uint32_t>(text.size()));
+  entry[kKindOffset] = static_cast<std::byte>(kind);
+  if (kind & kSSTFormatted)
+    StoreValue(entry + kRunCountOffset, static_cast<std::uint32_t>(runs.size()));
+  if (!text.empty()) std::memcpy(entry + head, text.data(), text.size());
+  std::byte* run = entry + head + text.size();
+  for (const TXc12FontRun& source : runs) {
+    StoreValue(run, source.FirstChar);
+    StoreValue(run + sizeof(std::uint32_t), source.Font);
+    run += kRunSize;
+  }
+  return entry;
+}
+
+int TXc12DataSST::AppendEntry(std::byte* entry) {
+  if (FCount == std::numeric_limits<int>::max() - 1) {
+    FStore->Free(entry, BlockSize(entry));
+    throw ESpreadsheetCore("The shared-string table is full");
+  }
+  FItems.push_back(entry);
+  return FCount++;
+}
+
+int TXc12DataSST::Store(std::byte* entry) {
+  while (FFreeSlotCount > 0 && !FFreeSlots.empty()) {
+    const int slot = FFreeSlots.top();
+    FFreeSlots.pop();
+    if (slot >= FCount || FItems[static_cast<std::size_t>(slot)]) continue;  // stale
+    --FFreeSlotCount;
+    FItems[static_cast<std::size_t>(slot)] = entry;
+    return slot;
+  }
+  return AppendEntry(entry);
+}
+
+int TXc12DataSST::AddString(std::string_view text) {
+  if (!FHashValid) RebuildHash();
+  std::string escaped;
+  if (!FIsExcel97 && text.find("_x") != std::string_view::npos) {
+    escaped.assign(text);
+    EscapeX005F(escaped);
+    text = escaped;
+  }
+  const std::uint64_t hash = HashText(text);
+  if (const int found = HashFind(text, hash); found >= 0) return found;
+  const int index = Store(MakeEntry(text, 0, {}));
+  HashInsert(index, hash);
+  return index;
+}
+
+int TXc12DataSST::AppendString(std::string_view text) {
+  return AppendEntry(MakeEntry(text, 0, {}));
+}
+
+int TXc12DataSST::AddString8(std::string_view text) {
+  return AppendString(text);
+}
+
+int TXc12DataSST::AddString16(std::string_view text) {
+  return AppendString(text);
+}
+
+int TXc12DataSST::AddRichString(std::string_view text, std::span<const TXc12FontRun> runs) {
+  return AppendEntry(MakeEntry(text, kSSTFormatted, runs));
+}
+
+void TXc12DataSST::AddRef(int index) {
+  std::byte* entry = Entry(index);
+  if (!entry) NilString();
+  StoreValue(entry + kRefCountOffset, SSTEntryRefCount(entry) + 1);
+}
+
+void TXc12DataSST::Release(int index) {
+  std::byte* entry = Entry(index);
+  if (!entry) return;
+  const std::int32_t uses = SSTEntryRefCount(entry) - 1;
+  StoreValue(entry + kRefCountOffset, uses);
+  if (uses >= 1) return;
+  FreeEntry(index);
+  if (index == FCount - 1) {
+    FItems.pop_back();
+    --FCount;
+  } else {
+    ++FFreeSlotCount;
+    FFreeSlots.push(index);
+  }
+}
+
+void TXc12DataSST::FreeEntry(int index) {
+  std::byte*& slot = FItems[static_cast<std::size_t>(index)];
+  std::byte* entry = slot;
+  if (SSTEntryKind(entry) & kSSTFormatted) {
+    if (FStyleSheet) FStyleSheet->XFEditor().ReleaseFonts(GetFontRuns(index));
+  } else {
+    HashRemove(index);
+  }
+  FStore->Free(entry, BlockSize(entry));
+  slot = nullptr;
+}
+
+PXLSString TXc12DataSST::GetItems(int index) const {
+  return Entry(index);
+}
+
+std::string_view TXc12DataSST::GetItemText(int index) const {
+  const std::byte* entry = Entry(index);
+  if (!entry) NilString();
+  return SSTEntryText(entry);
+}
+
+std::string TXc12DataSST::GetDisplayText(int index) const {
+  const std::string_view text = GetItemText(index);
+  return FIsExcel97 ? std::string(text) : DecodeX005F(text);
+}
+
+bool TXc12DataSST::IsFormatted(int index) const {
+  const std::byte* entry = Entry(index);
+  return entry && (SSTEntryKind(entry) & kSSTFormatted);
+}
+
+std::uint32_t TXc12DataSST::GetRunCount(int index) const {
+  const std::byte* entry = Entry(index);
+  return entry ? RunCountOf(entry) : 0;
+}
+
+TXc12DynFontRunArray TXc12DataSST::GetFontRuns(int index) const {
+  const std::byte* entry = Entry(index);
+  TXc12DynFontRunArray runs;
+  if (!entry) return runs;
+  const std::uint32_t count = RunCountOf(entry);
+  const std::byte* run = entry + HeadSize(SSTEntryKind(entry)) + SSTEntryLength(entry);
+  runs.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i, run += kRunSize) {
+    runs.push_back({Load<std::uint32_t>(run), Load<TXc12Font*>(run + sizeof(std::uint32_t))});
+  }
+  return runs;
+}
+
+// --- Hash --------------------------------------------------------------------------------------
+
+int TXc12DataSST::HashFind(std::string_view text, std::uint64_t hash) const {
+  if (FHashSlots.empty()) return -1;
+  const std::size_t mask = FHashSlots.size() - 1;
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t value = FHashSlots[slot];
+    if (value == kEmptySlot) return -1;
+    if (value == kDeletedSlot) continue;
+    if (SSTEntryText(FItems[value]) == text) return static_cast<int>(value);
+  }
+}
+
+void TXc12DataSST::HashInsert(int index, std::uint64_t hash) {
+  if ((FHashUsed + 1) * 2 > FHashSlots.size()) HashGrow();
+  const std::size_t mask = FHashSlots.size() - 1;
+  std::size_t slot = hash & mask;
+  while (FHashSlots[slot] != kEmptySlot && FHashSlots[slot] != kDeletedSlot)
+    slot = (slot + 1) & mask;
+  if (FHashSlots[slot] == kEmptySlot) ++FHashUsed;
+  FHashSlots[slot] = static_cast<std::uint32_t>(index);
+  ++FHashLive;
+}
+
+void TXc12DataSST::HashRemove(int index) {
+  if (FHashSlots.empty()) return;
+  const std::size_t mask = FHashSlots.size() - 1;
+  const std::uint64_t hash = HashText(SSTEntryText(FItems[static_cast<std::size_t>(index)]));
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t value = FHashSlots[slot];
+    if (value == kEmptySlot) return;  // an appended entry that the hash never held
+    if (value == static_cast<std::uint32_t>(index)) {
+      FHashSlots[slot] = kDeletedSlot;
+      --FHashLive;
+      return;
+    }
+  }
+}
+
+// Rehashes into a table at most half full (deleted markers dropped), doubling as needed.
+void TXc12DataSST::HashGrow() {
+  std::size_t capacity = kMinHashSlots;
+  while (capacity < (FHashLive + 1) * 2 + 2) capacity *= 2;
+  std::vector<std::uint32_t> old = std::move(FHashSlots);
+  FHashSlots.assign(capacity, kEmptySlot);
+  FHashUsed = FHashLive = 0;
+  for (const std::uint32_t value : old) {
+    if (value == kEmptySlot || value == kDeletedSlot) continue;
+    HashInsert(static_cast<int>(value), HashText(SSTEntryText(FItems[value])));
+  }
+}
+
+void TXc12DataSST::RebuildHash() {
+  FHashSlots.clear();
+  FHashUsed = FHashLive = 0;
+  std::size_t plain = 0;
+  for (const std::byte* entry : FItems) {
+    if (entry && !(SSTEntryKind(entry) & kSSTFormatted)) ++plain;
+  }
+  std::size_t capacity = kMinHashSlots;
+  while (capacity < (plain + 1) * 2 + 2) capacity *= 2;
+  FHashSlots.assign(capacity, kEmptySlot);
+  for (int index = 0; index < FCount; ++index) {
+    const std::byte* entry = FItems[static_cast<std::size_t>(index)];
+    if (!entry || (SSTEntryKind(entry) & kSSTFormatted)) continue;
+    const std::string_view text = SSTEntryText(entry);
+    const std::uint64_t hash = HashText(text);
+    if (HashFind(text, hash) < 0) HashInsert(index, hash);  // equal texts: the first one
+  }
+  FHashValid = true;
+}
+
+void TXc12DataSST::Clear() {
+  for (int index = 0; index < FCount; ++index) {
+    const std::byte* entry = FItems[static_cast<std::size_t>(index)];
+    if (entry && (SSTEntryKind(entry) & kSSTFormatted) && FStyleSheet)
+      FStyleSheet->XFEditor().ReleaseFonts(GetFontRuns(index));
+  }
+  FItems = {};
+  FCount = 0;
+  FFreeSlotCount = 0;
+  FFreeSlots = {};
+  FHashSlots = {};
+  FHashUsed = FHashLive = 0;
+  FHashValid = false;
+  FStore->Clear();
+}
+
+std::size_t TXc12DataSST::MemoryUsed() const {
+  return FStore->BytesReserved() + FItems.capacity() * sizeof(std::byte*) +
+         FHashSlots.capacity() * sizeof(std::uint32_t) + FFreeSlotCount * sizeof(int);
+}
+
+}  // namespace sscore
