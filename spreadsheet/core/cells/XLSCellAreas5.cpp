@@ -1,13 +1,10 @@
 // Cell areas, the two kinds of area lists and single-cell references.
 #include "spreadsheet/core/cells/XLSCellAreas5.h"
 
-#include "spreadsheet/runtime/ESpreadsheet.h"
-
 #include <algorithm>
 
 namespace sscore {
 
-using ssruntime::ESpreadsheet;
 using ssruntime::kXc12MaxCol;
 using ssruntime::kXc12MaxRow;
 
@@ -283,7 +280,7 @@ void TSolidCellAreas::DeleteAreas(const TXLSCellArea& rect) {
     const TCellArea& area = GetItems(index);
     if (area.InsideRect(rect) || !Overlap(area.GetArea(), rect)) continue;
     TXLSCellArea parts[4];
-    if (SplitArea(index, rect, parts) > 1) throw ESpreadsheet(kPartOfMergedCell);
+    if (SplitArea(index, rect, parts) > 1) throw ESpreadsheetCore(kPartOfMergedCell);
   }
   for (int index = 0; index < Count();) {
     TCellArea& area = GetItems(index);
@@ -335,14 +332,14 @@ TCellArea* TSolidCellAreas::IncludeArea(const TXLSCellArea& rect) {
 
 void TSolidCellAreas::Move(int colDelta, int rowDelta) {
   (void)colDelta, (void)rowDelta;
-  throw ESpreadsheet("TSolidCellAreas.Move not implemented");
+  throw ESpreadsheetCore("TSolidCellAreas.Move not implemented");
 }
 
 void TSolidCellAreas::ShiftAreas(const TXLSCellArea& rect, int colDelta, int rowDelta) {
   for (const auto& item : FItems) {
     if (item->HasInside(rect.Col1, rect.Row1) || item->HasInside(rect.Col2, rect.Row1) ||
         item->HasInside(rect.Col1, rect.Row2) || item->HasInside(rect.Col2, rect.Row2))
-      throw ESpreadsheet(kPartOfMergedCell);
+      throw ESpreadsheetCore(kPartOfMergedCell);
   }
   const auto within = [](int value, int low, int high) { return value >= low && value <= high; };
   for (int index = 0; index < Count();) {

@@ -3,6 +3,7 @@
 // lists keep ranges right when cells are copied, deleted or shifted. Coordinates are 0-based.
 #pragma once
 
+#include "spreadsheet/core/ESpreadsheetCore.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
 
 #include <memory>

@@ -10,7 +10,6 @@
 
 namespace sscore {
 
-using ssruntime::ESpreadsheet;
 using ssruntime::kXc12MaxCol;
 using ssruntime::kXc12MaxRow;
 
@@ -120,8 +119,8 @@ void TXLSCellMMU::Clear() {
 
 void TXLSCellMMU::CheckPosition(int col, int row) {
   if (col >= 0 && col <= kXc12MaxCol && row >= 0 && row <= kXc12MaxRow) return;
-  throw ESpreadsheet("cell at column " + std::to_string(col) + ", row " + std::to_string(row) +
-                     " lies outside the sheet (columns 0 to 16383, rows 0 to 1048575)");
+  throw ESpreadsheetCore("cell at column " + std::to_string(col) + ", row " + std::to_string(row) +
+                         " lies outside the sheet (columns 0 to 16383, rows 0 to 1048575)");
 }
 
 void TXLSCellMMU::AddBlocks(int count) {
@@ -157,6 +156,7 @@ void TXLSCellMMU::UseXF(int xf) {
 
 std::uint8_t* TXLSCellMMU::AddFixed(int col, int row, std::uint8_t code, int xf) {
   CheckPosition(col, row);
+  UseXF(xf);  // first: an XF that does not exist is refused before anything changes
   if (SelectRowBlock(row)) CellStoreUseDefaultXF(FStyles);
   const bool withXF = xf != 0 || code == kCellBlank;
   const auto type = static_cast<std::uint8_t>(code | (withXF ? kCellXFFlag : 0));
@@ -168,24 +168,21 @@ std::uint8_t* TXLSCellMMU::AddFixed(int col, int row, std::uint8_t code, int xf)
 
 void TXLSCellMMU::SetBlank(int col, int row, int xf) {
   AddFixed(col, row, kCellBlank, xf);
-  UseXF(xf);
 }
 
 void TXLSCellMMU::SetBoolean(int col, int row, bool value, int xf) {
   *AddFixed(col, row, kCellBoolean, xf) = value ? 1 : 0;
-  UseXF(xf);
 }
 
 void TXLSCellMMU::SetError(int col, int row, int error, int xf) {
   *AddFixed(col, row, kCellError, xf) = static_cast<std::uint8_t>(error);
-  UseXF(xf);
 }
 
 void TXLSCellMMU::StoreFloat(int col, int row, double value, int xf) {
   const TXLSEncodedFloat encoded = EncodeFloat(value);
-  if (encoded.Code < kCellInt8 || encoded.Code > kCellDouble) throw ESpreadsheet("Invalid XLate");
+  if (encoded.Code < kCellInt8 || encoded.Code > kCellDouble)
+    throw ESpreadsheetCore("Invalid XLate");
   std::memcpy(AddFixed(col, row, encoded.Code, xf), encoded.Bytes, encoded.Size);
-  UseXF(xf);
 }
 
 void TXLSCellMMU::StoreString(int col, int row, std::string_view text, int xf) {
@@ -202,13 +199,18 @@ void TXLSCellMMU::WriteStringEntry(int col, int row, int index, int xf) {
 
 void TXLSCellMMU::StoreStringIndex(int col, int row, int index, int xf) {
   CheckPosition(col, row);
-  CellStoreAddRef(FSST, index);
-  WriteStringEntry(col, row, index, xf);
-  UseXF(xf);
+  CellStoreAddRef(FSST, index);  // refuses a freed or missing entry before anything is written
+  try {
+    WriteStringEntry(col, row, index, xf);
+  } catch (...) {
+    CellStoreRelease(FSST, index);
+    throw;
+  }
 }
 
 std::uint8_t* TXLSCellMMU::InitRowAttrs(int row, int xf) {
   CheckPosition(0, row);
+  UseXF(xf);
   if (!SelectRowBlock(row)) {
     const std::uint8_t* old = FBlockManager->GetRowAttrs(row % kMMURowsPerBlock);
     CellStoreReleaseXF(FStyles, MMUGetU16(old + 1));
@@ -216,20 +218,21 @@ std::uint8_t* TXLSCellMMU::InitRowAttrs(int row, int xf) {
   std::uint8_t* attrs = FBlockManager->EditRowAttrs(row % kMMURowsPerBlock);
   std::memcpy(attrs, MMURowAttrsTemplate(), kMMURowAttrsSize);
   MMUPutU16(attrs + 1, static_cast<std::uint16_t>(xf));
-  UseXF(xf);
   return attrs;
 }
 
 // --- Writes over existing cells -------------------------------------------------------------
 
-int TXLSCellMMU::ReleaseForOverwrite(const TXLSCellItem& item, int xf) {
-  if (item.Data == nullptr) return xf;
-  const int index = GetSSTIndex(item);
-  if (index >= 0) CellStoreRelease(FSST, index);
-  const int oldXF = GetXF(item);
-  if (oldXF == 0) return xf;
-  CellStoreReleaseXF(FStyles, oldXF);
-  return oldXF;
+TXLSCellMMU::TOldUses TXLSCellMMU::OldUses(const TXLSCellItem& item) {
+  if (item.Data == nullptr) return {};
+  return {GetSSTIndex(item), GetXF(item)};
+}
+
+// The new entry is written first (it refuses an XF that does not exist before anything
+// changes); then the old cell's string and XF give back their uses. A non-zero XF stays.
+void TXLSCellMMU::ReleaseOldUses(const TOldUses& old) {
+  if (old.SSTIndex >= 0) CellStoreRelease(FSST, old.SSTIndex);
+  if (old.XF != 0) CellStoreReleaseXF(FStyles, old.XF);
 }
 
 void TXLSCellMMU::SetFloat(int col, int row, int xf, double value) {
@@ -240,14 +243,18 @@ void TXLSCellMMU::SetFloat(int col, int row, int xf, double value) {
     SetFormulaNumResult(item, col, value, row);
     return;
   }
-  StoreFloat(col, row, value, ReleaseForOverwrite(item, xf));
+  const TOldUses old = OldUses(item);
+  StoreFloat(col, row, value, old.XF != 0 ? old.XF : xf);
+  ReleaseOldUses(old);
 }
 
 void TXLSCellMMU::SetBlankCell(int col, int row, int xf) {
   CheckPosition(col, row);
   TXLSCellItem item;
   FindCell(col, row, item);
-  SetBlank(col, row, ReleaseForOverwrite(item, xf));
+  const TOldUses old = OldUses(item);
+  SetBlank(col, row, old.XF != 0 ? old.XF : xf);
+  ReleaseOldUses(old);
 }
 
 void TXLSCellMMU::SetString(int col, int row, int xf, std::string_view text) {
@@ -276,12 +283,13 @@ void TXLSCellMMU::SetString(int col, int row, int xf, std::string_view text) {
     }
     // The index needs the other width: the entry is written again with its XF.
     const int oldXF = GetXF(item);
-    CellStoreReleaseXF(FStyles, oldXF);
     WriteStringEntry(col, row, index, oldXF);
-    UseXF(oldXF);
+    CellStoreReleaseXF(FStyles, oldXF);
     return;
   }
-  StoreString(col, row, text, ReleaseForOverwrite(item, xf));
+  const TOldUses old = OldUses(item);
+  StoreString(col, row, text, old.XF != 0 ? old.XF : xf);
+  ReleaseOldUses(old);
 }
 
 void TXLSCellMMU::SetCellXF(int col, int row, int xf, TXLSCellItem& item) {
@@ -291,8 +299,8 @@ void TXLSCellMMU::SetCellXF(int col, int row, int xf, TXLSCellItem& item) {
   if (oldXF == xf) return;
   if (oldXF != 0 && xf != 0) {
     const bool formula = (item.Type & kMMUVarEntryFlag) != 0;
-    MMUPutU16(item.Data + (formula ? 3 : 0), static_cast<std::uint16_t>(xf));
     UseXF(xf);
+    MMUPutU16(item.Data + (formula ? 3 : 0), static_cast<std::uint16_t>(xf));
     CellStoreReleaseXF(FStyles, oldXF);
     return;
   }
@@ -311,7 +319,6 @@ void TXLSCellMMU::SetCellXF(int col, int row, int xf, TXLSCellItem& item) {
       break;
     case xctString:
       WriteStringEntry(col, row, GetSSTIndex(item), xf);
-      UseXF(xf);
       break;
     default:
       LoadFormula(item);
@@ -374,7 +381,7 @@ TXLSCellType TXLSCellMMU::XLateCellType(std::uint8_t type) {
     case kCellErrorFormula:
       return xctErrorFormula;
     default:
-      throw ESpreadsheet("Invalid XLate code");
+      throw ESpreadsheetCore("Invalid XLate code");
   }
 }
 

@@ -258,9 +258,13 @@ class TXLSCellMMU : public ssruntime::TXLSCellMMU {
   // returns the address after the XF prefix of a new fixed entry.
   std::uint8_t* AddFixed(int col, int row, std::uint8_t code, int xf);
   void UseXF(int xf);
-  // Gives back the uses an existing non-formula cell holds before it is replaced: its string
-  // and, when not zero, its XF, which the new cell keeps. Returns the XF to store with.
-  int ReleaseForOverwrite(const TXLSCellItem& item, int xf);
+  // The uses a non-formula cell holds: its string (-1: none) and its XF.
+  struct TOldUses {
+    int SSTIndex = -1;
+    int XF = 0;
+  };
+  static TOldUses OldUses(const TXLSCellItem& item);
+  void ReleaseOldUses(const TOldUses& old);
   void WriteStringEntry(int col, int row, int index, int xf);
   // The body of a formula entry (its u16 size word) and the bytes behind it.
   static const std::uint8_t* FormulaBody(const TXLSCellItem& item);

@@ -10,8 +10,6 @@
 
 namespace sscore {
 
-using ssruntime::ESpreadsheet;
-
 namespace {
 
 constexpr std::uint8_t kOptionArea = 0x40;
@@ -63,7 +61,7 @@ std::uint8_t KindCode(TXLSCellType kind) {
     case xctErrorFormula:
       return kCellErrorFormula;
     default:
-      throw ESpreadsheet("Invalid formula cell type");
+      throw ESpreadsheetCore("Invalid formula cell type");
   }
 }
 
@@ -162,7 +160,7 @@ void TXLSFormulaHelper::SetBoolResult(bool value) {
 }
 
 void TXLSFormulaHelper::SetErrorResult(int error) {
-  if (error == 0) throw ESpreadsheet("Invalid error value");
+  if (error == 0) throw ESpreadsheetCore("Invalid error value");
   FResultKind = xctErrorFormula;
   FByteResult = static_cast<std::uint8_t>(error);
 }
@@ -246,7 +244,7 @@ int TXLSFormulaHelper::CalcEntrySize() const {
 const std::uint8_t* TXLSCellMMU::FormulaBody(const TXLSCellItem& item) {
   const std::uint8_t code = item.Type & kCellCodeMask;
   if ((item.Type & kMMUVarEntryFlag) == 0 || code < kCellFloatFormula || code > kCellErrorFormula)
-    throw ESpreadsheet("Invalid XLate code");
+    throw ESpreadsheetCore("Invalid XLate code");
   const std::uint8_t* result = GetValuePtr(item);
   switch (code) {
     case kCellFloatFormula:
@@ -264,7 +262,7 @@ bool TXLSCellMMU::IsFormulaCompiled(const TXLSCellItem& item) {
 
 int TXLSCellMMU::GetFormulaPtgs(const TXLSCellItem& item, const std::uint8_t*& ptgs) {
   const std::uint8_t* body = FormulaBody(item);
-  if (body[2] != kCompiledMarker) throw ESpreadsheet("Formula is not compiled");
+  if (body[2] != kCompiledMarker) throw ESpreadsheetCore("Formula is not compiled");
   ptgs = body + 3;
   return MMUGetU16(body);
 }
@@ -285,9 +283,9 @@ void TXLSCellMMU::GetFormulaSource(const TXLSCellItem& item, std::string& text) 
       text = ReadUtf16(body + 3, count);
       return;
     case kCompiledMarker:
-      throw ESpreadsheet("Formula is compiled");
+      throw ESpreadsheetCore("Formula is compiled");
     default:
-      throw ESpreadsheet("Invalid formula");
+      throw ESpreadsheetCore("Invalid formula");
   }
 }
 
@@ -338,10 +336,11 @@ void TXLSCellMMU::StoreFormula() {
     result.resize(keep);
   }
   if (length > kMaxEntryLength)
-    throw ESpreadsheet("formula cell " + ssruntime::ColRowToRefStr(helper.Col, helper.Row) +
-                       " needs " + std::to_string(length) +
-                       " bytes; a cell entry holds at most 65535");
+    throw ESpreadsheetCore("formula cell " + ssruntime::ColRowToRefStr(helper.Col, helper.Row) +
+                           " needs " + std::to_string(length) +
+                           " bytes; a cell entry holds at most 65535");
 
+  UseXF(helper.XF);
   if (SelectRowBlock(helper.Row)) CellStoreUseDefaultXF(FStyles);
   const auto type = static_cast<std::uint8_t>(code | (helper.XF != 0 ? kCellXFFlag : 0));
   std::uint8_t* out =
@@ -352,7 +351,6 @@ void TXLSCellMMU::StoreFormula() {
     MMUPutU16(out, static_cast<std::uint16_t>(helper.XF));
     out += 2;
   }
-  UseXF(helper.XF);
   switch (helper.FResultKind) {
     case xctFloatFormula:
       std::memcpy(out, &helper.FNumResult, 8);
@@ -454,7 +452,7 @@ void TXLSCellMMU::LoadFormula(const TXLSCellItem& item) {
     helper.Formula = ReadUtf16(bytes, size);
     tail = bytes + 2 * size;
   } else {
-    throw ESpreadsheet("Invalid stored formula");
+    throw ESpreadsheetCore("Invalid stored formula");
   }
   if ((options & kOptionArea) != 0) {
     helper.SetRefArea(MMUGetU16(tail), static_cast<int>(MMUGetU32(tail + 2)), MMUGetU16(tail + 6),
@@ -471,7 +469,7 @@ void TXLSCellMMU::LoadFormula(const TXLSCellItem& item) {
 // Storing a loaded formula again adds a use of its XF; the entry it replaces gives one back.
 void TXLSCellMMU::SetFormulaNumResult(TXLSCellItem& item, int col, double value, int row) {
   if (item.Data == nullptr || (item.Type & kMMUVarEntryFlag) == 0)
-    throw ESpreadsheet("Cell is not formula");
+    throw ESpreadsheetCore("Cell is not formula");
   if ((item.Type & kCellCodeMask) == kCellFloatFormula) {
     std::memcpy(GetValuePtr(item), &value, sizeof value);
     return;
@@ -487,7 +485,7 @@ void TXLSCellMMU::SetFormulaNumResult(TXLSCellItem& item, int col, double value,
 
 void TXLSCellMMU::SetFormulaStrResult(TXLSCellItem& item, int col, std::string_view text, int row) {
   if (item.Data == nullptr || (item.Type & kMMUVarEntryFlag) == 0)
-    throw ESpreadsheet("Cell is not formula");
+    throw ESpreadsheetCore("Cell is not formula");
   if ((item.Type & kCellCodeMask) == kCellStringFormula && GetFormulaStrResult(item) == text)
     return;
   LoadFormula(item);
@@ -501,7 +499,7 @@ void TXLSCellMMU::SetFormulaStrResult(TXLSCellItem& item, int col, std::string_v
 
 void TXLSCellMMU::ReplaceFormulaPtgs(int col, int row, int size, const std::uint8_t* ptgs,
                                      TXLSCellItem& item) {
-  if (item.Type == 0 || item.Data == nullptr) throw ESpreadsheet("Invalid formula");
+  if (item.Type == 0 || item.Data == nullptr) throw ESpreadsheetCore("Invalid formula");
   LoadFormula(item);
   FFormula->Col = col;
   FFormula->Row = row;

@@ -8,8 +8,6 @@
 
 namespace sscore {
 
-using ssruntime::ESpreadsheet;
-
 namespace {
 
 // Sizes of the fixed entries by whole type byte: codes 2-12, the same with the XF prefix
@@ -194,7 +192,7 @@ int MMUEntrySize(std::uint8_t type) {
 }
 
 void MMUSetEntrySize(int index, int size) {
-  if (index < 0 || index > 255) throw ESpreadsheet("Index out of range");
+  if (index < 0 || index > 255) throw ESpreadsheetCore("Index out of range");
   gEntrySizes[static_cast<std::size_t>(index)] = size;
 }
 
@@ -424,7 +422,7 @@ std::uint8_t* TXLSMMUVectorManager::Rebuild(int column, std::uint8_t type, int l
   FBlocks.ResizeVector(VectorSize(), newSize);
   std::uint8_t* located = nullptr;
   const int written = rebuild.WriteVector(FVector, column, located);
-  if (written != newSize || located == nullptr) throw ESpreadsheet("Rebuild ex mem error");
+  if (written != newSize || located == nullptr) throw ESpreadsheetCore("Rebuild ex mem error");
   FIterator.Reset(FVector);
   return located;
 }
@@ -546,8 +544,8 @@ void TXLSMMUBlockManager::Reserve(std::int64_t size) {
   if (size <= FBlock->Capacity) return;
   constexpr std::int64_t kMaxBlockBytes = std::numeric_limits<std::int32_t>::max();
   if (size > kMaxBlockBytes)
-    throw ESpreadsheet("cell block holds " + std::to_string(FBlock->Used) +
-                       " bytes: " + std::to_string(size - FBlock->Used) + " more would pass 2 GiB");
+    throw ESpreadsheetCore("cell block holds " + std::to_string(FBlock->Used) + " bytes: " +
+                           std::to_string(size - FBlock->Used) + " more would pass 2 GiB");
   std::int64_t capacity = std::max<std::int64_t>(FBlock->Capacity, 256);
   while (capacity < size) capacity *= 2;
   capacity = std::min(capacity, kMaxBlockBytes);

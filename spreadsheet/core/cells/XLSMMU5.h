@@ -5,7 +5,7 @@
 // next operation that grows or moves bytes.
 #pragma once
 
-#include "spreadsheet/runtime/ESpreadsheet.h"
+#include "spreadsheet/core/ESpreadsheetCore.h"
 
 #include <array>
 #include <bit>

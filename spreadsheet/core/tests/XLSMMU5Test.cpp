@@ -63,23 +63,32 @@ TEST(MMURowVector, WritesTheBytesOfRunsSkipsAndRebuilds) {
     const char* bytes;
   };
   const TCase cases[] = {
-      {"gap of 300 before the first cell", {{300, kInt8}},
+      {"gap of 300 before the first cell",
+       {{300, kInt8}},
        "2D 01 0F 00 00 00 00 00 00 00 2C 01 FF FF AE 01 02 2C"},
-      {"column 0 after column 5 rebuilds; the count stays 6", {{5, kInt8}, {0, kInt8}},
+      {"column 0 after column 5 rebuilds; the count stays 6",
+       {{5, kInt8}, {0, kInt8}},
        "06 00 10 00 00 00 00 00 00 00 2C 01 01 02 00 84 01 02 05"},
-      {"appending the same type extends the run", {{0, kInt8}, {1, kInt8}, {2, kInt8}},
+      {"appending the same type extends the run",
+       {{0, kInt8}, {1, kInt8}, {2, kInt8}},
        "03 00 0C 00 00 00 00 00 00 00 2C 01 03 02 00 01 02"},
-      {"a change of type starts a run", {{0, kInt8}, {1, kInt32}},
+      {"a change of type starts a run",
+       {{0, kInt8}, {1, kInt32}},
        "02 00 0F 00 00 00 00 00 00 00 2C 01 01 02 00 01 04 01 01 01 01"},
-      {"column 3 between 2 and 4 of one type joins them", {{2, kInt8}, {4, kInt8}, {3, kInt8}},
+      {"column 3 between 2 and 4 of one type joins them",
+       {{2, kInt8}, {4, kInt8}, {3, kInt8}},
        "05 00 0D 00 00 00 00 00 00 00 2C 01 82 03 02 02 03 04"},
-      {"a gap of exactly 127 is one FF", {{0, kInt8}, {128, kInt8}},
+      {"a gap of exactly 127 is one FF",
+       {{0, kInt8}, {128, kInt8}},
        "81 00 10 00 00 00 00 00 00 00 2C 01 01 02 00 FF 01 02 80"},
-      {"a gap of 127 made by a rebuild", {{128, kInt8}, {0, kInt8}},
+      {"a gap of 127 made by a rebuild",
+       {{128, kInt8}, {0, kInt8}},
        "81 00 10 00 00 00 00 00 00 00 2C 01 01 02 00 FF 01 02 80"},
-      {"a gap of 254 made by a rebuild", {{255, kInt8}, {0, kInt8}},
+      {"a gap of 254 made by a rebuild",
+       {{255, kInt8}, {0, kInt8}},
        "00 01 11 00 00 00 00 00 00 00 2C 01 01 02 00 FF FF 01 02 FF"},
-      {"overwriting a cell with another type splits its run", {{0, kInt8}, {1, kInt8}, {2, kInt8}, {1, kDouble}},
+      {"overwriting a cell with another type splits its run",
+       {{0, kInt8}, {1, kInt8}, {2, kInt8}, {1, kDouble}},
        "03 00 19 00 00 00 00 00 00 00 2C 01 01 02 00 01 08 01 01 01 01 01 01 01 01 01 02 02"},
   };
   for (const auto& c : cases) {
@@ -98,8 +107,8 @@ TEST(MMURowVector, RunsHoldAtMost127Entries) {
     for (int column = 0; column < 128; ++column) fixture.Add(0, column, kInt8);
     std::uint8_t* vector = fixture.FManager.GetVector(0);
     EXPECT_EQ(MMUGetU16(vector), 128);
-    EXPECT_EQ(vector[12], 127);                   // the first run: 127 entries
-    EXPECT_EQ(vector[12 + 2 + 127], 1);           // the second: one
+    EXPECT_EQ(vector[12], 127);          // the first run: 127 entries
+    EXPECT_EQ(vector[12 + 2 + 127], 1);  // the second: one
     EXPECT_EQ(MMUGetU32(vector + 2), 12u + 2 + 127);
     EXPECT_EQ(fixture.FManager.Vectors().VectorSize(), 12 + 2 + 127 + 2 + 1);
     TXLSCellItem item;
@@ -118,7 +127,8 @@ TEST(MMURowVector, VariableEntriesStandAloneAndSurviveRebuilds) {
   EXPECT_EQ(fixture.Dump(0),
             "03 00 16 00 00 00 00 00 00 00 2C 01 01 02 00 01 94 03 00 A0 A1 A2 01 02 02");
   fixture.AddVar(0, 1, 1);  // replaced by a shorter one
-  EXPECT_EQ(fixture.Dump(0), "03 00 14 00 00 00 00 00 00 00 2C 01 01 02 00 01 94 01 00 A0 01 02 02");
+  EXPECT_EQ(fixture.Dump(0),
+            "03 00 14 00 00 00 00 00 00 00 2C 01 01 02 00 01 94 01 00 A0 01 02 02");
 }
 
 TEST(MMURowVector, LookupsAndColumnBounds) {
@@ -191,7 +201,8 @@ TEST(MMUBlock, GrowingARowMovesTheRowsBehindIt) {
 }
 
 TEST(MMUTables, EntrySizeIndexAbove255IsRefused) {
-  EXPECT_THAT([] { MMUSetEntrySize(256, 1); }, ThrowsMessage<ssruntime::ESpreadsheet>(StrEq("Index out of range")));
+  EXPECT_THAT([] { MMUSetEntrySize(256, 1); },
+              ThrowsMessage<ssruntime::ESpreadsheet>(StrEq("Index out of range")));
   EXPECT_EQ(MMUEntrySize(0x48), 10);  // a double with its XF
   EXPECT_EQ(MMUSkipBytes(254), 2);
   EXPECT_EQ(MMUSkipBytes(255), 3);
