@@ -353,6 +353,14 @@ std::uint8_t* TXLSCellMMU::GetRowAttrs(int row) {
   return FBlockManager->GetRowAttrs(row % kMMURowsPerBlock);
 }
 
+std::span<const std::uint8_t> TXLSCellMMU::GetRowVector(int row) {
+  if (row < 0 || row / kMMURowsPerBlock >= static_cast<int>(FBlocks.size())) return {};
+  SelectRowBlock(row);
+  const std::uint8_t* vector = FBlockManager->GetVector(row % kMMURowsPerBlock);
+  if (vector == nullptr) return {};
+  return {vector, static_cast<std::size_t>(FBlockManager->Vectors().VectorSize())};
+}
+
 TXLSCellType TXLSCellMMU::XLateCellType(std::uint8_t type) {
   switch (type & kCellCodeMask) {
     case kCellBlank:

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -199,6 +200,8 @@ class TXLSCellMMU : public ssruntime::TXLSCellMMU {
   void FindCell(int col, int row, TXLSCellItem& item);
   bool TryFindCell(int col, int row, TXLSCellItem& item);
   std::uint8_t* GetRowAttrs(int row);
+  // The bytes of the row's vector; empty when the row has none.
+  std::span<const std::uint8_t> GetRowVector(int row);
   static TXLSCellType XLateCellType(std::uint8_t type);
   static TXLSCellType GetCellType(const TXLSCellItem& item);
   static int GetXF(const TXLSCellItem& item);

@@ -340,7 +340,7 @@ std::uint8_t* TXLSMMUVectorManager::NewEmptyVector() {
   return vector;
 }
 
-std::uint8_t* TXLSMMUVectorManager::NewVector(int column, int runSize) {
+std::uint8_t* TXLSMMUVectorManager::NewVector(int column, int runSize, std::uint8_t type) {
   const int skip = MMUSkipBytes(column);
   const int size = kMMUVectorHeaderSize + skip + runSize;
   if (FVector == nullptr) {
@@ -352,11 +352,12 @@ std::uint8_t* TXLSMMUVectorManager::NewVector(int column, int runSize) {
   std::uint8_t* run = MMUWriteSkip(FVector + kMMUVectorHeaderSize, column);
   MMUPutU16(FVector, static_cast<std::uint16_t>(column + 1));
   MMUPutU32(FVector + 2, static_cast<std::uint32_t>(run - FVector));
+  WriteRunHeader(run, type, runSize);
   FIterator.Reset(FVector);
   return run;
 }
 
-std::uint8_t* TXLSMMUVectorManager::AppendRun(int column, int runSize) {
+std::uint8_t* TXLSMMUVectorManager::AppendRun(int column, int runSize, std::uint8_t type) {
   const int count = MMUGetU16(FVector);
   const int oldSize = VectorSize();
   const int skip = MMUSkipBytes(column - count);
@@ -364,18 +365,22 @@ std::uint8_t* TXLSMMUVectorManager::AppendRun(int column, int runSize) {
   std::uint8_t* run = MMUWriteSkip(FVector + oldSize, column - count);
   MMUPutU16(FVector, static_cast<std::uint16_t>(column + 1));
   MMUPutU32(FVector + 2, static_cast<std::uint32_t>(run - FVector));
+  WriteRunHeader(run, type, runSize);
   FIterator.Reset(FVector);
   return run;
 }
 
+// A run of one entry: count 1, the type byte, and the length word of a variable entry (whose
+// run takes its length + 4 bytes), so that the iterator reads a whole header.
+void TXLSMMUVectorManager::WriteRunHeader(std::uint8_t* run, std::uint8_t type, int runSize) {
+  run[0] = 1;
+  run[1] = type;
+  if ((type & kMMUVarEntryFlag) != 0) MMUPutU16(run + 2, static_cast<std::uint16_t>(runSize - 4));
+}
+
 std::uint8_t* TXLSMMUVectorManager::AddEntry(int column, std::uint8_t type) {
   const int size = MMUEntrySize(type);
-  if (FVector == nullptr || MMUGetU16(FVector) == 0) {
-    std::uint8_t* run = NewVector(column, size + 2);
-    run[0] = 1;
-    run[1] = type;
-    return run + 2;
-  }
+  if (FVector == nullptr || MMUGetU16(FVector) == 0) return NewVector(column, size + 2, type) + 2;
   const int count = MMUGetU16(FVector);
   if (column < count) return Rebuild(column, type, size, false);
   if (column == count) {
@@ -390,28 +395,15 @@ std::uint8_t* TXLSMMUVectorManager::AddEntry(int column, std::uint8_t type) {
       return FVector + oldSize;
     }
   }
-  std::uint8_t* run = AppendRun(column, size + 2);
-  run[0] = 1;
-  run[1] = type;
-  return run + 2;
+  return AppendRun(column, size + 2, type) + 2;
 }
 
 std::uint8_t* TXLSMMUVectorManager::AddVarEntry(int column, std::uint8_t type, int length) {
   const auto stored = static_cast<std::uint8_t>(type | kMMUVarEntryFlag);
-  std::uint8_t* run = nullptr;
-  if (FVector == nullptr || MMUGetU16(FVector) == 0) {
-    run = NewVector(column, length + 4);
-  } else if (column < MMUGetU16(FVector)) {
-    std::uint8_t* word = Rebuild(column, stored, length, true);
-    MMUPutU16(word, static_cast<std::uint16_t>(length));
-    return word;
-  } else {
-    run = AppendRun(column, length + 4);
-  }
-  run[0] = 1;
-  run[1] = stored;
-  MMUPutU16(run + 2, static_cast<std::uint16_t>(length));
-  return run + 2;
+  if (FVector == nullptr || MMUGetU16(FVector) == 0)
+    return NewVector(column, length + 4, stored) + 2;
+  if (column < MMUGetU16(FVector)) return Rebuild(column, stored, length, true);
+  return AppendRun(column, length + 4, stored) + 2;
 }
 
 std::uint8_t* TXLSMMUVectorManager::Rebuild(int column, std::uint8_t type, int length,

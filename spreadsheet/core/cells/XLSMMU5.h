@@ -144,10 +144,11 @@ class TXLSMMUVectorManager {
   std::uint8_t* NewEmptyVector();
 
  private:
-  // Places a run of runSize bytes at column (no vector or an empty one): returns the run.
-  std::uint8_t* NewVector(int column, int runSize);
-  // Appends a run of runSize bytes after the last one (column at or after the count).
-  std::uint8_t* AppendRun(int column, int runSize);
+  // Places a run of one entry (runSize bytes) at column in a row without cells: returns it.
+  std::uint8_t* NewVector(int column, int runSize, std::uint8_t type);
+  // Appends a run of one entry after the last run (column at or after the count).
+  std::uint8_t* AppendRun(int column, int runSize, std::uint8_t type);
+  static void WriteRunHeader(std::uint8_t* run, std::uint8_t type, int runSize);
   std::uint8_t* Rebuild(int column, std::uint8_t type, int length, bool variable);
 
   TXLSMMUBlockManager& FBlocks;
