@@ -23,8 +23,13 @@ bool HasDrive(std::string_view text) {
          text[1] == ':';
 }
 
+// "file:///" also reads as a scheme: it is a file, and stays as it is.
+bool IsFileUrl(std::string_view address) {
+  return StartsWithText(kFilePrefix, address);
+}
+
 bool IsWeb(std::string_view address) {
-  return HasUrlScheme(address) || StartsWithText("www.", address);
+  return !IsFileUrl(address) && (HasUrlScheme(address) || StartsWithText("www.", address));
 }
 
 // Keeps the errors of a trial encoding away from the workbook's error list and events.
@@ -177,7 +182,7 @@ bool TXLSHyperlink::EncodesAsFormula(std::string_view text) const {
 std::uint8_t TXLSHyperlink::Classify(std::string_view address) const {
   if (IsWeb(address)) return kHyperlinkUrl;
   if (address.starts_with("\\\\")) return kHyperlinkNetworkPath;
-  if (address.starts_with(kFilePrefix) || HasDrive(address)) return kHyperlinkFile;
+  if (IsFileUrl(address) || HasDrive(address)) return kHyperlinkFile;
   if (address.starts_with("mailto:")) return kHyperlinkUrl;
   if (EncodesAsFormula(address)) return kHyperlinkWorkbook;
   return kHyperlinkFile;
@@ -218,8 +223,8 @@ void TXLSHyperlink::ParseAddress(std::string_view address) {
     }
   } else if (kind == kHyperlinkNetworkPath) {
     text = std::string(kFilePrefix) + EscapeUrl(text);
-  } else if (kind == kHyperlinkFile && (text.starts_with(kFilePrefix) || HasDrive(text))) {
-    if (!text.starts_with(kFilePrefix)) text = std::string(kFilePrefix) + EscapeUrl(text);
+  } else if (kind == kHyperlinkFile && (IsFileUrl(text) || HasDrive(text))) {
+    if (!IsFileUrl(text)) text = std::string(kFilePrefix) + EscapeUrl(text);
   } else if (kind == kHyperlinkWorkbook) {
     SetLocation("#" + text);
   } else if (kind == kHyperlinkFile) {
