@@ -56,7 +56,8 @@ TXLSEncodedFloat TXLSCellMMU::EncodeFloat(double value) {
   }
   if (value < kMinInt32Code || value > kMaxInt32Code) return asDouble;
   // Two or four decimals, kept only when the division the decoder does gives the same double.
-  const long long tenThousandths = std::llround(static_cast<long double>(value) * 10000.0L);
+  // The product may be a unit off in its last place; the check below catches any miss.
+  const long long tenThousandths = std::llround(value * 10000.0);
   if (tenThousandths % 100 == 0) {
     const long long hundredths = tenThousandths / 100;
     if (hundredths >= kMinInt32Code && hundredths <= kMaxInt32Code &&

@@ -441,6 +441,7 @@ TXLSMMUBlockManager::TXLSMMUBlockManager()
     : FVectors(std::make_unique<TXLSMMUVectorManager>(*this)) {}
 
 void TXLSMMUBlockManager::SetBlock(TXLSMMUBlock* block) {
+  if (FBlock != nullptr) FSizeHint = std::max(FSizeHint, FBlock->Used);
   FBlock = block;
   FCurrentSlot = -1;
   FVectors->Refresh(nullptr);
@@ -538,7 +539,11 @@ void TXLSMMUBlockManager::Reserve(std::int64_t size) {
   if (size > kMaxBlockBytes)
     throw ESpreadsheetCore("cell block holds " + std::to_string(FBlock->Used) + " bytes: " +
                            std::to_string(size - FBlock->Used) + " more would pass 2 GiB");
-  std::int64_t capacity = std::max<std::int64_t>(FBlock->Capacity, 256);
+  // A block's first buffer is sized like the largest block seen: rows written in order fill
+  // their blocks alike, and the buffer is then never copied.
+  std::int64_t capacity = FBlock->Capacity > 0
+                              ? FBlock->Capacity
+                              : std::max<std::int64_t>(256, FSizeHint + FSizeHint / 8);
   while (capacity < size) capacity *= 2;
   capacity = std::min(capacity, kMaxBlockBytes);
   auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(capacity));
@@ -550,8 +555,10 @@ void TXLSMMUBlockManager::Reserve(std::int64_t size) {
 
 void TXLSMMUBlockManager::ShiftOffsetsAfterCurrent(int delta) {
   const std::int32_t current = FBlock->Offsets[static_cast<std::size_t>(FCurrentSlot)];
+  if (current == FBlock->LastOffset) return;  // no vector lies behind the current one
   for (auto& offset : FBlock->Offsets)
     if (offset > current) offset += delta;
+  FBlock->LastOffset += delta;
 }
 
 std::uint8_t* TXLSMMUBlockManager::AppendBytes(int count) {
@@ -560,6 +567,7 @@ std::uint8_t* TXLSMMUBlockManager::AppendBytes(int count) {
   // Appending is how a row gets its vector: the new bytes start it.
   std::int32_t& offset = FBlock->Offsets[static_cast<std::size_t>(FCurrentSlot)];
   if (offset < 0) offset = oldEnd;
+  FBlock->LastOffset = offset;
   FBlock->Used += count;
   FVectors->Refresh(CurrentVectorAddress());
   return FBlock->Buffer.get() + oldEnd;

@@ -68,6 +68,7 @@ struct TXLSCellItem {
 struct TXLSMMUBlock {
   std::int32_t Used = 0;
   std::int32_t Capacity = 0;
+  std::int32_t LastOffset = -1;  // the vector that ends the buffer: nothing to move behind it
   std::unique_ptr<std::uint8_t[]> Buffer;              // null until the block's first row vector
   std::array<std::int32_t, kMMURowsPerBlock> Offsets;  // -1: the row has no vector
 
@@ -194,6 +195,7 @@ class TXLSMMUBlockManager {
   TXLSMMUBlock* FBlock = nullptr;
   std::unique_ptr<TXLSMMUVectorManager> FVectors;
   int FCurrentSlot = -1;
+  std::int32_t FSizeHint = 0;  // bytes in use of the largest block this manager left
 };
 
 }  // namespace sscore

@@ -439,3 +439,48 @@ TEST_F(CellStoreFormula, AStringResultTooLongForTheEntryIsCut) {
 
 }  // namespace
 }  // namespace sscore
+
+namespace sscore {
+namespace {
+
+TEST_F(CellStoreFormula, MessagesOfTheFormulaEntries) {
+  const auto raises = [](const char* message) {
+    return ThrowsMessage<ssruntime::ESpreadsheet>(StrEq(message));
+  };
+  Begin(0, 0, 0);
+  Helper().SetBoolResult(true);
+  Helper().Formula = "A2>1";
+  F.Store.StoreFormula();
+  F.Store.SetFloat(1, 0, 0, 4);
+  TXLSCellItem formula = F.Find(0, 0);
+  const TXLSCellItem number = F.Find(1, 0);
+  const std::uint8_t* ptgs = nullptr;
+  std::string text;
+  EXPECT_TRUE(TXLSCellMMU::GetFormulaBoolResult(formula));
+  EXPECT_THAT([&] { TXLSCellMMU::XLateCellType(13); }, raises("Invalid XLate code"));
+  EXPECT_THAT([&] { TXLSCellMMU::GetFormulaPtgs(formula, ptgs); },
+              raises("Formula is not compiled"));
+  EXPECT_THAT([&] { TXLSCellMMU::GetFormulaSource(number, text); }, raises("Invalid XLate code"));
+  TXLSCellItem none;
+  EXPECT_THAT([&] { F.Store.ReplaceFormulaPtgs(2, 0, 1, ptgs, none); }, raises("Invalid formula"));
+
+  // Compiled in place of the text: the cell keeps its result and XF, the entry moves.
+  const std::uint8_t compiled[] = {0xFF, 0x1D, 0x01};
+  F.Store.ReplaceFormulaPtgs(0, 0, 3, compiled, formula);
+  EXPECT_TRUE(TXLSCellMMU::IsFormulaCompiled(formula));
+  EXPECT_TRUE(TXLSCellMMU::GetFormulaBoolResult(formula));
+  EXPECT_EQ(TXLSCellMMU::GetFloat(F.Find(1, 0)), 4);
+
+  Begin(2, 0, 0);
+  Helper().SetErrorResult(ssruntime::errNA);
+  Helper().Formula = "NA()";
+  F.Store.StoreFormula();
+  TXLSCellItem damaged = F.Find(2, 0);
+  EXPECT_EQ(TXLSCellMMU::GetFormulaErrorResult(damaged), ssruntime::errNA);
+  damaged.Data[2 + 1 + 1 + 2] = 7;  // the body's text marker: length word, options, result, size
+  EXPECT_THAT([&] { F.Store.LoadFormula(damaged); }, raises("Invalid stored formula"));
+  EXPECT_THAT([&] { TXLSCellMMU::GetFormulaSource(damaged, text); }, raises("Invalid formula"));
+}
+
+}  // namespace
+}  // namespace sscore
