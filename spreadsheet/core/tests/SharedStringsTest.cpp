@@ -56,8 +56,9 @@ TEST(SharedStrings, LiteralEscapePatternsAreEscapedOnlyForXlsx) {
   constexpr TCase kCases[] = {
       {"_x0041_ and _x0042_", "_x005F_x0041_ and _x005F_x0042_"},
       {"a_x000D_b", "a_x005F_x000D_b"},
-      {"_xzz_y_", "_x005F_xzz_y_"},  // the four characters are not examined
-      {"_X0041_", "_X0041_"},        // upper-case x is no pattern
+      {"_x0041_x0042_", "_x005F_x0041_x005F_x0042_"},  // patterns sharing an underscore
+      {"_xzz_y_", "_x005F_xzz_y_"},                    // the four characters are not examined
+      {"_X0041_", "_X0041_"},                          // upper-case x is no pattern
       {"_x004_", "_x004_"},
       {"_x\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9_", "_x005F_x\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9_"},
       {"plain", "plain"},
