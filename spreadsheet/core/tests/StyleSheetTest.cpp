@@ -77,6 +77,26 @@ TEST(StyleSheet, NewSheetHoldsTheKeptDefaults) {
   EXPECT_EQ(styles.Fonts().DefaultFontHeight(), -15);  // 11 pt at 96 dpi
 }
 
+TEST(StyleSheet, FontZeroIsMeasuredWhenItGetsAPositiveSize) {
+  TXc12DataStyleSheet styles;
+  TXc12Fonts& fonts = styles.Fonts();
+  std::vector<std::string> measured;
+  fonts.SetDigitWidthHook([&](const TXc12Font& font, int dpi) {
+    measured.push_back(font.GetName() + "@" + std::to_string(dpi));
+    return 9;
+  });
+  fonts.SetScreenDPI(120);
+  TXc12Font& first = *fonts.GetDefault();
+  first.SetName("Cambria");  // renaming alone does not measure
+  first.SetSize(0);
+  AddFont(styles, "Other").SetSize(20);  // nor does another font
+  EXPECT_TRUE(measured.empty());
+  first.SetSize(9);
+  EXPECT_EQ(measured, std::vector<std::string>{"Cambria@120"});
+  EXPECT_EQ(fonts.DefaultCharWidth(), 9);
+  EXPECT_EQ(fonts.DefaultFontHeight(), -15);  // 9 pt at 120 dpi
+}
+
 TEST(StyleSheet, ListsRenumberAroundNilSlotsAndCountLeadingKeptItems) {
   TXc12DataStyleSheet styles;
   TXc12XFs& xfs = styles.XFs();
@@ -141,6 +161,7 @@ TEST(StyleSheet, EqualityRules) {
     }
     c.change(other);
     EXPECT_EQ(base.Equal(other), c.equal);
+    EXPECT_EQ(other.Equal(base), c.equal);
   }
 
   // XFs: parts compare by content, Apply takes no part in equality or hash.
