@@ -43,14 +43,13 @@ int TXLSStyleObjectList::Add(std::unique_ptr<TXLSStyleObject> item) {
 void TXLSStyleObjectList::Delete(std::size_t index) {
   if (index >= FItems.size()) IndexError(index);
   FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(index));
-  ReIndex(0);
+  ReIndex(index);  // the items before it keep their positions
   FChanged = false;
 }
 
 void TXLSStyleObjectList::SetNil(std::size_t index) {
   if (index >= FItems.size()) IndexError(index);
-  FItems[index].reset();
-  ReIndex(0);
+  FItems[index].reset();  // no other position changes
   FChanged = false;
 }
 

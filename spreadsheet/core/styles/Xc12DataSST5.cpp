@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 namespace sscore {
 
@@ -218,7 +219,9 @@ void TXc12DataSST::EscapeX005F(std::string& text) {
       continue;
     }
     text.insert(position, "_x005F");
-    position = end + 6 + 1;
+    // Go on at the closing "_": it may open the next pattern ("_x0041_x0042_"), which a reader
+    // decoding from the left would otherwise turn into a character.
+    position = end + 6;
   }
 }
 
@@ -449,16 +452,20 @@ void TXc12DataSST::HashRemove(int index) {
   }
 }
 
-// Rehashes into a table at most half full (deleted markers dropped), doubling as needed.
+// Rehashes into a table at most half full (deleted markers dropped), doubling as needed. The
+// entries are visited in index order, which is their order in storage: reading them in slot
+// order would miss the cache on nearly every one.
 void TXc12DataSST::HashGrow() {
+  std::vector<bool> hashed(static_cast<std::size_t>(FCount));
+  for (const std::uint32_t value : FHashSlots) {
+    if (value != kEmptySlot && value != kDeletedSlot) hashed[value] = true;
+  }
   std::size_t capacity = kMinHashSlots;
   while (capacity < (FHashLive + 1) * 2 + 2) capacity *= 2;
-  std::vector<std::uint32_t> old = std::move(FHashSlots);
   FHashSlots.assign(capacity, kEmptySlot);
   FHashUsed = FHashLive = 0;
-  for (const std::uint32_t value : old) {
-    if (value == kEmptySlot || value == kDeletedSlot) continue;
-    HashInsert(static_cast<int>(value), HashText(SSTEntryText(FItems[value])));
+  for (std::size_t index = 0; index < hashed.size(); ++index) {
+    if (hashed[index]) HashInsert(static_cast<int>(index), HashText(SSTEntryText(FItems[index])));
   }
 }
 

@@ -14,7 +14,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace sscore {
@@ -61,8 +60,8 @@ class TXc12DataSST : public TXc12Data {
 
   // The entry, null for a freed slot; raises "Index out of range".
   PXLSString GetItems(int index) const;
-  // The stored text (in its escaped form for an xlsx workbook); raises "Index out of range" and
-  // "SST String is Nil".
+  // The stored text (in its escaped form for an xlsx workbook), valid until the entry is freed
+  // or the table cleared; raises "Index out of range" and "SST String is Nil".
   std::string_view GetItemText(int index) const;
   // The text as a user sees it: the escapes of an xlsx workbook decoded.
   std::string GetDisplayText(int index) const;

@@ -279,7 +279,10 @@ void TXc12XFs::Clear() {
 }
 
 void TXc12XFs::FreeSlot(TXc12XF& xf) {
-  SetNil(static_cast<std::size_t>(xf.Index()));
+  const auto index = static_cast<std::size_t>(xf.Index());
+  if (index >= Count() || GetItems(index) != &xf)
+    throw ESpreadsheetCore("Cell format " + std::to_string(xf.Index()) + " is not in this list");
+  SetNil(index);
 }
 
 // --- Differential formats --------------------------------------------------------------------
