@@ -107,6 +107,7 @@ TXLSCellMMU::TXLSCellMMU(int sheetIndex, TXc12DataStyleSheet& styles, TXc12DataS
 TXLSCellMMU::~TXLSCellMMU() = default;
 
 void TXLSCellMMU::Clear() {
+  FBlockManager->SetBlock(nullptr);  // before the blocks go: it reads the block it leaves
   FBlocks.clear();
   FDimension = {};
   FCurrentCol = -1;
@@ -114,7 +115,6 @@ void TXLSCellMMU::Clear() {
   FEndRow = -1;
   FCurrentRowAttrs = nullptr;
   FCurrentItem = {};
-  FBlockManager->SetBlock(nullptr);
   SelectRowBlock(0);
 }
 

@@ -265,6 +265,12 @@ TEST(CellStoreWalk, RowsCellsAndUsedArea) {
   }
   EXPECT_EQ(rows, (std::vector<std::string>{"10: 3", "300:", "600: 1"}));
 
+  f.Store.Clear();
+  EXPECT_EQ(f.Store.GetLastRow(), -1);
+  EXPECT_EQ(f.Store.BlockCount(), 1);
+  f.Store.SetFloat(0, 5, 0, 1);
+  EXPECT_EQ(f.Store.GetLastRow(), 5);
+
   TCellStoreFixture attributesOnly;
   attributesOnly.Store.InitRowAttrs(7, 0);
   attributesOnly.Store.CalcDimensions();
