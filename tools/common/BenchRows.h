@@ -8,10 +8,10 @@
 
 #include "platform/Crypto.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
 
 namespace tools {
@@ -32,12 +32,10 @@ class TBenchRow {
     FNumbers[5] = static_cast<double>((i * 13) % 1000);
     FNumbers[6] = static_cast<double>(i) / 7.0;
     FNumbers[9] = static_cast<double>(i % 10);
-    FTexts[2] = Print(FCategory, "item-%03d", static_cast<int>((i * 37) % 1000));
-    char digits[24];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, i);
-    const std::string_view decimal(digits, static_cast<std::size_t>(end - digits));
-    FTexts[3] = Print(FName, "name-%.*s", static_cast<int>(decimal.size()), decimal.data());
-    FTexts[7] = Print(FGroup, "grp-%02d", static_cast<int>((i * 7) % 100));
+    FTexts[2] = Compose(FCategory, "item-", (i * 37) % 1000, 3);
+    FTexts[3] = Compose(FName, "name-", i, 1);
+    FTexts[7] = Compose(FGroup, "grp-", (i * 7) % 100, 2);
+    const std::string_view decimal = FTexts[3].substr(5);
     const platform::TMd5Digest digest = platform::Md5(decimal);
     constexpr char kHex[] = "0123456789abcdef";
     for (std::size_t at = 0; at < digest.size(); ++at) {
@@ -50,10 +48,17 @@ class TBenchRow {
   std::string_view Text(int column) const { return FTexts[static_cast<std::size_t>(column)]; }
 
  private:
-  template <std::size_t N, typename... T>
-  static std::string_view Print(std::array<char, N>& buffer, const char* format, T... values) {
-    const int length = std::snprintf(buffer.data(), N, format, values...);
-    return {buffer.data(), static_cast<std::size_t>(length)};
+  // prefix followed by the decimal digits of value, zero-padded to at least width digits.
+  template <std::size_t N>
+  static std::string_view Compose(std::array<char, N>& buffer, std::string_view prefix,
+                                  std::int64_t value, int width) {
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    const int count = static_cast<int>(end - digits);
+    char* out = std::copy(prefix.begin(), prefix.end(), buffer.data());
+    for (int pad = count; pad < width; ++pad) *out++ = '0';
+    out = std::copy(digits, end, out);
+    return {buffer.data(), static_cast<std::size_t>(out - buffer.data())};
   }
 
   std::array<double, kBenchColumns> FNumbers{};

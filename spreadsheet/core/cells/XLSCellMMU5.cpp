@@ -43,23 +43,27 @@ TXLSEncodedFloat Encoded(std::uint8_t code, auto value) {
 
 TXLSEncodedFloat TXLSCellMMU::EncodeFloat(double value) {
   const TXLSEncodedFloat asDouble = Encoded(kCellDouble, value);
-  if (!std::isfinite(value)) return asDouble;
+  // Beyond 2^62 (and NaN, infinities) nothing fits a compact code; below it the integer
+  // conversions are exact truncations, cheaper than the library's trunc and floor.
+  if (!(std::fabs(value) < 0x1p62)) return asDouble;
+  const auto whole = static_cast<std::int64_t>(value);
   // Zero, the tiny positives and (-1, 0) keep every bit as a double (also the sign of -0).
-  if (std::trunc(value) == 0 && value - std::trunc(value) < 1e-8) return asDouble;
-  if (value == std::floor(value)) {
-    if (value >= -128 && value <= 127) return Encoded(kCellInt8, static_cast<std::int8_t>(value));
-    if (value >= -32768 && value <= 32767)
-      return Encoded(kCellInt16, static_cast<std::int16_t>(value));
-    if (value >= kMinInt32Code && value <= kMaxInt32Code)
-      return Encoded(kCellInt32, static_cast<std::int32_t>(value));
+  if (whole == 0 && value < 1e-8) return asDouble;
+  if (static_cast<double>(whole) == value) {
+    if (whole >= -128 && whole <= 127) return Encoded(kCellInt8, static_cast<std::int8_t>(whole));
+    if (whole >= -32768 && whole <= 32767)
+      return Encoded(kCellInt16, static_cast<std::int16_t>(whole));
+    if (whole >= kMinInt32Code && whole <= kMaxInt32Code)
+      return Encoded(kCellInt32, static_cast<std::int32_t>(whole));
     return asDouble;
   }
   if (value < kMinInt32Code || value > kMaxInt32Code) return asDouble;
   // Two or four decimals, kept only when the division the decoder does gives the same double.
   // The product may be a unit off in its last place; the check below catches any miss.
-  const long long tenThousandths = std::llround(value * 10000.0);
+  const double scaled = value * 10000.0;
+  const auto tenThousandths = static_cast<std::int64_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
   if (tenThousandths % 100 == 0) {
-    const long long hundredths = tenThousandths / 100;
+    const std::int64_t hundredths = tenThousandths / 100;
     if (hundredths >= kMinInt32Code && hundredths <= kMaxInt32Code &&
         static_cast<double>(hundredths) / 100.0 == value)
       return Encoded(kCellHundredths, static_cast<std::int32_t>(hundredths));
@@ -118,8 +122,7 @@ void TXLSCellMMU::Clear() {
   SelectRowBlock(0);
 }
 
-void TXLSCellMMU::CheckPosition(int col, int row) {
-  if (col >= 0 && col <= kXc12MaxCol && row >= 0 && row <= kXc12MaxRow) return;
+void TXLSCellMMU::RaiseOutsideSheet(int col, int row) {
   throw ESpreadsheetCore("cell at column " + std::to_string(col) + ", row " + std::to_string(row) +
                          " lies outside the sheet (columns 0 to 16383, rows 0 to 1048575)");
 }

@@ -169,7 +169,10 @@ class TXLSCellMMU : public ssruntime::TXLSCellMMU {
   TXc12DataSST& SST() const { return FSST; }
 
   // Raises, naming both, unless column is 0..16,383 and row 0..1,048,575. Every write checks.
-  static void CheckPosition(int col, int row);
+  static void CheckPosition(int col, int row) {
+    if (col < 0 || col > ssruntime::kXc12MaxCol || row < 0 || row > ssruntime::kXc12MaxRow)
+      RaiseOutsideSheet(col, row);
+  }
 
   // True when the row has no vector yet; the row's block becomes current.
   bool SelectRowBlock(int row);
@@ -256,6 +259,7 @@ class TXLSCellMMU : public ssruntime::TXLSCellMMU {
   int BlockCount() const { return static_cast<int>(FBlocks.size()); }
 
  private:
+  [[noreturn]] static void RaiseOutsideSheet(int col, int row);
   void AddBlocks(int count);
   // The common steps of a store: position check, row selection with the new row's use of XF 0;
   // returns the address after the XF prefix of a new fixed entry.

@@ -577,7 +577,8 @@ std::uint8_t* TXLSMMUBlockManager::InsertBytes(std::uint8_t* address, int count)
   const auto at = static_cast<std::int32_t>(address - FBlock->Buffer.get());
   Reserve(std::int64_t{FBlock->Used} + count);
   std::uint8_t* gap = FBlock->Buffer.get() + at;
-  std::memmove(gap + count, gap, static_cast<std::size_t>(FBlock->Used - at));
+  if (at < FBlock->Used)
+    std::memmove(gap + count, gap, static_cast<std::size_t>(FBlock->Used - at));
   ShiftOffsetsAfterCurrent(count);
   FBlock->Used += count;
   FVectors->Refresh(CurrentVectorAddress());

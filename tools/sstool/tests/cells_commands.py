@@ -1,6 +1,7 @@
 """Checks sstool's cells commands. Row vectors are decoded here by a reader written from the
 byte layout alone (header, runs, skips, type bytes, XF prefix, payloads), so the store's bytes
 and its walk are checked against an independent model of random writes."""
+import hashlib
 import random
 import struct
 import subprocess
@@ -167,9 +168,25 @@ def check_areas_and_links():
 
 
 def check_bench():
-    out = run("bench", "--rows", "1000").stdout.split()
+    """The benchmark rows as the issue defines them, summed in walk order: numbers added up,
+    strings by their table index (first seen, first numbered)."""
+    result = run("bench", "--rows", "1000")
+    out = result.stdout.split()
     assert out[:3] == ["rows", "1000", "store_bytes"]
     assert int(out[3]) <= 8 * 10 * 1001, out
+    index, numbers, strings = {}, 0.0, 0
+    header = "id amount category name date qty ratio group hash flag".split()
+    rows = [header] + [[float(i), ((i * 7919) % 100000) / 100, "item-%03d" % ((i * 37) % 1000),
+                        "name-%d" % i, float(36526 + i % 9000), float((i * 13) % 1000), i / 7.0,
+                        "grp-%02d" % ((i * 7) % 100), hashlib.md5(str(i).encode()).hexdigest(),
+                        float(i % 10)] for i in range(1, 1001)]
+    for row in rows:
+        for value in row:
+            if isinstance(value, str):
+                strings += index.setdefault(value, len(index))
+            else:
+                numbers += value
+    assert result.stderr == f"walk checksum {numbers!r} {strings}\n", (result.stderr, numbers, strings)
 
 
 check_documented_examples()
