@@ -76,6 +76,8 @@ class TXc12DataSST : public TXc12Data {
   bool IsExcel97() const { return FIsExcel97; }
   void SetIsExcel97(bool value) { FIsExcel97 = value; }
 
+  // The characters of an entry (SSTEntryText).
+  static std::string_view GetTextPtr(PXLSString entry) { return SSTEntryText(entry); }
   // True when some character is U+0100 or above.
   static bool IsWideText(std::string_view text);
   // Stores a literal "_xHHHH_" pattern as "_x005F_xHHHH_" (every pattern of the text).
