@@ -22,8 +22,8 @@ constexpr std::size_t kRunCountOffset = 9;
 constexpr std::size_t kFormattedHead = 13;
 constexpr std::size_t kRunSize = sizeof(std::uint32_t) + sizeof(TXc12Font*);
 
-constexpr std::uint32_t kEmptySlot = 0xFFFFFFFF;
-constexpr std::uint32_t kDeletedSlot = 0xFFFFFFFE;
+constexpr std::uint8_t kEmptyTag = 0;
+constexpr std::uint8_t kDeletedTag = 1;
 constexpr std::size_t kMinHashSlots = 16;
 
 template <typename T>
@@ -77,6 +77,11 @@ std::uint64_t HashText(std::string_view text) {
   std::uint64_t tail = 0;
   std::memcpy(&tail, text.data() + position, text.size() - position);
   return Mix(hash ^ Mix(tail + 1));
+}
+
+// 2..255 from the top bits (the slot comes from the low bits).
+std::uint8_t HashTag(std::uint64_t hash) {
+  return static_cast<std::uint8_t>(2 + (hash >> 56) % 254);
 }
 
 int HexDigit(char c) {
@@ -416,69 +421,74 @@ TXc12DynFontRunArray TXc12DataSST::GetFontRuns(int index) const {
 // --- Hash --------------------------------------------------------------------------------------
 
 int TXc12DataSST::HashFind(std::string_view text, std::uint64_t hash) const {
-  if (FHashSlots.empty()) return -1;
-  const std::size_t mask = FHashSlots.size() - 1;
+  if (FHashTags.empty()) return -1;
+  const std::size_t mask = FHashTags.size() - 1;
+  const std::uint8_t tag = HashTag(hash);
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const std::uint32_t value = FHashSlots[slot];
-    if (value == kEmptySlot) return -1;
-    if (value == kDeletedSlot) continue;
-    if (SSTEntryText(FItems[value]) == text) return static_cast<int>(value);
+    const std::uint8_t found = FHashTags[slot];
+    if (found == kEmptyTag) return -1;
+    if (found != tag) continue;
+    const std::uint32_t index = FHashSlots[slot];
+    if (SSTEntryText(FItems[index]) == text) return static_cast<int>(index);
   }
 }
 
 void TXc12DataSST::HashInsert(int index, std::uint64_t hash) {
-  if ((FHashUsed + 1) * 2 > FHashSlots.size()) HashGrow();
-  const std::size_t mask = FHashSlots.size() - 1;
+  if ((FHashUsed + 1) * 2 > FHashTags.size()) HashGrow();
+  const std::size_t mask = FHashTags.size() - 1;
   std::size_t slot = hash & mask;
-  while (FHashSlots[slot] != kEmptySlot && FHashSlots[slot] != kDeletedSlot)
-    slot = (slot + 1) & mask;
-  if (FHashSlots[slot] == kEmptySlot) ++FHashUsed;
+  while (FHashTags[slot] > kDeletedTag) slot = (slot + 1) & mask;
+  if (FHashTags[slot] == kEmptyTag) ++FHashUsed;
+  FHashTags[slot] = HashTag(hash);
   FHashSlots[slot] = static_cast<std::uint32_t>(index);
   ++FHashLive;
 }
 
 void TXc12DataSST::HashRemove(int index) {
-  if (FHashSlots.empty()) return;
-  const std::size_t mask = FHashSlots.size() - 1;
+  if (FHashTags.empty()) return;
+  const std::size_t mask = FHashTags.size() - 1;
   const std::uint64_t hash = HashText(SSTEntryText(FItems[static_cast<std::size_t>(index)]));
+  const std::uint8_t tag = HashTag(hash);
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const std::uint32_t value = FHashSlots[slot];
-    if (value == kEmptySlot) return;  // an appended entry that the hash never held
-    if (value == static_cast<std::uint32_t>(index)) {
-      FHashSlots[slot] = kDeletedSlot;
+    const std::uint8_t found = FHashTags[slot];
+    if (found == kEmptyTag) return;  // an appended entry that the hash never held
+    if (found == tag && FHashSlots[slot] == static_cast<std::uint32_t>(index)) {
+      FHashTags[slot] = kDeletedTag;
       --FHashLive;
       return;
     }
   }
 }
 
-// Rehashes into a table at most half full (deleted markers dropped), doubling as needed. The
-// entries are visited in index order, which is their order in storage: reading them in slot
-// order would miss the cache on nearly every one.
+// An empty hash at most half full once liveCount entries are in.
+void TXc12DataSST::HashReset(std::size_t liveCount) {
+  std::size_t capacity = kMinHashSlots;
+  while (capacity < (liveCount + 1) * 2 + 2) capacity *= 2;
+  FHashTags.assign(capacity, kEmptyTag);
+  FHashSlots.assign(capacity, 0);
+  FHashUsed = FHashLive = 0;
+}
+
+// Rehashes (deleted markers dropped), doubling as needed. The entries are visited in index
+// order, which is their order in storage: reading them in slot order would miss the cache on
+// nearly every one.
 void TXc12DataSST::HashGrow() {
   std::vector<bool> hashed(static_cast<std::size_t>(FCount));
-  for (const std::uint32_t value : FHashSlots) {
-    if (value != kEmptySlot && value != kDeletedSlot) hashed[value] = true;
+  for (std::size_t slot = 0; slot < FHashTags.size(); ++slot) {
+    if (FHashTags[slot] > kDeletedTag) hashed[FHashSlots[slot]] = true;
   }
-  std::size_t capacity = kMinHashSlots;
-  while (capacity < (FHashLive + 1) * 2 + 2) capacity *= 2;
-  FHashSlots.assign(capacity, kEmptySlot);
-  FHashUsed = FHashLive = 0;
+  HashReset(FHashLive);
   for (std::size_t index = 0; index < hashed.size(); ++index) {
     if (hashed[index]) HashInsert(static_cast<int>(index), HashText(SSTEntryText(FItems[index])));
   }
 }
 
 void TXc12DataSST::RebuildHash() {
-  FHashSlots.clear();
-  FHashUsed = FHashLive = 0;
   std::size_t plain = 0;
   for (const std::byte* entry : FItems) {
     if (entry && !(SSTEntryKind(entry) & kSSTFormatted)) ++plain;
   }
-  std::size_t capacity = kMinHashSlots;
-  while (capacity < (plain + 1) * 2 + 2) capacity *= 2;
-  FHashSlots.assign(capacity, kEmptySlot);
+  HashReset(plain);
   for (int index = 0; index < FCount; ++index) {
     const std::byte* entry = FItems[static_cast<std::size_t>(index)];
     if (!entry || (SSTEntryKind(entry) & kSSTFormatted)) continue;
@@ -499,6 +509,7 @@ void TXc12DataSST::Clear() {
   FCount = 0;
   FFreeSlotCount = 0;
   FFreeSlots = {};
+  FHashTags = {};
   FHashSlots = {};
   FHashUsed = FHashLive = 0;
   FHashValid = false;
@@ -506,8 +517,9 @@ void TXc12DataSST::Clear() {
 }
 
 std::size_t TXc12DataSST::MemoryUsed() const {
-  return FStore->BytesReserved() + FItems.capacity() * sizeof(std::byte*) +
-         FHashSlots.capacity() * sizeof(std::uint32_t) + FFreeSlotCount * sizeof(int);
+  return FStore->BytesReserved() + FItems.capacity() * sizeof(std::byte*) + FHashTags.capacity() +
+         FHashSlots.capacity() * sizeof(std::uint32_t) +
+         static_cast<std::size_t>(FFreeSlotCount) * sizeof(int);
 }
 
 }  // namespace sscore

@@ -76,6 +76,8 @@ class TXc12DataSST : public TXc12Data {
   bool IsExcel97() const { return FIsExcel97; }
   void SetIsExcel97(bool value) { FIsExcel97 = value; }
 
+  // The characters of an entry (SSTEntryText).
+  static std::string_view GetTextPtr(PXLSString entry) { return SSTEntryText(entry); }
   // True when some character is U+0100 or above.
   static bool IsWideText(std::string_view text);
   // Stores a literal "_xHHHH_" pattern as "_x005F_xHHHH_" (every pattern of the text).
@@ -106,6 +108,7 @@ class TXc12DataSST : public TXc12Data {
   void HashInsert(int index, std::uint64_t hash);
   void HashRemove(int index);
   void HashGrow();
+  void HashReset(std::size_t liveCount);
 
   TXc12DataStyleSheet* FStyleSheet;
   std::unique_ptr<TBlockStore> FStore;
@@ -113,9 +116,12 @@ class TXc12DataSST : public TXc12Data {
   int FCount = 0;
   int FFreeSlotCount = 0;
   std::priority_queue<int, std::vector<int>, std::greater<int>> FFreeSlots;
-  std::vector<std::uint32_t> FHashSlots;  // entry index, or empty / deleted markers
-  std::size_t FHashUsed = 0;              // slots holding an index or a deleted marker
-  std::size_t FHashLive = 0;              // slots holding an index
+  // The hash: per slot a tag byte (empty, deleted, or 8 bits of the text's hash, so that most
+  // probes never read an entry) and the entry index.
+  std::vector<std::uint8_t> FHashTags;
+  std::vector<std::uint32_t> FHashSlots;
+  std::size_t FHashUsed = 0;  // slots holding an index or a deleted marker
+  std::size_t FHashLive = 0;  // slots holding an index
   bool FHashValid = false;
   bool FIsExcel97 = false;
 };

@@ -51,7 +51,7 @@ void TXc12DataStyleSheet::SetDefaultParts(TXc12XF& xf) {
 void TXc12DataStyleSheet::ResolveIndexedColors() {
   ResolveFillColors(*FFills, *FIndexedColors);
   ResolveMruColors(*FMruColors, *FIndexedColors);
-  ResolveFontColors(*FFonts, *FIndexedColors);
+  FFonts->ResolveIndexedColors(*FIndexedColors);
 }
 
 void TXc12DataStyleSheet::BeforeWrite() {

@@ -449,10 +449,14 @@ std::uint32_t TXc12IndexColorObjs::Resolve(int index) const {
 }
 
 // Used by the style sheet after a read.
-void ResolveFontColors(TXc12Fonts& fonts, const TXc12IndexColorObjs& palette) {
-  for (std::size_t i = 0; i < fonts.Count(); ++i) {
-    if (TXc12Font* font = fonts.GetItems(i)) ResolveIndexed(*font->ColorPtr(), palette);
+void TXc12Fonts::ResolveIndexedColors(const TXc12IndexColorObjs& palette) {
+  for (std::size_t i = 0; i < Count(); ++i) {
+    if (TXc12Font* font = GetItems(i)) ResolveIndexed(*font->ColorPtr(), palette);
   }
+}
+
+void ResolveFontColors(TXc12Fonts& fonts, const TXc12IndexColorObjs& palette) {
+  fonts.ResolveIndexedColors(palette);
 }
 
 void ResolveFillColors(TXc12Fills& fills, const TXc12IndexColorObjs& palette) {

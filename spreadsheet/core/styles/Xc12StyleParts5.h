@@ -140,6 +140,8 @@ using TDigitWidthFn = std::function<int(const TXc12Font& font, int dpi)>;
 constexpr int kDefaultDigitWidth = 7;  // the widest digit of Calibri 11 at 96 dpi
 constexpr int kDefaultScreenDPI = 96;  // the resolution a desktop without scaling reports
 
+class TXc12IndexColorObjs;
+
 class TXc12Fonts : public TXLSTypedStyleList<TXc12Font> {
  public:
   TXc12Fonts();
@@ -156,6 +158,8 @@ class TXc12Fonts : public TXLSTypedStyleList<TXc12Font> {
   // Replaces the measurement (tests; a desktop front end may measure real glyphs).
   void SetDigitWidthHook(TDigitWidthFn hook) { FDigitWidth = std::move(hook); }
   void SetScreenDPI(int dpi) { FScreenDPI = dpi; }
+  // The colour value of every indexed font colour from the palette (after a read).
+  void ResolveIndexedColors(const TXc12IndexColorObjs& palette);
 
  private:
   std::int32_t FDefaultCharWidth = 0;
