@@ -143,7 +143,7 @@ class TXLSFormulaHelper {
   std::vector<std::uint8_t> FOwnedPtgs;
   const std::uint8_t* FPtgs = nullptr;
   int FPtgsSize = -1;
-  bool FAllBelow256 = true;  // set while sizing: the text is stored 8-bit
+  mutable bool FAllBelow256 = true;  // set while sizing: the text is stored 8-bit
   TXLSCellType FResultKind = xctNone;
   double FNumResult = 0;
   std::uint8_t FByteResult = 0;

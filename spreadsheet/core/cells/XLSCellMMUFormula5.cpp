@@ -218,7 +218,6 @@ std::string TXLSFormulaHelper::GetR2Text() const {
 }
 
 int TXLSFormulaHelper::CalcEntrySize() const {
-  auto& self = const_cast<TXLSFormulaHelper&>(*this);
   int size = 1 + (XF != 0 ? 2 : 0);
   size += ResultSize(FResultKind, platform::Utf16Length(FStrResult));
   if (FormulaType == xcftDataTable) {
@@ -229,9 +228,9 @@ int TXLSFormulaHelper::CalcEntrySize() const {
     size += FPtgsSize + 3;
   } else {
     const std::u16string units = platform::Utf8ToUtf16(Formula);
-    self.FAllBelow256 = true;
+    FAllBelow256 = true;
     for (const char16_t unit : units)
-      if (unit > 0xFF) self.FAllBelow256 = false;
+      if (unit > 0xFF) FAllBelow256 = false;
     size += static_cast<int>(units.size()) * (FAllBelow256 ? 1 : 2) + 3;
   }
   if (FHasArea) size += kAreaSize;
