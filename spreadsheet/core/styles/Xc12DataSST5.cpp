@@ -133,61 +133,93 @@ std::string_view SSTEntryText(PXLSString entry) {
   return {reinterpret_cast<const char*>(entry + HeadSize(kind)), SSTEntryLength(entry)};
 }
 
-// Storage of the entries: small blocks are cut from large chunks and reused through free lists
-// by exact size, so millions of short texts cost no allocator overhead each.
+// Storage of the entries, addressed by 32-bit handles (half the size of a pointer per slot).
+// Small blocks are cut from 1 MiB chunks and reused through free lists by exact size, so
+// millions of short texts cost no allocator overhead each; larger ones get a block of their own.
+// A small handle is chunk number << 20 | offset; a large one has the top bit set.
 class TXc12DataSST::TBlockStore {
  public:
-  std::byte* Allocate(std::size_t size) {
-    if (size > kMaxPooled) {
-      auto block = std::make_unique_for_overwrite<std::byte[]>(size);
-      std::byte* address = block.get();
-      FLarge.emplace(address, std::move(block));
-      FLargeBytes += size;
-      return address;
-    }
-    if (std::byte* reused = FFreeHeads[size]) {
-      FFreeHeads[size] = Load<std::byte*>(reused);
+  static constexpr std::uint32_t kNil = 0xFFFFFFFF;
+
+  std::uint32_t Allocate(std::size_t size) {
+    if (size > kMaxPooled) return AllocateLarge(size);
+    if (const std::uint32_t reused = FFreeHeads[size]; reused != kNil) {
+      FFreeHeads[size] = Load<std::uint32_t>(Address(reused));
       return reused;
     }
     if (FChunks.empty() || FChunkUsed + size > kChunkSize) {
+      if (FChunks.size() == kMaxChunks)
+        throw ESpreadsheetCore("The shared-string table is full (" +
+                               std::to_string(kMaxChunks * kChunkSize) + " bytes of short texts)");
       FChunks.push_back(std::make_unique_for_overwrite<std::byte[]>(kChunkSize));
       FChunkUsed = 0;
     }
-    std::byte* block = FChunks.back().get() + FChunkUsed;
+    const auto handle =
+        static_cast<std::uint32_t>(((FChunks.size() - 1) << kOffsetBits) | FChunkUsed);
     FChunkUsed += size;
-    return block;
+    return handle;
   }
 
-  void Free(std::byte* block, std::size_t size) {
-    if (size > kMaxPooled) {
+  std::byte* Address(std::uint32_t handle) const {
+    if (handle & kLargeFlag) return FLarge[handle & ~kLargeFlag].get();
+    return FChunks[handle >> kOffsetBits].get() + (handle & kOffsetMask);
+  }
+
+  void Free(std::uint32_t handle, std::size_t size) {
+    if (handle & kLargeFlag) {
+      FLarge[handle & ~kLargeFlag].reset();
+      FFreeLarge.push_back(handle & ~kLargeFlag);
       FLargeBytes -= size;
-      FLarge.erase(block);
       return;
     }
-    StoreValue(block, FFreeHeads[size]);  // every block is larger than a pointer
-    FFreeHeads[size] = block;
+    StoreValue(Address(handle), FFreeHeads[size]);  // every block is larger than a handle
+    FFreeHeads[size] = handle;
   }
 
   void Clear() {
     FChunks.clear();
     FChunkUsed = 0;
     FLarge.clear();
+    FFreeLarge.clear();
     FLargeBytes = 0;
-    std::fill(FFreeHeads.begin(), FFreeHeads.end(), nullptr);
+    std::fill(FFreeHeads.begin(), FFreeHeads.end(), kNil);
   }
 
   std::size_t BytesReserved() const {
-    return FChunks.size() * kChunkSize + FLargeBytes + FFreeHeads.size() * sizeof(std::byte*);
+    return FChunks.size() * kChunkSize + FLargeBytes +
+           FLarge.capacity() * sizeof(std::unique_ptr<std::byte[]>) +
+           FFreeHeads.size() * sizeof(std::uint32_t);
   }
 
  private:
-  static constexpr std::size_t kChunkSize = std::size_t{1} << 20;
-  static constexpr std::size_t kMaxPooled = 4096;  // larger entries get a block of their own
+  static constexpr unsigned kOffsetBits = 20;
+  static constexpr std::size_t kChunkSize = std::size_t{1} << kOffsetBits;
+  static constexpr std::uint32_t kOffsetMask = (1u << kOffsetBits) - 1;
+  static constexpr std::uint32_t kLargeFlag = 0x80000000;
+  static constexpr std::size_t kMaxChunks = 2047;  // 11 bits of chunk number, never all ones
+  static constexpr std::size_t kMaxPooled = 4096;
+
+  std::uint32_t AllocateLarge(std::size_t size) {
+    std::uint32_t slot = 0;
+    if (!FFreeLarge.empty()) {
+      slot = FFreeLarge.back();
+      FFreeLarge.pop_back();
+    } else {
+      if (FLarge.size() >= kLargeFlag - 1)
+        throw ESpreadsheetCore("The shared-string table is full");
+      slot = static_cast<std::uint32_t>(FLarge.size());
+      FLarge.emplace_back();
+    }
+    FLarge[slot] = std::make_unique_for_overwrite<std::byte[]>(size);
+    FLargeBytes += size;
+    return slot | kLargeFlag;
+  }
 
   std::vector<std::unique_ptr<std::byte[]>> FChunks;
   std::size_t FChunkUsed = 0;
-  std::vector<std::byte*> FFreeHeads = std::vector<std::byte*>(kMaxPooled + 1, nullptr);
-  std::unordered_map<std::byte*, std::unique_ptr<std::byte[]>> FLarge;
+  std::vector<std::uint32_t> FFreeHeads = std::vector<std::uint32_t>(kMaxPooled + 1, kNil);
+  std::vector<std::unique_ptr<std::byte[]>> FLarge;
+  std::vector<std::uint32_t> FFreeLarge;
   std::size_t FLargeBytes = 0;
 };
 
@@ -264,13 +296,18 @@ void TXc12DataSST::CheckIndex(int index) const {
   if (index < 0 || index >= FCount) OutOfRange();
 }
 
-std::byte* TXc12DataSST::Entry(int index) const {
-  CheckIndex(index);
-  return FItems[static_cast<std::size_t>(index)];
+std::byte* TXc12DataSST::At(std::size_t index) const {
+  const std::uint32_t handle = FItems[index];
+  return handle == TBlockStore::kNil ? nullptr : FStore->Address(handle);
 }
 
-std::byte* TXc12DataSST::MakeEntry(std::string_view text, std::uint8_t kind,
-                                   std::span<const TXc12FontRun> runs) {
+std::byte* TXc12DataSST::Entry(int index) const {
+  CheckIndex(index);
+  return At(static_cast<std::size_t>(index));
+}
+
+std::uint32_t TXc12DataSST::MakeEntry(std::string_view text, std::uint8_t kind,
+                                      std::span<const TXc12FontRun> runs) {
   if (text.size() > std::numeric_limits<std::uint32_t>::max() ||
       runs.size() > std::numeric_limits<std::uint32_t>::max())
     throw ESpreadsheetCore("Text of " + std::to_string(text.size()) +
@@ -278,7 +315,8 @@ std::byte* TXc12DataSST::MakeEntry(std::string_view text, std::uint8_t kind,
   if (IsWideText(text)) kind |= kSSTWide;
   const std::size_t head = HeadSize(kind);
   const std::size_t size = head + text.size() + runs.size() * kRunSize;
-  std::byte* entry = FStore->Allocate(size);
+  const std::uint32_t handle = FStore->Allocate(size);
+  std::byte* entry = FStore->Address(handle);
   StoreValue<std::int32_t>(entry + kRefCountOffset, 0);
   StoreValue(entry + kLengthOffset, static_cast<std::uint32_t>(text.size()));
   entry[kKindOffset] = static_cast<std::byte>(kind);
@@ -291,28 +329,28 @@ std::byte* TXc12DataSST::MakeEntry(std::string_view text, std::uint8_t kind,
     StoreValue(run + sizeof(std::uint32_t), source.Font);
     run += kRunSize;
   }
-  return entry;
+  return handle;
 }
 
-int TXc12DataSST::AppendEntry(std::byte* entry) {
+int TXc12DataSST::AppendEntry(std::uint32_t handle) {
   if (FCount == std::numeric_limits<int>::max() - 1) {
-    FStore->Free(entry, BlockSize(entry));
+    FStore->Free(handle, BlockSize(FStore->Address(handle)));
     throw ESpreadsheetCore("The shared-string table is full");
   }
-  FItems.push_back(entry);
+  FItems.push_back(handle);
   return FCount++;
 }
 
-int TXc12DataSST::Store(std::byte* entry) {
+int TXc12DataSST::Store(std::uint32_t handle) {
   while (FFreeSlotCount > 0 && !FFreeSlots.empty()) {
     const int slot = FFreeSlots.top();
     FFreeSlots.pop();
-    if (slot >= FCount || FItems[static_cast<std::size_t>(slot)]) continue;  // stale
+    if (slot >= FCount || At(static_cast<std::size_t>(slot))) continue;  // stale
     --FFreeSlotCount;
-    FItems[static_cast<std::size_t>(slot)] = entry;
+    FItems[static_cast<std::size_t>(slot)] = handle;
     return slot;
   }
-  return AppendEntry(entry);
+  return AppendEntry(handle);
 }
 
 int TXc12DataSST::AddString(std::string_view text) {
@@ -369,15 +407,15 @@ void TXc12DataSST::Release(int index) {
 }
 
 void TXc12DataSST::FreeEntry(int index) {
-  std::byte*& slot = FItems[static_cast<std::size_t>(index)];
-  std::byte* entry = slot;
+  std::uint32_t& handle = FItems[static_cast<std::size_t>(index)];
+  const std::byte* entry = FStore->Address(handle);
   if (SSTEntryKind(entry) & kSSTFormatted) {
     if (FStyleSheet) FStyleSheet->XFEditor().ReleaseFonts(GetFontRuns(index));
   } else {
     HashRemove(index);
   }
-  FStore->Free(entry, BlockSize(entry));
-  slot = nullptr;
+  FStore->Free(handle, BlockSize(entry));
+  handle = TBlockStore::kNil;
 }
 
 PXLSString TXc12DataSST::GetItems(int index) const {
@@ -429,7 +467,7 @@ int TXc12DataSST::HashFind(std::string_view text, std::uint64_t hash) const {
     if (found == kEmptyTag) return -1;
     if (found != tag) continue;
     const std::uint32_t index = FHashSlots[slot];
-    if (SSTEntryText(FItems[index]) == text) return static_cast<int>(index);
+    if (SSTEntryText(At(index)) == text) return static_cast<int>(index);
   }
 }
 
@@ -447,7 +485,7 @@ void TXc12DataSST::HashInsert(int index, std::uint64_t hash) {
 void TXc12DataSST::HashRemove(int index) {
   if (FHashTags.empty()) return;
   const std::size_t mask = FHashTags.size() - 1;
-  const std::uint64_t hash = HashText(SSTEntryText(FItems[static_cast<std::size_t>(index)]));
+  const std::uint64_t hash = HashText(SSTEntryText(At(static_cast<std::size_t>(index))));
   const std::uint8_t tag = HashTag(hash);
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const std::uint8_t found = FHashTags[slot];
@@ -479,18 +517,19 @@ void TXc12DataSST::HashGrow() {
   }
   HashReset(FHashLive);
   for (std::size_t index = 0; index < hashed.size(); ++index) {
-    if (hashed[index]) HashInsert(static_cast<int>(index), HashText(SSTEntryText(FItems[index])));
+    if (hashed[index]) HashInsert(static_cast<int>(index), HashText(SSTEntryText(At(index))));
   }
 }
 
 void TXc12DataSST::RebuildHash() {
   std::size_t plain = 0;
-  for (const std::byte* entry : FItems) {
+  for (std::size_t index = 0; index < FItems.size(); ++index) {
+    const std::byte* entry = At(index);
     if (entry && !(SSTEntryKind(entry) & kSSTFormatted)) ++plain;
   }
   HashReset(plain);
   for (int index = 0; index < FCount; ++index) {
-    const std::byte* entry = FItems[static_cast<std::size_t>(index)];
+    const std::byte* entry = At(static_cast<std::size_t>(index));
     if (!entry || (SSTEntryKind(entry) & kSSTFormatted)) continue;
     const std::string_view text = SSTEntryText(entry);
     const std::uint64_t hash = HashText(text);
@@ -501,7 +540,7 @@ void TXc12DataSST::RebuildHash() {
 
 void TXc12DataSST::Clear() {
   for (int index = 0; index < FCount; ++index) {
-    const std::byte* entry = FItems[static_cast<std::size_t>(index)];
+    const std::byte* entry = At(static_cast<std::size_t>(index));
     if (entry && (SSTEntryKind(entry) & kSSTFormatted) && FStyleSheet)
       FStyleSheet->XFEditor().ReleaseFonts(GetFontRuns(index));
   }
@@ -517,8 +556,8 @@ void TXc12DataSST::Clear() {
 }
 
 std::size_t TXc12DataSST::MemoryUsed() const {
-  return FStore->BytesReserved() + FItems.capacity() * sizeof(std::byte*) + FHashTags.capacity() +
-         FHashSlots.capacity() * sizeof(std::uint32_t) +
+  return FStore->BytesReserved() + FItems.capacity() * sizeof(std::uint32_t) +
+         FHashTags.capacity() + FHashSlots.capacity() * sizeof(std::uint32_t) +
          static_cast<std::size_t>(FFreeSlotCount) * sizeof(int);
 }
 

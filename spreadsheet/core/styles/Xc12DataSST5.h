@@ -95,12 +95,15 @@ class TXc12DataSST : public TXc12Data {
  private:
   class TBlockStore;
 
-  std::byte* MakeEntry(std::string_view text, std::uint8_t kind,
-                       std::span<const TXc12FontRun> runs);
+  // The handle of a new entry in the storage.
+  std::uint32_t MakeEntry(std::string_view text, std::uint8_t kind,
+                          std::span<const TXc12FontRun> runs);
   // Into the lowest freed slot, else at the end.
-  int Store(std::byte* entry);
-  int AppendEntry(std::byte* entry);
+  int Store(std::uint32_t handle);
+  int AppendEntry(std::uint32_t handle);
+  // The entry of a slot (null when freed); At does not check the index.
   std::byte* Entry(int index) const;
+  std::byte* At(std::size_t index) const;
   void CheckIndex(int index) const;
   void FreeEntry(int index);
   // Open-addressing hash of plain entries, keyed by their bytes.
@@ -112,7 +115,7 @@ class TXc12DataSST : public TXc12Data {
 
   TXc12DataStyleSheet* FStyleSheet;
   std::unique_ptr<TBlockStore> FStore;
-  std::vector<std::byte*> FItems;
+  std::vector<std::uint32_t> FItems;  // storage handles; a freed slot holds the nil handle
   int FCount = 0;
   int FFreeSlotCount = 0;
   std::priority_queue<int, std::vector<int>, std::greater<int>> FFreeSlots;

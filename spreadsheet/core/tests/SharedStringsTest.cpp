@@ -178,6 +178,11 @@ TEST(SharedStrings, LongTextsKeepEveryCharacterAndRun) {
   table.Release(rich);
   EXPECT_EQ(styles.Fonts().Count(), 1u);
   EXPECT_EQ(styles.Fonts().GetDefault()->RefCount(), -1);  // its run was never counted here
+  // The freed block and slot serve the next long text; the first one is untouched.
+  const std::string other(90'000, 'z');
+  EXPECT_EQ(AddUse(table, other), rich);
+  EXPECT_EQ(table.GetItemText(rich), other);
+  EXPECT_EQ(table.GetItemText(plain), text);
 }
 
 TEST(SharedStrings, RandomAddsAndReleasesAgreeWithAReferenceModel) {
