@@ -169,6 +169,9 @@ class TXpgWriteXML {
   void AddRawAttributes(std::string_view text);
   // Start tag with the queued attributes, CR; the name is pushed.
   void BeginElement(std::string_view name);
+  // Start tag with the queued attributes and the escaped text right after it (mixed content:
+  // child elements follow), no CR; pushes the name.
+  void BeginElementWithText(std::string_view name, std::string_view text);
   // The pending text (escaped) if any, then the end tag of the popped name and CR.
   // Throws EXpgError "Empty stack" when no element is open.
   void EndElement();

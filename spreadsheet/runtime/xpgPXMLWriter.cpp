@@ -169,6 +169,14 @@ void TXpgWriteXML::BeginElement(std::string_view name) {
   FlushIfFull();
 }
 
+void TXpgWriteXML::BeginElementWithText(std::string_view name, std::string_view text) {
+  OpenTag(name);
+  FOut += '>';
+  XpgAppendEscaped(FOut, text, false);
+  FStack.Push(name);
+  FlushIfFull();
+}
+
 void TXpgWriteXML::EndElement() {
   const std::string name = FStack.Pop();
   if (!FPendingText.empty()) {
