@@ -1068,32 +1068,12 @@ def source_root(out, unit):
     out.append("  auto& raw = reader.Attributes();")
     out.append("  for (int i = 0; i < raw.Count(); ++i)")
     out.append(f"    if ({RT}XpgIsDeclaration(raw.GetAttributes(i))) FNamespaces.Add(raw.GetAttributeText(i));")
-    out.append("  const auto keep = [&](std::initializer_list<std::string_view> taken,")
-    out.append("                        std::initializer_list<std::string_view> anyPrefix) {")
-    out.append("    auto& mapped = reader.MappedAttributes();")
-    out.append("    for (int i = 0; i < mapped.Count(); ++i) {")
-    out.append("      const std::string& attribute = mapped.GetAttributes(i);")
-    out.append("      const bool takes =")
-    out.append("          std::find(taken.begin(), taken.end(), attribute) != taken.end() ||")
-    out.append("          std::find(anyPrefix.begin(), anyPrefix.end(),")
-    out.append(f"                    {RT}XmlStripPrefix(attribute)) != anyPrefix.end();")
-    out.append("      if (!takes) FNamespaces.Add(mapped.GetAttributeText(i));")
-    out.append("    }")
-    out.append("  };")
-    out.append("  const std::string_view name = reader.QName();")
-
-    def root_hit(lines, child, indent, _unit):
-        pad = " " * indent
-        names = attribute_names(child.cls)
-        plain = ", ".join(q(n) for n, any_prefix in names if not any_prefix)
-        prefixed = ", ".join(q(n) for n, any_prefix in names if any_prefix)
-        lines.append(f"{pad}keep({{{plain}}}, {{{prefixed}}});")
-        lines.append(f"{pad}return Hit({child_field(child)}.get());")
-
-    dispatch(out, members, unit, on_hit=root_hit)
-    out.append("  return UnknownElement(reader);")
-    out.append("}")
-    out.append("")
+    if not members:
+        out.append("  return UnknownElement(reader);")
+        out.append("}")
+        out.append("")
+    else:
+        source_root_dispatch(out, unit, members)
 
     def write_member(lines, member, pad):
         field = child_field(member)
@@ -1129,6 +1109,35 @@ def source_root(out, unit):
         out.append("    return;")
         out.append("  }")
     out.append(f"  throw {RT}EXpgError(std::string(\"No document element of class \") + rootClass.name());")
+    out.append("}")
+    out.append("")
+
+
+def source_root_dispatch(out, unit, members):
+    out.append("  const auto keep = [&](std::initializer_list<std::string_view> taken,")
+    out.append("                        std::initializer_list<std::string_view> anyPrefix) {")
+    out.append("    auto& mapped = reader.MappedAttributes();")
+    out.append("    for (int i = 0; i < mapped.Count(); ++i) {")
+    out.append("      const std::string& attribute = mapped.GetAttributes(i);")
+    out.append("      const bool takes =")
+    out.append("          std::find(taken.begin(), taken.end(), attribute) != taken.end() ||")
+    out.append("          std::find(anyPrefix.begin(), anyPrefix.end(),")
+    out.append(f"                    {RT}XmlStripPrefix(attribute)) != anyPrefix.end();")
+    out.append("      if (!takes) FNamespaces.Add(mapped.GetAttributeText(i));")
+    out.append("    }")
+    out.append("  };")
+    out.append("  const std::string_view name = reader.QName();")
+
+    def root_hit(lines, child, indent, _unit):
+        pad = " " * indent
+        names = attribute_names(child.cls)
+        plain = ", ".join(q(n) for n, any_prefix in names if not any_prefix)
+        prefixed = ", ".join(q(n) for n, any_prefix in names if any_prefix)
+        lines.append(f"{pad}keep({{{plain}}}, {{{prefixed}}});")
+        lines.append(f"{pad}return Hit({child_field(child)}.get());")
+
+    dispatch(out, members, unit, on_hit=root_hit)
+    out.append("  return UnknownElement(reader);")
     out.append("}")
     out.append("")
 

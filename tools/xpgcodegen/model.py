@@ -585,6 +585,9 @@ class Unit:
                 where.fail(0, message)
             raise DescriptionError(f"?:0: {message}")
         self.main_path, ctx, data = mains[0]
+        # The unit's file first, the others by name: the output does not depend on their order.
+        files = [mains[0]] + sorted((f for f in files if f is not mains[0]), key=lambda f: f[0])
+        self.paths = [f[0] for f in files]
         for path, other_ctx, other in files:
             if path != self.main_path and "document" in other:
                 other_ctx.fail(other_ctx.locator.line("document", 0),
