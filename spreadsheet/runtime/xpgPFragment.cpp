@@ -61,4 +61,24 @@ void XpgWriteFragment(TStream& stream, TXPGBase& object, const TXPGClassInfo& in
   writer.Flush();
 }
 
+void TXPGKeptItems::Keep(TXPGBase& item) {
+  TMemoryStream stream;
+  // The bits the read left are the container's business: keep them.
+  const std::uint8_t bits = item.AssignedBits();
+  XpgWriteFragment(stream, item, FInfo, TXPGFragment{"i", {}});
+  item.SetAssignedBits(bits);
+  FItems.push_back(stream.ToString());
+}
+
+void TXPGKeptItems::Replay(TXPGBase* item, bool& more) {
+  more = FNext < FItems.size();
+  if (item == nullptr || !more) return;
+  TMemoryStream stream;
+  const std::string& text = FItems[FNext++];
+  stream.WriteBuffer(text.data(), text.size());
+  stream.SetPosition(0);
+  TXpgPErrors errors;  // the item was written by its own class: nothing to report
+  (void)XpgReadFragment(stream, *item, errors, FUnit.Namespaces);
+}
+
 }  // namespace ssruntime

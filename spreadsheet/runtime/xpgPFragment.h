@@ -25,4 +25,26 @@ TXPGFragment XpgReadFragment(TStream& stream, TXPGBase& object, TXpgPErrors& err
 void XpgWriteFragment(TStream& stream, TXPGBase& object, const TXPGClassInfo& info,
                       const TXPGFragment& fragment);
 
+// Streamed items kept while a part is read and handed out again, in order, while it is written:
+// a read event calls Keep, the write event Replay. Each item is kept as the XML its class
+// writes, so any class of a unit serves.
+class TXPGKeptItems {
+ public:
+  TXPGKeptItems(const TXPGUnitInfo& unit, const TXPGClassInfo& info) : FUnit(unit), FInfo(info) {}
+
+  void Keep(TXPGBase& item);
+  // Fills item (cleared by the caller or the container) with the next kept item; more stays
+  // false when none is left. A null item (a probe) asks whether any is left.
+  void Replay(TXPGBase* item, bool& more);
+  int Count() const { return static_cast<int>(FItems.size()); }
+  // Back to the first item.
+  void Rewind() { FNext = 0; }
+
+ private:
+  const TXPGUnitInfo& FUnit;
+  const TXPGClassInfo& FInfo;
+  std::vector<std::string> FItems;
+  std::size_t FNext = 0;
+};
+
 }  // namespace ssruntime

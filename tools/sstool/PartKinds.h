@@ -2,7 +2,8 @@
 // file that builds a kind's classes registers its handler with a static initialiser:
 //   static const bool registered = sstool::RegisterPartKind("sst", RewriteSharedStrings);
 // A handler loads IN through the kind's document (each streaming read event keeping its items),
-// then saves OUT with the write events replaying them in order; unknown names go to report.
+// then saves OUT with the write events replaying them in order (ssruntime::TXPGKeptItems,
+// xpgPFragment.h, keeps and replays the items of one stream); unknown names go to report.
 #pragma once
 
 #include "spreadsheet/runtime/UStream.h"

@@ -3,6 +3,7 @@
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/tests/XpgTestSupport.h"
 #include "spreadsheet/runtime/tests/xpgFeatureTest.h"
+#include "spreadsheet/runtime/xpgPFragment.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -397,6 +398,34 @@ TEST(XpgGeneratorFeatures, ClassesAreFoundByName) {
   const std::string xml = XpgAttributesXml(
       [&](TXpgWriteXML& writer) { info.FindClass("CT_MergeCell")->Write(*element, writer, "m"); });
   EXPECT_THAT(xml, HasSubstr("<m ref=\"B2\" />"));
+}
+
+TEST(XpgGeneratorFeatures, StreamedItemsAreKeptAndReplayedInOrder) {
+  const auto& info = *UnitInfo().FindClass("CT_Cell");
+  TXPGKeptItems kept(UnitInfo(), info);
+  TXPGDocFeatureTest doc(nullptr);
+  doc.GetRow().SetOnReadC([&](TCT_Cell& cell) { kept.Keep(cell); });
+  XpgLoadDoc(
+      doc,
+      "<row><c r=\"A1\" s=\"2\" x:id=\"rId4\"><v>1</v><f anchor=\"b\">A2&amp;\"_x0041_\"</f></c>"
+      "<c r=\"B1\"><v/></c><c/></row>");
+  ASSERT_EQ(kept.Count(), 3);
+
+  TXPGDocFeatureTest copy(nullptr);
+  std::vector<bool> probes;
+  copy.GetRow().SetOnWriteC([&](TCT_Cell* cell, bool& more) {
+    bool left = false;
+    kept.Replay(nullptr, left);  // a probe hands out nothing
+    probes.push_back(left);
+    kept.Replay(cell, more);
+  });
+  const std::string xml = XpgSaveDoc(copy);
+  EXPECT_THAT(probes, ElementsAre(true, true, true, false));
+  EXPECT_THAT(xml, HasSubstr("<c r=\"A1\" s=\"2\" r:id=\"rId4\" >\r<v>1</v>\r"
+                             "<f anchor=\"b\" >A2&amp;&quot;_x0041_&quot;</f>\r</c>\r"
+                             "<c r=\"B1\" />\r"));
+  // The empty third cell has nothing assigned: the container skips it.
+  EXPECT_EQ(xml.find("<c/>"), std::string::npos);
 }
 
 // A reader that puts its own object in place of the current one for one tag name, as the
