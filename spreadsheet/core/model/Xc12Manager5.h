@@ -24,7 +24,7 @@ class TXc12FileData;
 class TXc12GraphicManager;
 class TXc12XF;
 
-enum TXLSCellType : std::uint8_t {
+enum TXLSCellType {
   xctNone,
   xctBlank,
   xctBoolean,
@@ -109,8 +109,8 @@ class TXc12DocProps {
   bool FUpdateOnWrite = true;
 };
 
-enum TXLSProgressType : std::uint8_t { xptRead, xptWrite };
-enum TXLSProgressState : std::uint8_t { xpsBegin, xpsWork, xpsEnd };
+enum TXLSProgressType { xptRead, xptWrite };
+enum TXLSProgressState { xpsBegin, xpsWork, xpsEnd };
 using TXLSProgressEvent =
     std::function<void(TXLSProgressType kind, TXLSProgressState state, double fraction)>;
 using TCellReadWriteEvent = std::function<void(TXLSEventCell& cell)>;
