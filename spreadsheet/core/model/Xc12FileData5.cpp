@@ -113,6 +113,7 @@ void TXc12FileData::SaveUnreadParts() {
     }
     auto kept = std::make_unique<TXLSSavedFileData>();
     kept->RelType = item->RelType();
+    kept->RelId = item->GetRId();
     kept->Target = item->GetTarget();
     kept->ContentType = item->ContentType();
     kept->Data = item->TakeData();
@@ -129,11 +130,14 @@ void TXc12FileData::BeginWrite(ssruntime::TStream& stream) {
   FContainer->CloseItem(FContainer->AddDocPropsCore(core));
 }
 
-void TXc12FileData::WriteKept(ssruntime::TOPCItem& parent, const TXLSSavedFileDataList& list) {
+void TXc12FileData::WriteKept(ssruntime::TOPCItem& parent, const TXLSSavedFileDataList& list,
+                              bool keepIds) {
   for (int i = 0; i < list.Count(); ++i) {
     TXLSSavedFileData& kept = list.GetItems(i);
     ssruntime::TOPCItem& item =
-        FContainer->CreateItem(parent, kept.RelType, kept.ContentType, kept.Target);
+        keepIds ? FContainer->CreateItemWithId(parent, kept.RelType, kept.ContentType, kept.Target,
+                                               kept.RelId)
+                : FContainer->CreateItem(parent, kept.RelType, kept.ContentType, kept.Target);
     kept.Data->SetPosition(0);
     FContainer->WriteItem(item, *kept.Data);
     FContainer->CloseItem(item);
@@ -143,8 +147,8 @@ void TXc12FileData::WriteKept(ssruntime::TOPCItem& parent, const TXLSSavedFileDa
 void TXc12FileData::WriteSheetParts(int sheetIndex, ssruntime::TOPCItem& sheetItem) {
   const TXLSSavedFileDataSheet* sheet = GetSheetParts(sheetIndex);
   if (sheet == nullptr) return;
-  WriteKept(sheetItem, sheet->Parts);
-  WriteKept(sheetItem, sheet->Tables);
+  WriteKept(sheetItem, sheet->Parts, true);
+  WriteKept(sheetItem, sheet->Tables, true);
 }
 
 void TXc12FileData::EndWrite() {
@@ -155,8 +159,8 @@ void TXc12FileData::EndWrite() {
     theme.SetPosition(0);
     FContainer->CloseItem(FContainer->AddTheme(theme, 1));
   }
-  WriteKept(FContainer->Root(), FPackageParts);
-  if (workbook != nullptr) WriteKept(*workbook, FWorkbookParts);
+  WriteKept(FContainer->Root(), FPackageParts, false);
+  if (workbook != nullptr) WriteKept(*workbook, FWorkbookParts, false);
   FContainer->Close();
 }
 

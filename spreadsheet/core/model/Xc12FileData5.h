@@ -29,6 +29,7 @@ namespace sscore {
 // One kept part: how its parent related it and its bytes.
 struct TXLSSavedFileData {
   std::string RelType;
+  std::string RelId;        // the id its parent's other parts refer to it by
   std::string Target;       // as the relationship held it
   std::string ContentType;  // its Override; empty when the extension's Default applied
   std::unique_ptr<ssruntime::TMemoryStream> Data;
@@ -82,7 +83,10 @@ class TXc12FileData {
 
   // Starts a package on stream (not owned) and writes the core properties.
   void BeginWrite(ssruntime::TStream& stream);
-  // Writes the kept parts of the sheet at that index under the sheet's item.
+  // Writes the kept parts of the sheet at that index under the sheet's item, each under the
+  // relationship id it was read with (the sheet's oleObjects, controls and customProperties
+  // refer to them by it). Call it first after creating the sheet's item, before any other part
+  // of the sheet takes an id.
   void WriteSheetParts(int sheetIndex, ssruntime::TOPCItem& sheetItem);
   // The built-in theme when none was kept, the kept package and workbook parts, then closes.
   void EndWrite();
@@ -99,7 +103,7 @@ class TXc12FileData {
 
  private:
   void SetDefaults();
-  void WriteKept(ssruntime::TOPCItem& parent, const TXLSSavedFileDataList& list);
+  void WriteKept(ssruntime::TOPCItem& parent, const TXLSSavedFileDataList& list, bool keepIds);
 
   std::unique_ptr<ssruntime::xpgParseContentType::TXPGDocContentType> FContentTypes;
   std::unique_ptr<spreadsheetml::xpgParseDocPropsApp::TXPGDocDocPropsApp> FApp;

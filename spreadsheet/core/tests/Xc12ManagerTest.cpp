@@ -201,11 +201,12 @@ void WriteSource(ssruntime::TMemoryStream& file, bool ownTheme) {
     ssruntime::TOPCItem& sheet = package.CreateWorksheet(number);
     package.WriteItem(sheet, Text(bytes, "<worksheet/>"));
     if (number == 2) {
+      // The kept part is rId2, behind printer settings that are not kept.
+      package.AddPrinterSettings(sheet, Text(bytes, "printer"));
       ssruntime::TOPCItem& custom =
           package.CreateItem(sheet, kCustomRel, "", "../custom/item1.bin");
       package.WriteItem(custom, Text(bytes, std::string("kept\0bytes", 10)));
       package.CloseItem(custom);
-      package.AddPrinterSettings(sheet, Text(bytes, "printer"));
     }
     package.CloseItem(sheet);
   }
@@ -259,6 +260,8 @@ TEST(Xc12FileDataTest, UnreadPartsAreKeptBySheetAndWrittenBack) {
       ssruntime::TMemoryStream bytes;
       writing.WriteItem(sheet, Text(bytes, "<worksheet/>"));
       data.WriteSheetParts(index, sheet);
+      writing.CreateDrawing(sheet, index + 1);
+      writing.CloseDrawing();
       writing.CloseItem(sheet);
       sheets.push_back(&sheet);
     }
@@ -271,9 +274,18 @@ TEST(Xc12FileDataTest, UnreadPartsAreKeptBySheetAndWrittenBack) {
     ssruntime::TOPC_XLSX written;
     written.Open(target, false);
     EXPECT_EQ(ReadPart(written, "xl/custom/item1.bin"), std::string("kept\0bytes", 10));
-    EXPECT_FALSE(written.HasPart("xl/worksheets/_rels/sheet1.xml.rels"));
-    EXPECT_NE(ReadPart(written, "xl/worksheets/_rels/sheet2.xml.rels").find("item1.bin"),
-              std::string::npos);
+    // The part keeps the id the sheet refers to it by; the drawing written after it takes
+    // another.
+    ssruntime::TOPCItem& sheet2 =
+        *written.Root().FindOneOfType(ssruntime::kRelOfficeDocument)->FindById("rId2");
+    ssruntime::TOPCItem& workbookItem =
+        *written.Root().FindOneOfType(ssruntime::kRelOfficeDocument);
+    EXPECT_EQ(workbookItem.FindById("rId1")->FindOneOfType(kCustomRel), nullptr);
+    ssruntime::TOPCItem* keptItem = sheet2.FindOneOfType(kCustomRel);
+    ASSERT_NE(keptItem, nullptr);
+    EXPECT_EQ(keptItem->GetRId(), "rId2");
+    EXPECT_EQ(keptItem->GetTarget(), "../custom/item1.bin");
+    EXPECT_EQ(sheet2.FindOneOfType(ssruntime::kRelDrawing)->GetRId(), "rId1");
     EXPECT_FALSE(written.HasPart("xl/calcChain.xml"));
     EXPECT_EQ(ReadPart(written, "xl/theme/theme1.xml"),
               ownTheme ? "<a:theme name=\"Own\"/>" : BuiltInTheme());
