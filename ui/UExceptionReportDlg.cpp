@@ -177,7 +177,7 @@ void TExceptionReportDlg::PostReport() {
     std::string lower = name;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lower.find("screenshot") == std::string::npos) {
-      part.Value = value;
+      part.Value = app::RedactPasswords(value);  // no password leaves the machine
     } else {
       part.FilePath = value;
       part.ContentType = ContentTypeOfPath(value);

@@ -10,6 +10,7 @@
 #include "app/UBrannoch.h"
 #include "ui/UDialogs.h"
 #include "ui/UGuiRunner.h"
+#include "ui/UNotifyUpdateDlg.h"
 
 #include <QApplication>
 
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     }
   } else {
     ui::InstallWindowLayer();
+    qtApp->setQuitOnLastWindowClosed(false);
     try {
       windowClass->Show(mode);
     } catch (const std::exception& error) {
@@ -116,6 +118,7 @@ int main(int argc, char** argv) {
     // The script ends the process (a closed dialog leaves it running until then); File/Exit
     // of a main window ends the loop.
     status = QApplication::exec();
+    ui::TNotifyUpdateDlg::StopChecks();
   }
   if (!engine.Finished()) engine.Fail(engine.NextLine(), "the program ended");
   qtApp->removeEventFilter(&engine);
