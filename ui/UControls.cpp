@@ -55,6 +55,7 @@ TRadioGroup::TRadioGroup(const QString& caption, const std::vector<std::string>&
     const int row = columns > 0 ? static_cast<int>(index) / columns : static_cast<int>(index);
     layout->addWidget(button, row, column);
     FButtons.push_back(button);
+    if (index == 0) setFocusProxy(button);
     // clicked fires on a user's choice (mouse, keyboard) and never on setChecked.
     QObject::connect(button, &QRadioButton::clicked, this, [this] {
       if (OnClick) OnClick();

@@ -40,7 +40,7 @@ TDB2LogonWindow::TDB2LogonWindow(QWidget* parent)
       FLblPort(nullptr),
       FEdtPort(new QLineEdit("50000", this)),
       FChkSavePassword(new QCheckBox("&Save Password", this)),
-      FChkUseUnicode(new QCheckBox("Use U&nicode", this)),
+      FChkUseUnicode(new QCheckBox("Use Un&icode", this)),
       FCbbRecentDatabases(new QComboBox(this)),
       FLblConnect(new QLabel("Not Connected", this)),
       FBtnConnect(new QPushButton("&Connect", this)),
@@ -110,7 +110,8 @@ TDB2LogonWindow::TDB2LogonWindow(QWidget* parent)
   setTabOrder(FCbbRecentDatabases, FEdtUsername);
   setTabOrder(FEdtUsername, FEdtPassword);
   setTabOrder(FEdtPassword, FEdtServer);
-  setTabOrder(FEdtServer, FEdtHostname);
+  setTabOrder(FEdtServer, FRgProtocol);
+  setTabOrder(FRgProtocol, FEdtHostname);
   setTabOrder(FEdtHostname, FEdtPort);
   setTabOrder(FEdtPort, FChkSavePassword);
   setTabOrder(FChkSavePassword, FChkUseUnicode);

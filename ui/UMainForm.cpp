@@ -112,7 +112,7 @@ void TMainForm::BuildActions() {
   FActTablesToFiles =
       NewAction("actTablesToFiles", "Export Tables To &Files", [this] { TablesToFiles(); });
   FActTablesToFile =
-      NewAction("actTablesToFile", "Export &Similar Tables To File", [this] { TablesToFile(); });
+      NewAction("actTablesToFile", "Export Si&milar Tables To File", [this] { TablesToFile(); });
   FActTableToFileSession = NewAction("actTableToFileSession", "Export &Table To File Session",
                                      [this] { TableToFileSession(); });
   FActQueryToFileSession = NewAction("actQueryToFileSession", "Export &Query To File Session",
@@ -120,9 +120,9 @@ void TMainForm::BuildActions() {
   FActTablesToFilesSession = NewAction("actTablesToFilesSession", "Export Tables To &Files Session",
                                        [this] { TablesToFilesSession(); });
   FActTablesToFileSession =
-      NewAction("actTablesToFileSession", "Export &Similar Tables To File Session",
+      NewAction("actTablesToFileSession", "Export Si&milar Tables To File Session",
                 [this] { TablesToFileSession(); });
-  FActQuery = NewAction("actQuery", "Sql &Query", [this] { FFormManager->NewSqlWindow(""); });
+  FActQuery = NewAction("actQuery", "Sql Q&uery", [this] { FFormManager->NewSqlWindow(""); });
   FActOpenSql = NewAction("actOpenSql", "Open Sql Fi&le", [this] {
     if (auto file = Dialogs().OpenFile(this, "Open Sql File", "Sql File (*.sql)|*.sql", "sql"))
       FFormManager->OpenSqlFile(*file, "");

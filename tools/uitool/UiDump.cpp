@@ -150,8 +150,12 @@ void AddMenuActions(QMenu* menu, const QString& prefix, QJsonArray& actions) {
 std::string DumpWindow(QWidget* window) {
   QJsonObject root;
   root["title"] = window->windowTitle();
+  // The focused control by its name: a radio button or an inner edit reports its named control.
   QWidget* focus = QApplication::focusWidget();
-  root["focus"] = focus != nullptr && focus->window() == window ? focus->objectName() : QString();
+  if (focus != nullptr && focus->window() != window) focus = nullptr;
+  while (focus != nullptr && focus != window && focus->objectName().isEmpty())
+    focus = focus->parentWidget();
+  root["focus"] = focus != nullptr && focus != window ? focus->objectName() : QString();
   QJsonArray widgets;
   QJsonArray actions;
   for (QWidget* widget : window->findChildren<QWidget*>()) {

@@ -13,8 +13,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -228,7 +230,20 @@ void TMainWindowTest::notConnectedStateAndScreenshots() {
     QVERIFY2(!form.findChild<QWidget*>(name)->isEnabled(), name);
   QVERIFY(!form.findChild<QWidget*>("pgcChild")->isVisibleTo(&form));
   QCOMPARE(form.findChild<QAction*>("About1")->text(), QString("&About Brannoch"));
-  // Every top-level menu carries an accelerator.
-  for (QAction* menu : form.menuBar()->actions()) QVERIFY(menu->text().contains('&'));
+  // Every menu entry carries an accelerator of its own within its menu.
+  std::vector<QMenu*> menus;
+  for (QAction* top : form.menuBar()->actions()) menus.push_back(top->menu());
+  for (std::size_t index = 0; index < menus.size(); ++index) {
+    QSet<QChar> seen;
+    for (QAction* entry : menus[index]->actions()) {
+      if (entry->isSeparator()) continue;
+      if (entry->menu() != nullptr) menus.push_back(entry->menu());
+      const qsizetype mark = entry->text().indexOf('&');
+      QVERIFY2(mark >= 0, qPrintable(entry->text()));
+      const QChar key = entry->text().at(mark + 1).toLower();
+      QVERIFY2(!seen.contains(key), qPrintable(entry->text()));
+      seen.insert(key);
+    }
+  }
   QCOMPARE(form.findChild<QWidget*>("pnlBg")->width(), 233);
 }

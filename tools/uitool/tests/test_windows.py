@@ -106,6 +106,21 @@ class LogonFormChecks(WindowCase):
                 self.assertEqual(self.widget(dump, "btnConnect")["visible"], visible)
                 self.assertEqual(self.widget(dump, "lblConnect")["visible"], visible)
 
+    def test_keyboard_follows_the_layout(self):
+        title = "Logon - Brannoch"
+        steps = [("", "edtUsername"), ("Tab", "edtPassword"), ("Tab", "edtServer"),
+                 ("Tab", "rgProtocol"), ("Tab", "edtHostname"), ("Tab", "edtPort"),
+                 ("Alt+U", "edtUsername"), ("Alt+N", "edtHostname"), ("Shift+Tab", "rgProtocol")]
+        script = 'wait "%s"\n' % title
+        for index, (keys, _) in enumerate(steps):
+            if keys:
+                script += 'key "%s" %s\n' % (title, keys)
+            script += 'dump "%s" %s\n' % (title, self.path("k%d.json" % index))
+        script += 'key "%s" Escape\ngone "%s"\n' % (title, title)
+        self.uitool(script, "show", "TDB2LogonForm", "SingleLogon")
+        for index, (keys, focus) in enumerate(steps):
+            self.assertEqual(self.dump("k%d.json" % index)["focus"], focus, keys)
+
     def test_validation_order_and_protocol_switch(self):
         title = "Logon - Brannoch"
         result = self.uitool(
