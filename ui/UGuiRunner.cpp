@@ -10,6 +10,7 @@
 #include "app/UAppSettings.h"
 #include "app/ULomberic.h"
 #include "database/UDBObjectFactory.h"
+#include "database/USSHConnection.h"
 #include "foundation/UExceptionStat.h"
 #include "foundation/ULog.h"
 
@@ -76,6 +77,11 @@ std::unique_ptr<QApplication> NewApplication(int& argc, char** argv) {
 void InstallWindowLayer() {
   RegisterDB2LogonWindow();
   foundation::TExceptionStat::SetReporter(&ReportSafely);
+  // An SSH server's unknown host key is accepted only when the user says so.
+  database::TSSHConnection::SetHostKeyConfirmation([](const std::string& question) {
+    return Dialogs().Question(QApplication::activeWindow(), question,
+                              TQuestionButtons::YesNo) == TAnswer::Yes;
+  });
 }
 
 int RunWindowMode(app::TLomberic& application) {
@@ -107,6 +113,7 @@ int RunWindowMode(app::TLomberic& application) {
   if (auto* factory = application.SourceDBFactory()) factory->GetLogon().FreeLogonForm();
   if (auto* factory = application.TargetDBFactory()) factory->GetLogon().FreeLogonForm();
   foundation::TExceptionStat::SetReporter({});
+  database::TSSHConnection::SetHostKeyConfirmation({});
   return status;
 }
 

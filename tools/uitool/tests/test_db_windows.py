@@ -184,6 +184,47 @@ class DatabaseWindows(WindowCase):
         self.assertEqual(shown.count("Start a task - Brannoch"), 1)
         self.assertEqual(shown[-2:], ["Start a task - Brannoch", "Select Convert Type"])
 
+    def test_saved_logon_through_an_ssh_tunnel_asks_about_the_host_key(self):
+        if not os.environ.get("BRANNOCH_TEST_SSH_PASSWORD"):
+            if os.environ.get("CI") == "true":
+                self.fail("the test sshd is not running (CI=true)")
+            self.skipTest("the test sshd is not running")
+        dbtool = os.path.join(os.path.dirname(os.path.dirname(self.uitool_path())), "tools",
+                              "dbtool", "dbtool")
+
+        def encrypt(text):
+            return subprocess.run([dbtool, "crypt", "enc", text], capture_output=True,
+                                  text=True, check=True).stdout.strip()
+
+        name = "db2inst1@127.0.0.1:%s:sample" % PGPORT
+        self.set_registry("Software\\Tarvolin\\VI2Vave", LastServer=name)
+        self.set_registry(
+            "Software\\Tarvolin\\VI2Vave\\" + name, **{
+                "Save Password": "1", "PasswordEncrypted": "1", "Password": encrypt("secret"),
+                "UseUnicode": "0", "UseSSH": "1", "Hostname": "127.0.0.1", "Port": PGPORT,
+                "Username": "db2inst1", "Database": "sample", "Protocol": "TCPIP",
+                "SSHHost": os.environ["BRANNOCH_TEST_SSH_HOST"],
+                "SSHPort": os.environ["BRANNOCH_TEST_SSH_PORT"],
+                "SSHUserName": os.environ["BRANNOCH_TEST_SSH_USER"], "SSHSavePassword": "1",
+                "SSHPasswordEncrypted": "1",
+                "SSHPassword": encrypt(os.environ["BRANNOCH_TEST_SSH_PASSWORD"])})
+        result = self.uitool(
+            'wait "Logon - Brannoch"\n'
+            'answer Yes\n'
+            'click "Logon - Brannoch" btnConnect\n'
+            'wait "Brannoch -- db2inst1@127.0.0.1:*"\n'
+            'dump "Brannoch -- *" {main}\n'
+            'quit\n'.format(main=self.path("ssh.json")), "run")
+        asked = [event for event in self.events(result) if event[0] == "ASK"]
+        self.assertEqual(len(asked), 1, result.stdout)
+        self.assertEqual(asked[0][2], "Yes")
+        # Through the tunnel: the connection's server is the local end, on another port.
+        title = self.dump("ssh.json")["title"]
+        self.assertTrue(title.startswith("Brannoch -- db2inst1@127.0.0.1:"), title)
+        self.assertNotEqual(title, "Brannoch -- " + name)
+        known = os.path.join(self.home, "data", "Brannoch", "known_hosts")
+        self.assertTrue(os.path.exists(known))
+
     def test_failed_logon_reports_and_keeps_the_form(self):
         result = self.uitool(
             'wait "Logon - Brannoch"\n'

@@ -105,6 +105,10 @@ class WindowCase(unittest.TestCase):
         self.env["BRANNOCH_SERVICE_URL"] = self.service.url
         return self.service
 
+    @staticmethod
+    def uitool_path():
+        return UITOOL
+
     def path(self, name):
         return os.path.join(self.home, name)
 
