@@ -196,8 +196,11 @@ class UpdateNotice(WindowCase):
             with self.subTest(notify=notify, date=date):
                 self.set_registry("Software\\Tarvolin\\Brannoch", NotNotifyUpdate=notify,
                                   CheckUpdateDate=date)
-                service = self.start_service(latest="0.1")  # the current version
-                self.uitool("sleep 1500\n", "show", "TNotifyUpdateDlg", "Automatic")
+                service = self.start_service(latest="99.0")
+                # A check that asks shows the notice; one that does not ask shows nothing.
+                script = ('wait "Upgrade Notify"\nkey "Upgrade Notify" Escape\n'
+                          'gone "Upgrade Notify"\n' if asked else "sleep 1500\n")
+                self.uitool(script, "show", "TNotifyUpdateDlg", "Automatic")
                 self.assertEqual(len(service.requests), 1 if asked else 0)
                 if asked:
                     self.assertEqual(self.registry().get("Software\\Tarvolin\\Brannoch",
