@@ -360,6 +360,13 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
     QAction* action = nullptr;
     for (std::size_t index = 1; index < path.size(); ++index) {
       action = EntryOf(menu, path[index]);
+      if (action == nullptr) {
+        // An entry whose caption holds "/" (a recent file): the rest of the path is its caption.
+        std::string rest = path[index];
+        for (std::size_t part = index + 1; part < path.size(); ++part) rest += "/" + path[part];
+        action = EntryOf(menu, rest);
+        index = path.size() - 1;
+      }
       if (action == nullptr) throw ui::EUi("no menu entry \"" + command.Rest + "\"");
       if (!action->isEnabled() || !action->isVisible()) {
         FWaitingFor = "menu entry \"" + command.Rest + "\" is not enabled";

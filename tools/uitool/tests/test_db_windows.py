@@ -44,11 +44,16 @@ class DatabaseWindows(WindowCase):
         psql('create table "SALES"."%s" (id integer)' % table)
         self.addCleanup(psql, 'drop table if exists "SALES"."%s"' % table)
         main = "Brannoch -- *"
+        # A recent session of the table kind opens from the start dialog's list.
+        session = self.path("orders.uld")
+        with open(session, "w", encoding="utf-8") as handle:
+            handle.write("[Unload]\nConvertType=TableToSelectFile\nDestType=Txt\n")
+        self.set_registry("Software\\Tarvolin\\Brannoch\\TableSessions", File1=session)
         result = self.uitool(
             self.logon() +
             'wait "Start a task - Brannoch"\n'
             'shot "Start a task - Brannoch" {start}\n'
-            'click "Start a task - Brannoch" btnClose\n'
+            'menu "Start a task - Brannoch" btnTableSessions/{session}\n'
             'gone "Start a task - Brannoch"\n'
             'menu "{m}" tvDB/Drop Table\n'
             'pick "{m}" cbbSchema SALES\n'
@@ -69,12 +74,13 @@ class DatabaseWindows(WindowCase):
             'click "Logon - Brannoch" btnConnect\n'
             'wait "Brannoch -- db2inst1@*"\n'
             'dump "{m}" {again}\n'
-            'quit\n'.format(m=main, table=table, dsn=DSN, start=self.shot("start_task"),
+            'quit\n'.format(m=main, table=table, dsn=DSN, start=self.shot("start_task"), session=session,
                             before=self.path("before.json"), connected=self.shot("main_connected"),
                             after=self.path("after.json"), off=self.path("off.json"),
                             offshot=self.shot("main_not_connected"),
                             again=self.path("again.json")), "run")
         events = self.events(result)
+        self.assertIn(["MSG", "Export Table To File Session is not available yet."], events)
         self.assertIn(["MSG", "Please select a table."], events)
         self.assertIn(["ASK", "Drop table %s?" % table, "OK"], events)
         self.assertEqual(psql("select count(*) from information_schema.tables where "

@@ -227,6 +227,17 @@ class UpdateNotice(WindowCase):
                     "update_news.php?product=Brannoch"))
 
 
+    def test_the_program_ends_cleanly_while_the_notice_waits(self):
+        # The check's thread waits on its dialog; leaving the program stops and joins it.
+        self.start_service(latest="99.0")
+        self.uitool(
+            'wait "Logon - Brannoch"\n'
+            'key "Logon - Brannoch" Escape\n'
+            'menu "Brannoch" Help/Check Update\n'
+            'wait "Check Update"\n'
+            'quit\n', "run")
+
+
 class ExceptionReport(WindowCase):
     def test_report_posts_the_fields_and_shows_the_answer(self):
         service = self.start_service(answer="<p>Known solution</p>")
