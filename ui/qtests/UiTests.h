@@ -14,6 +14,12 @@ class TFormFrameworkTest : public QObject {
   void misconfiguredTreesAndPagesFailWithNames();
 };
 
+class TViewConfigurationTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void changesPropagateInTheirOrder();
+};
+
 class TPagerTest : public QObject {
   Q_OBJECT
  private slots:
