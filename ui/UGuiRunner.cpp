@@ -79,8 +79,8 @@ void InstallWindowLayer() {
   foundation::TExceptionStat::SetReporter(&ReportSafely);
   // An SSH server's unknown host key is accepted only when the user says so.
   database::TSSHConnection::SetHostKeyConfirmation([](const std::string& question) {
-    return Dialogs().Question(QApplication::activeWindow(), question,
-                              TQuestionButtons::YesNo) == TAnswer::Yes;
+    return Dialogs().Question(QApplication::activeWindow(), question, TQuestionButtons::YesNo) ==
+           TAnswer::Yes;
   });
 }
 
