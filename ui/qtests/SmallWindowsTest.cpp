@@ -15,6 +15,8 @@
 #include "ui/UStartTaskDlg.h"
 
 #include "app/UAppSettings.h"
+#include "foundation/UDebugHelper.h"
+#include "foundation/ULog.h"
 #include "foundation/USystemUtil.h"
 
 #include <QApplication>
@@ -201,6 +203,36 @@ void TSmallWindowsTest::reportDialogShowsTheCategoryAndCollectsFields() {
     QCOMPARE(dialog.Fields().Get("msg"), item.Message);
     QCOMPARE(dialog.Fields().Get("keyword"), item.Keyword);
   }
+}
+
+void TSmallWindowsTest::sendingTheLogEmptiesIt() {
+  std::vector<std::string> events;
+  ui::SetDialogs(std::make_unique<ui::TScriptedDialogs>(
+      [&](const std::string& line) { events.push_back(line); }));
+  foundation::TLog::Global().Debug("a line of the debug log");
+  const auto names = [](const ui::TExceptionReportDlg& dialog) {
+    std::vector<std::string> fields;
+    for (const auto& field : dialog.Fields().Items()) fields.push_back(field.first);
+    return fields;
+  };
+  {
+    ui::TExceptionReportDlg dialog(nullptr, "Boom", "");
+    dialog.SendReport();  // the stand-in address refuses: a message, no answer
+    QCOMPARE(names(dialog).back(), std::string("log"));
+    QVERIFY(dialog.Answer().empty());
+  }
+  QCOMPARE(events.size(), std::size_t{1});
+  QVERIFY(events[0].rfind("MSG\tHTTP POST http://127.0.0.1:9/report_exception.php: ", 0) == 0);
+  QVERIFY(foundation::TDebugHelper::GetLog().empty());
+  ui::TExceptionReportDlg again(nullptr, "Boom", "");
+  again.SendReport();
+  QCOMPARE(names(again).size(), std::size_t{7});
+  foundation::TLog::Global().Debug("another line");
+  ui::TExceptionReportDlg unticked(nullptr, "Boom", "");
+  unticked.findChild<QCheckBox*>("chkLog")->click();
+  unticked.SendReport();
+  QCOMPARE(names(unticked).size(), std::size_t{7});
+  QVERIFY(!foundation::TDebugHelper::GetLog().empty());
 }
 
 void TSmallWindowsTest::everyWindowFitsItsContents() {

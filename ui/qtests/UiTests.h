@@ -56,6 +56,7 @@ class TSmallWindowsTest : public QObject {
   void startDialogSettingIsStoredAtOnce();
   void startDialogShowsItselfOncePerRun();
   void reportDialogShowsTheCategoryAndCollectsFields();
+  void sendingTheLogEmptiesIt();
   void everyWindowFitsItsContents();
 };
 
