@@ -140,8 +140,11 @@ TEST(XlsxFillsAndBorders, WrittenAsTheirRulesSay) {
        R"(<gradientFill type="path" left="0.5" right="0.5" top="0.5" bottom="0.5"/>)"},
       {"patternType none kept", "CT_Fill", R"(<fill><patternFill patternType="none"/></fill>)",
        R"(<fill><patternFill patternType="none"/></fill>)"},
-      {"an empty patternFill leaves an empty fill", "CT_Fill", R"(<fill><patternFill/></fill>)",
-       R"(<fill/>)"},
+      {"a fill with nothing set keeps an empty patternFill", "CT_Fills",
+       R"(<fills><fill><patternFill/></fill><fill/></fills>)",
+       R"(<fills><fill><patternFill/></fill><fill><patternFill/></fill></fills>)"},
+      {"a differential format leaves it out", "CT_Dxf", R"(<dxf><fill><patternFill/></fill></dxf>)",
+       R"(<dxf></dxf>)"},
       {"both fills, patternFill first", "CT_Fill",
        R"(<fill><gradientFill degree="45"/><patternFill patternType="solid">)"
        R"(<bgColor indexed="64"/><fgColor rgb="FFFFFF00"/></patternFill></fill>)",
@@ -370,16 +373,18 @@ TEST_F(XlsxSharedStrings, NothingAssignedStillWritesTheElement) {
   EXPECT_THAT(Save(doc), HasSubstr("count=\"2\""));
 }
 
-TEST_F(XlsxSharedStrings, DocumentAttributesAreWrittenOnceAfterALoad) {
+TEST_F(XlsxSharedStrings, AfterALoadAttributesAreWrittenOnceAndTheItemStartsEmpty) {
   TXPGDocXLSX doc;
   ssruntime::XpgLoadDoc(doc, std::string("<sst xmlns=\"") + kMain +
-                                 R"(" count="1" uniqueCount="1"><si><t>a</t></si></sst>)");
+                                 R"(" count="1" uniqueCount="1"><si><r><t>run</t></r></si></sst>)");
   int left = 1;
   doc.GetSst().SetOnWriteItem([&](TCT_Rst* item, bool& more) {
     more = left-- > 0;
     if (more) item->SetT("a");
   });
   std::string saved = Save(doc);
+  // The first string written does not carry the runs of the last one read.
+  EXPECT_THAT(WithoutDeclaration(saved), HasSubstr("<si><t>a</t></si>"));
   EXPECT_EQ(saved.find("count=\"1\""), saved.rfind("count=\"1\""));
   EXPECT_EQ(saved.find("xmlns="), saved.rfind("xmlns="));
   EXPECT_THAT(saved, HasSubstr(kDeclaration));
