@@ -190,24 +190,52 @@ TXPGAnyElement::TXPGAnyElement(TXPGReader& reader)
   FAssigned = kXpgAvailable;
 }
 
+TXPGAnyElement::~TXPGAnyElement() {
+  std::vector<std::unique_ptr<TXPGAnyElement>> pending = std::move(FChildren);
+  while (!pending.empty()) {
+    std::unique_ptr<TXPGAnyElement> last = std::move(pending.back());
+    pending.pop_back();
+    for (auto& child : last->FChildren) pending.push_back(std::move(child));
+    last->FChildren.clear();
+  }
+}
+
 TXPGBase* TXPGAnyElement::HandleElement(TXPGReader& reader) {
   return FChildren.emplace_back(std::make_unique<TXPGAnyElement>(reader)).get();
 }
 
-void TXPGAnyElement::Write(TXpgWriteXML& writer) const {
+bool TXPGAnyElement::Open(TXpgWriteXML& writer) const {
   for (const auto& [name, value] : FAttributes) writer.AddAttribute(name, value);
   if (FChildren.empty()) {
     if (!FText.empty()) writer.SetPendingText(FText);
     writer.EmptyElement(FName);
-    return;
+    return false;
   }
   // Before child elements only text that is more than the line break between tags.
   if (FText.find_first_not_of(" \t\r\n") != std::string::npos)
     writer.BeginElementWithText(FName, FText);
   else
     writer.BeginElement(FName);
-  for (const auto& child : FChildren) child->Write(writer);
-  writer.EndElement();
+  return true;
+}
+
+void TXPGAnyElement::Write(TXpgWriteXML& writer) const {
+  struct TFrame {
+    const TXPGAnyElement* Element;
+    std::size_t Next;
+  };
+  std::vector<TFrame> open;
+  if (Open(writer)) open.push_back({this, 0});
+  while (!open.empty()) {
+    TFrame& frame = open.back();
+    if (frame.Next == frame.Element->FChildren.size()) {
+      writer.EndElement();
+      open.pop_back();
+      continue;
+    }
+    const TXPGAnyElement& child = *frame.Element->FChildren[frame.Next++];
+    if (child.Open(writer)) open.push_back({&child, 0});
+  }
 }
 
 TXPGBase* TXPGAnyElements::Add(TXPGReader& reader) {

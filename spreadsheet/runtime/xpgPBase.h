@@ -255,6 +255,8 @@ class TXPGAnyElement : public TXPGBase {
  public:
   // The element the reader is on.
   explicit TXPGAnyElement(TXPGReader& reader);
+  // Writing and freeing walk the kept tree without recursion: any depth is safe.
+  ~TXPGAnyElement() override;
 
   int CheckAssigned() override { return 1; }
   // Every child element is kept too.
@@ -270,6 +272,9 @@ class TXPGAnyElement : public TXPGBase {
   }
 
  private:
+  // Queues the attributes and writes the element: empty, or a start tag (true).
+  bool Open(TXpgWriteXML& writer) const;
+
   std::string FName;
   std::string FText;
   std::vector<std::pair<std::string, std::string>> FAttributes;

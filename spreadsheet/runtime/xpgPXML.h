@@ -151,8 +151,9 @@ class TXpgStrStack {
 // predefined entities; CR, LF and tab in attribute values and CR in texts as character
 // references (conforming readers would normalise them away); control characters XML cannot
 // carry as _xHHHH_, their only form; invalid UTF-8 as U+FFFD. Anything else goes out as it is,
-// a literal "_xHHHH_" included (the workbook model escapes the texts it owns). Output is buffered and handed to the stream in blocks; the
-// document is on the stream when its root element is closed (or after Flush).
+// a literal "_xHHHH_" included (the workbook model escapes the texts it owns). Output is buffered
+// and handed to the stream in blocks; the document is on the stream when its root element is closed
+// (or after Flush).
 class TXpgWriteXML {
  public:
   TXpgWriteXML() = default;

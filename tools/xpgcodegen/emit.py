@@ -596,7 +596,7 @@ def header_root(out, unit):
     out.append("  int CheckAssigned(const std::type_info& rootClass);")
     out.append(f"  {RT}TXPGBase* HandleElement({RT}TXPGReader& reader) override;")
     out.append("  // The declarations, then every assigned member, in member order; with nothing")
-    out.append("  // assigned, the first member as an empty element.")
+    out.append("  // assigned, an empty document element (no reader takes a part without one).")
     out.append(f"  void Write({RT}TXpgWriteXML& writer);")
     out.append("  // The member of that class only; unassigned, its empty element.")
     out.append(f"  void Write({RT}TXpgWriteXML& writer, const std::type_info& rootClass);")

@@ -579,10 +579,12 @@ class Unit:
             files.append((path, ctx, data))
         mains = [f for f in files if "unit" in f[2]]
         if len(mains) != 1:
-            where = files[0][1] if files else None
             message = "a unit has exactly one file with [unit]"
-            if where:
-                where.fail(0, message)
+            if len(mains) > 1:
+                second = mains[1][1]
+                second.fail(second.locator.line("unit", 0), message)
+            if files:
+                files[0][1].fail(1, message)
             raise DescriptionError(f"?:0: {message}")
         self.main_path, ctx, data = mains[0]
         # The unit's file first, the others by name: the output does not depend on their order.
@@ -686,7 +688,9 @@ class Unit:
         if self.document is not None and self.root is None:
             self.root = Root()  # the document elements come with the classes' files
         if self.root is not None and self.document is None:
-            ctx.fail(0, "root members need a [document] in the file with [unit]")
+            first = self.root.members[0] if self.root.members else None
+            where, at = (first.ctx, first.line) if first else (ctx, 0)
+            where.fail(at, "root members need a [document] in the file with [unit]")
         self.resolve()
 
     @property

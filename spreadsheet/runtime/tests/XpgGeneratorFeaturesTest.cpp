@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -382,6 +383,20 @@ TEST(XpgGeneratorFeatures, KeptContentComesBackAtAnyDepthWithItsDeclarations) {
                       "</c:ext></c:extLst></row>");
   EXPECT_EQ(doc.Errors().LastMessage(), "");
   EXPECT_THAT(XpgSaveDoc(doc), HasSubstr("<c:ext uri=\"{X}\" >\r" + kept + "</c:ext>"));
+}
+
+TEST(XpgGeneratorFeatures, KeptContentOfAnyDepthIsWrittenAndFreedWithoutRecursion) {
+  constexpr int kDepth = 200000;
+  std::string xml = "<row xmlns:c=\"urn:feature:chart\"><c:extLst><c:ext>";
+  for (int i = 0; i < kDepth; ++i) xml += "<k>";
+  for (int i = 0; i < kDepth; ++i) xml += "</k>";
+  xml += "</c:ext></c:extLst></row>";
+  TXPGDocFeatureTest doc(nullptr);
+  XpgLoadDoc(doc, xml);
+  const std::string saved = XpgSaveDoc(doc);
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), '<') - 1,
+            2 * (kDepth - 1) + 1 + 7);  // the kept levels (the innermost empty), then row, c:extLst
+                                        // and c:ext with both tags, c:idx empty
 }
 
 TEST(XpgGeneratorFeatures, ClassesAreFoundByName) {

@@ -152,7 +152,8 @@ def check_unit_files(folder):
     # One [unit] per unit; [document] only beside it.
     second = write(base, "xpgMain.Second.toml", '[unit]\nnamespace = "x"\n')
     result = run([main, second], out)
-    assert result.returncode == 1 and "exactly one file with [unit]" in result.stderr, result.stderr
+    assert result.returncode == 1 and result.stderr.startswith(f"{second}:1: ") and \
+        "exactly one file with [unit]" in result.stderr, result.stderr
     os.remove(second)
     stray = write(base, "xpgMain.Stray.toml", '[document]\nname = "TXPGDocStray"\n')
     result = run([main, stray], out)
