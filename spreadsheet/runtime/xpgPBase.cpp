@@ -69,6 +69,7 @@ void TXPGReader::EndTag() {
   FStack.pop_back();
   while (!FBindings.empty() && FBindings.back().Depth > FStack.size()) {
     if (!FBindings.back().Identity) --FRebound;
+    FScopes[FBindings.back().Prefix].pop_back();
     FBindings.pop_back();
   }
   FCurrent->AfterTag();
@@ -77,14 +78,16 @@ void TXPGReader::EndTag() {
 void TXPGReader::Reset() {
   FStack.clear();
   FBindings.clear();
+  FScopes.clear();
   FRebound = 0;
+  FKeptScanned = 0;
   FCurrent = &FRoot;
 }
 
 const std::string* TXPGReader::Lookup(std::string_view prefix) const {
-  for (auto it = FBindings.rbegin(); it != FBindings.rend(); ++it)
-    if (it->Prefix == prefix) return &it->Uri;
-  return nullptr;
+  const auto found = FScopes.find(std::string(prefix));
+  if (found == FScopes.end() || found->second.empty()) return nullptr;
+  return &found->second.back();
 }
 
 bool TXPGReader::IsUsualPrefix(std::string_view prefix) const {
@@ -131,11 +134,12 @@ void TXPGReader::MapTag() {
     const std::string& name = raw.GetAttributes(i);
     if (!XpgIsDeclaration(name)) continue;
     FDeclares = true;
-    TBinding binding{name.size() > 6 ? name.substr(6) : std::string(), raw.GetValues(i), depth,
-                     true};
-    const std::string* usual = UsualPrefix(binding.Uri);
+    TBinding binding{name.size() > 6 ? name.substr(6) : std::string(), depth, true};
+    const std::string& uri = raw.GetValues(i);
+    const std::string* usual = UsualPrefix(uri);
     binding.Identity = usual != nullptr ? *usual == binding.Prefix : !IsUsualPrefix(binding.Prefix);
     if (!binding.Identity) ++FRebound;
+    FScopes[binding.Prefix].push_back(uri);
     FBindings.push_back(std::move(binding));
   }
   // Every binding in force gives its usual prefix (the usual case): names as written.
@@ -163,18 +167,32 @@ void TXPGReader::MapTag() {
 
 void TXPGReader::JoinDeclarations() {
   if (FKept == nullptr) return;
+  // The kept list only grows during a parse: each of its entries is looked at once.
+  FKeptUsual.resize(FNamespaces.size());
+  if (FKeptScanned > FKept->GetCount()) FKeptScanned = 0;
+  if (FKeptScanned == 0) std::fill(FKeptUsual.begin(), FKeptUsual.end(), false);
+  if (FKeptScanned < FKept->GetCount()) {
+    std::vector<std::string> heads;  // xmlns:p=" per namespace
+    for (const auto& space : FNamespaces)
+      heads.push_back((space.Prefix.empty() ? std::string("xmlns") : "xmlns:" + space.Prefix) +
+                      "=\"");
+    for (; FKeptScanned < FKept->GetCount(); ++FKeptScanned) {
+      const std::string& item = FKept->GetItems(FKeptScanned);
+      for (std::size_t k = 0; k < heads.size(); ++k)
+        if (item.compare(0, heads[k].size(), heads[k]) == 0) FKeptUsual[k] = true;
+    }
+  }
   auto& raw = Attributes();
   for (int i = 0; i < raw.Count(); ++i) {
-    const std::string& name = raw.GetAttributes(i);
-    if (!XpgIsDeclaration(name)) continue;
-    const std::string* usual = UsualPrefix(raw.GetValues(i));
-    if (usual == nullptr) continue;
-    const std::string declared = usual->empty() ? std::string("xmlns") : "xmlns:" + *usual;
-    const std::string head = declared + "=\"";
-    bool present = false;
-    for (int k = 0; k < FKept->GetCount() && !present; ++k)
-      present = FKept->GetItems(k).compare(0, head.size(), head) == 0;
-    if (!present) FKept->AddNameValue(declared, raw.GetValues(i));
+    if (!XpgIsDeclaration(raw.GetAttributes(i))) continue;
+    for (std::size_t k = 0; k < FNamespaces.size(); ++k) {
+      if (FKeptUsual[k] || FNamespaces[k].Uri != raw.GetValues(i)) continue;
+      const std::string& prefix = FNamespaces[k].Prefix;
+      FKept->AddNameValue(prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix,
+                          raw.GetValues(i));
+      FKeptUsual[k] = true;
+      FKeptScanned = FKept->GetCount();
+    }
   }
 }
 

@@ -220,7 +220,6 @@ class TXPGReader : public TXpgReadXML {
  private:
   struct TBinding {
     std::string Prefix;
-    std::string Uri;
     std::size_t Depth;
     bool Identity;  // the prefix is its namespace's usual one (or a foreign one of its own)
   };
@@ -240,8 +239,14 @@ class TXPGReader : public TXpgReadXML {
   bool FDropAttributes = false;
   std::vector<TXPGNamespace> FNamespaces;
   TStringXpgList* FKept = nullptr;
-  std::vector<TBinding> FBindings;
+  std::vector<TBinding> FBindings;  // in declaration order, to be undone at end tags
+  // The namespaces each prefix is bound to, innermost last: a lookup costs the same however
+  // many prefixes a part declares.
+  std::unordered_map<std::string, std::vector<std::string>> FScopes;
   int FRebound = 0;  // bindings in force that are not identities
+  // Which usual prefixes the kept declarations hold, from the first FKeptScanned of them.
+  std::vector<bool> FKeptUsual;
+  int FKeptScanned = 0;
   std::string FMappedName;
   bool FMapped = false;
   bool FDeclares = false;
