@@ -1,6 +1,6 @@
 // The hand-written members of the shared SpreadsheetML classes and the style sheet: kept
-// extension content, colours whose set value shares the unset value's bits, collections that
-// count by their items.
+// extension content, colours whose set value shares the unset value's bits, fills with nothing
+// set, collections that count by their items.
 #include "spreadsheet/spreadsheetml/xpgParserXLSX.h"
 
 namespace spreadsheetml::xpgParserXLSX {
@@ -78,6 +78,18 @@ void TCT_RgbColor::ReadAttributes(TXpgXMLAttributeList& attributes) {
   }
   FRgb = ssruntime::XpgReadHex(attributes.GetValues(0));
   FRgbSet = true;
+}
+
+bool TCT_Fill::Wanted() {
+  return FPatternFill->Assigned() || FGradientFill->Assigned();
+}
+
+int TCT_Fill::CountEmpty() {
+  return Wanted() ? 0 : 1;
+}
+
+void TCT_Fill::WriteEmptyPattern(TXpgWriteXML& writer) {
+  if (!Wanted()) writer.EmptyElement("patternFill");
 }
 
 int TCT_Fonts::CountItems() {

@@ -3,6 +3,7 @@
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/tests/XpgTestSupport.h"
 #include "spreadsheet/runtime/xpgPFragment.h"
+#include "spreadsheet/spreadsheetml/xpgParseDocPropsApp.h"
 #include "spreadsheet/spreadsheetml/xpgParserXLSX.h"
 
 #include <gmock/gmock.h>
@@ -35,7 +36,7 @@ std::string WithoutDeclaration(std::string xml) {
   while (!xml.empty() && (xml.front() == '\r' || xml.front() == '\n')) xml.erase(0, 1);
   while (!xml.empty() && (xml.back() == '\r' || xml.back() == '\n')) xml.pop_back();
   ReplaceAll(xml, ">\r<", "><");
-  ReplaceAll(xml, "\r\n>", ">");
+  ReplaceAll(xml, "\"\r\n", "\" ");  // between the declarations and the attributes
   ReplaceAll(xml, "\" />", "\"/>");
   ReplaceAll(xml, "\" >", "\">");
   return xml;
@@ -47,8 +48,8 @@ struct TRewritten {
 };
 
 // The element read as an object of the class and written back under its name.
-TRewritten Rewrite(const std::string& className, const std::string& xml) {
-  const auto& unit = UnitInfo();
+TRewritten Rewrite(const std::string& className, const std::string& xml,
+                   const ssruntime::TXPGUnitInfo& unit = UnitInfo()) {
   const auto* info = unit.FindClass(className);
   EXPECT_NE(info, nullptr) << className;
   if (info == nullptr) return {};
@@ -67,15 +68,15 @@ TRewritten Rewrite(const std::string& className, const std::string& xml) {
 }
 
 struct TCase {
-  const char* What;
-  const char* Class;
-  const char* In;
-  const char* Out;
+  std::string What;
+  std::string Class;
+  std::string In;
+  std::string Out;
 };
 
-void CheckCases(const std::vector<TCase>& cases) {
+void CheckCases(const std::vector<TCase>& cases, const ssruntime::TXPGUnitInfo& unit = UnitInfo()) {
   for (const auto& c : cases) {
-    const auto result = Rewrite(c.Class, c.In);
+    const auto result = Rewrite(c.Class, c.In, unit);
     EXPECT_EQ(result.Xml, c.Out) << c.What;
     EXPECT_THAT(result.Errors, ElementsAre()) << c.What;
   }
@@ -140,8 +141,11 @@ TEST(XlsxFillsAndBorders, WrittenAsTheirRulesSay) {
        R"(<gradientFill type="path" left="0.5" right="0.5" top="0.5" bottom="0.5"/>)"},
       {"patternType none kept", "CT_Fill", R"(<fill><patternFill patternType="none"/></fill>)",
        R"(<fill><patternFill patternType="none"/></fill>)"},
-      {"an empty patternFill leaves an empty fill", "CT_Fill", R"(<fill><patternFill/></fill>)",
-       R"(<fill/>)"},
+      {"a fill with nothing set keeps an empty patternFill", "CT_Fills",
+       R"(<fills><fill><patternFill/></fill><fill/></fills>)",
+       R"(<fills><fill><patternFill/></fill><fill><patternFill/></fill></fills>)"},
+      {"a differential format leaves it out", "CT_Dxf", R"(<dxf><fill><patternFill/></fill></dxf>)",
+       R"(<dxf></dxf>)"},
       {"both fills, patternFill first", "CT_Fill",
        R"(<fill><gradientFill degree="45"/><patternFill patternType="solid">)"
        R"(<bgColor indexed="64"/><fgColor rgb="FFFFFF00"/></patternFill></fill>)",
@@ -370,19 +374,57 @@ TEST_F(XlsxSharedStrings, NothingAssignedStillWritesTheElement) {
   EXPECT_THAT(Save(doc), HasSubstr("count=\"2\""));
 }
 
-TEST_F(XlsxSharedStrings, DocumentAttributesAreWrittenOnceAfterALoad) {
+TEST_F(XlsxSharedStrings, AfterALoadAttributesAreWrittenOnceAndTheItemStartsEmpty) {
   TXPGDocXLSX doc;
   ssruntime::XpgLoadDoc(doc, std::string("<sst xmlns=\"") + kMain +
-                                 R"(" count="1" uniqueCount="1"><si><t>a</t></si></sst>)");
+                                 R"(" count="1" uniqueCount="1"><si><r><t>run</t></r></si></sst>)");
   int left = 1;
   doc.GetSst().SetOnWriteItem([&](TCT_Rst* item, bool& more) {
     more = left-- > 0;
     if (more) item->SetT("a");
   });
   std::string saved = Save(doc);
+  // The first string written does not carry the runs of the last one read.
+  EXPECT_THAT(WithoutDeclaration(saved), HasSubstr("<si><t>a</t></si>"));
   EXPECT_EQ(saved.find("count=\"1\""), saved.rfind("count=\"1\""));
   EXPECT_EQ(saved.find("xmlns="), saved.rfind("xmlns="));
   EXPECT_THAT(saved, HasSubstr(kDeclaration));
+}
+
+// The app-properties classes write only what is set; bounds and the vector size always.
+TEST(AppProperties, VariantsVectorsAndArrays) {
+  const std::string vt =
+      R"( xmlns:vt="http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes")";
+  CheckCases(
+      {
+          {"empty, null and zero values are not written", "CT_Variant",
+           "<vt:variant" + vt + "><vt:empty/><vt:null/><vt:i4>0</vt:i4><vt:lpstr>x</vt:lpstr>" +
+               "<vt:bool>true</vt:bool></vt:variant>",
+           "<vt:variant" + vt + "><vt:lpstr>x</vt:lpstr><vt:bool>1</vt:bool></vt:variant>"},
+          {"bounds of an array always", "CT_Array", "<vt:array" + vt + R"( lBounds="0"/>)",
+           "<vt:array" + vt + R"( lBounds="0" uBounds="0"/>)"},
+          {"a vector of size 0 holding variants, no base type", "CT_Vector",
+           "<vt:vector" + vt + "><vt:variant><vt:i4>3</vt:i4></vt:variant></vt:vector>",
+           "<vt:vector" + vt + R"( size="0"><vt:variant><vt:i4>3</vt:i4></vt:variant>)" +
+               "</vt:vector>"},
+          {"value lists in order", "CT_Vector",
+           "<vt:vector" + vt + R"( baseType="lpstr" size="2"><vt:lpstr>a</vt:lpstr>)" +
+               "<vt:lpstr>b &amp; c</vt:lpstr></vt:vector>",
+           "<vt:vector" + vt + R"( baseType="lpstr" size="2"><vt:lpstr>a</vt:lpstr>)" +
+               "<vt:lpstr>b &amp; c</vt:lpstr></vt:vector>"},
+      },
+      xpgParseDocPropsApp::UnitInfo());
+  ssruntime::TXPGDocBase owner;
+  xpgParseDocPropsApp::TCT_Properties properties(&owner);
+  properties.SetApplication("Microsoft Excel");
+  properties.SetAppVersion("12.000");
+  const auto* info = xpgParseDocPropsApp::UnitInfo().FindClass("CT_Properties");
+  ASSERT_NE(info, nullptr);
+  ssruntime::TMemoryStream out;
+  ssruntime::XpgWriteFragment(out, properties, *info, {"Properties", {}});
+  EXPECT_EQ(WithoutDeclaration(out.ToString()),
+            "<Properties><Application>Microsoft Excel</Application>"
+            "<AppVersion>12.000</AppVersion></Properties>");
 }
 
 }  // namespace
