@@ -47,6 +47,7 @@ void TConvertItem::Prepare() {
     FDataWriter = FSharedWriter;
   }
   if (FDataWriter == nullptr) throw EConversion("The destination has no data writer");
+  FDataWriter->SetSourceType(FSourceType);
   Debug("ConfigDataReaderWithConvertRowsSelectOptions");
   ConfigDataReaderWithConvertRowsSelectOptions();
   if (FDataWriter->NeedInitBySourceTableStruct()) {

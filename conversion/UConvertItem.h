@@ -51,6 +51,9 @@ class TConvertItem : public foundation::TObject {
 
   bool IsMultiItem() const { return FIsMultiItem; }
   void SetIsMultiItem(bool value) { FIsMultiItem = value; }
+  // The session's source type, handed to the writer when the item is prepared.
+  const std::string& SourceType() const { return FSourceType; }
+  void SetSourceType(std::string value) { FSourceType = std::move(value); }
   TSourceOptions* SourceOptions() const { return FSourceOptions; }
   void SetSourceOptions(TSourceOptions* value) { FSourceOptions = value; }
   TDestOptions* DestOptions() const { return FDestOptions; }
@@ -64,6 +67,7 @@ class TConvertItem : public foundation::TObject {
   TBadFileCreator& BadFileCreator() { return *FBadFileCreator; }
 
  private:
+  std::string FSourceType;
   bool FIsMultiItem = false;
   // The session's models; not owned.
   TSourceOptions* FSourceOptions = nullptr;

@@ -68,6 +68,11 @@ std::string TPartColumnDataReader::FilteredValue(int column) const {
   return inner < 0 ? std::string() : Inner().FilteredValue(inner);
 }
 
+bool TPartColumnDataReader::IsNull(int column) const {
+  const int inner = FColumnIndexes.at(static_cast<std::size_t>(column));
+  return inner < 0 || Inner().IsNull(inner);
+}
+
 TDataReader& TPartColumnDataReaderAdapter::Wrap(TDataReader& reader, std::vector<int> indexes) {
   FReader.reset();
   FReader = std::make_unique<TPartColumnDataReader>(reader, std::move(indexes));

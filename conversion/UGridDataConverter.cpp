@@ -119,8 +119,13 @@ std::int64_t TGridDataConverter::GetCurrentIndex() const {
 void TGridDataConverter::ConvertOneRecord() {
   FWriter->BeginRecord();
   for (int column = 0; column < FColumnCount; ++column) {
+    bool isNull = false;
     try {
-      FValue = FReader->FilteredValue(column);
+      isNull = FReader->IsNull(column);
+      if (isNull)
+        FValue.clear();
+      else
+        FValue = FReader->FilteredValue(column);
     } catch (const std::exception& error) {
       Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" +
             std::to_string(column) + ")");
@@ -129,7 +134,10 @@ void TGridDataConverter::ConvertOneRecord() {
       return;
     }
     try {
-      FWriter->SetValue(column, FValue);
+      if (isNull)
+        FWriter->SetNull(column);
+      else
+        FWriter->SetValue(column, FValue);
     } catch (const std::exception& error) {
       Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(column) +
             ")");

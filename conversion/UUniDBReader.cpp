@@ -161,8 +161,14 @@ std::string TUniDBReader::GetFieldName(int column) const {
   return FQuery.Fields(static_cast<std::size_t>(column)).FieldName();
 }
 
+bool TUniDBReader::IsNull(int column) const {
+  return FQuery.Fields(static_cast<std::size_t>(column)).IsNull();
+}
+
 std::string TUniDBReader::FieldToText(int column, bool filtered) const {
   const database::TField& field = FQuery.Fields(static_cast<std::size_t>(column));
+  // A NULL large object has no file.
+  if (field.IsNull()) return {};
   if (filtered && foundation::IsLobType(field.DataType())) return LobFieldToText(field);
   return field.AsString();
 }

@@ -38,6 +38,7 @@ class TUniDBReader : public TDBReader {
   std::string GetFieldName(int column) const override;
   std::string GetValue(int column) const override { return FieldToText(column, false); }
   std::string FilteredValue(int column) const override { return FieldToText(column, true); }
+  bool IsNull(int column) const override;
   void SetFetchRows(int rows) override { FFetchRows = rows; }
   int GetFetchRows() const override { return FFetchRows; }
 

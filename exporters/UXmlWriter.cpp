@@ -238,11 +238,19 @@ void TXmlWriter::AppendAttribute(std::size_t column, const std::string& value) {
   if (replaced) WarnReplaced(column);
 }
 
-void TXmlWriter::SetValue(int columnIndex, const std::string& value) {
-  const auto column = static_cast<std::size_t>(columnIndex);
-  if (columnIndex < 0 || column >= FColumnTags.size())
+void TXmlWriter::CheckColumn(int columnIndex) const {
+  if (columnIndex < 0 || static_cast<std::size_t>(columnIndex) >= FColumnTags.size())
     throw EExporters("XML writer: column index " + std::to_string(columnIndex) + " is beyond the " +
                      std::to_string(FColumnTags.size()) + " destination columns");
+}
+
+void TXmlWriter::SetNull(int columnIndex) {
+  CheckColumn(columnIndex);
+}
+
+void TXmlWriter::SetValue(int columnIndex, const std::string& value) {
+  CheckColumn(columnIndex);
+  const auto column = static_cast<std::size_t>(columnIndex);
   if (ChildElementMode())
     AppendChildElement(column, value);
   else

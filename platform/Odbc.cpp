@@ -176,7 +176,10 @@ void AppendTwoDigits(std::string& out, unsigned value) {
 
 void AppendNumber(std::string& out, long long value, int minDigits) {
   char digits[24];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value < 0 ? -value : value);
+  // The magnitude in unsigned arithmetic: the negation of the smallest value overflows.
+  const unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                                 : static_cast<unsigned long long>(value);
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, magnitude);
   if (value < 0) out.push_back('-');
   for (int pad = minDigits - static_cast<int>(end - digits); pad > 0; --pad) out.push_back('0');
   out.append(digits, end);
