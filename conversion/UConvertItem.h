@@ -28,9 +28,11 @@ class TConvertItem : public foundation::TObject {
   // makes the writer and the later items reuse it.
   void Prepare();
   // LoadRowsType "part" (any case) wraps the reader in a window of LoadRows rows after
-  // SkipRows; throws "Error: Skip rows (s) >= Total rows (t)" when a known total is too small.
+  // SkipRows.
   void ConfigDataReaderWithConvertRowsSelectOptions();
-  // The bad-row file takes its name and columns from the opened reader; then CheckColumnCount.
+  // Once the reader is open: throws "Error: Skip rows (s) >= Total rows (t)" when a row
+  // window's known total is too small; the bad-row file takes its name and columns from the
+  // reader; then CheckColumnCount.
   void DoAfterDataReaderOpen();
   // Throws when the reader has more columns than the writer.
   void CheckColumnCount();
@@ -67,6 +69,7 @@ class TConvertItem : public foundation::TObject {
   TBadFileCreator& BadFileCreator() { return *FBadFileCreator; }
 
  private:
+  void CheckSkipRows() const;
   std::string FSourceType;
   bool FIsMultiItem = false;
   // The session's models; not owned.

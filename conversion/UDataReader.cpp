@@ -44,6 +44,9 @@ std::int64_t TPartRowDataReader::GetTotalRows() const {
 }
 
 bool TPartRowDataReader::HasNext() {
+  // No row before FirstRow is ever offered, however the reader was moved.
+  if (Inner().GetCurrentIndex() < FFirstRow) Inner().GotoIndex(FFirstRow);
+  if (Inner().GetCurrentIndex() < FFirstRow) return false;
   if (FRowCount > 0 && GetCurrentIndex() > FRowCount) return false;
   return Inner().HasNext();
 }

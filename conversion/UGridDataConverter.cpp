@@ -52,9 +52,8 @@ void TGridDataConverter::StartConvert() {
       if (FItem->IsSharedOutput()) FItem->SetSharedWriterBegun(true);
     }
     Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
-    // An unknown total still moves to row 1, which is where a row window skips its rows.
-    const std::int64_t total = FReader->GetTotalRows();
-    if (!FReader->IsTotalUnknown() && total != 0) FReader->GotoIndex(1);
+    // Row 1 is where a row window skips its rows, whatever the total says.
+    FReader->GotoIndex(1);
     Debug("TGridDataConverter.StartConvert Done");
   } catch (const std::exception& error) {
     ReportException(error.what());

@@ -24,11 +24,32 @@ platform::TOdbcStatement& TQuery::Statement() {
   return *FStatement;
 }
 
-void TQuery::Open() {
+void TQuery::Prepare() {
   Close();
   try {
     platform::TOdbcStatement& statement = Statement();
-    statement.Execute(FSQL);
+    statement.Prepare(FSQL);
+    std::vector<platform::TOdbcColumn> columns;
+    for (std::size_t index = 0; index < statement.ColumnCount(); ++index)
+      columns.push_back(statement.Column(index));
+    SetColumns(columns);
+    FPrepared = true;
+  } catch (const platform::EOdbc& error) {
+    Close();
+    throw EDatabase(error.what());
+  }
+}
+
+void TQuery::Open() {
+  const bool prepared = FPrepared && FStatement != nullptr;
+  if (!prepared) Close();
+  FPrepared = false;
+  try {
+    platform::TOdbcStatement& statement = prepared ? *FStatement : Statement();
+    if (prepared)
+      statement.ExecutePrepared();
+    else
+      statement.Execute(FSQL);
     std::vector<platform::TOdbcColumn> columns;
     for (std::size_t index = 0; index < statement.ColumnCount(); ++index)
       columns.push_back(statement.Column(index));
@@ -56,6 +77,7 @@ void TQuery::ExecSQL() {
 
 void TQuery::Close() {
   FStatement.reset();
+  FPrepared = false;
   ClearFields();
   SetActive(false);
   SetEof(true);

@@ -24,8 +24,13 @@ class TQuery : public TDataSet {
   void SetSQL(std::string sql);
 
   // Runs the SQL and stands on the first row (Eof when there is none). A statement that
-  // returns no rows opens an empty result. Throws EDatabase with the server's message.
+  // returns no rows opens an empty result. A prepared statement runs as prepared. Throws
+  // EDatabase with the server's message.
   void Open() override;
+  // Prepares the SQL without running it: the fields describe its result, no row is read
+  // (the query is not Active). Throws EDatabase with the server's message.
+  void Prepare();
+  bool Prepared() const { return FPrepared; }
   // Runs a statement that returns no result set.
   void ExecSQL();
   void Close() override;
@@ -45,6 +50,7 @@ class TQuery : public TDataSet {
   std::string FSQL;
   std::unique_ptr<platform::TOdbcStatement> FStatement;
   std::int64_t FRowsAffected = -1;
+  bool FPrepared = false;  // FStatement holds FSQL prepared and not yet run
 };
 
 }  // namespace database

@@ -380,6 +380,8 @@ struct TOdbcStatement::TState {
   SQLULEN RowInBlock = 0;
   std::uint64_t RowSerial = 0;       // 1 for the first row; 0 before any row
   std::size_t FirstLong = 0;         // columns from here on are read with SQLGetData
+  std::size_t RowWidth = 0;          // bytes of one row's bound values and indicators
+  bool Prepared = false;             // Prepare ran; Columns describe its result
   std::vector<unsigned char> Chunk;  // reused by every long value
   std::u16string Wide;               // a long text value while its chunks arrive
 
@@ -390,16 +392,21 @@ struct TOdbcStatement::TState {
     if (!SQL_SUCCEEDED(rc)) Fail(call);
   }
   void Reset() {
-    if (CursorOpen) SQLFreeStmt(Statement, SQL_CLOSE);
+    // A prepared statement's description is a result of its own to some drivers.
+    if (CursorOpen || Prepared) SQLFreeStmt(Statement, SQL_CLOSE);
     SQLFreeStmt(Statement, SQL_UNBIND);
     CursorOpen = false;
+    Prepared = false;
     Columns.clear();
     Values.clear();
     RowsFetched = 0;
     RowInBlock = 0;
     RowSerial = 0;
   }
+  // Describes the result's columns (the statement need not have run) and binds them.
   void DescribeAndBind();
+  void Describe();
+  void Bind();
   void ReadLongValue(std::size_t column);
   void FormatBound(std::size_t column, std::string& out);
 };
@@ -413,10 +420,17 @@ TOdbcStatement::TOdbcStatement(TOdbcConnection& connection) : FState(std::make_u
 }
 
 TOdbcStatement::~TOdbcStatement() {
-  if (FState->Statement != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, FState->Statement);
+  if (FState->Statement == SQL_NULL_HSTMT) return;
+  FState->Reset();
+  SQLFreeHandle(SQL_HANDLE_STMT, FState->Statement);
 }
 
 void TOdbcStatement::TState::DescribeAndBind() {
+  Describe();
+  Bind();
+}
+
+void TOdbcStatement::TState::Describe() {
   SQLSMALLINT count = 0;
   Check(SQLNumResultCols(Statement, &count), "SQLNumResultCols");
   Columns.resize(static_cast<std::size_t>(std::max<SQLSMALLINT>(count, 0)));
@@ -458,6 +472,11 @@ void TOdbcStatement::TState::DescribeAndBind() {
     if (IsLong(column.Kind) && FirstLong == Columns.size()) FirstLong = index;
     if (index < FirstLong) rowWidth += BoundWidth(column) + sizeof(SQLLEN);
   }
+  RowWidth = rowWidth;
+}
+
+void TOdbcStatement::TState::Bind() {
+  const std::size_t rowWidth = RowWidth;
   BlockRows = FirstLong < Columns.size()
                   ? 1
                   : std::clamp<SQLULEN>(kMaxBlockBytes / std::max<std::size_t>(rowWidth, 1), 1,
@@ -494,6 +513,34 @@ bool TOdbcStatement::Execute(std::string_view sql) {
   FState->Check(SQLNumResultCols(FState->Statement, &count), "SQLNumResultCols");
   if (count == 0) return false;
   FState->DescribeAndBind();
+  return true;
+}
+
+void TOdbcStatement::Prepare(std::string_view sql) {
+  FState->Reset();
+  std::u16string wide = Wide(sql);
+  FState->Check(SQLPrepareW(FState->Statement, WidePtr(wide), static_cast<SQLINTEGER>(wide.size())),
+                "SQLPrepare");
+  SQLSMALLINT count = 0;
+  FState->Check(SQLNumResultCols(FState->Statement, &count), "SQLNumResultCols");
+  if (count > 0) FState->Describe();
+  FState->Prepared = true;
+}
+
+bool TOdbcStatement::ExecutePrepared() {
+  TState& state = *FState;
+  if (!state.Prepared) throw EOdbc("the statement was not prepared");
+  if (state.CursorOpen) SQLFreeStmt(state.Statement, SQL_CLOSE);
+  state.CursorOpen = false;
+  state.RowsFetched = 0;
+  state.RowInBlock = 0;
+  state.RowSerial = 0;
+  const SQLRETURN rc = SQLExecute(state.Statement);
+  if (rc == SQL_NO_DATA) return false;
+  state.Check(rc, "SQLExecute");
+  if (state.Columns.empty()) return false;
+  if (state.Values.empty()) state.Bind();
+  state.CursorOpen = true;
   return true;
 }
 

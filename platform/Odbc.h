@@ -80,6 +80,11 @@ class TOdbcStatement {
 
   // Runs the SQL text; true when it produced a result set to read. Throws EOdbc.
   bool Execute(std::string_view sql);
+  // Prepares the SQL text without running it; ColumnCount and Column then describe its result
+  // (none for a statement without one). Throws EOdbc.
+  void Prepare(std::string_view sql);
+  // Runs the prepared statement (again); true when it produced a result set. Throws EOdbc.
+  bool ExecutePrepared();
 
   // Catalog result sets with the ODBC column layout (SQLTables, SQLColumns, SQLStatistics).
   // Names are matched exactly: "_" and "%" in them are not wildcards. An empty schema means

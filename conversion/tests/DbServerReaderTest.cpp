@@ -6,6 +6,7 @@
 #include "conversion/UUniDBReader.h"
 
 #include "database/UDBObjectFactory.h"
+#include "database/UQuery.h"
 #include "database/tests/TestServer.h"
 
 #include "platform/TypeName.h"
@@ -61,20 +62,22 @@ TEST_F(DbServerReader, DB2ReaderCountsAndReadsEveryValueAsText) {
   EXPECT_EQ(FReader->GetTotalRows(), 0);
 }
 
-TEST_F(DbServerReader, OpenFirstLimitsATableButNotAQuery) {
-  FReader->SetSourceKind("Table");
-  FReader->SetSchema("SALES");
-  FReader->SetTableName("ORDERS");
-  FReader->SetSql("select \"ID\" from \"SALES\".\"ORDERS\"");
-  FReader->OpenFirst(2);
-  EXPECT_EQ(FReader->Sql(), "select \"ID\" from \"SALES\".\"ORDERS\" fetch first 2 rows only");
-  EXPECT_EQ(FReader->GetTotalRows(), 2);
-  EXPECT_EQ(FReader->GetSourceDescription(), "From Table: SALES.ORDERS");
-  FReader->Close();
+// The names of a source come from describing its statement: nothing is run, so a statement
+// that changes data changes nothing.
+TEST_F(DbServerReader, OpenFirstDescribesWithoutRunning) {
   FReader->SetSourceKind("Query");
-  FReader->SetSql("select \"ID\" from \"SALES\".\"ORDERS\"");
+  FReader->SetSql(
+      "with added as (insert into \"HR\".\"STAFF\" (\"NAME\") values ('described') returning "
+      "\"ID\", \"NAME\") select * from added");
   FReader->OpenFirst(2);
-  EXPECT_EQ(FReader->GetTotalRows(), 3);
+  EXPECT_EQ(FReader->FieldNames(), (std::vector<std::string>{"ID", "NAME"}));
+  EXPECT_EQ(FReader->GetTotalRows(), -1);
+  EXPECT_FALSE(FReader->HasNext());
+  FReader->Close();
+  database::TQuery count(&FFactory.GetConnection());
+  count.SetSQL("select count(*) from \"HR\".\"STAFF\" where \"NAME\" = 'described'");
+  count.Open();
+  EXPECT_EQ(count.Fields(0).AsString(), "0");
 }
 
 TEST_F(DbServerReader, FailedCountLeavesTheTotalUnknownAndMovedReaderRefusesRowOne) {

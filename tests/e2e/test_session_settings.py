@@ -156,5 +156,118 @@ class NullAndValues(SettingsCase):
         self.assertEqual([row[1] for row in rows], ["", "", "null", '{"admin":true}'])
 
 
+class RowsAndExecutions(SettingsCase):
+    """Row windows, how often the user's statement runs, and a count that is out of date."""
+
+    def setUp(self):
+        super().setUp()
+        # Every execution of a statement over RUNS (the rows or a count) takes one number of
+        # the sequence, which counts down from 995: the first execution reads 995 rows, a
+        # later one a row less.
+        psql(f"""CREATE SEQUENCE "{SCHEMA}"."CALLS" INCREMENT BY -1 START WITH 995
+                   MAXVALUE 995;
+                 CREATE VIEW "{SCHEMA}"."RUNS" AS SELECT g AS "N"
+                   FROM generate_series(1, nextval('"{SCHEMA}"."CALLS"')::int) g;""")
+
+    def executions(self):
+        value = psql(f'SELECT 995 - last_value + CASE WHEN is_called THEN 1 ELSE 0 END '
+                     f'FROM "{SCHEMA}"."CALLS"')
+        return int(value)
+
+    def csv_ids(self, path):
+        return [row[0] for row in csv.reader(io.StringIO(self.read_bytes(path).decode(),
+                                                         newline=""))]
+
+    def test_a_query_runs_once_and_a_count_never_cuts_its_rows(self):
+        dest = os.path.join(self.dir, "runs.csv")
+        lines = self.run_session("r.ulq", self.query_lines(
+            "Csv", dest, f'select "N" from "{SCHEMA}"."RUNS"', ["DestDelimiter=,"]))
+        # The rows' statement and at most one count; the count (taken after the rows' statement
+        # here) saw a row less, and every row is written all the same.
+        self.assertLessEqual(self.executions(), 2)
+        self.assertEqual(len(self.csv_ids(dest)), 995)
+        self.assertIn("Total Convert Records: 995", lines)
+
+    def test_a_table_session_selects_once(self):
+        dest = os.path.join(self.dir, "runs.csv")
+        self.run_session("r.uld", self.table_lines("Csv", dest, table="RUNS",
+                                                   extra=["DestDelimiter=,"]))
+        self.assertLessEqual(self.executions(), 2)
+        self.assertEqual(len(self.csv_ids(dest)), 995)
+
+    def test_a_statement_that_changes_data_changes_it_once(self):
+        psql(f'CREATE TABLE "{SCHEMA}"."LOG" ("ID" serial, "T" text)')
+        dest = os.path.join(self.dir, "added.csv")
+        sql = f'insert into "{SCHEMA}"."LOG" ("T") values (\'x\') returning "ID"'
+        self.run_session("i.ulq", self.query_lines("Csv", dest, sql, ["DestDelimiter=,"]))
+        self.assertEqual(psql(f'SELECT count(*) FROM "{SCHEMA}"."LOG"').strip(), "1")
+        self.assertEqual(self.csv_ids(dest), ["1"])
+
+    def test_row_windows(self):
+        window = ["LoadRowsType=PART"]
+        cases = [
+            # (LoadRows, SkipRows, the IDs written)
+            (2, 1, ["2", "3"]),
+            (0, 3, ["4"]),       # no row count: every row after the skipped ones
+            (10, 2, ["3", "4"]),
+        ]
+        for load, skip, ids in cases:
+            with self.subTest(load=load, skip=skip):
+                dest = os.path.join(self.dir, f"w{load}_{skip}.csv")
+                self.run_session("w.uld", self.table_lines("Csv", dest, extra=[
+                    "DestDelimiter=,", *window, f"LoadRows={load}", f"SkipRows={skip}"]))
+                self.assertEqual(self.csv_ids(dest), ids)
+
+    def test_a_window_past_the_end_fails_the_item(self):
+        for skip in (4, 9):
+            with self.subTest(skip=skip):
+                dest = os.path.join(self.dir, f"past{skip}.csv")
+                lines = self.run_session("p.uld", self.table_lines("Csv", dest, extra=[
+                    "DestDelimiter=,", "LoadRowsType=PART", "LoadRows=2", f"SkipRows={skip}"]),
+                    expect=1)
+                self.assertIn(f"Error: Skip rows ({skip}) >= Total rows (4)", "\n".join(lines))
+                self.assertFalse(os.path.exists(dest) and self.read_bytes(dest))
+
+    def test_a_window_over_an_uncounted_query_still_skips(self):
+        # A leading statement makes the count fail: the total is unknown.
+        dest = os.path.join(self.dir, "uncounted.csv")
+        sql = f'set search_path to "{SCHEMA}"; select "ID" from "VALS" order by "ID"'
+        for skip, ids in ((1, ["2", "3", "4"]), (9, [])):
+            with self.subTest(skip=skip):
+                self.run_session("u.ulq", self.query_lines("Csv", dest, sql, [
+                    "DestDelimiter=,", "LoadRowsType=PART", "LoadRows=0", f"SkipRows={skip}"]))
+                self.assertEqual(self.csv_ids(dest), ids)
+
+
+class LargeObjectFiles(SettingsCase):
+    def test_large_objects_go_to_files_of_their_own(self):
+        dest = os.path.join(self.dir, "lob.csv")
+        root = os.path.join(self.dir, "lobs")
+        os.mkdir(root)
+        self.run_session("l.uld", self.table_lines("Csv", dest, extra=[
+            "DestDelimiter=,", "ExportBlob=1", "ExportClob=1", "ToSeparateFile=1",
+            f"FolderRoot={root}", "FolderFileCount=3"]))
+        rows = list(csv.reader(io.StringIO(self.read_bytes(dest).decode(), newline="")))
+
+        def path(record, field):
+            return os.path.join(root, f"{record // 3:08d}", f"{record:08d}.{field}.blob")
+
+        # The X (bytea) and N (clob) columns are paths; NULL has no file and stays empty.
+        expected_files = {}
+        for record, row in enumerate(VALUES_ROWS, start=1):
+            for column, field in ((4, "X"), (5, "N")):
+                value = row[column]
+                if value is None:
+                    self.assertEqual(rows[record - 1][column], "")
+                    self.assertFalse(os.path.exists(path(record, field)))
+                    continue
+                self.assertEqual(rows[record - 1][column], path(record, field))
+                expected_files[path(record, field)] = (value if isinstance(value, bytes)
+                                                       else value.encode())
+        for file, content in expected_files.items():
+            self.assertEqual(self.read_bytes(file), content, file)
+        self.assertEqual(sorted(os.listdir(root)), ["00000000", "00000001"])
+
+
 if __name__ == "__main__":
     unittest.main()
