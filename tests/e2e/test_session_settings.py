@@ -269,5 +269,38 @@ class LargeObjectFiles(SettingsCase):
         self.assertEqual(sorted(os.listdir(root)), ["00000000", "00000001"])
 
 
+class TextOutputs(SettingsCase):
+    SQL = (f'select "ID", "T" as "say ""hi""", "N" from {VALUES_TABLE} order by "ID"')
+
+    def test_an_empty_delimiter_is_the_kinds_own_and_a_txt_file_needs_one(self):
+        for kind, reader_delimiter in (("Csv", ","), ("Tsv", "\t")):
+            with self.subTest(kind=kind):
+                dest = os.path.join(self.dir, "out." + kind.lower())
+                self.run_session("t.ulq", self.query_lines(kind, dest, self.SQL, [
+                    f"FileType={kind}", "DestDelimiter=", 'DestQuotedBy="', "DestHeader=1"]))
+                rows = list(csv.reader(io.StringIO(self.read_bytes(dest).decode(), newline=""),
+                                       delimiter=reader_delimiter))
+                # The header's inner quotes are doubled; LF, like CR LF, became one blank.
+                self.assertEqual(rows, [["ID", 'say "hi"', "N"], ["1", "", ""], ["2", "", '{"admin":true}'],
+                                        ["3", "null", "two lines"], ["4", '{"admin":true}', ""]])
+        dest = os.path.join(self.dir, "out.txt")
+        lines = self.run_session("t.ulq", self.query_lines("Txt", dest, self.SQL, [
+            "FileType=Txt", "DestDelimiter="]), expect=1)
+        self.assertIn("The text file has no delimiter: set DestDelimiter", "\n".join(lines))
+
+    def test_unquoted_values_that_cannot_be_read_back_are_row_errors(self):
+        dest = os.path.join(self.dir, "out.csv")
+        lines = self.run_session("n.ulq", self.query_lines("Csv", dest, self.SQL, [
+            "FileType=Csv", "DestDelimiter=,", "DestQuotedBy=None", "ErrorsToAllow=10"]),
+            expect=2)
+        # Rows 2 and 4 hold a quote and a comma in JSON-looking text; rows 1 and 3 go out.
+        self.assertEqual(self.read_bytes(dest), b"1,,\r\n3,null,two lines\r\n")
+        log = "\n".join(lines)
+        self.assertIn("Set Value Error, at  Row 2, Col: 2 [N]", log)
+        self.assertIn("which an unquoted file cannot hold (DestQuotedBy=None)", log)
+        bad = os.path.join(self.dir, "Documents", "Brannoch", "_bad.csv")
+        self.assertTrue(os.path.exists(bad), os.listdir(os.path.dirname(bad)))
+
+
 if __name__ == "__main__":
     unittest.main()
