@@ -21,6 +21,8 @@ namespace conversion {
 
 namespace {
 
+constexpr int kDefaultFetchRows = 50;  // the read buffer's own default
+
 foundation::TLogger& Global() {
   return foundation::TLog::Global();
 }
@@ -39,7 +41,9 @@ std::string HexToBytes(std::string_view hex) {
 
 }  // namespace
 
-TUniDBReader::TUniDBReader() = default;
+TUniDBReader::TUniDBReader() {
+  FQuery.SetFetchRows(kDefaultFetchRows);
+}
 TUniDBReader::~TUniDBReader() = default;
 
 void TUniDBReader::SetConnection(database::TConnection* connection) {

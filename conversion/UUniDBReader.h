@@ -39,8 +39,11 @@ class TUniDBReader : public TDBReader {
   std::string GetValue(int column) const override { return FieldToText(column, false); }
   std::string FilteredValue(int column) const override { return FieldToText(column, true); }
   bool IsNull(int column) const override;
-  void SetFetchRows(int rows) override { FFetchRows = rows; }
-  int GetFetchRows() const override { return FFetchRows; }
+  // The rows of each block fetch ("ReadBuffer" of config.ini).
+  void SetFetchRows(int rows) override { FQuery.SetFetchRows(rows); }
+  int GetFetchRows() const override { return FQuery.FetchRows(); }
+  // Rows per block fetch of the open result.
+  std::size_t BlockRows() const { return FQuery.BlockRows(); }
 
   virtual void SetConnection(database::TConnection* connection);
   // TotalRows := the rows of a counting query over Sql; -1 when it fails.
@@ -62,7 +65,6 @@ class TUniDBReader : public TDBReader {
   database::TConnection* FConnection = nullptr;  // not owned
   database::TQuery FQuery;
   std::unique_ptr<database::TDBHelper> FDBHelper;
-  int FFetchRows = 50;
 };
 
 }  // namespace conversion

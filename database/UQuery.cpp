@@ -21,6 +21,7 @@ platform::TOdbcStatement& TQuery::Statement() {
   if (FConnection == nullptr) throw EDatabase("Connection is not defined");
   // A new statement per run: the connection may have been opened again since the last one.
   FStatement = std::make_unique<platform::TOdbcStatement>(FConnection->Odbc());
+  if (FFetchRows > 0) FStatement->SetMaxBlockRows(static_cast<std::size_t>(FFetchRows));
   return *FStatement;
 }
 
@@ -73,6 +74,10 @@ void TQuery::ExecSQL() {
     FStatement.reset();
     throw EDatabase(error.what());
   }
+}
+
+std::size_t TQuery::BlockRows() const {
+  return Active() && FStatement ? FStatement->BlockRows() : 0;
 }
 
 void TQuery::Close() {

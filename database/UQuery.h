@@ -36,6 +36,12 @@ class TQuery : public TDataSet {
   void Close() override;
   void Next() override;
 
+  // Rows per block fetch of the next Open; 0: the driver layer's own choice.
+  void SetFetchRows(int rows) { FFetchRows = rows; }
+  int FetchRows() const { return FFetchRows; }
+  // Rows per block fetch of the open result (0 when none is open).
+  std::size_t BlockRows() const;
+
   // Rows changed by the last ExecSQL; -1 when unknown.
   std::int64_t RowsAffected() const { return FRowsAffected; }
 
@@ -50,7 +56,8 @@ class TQuery : public TDataSet {
   std::string FSQL;
   std::unique_ptr<platform::TOdbcStatement> FStatement;
   std::int64_t FRowsAffected = -1;
-  bool FPrepared = false;  // FStatement holds FSQL prepared and not yet run
+  bool FPrepared = false;
+  int FFetchRows = 0;  // FStatement holds FSQL prepared and not yet run
 };
 
 }  // namespace database

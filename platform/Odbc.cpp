@@ -376,6 +376,7 @@ struct TOdbcStatement::TState {
   std::vector<TBoundColumn> Values;
   bool CursorOpen = false;
   SQLULEN BlockRows = 1;
+  SQLULEN MaxBlockRows = kMaxBlockRows;
   SQLULEN RowsFetched = 0;
   SQLULEN RowInBlock = 0;
   std::uint64_t RowSerial = 0;       // 1 for the first row; 0 before any row
@@ -480,7 +481,7 @@ void TOdbcStatement::TState::Bind() {
   BlockRows = FirstLong < Columns.size()
                   ? 1
                   : std::clamp<SQLULEN>(kMaxBlockBytes / std::max<std::size_t>(rowWidth, 1), 1,
-                                        kMaxBlockRows);
+                                        MaxBlockRows);
   Check(SQLSetStmtAttr(Statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(BlockRows),
                        0),
         "SQLSetStmtAttr");
@@ -583,6 +584,14 @@ void TOdbcStatement::ReadStatistics(std::string_view schema, std::string_view ta
                      SQL_QUICK),
       "SQLStatistics");
   FState->DescribeAndBind();
+}
+
+void TOdbcStatement::SetMaxBlockRows(std::size_t rows) {
+  FState->MaxBlockRows = std::max<SQLULEN>(rows, 1);
+}
+
+std::size_t TOdbcStatement::BlockRows() const {
+  return FState->BlockRows;
 }
 
 std::int64_t TOdbcStatement::AffectedRows() const {

@@ -93,6 +93,12 @@ class TOdbcStatement {
   void ReadColumns(std::string_view schema, std::string_view table);
   void ReadStatistics(std::string_view schema, std::string_view table);
 
+  // At most this many rows per block fetch (at least 1) for the results read after it; the
+  // bound buffers of a block stay within a few megabytes whatever is asked.
+  void SetMaxBlockRows(std::size_t rows);
+  // The rows per block fetch of the current result.
+  std::size_t BlockRows() const;
+
   // Rows changed by the last Execute; -1 when the driver does not know.
   std::int64_t AffectedRows() const;
 

@@ -10,6 +10,7 @@
 #include "database/tests/TestServer.h"
 
 #include "platform/TypeName.h"
+#include "platform/tests/EnvironmentGuard.h"
 
 #include "SessionTestSupport.h"
 
@@ -78,6 +79,28 @@ TEST_F(DbServerReader, OpenFirstDescribesWithoutRunning) {
   count.SetSQL("select count(*) from \"HR\".\"STAFF\" where \"NAME\" = 'described'");
   count.Open();
   EXPECT_EQ(count.Fields(0).AsString(), "0");
+}
+
+// "ReadBuffer" of config.ini is the number of rows each block fetch of a new reader asks for.
+TEST_F(DbServerReader, TheReadBufferSetsTheRowsPerBlockFetch) {
+  testing::TTempFolder folder;
+  const testing_support::TEnvironmentGuard data("XDG_DATA_HOME", folder.File("data"));
+  std::filesystem::create_directories(folder.File("data") + "/Brannoch");
+  for (const auto& [ini, rows] : std::vector<std::pair<std::string, std::size_t>>{
+           {"", 50}, {"[DBRead]\nReadBuffer=2\n", 2}, {"[Unload]\nReadBuffer=3\n", 3}}) {
+    SCOPED_TRACE(ini);
+    std::ofstream(folder.File("data") + "/Brannoch/config.ini") << ini;
+    TDBReadSettings::Reload();
+    std::unique_ptr<TUniDBReader> reader = FConvertFactory.NewDataReader();
+    reader->SetSourceKind("Query");
+    reader->SetSql("select \"ID\", \"CUSTOMER\" from \"SALES\".\"ORDERS\" order by \"ID\"");
+    reader->Open();
+    EXPECT_EQ(reader->BlockRows(), rows);
+    std::vector<std::string> ids;
+    for (; reader->HasNext(); reader->Next()) ids.push_back(reader->GetValue(0));
+    EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "3"}));
+  }
+  TDBReadSettings::Reload();
 }
 
 TEST_F(DbServerReader, FailedCountLeavesTheTotalUnknownAndMovedReaderRefusesRowOne) {
