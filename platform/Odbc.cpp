@@ -308,12 +308,17 @@ TOdbcConnection::~TOdbcConnection() {
   FHandles->Release();
 }
 
-void TOdbcConnection::Open(const std::string& connectionString) {
+void TOdbcConnection::Open(const std::string& connectionString, int loginTimeoutSeconds) {
   if (FHandles->Open) throw EOdbc("the connection is already open");
   FHandles->Release();
   SQLHENV environment = Environment();
   Check(SQLAllocHandle(SQL_HANDLE_DBC, environment, &FHandles->Connection), SQL_HANDLE_ENV,
         environment, "SQLAllocHandle");
+  if (loginTimeoutSeconds > 0)
+    Check(SQLSetConnectAttrW(
+              FHandles->Connection, SQL_ATTR_LOGIN_TIMEOUT,
+              reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeoutSeconds)), 0),
+          SQL_HANDLE_DBC, FHandles->Connection, "SQLSetConnectAttr");
   std::u16string wide = Wide(connectionString);
   SQLWCHAR completed[1024];
   SQLSMALLINT completedLength = 0;

@@ -52,8 +52,12 @@ class TOdbcConnection {
   TOdbcConnection(const TOdbcConnection&) = delete;
   TOdbcConnection& operator=(const TOdbcConnection&) = delete;
 
-  // Connects without prompting. Throws EOdbc with the driver's message.
-  void Open(const std::string& connectionString);
+  // Connects without prompting, giving up after loginTimeoutSeconds (0: the driver's own
+  // choice, which may be to wait for ever). Throws EOdbc with the driver's message.
+  void Open(const std::string& connectionString, int loginTimeoutSeconds = kLoginTimeoutSeconds);
+
+  // A stalled server must not hang an unattended run.
+  static constexpr int kLoginTimeoutSeconds = 30;
   // Disconnects; a connection that is not open is left alone. Throws EOdbc when the driver
   // refuses (the handle is released all the same).
   void Close();

@@ -10,8 +10,11 @@ import json
 import math
 import os
 import shutil
+import socket
 import sqlite3
 import subprocess
+import threading
+import time
 import unittest
 import xml.etree.ElementTree as ET
 
@@ -300,6 +303,51 @@ class TextOutputs(SettingsCase):
         self.assertIn("which an unquoted file cannot hold (DestQuotedBy=None)", log)
         bad = os.path.join(self.dir, "Documents", "Brannoch", "_bad.csv")
         self.assertTrue(os.path.exists(bad), os.listdir(os.path.dirname(bad)))
+
+
+class StalledServer(SettingsCase):
+    def test_a_server_that_never_answers_fails_the_logon_after_the_login_timeout(self):
+        # Accepts connections and never says a word: without a login timeout the run would
+        # wait for ever.
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(4)
+        accepted = []
+        stop = threading.Event()
+
+        def accept():
+            listener.settimeout(0.5)
+            while not stop.is_set():
+                try:
+                    accepted.append(listener.accept()[0])
+                except OSError:
+                    pass
+
+        thread = threading.Thread(target=accept)
+        thread.start()
+        try:
+            port = listener.getsockname()[1]
+            dest = os.path.join(self.dir, "never.csv")
+            started = time.monotonic()
+            env = dict(self.env, BRANNOCH_ODBC_TCPIP=(
+                "DRIVER={PostgreSQL Unicode};SERVER=%HOST%;PORT=%PORT%;DATABASE=%DATABASE%;"
+                "UID=%UID%;PWD=%PWD%;"))
+            lines = self.run_session("s.ulq", self.query_lines("Csv", dest, "select 1", [
+                "DestDelimiter=,"]), expect=1, env=env, logon=[
+                "db2_server=sample", "db2_username=db2inst1", "db2_password=secret",
+                "db2_protocol=TCPIP", "db2_hostname=127.0.0.1", f"db2_port={port}"])
+            elapsed = time.monotonic() - started
+        finally:
+            stop.set()
+            thread.join()
+            for connection in accepted:
+                connection.close()
+            listener.close()
+        self.assertTrue(accepted)
+        self.assertGreater(elapsed, 25)
+        self.assertLess(elapsed, 120)
+        self.assertIn("Can not via cmd login database sample.", "\n".join(lines))
+        self.assertIn("timeout", "\n".join(lines))
 
 
 if __name__ == "__main__":
