@@ -218,7 +218,8 @@ class RowsAndExecutions(SettingsCase):
             with self.subTest(load=load, skip=skip):
                 dest = os.path.join(self.dir, f"w{load}_{skip}.csv")
                 self.run_session("w.uld", self.table_lines("Csv", dest, extra=[
-                    "DestDelimiter=,", *window, f"LoadRows={load}", f"SkipRows={skip}"]))
+                    "DestDelimiter=,", 'DestQuotedBy="', *window, f"LoadRows={load}",
+                    f"SkipRows={skip}"]))
                 self.assertEqual(self.csv_ids(dest), ids)
 
     def test_a_window_past_the_end_fails_the_item(self):
@@ -226,7 +227,7 @@ class RowsAndExecutions(SettingsCase):
             with self.subTest(skip=skip):
                 dest = os.path.join(self.dir, f"past{skip}.csv")
                 lines = self.run_session("p.uld", self.table_lines("Csv", dest, extra=[
-                    "DestDelimiter=,", "LoadRowsType=PART", "LoadRows=2", f"SkipRows={skip}"]),
+                    "DestDelimiter=,", 'DestQuotedBy="', "LoadRowsType=PART", "LoadRows=2", f"SkipRows={skip}"]),
                     expect=1)
                 self.assertIn(f"Error: Skip rows ({skip}) >= Total rows (4)", "\n".join(lines))
                 self.assertFalse(os.path.exists(dest) and self.read_bytes(dest))
@@ -248,7 +249,7 @@ class LargeObjectFiles(SettingsCase):
         root = os.path.join(self.dir, "lobs")
         os.mkdir(root)
         self.run_session("l.uld", self.table_lines("Csv", dest, extra=[
-            "DestDelimiter=,", "ExportBlob=1", "ExportClob=1", "ToSeparateFile=1",
+            "DestDelimiter=,", 'DestQuotedBy="', "ExportBlob=1", "ExportClob=1", "ToSeparateFile=1",
             f"FolderRoot={root}", "FolderFileCount=3"]))
         rows = list(csv.reader(io.StringIO(self.read_bytes(dest).decode(), newline="")))
 
@@ -284,8 +285,9 @@ class TextOutputs(SettingsCase):
                 rows = list(csv.reader(io.StringIO(self.read_bytes(dest).decode(), newline=""),
                                        delimiter=reader_delimiter))
                 # The header's inner quotes are doubled; LF, like CR LF, became one blank.
-                self.assertEqual(rows, [["ID", 'say "hi"', "N"], ["1", "", ""], ["2", "", '{"admin":true}'],
-                                        ["3", "null", "two lines"], ["4", '{"admin":true}', ""]])
+                self.assertEqual(rows, [["ID", 'say "hi"', "N"], ["1", "", ""],
+                                        ["2", "", '{"admin":true}'], ["3", "null", "two lines"],
+                                        ["4", '{"admin":true}', ""]])
         dest = os.path.join(self.dir, "out.txt")
         lines = self.run_session("t.ulq", self.query_lines("Txt", dest, self.SQL, [
             "FileType=Txt", "DestDelimiter="]), expect=1)
