@@ -227,8 +227,8 @@ class RowsAndExecutions(SettingsCase):
             with self.subTest(skip=skip):
                 dest = os.path.join(self.dir, f"past{skip}.csv")
                 lines = self.run_session("p.uld", self.table_lines("Csv", dest, extra=[
-                    "DestDelimiter=,", 'DestQuotedBy="', "LoadRowsType=PART", "LoadRows=2", f"SkipRows={skip}"]),
-                    expect=1)
+                    "DestDelimiter=,", 'DestQuotedBy="', "LoadRowsType=PART", "LoadRows=2",
+                    f"SkipRows={skip}"]), expect=1)
                 self.assertIn(f"Error: Skip rows ({skip}) >= Total rows (4)", "\n".join(lines))
                 self.assertFalse(os.path.exists(dest) and self.read_bytes(dest))
 
