@@ -218,6 +218,9 @@ void TSqlCreator::Prepare() {
   FPlaceholderParts.clear();
   FIsDate.assign(columns.size(), false);
   FIsNumber.assign(columns.size(), false);
+  FIsTypedNumber.assign(columns.size(), false);
+  FIsBoolean.assign(columns.size(), false);
+  FHasNullIf.assign(columns.size(), false);
   FEmptyIsNull.assign(columns.size(), false);
   FIsBinary.assign(columns.size(), false);
   for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -226,6 +229,12 @@ void TSqlCreator::Prepare() {
     const std::string dbType = GetDBTypeOf(index);
     FIsDate[i] = IndexOfText(FDateColumns, columns[i]) >= 0;
     FIsNumber[i] = IndexOfText(FNumberColumns, columns[i]) >= 0;
+    FIsBoolean[i] = GetFieldTypeOf(index) == foundation::TFieldType::ftBoolean;
+    FHasNullIf[i] = structure.NullIfs().Contains(columns[i]);
+    // A numeric column of the database arrives in the reader's own number form.
+    FIsTypedNumber[i] = FIsNumber[i] && (structure.FieldTypes().empty()
+                                             ? IndexOfText(FNumericFieldNames, columns[i]) >= 0
+                                             : foundation::IsNumberType(GetFieldTypeOf(index)));
     FEmptyIsNull[i] = structure.FieldTypes().empty()
                           ? IndexOfText(FTypedFieldNames, columns[i]) >= 0
                           : !IsTextType(GetFieldTypeOf(index));
@@ -454,7 +463,7 @@ void TSqlCreator::FillNull(TSqlStatement& statement, int columnIndex) const {
 void TSqlCreator::FillValue(TSqlStatement& statement, int columnIndex, const std::string& value) {
   const auto index = static_cast<std::size_t>(columnIndex);
   const std::string& column = ColumnNames().at(index);
-  if (IsNullIfValue(column, value)) {
+  if (FHasNullIf.at(index) && IsNullIfValue(column, value)) {
     FillNull(statement, columnIndex);
     return;
   }
@@ -476,7 +485,7 @@ void TSqlCreator::FillValue(TSqlStatement& statement, int columnIndex, const std
     }
     return;
   }
-  if (GetFieldTypeOf(columnIndex) == foundation::TFieldType::ftBoolean) {
+  if (FIsBoolean[index]) {
     SetFill(statement, columnIndex, value.empty() ? "null" : BooleanLiteral(columnIndex, value),
             false);
     return;
@@ -504,6 +513,8 @@ void TSqlCreator::FillValue(TSqlStatement& statement, int columnIndex, const std
 }
 
 std::string TSqlCreator::NumberLiteral(int columnIndex, const std::string& value) {
+  // The reader's digits need no parsing: most numbers of a run take this way.
+  if (FIsTypedNumber.at(static_cast<std::size_t>(columnIndex)) && IsSqlNumber(value)) return value;
   std::string number = foundation::LineBreaksToBlanks(value);
   const std::string lower = platform::LowerCaseText(foundation::TrimText(number));
   bool negative = false;

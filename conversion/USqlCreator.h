@@ -162,6 +162,9 @@ class TSqlCreator : public foundation::TObject {
   // Per column: is it a date / number column (decided once in Prepare).
   std::vector<bool> FIsDate;
   std::vector<bool> FIsNumber;
+  std::vector<bool> FIsTypedNumber;  // a number column of a numeric source field type
+  std::vector<bool> FIsBoolean;
+  std::vector<bool> FHasNullIf;  // the column has a NullIf text
   std::vector<bool> FEmptyIsNull;
   std::vector<bool> FIsBinary;
   std::vector<std::vector<std::string>> FPlaceholderParts;  // placeholder split at its key
