@@ -28,6 +28,8 @@ class TGridDataConverter : public TIterativeConverter {
   void EndConvert() override;
   // Ends the bad-row file and closes the reader.
   void Cleanup() override;
+  // Throws away the item's own output; a shared output is the executor's to give up.
+  void Abort() noexcept override;
   bool HasNext() override;
   void Next() override;
   void ConvertOneRecord() override;
