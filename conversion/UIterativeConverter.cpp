@@ -17,6 +17,7 @@ TIterativeConverter::~TIterativeConverter() = default;
 
 bool TIterativeConverter::Execute() {
   FStarted = false;
+  FStatus.MarkBegin();
   try {
     Init();
     StartConvert();
