@@ -23,6 +23,8 @@ void Debug(const std::string& text) {
 }  // namespace
 
 void TGridDataConverter::Init() {
+  // Nothing of an earlier item is thrown away when this one fails early.
+  FReader = nullptr;
   FWriter = nullptr;
   Debug("TGridDataConverter.Init ConvertItem.Prepare");
   FItem->Prepare();
@@ -99,6 +101,7 @@ void TGridDataConverter::Cleanup() {
 
 void TGridDataConverter::Abort() noexcept {
   if (FWriter != nullptr && !FItem->IsSharedOutput()) FWriter->AbortWork();
+  if (FReader != nullptr) FReader->RemoveWrittenFiles();
 }
 
 bool TGridDataConverter::HasNext() {
