@@ -125,7 +125,6 @@ void TConvertItem::FinishSharedOutput() {
 }
 
 void TConvertItem::FailSharedOutput() noexcept {
-  if (!IsSharedOutput()) return;
   if (FSharedWriterBegun && FSharedWriter != nullptr) FSharedWriter->AbortWork();
   FSharedWriter = nullptr;
   FSharedWriterBegun = false;

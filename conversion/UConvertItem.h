@@ -47,8 +47,9 @@ class TConvertItem : public foundation::TObject {
   // Finishes a begun shared writer (AfterWork); nothing when none was begun. Throws what the
   // writer throws, after throwing its output away.
   void FinishSharedOutput();
-  // An item of a shared output failed: the output is thrown away (the destination keeps what
-  // it held) and no later item of the run writes into it. Nothing for other outputs.
+  // An item of a run into one shared output failed: the output is thrown away (the
+  // destination keeps what it held, also when no item had begun it yet) and no later item of
+  // the run writes into it.
   void FailSharedOutput() noexcept;
   bool SharedOutputFailed() const { return FSharedOutputFailed; }
   bool IsSharedOutput() const;

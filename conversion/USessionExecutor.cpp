@@ -133,7 +133,7 @@ void TConvertSessionExecutor::ConvertItem(int index, std::vector<std::string>& f
   }
   const TConvertStatus& status = FConverter.Status();
   FTotalConverted += status.ConvertedRows();
-  if (FSession->ConvertItem().IsSharedOutput()) FSharedRows += status.ConvertedRows();
+  if (FSession->ConvertTypeOptions().IsManyToOne()) FSharedRows += status.ConvertedRows();
   if (FConverter.IsStopped() || status.ErrorCount() > 0) {
     failed.push_back(name);
     ++FOutcome.Partly;
@@ -186,8 +186,10 @@ void TConvertSessionExecutor::ItemFailed(const std::string& name, const std::str
 }
 
 void TConvertSessionExecutor::GiveUpSharedOutput() {
+  // Many items into one output: known from the session's type, since an item that fails to
+  // configure may not have told the convert item yet.
   TConvertItem& item = FSession->ConvertItem();
-  if (!item.IsSharedOutput() || item.SharedOutputFailed()) return;
+  if (!FSession->ConvertTypeOptions().IsManyToOne() || item.SharedOutputFailed()) return;
   item.FailSharedOutput();
   // The rows the earlier items wrote into it are not in any file now.
   FTotalConverted -= FSharedRows;
