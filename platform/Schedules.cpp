@@ -116,9 +116,9 @@ std::optional<TSchedule> ParseEntry(std::string_view line) {
         path += c;
     } else if (c == '\'') {
       quoted = true;
-    } else if (c == '\\' && i + 1 < command.size() && command[i + 1] == '\'') {
-      path += '\'';
-      ++i;
+    } else if (c == '\\' && i + 1 < command.size() &&
+               (command[i + 1] == '\'' || command[i + 1] == '\\')) {
+      path += command[++i];
     } else {
       return std::nullopt;
     }
@@ -171,13 +171,20 @@ std::string NormalizeScheduleTime(std::string_view time) {
 
 std::string ScheduleLine(const TSchedule& schedule) {
   std::string line = schedule.Time + " " + std::string(kCommand) + "'";
-  for (const char c : schedule.BatchFile) {
-    if (c == '\'')
+  const std::string& path = schedule.BatchFile;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    if (c == '\'') {
       line += "'\\''";
-    else if (c == '%')
-      line += "\\%";  // cron turns a bare "%" into a line break
-    else
+    } else if (c == '%') {
+      line += "\\%";  // cron turns a bare "%" into a line break, and "\%" into "%"
+    } else if (c == '\\' && i + 1 < path.size() && path[i + 1] == '%') {
+      // Inside the quotes this backslash would join the "\%" behind it; outside them, cron
+      // keeps "\\" and sh makes one backslash of it.
+      line += "'\\\\'";
+    } else {
       line += c;
+    }
   }
   return line + "'";
 }
@@ -245,9 +252,6 @@ void AddSchedule(const std::string& batchFile, const std::string& time) {
     throw EPlatform("Batch file path \"" + batchFile +
                     "\" holds a line break, which a crontab entry cannot hold.");
   const std::string path = AbsolutePath(batchFile);
-  // cron keeps a backslash that stands before "\%", and the "%" behind it would end the command.
-  if (path.find("\\%") != std::string::npos)
-    throw EPlatform("Batch file path \"" + path + "\" holds \"\\%\", which cron cannot pass on.");
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error))
     throw EPlatform("Batch file \"" + path + "\" does not exist.");

@@ -28,7 +28,8 @@ bool DeleteSchedule(const std::string& batchFile);
 // The time in its written form (fields joined by one blank); throws EPlatform when it is not
 // five cron fields or an @-word.
 std::string NormalizeScheduleTime(std::string_view time);
-// The entry line (without line break): the path in sh single quotes, each "%" as "\%".
+// The entry line (without line break): the path in sh single quotes ("'" as "'\''"), each "%"
+// as "\%" (cron's escape), and a backslash before a "%" outside the quotes as "\\".
 std::string ScheduleLine(const TSchedule& schedule);
 std::string TableWithSchedule(std::string_view table, const TSchedule& schedule);
 // The table without the batch file's entry; removed tells whether there was one.
