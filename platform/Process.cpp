@@ -102,6 +102,8 @@ TProgramResult RunProgram(const std::vector<std::string>& arguments, const std::
   inPipe.CloseRead();
   outPipe.CloseWrite();
   errPipe.CloseWrite();
+  // A blocking write of the whole input would wait for a child that waits for us to read.
+  ::fcntl(inPipe.Write, F_SETFL, ::fcntl(inPipe.Write, F_GETFL) | O_NONBLOCK);
 
   // A child that exits before reading all input must not kill us with SIGPIPE.
   struct sigaction ignore {};
