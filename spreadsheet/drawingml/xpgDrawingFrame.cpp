@@ -127,42 +127,10 @@ void TXPGColorTransforms::Write(TXpgWriteXML& writer) const {
   }
 }
 
-TXPGBase* TXPGEffectSequence::Read(ssruntime::TXPGDocBase* owner, TXPGReader& reader) {
-  // The effects a container holds, by element name.
-  static constexpr std::pair<std::string_view, std::string_view> kKinds[] = {
-      {"a:cont", "CT_EffectContainer"},
-      {"a:effect", "CT_EffectReference"},
-      {"a:alphaBiLevel", "CT_AlphaBiLevelEffect"},
-      {"a:alphaCeiling", "CT_AlphaCeilingEffect"},
-      {"a:alphaFloor", "CT_AlphaFloorEffect"},
-      {"a:alphaInv", "CT_AlphaInverseEffect"},
-      {"a:alphaMod", "CT_AlphaModulateEffect"},
-      {"a:alphaModFix", "CT_AlphaModulateFixedEffect"},
-      {"a:alphaOutset", "CT_AlphaOutsetEffect"},
-      {"a:alphaRepl", "CT_AlphaReplaceEffect"},
-      {"a:biLevel", "CT_BiLevelEffect"},
-      {"a:blend", "CT_BlendEffect"},
-      {"a:blur", "CT_BlurEffect"},
-      {"a:clrChange", "CT_ColorChangeEffect"},
-      {"a:clrRepl", "CT_ColorReplaceEffect"},
-      {"a:duotone", "CT_DuotoneEffect"},
-      {"a:fill", "CT_FillEffect"},
-      {"a:fillOverlay", "CT_FillOverlayEffect"},
-      {"a:glow", "CT_GlowEffect"},
-      {"a:grayscl", "CT_GrayscaleEffect"},
-      {"a:hsl", "CT_HSLEffect"},
-      {"a:innerShdw", "CT_InnerShadowEffect"},
-      {"a:lum", "CT_LuminanceEffect"},
-      {"a:outerShdw", "CT_OuterShadowEffect"},
-      {"a:prstShdw", "CT_PresetShadowEffect"},
-      {"a:reflection", "CT_ReflectionEffect"},
-      {"a:relOff", "CT_RelativeOffsetEffect"},
-      {"a:softEdge", "CT_SoftEdgesEffect"},
-      {"a:tint", "CT_TintEffect"},
-      {"a:xfrm", "CT_TransformEffect"},
-  };
+TXPGBase* TXPGElementSequence::Read(ssruntime::TXPGDocBase* owner, TXPGReader& reader,
+                                    std::span<const TXPGSequenceKind> kinds) {
   const std::string_view name = reader.QName();
-  for (const auto& [element, className] : kKinds) {
+  for (const auto& [element, className] : kinds) {
     if (element != name) continue;
     const auto* info = xpgParseDrawingCommon::UnitInfo().FindClass(className);
     auto& item = FItems.emplace_back(TItem{std::string(element), info, info->Create(owner)});
@@ -172,13 +140,13 @@ TXPGBase* TXPGEffectSequence::Read(ssruntime::TXPGDocBase* owner, TXPGReader& re
   return nullptr;
 }
 
-int TXPGEffectSequence::CheckAssigned() {
+int TXPGElementSequence::CheckAssigned() {
   int count = 0;
   for (auto& item : FItems) count += item.Object->CheckAssigned();
   return count;
 }
 
-void TXPGEffectSequence::Write(TXpgWriteXML& writer) const {
+void TXPGElementSequence::Write(TXpgWriteXML& writer) const {
   for (const auto& item : FItems) item.Info->Write(*item.Object, writer, item.Name);
 }
 

@@ -1,7 +1,7 @@
 // What the DrawingML element classes (and the chart and drawing units built on them) share
 // beside the generated code: the document base that carries the workbook's image store, the
-// reader that routes alternate content, colour transforms kept in order and effect sequences
-// kept in document order.
+// reader that routes alternate content, colour transforms kept in order and child sequences
+// (effects, path commands) kept in document order.
 #pragma once
 
 #include "spreadsheet/runtime/xpgPBase.h"
@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,14 +87,22 @@ class TXPGColorTransforms {
   std::vector<TItem> FItems;
 };
 
-// The effects of one container, any kind any number of times, in document order.
-class TXPGEffectSequence {
+// An element and the class of the unit that reads it.
+struct TXPGSequenceKind {
+  std::string_view Element;  // "a:blur"
+  std::string_view Class;    // "CT_BlurEffect"
+};
+
+// Child elements of several kinds, any number of each, in document order: the effects of a
+// container, the commands of a path.
+class TXPGElementSequence {
  public:
-  // A new effect for the element the reader is on; null when it names no effect.
-  ssruntime::TXPGBase* Read(ssruntime::TXPGDocBase* owner, ssruntime::TXPGReader& reader);
-  // The effects' summed counts (each effect's CheckAssigned run).
+  // A new item for the element the reader is on; null when it is none of the kinds.
+  ssruntime::TXPGBase* Read(ssruntime::TXPGDocBase* owner, ssruntime::TXPGReader& reader,
+                            std::span<const TXPGSequenceKind> kinds);
+  // The items' summed counts (each item's CheckAssigned run).
   int CheckAssigned();
-  // Every effect, assigned or not, under its name.
+  // Every item, assigned or not, under its name.
   void Write(ssruntime::TXpgWriteXML& writer) const;
   int Count() const { return static_cast<int>(FItems.size()); }
   const std::string& Name(int index) const {

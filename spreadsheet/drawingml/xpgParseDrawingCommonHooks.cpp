@@ -73,13 +73,64 @@ void TCT_DuotoneEffect::WriteColors(TXpgWriteXML& writer) {
 
 // Effect containers: effects in document order.
 TXPGBase* TCT_EffectContainer::ReadEffect(TXPGReader& reader) {
-  return FEffects.Read(FOwner, reader);
+  static constexpr TXPGSequenceKind kEffects[] = {
+      {"a:cont", "CT_EffectContainer"},
+      {"a:effect", "CT_EffectReference"},
+      {"a:alphaBiLevel", "CT_AlphaBiLevelEffect"},
+      {"a:alphaCeiling", "CT_AlphaCeilingEffect"},
+      {"a:alphaFloor", "CT_AlphaFloorEffect"},
+      {"a:alphaInv", "CT_AlphaInverseEffect"},
+      {"a:alphaMod", "CT_AlphaModulateEffect"},
+      {"a:alphaModFix", "CT_AlphaModulateFixedEffect"},
+      {"a:alphaOutset", "CT_AlphaOutsetEffect"},
+      {"a:alphaRepl", "CT_AlphaReplaceEffect"},
+      {"a:biLevel", "CT_BiLevelEffect"},
+      {"a:blend", "CT_BlendEffect"},
+      {"a:blur", "CT_BlurEffect"},
+      {"a:clrChange", "CT_ColorChangeEffect"},
+      {"a:clrRepl", "CT_ColorReplaceEffect"},
+      {"a:duotone", "CT_DuotoneEffect"},
+      {"a:fill", "CT_FillEffect"},
+      {"a:fillOverlay", "CT_FillOverlayEffect"},
+      {"a:glow", "CT_GlowEffect"},
+      {"a:grayscl", "CT_GrayscaleEffect"},
+      {"a:hsl", "CT_HSLEffect"},
+      {"a:innerShdw", "CT_InnerShadowEffect"},
+      {"a:lum", "CT_LuminanceEffect"},
+      {"a:outerShdw", "CT_OuterShadowEffect"},
+      {"a:prstShdw", "CT_PresetShadowEffect"},
+      {"a:reflection", "CT_ReflectionEffect"},
+      {"a:relOff", "CT_RelativeOffsetEffect"},
+      {"a:softEdge", "CT_SoftEdgesEffect"},
+      {"a:tint", "CT_TintEffect"},
+      {"a:xfrm", "CT_TransformEffect"},
+  };
+  return FEffects.Read(FOwner, reader, kEffects);
 }
 int TCT_EffectContainer::CountEffects() {
   return FEffects.CheckAssigned();
 }
 void TCT_EffectContainer::WriteEffects(TXpgWriteXML& writer) {
   FEffects.Write(writer);
+}
+
+// Paths: commands in document order.
+TXPGBase* TCT_Path2D::ReadCommand(TXPGReader& reader) {
+  static constexpr TXPGSequenceKind kCommands[] = {
+      {"a:close", "CT_Path2DClose"},
+      {"a:moveTo", "CT_Path2DMoveTo"},
+      {"a:lnTo", "CT_Path2DLineTo"},
+      {"a:arcTo", "CT_Path2DArcTo"},
+      {"a:quadBezTo", "CT_Path2DQuadBezierTo"},
+      {"a:cubicBezTo", "CT_Path2DCubicBezierTo"},
+  };
+  return FCommands.Read(FOwner, reader, kCommands);
+}
+int TCT_Path2D::CountCommands() {
+  return FCommands.CheckAssigned();
+}
+void TCT_Path2D::WriteCommands(TXpgWriteXML& writer) {
+  FCommands.Write(writer);
 }
 
 // The picture: its image found in the document's store by the drawing part and the embed id
