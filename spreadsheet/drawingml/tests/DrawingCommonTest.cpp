@@ -205,6 +205,40 @@ TEST(DrawingCommonTest, FragmentsRoundTripAsTheirParentsWriteThem) {
        "<a:effectLst><a:blur grow=\"0\"/><a:outerShdw dist=\"1\" algn=\"ctr\" rotWithShape=\"0\"/>"
        "<a:softEdge rad=\"9\"/></a:effectLst>",
        {}},
+      {"line: write order, a bare miter kept, a sibling join kept",
+       "CT_LineProperties",
+       "<a:ln " + a +
+           " algn=\"in\" w=\"9525\"><a:miter/><a:round/><a:tailEnd type=\"triangle\"/>"
+           "<a:headEnd/><a:prstDash val=\"dash\"/><a:solidFill><a:schemeClr "
+           "val=\"tx1\"/></a:solidFill>"
+           "<a:custDash><a:ds d=\"1\"/></a:custDash></a:ln>",
+       "<a:ln w=\"9525\" algn=\"in\"><a:solidFill><a:schemeClr val=\"tx1\"/></a:solidFill>"
+       "<a:prstDash val=\"dash\"/><a:custDash><a:ds d=\"1\" sp=\"2147483632\"/></a:custDash>"
+       "<a:round/><a:miter/><a:tailEnd type=\"triangle\"/></a:ln>",
+       {}},
+      {"group transform: 64-bit coordinates, children in write order",
+       "CT_GroupTransform2D",
+       "<a:xfrm " + a +
+           " rot=\"0\" flipV=\"yes\"><a:chExt cx=\"1\" cy=\"2\"/><a:chOff x=\"0\" "
+           "y=\"0\"/><a:ext cx=\"4000000000\" cy=\"5\"/><a:off x=\"-3000000000\"/></a:xfrm>",
+       "<a:xfrm><a:off x=\"-3000000000\" y=\"2147483632\"/><a:ext cx=\"4000000000\" cy=\"5\"/>"
+       "<a:chOff x=\"0\" y=\"0\"/><a:chExt cx=\"1\" cy=\"2\"/></a:xfrm>",
+       {}},
+      {"custom geometry: write order, guide values as text, commands in document order",
+       "CT_CustomGeometry2D",
+       "<a:custGeom " + a +
+           "><a:pathLst><a:path w=\"5\" fill=\"none\"><a:moveTo><a:pt x=\"0\" "
+           "y=\"adj\"/></a:moveTo><a:lnTo><a:pt x=\"99999999999\" y=\"-5400000\"/></a:lnTo>"
+           "<a:arcTo wR=\"w\" stAng=\"0\" swAng=\"5400000\"/><a:close/><a:lnTo><a:pt x=\"1\" "
+           "y=\"2\"/></a:lnTo></a:path></a:pathLst><a:rect l=\"l\" t=\"t\" r=\"r\" b=\"b\"/>"
+           "<a:avLst/><a:ahLst><a:ahPolar gdRefR=\"p\"/><a:ahXY "
+           "gdRefX=\"x\"/></a:ahLst></a:custGeom>",
+       "<a:custGeom><a:ahLst><a:ahXY gdRefX=\"x\"/><a:ahPolar gdRefR=\"p\"/></a:ahLst>"
+       "<a:rect l=\"l\" t=\"t\" r=\"r\" b=\"b\"/><a:pathLst><a:path w=\"5\" fill=\"none\">"
+       "<a:moveTo><a:pt x=\"0\" y=\"adj\"/></a:moveTo><a:lnTo><a:pt x=\"99999999999\" "
+       "y=\"-5400000\"/></a:lnTo><a:arcTo wR=\"w\" hR=\"\" stAng=\"0\" swAng=\"5400000\"/>"
+       "<a:close/><a:lnTo><a:pt x=\"1\" y=\"2\"/></a:lnTo></a:path></a:pathLst></a:custGeom>",
+       {}},
       {"tint: hue and amt share a byte sum",
        "CT_TintEffect",
        "<a:tint " + a + " amt=\"50000\" hue=\"1200000\"/>",
