@@ -86,6 +86,8 @@ TTxtFileReader::TTxtFileReader() {
 
 void TTxtFileReader::Open() {
   Close();
+  if (FDelimiter == '\r' || FDelimiter == '\n' || FDelimiter == FQuote)
+    throw EConversion("The delimiter can be neither a line end nor the quote character");
   FText = DecodeTextFileBytes(platform::ReadFileBytes(FileName()), FEncoding);
   std::vector<std::string> first;
   if (!ReadRecord(first)) return;

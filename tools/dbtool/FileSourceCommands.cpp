@@ -1,8 +1,14 @@
 // dbtool filesource read FILE [--delimiter D] [--quote Q|None] [--header 0|1] [--encoding NAME]
 // [--filename-column [--no-ext]]: the column names as a JSON array on the first line, then one
 // JSON array of strings per row.
+// dbtool filesource load INI [--log FILE]: loads the "Unload" section as a command-line run does
+// and prints its source file, URL, item name and description; --log sends "cmdline" to FILE.
 #include "conversion/UFileReader.h"
+#include "conversion/UFileSourceOptions.h"
 #include "exporters/UJsonWriter.h"
+#include "foundation/UFileLogAppender.h"
+#include "foundation/ULog.h"
+#include "foundation/ULogger.h"
 #include "tools/common/ToolCommands.h"
 
 namespace {
@@ -70,15 +76,50 @@ int RunRead(const std::vector<std::string>& args) {
   return 0;
 }
 
+// A delimited text file source.
+class TTxtFileSourceOptions : public conversion::TFileSourceOptions {
+ public:
+  std::unique_ptr<conversion::TDataReader> CreateDataReader() override {
+    auto reader = std::make_unique<conversion::TTxtFileReader>();
+    reader->SetFileName(GetSourceFile());
+    return reader;
+  }
+};
+
+int RunLoad(const std::vector<std::string>& args) {
+  if (args.size() != 1 && !(args.size() == 3 && args[1] == "--log"))
+    throw tools::EUsage{"wrong arguments"};
+  std::shared_ptr<foundation::TFileLogAppender> appender;
+  foundation::TLogger& log = foundation::TLog::GetLogger("cmdline");
+  if (args.size() == 3) {
+    appender = std::make_shared<foundation::TFileLogAppender>(args[2]);
+    log.AddAppender(appender);
+  }
+  TTxtFileSourceOptions options;
+  try {
+    options.LoadFromFile(args[0], "Unload");
+  } catch (...) {
+    if (appender) log.RemoveAppender(appender.get());
+    throw;
+  }
+  if (appender) log.RemoveAppender(appender.get());
+  std::cout << "sourceFile: " << options.GetSourceFile() << "\n"
+            << "sourceUrl: " << options.SourceUrl() << "\n"
+            << "itemName: " << options.ItemName() << "\n"
+            << "description: " << options.GetSourceDescription() << "\n";
+  return 0;
+}
+
 int RunFileSource(const std::vector<std::string>& args) {
-  if (args.empty() || args[0] != "read") throw tools::EUsage{"unknown filesource command"};
-  return RunRead({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "read") return RunRead({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "load") return RunLoad({args.begin() + 1, args.end()});
+  throw tools::EUsage{"unknown filesource command"};
 }
 
 const bool registered = tools::RegisterCommand(
     {"filesource",
      "filesource read FILE [--delimiter D] [--quote Q|None] [--header 0|1] [--encoding NAME] "
-     "[--filename-column [--no-ext]]",
+     "[--filename-column [--no-ext]] | filesource load INI [--log FILE]",
      RunFileSource});
 
 }  // namespace

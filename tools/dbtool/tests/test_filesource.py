@@ -1,12 +1,15 @@
 """Contract of `dbtool filesource read`: delimited files written by Python's csv module come back
 value for value, in every encoding the writers produce."""
 import csv
+import functools
+import http.server
 import io
 import json
 import os
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 DBTOOL = sys.argv.pop(1)
@@ -92,12 +95,72 @@ class FileSourceRead(unittest.TestCase):
             ("open quote", [self.write("q.csv", b'a,b\n1,"never closed\n')], "not closed"),
             ("extra values", [self.write("x.csv", b"a,b\n1,2,3\n")], "Line 2"),
             ("bad encoding", [self.write("e.csv", b"a\n"), "--encoding", "KOI8"], "KOI8"),
+            ("delimiter is quote", [self.write("d.csv", b"a\n"), "--delimiter", '"'],
+             "quote character"),
         ]
         for name, args, message in cases:
             with self.subTest(name):
                 result = run("filesource", "read", *args)
                 self.assertEqual(result.returncode, 1)
                 self.assertIn(message, result.stderr)
+
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+class FileSourceLoad(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+        self.served = os.path.join(self.folder.name, "served")
+        os.mkdir(self.served)
+        handler = functools.partial(Quiet, directory=self.served)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.addCleanup(self.server.server_close)
+        self.addCleanup(self.server.shutdown)
+        self.base = "http://127.0.0.1:%d/" % self.server.server_address[1]
+
+    def session(self, lines):
+        path = os.path.join(self.folder.name, "run.ini")
+        with open(path, "w") as handle:
+            handle.write("[Unload]\n" + "".join(line + "\n" for line in lines))
+        return path
+
+    def test_data_file_key_is_the_fallback(self):
+        local = os.path.join(self.folder.name, "orders.csv")
+        result = run("filesource", "load", self.session(["DataFile=" + local]))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, "sourceFile: %s\nsourceUrl: \nitemName: orders\n"
+                                        "description: %s\n" % (local, local))
+
+    def test_command_line_load_downloads_every_time(self):
+        with open(os.path.join(self.served, "rows.csv"), "wb") as handle:
+            handle.write(csv_text(ROWS).encode())
+        local = os.path.join(self.folder.name, "rows.csv")
+        with open(local, "w") as handle:
+            handle.write("stale")
+        log = os.path.join(self.folder.name, "cmd.log")
+        url = self.base + "rows.csv"
+        result = run("filesource", "load", self.session(["SourceFile=" + local, "SourceUrl=" + url]),
+                     "--log", log)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("description: " + url + "\n", result.stdout)
+        self.assertEqual(read_rows(run("filesource", "read", local)), ROWS)
+        with open(log) as handle:
+            text = handle.read()
+        for line in ["Start download", "From " + url, "To " + local, "End download"]:
+            self.assertIn(line, text)
+
+    def test_failed_download_fails_the_load(self):
+        local = os.path.join(self.folder.name, "gone.csv")
+        url = self.base + "gone.csv"
+        result = run("filesource", "load", self.session(["SourceFile=" + local, "SourceUrl=" + url]))
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("Download exception: HTTP GET " + url + ": status 404", result.stderr)
+        self.assertFalse(os.path.exists(local))
 
 
 if __name__ == "__main__":
