@@ -4,8 +4,10 @@
 #include "ui/UControls.h"
 #include "ui/UDialogs.h"
 #include "ui/UGuard.h"
+#include "ui/USessionSaveDlg.h"
 #include "ui/UWizardLauncher.h"
 
+#include "app/UBatchFileCreator.h"
 #include "conversion/UConvertSession.h"
 #include "conversion/UConvertStatus.h"
 #include "conversion/UConvertTypeOptions.h"
@@ -145,14 +147,8 @@ class TOneItemSourceController : public TSourceSetController {
       FSchema = page.Control<QComboBox>("cbbSourceSchema");
       FTable = page.Control<QComboBox>("cbbSourceTable");
       FShowViews = page.Control<QCheckBox>("chkShowViews");
-      FSchema->setEditable(true);
       // Only a user's choice reloads: a program filling the lists runs no sample query.
       QObject::connect(FSchema, &QComboBox::activated, FSchema, Guarded([this](int) {
-                         TableSource().SetSchema(Text(FSchema->currentText()));
-                         FillTables();
-                       }));
-      QObject::connect(FSchema->lineEdit(), &QLineEdit::editingFinished, FSchema, Guarded([this] {
-                         if (Text(FSchema->currentText()) == TableSource().GetSchema()) return;
                          TableSource().SetSchema(Text(FSchema->currentText()));
                          FillTables();
                        }));
@@ -171,8 +167,8 @@ class TOneItemSourceController : public TSourceSetController {
     } else {
       conversion::TTableSourceOptions& table = TableSource();
       FSchema->clear();
-      if (!table.GetSchema().empty()) FSchema->addItem(Q(table.GetSchema()));
-      FSchema->setCurrentText(Q(table.GetSchema()));
+      for (const std::string& schema : ListSchemas()) FSchema->addItem(Q(schema));
+      SelectComboText(FSchema, table.GetSchema());
       FShowViews->setChecked(table.SchemaOptions().ShowViews());
       FillTables();
       if (!table.GetTable().empty() && !SelectComboText(FTable, table.GetTable()))
@@ -967,28 +963,31 @@ void TConvertWizard::RunConversion() {
 bool TConvertWizard::SaveIfChanged() {
   try {
     FViewConfiguration->SaveAllViews();
-    if (!FSession->IsModified()) return true;
-    if (Dialogs().Question(FRunPage, "Save changed session now?", TQuestionButtons::YesNo) ==
-        TAnswer::Yes)
-      Save();
-    return true;
+    app::TSessionManager* manager = WindowSessionManager();
+    if (manager == nullptr || !manager->ConfirmSave(*FSession)) return true;
+    if (!FViewConfiguration->ValidateAll()) return false;
+    return SaveSession(*manager);
   } catch (const std::exception& error) {
-    // The session stays open: nothing of it is lost silently.
+    // The wizard stays open, so the changed session is not lost without a word.
     Dialogs().Message(FRunPage, error.what());
     return false;
   }
 }
 
 void TConvertWizard::Save() {
+  if (!FViewConfiguration->ValidateAll()) return;
   FViewConfiguration->SaveAllViews();
-  std::string name = FSession->FileName();
-  if (name.empty()) {
-    auto chosen =
-        Dialogs().SaveFile(FRunPage, "Save Session", FSession->Filter(), FSession->DefaultExt());
-    if (!chosen) return;
-    name = *chosen;
-  }
-  FSession->SaveToFile(name);
+  if (app::TSessionManager* manager = WindowSessionManager()) SaveSession(*manager);
+}
+
+bool TConvertWizard::SaveSession(app::TSessionManager& manager) {
+  const bool saved = manager.SaveSession(*FSession);
+  const app::TSaveDialogResult& answer = WindowSessionSaveView().LastResult();
+  if (saved && answer.Saved && answer.MakeBatch &&
+      (manager.BatchFileCreator() == nullptr ||
+       manager.BatchFileCreator()->CreateDialog() == nullptr))
+    Dialogs().Message(FRunPage, "Create Batch File is not available yet.");
+  return saved;
 }
 
 void InstallExportWizards() {

@@ -16,6 +16,10 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 
+namespace app {
+class TSessionManager;
+}
+
 namespace conversion {
 class TConvertSession;
 class TConvertTypeOptions;
@@ -93,6 +97,7 @@ class TConvertWizard {
 
  private:
   void ShowPage(TWizardDlg* page, TWizardDlg* hide);
+  bool SaveSession(app::TSessionManager& manager);
   void RunLoop();
 
   bool FClosing = false;
