@@ -271,14 +271,20 @@ class TFileDestController : public TDestSetController {
       FRootName = page.Control<QLineEdit>("edtRootName");
       FRecordName = page.Control<QLineEdit>("edtRecordName");
       FNodeType = page.Control<QComboBox>("cbbFieldNodeType");
+      auto& xml = static_cast<exporters::TXmlExportOptions&>(Dest().ExportOptions());
+      if (xml.FieldNodeType().empty()) xml.SetFieldNodeType("Child Element");
     } else if (FType == "Json") {
       FJsonFormat = page.Control<QComboBox>("cbbJsonFormat");
       FArrayName = page.Control<QLineEdit>("edtArrayName");
+      auto& json = static_cast<exporters::TJsonExportOptions&>(Dest().ExportOptions());
+      if (json.JsonFormat().empty()) json.SetJsonFormat("Array With Name");
     } else if (FType == "Sql") {
       FDBType = page.Control<QComboBox>("cbbDBType");
       FTableName = page.Control<QLineEdit>("edtTable");
       FMode = page.Control<QComboBox>("cbbMode");
       FUpdateKey = page.Control<QLineEdit>("edtUpdateKey");
+      auto& sql = static_cast<exporters::TSqlExportOptions&>(Dest().ExportOptions());
+      if (sql.DestMode().empty()) sql.SetDestMode("Insert");
     }
     Watch(*View(), FFile, "OnChange", &QLineEdit::textEdited);
     Watch(*View(), FEncoding, "OnChange", &QComboBox::activated);
@@ -368,10 +374,10 @@ class TFileDestController : public TDestSetController {
   void SourceChanged() override {
     if (FSourceSet == nullptr) return;
     const std::string item = FSourceSet->SourceOptions().ItemName();
-    SetDefaultFileName(item);
-    Dest().ExportOptions().SetDefaultNames(item);
     UpdateModel();
+    SetDefaultFileName(item);
     Dest().FileOptions().SetDestFile(Text(FFile->text()));
+    Dest().ExportOptions().SetDefaultNames(item);
     UpdateView();
   }
 

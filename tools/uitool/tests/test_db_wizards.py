@@ -238,18 +238,19 @@ class ExportWizards(WindowCase):
         self.assertIn("CUSTOMER", cells.cells)
 
         scratch = "WIZ_%d" % os.getpid()
-        psql('create table "SALES"."%s" as select * from "SALES"."ORDERS" where false' % scratch)
-        self.addCleanup(psql, 'drop table if exists "SALES"."%s"' % scratch)
+        psql('create table public."%s" as select * from "SALES"."ORDERS" where false' % scratch)
+        self.addCleanup(psql, 'drop table if exists public."%s"' % scratch)
         out, target = self.run_table(
             "SQL", "sql",
             'pick "Target" cbbDBType PostgreSQL\n'
-            'set "Target" edtTable SALES.{t}\n'.format(t=scratch))
+            'set "Target" edtTable {t}\n'.format(t=scratch))
         self.assertEqual(self.widget(target, "edtTable")["text"], "ORDERS")
         self.assertEqual(self.widget(target, "cbbMode")["text"], "Insert")
-        subprocess.run(["psql", "-X", "-h", "127.0.0.1", "-p", os.environ["BRANNOCH_TEST_PGPORT"],
+        loaded = subprocess.run(["psql", "-X", "-h", "127.0.0.1", "-p", os.environ["BRANNOCH_TEST_PGPORT"],
                         "-U", "db2inst1", "-d", "sample", "-v", "ON_ERROR_STOP=1", "-q", "-f", out],
-                       check=True, capture_output=True, env=dict(os.environ, PGPASSWORD="secret"))
-        self.assertEqual(psql('select string_agg("CUSTOMER", \',\' order by "ID") from "SALES"."%s"'
+                       capture_output=True, text=True, env=dict(os.environ, PGPASSWORD="secret"))
+        self.assertEqual(loaded.returncode, 0, loaded.stderr)
+        self.assertEqual(psql('select string_agg("CUSTOMER", \',\' order by "ID") from public."%s"'
                               % scratch), "Alpha,Müller & Söhne,Nulls")
 
 
