@@ -1,12 +1,9 @@
 #include "app/UBatchOptions.h"
 
-#include "database/UCryptUtil.h"
 #include "database/UDBLogonOption.h"
 
-#include "foundation/UMyIniFile.h"
 #include "foundation/UTextUtil.h"
 #include "platform/Files.h"
-#include "platform/PrivateFile.h"
 #include "platform/TextCase.h"
 
 #include <filesystem>
@@ -28,19 +25,6 @@ std::string MaskedParams(const database::TDBLogonOption* option) {
 
 std::string TypeName(const database::TDBLogonOption* option) {
   return option == nullptr ? std::string() : option->GetTypeName();
-}
-
-// An unattended run has nobody to ask for a password: the section keeps the passwords
-// encrypted whatever "SavePassword" says, in a file that only its owner can read.
-void SaveLogonForUnattendedRun(database::TDBLogonOption& option, const std::string& fileName,
-                               const std::string& section) {
-  platform::MakeFileOwnerOnly(fileName);
-  option.SaveToIni(fileName, section);
-  foundation::TMyIniFile ini(fileName);
-  ini.WriteString(section, "Password", database::EncryptPassword(option.Password()));
-  if (option.UseSSH())
-    ini.WriteString(section, "SSHPassword",
-                    database::EncryptPassword(option.SSHOption().SSHPassword()));
 }
 
 }  // namespace
@@ -100,10 +84,12 @@ void TLogonBatchOptions::WriteBatchFile() {
 }
 
 void TLogonBatchOptions::SaveLogonsToSession() {
+  // An unattended run has nobody to ask for a password: the sections keep the passwords
+  // encrypted whatever "SavePassword" says, in a file that only its owner can read.
   if (FSourceLogonOption != nullptr)
-    SaveLogonForUnattendedRun(*FSourceLogonOption, SessionFile(), "SourceDB");
+    FSourceLogonOption->SaveToIniForUnattendedRun(SessionFile(), "SourceDB");
   if (FTargetLogonOption != nullptr)
-    SaveLogonForUnattendedRun(*FTargetLogonOption, SessionFile(), "TargetDB");
+    FTargetLogonOption->SaveToIniForUnattendedRun(SessionFile(), "TargetDB");
 }
 
 std::string TLogonBatchOptions::GetSourceLogonParams() const {
