@@ -25,12 +25,15 @@ void SetRecordPump(std::function<void()> pump) {
 TIterativeConverter::~TIterativeConverter() = default;
 
 bool TIterativeConverter::Execute() {
+  FStarted = false;
+  FStatus.MarkBegin();
   try {
     Init();
     StartConvert();
     ConvertRecords();
     EndConvert();
   } catch (...) {
+    Abort();
     // The first failure is the item's; a second one while cleaning up is only logged.
     try {
       Cleanup();
@@ -64,6 +67,7 @@ void TIterativeConverter::StartConvert() {
   FLoggedErrors = 0;
   CalcTotalRows();
   FStatus.Start();
+  FStarted = true;
 }
 
 void TIterativeConverter::EndConvert() {
