@@ -11,6 +11,7 @@
 #include "conversion/UConvertSession.h"
 #include "conversion/UConvertStatus.h"
 #include "conversion/UConvertTypeOptions.h"
+#include "conversion/UDataReader.h"
 #include "conversion/UFileDestOptions.h"
 #include "conversion/UIterativeConverter.h"
 #include "conversion/UOutputer.h"
@@ -101,10 +102,9 @@ bool SelectComboText(QComboBox* combo, const std::string& text) {
   return false;
 }
 
-void FillSampleGrid(QTableWidget* grid, const conversion::TSourceOptions& source) {
+void FillSampleGrid(QTableWidget* grid, const std::vector<std::string>& names,
+                    const conversion::TSampleRows& rows) {
   grid->clear();
-  const auto& names = source.OriginNames();
-  const auto& rows = source.SampleRows();
   grid->setColumnCount(static_cast<int>(names.size()));
   grid->setRowCount(static_cast<int>(rows.size()));
   QStringList headers;
@@ -175,7 +175,7 @@ class TOneItemSourceController : public TSourceSetController {
         Dialogs().Message(FTable->window(),
                           "Source DB Table: \"" + table.GetTable() + "\" not exists.");
     }
-    FillSampleGrid(FGrid, Source());
+    FillSampleGrid(FGrid, Source().OriginNames(), Source().SampleRows());
     View()->EnableEvents();
   }
 
@@ -212,7 +212,25 @@ class TOneItemSourceController : public TSourceSetController {
   void ShowData() {
     UpdateModel();
     Source().Refresh();
-    FillSampleGrid(FGrid, Source());
+    FillSampleGrid(FGrid, Source().OriginNames(), ReadSampleRows());
+  }
+
+  // Up to ten rows of the source, for the grid only.
+  conversion::TSampleRows ReadSampleRows() {
+    conversion::TSampleRows rows = Source().SampleRows();
+    conversion::TDataReader* reader = Source().BaseReader();
+    if (!rows.empty() || reader == nullptr) return rows;
+    Source().SetupSampleReader();
+    reader->Open();
+    const int columns = reader->GetColumnCount();
+    for (int row = 0; row < 10 && reader->HasNext(); ++row) {
+      std::vector<std::string> values;
+      for (int column = 0; column < columns; ++column) values.push_back(reader->GetValue(column));
+      rows.push_back(std::move(values));
+      reader->Next();
+    }
+    reader->Close();
+    return rows;
   }
 
  private:
