@@ -60,6 +60,10 @@ class BatchRun(ProgramRunCase):
         run = self.make_and_run("wrong")
         self.assertEqual(run.returncode, 1, run.stderr)
         self.assertEqual(run.stdout, b"")
+        # cron mails what a run prints: one line saying why, and nothing else.
+        lines = run.stderr.decode("utf-8").splitlines()
+        self.assertEqual(len(lines), 1, run.stderr)
+        self.assertTrue(lines[0].startswith("brannoch: "), lines[0])
         self.assertFalse(os.path.exists(self.dest))
 
 
