@@ -10,6 +10,7 @@ packages=(
   libjpeg-dev nettle-dev locales openssl
   postgresql-15 postgresql-client-15 openssh-server
   python3 python3-openpyxl python3-xlrd python3-olefile zip unzip libxml2-utils sqlite3
+  clang libclang-rt-14-dev
 )
 
 missing=()
