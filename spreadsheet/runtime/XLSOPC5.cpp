@@ -276,7 +276,7 @@ void TOPCItem::ReadRels(int depth) {
       continue;
     }
     part = &child;
-    if (FContainer.FParts.size() > kOPCMaxParts)
+    if (FContainer.FParts.size() > kOPCMaxParts + 1)  // the package itself is one entry
       throw ESpreadsheet("OPC: more than " + std::to_string(kOPCMaxParts) +
                          " parts in the package, at " + relsName);
     child.ReadRels(depth + 1);

@@ -225,13 +225,23 @@ TEST(OPCContainer, RelationshipBombIsReadOnce) {
 }
 
 TEST(OPCContainer, PackageWithTooManyPartsIsRefused) {
-  std::vector<std::vector<std::string>> relationships;
-  for (std::size_t i = 0; i <= kOPCMaxParts; ++i)
-    relationships.push_back({"rId" + std::to_string(i), "t", "p" + std::to_string(i) + ".xml"});
-  TMemoryStream zip;
-  BuildZip({{"[Content_Types].xml", kMinimalTypes}, {"_rels/.rels", Rels(relationships)}}, zip);
+  const auto package = [](std::size_t parts, TMemoryStream& zip) {
+    std::vector<std::vector<std::string>> relationships;
+    for (std::size_t i = 0; i < parts; ++i)
+      relationships.push_back({"rId" + std::to_string(i), "t", "p" + std::to_string(i) + ".xml"});
+    BuildZip({{"[Content_Types].xml", kMinimalTypes}, {"_rels/.rels", Rels(relationships)}}, zip);
+  };
+  TMemoryStream most;
+  package(kOPCMaxParts, most);
   TOPCContainer container;
-  EXPECT_THAT([&] { container.Open(zip, false); },
+  container.Open(most, false);
+  EXPECT_EQ(container.Root().Count(), static_cast<int>(kOPCMaxParts));
+  container.Close();
+  container.Clear();
+
+  TMemoryStream tooMany;
+  package(kOPCMaxParts + 1, tooMany);
+  EXPECT_THAT([&] { container.Open(tooMany, false); },
               ThrowsMessage<ESpreadsheet>(
                   StrEq("OPC: more than 65535 parts in the package, at _rels/.rels")));
   EXPECT_EQ(container.State(), kOPCStateClosed);
