@@ -332,6 +332,11 @@ void SetPaletteColor(int index, std::uint32_t color) {
   if (index >= 0 && index < kPaletteSize) Tables().Palette[static_cast<std::size_t>(index)] = color;
 }
 
+std::uint32_t DefaultPaletteColor(int index) {
+  static const TProcessTables defaults = MakeDefaultTables();
+  return index >= 0 && index < kPaletteSize ? defaults.Palette[static_cast<std::size_t>(index)] : 0;
+}
+
 void InitPalette() {
   Tables().Palette = MakeDefaultTables().Palette;
 }

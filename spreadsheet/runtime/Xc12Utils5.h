@@ -117,6 +117,8 @@ constexpr int kAutoColorIndex = 64;
 std::uint32_t PaletteColor(int index);
 void SetPaletteColor(int index, std::uint32_t color);
 void InitPalette();
+// The palette's start value of an index (0 outside 0..65), whatever the process table holds now.
+std::uint32_t DefaultPaletteColor(int index);
 // The process-wide theme colours (slots 0..11, 0x00BBGGRR) and their defaults.
 std::uint32_t ThemeColor(int slot);
 void SetThemeColor(int slot, std::uint32_t color);

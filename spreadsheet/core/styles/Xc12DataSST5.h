@@ -1,0 +1,132 @@
+// The shared-string table: every text cell value of a workbook once, counted by its users.
+// Plain texts are found again through a hash, so equal texts share one entry; freed slots are
+// reused. Text is UTF-8 throughout.
+#pragma once
+
+#include "spreadsheet/core/styles/Xc12Common5.h"
+#include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <queue>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sscore {
+
+// Kind bits of an entry.
+constexpr std::uint8_t kSSTWide = 0x01;       // some character is U+0100 or above
+constexpr std::uint8_t kSSTPhonetic = 0x04;   // never created here; recognised only
+constexpr std::uint8_t kSSTFormatted = 0x08;  // carries font runs
+
+// One entry is one block in the table's storage, read and written through these accessors:
+//   use count (i32), length in bytes (u32), kind (u8), [run count (u32) when formatted],
+//   the UTF-8 bytes, [runs: first character in UTF-16 units (u32), font (pointer)].
+// The block is not aligned: fields are copied in and out.
+using PXLSString = const std::byte*;
+
+std::int32_t SSTEntryRefCount(PXLSString entry);
+std::uint8_t SSTEntryKind(PXLSString entry);
+std::uint32_t SSTEntryLength(PXLSString entry);
+// Raises "SST: Unhandled string type." for a kind the table does not know.
+std::string_view SSTEntryText(PXLSString entry);
+
+class TXc12DataSST : public TXc12Data {
+ public:
+  // styleSheet (not owned, may be null in tests) gives back the fonts of formatted entries.
+  explicit TXc12DataSST(TXc12DataStyleSheet* styleSheet);
+  ~TXc12DataSST() override;
+  TXc12DataSST(const TXc12DataSST&) = delete;
+  TXc12DataSST& operator=(const TXc12DataSST&) = delete;
+
+  // The index of the plain entry holding text (escaped first unless IsExcel97), added when
+  // there is none. Adds no use: the caller pairs it with AddRef.
+  int AddString(std::string_view text);
+  // Appends a plain entry as it is, without lookup and without touching the hash (readers).
+  int AppendString(std::string_view text);
+  // The xls reader's appends; the caller has turned the 8-bit or 16-bit characters into UTF-8.
+  int AddString8(std::string_view text);
+  int AddString16(std::string_view text);
+  // Appends a formatted entry with a copy of every run; the fonts' uses are the caller's.
+  int AddRichString(std::string_view text, std::span<const TXc12FontRun> runs);
+  // Raises "SST String is Nil" for a freed slot, "Index out of range" outside 0..Count-1.
+  void AddRef(int index);
+  // One use less; an entry left without uses is freed (its run fonts given back).
+  void Release(int index);
+
+  // The entry, null for a freed slot; raises "Index out of range".
+  PXLSString GetItems(int index) const;
+  // The stored text (in its escaped form for an xlsx workbook), valid until the entry is freed
+  // or the table cleared; raises "Index out of range" and "SST String is Nil".
+  std::string_view GetItemText(int index) const;
+  // The text as a user sees it: the escapes of an xlsx workbook decoded.
+  std::string GetDisplayText(int index) const;
+  bool IsFormatted(int index) const;
+  // The runs of a formatted entry; empty for other kinds.
+  TXc12DynFontRunArray GetFontRuns(int index) const;
+  std::uint32_t GetRunCount(int index) const;
+
+  int Count() const { return FCount; }
+  int FreeSlots() const { return FFreeSlotCount; }
+  bool HashValid() const { return FHashValid; }
+  bool IsExcel97() const { return FIsExcel97; }
+  void SetIsExcel97(bool value) { FIsExcel97 = value; }
+
+  // The characters of an entry (SSTEntryText).
+  static std::string_view GetTextPtr(PXLSString entry) { return SSTEntryText(entry); }
+  // True when some character is U+0100 or above.
+  static bool IsWideText(std::string_view text);
+  // Stores a literal "_xHHHH_" pattern as "_x005F_xHHHH_" (every pattern of the text).
+  static void EscapeX005F(std::string& text);
+  // The inverse for display: "_xHHHH_" becomes its character, "_x005F_" an underscore.
+  static std::string DecodeX005F(std::string_view text);
+
+  void RebuildHash();
+  void AfterRead() { RebuildHash(); }
+  // Frees every entry (formatted ones give back their run fonts); the table is empty after it.
+  void Clear();
+  // Bytes held by entries, slots and the hash (benchmarks).
+  std::size_t MemoryUsed() const;
+
+ private:
+  class TBlockStore;
+
+  // The handle of a new entry in the storage.
+  std::uint32_t MakeEntry(std::string_view text, std::uint8_t kind,
+                          std::span<const TXc12FontRun> runs);
+  // Into the lowest freed slot, else at the end.
+  int Store(std::uint32_t handle);
+  int AppendEntry(std::uint32_t handle);
+  // The entry of a slot (null when freed); At does not check the index.
+  std::byte* Entry(int index) const;
+  std::byte* At(std::size_t index) const;
+  void CheckIndex(int index) const;
+  void FreeEntry(int index);
+  // Open-addressing hash of plain entries, keyed by their bytes.
+  int HashFind(std::string_view text, std::uint64_t hash) const;
+  void HashInsert(int index, std::uint64_t hash);
+  void HashRemove(int index);
+  void HashGrow();
+  void HashReset(std::size_t liveCount);
+
+  TXc12DataStyleSheet* FStyleSheet;
+  std::unique_ptr<TBlockStore> FStore;
+  std::vector<std::uint32_t> FItems;  // storage handles; a freed slot holds the nil handle
+  int FCount = 0;
+  int FFreeSlotCount = 0;
+  std::priority_queue<int, std::vector<int>, std::greater<int>> FFreeSlots;
+  // The hash: per slot a tag byte (empty, deleted, or 8 bits of the text's hash, so that most
+  // probes never read an entry) and the entry index.
+  std::vector<std::uint8_t> FHashTags;
+  std::vector<std::uint32_t> FHashSlots;
+  std::size_t FHashUsed = 0;  // slots holding an index or a deleted marker
+  std::size_t FHashLive = 0;  // slots holding an index
+  bool FHashValid = false;
+  bool FIsExcel97 = false;
+};
+
+}  // namespace sscore

@@ -1,0 +1,223 @@
+#include "spreadsheet/core/ESpreadsheetCore.h"
+#include "spreadsheet/core/styles/Xc12DataSST5.h"
+
+#include "platform/Utf16.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+namespace sscore {
+namespace {
+
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
+
+int AddUse(TXc12DataSST& table, std::string_view text) {
+  const int index = table.AddString(text);
+  table.AddRef(index);
+  return index;
+}
+
+TEST(SharedStrings, EqualTextsShareOneEntryCountedByAddRef) {
+  TXc12DataSST table(nullptr);
+  const int abc = table.AddString("abc");
+  EXPECT_EQ(table.AddString("abc"), abc);
+  EXPECT_EQ(SSTEntryRefCount(table.GetItems(abc)), 0);
+  table.AddRef(abc);
+  EXPECT_EQ(SSTEntryRefCount(table.GetItems(abc)), 1);
+  EXPECT_NE(table.AddString("ABC"), abc);  // case-sensitive
+
+  struct TCase {
+    const char* text;
+    bool wide;
+  };
+  constexpr TCase kCases[] = {{"", false},
+                              {"abc", false},
+                              {"caf\xC3\xA9", false},  // U+00E9
+                              {"\xC4\x80", true},      // U+0100
+                              {"\xF0\x9F\x98\x80", true}};
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.text);
+    const int index = table.AddString(c.text);
+    EXPECT_EQ(table.GetItemText(index), c.text);
+    EXPECT_EQ((SSTEntryKind(table.GetItems(index)) & kSSTWide) != 0, c.wide);
+    EXPECT_FALSE(table.IsFormatted(index));
+  }
+}
+
+TEST(SharedStrings, LiteralEscapePatternsAreEscapedOnlyForXlsx) {
+  struct TCase {
+    const char* text;
+    const char* xlsx;  // stored in an xlsx workbook; an xls one stores the text unchanged
+  };
+  constexpr TCase kCases[] = {
+      {"_x0041_ and _x0042_", "_x005F_x0041_ and _x005F_x0042_"},
+      {"a_x000D_b", "a_x005F_x000D_b"},
+      {"_x0041_x0042_", "_x005F_x0041_x005F_x0042_"},  // patterns sharing an underscore
+      {"_xzz_y_", "_x005F_xzz_y_"},                    // the four characters are not examined
+      {"_X0041_", "_X0041_"},                          // upper-case x is no pattern
+      {"_x004_", "_x004_"},
+      {"_x\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9_", "_x005F_x\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9_"},
+      {"plain", "plain"},
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.text);
+    TXc12DataSST xlsx(nullptr), xls(nullptr);
+    xls.SetIsExcel97(true);
+    const int stored = xlsx.AddString(c.text);
+    EXPECT_EQ(xlsx.GetItemText(stored), c.xlsx);
+    EXPECT_EQ(xlsx.AddString(c.text), stored);  // found again by its escaped form
+    EXPECT_EQ(xlsx.GetDisplayText(stored), c.text);
+    EXPECT_EQ(xls.GetItemText(xls.AddString(c.text)), c.text);
+  }
+}
+
+TEST(SharedStrings, DisplayTextDecodesTheEscapesOfTextsReadFromFiles) {
+  struct TCase {
+    const char* stored;
+    const char* shown;
+  };
+  constexpr TCase kCases[] = {
+      {"line_x000D_\nnext", "line\r\nnext"},
+      {"_x005F_x0041_", "_x0041_"},
+      {"_x0041__x0062_", "Ab"},
+      {"_xD83D__xDE00_", "\xF0\x9F\x98\x80"},  // a surrogate pair is one character
+      {"_xD83D_x",
+       "\xEF\xBF\xBD"
+       "x"},  // a lone surrogate is no character
+      {"_x00e9_", "\xC3\xA9"},
+      {"_x00G9_", "_x00G9_"},
+      {"_x12", "_x12"},
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.stored);
+    TXc12DataSST table(nullptr);
+    const int index = table.AppendString(c.stored);  // readers keep what the file holds
+    EXPECT_EQ(table.GetItemText(index), c.stored);
+    EXPECT_EQ(table.GetDisplayText(index), c.shown);
+  }
+}
+
+TEST(SharedStrings, FreedSlotsAreReusedAndReportedAsErrors) {
+  TXc12DataSST table(nullptr);
+  for (const char* text : {"a", "b", "c", "d"}) AddUse(table, text);
+  table.Release(3);  // the last entry: Count goes down
+  EXPECT_EQ(table.Count(), 3);
+  EXPECT_EQ(table.FreeSlots(), 0);
+  table.Release(1);  // a middle entry: a nil slot
+  EXPECT_EQ(table.Count(), 3);
+  EXPECT_EQ(table.FreeSlots(), 1);
+  EXPECT_EQ(table.GetItems(1), nullptr);
+  table.Release(1);  // nothing happens on a nil slot
+  EXPECT_EQ(table.FreeSlots(), 1);
+  EXPECT_THAT([&] { table.AddRef(1); },
+              ThrowsMessage<ESpreadsheetCore>(StrEq("SST String is Nil")));
+  EXPECT_THAT([&] { table.GetItemText(3); },
+              ThrowsMessage<ESpreadsheetCore>(StrEq("Index out of range")));
+  EXPECT_THAT([&] { table.GetItems(-1); },
+              ThrowsMessage<ESpreadsheetCore>(StrEq("Index out of range")));
+  EXPECT_THAT([&] { table.Release(7); },
+              ThrowsMessage<ESpreadsheetCore>(StrEq("Index out of range")));
+  EXPECT_EQ(table.AddString("b"), 1);  // the freed text is gone from the hash: a new entry
+  EXPECT_EQ(table.FreeSlots(), 0);
+  EXPECT_EQ(table.AddString("e"), 3);
+  table.AddRef(0);
+  table.Release(0);  // two uses, one given back: still there
+  EXPECT_EQ(table.GetItemText(0), "a");
+}
+
+TEST(SharedStrings, HashFollowsAppendsAndRebuilds) {
+  TXc12DataSST table(nullptr);
+  EXPECT_EQ(table.AppendString("x"), 0);
+  EXPECT_EQ(table.AppendString("x"), 1);  // appends never look up
+  EXPECT_FALSE(table.HashValid());
+  EXPECT_EQ(table.AddString("x"), 0);  // the first AddString builds the hash; first entry wins
+  EXPECT_TRUE(table.HashValid());
+  EXPECT_EQ(table.AppendString("y"), 2);
+  EXPECT_EQ(table.AddString("y"), 3);  // appended after the build: not in the hash
+  table.AddRef(1);
+  table.Release(1);  // a duplicate the hash never held: the hash keeps "x" -> 0
+  EXPECT_EQ(table.AddString("x"), 0);
+  table.AddRef(0);
+  table.Release(0);
+  EXPECT_EQ(table.AddString("x"), 0);  // a fresh entry in the freed slot 0
+  table.RebuildHash();
+  EXPECT_EQ(table.AddString("y"), 2);
+  table.Clear();
+  EXPECT_EQ(table.Count(), 0);
+  EXPECT_FALSE(table.HashValid());
+  EXPECT_EQ(table.AddString("y"), 0);
+}
+
+TEST(SharedStrings, LongTextsKeepEveryCharacterAndRun) {
+  // 70,000 characters, a fifth of them outside the BMP: longer than 65,535 in both bytes and
+  // UTF-16 units.
+  std::string text;
+  for (int i = 0; i < 70'000; ++i)
+    text += i % 5 == 0 ? "\xF0\x9F\x98\x80" : std::string(1, char('a' + i % 26));
+  TXc12DataStyleSheet styles;
+  TXc12Font probe(nullptr);
+  probe.SetName("Run");
+  TXc12Font& font = styles.XFEditor().UseFont(probe);
+  TXc12DataSST table(&styles);
+  const int plain = AddUse(table, text);
+  const TXc12FontRun runs[] = {{0, styles.Fonts().GetDefault()}, {70'001, &font}};
+  const int rich = table.AddRichString(text, runs);
+  EXPECT_EQ(table.GetItemText(plain), text);
+  EXPECT_EQ(platform::Utf16Length(table.GetItemText(plain)), 84'000u);
+  EXPECT_EQ(AddUse(table, text), plain);
+  ASSERT_EQ(table.GetRunCount(rich), 2u);
+  EXPECT_EQ(table.GetItemText(rich), text);
+  EXPECT_EQ(table.GetFontRuns(rich)[1].FirstChar, 70'001u);
+  EXPECT_EQ(table.GetFontRuns(rich)[1].Font, &font);
+  // Dropping the formatted entry gives its run fonts back: the run-only font goes.
+  table.AddRef(rich);
+  table.Release(rich);
+  EXPECT_EQ(styles.Fonts().Count(), 1u);
+  EXPECT_EQ(styles.Fonts().GetDefault()->RefCount(), -1);  // its run was never counted here
+  // The freed block and slot serve the next long text; the first one is untouched.
+  const std::string other(90'000, 'z');
+  EXPECT_EQ(AddUse(table, other), rich);
+  EXPECT_EQ(table.GetItemText(rich), other);
+  EXPECT_EQ(table.GetItemText(plain), text);
+}
+
+TEST(SharedStrings, RandomAddsAndReleasesAgreeWithAReferenceModel) {
+  // Many distinct texts force the hash through several rehashes with deleted slots among them.
+  std::mt19937 random(42);
+  TXc12DataSST table(nullptr);
+  std::map<std::string, std::pair<int, int>> model;  // text -> index, uses
+  for (int step = 0; step < 60'000; ++step) {
+    const std::string text = "t" + std::to_string(random() % 5'000);
+    auto found = model.find(text);
+    if (random() % 3 != 0 || found == model.end()) {
+      const int index = AddUse(table, text);
+      if (found != model.end()) {
+        ASSERT_EQ(index, found->second.first) << text;
+        ++found->second.second;
+      } else {
+        for (const auto& [other, entry] : model) ASSERT_NE(entry.first, index) << other;
+        model[text] = {index, 1};
+      }
+    } else {
+      table.Release(found->second.first);
+      if (--found->second.second == 0) model.erase(found);
+    }
+  }
+  int live = 0;
+  for (int index = 0; index < table.Count(); ++index) live += table.GetItems(index) != nullptr;
+  EXPECT_EQ(live, static_cast<int>(model.size()));
+  EXPECT_EQ(table.Count() - table.FreeSlots(), live);
+  for (const auto& [text, entry] : model) {
+    EXPECT_EQ(table.GetItemText(entry.first), text);
+    EXPECT_EQ(SSTEntryRefCount(table.GetItems(entry.first)), entry.second);
+  }
+  table.RebuildHash();
+  for (const auto& [text, entry] : model) EXPECT_EQ(table.AddString(text), entry.first);
+}
+
+}  // namespace
+}  // namespace sscore
