@@ -184,6 +184,9 @@ TEST_F(FormulaTest, ReportsEncoderErrors) {
       {"{1,2,3;4}", "E4022: Array constant columns not the same on each row"},
       {"Sheet9!A1", "E4016: Uknown sheet name \"Sheet9\""},
       {"[Nope.xlsx]Data!A1", "E4012: Invalid workbook name"},
+      // A book number beyond int once escaped as std::out_of_range (found by fuzzing).
+      {"'[3333333333332]Data'!A1", "E4012: Invalid workbook name"},
+      {"[0]Data!A1", "E4012: Invalid workbook name"},
       {"Nope[Amount]", "E4024: Unknown table \"Nope\""},
       {"Sales[Price]", "E4025: Unknown table columns \"Price\""},
       {"Sales[#Sums]", "E4026: Unknown table special \"Sums\""},
