@@ -1,9 +1,11 @@
 #include "app/UApp.h"
 
 #include "app/EApp.h"
+#include "foundation/UExceptionStat.h"
 #include "foundation/UFileLogAppender.h"
 #include "foundation/UFileUtil.h"
 #include "foundation/ULog.h"
+#include "foundation/USystemUtil.h"
 
 #include <iostream>
 
@@ -72,11 +74,22 @@ int TApp::RunCommandLine() {
 
 void TApp::HandleException(const std::string& message) {
   foundation::TLog::Global().Error(message);
+  if (FGUIMode) {
+    foundation::TExceptionStat::ShowExceptionReport(message);
+    foundation::TExceptionStat::Clear();
+    return;
+  }
   // No window may open in command-line mode; the message goes where a scheduler collects it.
   if (IsCommandLine()) {
     foundation::TLog::GetLogger("cmdline").Error(message);
     std::cerr << FAppName << ": " << message << "\n";
   }
+}
+
+std::string TApp::GetSystemInfo() const {
+  return foundation::GetOSVersionText() +
+         "\r\nSystem Language: " + foundation::GetSystemLanguageName() +
+         "\r\nSystem Decimal Separator: " + foundation::GetDecimalSeparator();
 }
 
 void TApp::OpenLogs() {
@@ -85,9 +98,11 @@ void TApp::OpenLogs() {
       foundation::GetExceptionLogPath(foundation::kProductName));
   FErrorLog->SetErrorLevel();
   foundation::TLog::Global().AddAppender(FErrorLog);
+  foundation::TExceptionStat::Start();
 }
 
 void TApp::CloseLogs() {
+  foundation::TExceptionStat::Stop();
   if (!FErrorLog) return;
   foundation::TLog::Global().RemoveAppender(FErrorLog.get());
   FErrorLog.reset();

@@ -33,8 +33,13 @@ class TApp {
   // Returns the exit status of the command-line run (1 when nothing ran it).
   virtual int RunCommandLine();
   virtual int RunGUI() = 0;
-  // For exceptions that no code caught: logs the message at error level on "Global".
+  // For exceptions that no code caught: logs the message at error level on "Global"; in a
+  // window run shows the exception report and empties the run-error log.
   virtual void HandleException(const std::string& message);
+
+  // The operating system, the system language and the decimal separator, one per line (CR LF);
+  // for the exception report and the database information.
+  virtual std::string GetSystemInfo() const;
 
   const std::string& AppName() const { return FAppName; }
   const std::vector<std::string>& Arguments() const { return FArguments; }

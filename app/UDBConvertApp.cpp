@@ -87,6 +87,17 @@ int TDBConvertApp::RunCommandLine() {
   return processor.Run();
 }
 
+std::string TDBConvertApp::GetSystemInfo() const {
+  std::string info = TConvertApp::GetSystemInfo();
+  auto* source = FSourceDBFactory.get();
+  if (source != nullptr && source->GetConnection().Connected())
+    info += "\r\nSource DB Version: " + source->GetConnection().ServerVersion();
+  auto* target = TargetDBFactory();
+  if (target != nullptr && target->GetConnection().Connected())
+    info += "\r\nDest DB Version: " + target->GetConnection().ServerVersion();
+  return info;
+}
+
 std::string TDBConvertApp::GetSourceDBInfo() const {
   return DBInfo(FSourceDBFactory.get());
 }

@@ -29,6 +29,8 @@ class TDBConvertApp : public TConvertApp {
 
   // Runs the command-line processor; returns its exit status.
   int RunCommandLine() override;
+  // The inherited text plus the server versions of the connected databases.
+  std::string GetSystemInfo() const override;
   // "DB Type: " + engine + CR LF + "Version: " + server version; empty when the factory is
   // missing or not connected.
   std::string GetSourceDBInfo() const;

@@ -135,10 +135,12 @@ function(brannoch_link_registrations target)
 endfunction()
 
 # brannoch_xpg_units(TARGET <library> [DESCRIPTIONS <unit.toml...>] [TEST_DESCRIPTIONS <file...>])
-# Generates the element classes of each unit description (tools/xpgcodegen) into
+# Generates the element classes of each unit (tools/xpgcodegen) into
 # ${PROJECT_BINARY_DIR}/generated/<folder>, where "<folder>/<unit>.h" is found on every target's
 # include path, and adds them to the library; each unit's round-trip test joins the library's
 # test binary. TEST_DESCRIPTIONS (paths relative to the folder) are units of the test binary only.
+# A unit is its named file and every <unit>.*.toml beside it (one .cpp each); the generator's
+# depfile names the descriptions of the units it imports, so a change there regenerates too.
 function(brannoch_xpg_units)
   cmake_parse_arguments(ARG "" "TARGET" "DESCRIPTIONS;TEST_DESCRIPTIONS" ${ARGN})
   file(GLOB generator CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/xpgcodegen/*.py)
@@ -147,25 +149,35 @@ function(brannoch_xpg_units)
     set(source ${CMAKE_CURRENT_SOURCE_DIR}/${description})
     get_filename_component(unit ${source} NAME_WE)
     get_filename_component(source_dir ${source} DIRECTORY)
+    file(GLOB parts CONFIGURE_DEPENDS ${source_dir}/${unit}.*.toml)
+    list(SORT parts)
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${source_dir})
     set(out ${PROJECT_BINARY_DIR}/generated/${folder})
     set(test_out ${PROJECT_BINARY_DIR}/generated_tests/${folder})
+    set(outputs ${out}/${unit}.h)
+    foreach(file IN LISTS source parts)
+      get_filename_component(name ${file} NAME)
+      string(REGEX REPLACE "\\.toml$" "" stem ${name})
+      string(REPLACE "." "_" stem ${stem})
+      list(APPEND outputs ${out}/${stem}.cpp)
+    endforeach()
     add_custom_command(
-      OUTPUT ${out}/${unit}.h ${out}/${unit}.cpp ${test_out}/${unit}RoundTripTest.cpp
-      COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tools/xpgcodegen/generate.py ${source}
+      OUTPUT ${outputs} ${test_out}/${unit}RoundTripTest.cpp
+      COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tools/xpgcodegen/generate.py ${source} ${parts}
               --out ${out} --test-out ${test_out} --include-dir ${folder}
-      DEPENDS ${source} ${generator}
+              --source-root ${PROJECT_SOURCE_DIR} --depfile ${out}/${unit}.d
+      DEPENDS ${source} ${parts} ${generator}
+      DEPFILE ${out}/${unit}.d
       COMMENT "Generating element classes of ${unit}"
       VERBATIM)
     list(FIND ARG_TEST_DESCRIPTIONS ${description} test_only)
     if(test_only EQUAL -1)
-      target_sources(${ARG_TARGET} PRIVATE ${out}/${unit}.h ${out}/${unit}.cpp)
+      target_sources(${ARG_TARGET} PRIVATE ${outputs})
       if(TARGET ${tests})
         target_sources(${tests} PRIVATE ${test_out}/${unit}RoundTripTest.cpp)
       endif()
     elseif(TARGET ${tests})
-      target_sources(${tests} PRIVATE ${out}/${unit}.h ${out}/${unit}.cpp
-                     ${test_out}/${unit}RoundTripTest.cpp)
+      target_sources(${tests} PRIVATE ${outputs} ${test_out}/${unit}RoundTripTest.cpp)
     endif()
   endforeach()
 endfunction()

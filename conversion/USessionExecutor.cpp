@@ -4,6 +4,7 @@
 #include "conversion/UConvertSession.h"
 #include "conversion/UConvertTypeOptions.h"
 
+#include "foundation/UExceptionStat.h"
 #include "foundation/ULog.h"
 #include "foundation/UTextUtil.h"
 
@@ -28,6 +29,13 @@ void TConvertSessionExecutor::SetSession(TConvertSession* session) {
 }
 
 bool TConvertSessionExecutor::Execute() {
+  const bool succeeded = ExecuteRun();
+  // A window run that logged error lines offers the exception report once.
+  foundation::TExceptionStat::ReportIfErrors("Convert Has Exception.");
+  return succeeded;
+}
+
+bool TConvertSessionExecutor::ExecuteRun() {
   FOutcome = TRunOutcome{};
   try {
     if (FSession == nullptr) throw EConversion("TConvertSessionExecutor has no session");

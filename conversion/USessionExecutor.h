@@ -57,6 +57,7 @@ class TConvertSessionExecutor : public TSessionExecutor {
   const TRunOutcome& Outcome() const { return FOutcome; }
 
  private:
+  bool ExecuteRun();
   void ConvertItem(int index, std::vector<std::string>& failed,
                    std::vector<std::string>& succeeded);
   void FinishSharedOutput(std::vector<std::string>& failed, std::vector<std::string>& succeeded);

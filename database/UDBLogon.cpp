@@ -42,6 +42,10 @@ TDBLogonForm& TDBLogon::LogonForm() {
   return *FLogonForm;
 }
 
+void TDBLogon::FreeLogonForm() {
+  FLogonForm.reset();
+}
+
 bool TDBLogon::Connected() {
   const bool connected = FConnection->Connected();
   FLogonOption->AfterConnect(*FConnection);

@@ -30,6 +30,8 @@ class TDBLogon : public foundation::TObject {
   TDBLogonOption& GetLogonOption() { return *FLogonOption; }
   // The form, created on first use; throws EDatabase when no window exists for it.
   TDBLogonForm& LogonForm();
+  // Frees the form and its window (before the window system goes away).
+  void FreeLogonForm();
 
   // Loads the section ("SourceDB", "TargetDB") and connects, through the tunnel when the
   // section asks for one. Returns whether the connection is open; throws EDatabase

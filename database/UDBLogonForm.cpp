@@ -46,6 +46,7 @@ TDBLogonForm::~TDBLogonForm() = default;
 
 void TDBLogonForm::SetView(std::unique_ptr<IDBLogonView> view) {
   FView = std::move(view);
+  if (FView) FView->AttachForm(*this);
 }
 
 void TDBLogonForm::CreateView(const std::string& formClassName) {

@@ -21,9 +21,13 @@ enum class TStatusColour { WindowText, Green, Red };
 
 // What the logic needs from a logon window. Control names in FocusControl are the window's own
 // ("edtHostname", "edtPort", ...).
+class TDBLogonForm;
+
 class IDBLogonView {
  public:
   virtual ~IDBLogonView() = default;
+  // The form whose handlers the window's controls call; given when the form takes the view.
+  virtual void AttachForm(TDBLogonForm& /*form*/) {}
   virtual void SetCaption(const std::string& caption) = 0;
   // The status label (lblConnect), repainted at once.
   virtual void SetStatus(const std::string& text, TStatusColour colour) = 0;

@@ -1,6 +1,7 @@
 #include "spreadsheet/runtime/xpgPBase.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace ssruntime {
 
@@ -31,15 +32,33 @@ void TXPGBase::UnknownAttribute(std::string_view name) {
   if (FOwner != nullptr) FOwner->Errors().Error(TXpgPErrors::kUnknownAttribute, name, 0);
 }
 
+void TXPGBase::UnknownEnum(std::string_view prefix, std::string_view text) {
+  if (FOwner == nullptr) return;
+  std::string key(prefix);
+  key.append(text);
+  FOwner->Errors().Error(TXpgPErrors::kUnknownEnum, key, 0);
+}
+
+const TXPGClassInfo* TXPGUnitInfo::FindClass(std::string_view name) const {
+  if (name.size() > 1 && name[0] == 'T' && (name.substr(1, 3) == "CT_")) name.remove_prefix(1);
+  for (const auto& info : Classes)
+    if (info.Name == name) return &info;
+  return nullptr;
+}
+
 void TXPGReader::BeginTag() {
   FStack.push_back(FCurrent);
   FDropAttributes = false;
+  MapTag();
+  FCurrent = Substitute(FCurrent);
   Enter(FCurrent->HandleElement(*this));
+  if (FDeclares) JoinDeclarations();
 }
 
 void TXPGReader::Enter(TXPGBase* next) {
   if (next != nullptr) FCurrent = next;
-  if (Attributes().Count() > 0 && !FDropAttributes) FCurrent->HandleAttributes(Attributes());
+  auto& attributes = MappedAttributes();
+  if (attributes.Count() > 0 && !FDropAttributes) FCurrent->HandleAttributes(attributes);
 }
 
 void TXPGReader::EndTag() {
@@ -48,12 +67,201 @@ void TXPGReader::EndTag() {
   if (FStack.empty()) return;
   FCurrent = FStack.back();
   FStack.pop_back();
+  while (!FBindings.empty() && FBindings.back().Depth > FStack.size()) {
+    if (!FBindings.back().Identity) --FRebound;
+    FScopes[FBindings.back().Prefix].pop_back();
+    FBindings.pop_back();
+  }
   FCurrent->AfterTag();
 }
 
 void TXPGReader::Reset() {
   FStack.clear();
+  FBindings.clear();
+  FScopes.clear();
+  FRebound = 0;
+  FKeptScanned = 0;
   FCurrent = &FRoot;
+}
+
+const std::string* TXPGReader::Lookup(std::string_view prefix) const {
+  const auto found = FScopes.find(std::string(prefix));
+  if (found == FScopes.end() || found->second.empty()) return nullptr;
+  return &found->second.back();
+}
+
+bool TXPGReader::IsUsualPrefix(std::string_view prefix) const {
+  for (const auto& space : FNamespaces)
+    if (space.Prefix == prefix) return true;
+  return false;
+}
+
+const std::string* TXPGReader::UsualPrefix(const std::string& uri) const {
+  for (const auto& space : FNamespaces)
+    if (space.Uri == uri) return &space.Prefix;
+  return nullptr;
+}
+
+bool TXPGReader::MapName(std::string_view name, std::string& mapped) const {
+  const std::size_t colon = name.find(':');
+  const std::string_view prefix =
+      colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+  const std::string* uri = Lookup(prefix);
+  if (uri == nullptr) return false;  // unbound: as written
+  const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
+  const std::string* usual = UsualPrefix(*uri);
+  if (usual == nullptr) {
+    // Another namespace under one of our usual prefixes: its names must not pass for ours.
+    if (!IsUsualPrefix(prefix)) return false;
+    mapped = "{" + *uri + "}";
+    mapped.append(local);
+    return true;
+  }
+  if (*usual == prefix) return false;
+  mapped = *usual;
+  if (!mapped.empty()) mapped += ':';
+  mapped.append(local);
+  return true;
+}
+
+void TXPGReader::MapTag() {
+  FMappedName.clear();
+  FMapped = false;
+  FDeclares = false;
+  auto& raw = Attributes();
+  const std::size_t depth = FStack.size();
+  for (int i = 0; i < raw.Count(); ++i) {
+    const std::string& name = raw.GetAttributes(i);
+    if (!XpgIsDeclaration(name)) continue;
+    FDeclares = true;
+    TBinding binding{name.size() > 6 ? name.substr(6) : std::string(), depth, true};
+    const std::string& uri = raw.GetValues(i);
+    const std::string* usual = UsualPrefix(uri);
+    binding.Identity = usual != nullptr ? *usual == binding.Prefix : !IsUsualPrefix(binding.Prefix);
+    if (!binding.Identity) ++FRebound;
+    FScopes[binding.Prefix].push_back(uri);
+    FBindings.push_back(std::move(binding));
+  }
+  // Every binding in force gives its usual prefix (the usual case): names as written.
+  if (FRebound == 0 && !FDeclares) return;
+  std::string mapped;
+  if (FRebound > 0 && MapName(GetQName(), mapped)) FMappedName = std::move(mapped);
+  bool change = FDeclares;
+  for (int i = 0; i < raw.Count() && !change && FRebound > 0; ++i) {
+    const std::string& name = raw.GetAttributes(i);
+    if (name.find(':') != std::string::npos && MapName(name, mapped)) change = true;
+  }
+  if (!change) return;
+  FMapped = true;
+  FMappedAttributes.Clear();
+  for (int i = 0; i < raw.Count(); ++i) {
+    const std::string& name = raw.GetAttributes(i);
+    if (XpgIsDeclaration(name)) continue;
+    // Attributes without a prefix belong to no namespace: never mapped.
+    if (FRebound > 0 && name.find(':') != std::string::npos && MapName(name, mapped))
+      FMappedAttributes.Add(mapped, raw.GetValues(i));
+    else
+      FMappedAttributes.Add(name, raw.GetValues(i));
+  }
+}
+
+void TXPGReader::JoinDeclarations() {
+  if (FKept == nullptr) return;
+  // The kept list only grows during a parse: each of its entries is looked at once.
+  FKeptUsual.resize(FNamespaces.size());
+  if (FKeptScanned > FKept->GetCount()) FKeptScanned = 0;
+  if (FKeptScanned == 0) std::fill(FKeptUsual.begin(), FKeptUsual.end(), false);
+  if (FKeptScanned < FKept->GetCount()) {
+    std::vector<std::string> heads;  // xmlns:p=" per namespace
+    for (const auto& space : FNamespaces)
+      heads.push_back((space.Prefix.empty() ? std::string("xmlns") : "xmlns:" + space.Prefix) +
+                      "=\"");
+    for (; FKeptScanned < FKept->GetCount(); ++FKeptScanned) {
+      const std::string& item = FKept->GetItems(FKeptScanned);
+      for (std::size_t k = 0; k < heads.size(); ++k)
+        if (item.compare(0, heads[k].size(), heads[k]) == 0) FKeptUsual[k] = true;
+    }
+  }
+  auto& raw = Attributes();
+  for (int i = 0; i < raw.Count(); ++i) {
+    if (!XpgIsDeclaration(raw.GetAttributes(i))) continue;
+    for (std::size_t k = 0; k < FNamespaces.size(); ++k) {
+      if (FKeptUsual[k] || FNamespaces[k].Uri != raw.GetValues(i)) continue;
+      const std::string& prefix = FNamespaces[k].Prefix;
+      FKept->AddNameValue(prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix,
+                          raw.GetValues(i));
+      FKeptUsual[k] = true;
+      FKeptScanned = FKept->GetCount();
+    }
+  }
+}
+
+TXPGAnyElement::TXPGAnyElement(TXPGReader& reader)
+    : TXPGBase(nullptr, 0, 0),
+      FName(reader.GetQName()),
+      FText(reader.HasText() ? reader.GetText() : "") {
+  // As written, declarations included: the kept content stays self-contained.
+  auto& raw = reader.Attributes();
+  for (int i = 0; i < raw.Count(); ++i)
+    FAttributes.emplace_back(raw.GetAttributes(i), raw.GetValues(i));
+  reader.DropAttributes();
+  FAssigned = kXpgAvailable;
+}
+
+TXPGAnyElement::~TXPGAnyElement() {
+  std::vector<std::unique_ptr<TXPGAnyElement>> pending = std::move(FChildren);
+  while (!pending.empty()) {
+    std::unique_ptr<TXPGAnyElement> last = std::move(pending.back());
+    pending.pop_back();
+    for (auto& child : last->FChildren) pending.push_back(std::move(child));
+    last->FChildren.clear();
+  }
+}
+
+TXPGBase* TXPGAnyElement::HandleElement(TXPGReader& reader) {
+  return FChildren.emplace_back(std::make_unique<TXPGAnyElement>(reader)).get();
+}
+
+bool TXPGAnyElement::Open(TXpgWriteXML& writer) const {
+  for (const auto& [name, value] : FAttributes) writer.AddAttribute(name, value);
+  if (FChildren.empty()) {
+    if (!FText.empty()) writer.SetPendingText(FText);
+    writer.EmptyElement(FName);
+    return false;
+  }
+  // Before child elements only text that is more than the line break between tags.
+  if (FText.find_first_not_of(" \t\r\n") != std::string::npos)
+    writer.BeginElementWithText(FName, FText);
+  else
+    writer.BeginElement(FName);
+  return true;
+}
+
+void TXPGAnyElement::Write(TXpgWriteXML& writer) const {
+  struct TFrame {
+    const TXPGAnyElement* Element;
+    std::size_t Next;
+  };
+  std::vector<TFrame> open;
+  if (Open(writer)) open.push_back({this, 0});
+  while (!open.empty()) {
+    TFrame& frame = open.back();
+    if (frame.Next == frame.Element->FChildren.size()) {
+      writer.EndElement();
+      open.pop_back();
+      continue;
+    }
+    const TXPGAnyElement& child = *frame.Element->FChildren[frame.Next++];
+    if (child.Open(writer)) open.push_back({&child, 0});
+  }
+}
+
+TXPGBase* TXPGAnyElements::Add(TXPGReader& reader) {
+  return FItems.emplace_back(std::make_unique<TXPGAnyElement>(reader)).get();
+}
+
+void TXPGAnyElements::Write(TXpgWriteXML& writer) const {
+  for (const auto& item : FItems) item->Write(writer);
 }
 
 void TXPGEnumTable::Add(std::string_view key, int ordinal) {
@@ -84,6 +292,20 @@ std::int32_t XpgReadHex(std::string_view text) {
     value = value * 16 + static_cast<std::uint32_t>(digit);
   }
   return static_cast<std::int32_t>(value);
+}
+
+std::int64_t XpgReadInt64(std::string_view text) {
+  std::int64_t value = 0;
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (first != last && *first == '+') ++first;
+  const auto [end, error] = std::from_chars(first, last, value);
+  return error == std::errc() && end == last && first != last ? value : 0;
+}
+
+bool XpgNeedsPreserve(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\r' || c == '\n'; };
+  return !text.empty() && (blank(text.front()) || blank(text.back()));
 }
 
 std::uint32_t XpgReadUInt(std::string_view text) {

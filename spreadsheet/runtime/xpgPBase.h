@@ -6,11 +6,13 @@
 // of generated classes stands on this frame.
 #pragma once
 
+#include "spreadsheet/runtime/xpgPLists.h"
 #include "spreadsheet/runtime/xpgPUtils.h"
 #include "spreadsheet/runtime/xpgPXML.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +64,9 @@ class TXPGBase {
   // the tag's attributes are dropped so that none of them lands in one of our members.
   TXPGBase* UnknownElement(TXPGReader& reader);
   void UnknownAttribute(std::string_view name);
+  // Reports a literal that is no value of its enumeration ("Can not find enum \"KEY\"", KEY
+  // being prefix + text); the member keeps its value.
+  void UnknownEnum(std::string_view prefix, std::string_view text);
   // Marks a child just selected by a tag as present in the input and returns it.
   static TXPGBase* Hit(TXPGBase* child) {
     child->FAssigned = kXpgAvailable;
@@ -112,6 +117,50 @@ class TXPGObjectList : public TXPGBaseObjectList {
   std::vector<std::unique_ptr<T>> FItems;
 };
 
+// An object list that owns its items, of any element class, without owner document: for items
+// the owning element creates itself.
+class TXPGBaseList {
+ public:
+  TXPGBaseList() = default;
+  TXPGBaseList(const TXPGBaseList&) = delete;
+  TXPGBaseList& operator=(const TXPGBaseList&) = delete;
+
+  // Takes the item over and returns it.
+  TXPGBase& Add(std::unique_ptr<TXPGBase> item) { return *FItems.emplace_back(std::move(item)); }
+  // Runs every item's CheckAssigned, in list order.
+  void CheckAssigned() {
+    for (auto& item : FItems) item->CheckAssigned();
+  }
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TXPGBase& GetItems(int index) const { return *FItems.at(static_cast<std::size_t>(index)); }
+  void Clear() { FItems.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<TXPGBase>> FItems;
+};
+
+// A namespace a unit's names belong to, by its usual prefix ("" = no prefix).
+struct TXPGNamespace {
+  std::string Prefix;
+  std::string Uri;
+};
+
+// An element class of a unit, for reading any element as one of its objects.
+struct TXPGClassInfo {
+  std::string Name;  // "CT_Font"
+  std::function<std::unique_ptr<class TXPGBase>(class TXPGDocBase* owner)> Create;
+  // Queues the attributes and writes the element under that name, as a parent writes it.
+  std::function<void(TXPGBase& element, TXpgWriteXML& writer, std::string_view name)> Write;
+};
+
+struct TXPGUnitInfo {
+  std::string Name;  // "xpgParseOPC"
+  std::vector<TXPGNamespace> Namespaces;
+  std::vector<TXPGClassInfo> Classes;
+  // The class of that name ("CT_Font" or "TCT_Font"); null when the unit has none.
+  const TXPGClassInfo* FindClass(std::string_view name) const;
+};
+
 // The document of one part: error sink, element tree, reader and writer (in the generated
 // document classes).
 class TXPGDocBase {
@@ -129,29 +178,129 @@ class TXPGDocBase {
 
 // Walks an element tree along the tags: the object returned by the current object's
 // HandleElement becomes current at a start tag, and its parent again at the end tag.
+//
+// Names are matched by namespace: a prefix bound to one of the unit's namespaces is read as that
+// namespace's usual prefix (QName, QNameHash, MappedAttributes), so `x:worksheet` with x bound to
+// the SpreadsheetML namespace is dispatched as `worksheet`; an element whose prefix is bound to
+// another namespace never matches. Declarations never reach HandleAttributes; one binding a
+// unit's namespace joins the kept declarations (the root's) when its usual prefix is missing
+// there, so that what is written back is declared. Without declarations in the part, names are
+// taken as written.
 class TXPGReader : public TXpgReadXML {
  public:
   TXPGReader(TXpgPErrors& errors, TXPGBase& root) : FErrors(errors), FRoot(root), FCurrent(&root) {}
 
   void BeginTag() override;
   void EndTag() override;
-  // Back to the root with an empty stack (before a new parse).
+  // Back to the root with an empty stack and no namespace bindings (before a new parse).
   void Reset();
   // The attributes of the tag being delivered go to no object.
   void DropAttributes() { FDropAttributes = true; }
   TXpgPErrors& Errors() { return FErrors; }
   TXPGBase* Current() const { return FCurrent; }
 
+  void SetNamespaces(std::vector<TXPGNamespace> namespaces) { FNamespaces = std::move(namespaces); }
+  void SetKeptDeclarations(TStringXpgList* kept) { FKept = kept; }
+  // The current tag's name with its prefix mapped, and its byte sum.
+  std::string_view QName() const { return FMappedName.empty() ? GetQName() : FMappedName; }
+  std::uint32_t QNameHash() const {
+    return FMappedName.empty() ? GetQNameHashA() : XmlByteSumHash(FMappedName);
+  }
+  // The tag's attributes without declarations, prefixes mapped.
+  TXpgXMLAttributeList& MappedAttributes() { return FMapped ? FMappedAttributes : Attributes(); }
+
  protected:
   // Makes next current (a null next keeps the current object); hands it the tag's attributes.
   void Enter(TXPGBase* next);
+  // A reader of a unit may put another object in the place of the current one for the tag
+  // being delivered (alternate content): it becomes current, its HandleElement takes the tag,
+  // and the end tag returns to the object it replaced.
+  virtual TXPGBase* Substitute(TXPGBase* current) { return current; }
 
  private:
+  struct TBinding {
+    std::string Prefix;
+    std::size_t Depth;
+    bool Identity;  // the prefix is its namespace's usual one (or a foreign one of its own)
+  };
+  void MapTag();
+  const std::string* Lookup(std::string_view prefix) const;
+  // The usual prefix of a namespace of the unit, null for another namespace.
+  const std::string* UsualPrefix(const std::string& uri) const;
+  bool IsUsualPrefix(std::string_view prefix) const;
+  // False when the name keeps its form, else true with the mapped name.
+  bool MapName(std::string_view name, std::string& mapped) const;
+  void JoinDeclarations();
+
   TXpgPErrors& FErrors;
   TXPGBase& FRoot;
   TXPGBase* FCurrent;
   std::vector<TXPGBase*> FStack;  // the objects above the current one
   bool FDropAttributes = false;
+  std::vector<TXPGNamespace> FNamespaces;
+  TStringXpgList* FKept = nullptr;
+  std::vector<TBinding> FBindings;  // in declaration order, to be undone at end tags
+  // The namespaces each prefix is bound to, innermost last: a lookup costs the same however
+  // many prefixes a part declares.
+  std::unordered_map<std::string, std::vector<std::string>> FScopes;
+  int FRebound = 0;  // bindings in force that are not identities
+  // Which usual prefixes the kept declarations hold, from the first FKeptScanned of them.
+  std::vector<bool> FKeptUsual;
+  int FKeptScanned = 0;
+  std::string FMappedName;
+  bool FMapped = false;
+  bool FDeclares = false;
+  TXpgXMLAttributeList FMappedAttributes;
+};
+
+// Kept unknown content: an element the classes do not know, kept as read (its name as written,
+// its attributes and namespace declarations, the text after its start tag and its child
+// elements at any depth) to be written back as it came. Owned by no document.
+class TXPGAnyElement : public TXPGBase {
+ public:
+  // The element the reader is on.
+  explicit TXPGAnyElement(TXPGReader& reader);
+  // Writing and freeing walk the kept tree without recursion: any depth is safe.
+  ~TXPGAnyElement() override;
+
+  int CheckAssigned() override { return 1; }
+  // Every child element is kept too.
+  TXPGBase* HandleElement(TXPGReader& reader) override;
+  void Write(TXpgWriteXML& writer) const;
+
+  const std::string& Name() const { return FName; }
+  const std::string& Text() const { return FText; }
+  const std::vector<std::pair<std::string, std::string>>& Attributes() const { return FAttributes; }
+  int Count() const { return static_cast<int>(FChildren.size()); }
+  const TXPGAnyElement& GetItems(int index) const {
+    return *FChildren.at(static_cast<std::size_t>(index));
+  }
+
+ private:
+  // Queues the attributes and writes the element: empty, or a start tag (true).
+  bool Open(TXpgWriteXML& writer) const;
+
+  std::string FName;
+  std::string FText;
+  std::vector<std::pair<std::string, std::string>> FAttributes;
+  std::vector<std::unique_ptr<TXPGAnyElement>> FChildren;
+};
+
+// The kept elements of one holder (an extension, any element that keeps what it does not know),
+// in reading order.
+class TXPGAnyElements {
+ public:
+  // Keeps the element the reader is on and returns its holder, to be made current.
+  TXPGBase* Add(TXPGReader& reader);
+  void Write(TXpgWriteXML& writer) const;
+  int Count() const { return static_cast<int>(FItems.size()); }
+  const TXPGAnyElement& GetItems(int index) const {
+    return *FItems.at(static_cast<std::size_t>(index));
+  }
+  void Clear() { FItems.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<TXPGAnyElement>> FItems;
 };
 
 // The enumeration identifiers of one unit ("sttmExternal"), compared without regard to ASCII
@@ -161,6 +310,13 @@ class TXPGEnumTable {
   // Throws EXpgError "Duplicate enum \"KEY\"" for an identifier already present.
   void Add(std::string_view key, int ordinal);
   std::optional<int> Find(std::string_view key) const;
+  // The literals of one enumeration with their positions as ordinals.
+  template <std::size_t N>
+  static TXPGEnumTable FromLiterals(const std::array<std::string_view, N>& literals) {
+    TXPGEnumTable table;
+    for (std::size_t i = 0; i < N; ++i) table.Add(literals[i], static_cast<int>(i));
+    return table;
+  }
 
  private:
   std::unordered_map<std::string, int> FOrdinals;  // keys in lower case
@@ -172,6 +328,15 @@ std::int32_t XpgReadInt(std::string_view text);
 // Hexadecimal text to 32 bits (eight digits with the top bit set read as negative); 0 when bad.
 std::int32_t XpgReadHex(std::string_view text);
 std::uint32_t XpgReadUInt(std::string_view text);
+// Signed 64-bit decimal text; 0 when it is not one.
+std::int64_t XpgReadInt64(std::string_view text);
+// Whether a text needs xml:space="preserve" to come back as it is: it begins or ends with a
+// blank, CR or LF.
+bool XpgNeedsPreserve(std::string_view text);
+// Whether an attribute name is a namespace declaration (xmlns, xmlns:p).
+inline bool XpgIsDeclaration(std::string_view name) {
+  return name == "xmlns" || name.substr(0, 6) == "xmlns:";
+}
 // Float text with '.' as decimal separator; 0 when it is not a number.
 double XpgReadFloat(std::string_view text);
 // "true", "1", "t" in any case give true; "false", "0", "f" false; any other text otherValue.

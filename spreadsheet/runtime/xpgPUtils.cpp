@@ -162,6 +162,8 @@ void TXpgPErrors::Error(std::uint8_t kind, std::string_view name, int row) {
     message += "Unknown Attribute \"" + std::string(name) + "\"";
   } else if (kind == kUnknownElement) {
     message += "Unknown Element \"" + std::string(name) + "\"";
+  } else if (kind == kUnknownEnum) {
+    message += "Can not find enum \"" + std::string(name) + "\"";
   }
   FLastMessage = std::move(message);
   if (FOnError) FOnError(*this);

@@ -26,9 +26,11 @@ class TXpgPErrors {
 
   static constexpr std::uint8_t kUnknownAttribute = 0;
   static constexpr std::uint8_t kUnknownElement = 1;
+  static constexpr std::uint8_t kUnknownEnum = 2;
 
   // Formats "Row <row>: Unknown Attribute \"<name>\"" (kind 0) or "... Unknown Element ..."
-  // (kind 1); other kinds keep the row prefix alone. Never throws on its own.
+  // (kind 1) or "... Can not find enum \"<name>\"" (kind 2, name = prefix + literal); other
+  // kinds keep the row prefix alone. Never throws on its own.
   void Error(std::uint8_t kind, std::string_view name, int row);
   void SetOnError(TErrorEvent event) { FOnError = std::move(event); }
   const std::string& LastMessage() const { return FLastMessage; }

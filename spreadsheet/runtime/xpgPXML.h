@@ -150,9 +150,10 @@ class TXpgStrStack {
 // attributes has a blank before its '>' or "/>". Values and texts are escaped: the five
 // predefined entities; CR, LF and tab in attribute values and CR in texts as character
 // references (conforming readers would normalise them away); control characters XML cannot
-// carry as the spreadsheet escape _xHHHH_ (a literal "_xHHHH_" gets its '_' escaped as
-// _x005F_); invalid UTF-8 as U+FFFD. Output is buffered and handed to the stream in blocks; the
-// document is on the stream when its root element is closed (or after Flush).
+// carry as _xHHHH_, their only form; invalid UTF-8 as U+FFFD. Anything else goes out as it is,
+// a literal "_xHHHH_" included (the workbook model escapes the texts it owns). Output is buffered
+// and handed to the stream in blocks; the document is on the stream when its root element is closed
+// (or after Flush).
 class TXpgWriteXML {
  public:
   TXpgWriteXML() = default;
@@ -169,6 +170,9 @@ class TXpgWriteXML {
   void AddRawAttributes(std::string_view text);
   // Start tag with the queued attributes, CR; the name is pushed.
   void BeginElement(std::string_view name);
+  // Start tag with the queued attributes and the escaped text right after it (mixed content:
+  // child elements follow), no CR; pushes the name.
+  void BeginElementWithText(std::string_view name, std::string_view text);
   // The pending text (escaped) if any, then the end tag of the popped name and CR.
   // Throws EXpgError "Empty stack" when no element is open.
   void EndElement();

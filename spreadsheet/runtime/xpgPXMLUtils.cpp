@@ -69,47 +69,10 @@ std::size_t DecodeReference(std::string_view raw, std::size_t pos, std::string& 
   return length;
 }
 
-bool IsEscapeAt(std::string_view text, std::size_t pos, std::uint32_t& unit) {
-  if (pos + 7 > text.size() || text[pos] != '_' || text[pos + 1] != 'x' || text[pos + 6] != '_')
-    return false;
-  unit = 0;
-  for (std::size_t i = pos + 2; i < pos + 6; ++i) {
-    const int digit = HexValue(text[i]);
-    if (digit < 0) return false;
-    unit = unit * 16 + static_cast<std::uint32_t>(digit);
-  }
-  return true;
-}
-
-// Replaces the spreadsheet escapes _xHHHH_ (UTF-16 units; pairs make one character) in
-// text[from..] by the characters they stand for.
-void DecodeSpreadsheetEscapes(std::string& text, std::size_t from) {
-  if (text.find("_x", from) == std::string::npos) return;
-  std::string decoded;
-  decoded.reserve(text.size() - from);
-  std::uint32_t unit = 0;
-  for (std::size_t pos = from; pos < text.size();) {
-    if (!IsEscapeAt(text, pos, unit)) {
-      decoded += text[pos++];
-      continue;
-    }
-    pos += 7;
-    std::uint32_t low = 0;
-    if (unit >= 0xD800 && unit <= 0xDBFF && IsEscapeAt(text, pos, low) && low >= 0xDC00 &&
-        low <= 0xDFFF) {
-      platform::AppendUtf8(decoded, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-      pos += 7;
-    } else {
-      platform::AppendUtf8(decoded, unit >= 0xD800 && unit <= 0xDFFF ? kReplacement : unit);
-    }
-  }
-  text.replace(from, std::string::npos, decoded);
-}
-
-// True when the bytes need more than a copy: references, escapes or non-ASCII bytes.
+// True when the bytes need more than a copy: references or non-ASCII bytes.
 bool NeedsDecoding(std::string_view raw) {
   for (unsigned char c : raw)
-    if (c == '&' || c == '_' || c >= 0x80) return true;
+    if (c == '&' || c >= 0x80) return true;
   return false;
 }
 
@@ -120,7 +83,6 @@ void XpgAppendDecoded(std::string_view raw, std::string& out, bool references) {
     out.append(raw);
     return;
   }
-  const std::size_t start = out.size();
   std::size_t pos = 0;
   while (pos < raw.size()) {
     const unsigned char c = static_cast<unsigned char>(raw[pos]);
@@ -145,7 +107,6 @@ void XpgAppendDecoded(std::string_view raw, std::string& out, bool references) {
       }
     }
   }
-  DecodeSpreadsheetEscapes(out, start);
 }
 
 std::uint32_t TXpgXMLAttributeList::GetHashA(int index) const {

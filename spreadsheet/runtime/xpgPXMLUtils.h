@@ -24,8 +24,9 @@ struct TXpgXmlAttribute {
 using TXpgXmlAttributeArray = std::vector<TXpgXmlAttribute>;
 
 // Decodes character data as the reader delivers it: the five predefined entities by name,
-// decimal and hexadecimal character references, other references dropped, the spreadsheet
-// escape _xHHHH_ (see the writer), and invalid UTF-8 replaced by U+FFFD. Appends to out.
+// decimal and hexadecimal character references, other references dropped, and invalid UTF-8
+// replaced by U+FFFD. Appends to out. A _xHHHH_ in the text stays as it is: the workbook model
+// decodes the texts it owns.
 // Without references (CDATA content) '&' is an ordinary character.
 void XpgAppendDecoded(std::string_view raw, std::string& out, bool references = true);
 

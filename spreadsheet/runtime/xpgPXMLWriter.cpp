@@ -16,27 +16,16 @@ constexpr std::string_view kDeclaration =
 // Output is handed to the stream in blocks of about this size.
 constexpr std::size_t kFlushSize = 1 << 16;
 
-// Bytes that cannot be copied as they are: markup, quotes, the escape's '_', controls and
+// Bytes that cannot be copied as they are: markup, quotes, controls and
 // everything non-ASCII (validated as UTF-8).
 constexpr std::array<bool, 256> MakeSpecialTable() {
   std::array<bool, 256> table{};
   for (int c = 0; c < 0x20; ++c) table[static_cast<std::size_t>(c)] = true;
   for (int c = 0x80; c < 0x100; ++c) table[static_cast<std::size_t>(c)] = true;
-  for (unsigned char c : {'<', '>', '&', '"', '\'', '_'}) table[c] = true;
+  for (unsigned char c : {'<', '>', '&', '"', '\''}) table[c] = true;
   return table;
 }
 constexpr std::array<bool, 256> kSpecial = MakeSpecialTable();
-
-bool IsHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// "_xHHHH_" at text[pos]: readers of spreadsheet files decode it, so a literal one is escaped.
-bool StartsEscapePattern(std::string_view text, std::size_t pos) {
-  return pos + 7 <= text.size() && text[pos + 1] == 'x' && IsHex(text[pos + 2]) &&
-         IsHex(text[pos + 3]) && IsHex(text[pos + 4]) && IsHex(text[pos + 5]) &&
-         text[pos + 6] == '_';
-}
 
 void AppendUnitEscape(std::string& out, unsigned unit) {
   char escape[8];
@@ -91,9 +80,6 @@ void XpgAppendEscaped(std::string& out, std::string_view text, bool inAttribute)
         break;
       case '\'':
         out += "&apos;";
-        break;
-      case '_':
-        out += StartsEscapePattern(text, pos - 1) ? "_x005F_" : "_";
         break;
       // Conforming readers turn a raw CR into LF, and CR, LF and tab in attribute values into
       // blanks; references keep them.
@@ -165,6 +151,14 @@ void TXpgWriteXML::OpenTag(std::string_view name) {
 void TXpgWriteXML::BeginElement(std::string_view name) {
   OpenTag(name);
   FOut += ">\r";
+  FStack.Push(name);
+  FlushIfFull();
+}
+
+void TXpgWriteXML::BeginElementWithText(std::string_view name, std::string_view text) {
+  OpenTag(name);
+  FOut += '>';
+  XpgAppendEscaped(FOut, text, false);
   FStack.Push(name);
   FlushIfFull();
 }

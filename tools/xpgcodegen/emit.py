@@ -1,4 +1,4 @@
-"""C++ text of one unit: the header and the source of its element classes."""
+"""C++ text of one unit: its header and one source per description file."""
 
 import os
 import re
@@ -24,6 +24,12 @@ def banner(description, what):
             "// Do not edit: change the description or the generator.\n")
 
 
+def source_name(path):
+    """The .cpp of one description file: xpgParserXLSX.Fonts.toml -> xpgParserXLSX_Fonts.cpp."""
+    stem = os.path.splitext(os.path.basename(path))[0]
+    return stem.replace(".", "_") + ".cpp"
+
+
 # ---------------------------------------------------------------- attributes
 
 
@@ -31,22 +37,25 @@ def enum_type(unit):
     return "std::uint8_t" if unit.enum_width == 8 else "std::uint16_t"
 
 
+SCALAR_TYPES = {"string": "std::string", "int": "std::int32_t", "hex": "std::int32_t",
+                "uint": "std::uint32_t", "int64": "std::int64_t", "float": "double",
+                "extended": "double", "datetime": "double", "hexbinary": "std::string",
+                "adj": "std::string"}
+STRING_KINDS = ("string", "hexbinary", "adj")
+
+
 def attr_type(attr, unit):
     if attr.kind == "list":
         return RT + LIST_KINDS[attr.list_kind]
-    return {
-        "string": "std::string",
-        "int": "std::int32_t",
-        "hex": "std::int32_t",
-        "uint": "std::uint32_t",
-        "float": "double",
-        "bool": "std::uint8_t" if attr.tristate else "bool",
-        "enum": enum_type(unit),
-    }[attr.kind]
+    if attr.kind == "bool":
+        return "std::uint8_t" if attr.tristate else "bool"
+    if attr.kind == "enum":
+        return enum_type(unit)
+    return SCALAR_TYPES[attr.kind]
 
 
 def is_nan_initial(attr):
-    return attr.kind == "float" and attr.initial == "nan"
+    return attr.kind in ("float", "extended") and attr.initial == "nan"
 
 
 def attr_initial(attr, unit):
@@ -58,24 +67,26 @@ def attr_initial(attr, unit):
         value = attr.initial
     elif attr.default is not None:
         value = attr.default
-    elif attr.kind == "string":
+    elif attr.kind in STRING_KINDS:
         value = ""
-    elif attr.kind in ("int", "hex", "uint"):
+    elif attr.kind in ("int", "hex", "uint", "int64"):
         value = unit.int_unset
-    elif attr.kind == "float":
+    elif attr.kind in ("float", "extended", "datetime"):
         value = 0.0
     elif attr.kind == "bool":
         value = 2 if attr.tristate else False
     else:
         value = 255 if unit.enum_width == 8 else 65535
-    if attr.kind == "string":
+    if attr.kind in STRING_KINDS:
         return q(str(value))
     if attr.kind == "bool" and not attr.tristate:
         return "true" if value else "false"
-    if attr.kind == "float":
+    if attr.kind in ("float", "extended", "datetime"):
         return repr(float(value))
     if attr.kind == "uint":
         return f"{int(value)}u"
+    if attr.kind == "int64":
+        return f"std::int64_t{{{int(value)}}}"
     return str(int(value))
 
 
@@ -87,7 +98,7 @@ def attr_assigned(attr, unit):
     field = attr_field(attr)
     if attr.kind == "list":
         return f"{field}.GetCount() > 0"
-    if attr.kind == "string":
+    if attr.kind in STRING_KINDS:
         return f"!{field}.empty()"
     if is_nan_initial(attr):
         return f"!std::isnan({field})"
@@ -106,23 +117,27 @@ def attr_write_cond(attr, unit):
     return attr_assigned(attr, unit)
 
 
-def enum_ns(attr):
-    return attr.enum.namespace + "::"
+def enum_ns(enum, unit):
+    return "" if enum.namespace == unit.namespace else enum.namespace + "::"
 
 
 def attr_read(attr, unit):
     field = attr_field(attr)
     kind = attr.kind
-    if kind == "string":
+    if kind in STRING_KINDS:
         return f"{field} = value;"
     if kind == "int":
         return f"{field} = {RT}XpgReadInt(value);"
+    if kind == "int64":
+        return f"{field} = {RT}XpgReadInt64(value);"
     if kind == "hex":
         return f"{field} = {RT}XpgReadHex(value);"
     if kind == "uint":
         return f"{field} = {RT}XpgReadUInt(value);"
-    if kind == "float":
+    if kind in ("float", "extended"):
         return f"{field} = {RT}XpgReadFloat(value);"
+    if kind == "datetime":
+        return f"{field} = {RT}XmlStrToDateTime(value);"
     if kind == "bool":
         if attr.bool_other == "default":
             other = "true" if attr.default else "false"
@@ -132,74 +147,98 @@ def attr_read(attr, unit):
             return f"{field} = {RT}XpgReadBool(value, {other}) ? 1 : 0;"
         return f"{field} = {RT}XpgReadBool(value, {other});"
     if kind == "enum":
-        return (f"{field} = static_cast<{enum_type(unit)}>("
-                f"{enum_ns(attr)}StrToEnum({q(attr.enum.prefix)}, value));")
+        # The literal is looked up in its own enumeration; an unknown one is reported and the
+        # member keeps its value.
+        ns = enum_ns(attr.enum, unit)
+        return (f"if (const auto ordinal = {ns}Find{attr.enum.name}(value)) "
+                f"{field} = static_cast<{enum_type(unit)}>(*ordinal); "
+                f"else UnknownEnum({q(attr.enum.prefix)}, value);")
     return f"{field}.SetDelimitedText(value);"
 
 
-def attr_text(attr):
+def attr_text(attr, unit):
     field = attr_field(attr)
     kind = attr.kind
-    if kind == "string":
+    if kind in STRING_KINDS:
         return field
-    if kind in ("int", "uint"):
+    if kind in ("int", "uint", "int64"):
         return f"{RT}XmlIntToStr({field})"
     if kind == "hex":
         return f"{RT}XmlIntToHexDigits({field}, {attr.hex_digits})"
-    if kind == "float":
+    if kind in ("float", "extended"):
         return f"{RT}XmlFloatToStr({field})"
+    if kind == "datetime":
+        return f"{RT}XmlDateTimeToStr({field})"
     if kind == "bool":
         return f"{RT}XmlBoolToStr({field} == 1)" if attr.tristate else f"{RT}XmlBoolToStr({field})"
     if kind == "enum":
-        return (f"{RT}XpgEnumLiteral({enum_ns(attr)}k{attr.enum.name}Literals, {field}, "
+        ns = enum_ns(attr.enum, unit)
+        return (f"{RT}XpgEnumLiteral({ns}k{attr.enum.name}Literals, {field}, "
                 f"{q(attr.enum.name)})")
     return f"{field}.GetDelimitedText()"
 
 
 # ------------------------------------------------------------------ children
 
-TEXT_TYPES = {"string": "std::string", "int": "std::int32_t", "bool": "bool", "float": "double"}
-TEXT_INITIAL = {"string": "std::string()", "int": "0", "bool": "false", "float": "0.0"}
+TEXT_TYPES = {"string": "std::string", "int": "std::int32_t", "int64": "std::int64_t",
+              "bool": "bool", "float": "double", "datetime": "double"}
+TEXT_INITIAL = {"string": "std::string()", "int": "0", "int64": "0", "bool": "false",
+                "float": "0.0", "datetime": "0.0"}
 
 
 def child_field(child):
     return "F" + child.member
 
 
-def child_cpp_type(child):
+def child_cpp_type(child, unit):
     if child.occurs == "list":
-        return child.cls.cpp + "XpgList"
-    return child.cls.cpp
+        return child.cls.cpp_in(unit) + "XpgList"
+    if child.occurs == "baselist":
+        return RT + "TXPGBaseList"
+    return child.cls.cpp_in(unit)
 
 
 def text_read(kind, text_expr):
     return {
         "string": text_expr,
         "int": f"{RT}XpgReadInt({text_expr})",
+        "int64": f"{RT}XpgReadInt64({text_expr})",
         "bool": f"{RT}XpgReadBool({text_expr}, false)",
         "float": f"{RT}XpgReadFloat({text_expr})",
+        "datetime": f"{RT}XmlStrToDateTime({text_expr})",
     }[kind]
 
 
 def text_assigned(kind, field):
-    return {"string": f"!{field}.empty()", "int": f"{field} != 0", "bool": field,
-            "float": f"{field} != 0"}[kind]
+    return {"string": f"!{field}.empty()", "int": f"{field} != 0", "int64": f"{field} != 0",
+            "bool": field, "float": f"{field} != 0", "datetime": f"{field} != 0"}[kind]
 
 
 def text_write(kind, field):
     return {"string": field, "int": f"{RT}XmlIntToStr({field})",
-            "bool": f"{RT}XmlBoolToStr({field})", "float": f"{RT}XmlFloatToStr({field})"}[kind]
+            "int64": f"{RT}XmlIntToStr({field})", "bool": f"{RT}XmlBoolToStr({field})",
+            "float": f"{RT}XmlFloatToStr({field})",
+            "datetime": f"{RT}XmlDateTimeToStr({field})"}[kind]
 
 
 def class_text_type(cls):
     return "std::string" if cls.text == "string" else "std::int32_t"
 
 
-def write_object(lines, indent, cls, expr, name, list_item):
+def assigned_call(cls, expr):
+    """The test a parent makes before writing a single child."""
+    test = cls.hooks.get("assigned_test")
+    return f"{expr}.{test}()" if test else f"{expr}.Assigned()"
+
+
+def write_object(lines, indent, cls, expr, name, list_item, tags=False):
     """Writes the object at expr (a reference expression) under the element name (a C++
-    expression)."""
+    expression). tags: always a start and an end tag."""
     pad = " " * indent
-    if cls.attrs:
+    if cls.handwritten:
+        lines.append(f"{pad}{expr}.Write(writer, {name});")
+        return
+    if cls.attrs or "hook_write_attributes" in cls.hooks:
         if list_item and cls.list_write_attributes == "assigned":
             lines.append(f"{pad}if (({expr}.AssignedBits() & {RT}kXpgAssignedAttributes) != 0) "
                          f"{expr}.WriteAttributes(writer);")
@@ -209,7 +248,12 @@ def write_object(lines, indent, cls, expr, name, list_item):
         text = f"{expr}.Text()" if cls.text == "string" else f"{RT}XmlIntToStr({expr}.Text())"
         lines.append(f"{pad}if (({expr}.AssignedBits() & {RT}kXpgAssignedText) != 0) "
                      f"writer.SetPendingText({text});")
-    if cls.has_elements:
+    if tags:
+        lines.append(f"{pad}writer.BeginElement({name});")
+        if cls.has_elements:
+            lines.append(f"{pad}{expr}.WriteElements(writer);")
+        lines.append(f"{pad}writer.EndElement();")
+    elif cls.has_elements:
         lines.append(f"{pad}if (({expr}.AssignedBits() & {RT}kXpgAssignedElements) != 0) {{")
         lines.append(f"{pad}  writer.BeginElement({name});")
         lines.append(f"{pad}  {expr}.WriteElements(writer);")
@@ -221,16 +265,40 @@ def write_object(lines, indent, cls, expr, name, list_item):
         lines.append(f"{pad}writer.EmptyElement({name});")
 
 
-def write_child(lines, child):
+def stream_events(child, unit):
+    """(read event, write event) expressions of a stream: its own or the document's."""
+    if child.doc_events:
+        # An element read into another document (a fragment) finds no events there.
+        doc = unit.document.name
+        return (f"{doc}::OnRead{child.doc_events}Of(FOwner)",
+                f"{doc}::OnWrite{child.doc_events}Of(FOwner)")
+    return f"FOnRead{child.member}", f"FOnWrite{child.member}"
+
+
+def write_child(lines, child, unit):
     field = child_field(child)
     occurs = child.occurs
+    if occurs == "hook":
+        lines.append(f"  {child.hook}(writer);")
+        return
+    if occurs == "baselist":
+        return
     if occurs == "group":
         lines.append(f"  {field}->WriteElements(writer);")
         return
     if occurs == "text":
+        value = text_write(child.text_kind, field)
         cond = text_assigned(child.text_kind, field)
-        lines.append(f"  if ({cond}) writer.SimpleTextElement({q(child.xml)}, "
-                     f"{text_write(child.text_kind, field)});")
+        if child.preserve:
+            lines.append(f"  if ({cond} && {RT}XpgNeedsPreserve({field})) "
+                         "writer.AddAttribute(\"xml:space\", \"preserve\");")
+        if child.write == "assigned":
+            lines.append(f"  if ({cond}) writer.SimpleTextElement({q(child.xml)}, {value});")
+        elif child.write == "always":
+            lines.append(f"  writer.SimpleTextElement({q(child.xml)}, {value});")
+        else:
+            lines.append(f"  if ({cond}) writer.SimpleTextElement({q(child.xml)}, {value});")
+            lines.append(f"  else writer.EmptyElement({q(child.xml)});")
         return
     if occurs == "textlist":
         lines.append(f"  {field}.WriteElements(writer, {q(child.xml)});")
@@ -240,16 +308,36 @@ def write_child(lines, child):
         lines.append(f"  if ({cond}) {field}->Write(writer, {q(child.xml)});")
         return
     if occurs == "stream":
-        lines.append(f"  if (FOnWrite{child.member}) {{")
+        _, write_event = stream_events(child, unit)
+        lines.append(f"  if (const auto& event = {write_event}) {{")
         lines.append("    for (;;) {")
         lines.append("      bool more = false;")
-        lines.append(f"      {field}->Clear();")
-        lines.append(f"      FOnWrite{child.member}(*{field}, more);")
+        if child.stream_clear == "before":
+            lines.append(f"      {field}->Clear();")
+        lines.append(f"      event({field}.get(), more);")
         lines.append("      if (!more) break;")
         lines.append(f"      {field}->CheckAssigned();")
         if child.stream_write == "assigned":
-            lines.append(f"      if (!{field}->Assigned()) continue;")
-        write_object(lines, 6, child.cls, f"(*{field})", q(child.xml), False)
+            lines.append(f"      if ({field}->Assigned()) {{")
+            write_object(lines, 8, child.cls, f"(*{field})", q(child.xml), False)
+            lines.append("      }")
+        else:
+            write_object(lines, 6, child.cls, f"(*{field})", q(child.xml), False,
+                         tags=child.stream_write == "tags")
+        if child.stream_clear == "after":
+            lines.append(f"      {field}->Clear();")
+        lines.append("    }")
+        lines.append("  }")
+        return
+    if child.outer_events:
+        # One element per answer "more" of the parent's write event.
+        lines.append(f"  if (FOnWrite{child.member}) {{")
+        lines.append("    for (;;) {")
+        lines.append("      bool more = false;")
+        lines.append(f"      FOnWrite{child.member}({field}.get(), more);")
+        lines.append("      if (!more) break;")
+        lines.append(f"      {field}->CheckAssigned();")
+        write_object(lines, 6, child.cls, f"(*{field})", q(child.xml), False, tags=True)
         lines.append("    }")
         lines.append("  }")
         return
@@ -257,7 +345,7 @@ def write_child(lines, child):
     if child.write == "present":
         lines.append(f"  if ({field}) {{")
     else:
-        lines.append(f"  if ({field} && {field}->Assigned()) {{")
+        lines.append(f"  if ({field} && {assigned_call(child.cls, '(*' + field + ')')}) {{")
     write_object(lines, 4, child.cls, f"(*{field})", q(child.xml), False)
     if child.write == "always":
         lines.append("  } else {")
@@ -265,7 +353,7 @@ def write_child(lines, child):
     lines.append("  }")
 
 
-def hit_code(lines, child, indent):
+def hit_code(lines, child, indent, unit):
     pad = " " * indent
     field = child_field(child)
     occurs = child.occurs
@@ -282,12 +370,13 @@ def hit_code(lines, child, indent):
         lines.append(f"{pad}return this;")
         return
     if occurs == "list":
-        lines.append(f"{pad}if (!{field}) {field} = std::make_unique<{child_cpp_type(child)}>"
-                     "(FOwner);")
+        lines.append(f"{pad}if (!{field}) {field} = std::make_unique<"
+                     f"{child_cpp_type(child, unit)}>(FOwner);")
         lines.append(f"{pad}auto& child = {field}->Add();")
     else:
         if occurs in ("single", "choice"):
-            lines.append(f"{pad}if (!{field}) {field} = std::make_unique<{child.cls.cpp}>(FOwner);")
+            lines.append(f"{pad}if (!{field}) {field} = std::make_unique<"
+                         f"{child.cls.cpp_in(unit)}>(FOwner);")
         lines.append(f"{pad}auto& child = *{field};")
         if child.on_hit_clear or occurs == "stream":
             lines.append(f"{pad}child.Clear();")
@@ -300,27 +389,29 @@ def hit_code(lines, child, indent):
     lines.append(f"{pad}return Hit(&child);")
 
 
-def dispatch(lines, children, indent=2):
-    """Name dispatch over children: a switch on the byte sum, then the name compared."""
+def dispatch(lines, children, unit, indent=2, on_hit=None):
+    """Name dispatch over children: a switch on the byte sum, then the name compared (also
+    where only one name shares the sum: a hash hit alone never selects a child)."""
+    on_hit = on_hit or hit_code
     pad = " " * indent
     if not children:
         return
     if len(children) == 1:
         child = children[0]
         lines.append(f"{pad}if (name == {q(child.xml)}) {{")
-        hit_code(lines, child, indent + 2)
+        on_hit(lines, child, indent + 2, unit)
         lines.append(f"{pad}}}")
         return
     by_hash = {}
     for child in children:
         by_hash.setdefault(byte_sum(child.xml), []).append(child)
-    lines.append(f"{pad}switch (reader.GetQNameHashA()) {{")
+    lines.append(f"{pad}switch (reader.QNameHash()) {{")
     for hash_value in sorted(by_hash):
         names = ", ".join(c.xml for c in by_hash[hash_value])
         lines.append(f"{pad}  case {hash_value}:  // {names}")
         for child in by_hash[hash_value]:
             lines.append(f"{pad}    if (name == {q(child.xml)}) {{")
-            hit_code(lines, child, indent + 6)
+            on_hit(lines, child, indent + 6, unit)
             lines.append(f"{pad}    }}")
         lines.append(f"{pad}    break;")
     lines.append(f"{pad}  default:")
@@ -328,30 +419,57 @@ def dispatch(lines, children, indent=2):
     lines.append(f"{pad}}}")
 
 
+def has_after_tag(cls):
+    return "hook_after_tag" in cls.hooks or any(
+        c.occurs == "stream" or c.outer_events for c in cls.children)
+
+
+def has_write_attributes(cls):
+    return bool(cls.attrs) or "hook_write_attributes" in cls.hooks
+
+
+def has_handle_element(cls):
+    return bool(cls.children and cls.element_children or cls.groups) or \
+        "hook_element" in cls.hooks or "replace_element" in cls.hooks
+
+
+def has_handle_attributes(cls):
+    return bool(cls.attrs) or "hook_attribute" in cls.hooks or "replace_attributes" in cls.hooks
+
+
 # -------------------------------------------------------------------- header
+
+
+def event_types(ctype):
+    return (f"std::function<void({ctype}& item)>",
+            f"std::function<void({ctype}* item, bool& more)>")
 
 
 def header_class(out, cls, unit):
     base = RT + "TXPGBase"
     doc = f"// {cls.doc}\n" if cls.doc else ""
+    hooks = cls.hooks
     out.append(f"{doc}class {cls.cpp} : public {base} {{")
     out.append(" public:")
     out.append(f"  explicit {cls.cpp}({RT}TXPGDocBase* owner);")
     out.append(f"  ~{cls.cpp}() override;")
     out.append("")
     out.append("  int CheckAssigned() override;")
-    if cls.children or "hook_element" in cls.hooks:
+    if has_handle_element(cls):
         out.append(f"  {base}* HandleElement({RT}TXPGReader& reader) override;")
-    if cls.attrs or "hook_attribute" in cls.hooks:
+    if has_handle_attributes(cls):
         out.append(f"  void HandleAttributes({RT}TXpgXMLAttributeList& attributes) override;")
     if has_after_tag(cls):
         out.append("  void AfterTag() override;")
-    if cls.attrs:
+    if has_write_attributes(cls):
         out.append(f"  void WriteAttributes({RT}TXpgWriteXML& writer);")
     if cls.has_elements:
         out.append(f"  void WriteElements({RT}TXpgWriteXML& writer);")
     if cls.clear:
         out.append("  void Clear();")
+    if "assigned_test" in hooks:
+        out.append(f"  // Whether a parent writes the element (hand-written).")
+        out.append(f"  virtual bool {hooks['assigned_test']}();")
     out.append("")
     if cls.text:
         text_type = class_text_type(cls)
@@ -367,7 +485,7 @@ def header_class(out, cls, unit):
         if attr.kind == "list":
             out.append(f"  {ctype}& {attr.member}() {{ return {field}; }}")
             out.append(f"  const {ctype}& {attr.member}() const {{ return {field}; }}")
-        elif attr.kind == "string":
+        elif attr.kind in STRING_KINDS:
             out.append(f"  const std::string& {attr.member}() const {{ return {field}; }}")
             out.append(f"  void Set{attr.member}(std::string value) {{ {field} = "
                        "std::move(value); }")
@@ -376,6 +494,8 @@ def header_class(out, cls, unit):
             out.append(f"  void Set{attr.member}({ctype} value) {{ {field} = value; }}")
     for child in cls.children:
         field = child_field(child)
+        if child.occurs == "hook":
+            continue
         if child.occurs == "text":
             ctype = TEXT_TYPES[child.text_kind]
             if child.text_kind == "string":
@@ -389,32 +509,42 @@ def header_class(out, cls, unit):
         if child.occurs == "textlist":
             out.append(f"  {RT}TStringXpgList& {child.member}() {{ return {field}; }}")
             continue
-        ctype = child_cpp_type(child)
+        ctype = child_cpp_type(child, unit)
         if child.create == "parent":
             out.append(f"  {ctype}& {child.member}() const {{ return *{field}; }}")
         else:
             out.append(f"  {ctype}* {child.member}() const {{ return {field}.get(); }}")
             out.append(f"  {ctype}& Create_{child.member}();")
-        if child.occurs == "stream":
-            out.append(f"  void SetOnRead{child.member}(std::function<void({ctype}& item)> event) "
+        if (child.occurs == "stream" and not child.doc_events) or child.outer_events:
+            read_type, write_type = event_types(child.cls.cpp_in(unit))
+            out.append(f"  void SetOnRead{child.member}({read_type} event) "
                        f"{{ FOnRead{child.member} = std::move(event); }}")
-            out.append(f"  void SetOnWrite{child.member}(std::function<void({ctype}& item, "
-                       f"bool& more)> event) {{ FOnWrite{child.member} = std::move(event); }}")
+            out.append(f"  void SetOnWrite{child.member}({write_type} event) "
+                       f"{{ FOnWrite{child.member} = std::move(event); }}")
     out.append("")
     out.append(" private:")
-    hooks = cls.hooks
     if "hook_after_tag" in hooks:
         out.append(f"  void {hooks['hook_after_tag']}();  // hand-written")
-    if "hook_element" in hooks:
-        out.append(f"  {base}* {hooks['hook_element']}({RT}TXPGReader& reader);  // hand-written")
+    for key in ("hook_element", "replace_element"):
+        if key in hooks:
+            out.append(f"  {base}* {hooks[key]}({RT}TXPGReader& reader);  // hand-written")
     if "hook_attribute" in hooks:
         out.append(f"  bool {hooks['hook_attribute']}(std::string_view name, "
                    "const std::string& value);  // hand-written")
-    if "hook_check_assigned" in hooks:
-        out.append(f"  int {hooks['hook_check_assigned']}();  // hand-written")
-    if "hook_write_elements" in hooks:
-        out.append(f"  void {hooks['hook_write_elements']}({RT}TXpgWriteXML& writer);  "
-                   "// hand-written")
+    if "replace_attributes" in hooks:
+        out.append(f"  void {hooks['replace_attributes']}({RT}TXpgXMLAttributeList& attributes);"
+                   "  // hand-written")
+    for key in ("hook_check_assigned", "replace_check_assigned"):
+        if key in hooks:
+            out.append(f"  int {hooks[key]}();  // hand-written")
+    for key in ("hook_write_elements", "replace_write_elements", "hook_write_attributes"):
+        if key in hooks:
+            out.append(f"  void {hooks[key]}({RT}TXpgWriteXML& writer);  // hand-written")
+    if "hook_clear" in hooks:
+        out.append(f"  void {hooks['hook_clear']}();  // hand-written")
+    for child in cls.children:
+        if child.occurs == "hook":
+            out.append(f"  void {child.hook}({RT}TXpgWriteXML& writer);  // hand-written")
     if cls.text:
         init = "" if cls.text == "string" else " = 0"
         out.append(f"  {class_text_type(cls)} FText{init};")
@@ -424,28 +554,26 @@ def header_class(out, cls, unit):
         out.append(f"  {attr_type(attr, unit)} {attr_field(attr)}{suffix};")
     for child in cls.children:
         field = child_field(child)
+        if child.occurs == "hook":
+            continue
         if child.occurs == "text":
             out.append(f"  {TEXT_TYPES[child.text_kind]} {field}"
                        f"{'' if child.text_kind == 'string' else ' = ' + TEXT_INITIAL[child.text_kind]};")
         elif child.occurs == "textlist":
             out.append(f"  {RT}TStringXpgList {field};")
         else:
-            out.append(f"  std::unique_ptr<{child_cpp_type(child)}> {field};")
-            if child.occurs == "stream":
-                ctype = child_cpp_type(child)
-                out.append(f"  std::function<void({ctype}&)> FOnRead{child.member};")
-                out.append(f"  std::function<void({ctype}&, bool&)> FOnWrite{child.member};")
+            out.append(f"  std::unique_ptr<{child_cpp_type(child, unit)}> {field};")
+            if (child.occurs == "stream" and not child.doc_events) or child.outer_events:
+                read_type, write_type = event_types(child.cls.cpp_in(unit))
+                out.append(f"  {read_type} FOnRead{child.member};")
+                out.append(f"  {write_type} FOnWrite{child.member};")
     for line in cls.extra:
         out.append(f"  {line}")
     out.append("};")
     out.append("")
 
 
-def has_after_tag(cls):
-    return "hook_after_tag" in cls.hooks or any(c.occurs == "stream" for c in cls.children)
-
-
-def header_list(out, cls):
+def header_list(out, cls, unit):
     name = cls.cpp + "XpgList"
     out.append(f"class {name} : public {RT}TXPGObjectList<{cls.cpp}> {{")
     out.append(" public:")
@@ -457,64 +585,113 @@ def header_list(out, cls):
 
 
 def header_root(out, unit):
-    out.append(f"// The possible document elements of the part, and the declarations of the one read.")
+    out.append("// The possible document elements of the part, and the declarations (with the attributes")
+    out.append("// no member takes) of the one read.")
     out.append(f"class T__ROOT__ : public {RT}TXPGBase {{")
     out.append(" public:")
     out.append(f"  explicit T__ROOT__({RT}TXPGDocBase* owner);")
     out.append("  ~T__ROOT__() override;")
     out.append("  int CheckAssigned() override;")
+    out.append("  // Only the members of that class are recomputed.")
+    out.append("  int CheckAssigned(const std::type_info& rootClass);")
     out.append(f"  {RT}TXPGBase* HandleElement({RT}TXPGReader& reader) override;")
-    out.append("  // The declarations, then every assigned member, in member order.")
+    out.append("  // The declarations, then every assigned member, in member order; with nothing")
+    out.append("  // assigned, an empty document element (no reader takes a part without one).")
     out.append(f"  void Write({RT}TXpgWriteXML& writer);")
+    out.append("  // The member of that class only; unassigned, its empty element.")
+    out.append(f"  void Write({RT}TXpgWriteXML& writer, const std::type_info& rootClass);")
     out.append(f"  {RT}TStringXpgList& Namespaces() {{ return FNamespaces; }}")
     for member in unit.root.members:
-        out.append(f"  {member.cls.cpp}& {member.member}() const {{ return *{child_field(member)}; }}")
+        out.append(f"  {member.cls.cpp_in(unit)}& {member.member}() const "
+                   f"{{ return *{child_field(member)}; }}")
     out.append("")
     out.append(" private:")
     out.append(f"  {RT}TStringXpgList FNamespaces;")
     for member in unit.root.members:
-        out.append(f"  std::unique_ptr<{member.cls.cpp}> {child_field(member)};")
+        out.append(f"  std::unique_ptr<{member.cls.cpp_in(unit)}> {child_field(member)};")
     out.append("};")
     out.append("")
 
 
 def header_document(out, unit):
     doc = unit.document
+    args = ", ".join(f"{a['type']} {a['name'][:1].lower() + a['name'][1:]}" for a in doc.args)
     out.append(f"class {doc.name} : public {RT}TXPGDocBase {{")
     out.append(" public:")
-    out.append(f"  {doc.name}();")
+    explicit = "explicit " if len(doc.args) == 1 else ""
+    out.append(f"  {explicit}{doc.name}({args});")
     out.append(f"  ~{doc.name}() override;")
     out.append("  // Adds what the stream holds to the tree (lists append, declarations grow). Errors")
     out.append("  // of the XML reader pass through; unknown names go to Errors().")
     out.append(f"  void LoadFromStream({RT}TStream& stream);")
     out.append("  // The declaration, then the tree's assigned content.")
     out.append(f"  void SaveToStream({RT}TStream& stream);")
+    if doc.root_class:
+        out.append("  // The declaration and the document element of that class only.")
+        out.append(f"  void SaveToStream({RT}TStream& stream, const std::type_info& rootClass);")
     out.append("  T__ROOT__& Root() { return *FRoot; }")
     for getter, member in doc.getters.items():
         cls = next(m.cls for m in unit.root.members if m.member == member)
-        out.append(f"  {cls.cpp}& {getter}() {{ return FRoot->{member}(); }}")
+        out.append(f"  {cls.cpp_in(unit)}& {getter}() {{ return FRoot->{member}(); }}")
+    for arg in doc.args:
+        out.append(f"  {arg['type']} {arg['name']}() const {{ return F{arg['name']}; }}")
+    for event in all_doc_events(unit):
+        name, args = event["name"], event["args"]
+        out.append(f"  void SetOn{name}(std::function<void({args})> event) "
+                   f"{{ FOn{name} = std::move(event); }}")
+        out.append(f"  const std::function<void({args})>& On{name}() const {{ return FOn{name}; }}")
+        out.append(f"  // The event of the owner when it is such a document, else an empty one.")
+        out.append(f"  static const std::function<void({args})>& On{name}Of({RT}TXPGDocBase* owner);")
     out.append("")
     out.append(" private:")
+    for arg in doc.args:
+        out.append(f"  {arg['type']} F{arg['name']};")
+    for event in all_doc_events(unit):
+        out.append(f"  std::function<void({event['args']})> FOn{event['name']};")
     out.append("  std::unique_ptr<T__ROOT__> FRoot;")
     out.append(f"  std::unique_ptr<{qualify_reader(doc.reader)}> FReader;")
+    for line in doc.members:
+        out.append(f"  {line}")
     out.append("};")
     out.append("")
+
+
+def all_doc_events(unit):
+    events = list(unit.document.events)
+    for child in unit.doc_event_streams():
+        ctype = child.cls.cpp_in(unit)
+        events.append({"name": "Read" + child.doc_events, "args": f"{ctype}& item"})
+        events.append({"name": "Write" + child.doc_events, "args": f"{ctype}* item, bool& more"})
+    return events
 
 
 def qualify_reader(name):
     return RT + name if name == "TXPGReader" else name
 
 
-def emit_header(unit, description, include_dir):
+def header_includes(unit, source_root):
+    includes = []
+    for other in unit.imported:
+        folder = os.path.relpath(os.path.dirname(os.path.abspath(other.main_path)), source_root)
+        includes.append(f"{folder}/{other.name}.h")
+    for hand in unit.handwritten:
+        includes.append(hand.header)
+    return includes + unit.includes
+
+
+def emit_header(unit, description, include_dir, source_root):
     out = [banner(description, unit.doc or "element classes of " + unit.name)]
     out.append("#pragma once")
     out.append("")
     out.append('#include "spreadsheet/runtime/xpgPBase.h"')
     out.append('#include "spreadsheet/runtime/xpgPLists.h"')
-    for include in unit.includes:
-        out.append(f'#include "{include}"')
+    hand_headers = {h.header for h in unit.handwritten}
+    for include in header_includes(unit, source_root):
+        if include not in hand_headers:
+            out.append(f'#include "{include}"')
     out.append("")
-    for std in ("array", "cstdint", "functional", "limits", "memory", "string", "string_view"):
+    for std in ("array", "cstdint", "functional", "limits", "memory", "optional", "string",
+                "string_view", "typeinfo"):
         out.append(f"#include <{std}>")
     out.append("")
     out.append(f"namespace {unit.namespace} {{")
@@ -527,33 +704,38 @@ def emit_header(unit, description, include_dir):
                        f"k{enum.name}Literals = {{{values}}};")
             for ordinal, value in enumerate(enum.values):
                 out.append(f"constexpr int k{enum.name}_{ident(value)} = {ordinal};")
+            out.append(f"// The ordinal of a literal of {enum.name}, letter case aside.")
+            out.append(f"std::optional<int> Find{enum.name}(std::string_view literal);")
         out.append("")
-        if unit.enum_unknown == "raise":
-            out.append("// The ordinal of prefix + text, compared without regard to case; throws")
-            out.append("// EXpgError \"Can not find enum \\\"KEY\\\"\" for an identifier not registered.")
-        else:
-            out.append("// The ordinal of prefix + text, compared without regard to case; 0 (the first")
-            out.append("// value) for an identifier not registered.")
+        out.append("// The ordinal of prefix + literal among the identifiers of every enumeration of the")
+        out.append("// unit, letter case aside; 0 (the first value) for an identifier not registered.")
         out.append("int StrToEnum(std::string_view prefix, std::string_view text);")
         out.append("")
+    out.append("// The unit's classes by name (for reading any element as one of them), its namespaces.")
+    out.append(f"const {RT}TXPGUnitInfo& UnitInfo();")
+    out.append("")
     for cls in unit.classes:
         out.append(f"class {cls.cpp};")
         if cls.used_in_list:
             out.append(f"class {cls.cpp}XpgList;")
     out.append("")
-    return close_unit(out, unit, header_class, header_list, header_root, header_document)
-
-
-def close_unit(out, unit, emit_class, emit_list, emit_root, emit_document):
-    """The classes, lists, root and document of the unit, in that order, and the namespace end."""
+    out.append(f"}}  // namespace {unit.namespace}")
+    out.append("")
+    # Hand-written classes come after the declarations their headers may rely on.
+    for hand in unit.handwritten:
+        out.append(f'#include "{hand.header}"')
+    if unit.handwritten:
+        out.append("")
+    out.append(f"namespace {unit.namespace} {{")
+    out.append("")
     for cls in unit.classes:
-        emit_class(out, cls, unit)
-    for cls in unit.classes:
+        header_class(out, cls, unit)
+    for cls in unit.classes + unit.handwritten:
         if cls.used_in_list:
-            emit_list(out, cls)
+            header_list(out, cls, unit)
     if unit.root:
-        emit_root(out, unit)
-        emit_document(out, unit)
+        header_root(out, unit)
+        header_document(out, unit)
     out.append(f"}}  // namespace {unit.namespace}")
     return "\n".join(out) + "\n"
 
@@ -561,22 +743,14 @@ def close_unit(out, unit, emit_class, emit_list, emit_root, emit_document):
 # -------------------------------------------------------------------- source
 
 
-def source_class(out, cls, unit):
-    name = cls.cpp
-    # constructor
-    creates = [c for c in cls.children if c.has_object and c.create == "parent"]
-    out.append(f"{name}::{name}({RT}TXPGDocBase* owner)")
-    out.append(f"    : {RT}TXPGBase(owner, {cls.element_count}, {cls.attribute_count}) {{")
-    for child in creates:
-        out.append(f"  {child_field(child)} = std::make_unique<{child_cpp_type(child)}>(owner);")
-    out.append("}")
-    out.append("")
-    out.append(f"{name}::~{name}() = default;")
-    out.append("")
-    # CheckAssigned
-    out.append(f"int {name}::CheckAssigned() {{")
-    out.append("  FAssigned = 0;")
+def check_assigned_body(out, cls, unit):
     body = []
+    if cls.check == "always":
+        # A container that always counts as assigned.
+        out.append(f"  FAssigned = {RT}kXpgAssignedElements;")
+        out.append("  return 1;")
+        return
+    out.append("  FAssigned = 0;")
     if cls.attrs:
         body.append("  int attributes = 0;")
         for attr in cls.attrs:
@@ -591,15 +765,34 @@ def source_class(out, cls, unit):
         body.append("    text = 1;")
         body.append(f"    FAssigned |= {RT}kXpgAssignedText;")
         body.append("  }")
-    if cls.children or "hook_check_assigned" in cls.hooks:
+    counted = [c for c in cls.children if c.occurs != "hook"]
+    has_children = bool(counted) or "hook_check_assigned" in cls.hooks
+    if has_children:
         body.append("  int children = 0;")
-        for child in cls.children:
+        for child in counted:
             field = child_field(child)
             if child.occurs == "text":
-                body.append(f"  if ({text_assigned(child.text_kind, field)}) ++children;")
+                cond = text_assigned(child.text_kind, field)
+                body.append(f"  if ({cond}) ++children;")
             elif child.occurs == "textlist":
                 body.append(f"  children += {field}.GetCount();")
+            elif child.occurs == "baselist":
+                body.append(f"  {field}->CheckAssigned();")
+                body.append(f"  children += {field}->Count();")
             elif child.occurs == "stream":
+                _, write_event = stream_events(child, unit)
+                if child.stream_count == "always":
+                    body.append("  ++children;")
+                elif child.stream_count == "probe":
+                    # The write event answers, without an item, whether anything is to come.
+                    body.append(f"  if (const auto& event = {write_event}) {{")
+                    body.append("    bool more = false;")
+                    body.append("    event(nullptr, more);")
+                    body.append("    if (more) ++children;")
+                    body.append("  }")
+                else:
+                    body.append(f"  if ({write_event}) ++children;")
+            elif child.outer_events:
                 body.append(f"  if (FOnWrite{child.member}) ++children;")
             elif child.count_present:
                 body.append(f"  if ({field}) children += std::max({field}->CheckAssigned(), 1);")
@@ -612,67 +805,109 @@ def source_class(out, cls, unit):
         body.append(f"  if (children > 0) FAssigned |= {RT}kXpgAssignedElements;")
     out.extend(body)
     parts = [p for p, present in (("attributes", bool(cls.attrs)), ("text", bool(cls.text)),
-                                   ("children", bool(cls.children) or
-                                    "hook_check_assigned" in cls.hooks)) if present]
+                                   ("children", has_children)) if present]
     out.append(f"  return {' + '.join(parts) if parts else '0'};")
+
+
+def source_class(out, cls, unit):
+    name = cls.cpp
+    hooks = cls.hooks
+    creates = [c for c in cls.children if c.has_object and c.create == "parent"]
+    out.append(f"{name}::{name}({RT}TXPGDocBase* owner)")
+    out.append(f"    : {RT}TXPGBase(owner, {cls.element_count}, {cls.attribute_count}) {{")
+    for child in creates:
+        if child.occurs == "baselist":
+            out.append(f"  {child_field(child)} = std::make_unique<{RT}TXPGBaseList>();")
+        else:
+            out.append(f"  {child_field(child)} = std::make_unique<{child_cpp_type(child, unit)}>"
+                       "(owner);")
+    out.append("}")
+    out.append("")
+    out.append(f"{name}::~{name}() = default;")
+    out.append("")
+    # CheckAssigned
+    out.append(f"int {name}::CheckAssigned() {{")
+    if "replace_check_assigned" in hooks:
+        out.append(f"  return {hooks['replace_check_assigned']}();")
+    else:
+        check_assigned_body(out, cls, unit)
     out.append("}")
     out.append("")
     # HandleElement
-    if cls.children or "hook_element" in cls.hooks:
+    if has_handle_element(cls):
         out.append(f"{RT}TXPGBase* {name}::HandleElement({RT}TXPGReader& reader) {{")
-        own = cls.element_children
-        if own:
-            out.append("  const std::string_view name = reader.GetQName();")
-        dispatch(out, own)
-        if "hook_element" in cls.hooks:
-            out.append(f"  if ({RT}TXPGBase* hit = {cls.hooks['hook_element']}(reader)) return hit;")
-        for group in cls.groups:
-            out.append(f"  if ({RT}TXPGBase* hit = {child_field(group)}->HandleElement(reader)) "
-                       "return hit;")
-        if cls.miss == "report":
-            out.append("  return UnknownElement(reader);")
-        elif cls.miss == "null":
-            out.append("  return nullptr;")
+        if "replace_element" in hooks:
+            out.append(f"  return {hooks['replace_element']}(reader);")
         else:
-            out.append("  reader.DropAttributes();")
-            out.append("  return this;")
+            own = cls.element_children
+            if own:
+                out.append("  const std::string_view name = reader.QName();")
+            dispatch(out, own, unit)
+            if "hook_element" in hooks:
+                out.append(f"  if ({RT}TXPGBase* hit = {hooks['hook_element']}(reader)) return hit;")
+            for group in cls.groups:
+                out.append(f"  if ({RT}TXPGBase* hit = {child_field(group)}->HandleElement(reader)) "
+                           "return hit;")
+            if cls.miss == "report":
+                out.append("  return UnknownElement(reader);")
+            elif cls.miss == "null":
+                out.append("  return nullptr;")
+            else:
+                out.append("  reader.DropAttributes();")
+                out.append("  return this;")
         out.append("}")
         out.append("")
     # HandleAttributes
-    if cls.attrs or "hook_attribute" in cls.hooks:
-        source_attributes(out, cls, unit)
+    if has_handle_attributes(cls):
+        if "replace_attributes" in hooks:
+            out.append(f"void {name}::HandleAttributes({RT}TXpgXMLAttributeList& attributes) {{")
+            out.append(f"  {hooks['replace_attributes']}(attributes);")
+            out.append("}")
+            out.append("")
+        else:
+            source_attributes(out, cls, unit)
     # AfterTag
     if has_after_tag(cls):
         out.append(f"void {name}::AfterTag() {{")
         for child in cls.children:
-            if child.occurs == "stream":
+            if child.occurs == "stream" or child.outer_events:
                 field = child_field(child)
-                out.append(f"  if (FOnRead{child.member} && {field}->Assigned()) "
-                           f"FOnRead{child.member}(*{field});")
-                out.append(f"  {field}->SetAssignedBits(0);")
-        if "hook_after_tag" in cls.hooks:
-            out.append(f"  {cls.hooks['hook_after_tag']}();")
+                read_event, _ = stream_events(child, unit) if child.occurs == "stream" else \
+                    (f"FOnRead{child.member}", None)
+                out.append(f"  if ({field}->Assigned()) {{")
+                out.append(f"    if (const auto& event = {read_event}) event(*{field});")
+                out.append(f"    {field}->SetAssignedBits(0);")
+                out.append("  }")
+        if "hook_after_tag" in hooks:
+            out.append(f"  {hooks['hook_after_tag']}();")
         out.append("}")
         out.append("")
     # WriteAttributes
-    if cls.attrs:
+    if has_write_attributes(cls):
         out.append(f"void {name}::WriteAttributes({RT}TXpgWriteXML& writer) {{")
         for attr in cls.attrs:
             cond = attr_write_cond(attr, unit)
-            call = f"writer.AddAttribute({q(attr.xml)}, {attr_text(attr)});"
+            call = f"writer.AddAttribute({q(attr.xml)}, {attr_text(attr, unit)});"
             if cond == "true":
                 out.append(f"  {call}")
             else:
                 out.append(f"  if ({cond}) {call}")
+        if "hook_write_attributes" in hooks:
+            out.append(f"  {hooks['hook_write_attributes']}(writer);")
+        if not cls.attrs and "hook_write_attributes" not in hooks:
+            out.append("  (void)writer;")
         out.append("}")
         out.append("")
     # WriteElements
     if cls.has_elements:
         out.append(f"void {name}::WriteElements({RT}TXpgWriteXML& writer) {{")
-        for child in cls.children:
-            write_child(out, child)
-        if "hook_write_elements" in cls.hooks:
-            out.append(f"  {cls.hooks['hook_write_elements']}(writer);")
+        if "replace_write_elements" in hooks:
+            out.append(f"  {hooks['replace_write_elements']}(writer);")
+        else:
+            for child in cls.children:
+                write_child(out, child, unit)
+            if "hook_write_elements" in hooks:
+                out.append(f"  {hooks['hook_write_elements']}(writer);")
         out.append("}")
         out.append("")
     # Clear
@@ -688,23 +923,29 @@ def source_class(out, cls, unit):
                 out.append(f"  {attr_field(attr)} = {attr_initial(attr, unit)};")
         for child in cls.children:
             field = child_field(child)
+            if child.occurs == "hook":
+                continue
             if child.occurs == "text":
                 out.append(f"  {field} = {TEXT_INITIAL[child.text_kind]};")
             elif child.occurs == "textlist":
                 out.append(f"  {field}.Clear();")
+            elif child.occurs == "baselist":
+                out.append(f"  {field}->Clear();")
             elif child.create == "demand":
                 out.append(f"  {field}.reset();")
             elif child.occurs == "list" or child.cls.clear:
                 out.append(f"  {field}->Clear();")
             else:
-                out.append(f"  {field} = std::make_unique<{child_cpp_type(child)}>(FOwner);")
+                out.append(f"  {field} = std::make_unique<{child_cpp_type(child, unit)}>(FOwner);")
+        if "hook_clear" in hooks:
+            out.append(f"  {hooks['hook_clear']}();")
         out.append("}")
         out.append("")
     # Create_
     for child in cls.children:
         if not child.has_object or child.create == "parent":
             continue
-        ctype = child_cpp_type(child)
+        ctype = child_cpp_type(child, unit)
         field = child_field(child)
         out.append(f"{ctype}& {name}::Create_{child.member}() {{")
         if child.occurs == "choice" and child.choice:
@@ -776,7 +1017,7 @@ def source_attributes(out, cls, unit):
     out.append("")
 
 
-def source_list(out, cls):
+def source_list(out, cls, unit):
     name = cls.cpp + "XpgList"
     out.append(f"void {name}::Write({RT}TXpgWriteXML& writer, std::string_view elementName) {{")
     out.append("  for (int index = 0; index < Count(); ++index) {")
@@ -787,51 +1028,143 @@ def source_list(out, cls):
     out.append("")
 
 
+def attribute_names(cls):
+    """Names a class takes as attributes (an any-prefix one by its local name)."""
+    return [(a.xml.split(":")[-1], a.any_prefix) for a in cls.attrs]
+
+
 def source_root(out, unit):
     members = unit.root.members
     out.append(f"T__ROOT__::T__ROOT__({RT}TXPGDocBase* owner)")
     out.append(f"    : {RT}TXPGBase(owner, {len(members)}, 0) {{")
     for member in members:
-        out.append(f"  {child_field(member)} = std::make_unique<{member.cls.cpp}>(owner);")
+        out.append(f"  {child_field(member)} = std::make_unique<{member.cls.cpp_in(unit)}>(owner);")
+    if not members:
+        out.append("  (void)owner;")
     out.append("}")
     out.append("")
     out.append("T__ROOT__::~T__ROOT__() = default;")
     out.append("")
-    out.append("int T__ROOT__::CheckAssigned() {")
-    out.append("  FAssigned = 0;")
-    out.append("  int children = 0;")
-    for member in members:
-        out.append(f"  children += {child_field(member)}->CheckAssigned();")
-    out.append(f"  if (children > 0) FAssigned |= {RT}kXpgAssignedElements;")
-    out.append("  return children;")
-    out.append("}")
-    out.append("")
+    for with_class in (False, True):
+        signature = "const std::type_info& rootClass" if with_class else ""
+        out.append(f"int T__ROOT__::CheckAssigned({signature}) {{")
+        out.append("  FAssigned = 0;")
+        out.append("  int children = 0;")
+        for member in members:
+            field = child_field(member)
+            if with_class:
+                out.append(f"  if (typeid(*{field}) == rootClass) children += {field}->CheckAssigned();")
+            else:
+                out.append(f"  children += {field}->CheckAssigned();")
+        if with_class and not members:
+            out.append("  (void)rootClass;")
+        out.append(f"  if (children > 0) FAssigned |= {RT}kXpgAssignedElements;")
+        out.append("  return children;")
+        out.append("}")
+        out.append("")
     out.append(f"{RT}TXPGBase* T__ROOT__::HandleElement({RT}TXPGReader& reader) {{")
-    out.append("  // The document element's attributes are its declarations, written back as read.")
-    out.append("  auto& attributes = reader.Attributes();")
-    out.append("  for (int i = 0; i < attributes.Count(); ++i) "
-               "FNamespaces.Add(attributes.GetAttributeText(i));")
-    out.append("  const std::string_view name = reader.GetQName();")
-    dispatch(out, members)
-    out.append("  return UnknownElement(reader);")
-    out.append("}")
-    out.append("")
+    out.append("  // The document element's declarations are kept and written back as read; so are its")
+    out.append("  // attributes that the member does not take (the member writes those itself).")
+    out.append("  auto& raw = reader.Attributes();")
+    out.append("  for (int i = 0; i < raw.Count(); ++i)")
+    out.append(f"    if ({RT}XpgIsDeclaration(raw.GetAttributes(i))) FNamespaces.Add(raw.GetAttributeText(i));")
+    if not members:
+        out.append("  return UnknownElement(reader);")
+        out.append("}")
+        out.append("")
+    else:
+        source_root_dispatch(out, unit, members)
+
+    def write_member(lines, member, pad):
+        field = child_field(member)
+        write_object(lines, len(pad), member.cls, f"(*{field})", q(member.xml), False)
+
     out.append(f"void T__ROOT__::Write({RT}TXpgWriteXML& writer) {{")
     out.append("  if (FNamespaces.GetCount() > 0) writer.AddRawAttributes(FNamespaces.GetText());")
+    out.append("  bool written = false;")
     for member in members:
-        write_child(out, member)
+        field = child_field(member)
+        out.append(f"  if ({field}->Assigned()) {{")
+        write_member(out, member, "    ")
+        out.append("    written = true;")
+        out.append("  }")
+    if members:
+        out.append("  // No reader takes a part without a document element.")
+        empty = unit.document.empty or members[0].xml
+        out.append(f"  if (!written) writer.EmptyElement({q(empty)});")
+    else:
+        out.append("  (void)written;")
+    out.append("}")
+    out.append("")
+    out.append(f"void T__ROOT__::Write({RT}TXpgWriteXML& writer, const std::type_info& rootClass) {{")
+    out.append("  if (FNamespaces.GetCount() > 0) writer.AddRawAttributes(FNamespaces.GetText());")
+    for member in members:
+        field = child_field(member)
+        out.append(f"  if (typeid(*{field}) == rootClass) {{")
+        out.append(f"    if ({field}->Assigned()) {{")
+        write_member(out, member, "      ")
+        out.append("    } else {")
+        out.append(f"      writer.EmptyElement({q(member.xml)});")
+        out.append("    }")
+        out.append("    return;")
+        out.append("  }")
+    out.append(f"  throw {RT}EXpgError(std::string(\"No document element of class \") + rootClass.name());")
+    out.append("}")
+    out.append("")
+
+
+def source_root_dispatch(out, unit, members):
+    out.append("  const auto keep = [&](std::initializer_list<std::string_view> taken,")
+    out.append("                        std::initializer_list<std::string_view> anyPrefix) {")
+    out.append("    auto& mapped = reader.MappedAttributes();")
+    out.append("    for (int i = 0; i < mapped.Count(); ++i) {")
+    out.append("      const std::string& attribute = mapped.GetAttributes(i);")
+    out.append("      const bool takes =")
+    out.append("          std::find(taken.begin(), taken.end(), attribute) != taken.end() ||")
+    out.append("          std::find(anyPrefix.begin(), anyPrefix.end(),")
+    out.append(f"                    {RT}XmlStripPrefix(attribute)) != anyPrefix.end();")
+    out.append("      if (!takes) FNamespaces.Add(mapped.GetAttributeText(i));")
+    out.append("    }")
+    out.append("  };")
+    out.append("  const std::string_view name = reader.QName();")
+
+    def root_hit(lines, child, indent, _unit):
+        pad = " " * indent
+        names = attribute_names(child.cls)
+        plain = ", ".join(q(n) for n, any_prefix in names if not any_prefix)
+        prefixed = ", ".join(q(n) for n, any_prefix in names if any_prefix)
+        lines.append(f"{pad}keep({{{plain}}}, {{{prefixed}}});")
+        lines.append(f"{pad}return Hit({child_field(child)}.get());")
+
+    dispatch(out, members, unit, on_hit=root_hit)
+    out.append("  return UnknownElement(reader);")
     out.append("}")
     out.append("")
 
 
 def source_document(out, unit):
     doc = unit.document
-    out.append(f"{doc.name}::{doc.name}()")
-    out.append("    : FRoot(std::make_unique<T__ROOT__>(this)),")
-    out.append(f"      FReader(std::make_unique<{qualify_reader(doc.reader)}>(Errors(), *FRoot)) {{}}")
+    params = ", ".join(f"{a['type']} {a['name'][:1].lower() + a['name'][1:]}" for a in doc.args)
+    out.append(f"{doc.name}::{doc.name}({params})")
+    inits = [f"F{a['name']}({a['name'][:1].lower() + a['name'][1:]})" for a in doc.args]
+    inits.append("FRoot(std::make_unique<T__ROOT__>(this))")
+    inits.append(f"FReader(std::make_unique<{qualify_reader(doc.reader)}>(Errors(), *FRoot))")
+    out.append("    : " + ",\n      ".join(inits) + " {")
+    out.append("  FReader->SetNamespaces(UnitInfo().Namespaces);")
+    out.append("  FReader->SetKeptDeclarations(&FRoot->Namespaces());")
+    out.append("}")
     out.append("")
     out.append(f"{doc.name}::~{doc.name}() = default;")
     out.append("")
+    for event in all_doc_events(unit):
+        name, args = event["name"], event["args"]
+        out.append(f"const std::function<void({args})>& {doc.name}::On{name}Of("
+                   f"{RT}TXPGDocBase* owner) {{")
+        out.append(f"  static const std::function<void({args})> none;")
+        out.append(f"  auto* document = dynamic_cast<{doc.name}*>(owner);")
+        out.append(f"  return document != nullptr ? document->FOn{name} : none;")
+        out.append("}")
+        out.append("")
     out.append(f"void {doc.name}::LoadFromStream({RT}TStream& stream) {{")
     out.append("  // A parse that an error ended leaves the reader anywhere in the tree.")
     out.append("  FReader->Reset();")
@@ -848,6 +1181,16 @@ def source_document(out, unit):
     out.append("  writer.Flush();")
     out.append("}")
     out.append("")
+    if doc.root_class:
+        out.append(f"void {doc.name}::SaveToStream({RT}TStream& stream, "
+                   "const std::type_info& rootClass) {")
+        out.append(f"  {RT}TXpgWriteXML writer;")
+        out.append("  writer.BeginWrite(stream);")
+        out.append("  FRoot->CheckAssigned(rootClass);")
+        out.append("  FRoot->Write(writer, rootClass);")
+        out.append("  writer.Flush();")
+        out.append("}")
+        out.append("")
 
 
 def source_enums(out, unit):
@@ -867,33 +1210,84 @@ def source_enums(out, unit):
     out.append("")
     out.append("}  // namespace")
     out.append("")
+    for enum in unit.enums:
+        out.append(f"std::optional<int> Find{enum.name}(std::string_view literal) {{")
+        out.append(f"  static const {RT}TXPGEnumTable table = {RT}TXPGEnumTable::FromLiterals("
+                   f"k{enum.name}Literals);")
+        out.append("  return table.Find(literal);")
+        out.append("}")
+        out.append("")
     out.append("int StrToEnum(std::string_view prefix, std::string_view text) {")
     out.append("  std::string key(prefix);")
     out.append("  key.append(text);")
     out.append("  if (const auto ordinal = EnumTable().Find(key)) return *ordinal;")
-    if unit.enum_unknown == "raise":
-        out.append(f"  throw {RT}EXpgError(\"Can not find enum \\\"\" + key + \"\\\"\");")
-    else:
-        out.append("  return 0;")
+    out.append("  return 0;")
     out.append("}")
     out.append("")
 
 
-def emit_source(unit, description, include_dir):
-    out = [banner(description, unit.doc or "element classes of " + unit.name)]
+def source_unit_info(out, unit):
+    out.append(f"const {RT}TXPGUnitInfo& UnitInfo() {{")
+    out.append(f"  static const {RT}TXPGUnitInfo info = [] {{")
+    out.append(f"    {RT}TXPGUnitInfo entries;")
+    out.append(f"    entries.Name = {q(unit.name)};")
+    for prefix, uri in unit.xml_namespaces.items():
+        out.append(f"    entries.Namespaces.push_back({{{q(prefix)}, {q(uri)}}});")
+    for cls in unit.classes:
+        if cls.group:
+            continue
+        out.append(f"    entries.Classes.push_back({{{q(cls.type_name)},")
+        out.append(f"        [](TXPGDocBase* owner) -> std::unique_ptr<{RT}TXPGBase> "
+                   f"{{ return std::make_unique<{cls.cpp}>(owner); }},")
+        out.append(f"        []({RT}TXPGBase& base, {RT}TXpgWriteXML& writer, std::string_view name) {{")
+        out.append(f"          auto& element = static_cast<{cls.cpp}&>(base);")
+        out.append("          (void)element;")
+        write_object(out, 10, cls, "element", "name", False)
+        out.append("        }});")
+    out.append("    return entries;")
+    out.append("  }();")
+    out.append("  return info;")
+    out.append("}")
+    out.append("")
+
+
+def emit_source(unit, path, description_files, include_dir):
+    """The .cpp of one description file: its classes and lists; the unit's main file also the
+    enumerations, the class table, the root holder and the document."""
+    main = path == unit.main_path
+    out = [banner(path, unit.doc or "element classes of " + unit.name)]
     header = f"{include_dir}/{unit.name}.h" if include_dir else f"{unit.name}.h"
     out.append(f'#include "{header}"')
     out.append("")
-    out.append("#include <algorithm>")
-    out.append("#include <cmath>")
-    out.append("#include <utility>")
+    for std in ("algorithm", "cmath", "initializer_list", "utility"):
+        out.append(f"#include <{std}>")
     out.append("")
     out.append(f"namespace {unit.namespace} {{")
     out.append("")
-    if unit.enums:
-        source_enums(out, unit)
-    return close_unit(out, unit, source_class, source_list, source_root, source_document)
+    if main:
+        out.append(f"using {RT}TXPGDocBase;")
+        out.append("")
+        if unit.enums:
+            source_enums(out, unit)
+        source_unit_info(out, unit)
+    classes = [c for c in unit.classes if c.file == path]
+    for cls in classes:
+        source_class(out, cls, unit)
+    lists = [c for c in unit.classes if c.file == path and c.used_in_list]
+    if main:
+        lists += [h for h in unit.handwritten if h.used_in_list]
+    for cls in lists:
+        source_list(out, cls, unit)
+    if main and unit.root:
+        source_root(out, unit)
+        source_document(out, unit)
+    out.append(f"}}  // namespace {unit.namespace}")
+    return "\n".join(out) + "\n"
 
 
-def emit_unit(unit, description, include_dir):
-    return emit_header(unit, description, include_dir), emit_source(unit, description, include_dir)
+def emit_unit(unit, include_dir, source_root):
+    """{file name: text}: the header and one source per description file."""
+    files = {unit.name + ".h": emit_header(unit, unit.main_path, include_dir, source_root)}
+    for path in unit.paths:
+        files[source_name(path)] = emit_source(unit, path, unit.paths, include_dir)
+    return files

@@ -10,13 +10,13 @@ def test_value(attr, unit):
     member = attr.member
     same = f"a.{member}() == b.{member}()"
     kind = attr.kind
-    if kind == "string":
+    if kind in ("string", "hexbinary", "adj"):
         return f"e.Set{member}(\"v<&>\\\"1\");", same
-    if kind in ("int", "hex", "uint"):
-        initial = attr_initial(attr, unit).rstrip("u")
+    if kind in ("int", "hex", "uint", "int64"):
+        initial = attr_initial(attr, unit).rstrip("u").replace("std::int64_t{", "").rstrip("}")
         value = 8 if initial == "7" else 7
         return f"e.Set{member}({value});", same
-    if kind == "float":
+    if kind in ("float", "extended", "datetime"):
         value = 2.5 if attr_initial(attr, unit) == "1.5" else 1.5
         return f"e.Set{member}({value});", same
     if kind == "bool":
@@ -35,7 +35,8 @@ def test_value(attr, unit):
     return None
 
 
-def emit_test(unit, description, include_dir):
+def emit_test(unit, include_dir):
+    description = unit.main_path
     header = f"{include_dir}/{unit.name}.h" if include_dir else f"{unit.name}.h"
     out = [banner(description, "round-trip test of the attributes of " + unit.name)]
     out.append(f'#include "{header}"')

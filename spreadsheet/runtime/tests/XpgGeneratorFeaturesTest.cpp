@@ -3,41 +3,63 @@
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/tests/XpgTestSupport.h"
 #include "spreadsheet/runtime/tests/xpgFeatureTest.h"
+#include "spreadsheet/runtime/xpgPFragment.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace ssruntime::xpgFeatureTest {
 
-// The hand-written hooks the description names: an extension keeps the names of its children.
+// The hand-written hooks the descriptions name: an extension keeps its children as read.
 TXPGBase* TCT_Extension::KeepChild(TXPGReader& reader) {
-  FKept.emplace_back(reader.GetQName());
-  reader.DropAttributes();
-  return this;
+  return FKept.Add(reader);
 }
 
 int TCT_Extension::CountKept() {
-  return static_cast<int>(FKept.size());
+  return FKept.Count();
 }
 
 void TCT_Extension::WriteKept(TXpgWriteXML& writer) {
-  for (const auto& name : FKept) writer.EmptyElement(name);
+  FKept.Write(writer);
 }
 
 void TCT_Row::ChildEnded() {
   ++FEnded;
 }
 
+void TCT_Kinds::ClearKept() {
+  ++FCleared;
+}
+
+void TCT_Kinds::WriteLast(TXpgWriteXML& writer) {
+  writer.AddAttribute("last", "1");
+}
+
+bool TCT_Kinds::ReadLast(std::string_view name, const std::string&) {
+  return name == "last";
+}
+
+void TCT_Kinds::WriteMarker(TXpgWriteXML& writer) {
+  writer.EmptyElement("marker");
+}
+
+// Written only when its big number is set, whatever else it holds.
+bool TCT_Kinds::Wanted() {
+  return Big() != 2147483632;
+}
+
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::StrEq;
-using ::testing::ThrowsMessage;
+using ::testing::Not;
 
 struct TCellSeen {
   std::string R, RId, V, Refs, Formula;
@@ -48,7 +70,7 @@ struct TCellSeen {
 };
 
 TEST(XpgGeneratorFeatures, ReadsEveryKindOfMember) {
-  TXPGDocFeatureTest doc;
+  TXPGDocFeatureTest doc(nullptr);
   std::vector<TCellSeen> cells;
   doc.GetRow().SetOnReadC([&](TCT_Cell& cell) {
     cells.push_back({cell.R(), cell.RId(), cell.V(), cell.Refs().GetDelimitedText(),
@@ -56,7 +78,7 @@ TEST(XpgGeneratorFeatures, ReadsEveryKindOfMember) {
                      cell.F().Anchor()});
   });
   XpgLoadDoc(doc,
-             "<row xmlns:c=\"c\" xmlns:a=\"a\">"
+             "<row xmlns:c=\"urn:feature:chart\" xmlns:a=\"urn:feature:drawing\">"
              "<c r=\"A1\" s=\"3\" rgb=\"FF00FF00\" x:id=\"rId5\" ph=\"1\" refs=\"a b\">"
              "<v>1.5</v><n>12abc</n><f anchor=\"B\">SUM(A)</f></c>"
              "<c r=\"B1\"><v/><n>7</n></c>"
@@ -93,7 +115,10 @@ TEST(XpgGeneratorFeatures, ReadsEveryKindOfMember) {
   ASSERT_NE(row.ExtLst(), nullptr);
   auto& ext = row.ExtLst()->Ext().GetItems(0);
   EXPECT_EQ(ext.Uri(), "{X}");
-  EXPECT_THAT(ext.Kept(), ElementsAre("c14:foo", "c14:bar"));
+  ASSERT_EQ(ext.Kept().Count(), 1);
+  EXPECT_EQ(ext.Kept().GetItems(0).Name(), "c14:foo");
+  ASSERT_EQ(ext.Kept().GetItems(0).Count(), 1);
+  EXPECT_EQ(ext.Kept().GetItems(0).GetItems(0).Name(), "c14:bar");
   ASSERT_NE(row.Fill(), nullptr);
   EXPECT_NE(row.Fill()->NoFill(), nullptr);  // reading keeps both members of the choice
   EXPECT_NE(row.Fill()->SolidFill(), nullptr);
@@ -105,22 +130,51 @@ TEST(XpgGeneratorFeatures, ReadsEveryKindOfMember) {
   EXPECT_EQ(row.Fill()->NoFill(), nullptr);
 }
 
-TEST(XpgGeneratorFeatures, UnknownEnumerationTextRaises) {
-  TXPGDocFeatureTest doc;
-  EXPECT_THAT([&] { XpgLoadDoc(doc, "<row><c><f anchor=\"middle\"/></c></row>"); },
-              ThrowsMessage<EXpgError>(StrEq("Can not find enum \"sttatmiddle\"")));
+TEST(XpgGeneratorFeatures, EnumerationLiteralsAreLookedUpInTheirOwnEnumeration) {
+  // ST_TextAlignType and ST_TextAnchoringType share the prefix "sttat": the literal of one is
+  // no value of the other. Unknown literals are reported; the member keeps its value.
+  struct TCase {
+    std::string Attributes;
+    int Anchor, Algn;
+    std::string Report;
+  };
+  const std::vector<TCase> cases = {
+      {"anchor=\"dist\" algn=\"DIST\"", kST_TextAnchoringType_dist, kST_TextAlignType_dist, ""},
+      {"anchor=\"Ctr\"", kST_TextAnchoringType_ctr, 65535, ""},
+      {"anchor=\"l\" algn=\"r\"", 65535, kST_TextAlignType_r,
+       "Row 0: Can not find enum \"sttatl\""},
+      {"anchor=\"middle\"", 65535, 65535, "Row 0: Can not find enum \"sttatmiddle\""},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.Attributes);
+    TXPGDocFeatureTest doc(nullptr);
+    std::vector<std::string> reports;
+    doc.Errors().SetOnError([&](TXpgPErrors& errors) { reports.push_back(errors.LastMessage()); });
+    int anchor = -1, algn = -1;
+    doc.GetRow().SetOnReadC([&](TCT_Cell& cell) {
+      anchor = cell.F().Anchor();
+      algn = cell.F().Algn();
+    });
+    XpgLoadDoc(doc, "<row><c><f " + testCase.Attributes + "/><v>1</v></c></row>");
+    EXPECT_EQ(anchor, testCase.Anchor);
+    EXPECT_EQ(algn, testCase.Algn);
+    if (testCase.Report.empty())
+      EXPECT_TRUE(reports.empty());
+    else
+      EXPECT_THAT(reports, ElementsAre(testCase.Report));
+  }
 }
 
 TEST(XpgGeneratorFeatures, WritesStreamedItemsAndUnsetValues) {
-  TXPGDocFeatureTest doc;
+  TXPGDocFeatureTest doc(nullptr);
   auto& row = doc.GetRow();
   int produced = 0;
-  row.SetOnWriteC([&](TCT_Cell& cell, bool& more) {
+  row.SetOnWriteC([&](TCT_Cell* cell, bool& more) {
     if (produced == 2) return;
     more = true;
     ++produced;
-    cell.SetR("A" + std::to_string(produced));
-    if (produced == 2) cell.F().SetText("1+1");
+    cell->SetR("A" + std::to_string(produced));
+    if (produced == 2) cell->F().SetText("1+1");
   });
   row.T().Add("x");
   row.Create_Fill().Create_NoFill();
@@ -132,6 +186,328 @@ TEST(XpgGeneratorFeatures, WritesStreamedItemsAndUnsetValues) {
                              "<c:idx val=\"2147483632\" />\r"
                              "<a:fill>\r<a:noFill/>\r<c:x val=\"NaN\" />\r</a:fill>\r</row>\r"));
   EXPECT_TRUE(std::isnan(row.Fill()->X()->Val()));
+}
+
+std::string SaveAs(TXPGDocFeatureTest& doc, const std::type_info& rootClass) {
+  TMemoryStream stream;
+  doc.SaveToStream(stream, rootClass);
+  return stream.ToString();
+}
+
+TEST(XpgGeneratorFeatures, PrefixesBoundToTheUnitsNamespacesAreReadAsTheUsualOnes) {
+  // Another prefix for each namespace, the default namespace under a prefix, and the chart
+  // namespace declared where it is used, before the one attribute of its class.
+  TXPGDocFeatureTest doc(nullptr);
+  std::vector<std::string> reports;
+  doc.Errors().SetOnError([&](TXpgPErrors& errors) { reports.push_back(errors.LastMessage()); });
+  std::vector<std::string> cells;
+  doc.GetRow().SetOnReadC([&](TCT_Cell& cell) { cells.push_back(cell.R() + "/" + cell.RId()); });
+  XpgLoadDoc(doc,
+             "<x:row xmlns:x=\"urn:feature:main\" xmlns:d=\"urn:feature:drawing\">"
+             "<x:c r=\"A1\" xmlns:rel=\"urn:feature:rel\" rel:id=\"rId3\"><x:v>1</x:v></x:c>"
+             "<d:fill><d:noFill/>"
+             "<cc:layoutTarget xmlns:cc=\"urn:feature:chart\" val=\"inner\"/></d:fill>"
+             "</x:row>");
+  EXPECT_THAT(cells, ElementsAre("A1/rId3"));
+  auto& row = doc.GetRow();
+  ASSERT_NE(row.Fill(), nullptr);
+  EXPECT_NE(row.Fill()->NoFill(), nullptr);
+  ASSERT_NE(row.Fill()->LayoutTarget(), nullptr);
+  EXPECT_EQ(row.Fill()->LayoutTarget()->Val(), kST_LayoutTarget_inner);
+  EXPECT_TRUE(reports.empty()) << reports.front();  // declarations are no attributes
+
+  // Written with the usual prefixes, each declared on the document element.
+  row.Fill()->LayoutTarget()->SetVal(kST_LayoutTarget_inner);
+  const std::string xml = SaveAs(doc, typeid(TCT_Row));
+  EXPECT_THAT(xml,
+              HasSubstr("<row xmlns:x=\"urn:feature:main\"\r\nxmlns:d=\"urn:feature:drawing\"\r\n"
+                        "xmlns=\"urn:feature:main\""));
+  EXPECT_THAT(xml, HasSubstr("xmlns:a=\"urn:feature:drawing\""));
+  EXPECT_THAT(xml, HasSubstr("xmlns:c=\"urn:feature:chart\""));
+  EXPECT_THAT(xml, HasSubstr("<a:fill>\r<a:noFill/>\r<c:layoutTarget val=\"inner\" />"));
+}
+
+TEST(XpgGeneratorFeatures, NamesOfAnotherNamespaceNeverPassForOurs) {
+  // "a" bound to a foreign namespace: a:fill is unknown, absorbed with its content.
+  TXPGDocFeatureTest doc(nullptr);
+  std::vector<std::string> reports;
+  doc.Errors().SetOnError([&](TXpgPErrors& errors) { reports.push_back(errors.LastMessage()); });
+  XpgLoadDoc(doc, "<row xmlns=\"urn:feature:main\" xmlns:a=\"urn:other\"><a:fill/></row>");
+  EXPECT_EQ(doc.GetRow().Fill(), nullptr);
+  EXPECT_THAT(reports, ElementsAre("Row 0: Unknown Element \"a:fill\""));
+}
+
+TEST(XpgGeneratorFeatures, RootClassSaveWritesThatDocumentElementOnly) {
+  TXPGDocFeatureTest doc(nullptr);
+  std::vector<std::string> reports;
+  doc.Errors().SetOnError([&](TXpgPErrors& errors) { reports.push_back(errors.LastMessage()); });
+  // The root keeps declarations and the attributes its member does not take; the member writes
+  // its own (count once, not twice).
+  XpgLoadDoc(doc, "<mergeCells xmlns=\"urn:feature:main\" count=\"2\" foo=\"1\"/>");
+  EXPECT_TRUE(reports.empty());  // a one-attribute class looks at the first one only
+  doc.GetRow().T().Add("row text");
+  EXPECT_EQ(SaveAs(doc, typeid(TCT_MergeCells)),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r"
+            "<mergeCells xmlns=\"urn:feature:main\"\r\nfoo=\"1\"\r\ncount=\"2\" />\r");
+  // Nothing assigned: the empty document element, not the declaration alone.
+  TXPGDocFeatureTest empty(nullptr);
+  EXPECT_EQ(SaveAs(empty, typeid(TCT_Book)),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r<book/>\r");
+  EXPECT_EQ(SaveAs(empty, typeid(TCT_MergeCells)),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r<mergeCells/>\r");
+}
+
+TEST(XpgGeneratorFeatures, StreamingContainersWriteAsTheirDescriptionsSay) {
+  TXPGDocFeatureTest doc(nullptr);
+  auto& book = doc.GetBook();
+  auto& merges = book.MergeCells();
+  // Probe: called once without an item; "no" keeps the container out.
+  std::vector<std::string> calls;
+  bool any = false;
+  merges.SetOnWriteMergeCell([&](TCT_MergeCell* item, bool& more) {
+    if (item == nullptr) {
+      calls.push_back("probe");
+      more = any;
+      return;
+    }
+    calls.push_back("item:" + item->Ref());  // cleared after each write
+    if (calls.size() > 3) return;
+    item->SetRef("A" + std::to_string(calls.size()));
+    more = true;
+  });
+  EXPECT_THAT(SaveAs(doc, typeid(TCT_Book)), Not(HasSubstr("mergeCells")));
+  EXPECT_THAT(calls, ElementsAre("probe"));
+  calls.clear();
+  any = true;
+  const std::string merged = SaveAs(doc, typeid(TCT_Book));
+  EXPECT_THAT(merged, HasSubstr("<mergeCells>\r<mergeCell ref=\"A2\" >\r</mergeCell>\r"
+                                "<mergeCell ref=\"A3\" >\r</mergeCell>\r</mergeCells>"));
+  EXPECT_THAT(calls, ElementsAre("probe", "item:", "item:", "item:"));
+
+  // Columns: the events are the document's; the item is never cleared by the container.
+  int cols = 0;
+  doc.SetOnWriteCol([&](TCT_Col* col, bool& more) {
+    if (cols == 2) return;
+    col->SetWidth(col->Width() + 1.5);
+    ++cols;
+    more = true;
+  });
+  std::vector<double> widths;
+  doc.SetOnReadCol([&](TCT_Col& col) { widths.push_back(col.Width()); });
+  const std::string colsXml = SaveAs(doc, typeid(TCT_Book));
+  EXPECT_THAT(colsXml, HasSubstr("<cols>\r<col width=\"1.5\" />\r<col width=\"3\" />\r</cols>"));
+  TXPGDocFeatureTest reread(nullptr);
+  reread.SetOnReadCol([&](TCT_Col& col) { widths.push_back(col.Width()); });
+  XpgLoadDoc(reread, colsXml);
+  EXPECT_THAT(widths, ElementsAre(1.5, 3));
+
+  // Defined names: one element per "more" of the book's event, each with the item loop.
+  int outer = 0, inner = 0;
+  book.SetOnWriteDefinedNames([&](TCT_DefinedNames*, bool& more) { more = ++outer <= 2; });
+  book.DefinedNames().SetOnWriteDefinedName([&](TCT_DefinedName* name, bool& more) {
+    if (inner % 2 == 1) {
+      ++inner;
+      return;
+    }
+    ++inner;
+    name->SetName("N" + std::to_string(inner));
+    name->SetText("A1");
+    more = true;
+  });
+  const std::string names = SaveAs(doc, typeid(TCT_Book));
+  EXPECT_THAT(names, HasSubstr("<definedNames>\r<definedName name=\"N1\" >A1</definedName>\r"
+                               "</definedNames>\r<definedNames>\r<definedName name=\"N3\" >A1"
+                               "</definedName>\r</definedNames>"));
+  TXPGDocFeatureTest namesRead(nullptr);
+  std::vector<std::string> seen;
+  namesRead.GetBook().DefinedNames().SetOnReadDefinedName(
+      [&](TCT_DefinedName& name) { seen.push_back(name.Name() + "=" + name.Text()); });
+  namesRead.GetBook().SetOnReadDefinedNames([&](TCT_DefinedNames&) { seen.push_back("end"); });
+  XpgLoadDoc(namesRead, names);
+  EXPECT_THAT(seen, ElementsAre("N1=A1", "end", "N3=A1", "end"));
+}
+
+TEST(XpgGeneratorFeatures, KindsTextFormsHooksAndHeldClasses) {
+  TXPGDocFeatureTest doc(nullptr);
+  auto& kinds = doc.GetBook().Kinds();
+  kinds.SetT(" padded");
+  kinds.SetBig(9000000000);
+  kinds.SetAt(XmlEncodeDateTime(2020, 1, 2, 3, 4, 5));
+  kinds.SetPanose("020B0604020202020204");
+  kinds.SetAdj("adj1");
+  kinds.Kinds().SetBig(-9000000000);
+  kinds.Kinds().SetWhen(XmlEncodeDateTime(1999, 12, 31, 0, 0, 0));
+  kinds.Create_Fast().SetV("quick");
+  auto& rel = kinds.Create_Rel();
+  rel.SetId("rId1");
+  rel.SetTarget("t.xml");
+  rel.SetType("urn:type");
+  kinds.Series().Add(std::make_unique<TCT_Fast>(&doc));
+  const std::string xml = SaveAs(doc, typeid(TCT_Book));
+  EXPECT_THAT(xml, HasSubstr("<kinds big=\"9000000000\" at=\"2020-01-02T03:04:05Z\" "
+                             "panose=\"020B0604020202020204\" adj=\"adj1\" last=\"1\" >\r"
+                             "<big>-9000000000</big>\r<when>1999-12-31T00:00:00Z</when>\r"
+                             "<t xml:space=\"preserve\" > padded</t>\r<marker/>\r"
+                             "<always></always>\r<tag/>\r<fast v=\"quick\" />\r"
+                             "<rel Target=\"t.xml\" Type=\"urn:type\" Id=\"rId1\" />\r</kinds>"));
+
+  TXPGDocFeatureTest reread(nullptr);
+  XpgLoadDoc(reread, xml);
+  auto& back = reread.GetBook().Kinds();
+  EXPECT_EQ(back.Big(), 9000000000);
+  EXPECT_EQ(back.At(), kinds.At());
+  EXPECT_EQ(back.Ext(), 1.5);
+  EXPECT_EQ(back.T(), " padded");
+  EXPECT_EQ(back.Kinds().Big(), -9000000000);
+  EXPECT_EQ(back.Kinds().When(), kinds.Kinds().When());
+  ASSERT_NE(back.Fast(), nullptr);
+  EXPECT_EQ(back.Fast()->V(), "quick");
+  ASSERT_NE(back.Rel(), nullptr);
+  EXPECT_EQ(back.Rel()->Target(), "t.xml");
+  EXPECT_EQ(reread.Errors().LastMessage(), "Row 0: Unknown Element \"marker\"");  // the hook's
+
+  // The assigned test under another name decides; Clear runs its hook.
+  back.SetBig(2147483632);
+  EXPECT_THAT(SaveAs(reread, typeid(TCT_Book)), Not(HasSubstr("<kinds")));
+  back.Clear();
+  EXPECT_EQ(back.Cleared(), 1);
+  EXPECT_EQ(back.Fast(), nullptr);
+}
+
+TEST(XpgGeneratorFeatures, KeptContentComesBackAtAnyDepthWithItsDeclarations) {
+  TXPGDocFeatureTest doc(nullptr);
+  const std::string kept =
+      "<c14:foo xmlns:c14=\"urn:c14\" a=\"1 &amp; 2\" >text"
+      "<c14:bar b=\"2\" >\r<c14:baz/>\r</c14:bar>\r</c14:foo>\r";
+  XpgLoadDoc(doc, "<row xmlns:c=\"urn:feature:chart\"><c:extLst><c:ext uri=\"{X}\">" + kept +
+                      "</c:ext></c:extLst></row>");
+  EXPECT_EQ(doc.Errors().LastMessage(), "");
+  EXPECT_THAT(XpgSaveDoc(doc), HasSubstr("<c:ext uri=\"{X}\" >\r" + kept + "</c:ext>"));
+}
+
+TEST(XpgGeneratorFeatures, KeptContentOfAnyDepthIsWrittenAndFreedWithoutRecursion) {
+  constexpr int kDepth = 200000;
+  std::string xml = "<row xmlns:c=\"urn:feature:chart\"><c:extLst><c:ext>";
+  for (int i = 0; i < kDepth; ++i) xml += "<k>";
+  for (int i = 0; i < kDepth; ++i) xml += "</k>";
+  xml += "</c:ext></c:extLst></row>";
+  TXPGDocFeatureTest doc(nullptr);
+  XpgLoadDoc(doc, xml);
+  const std::string saved = XpgSaveDoc(doc);
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), '<') - 1,
+            2 * (kDepth - 1) + 1 + 7);  // the kept levels (the innermost empty), then row, c:extLst
+                                        // and c:ext with both tags, c:idx empty
+}
+
+TEST(XpgGeneratorFeatures, ClassesAreFoundByName) {
+  const auto& info = UnitInfo();
+  EXPECT_EQ(info.Name, "xpgFeatureTest");
+  ASSERT_NE(info.FindClass("CT_MergeCell"), nullptr);
+  EXPECT_EQ(info.FindClass("TCT_MergeCell"), info.FindClass("CT_MergeCell"));
+  EXPECT_EQ(info.FindClass("EG_Shared"), nullptr);  // groups are no elements
+  EXPECT_EQ(info.FindClass("CT_Nothing"), nullptr);
+  TXPGDocBase owner;
+  auto element = info.FindClass("CT_MergeCell")->Create(&owner);
+  static_cast<TCT_MergeCell&>(*element).SetRef("B2");
+  element->CheckAssigned();
+  const std::string xml = XpgAttributesXml(
+      [&](TXpgWriteXML& writer) { info.FindClass("CT_MergeCell")->Write(*element, writer, "m"); });
+  EXPECT_THAT(xml, HasSubstr("<m ref=\"B2\" />"));
+}
+
+TEST(XpgGeneratorFeatures, StreamedItemsAreKeptAndReplayedInOrder) {
+  const auto& info = *UnitInfo().FindClass("CT_Cell");
+  TXPGKeptItems kept(UnitInfo(), info);
+  TXPGDocFeatureTest doc(nullptr);
+  doc.GetRow().SetOnReadC([&](TCT_Cell& cell) { kept.Keep(cell); });
+  XpgLoadDoc(
+      doc,
+      "<row><c r=\"A1\" s=\"2\" x:id=\"rId4\"><v>1</v><f anchor=\"b\">A2&amp;\"_x0041_\"</f></c>"
+      "<c r=\"B1\"><v/></c><c/></row>");
+  ASSERT_EQ(kept.Count(), 3);
+
+  TXPGDocFeatureTest copy(nullptr);
+  std::vector<bool> probes;
+  copy.GetRow().SetOnWriteC([&](TCT_Cell* cell, bool& more) {
+    bool left = false;
+    kept.Replay(nullptr, left);  // a probe hands out nothing
+    probes.push_back(left);
+    kept.Replay(cell, more);
+  });
+  const std::string xml = XpgSaveDoc(copy);
+  EXPECT_THAT(probes, ElementsAre(true, true, true, false));
+  EXPECT_THAT(xml, HasSubstr("<c r=\"A1\" s=\"2\" r:id=\"rId4\" >\r<v>1</v>\r"
+                             "<f anchor=\"b\" >A2&amp;&quot;_x0041_&quot;</f>\r</c>\r"
+                             "<c r=\"B1\" />\r"));
+  // The empty third cell has nothing assigned: the container skips it.
+  EXPECT_EQ(xml.find("<c/>"), std::string::npos);
+}
+
+// A reader that puts its own object in place of the current one for one tag name, as the
+// reader of a unit does for alternate content.
+class TSubstitutingReader : public TXPGReader {
+ public:
+  using TXPGReader::TXPGReader;
+  class TTaker : public TXPGBase {
+   public:
+    TTaker() : TXPGBase(nullptr, 0, 0) {}
+    TXPGBase* HandleElement(TXPGReader& reader) override {
+      Names.emplace_back(reader.GetQName());
+      return this;
+    }
+    std::vector<std::string> Names;
+  };
+  TTaker Taker;
+
+ protected:
+  TXPGBase* Substitute(TXPGBase* current) override {
+    return GetLocalName() == "Alternate" ? &Taker : current;
+  }
+};
+
+TEST(XpgGeneratorFeatures, AReaderMaySubstituteTheCurrentObject) {
+  TXPGDocFeatureTest doc(nullptr);
+  TSubstitutingReader reader(doc.Errors(), doc.Root());
+  TMemoryStream stream;
+  XpgFillStream(stream, "<row><Alternate><x/></Alternate><t>after</t></row>");
+  (void)reader.Parse(stream);
+  EXPECT_THAT(reader.Taker.Names, ElementsAre("Alternate", "x"));
+  EXPECT_THAT(doc.GetRow().T().GetDelimitedText(), "after");  // back to the row after it
+}
+
+// The image store of drawings, as a workbook model would implement it.
+class TImageStoreDouble : public TXPGImageStore {
+ public:
+  int FindImage(std::string_view drawing, std::string_view rId) const override {
+    const auto found = FImages.find(std::string(drawing) + "|" + std::string(rId));
+    return found == FImages.end() ? -1 : found->second;
+  }
+  std::string SaveImage(int image) override {
+    if (FWritten.insert(image).second) ++PartsWritten;
+    return "rId" + std::to_string(image + 1);
+  }
+  TOPC_XLSX* Package() const override { return nullptr; }
+  std::map<std::string, int> FImages = {{"xl/drawings/drawing1.xml|rId1", 0},
+                                        {"xl/drawings/drawing2.xml|rId1", 1}};
+  std::set<int> FWritten;
+  int PartsWritten = 0;
+};
+
+TEST(XpgGeneratorFeatures, DocumentsCarryTheirConstructorArgumentsAndEvents) {
+  TImageStoreDouble store;
+  TXPGDocFeatureTest doc(&store);
+  ASSERT_EQ(doc.Images(), &store);
+  // Two drawings, both with "rId1": the drawing part tells their pictures apart.
+  EXPECT_EQ(doc.Images()->FindImage("xl/drawings/drawing1.xml", "rId1"), 0);
+  EXPECT_EQ(doc.Images()->FindImage("xl/drawings/drawing2.xml", "rId1"), 1);
+  EXPECT_EQ(doc.Images()->FindImage("xl/drawings/drawing3.xml", "rId1"), -1);
+  EXPECT_EQ(doc.Images()->SaveImage(1), "rId2");
+  EXPECT_EQ(doc.Images()->SaveImage(1), "rId2");
+  EXPECT_EQ(store.PartsWritten, 1);
+  int saved = 0;
+  doc.SetOnSaved([&](int parts) { saved = parts; });
+  doc.OnSaved()(3);
+  EXPECT_EQ(saved, 3);
 }
 
 }  // namespace

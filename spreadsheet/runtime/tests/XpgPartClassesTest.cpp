@@ -76,18 +76,24 @@ TEST(XpgParseOPC, TextAfterEveryTagIsKeptAndWrittenBack) {
   EXPECT_EQ(XpgSaveDoc(again), saved);
 }
 
-TEST(XpgParseOPC, EnumerationTextsIgnoreCaseAndUnknownOnesReadAsFirstValue) {
+TEST(XpgParseOPC, EnumerationTextsIgnoreCaseAndUnknownOnesAreReported) {
   struct TCase {
     const char* Text;
     int Ordinal;
+    const char* Report;
   };
-  constexpr TCase kCases[] = {{"Internal", 1}, {"internal", 1}, {"EXTERNAL", 0}, {"Bogus", 0}};
+  // An unknown literal keeps the unset value (no TargetMode written back), never a guess.
+  constexpr TCase kCases[] = {{"Internal", 1, ""},
+                              {"internal", 1, ""},
+                              {"EXTERNAL", 0, ""},
+                              {"Bogus", 255, "Row 0: Can not find enum \"sttmBogus\""}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.Text);
     TXPGDocOPC doc;
     XpgLoadDoc(doc, std::string("<Relationships><Relationship TargetMode=\"") + c.Text +
                         "\" Id=\"r\" Type=\"t\" Target=\"a\"/></Relationships>");
     EXPECT_EQ(doc.GetRelationships().Relationship().GetItems(0).TargetMode(), c.Ordinal);
+    EXPECT_EQ(doc.Errors().LastMessage(), c.Report);
   }
 }
 
@@ -136,16 +142,20 @@ TEST(XpgParseOPC, DeclarationsOfEveryLoadAreKept) {
 
 TEST(XpgParseContentType, DefaultsAreWrittenBeforeOverridesWhateverTheReadOrder) {
   TXPGDocContentType doc;
-  XpgLoadDoc(doc,
-             "<Types xmlns=\"ct\"><Override PartName=\"/xl/workbook.xml\" ContentType=\"w\"/>"
-             "<Default Extension=\"xml\" ContentType=\"x\"/>"
-             "<Default ContentType=\"r\" Extension=\"rels\"/></Types>");
-  EXPECT_EQ(XpgSaveDoc(doc), std::string(kDeclaration) +
-                                 "<Types xmlns=\"ct\"\r\n>\r"
-                                 "<Default Extension=\"xml\" ContentType=\"x\" />\r"
-                                 "<Default Extension=\"rels\" ContentType=\"r\" />\r"
-                                 "<Override ContentType=\"w\" PartName=\"/xl/workbook.xml\" />\r"
-                                 "</Types>\r");
+  XpgLoadDoc(
+      doc,
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Override "
+      "PartName=\"/xl/workbook.xml\" ContentType=\"w\"/>"
+      "<Default Extension=\"xml\" ContentType=\"x\"/>"
+      "<Default ContentType=\"r\" Extension=\"rels\"/></Types>");
+  EXPECT_EQ(
+      XpgSaveDoc(doc),
+      std::string(kDeclaration) +
+          "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"\r\n>\r"
+          "<Default Extension=\"xml\" ContentType=\"x\" />\r"
+          "<Default Extension=\"rels\" ContentType=\"r\" />\r"
+          "<Override ContentType=\"w\" PartName=\"/xl/workbook.xml\" />\r"
+          "</Types>\r");
 }
 
 TEST(XpgParseContentType, UnknownElementIsReportedAndItsKnownChildrenStillRead) {
@@ -188,7 +198,8 @@ TEST(XpgParseContentType, ElementHoldingOnlyInitialValuesIsNotWritten) {
   TXPGDocContentType doc;
   XpgLoadDoc(doc, "<Types><Default/></Types>");
   EXPECT_TRUE(doc.GetTypes().Available());
-  EXPECT_EQ(XpgSaveDoc(doc), kDeclaration);
+  // The empty document element: no reader takes a part without one.
+  EXPECT_EQ(XpgSaveDoc(doc), std::string(kDeclaration) + "<Types/>\r");
   EXPECT_FALSE(doc.GetTypes().Available());
 }
 

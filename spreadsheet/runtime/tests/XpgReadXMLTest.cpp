@@ -127,7 +127,8 @@ TEST(XpgReadXML, DecodesReferencesByName) {
       {"<t>a & b; c</t>", "<t>|a & b; c"},  // no reference: the ampersand stays
       {"<t>&#0;&#xD800;</t>", "<t>|\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"<t>bad \xFF byte</t>", "<t>|bad \xEF\xBF\xBD byte"},
-      {"<t>_x0001_ and _x005F_x0041_</t>", "<t>|\x01 and _x0041_"},
+      {"<t>_x0001_ and _x005F_x0041_</t>", "<t>|_x0001_ and _x005F_x0041_"},  // as written
+      {"<v:shape type='#_x0000_t202'/>", "<v:shape type=#_x0000_t202>"},
       {"<t v='&quot;&#10;'/>", "<t v=\"\n>"},
   };
   for (const auto& c : cases) {

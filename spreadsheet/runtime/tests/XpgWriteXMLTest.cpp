@@ -65,7 +65,8 @@ TEST(XpgWriteXML, EscapesWhatXmlCannotCarryAsIs) {
       {"a\r\nb\tc", true, "a&#13;&#10;b&#9;c"},
       {"a\r\nb\tc", false, "a&#13;\nb\tc"},
       {"\x01\x1F", false, "_x0001__x001F_"},
-      {"_x0041_ and _x12_", false, "_x005F_x0041_ and _x12_"},
+      {"_x0041_ and _x12_", false, "_x0041_ and _x12_"},  // passes as it is
+      {"#_x0000_t202", true, "#_x0000_t202"},
       {"bad \xFF\xC3", false, "bad \xEF\xBF\xBD\xEF\xBF\xBD"},
       {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // an encoded lone surrogate
       {"\xEF\xBF\xBF", false, "_xFFFF_"},
@@ -77,7 +78,8 @@ TEST(XpgWriteXML, EscapesWhatXmlCannotCarryAsIs) {
   }
 }
 
-// The reader gives back exactly what the writer was given.
+// The reader gives back exactly what the writer was given; characters XML cannot carry come
+// back in their _xHHHH_ form (the workbook model decodes the texts it owns).
 class TTextCollector : public TXpgReadXML {
  public:
   std::vector<std::string> Texts;
@@ -93,8 +95,9 @@ TEST(XpgWriteXML, ReaderReadsItsOwnOutputBackUnchanged) {
       "a\r\nb",
       "\t lead",
       "<&>\"'",
-      "\x01\x02\x0B",
       "_x0041_",
+      "#_x0000_t202",
+      "\x01\x0B",
       "\xC3\xA9\xF0\x9F\x98\x80",
       std::string(100000, 'y') + "&",
   };
@@ -112,8 +115,10 @@ TEST(XpgWriteXML, ReaderReadsItsOwnOutputBackUnchanged) {
   (void)reader.Parse(stream);
   std::vector<std::string> expected;
   for (const auto& value : values) {
-    expected.push_back(value);
-    expected.push_back(value);
+    // Control characters: written as their escapes, read back as that text.
+    const std::string back = value == "\x01\x0B" ? "_x0001__x000B_" : value;
+    expected.push_back(back);
+    expected.push_back(back);
   }
   ASSERT_EQ(reader.Texts.size(), expected.size() + 1);
   EXPECT_EQ(reader.Texts.front(), "\r");  // the CR after <r>

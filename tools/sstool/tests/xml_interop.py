@@ -15,7 +15,7 @@ import tempfile
 import xml.etree.ElementTree as ET
 
 SSTOOL = sys.argv[1]
-ESCAPE = re.compile(r"_x([0-9A-Fa-f]{4})_")
+NOT_IN_XML = re.compile("[\x00-\x08\x0b\x0c\x0e-\x1f\ufffe\uffff]")
 
 FRAGMENTS = ["plain", "a<b>&c", "\"quoted\" 'single'", "line\r\nbreak", "tab\there", "\x01\x08\x0b\x1f",
           "_x0041_", "caf\u00e9 \u20ac \U0001F600", " lead and trail ", "\uffff", "", "]]>", "&amp;"]
@@ -32,8 +32,11 @@ def random_value(rng):
 
 
 def expected_text(raw):
-    # One U+FFFD per invalid byte, as the writer does.
-    return raw.decode("utf-8", errors="replace")
+    # One U+FFFD per invalid byte, as the writer does; characters XML cannot carry in their
+    # _xHHHH_ form, the only form they go out in. Everything else, a literal _xHHHH_ included,
+    # passes as it is: the XML layer neither escapes nor decodes it.
+    text = raw.decode("utf-8", errors="replace")
+    return NOT_IN_XML.sub(lambda match: "_x%04X_" % ord(match.group(0)), text)
 
 
 def escape_field(raw):
@@ -76,10 +79,6 @@ def build(rng, depth, script, parent_expected):
     return node
 
 
-def decode(text):
-    return ESCAPE.sub(lambda match: chr(int(match.group(1), 16)), text) if text else text
-
-
 def esc(text):
     return text.replace("\\", "\\\\").replace("\t", "\\t").replace("\r", "\\r").replace("\n", "\\n")
 
@@ -91,12 +90,12 @@ def qualified(name):
 
 def et_events(element, out):
     fields = ["start", qualified(element.tag)]
-    fields += ["%s=%s" % (esc(qualified(key)), esc(decode(value))) for key, value in element.attrib.items()]
+    fields += ["%s=%s" % (esc(qualified(key)), esc(value)) for key, value in element.attrib.items()]
     text = element.text
     if len(element) and text == "\n":
         text = "\r"  # the writer's CR after a start tag: ElementTree reports it as LF
     if text:
-        fields.append("#text=" + esc(decode(text)))
+        fields.append("#text=" + esc(text))
     out.append("\t".join(fields))
     for child in element:
         et_events(child, out)
@@ -107,14 +106,14 @@ def compare(expected, element, path):
     name, attrs, text, children = expected
     where = path + "/" + name
     assert qualified(element.tag) == name, (where, element.tag)
-    got_attrs = [(qualified(key), decode(value)) for key, value in element.attrib.items()]
+    got_attrs = [(qualified(key), value) for key, value in element.attrib.items()]
     assert got_attrs == attrs, (where, got_attrs, attrs)
     if children:
         assert len(element) == len(children), where
         for child_expected, child in zip(children, element):
             compare(child_expected, child, where)
     else:
-        assert (decode(element.text) or "") == (text or ""), (where, element.text, text)
+        assert (element.text or "") == (text or ""), (where, element.text, text)
 
 
 def sstool(*args):

@@ -1,0 +1,229 @@
+// sstool part / fragment / package: rewrite parts of a package through their element classes.
+//   part KIND IN OUT          loads IN through the document of KIND (styles, sst, comments,
+//                             workbook, worksheet, chartsheet, dialogsheet, table, externalLink,
+//                             drawing, chart: the kinds whose classes are built) and saves OUT;
+//                             an unknown or unbuilt KIND is a usage error
+//   fragment UNIT:CLASS IN OUT
+//                             reads IN's document element, whatever its name, as an object of
+//                             CLASS of UNIT (xpgParseOPC:CT_Relationship; TCT_ accepted too) and
+//                             writes it back under that name with its namespace declarations
+//   package IN OUT            rewrites each part of a built kind through its classes (content
+//                             types and relationships always), copies the others; part names and
+//                             relationship ids stay as they are
+// Each unknown name is reported on its own stderr line as the error sink words it ("Row 0:
+// Unknown Element \"x:foo\""; package puts "PARTNAME: " in front); the command still succeeds.
+// An exception prints its message on stderr and exits 2, leaving OUT unwritten.
+#include "spreadsheet/drawingml/xpgParseDrawingCommon.h"
+#include "spreadsheet/runtime/XLSZip5.h"
+#include "spreadsheet/runtime/xpgPFragment.h"
+#include "spreadsheet/runtime/xpgParseContentType.h"
+#include "spreadsheet/runtime/xpgParseOPC.h"
+#include "spreadsheet/spreadsheetml/xpgParserXLSX.h"
+#include "tools/common/ToolCommands.h"
+#include "tools/sstool/PartKinds.h"
+
+#include <algorithm>
+#include <exception>
+#include <iostream>
+
+namespace {
+
+using ssruntime::TMemoryStream;
+using ssruntime::TXpgPErrors;
+
+// The part kinds by content type.
+struct TKind {
+  const char* Name;
+  const char* ContentType;
+};
+constexpr TKind kKinds[] = {
+    {"styles", "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"},
+    {"sst", "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"},
+    {"comments", "application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml"},
+    {"workbook", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"},
+    {"workbook", "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml"},
+    {"workbook", "application/vnd.ms-excel.sheet.macroEnabled.main+xml"},
+    {"worksheet", "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"},
+    {"chartsheet", "application/vnd.openxmlformats-officedocument.spreadsheetml.chartsheet+xml"},
+    {"dialogsheet", "application/vnd.openxmlformats-officedocument.spreadsheetml.dialogsheet+xml"},
+    {"table", "application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml"},
+    {"externalLink",
+     "application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml"},
+    {"drawing", "application/vnd.openxmlformats-officedocument.drawing+xml"},
+    {"chart", "application/vnd.openxmlformats-officedocument.drawingml.chart+xml"},
+};
+
+bool IsKind(const std::string& name) {
+  return std::any_of(std::begin(kKinds), std::end(kKinds),
+                     [&](const TKind& kind) { return name == kind.Name; });
+}
+
+const ssruntime::TXPGUnitInfo& Unit(const std::string& name) {
+  using Info = const ssruntime::TXPGUnitInfo& (*)();
+  static const std::pair<const char*, Info> units[] = {
+      {"xpgParseOPC", &ssruntime::xpgParseOPC::UnitInfo},
+      {"xpgParseContentType", &ssruntime::xpgParseContentType::UnitInfo},
+      {"xpgParserXLSX", &spreadsheetml::xpgParserXLSX::UnitInfo},
+      {"xpgParseDrawingCommon", &drawingml::xpgParseDrawingCommon::UnitInfo},
+  };
+  for (const auto& [unitName, info] : units)
+    if (name == unitName) return info();
+  throw tools::EUsage{"unknown unit '" + name + "'"};
+}
+
+TXpgPErrors::TErrorEvent Reporter(const std::string& prefix) {
+  return [prefix](TXpgPErrors& errors) { std::cerr << prefix << errors.LastMessage() << "\n"; };
+}
+
+int Guarded(const std::function<void()>& run) {
+  try {
+    run();
+    return 0;
+  } catch (const tools::EUsage&) {
+    throw;
+  } catch (const std::exception& error) {
+    std::cout.flush();
+    std::cerr << error.what() << "\n";
+    return 2;
+  }
+}
+
+int RunPart(const std::vector<std::string>& args) {
+  tools::RequireArgs(args, 3, 3);
+  const auto found = sstool::PartKinds().find(args[0]);
+  if (!IsKind(args[0])) throw tools::EUsage{"unknown part kind '" + args[0] + "'"};
+  if (found == sstool::PartKinds().end())
+    throw tools::EUsage{"the classes of part kind '" + args[0] + "' are not built yet"};
+  return Guarded([&] {
+    TMemoryStream in;
+    in.LoadFromFile(args[1]);
+    TMemoryStream out;  // saved only when the whole part was written
+    found->second(in, out, Reporter(""));
+    out.SaveToFile(args[2]);
+  });
+}
+
+int RunFragment(const std::vector<std::string>& args) {
+  tools::RequireArgs(args, 3, 3);
+  const std::size_t colon = args[0].find(':');
+  if (colon == std::string::npos) throw tools::EUsage{"expected UNIT:CLASS"};
+  const auto& unit = Unit(args[0].substr(0, colon));
+  const auto* info = unit.FindClass(args[0].substr(colon + 1));
+  if (info == nullptr)
+    throw tools::EUsage{"no class '" + args[0].substr(colon + 1) + "' in " + unit.Name};
+  return Guarded([&] {
+    TMemoryStream in;
+    in.LoadFromFile(args[1]);
+    ssruntime::TXPGDocBase owner;
+    owner.Errors().SetOnError(Reporter(""));
+    auto object = info->Create(&owner);
+    const auto fragment = ssruntime::XpgReadFragment(in, *object, owner.Errors(), unit.Namespaces);
+    TMemoryStream out;
+    ssruntime::XpgWriteFragment(out, *object, *info, fragment);
+    out.SaveToFile(args[2]);
+  });
+}
+
+std::string LowerAscii(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  });
+  return text;
+}
+
+// The kind of a part by its content type ("" when no kind is known for it).
+std::string KindOf(ssruntime::xpgParseContentType::TXPGDocContentType& types,
+                   const std::string& partName) {
+  std::string contentType;
+  auto& overrides = types.GetTypes().Override();
+  for (int i = 0; i < overrides.Count() && contentType.empty(); ++i)
+    if (LowerAscii(overrides.GetItems(i).PartName()) == LowerAscii("/" + partName))
+      contentType = overrides.GetItems(i).ContentType();
+  if (contentType.empty()) {
+    const std::size_t dot = partName.rfind('.');
+    const std::string extension = dot == std::string::npos ? "" : partName.substr(dot + 1);
+    auto& defaults = types.GetTypes().Default();
+    for (int i = 0; i < defaults.Count() && contentType.empty(); ++i)
+      if (LowerAscii(defaults.GetItems(i).Extension()) == LowerAscii(extension))
+        contentType = defaults.GetItems(i).ContentType();
+  }
+  for (const auto& kind : kKinds)
+    if (contentType == kind.ContentType) return kind.Name;
+  return "";
+}
+
+template <typename TDoc>
+void RewriteWith(ssruntime::TStream& in, ssruntime::TStream& out,
+                 const TXpgPErrors::TErrorEvent& report) {
+  TDoc doc;
+  doc.Errors().SetOnError(report);
+  doc.LoadFromStream(in);
+  doc.SaveToStream(out);
+}
+
+bool IsRelationshipsPart(const std::string& name) {
+  const std::string lower = LowerAscii(name);
+  return lower.size() > 5 && lower.compare(lower.size() - 5, 5, ".rels") == 0 &&
+         (lower.rfind("_rels/", 0) == 0 || lower.find("/_rels/") != std::string::npos);
+}
+
+int RunPackage(const std::vector<std::string>& args) {
+  tools::RequireArgs(args, 2, 2);
+  return Guarded([&] {
+    TMemoryStream file;
+    file.LoadFromFile(args[0]);
+    ssruntime::TXLSZipArchive from;
+    from.OpenRead(file);
+    ssruntime::xpgParseContentType::TXPGDocContentType types;
+    const int typesIndex = from.IndexOf("[Content_Types].xml");
+    if (typesIndex >= 0) {
+      TMemoryStream data;
+      from.GetItems(typesIndex).ExtractToStream(data);
+      data.SetPosition(0);
+      types.LoadFromStream(data);  // for the kinds; reported when it is rewritten below
+    }
+    TMemoryStream result;  // saved only when every part was written
+    ssruntime::TXLSZipArchive to;
+    to.OpenWrite(result);
+    for (int i = 0; i < from.Count(); ++i) {
+      auto& entry = from.GetItems(i);
+      const std::string name = entry.GetName();
+      TMemoryStream data;
+      entry.ExtractToStream(data);
+      data.SetPosition(0);
+      const auto report = Reporter(name + ": ");
+      TMemoryStream rewritten;
+      bool rewrite = true;
+      if (entry.IsDirectory()) {
+        rewrite = false;
+      } else if (i == typesIndex) {
+        RewriteWith<ssruntime::xpgParseContentType::TXPGDocContentType>(data, rewritten, report);
+      } else if (IsRelationshipsPart(name)) {
+        RewriteWith<ssruntime::xpgParseOPC::TXPGDocOPC>(data, rewritten, report);
+      } else {
+        const auto found = sstool::PartKinds().find(KindOf(types, name));
+        if (found != sstool::PartKinds().end())
+          found->second(data, rewritten, report);
+        else
+          rewrite = false;
+      }
+      auto& source = rewrite ? rewritten : data;
+      source.SetPosition(0);
+      to.AddFile(name, source);
+    }
+    to.Close();
+    from.Close();
+    result.SaveToFile(args[1]);
+  });
+}
+
+const bool registeredPart = tools::RegisterCommand(
+    {"part",
+     "part styles|sst|comments|workbook|worksheet|chartsheet|dialogsheet|table|externalLink|"
+     "drawing|chart IN OUT",
+     RunPart});
+const bool registeredFragment =
+    tools::RegisterCommand({"fragment", "fragment UNIT:CLASS IN OUT", RunFragment});
+const bool registeredPackage = tools::RegisterCommand({"package", "package IN OUT", RunPackage});
+
+}  // namespace

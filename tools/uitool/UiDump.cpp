@@ -1,0 +1,200 @@
+// The dump of a window: its title, the focused control, every named widget in tree order and
+// every menu, toolbar and popup entry, as JSON.
+#include "UiScript.h"
+
+#include "ui/UControls.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+namespace uitool {
+
+namespace {
+
+using ui::StripAccelerator;
+
+QString ShownText(QWidget* widget) {
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->displayText();
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText();
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) return plain->toPlainText();
+  if (auto* rich = qobject_cast<QTextEdit*>(widget)) return rich->toPlainText();
+  if (auto* button = qobject_cast<QAbstractButton*>(widget))
+    return StripAccelerator(button->text());
+  if (auto* group = qobject_cast<QGroupBox*>(widget)) return StripAccelerator(group->title());
+  if (auto* label = qobject_cast<QLabel*>(widget))
+    return label->buddy() != nullptr ? StripAccelerator(label->text()) : label->text();
+  if (auto* tabs = qobject_cast<QTabBar*>(widget))
+    return tabs->currentIndex() < 0 ? QString()
+                                    : StripAccelerator(tabs->tabText(tabs->currentIndex()));
+  return widget->isWindow() ? widget->windowTitle() : QString();
+}
+
+QString NodePath(QTreeWidgetItem* item) {
+  QStringList parts;
+  for (; item != nullptr; item = item->parent()) parts.prepend(item->text(0));
+  return parts.join('/');
+}
+
+void AddNodes(QTreeWidgetItem* item, QJsonArray& nodes) {
+  nodes.append(NodePath(item));
+  for (int index = 0; index < item->childCount(); ++index) AddNodes(item->child(index), nodes);
+}
+
+void AddDetails(QWidget* widget, QJsonObject& entry) {
+  if (auto* button = qobject_cast<QAbstractButton*>(widget);
+      button != nullptr && button->isCheckable())
+    entry["checked"] = button->isChecked();
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    QJsonArray items;
+    for (int index = 0; index < combo->count(); ++index) items.append(combo->itemText(index));
+    entry["items"] = items;
+    entry["current"] = combo->currentIndex();
+  }
+  if (auto* group = dynamic_cast<ui::TRadioGroup*>(widget)) {
+    QJsonArray items;
+    for (const std::string& item : group->Items()) items.append(QString::fromStdString(item));
+    entry["items"] = items;
+    entry["current"] = group->ItemIndex();
+  }
+  if (auto* list = qobject_cast<QListWidget*>(widget)) {
+    QJsonArray items;
+    for (int index = 0; index < list->count(); ++index) items.append(list->item(index)->text());
+    entry["items"] = items;
+    entry["current"] = list->currentRow();
+  }
+  if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+    QJsonArray items;
+    for (int index = 0; index < tabs->count(); ++index)
+      items.append(StripAccelerator(tabs->tabText(index)));
+    entry["items"] = items;
+    entry["current"] = tabs->currentIndex();
+  }
+  if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+    QJsonArray items;
+    for (int index = 0; index < tabs->count(); ++index)
+      items.append(StripAccelerator(tabs->tabText(index)));
+    entry["items"] = items;
+    entry["current"] = tabs->currentIndex();
+  }
+  if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
+    QJsonArray nodes;
+    for (int index = 0; index < tree->topLevelItemCount(); ++index)
+      AddNodes(tree->topLevelItem(index), nodes);
+    entry["nodes"] = nodes;
+    const auto selected = tree->selectedItems();
+    entry["selected"] = selected.isEmpty() ? QString() : NodePath(selected.first());
+  }
+  if (auto* table = qobject_cast<QTableWidget*>(widget)) {
+    QJsonArray columns;
+    for (int column = 0; column < table->columnCount(); ++column) {
+      QTableWidgetItem* header = table->horizontalHeaderItem(column);
+      columns.append(QJsonArray{header == nullptr ? QString() : header->text(),
+                                table->isColumnHidden(column)});
+    }
+    entry["columns"] = columns;
+    QJsonArray cells;
+    for (int row = 0; row < table->rowCount(); ++row) {
+      QJsonArray values;
+      for (int column = 0; column < table->columnCount(); ++column) {
+        QTableWidgetItem* item = table->item(row, column);
+        if (item == nullptr)
+          values.append(QString());
+        else if (item->flags() & Qt::ItemIsUserCheckable)
+          values.append(item->checkState() == Qt::Checked ? 1 : 0);
+        else
+          values.append(item->text());
+      }
+      cells.append(values);
+    }
+    entry["cells"] = cells;
+  }
+}
+
+void AddMenuActions(QMenu* menu, const QString& prefix, QJsonArray& actions) {
+  for (QAction* action : menu->actions()) {
+    if (action->isSeparator()) continue;
+    const QString path = prefix + "/" + StripAccelerator(action->text());
+    QJsonObject entry;
+    entry["path"] = path;
+    entry["name"] = action->menu() != nullptr ? action->menu()->objectName() : action->objectName();
+    entry["enabled"] = action->isEnabled();
+    entry["visible"] = action->isVisible();
+    entry["checked"] = action->isChecked();
+    actions.append(entry);
+    if (action->menu() != nullptr) AddMenuActions(action->menu(), path, actions);
+  }
+}
+
+}  // namespace
+
+std::string DumpWindow(QWidget* window) {
+  QJsonObject root;
+  root["title"] = window->windowTitle();
+  // The focused control by its name: a radio button or an inner edit reports its named control.
+  QWidget* focus = QApplication::focusWidget();
+  if (focus != nullptr && focus->window() != window) focus = nullptr;
+  while (focus != nullptr && focus != window && focus->objectName().isEmpty())
+    focus = focus->parentWidget();
+  root["focus"] = focus != nullptr && focus != window ? focus->objectName() : QString();
+  QJsonArray widgets;
+  QJsonArray actions;
+  for (QWidget* widget : window->findChildren<QWidget*>()) {
+    if (widget->window() != window || widget->objectName().isEmpty() ||
+        widget->objectName().startsWith("qt_"))
+      continue;
+    QJsonObject entry;
+    entry["class"] = QString::fromLatin1(widget->metaObject()->className());
+    entry["name"] = widget->objectName();
+    entry["text"] = ShownText(widget);
+    entry["enabled"] = widget->isEnabled();
+    entry["visible"] = widget->isVisibleTo(window);
+    const QPoint at = widget->mapTo(window, QPoint(0, 0));
+    entry["geometry"] = QJsonArray{at.x(), at.y(), widget->width(), widget->height()};
+    AddDetails(widget, entry);
+    widgets.append(entry);
+    if (QMenu* popup = ui::ControlPopup(widget))
+      AddMenuActions(popup, widget->objectName(), actions);
+  }
+  if (auto* main = qobject_cast<QMainWindow*>(window)) {
+    QJsonArray menuActions;
+    for (QAction* top : main->menuBar()->actions()) {
+      if (top->menu() == nullptr) continue;
+      const QString title = StripAccelerator(top->text());
+      QJsonObject entry;
+      entry["path"] = title;
+      entry["name"] = top->menu()->objectName();
+      entry["enabled"] = top->isEnabled();
+      entry["visible"] = top->isVisible();
+      entry["checked"] = top->isChecked();
+      menuActions.append(entry);
+      AddMenuActions(top->menu(), title, menuActions);
+    }
+    for (const auto& entry : actions) menuActions.append(entry);
+    actions = menuActions;
+  }
+  root["widgets"] = widgets;
+  root["actions"] = actions;
+  return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
+}
+
+}  // namespace uitool

@@ -1,0 +1,551 @@
+#include "UiScript.h"
+
+#include "ui/EUi.h"
+#include "ui/UControls.h"
+#include "ui/UDialogs.h"
+#include "ui/UGuard.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+namespace uitool {
+
+namespace {
+
+using ui::Q;
+using ui::StripAccelerator;
+
+std::string Trim(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  const std::size_t last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+// Splits off the next blank-separated word.
+std::string TakeWord(std::string& rest) {
+  rest = Trim(rest);
+  const std::size_t blank = rest.find_first_of(" \t");
+  std::string word = rest.substr(0, blank);
+  rest = blank == std::string::npos ? std::string() : Trim(rest.substr(blank));
+  return word;
+}
+
+std::string UnescapeText(const std::string& text) {
+  std::string out;
+  for (std::size_t index = 0; index < text.size(); ++index) {
+    if (text[index] == '\\' && index + 1 < text.size() && text[index + 1] == 'n') {
+      out += '\n';
+      ++index;
+    } else {
+      out += text[index];
+    }
+  }
+  return out;
+}
+
+struct TVerbShape {
+  const char* Verb;
+  bool Title;
+  int Words;  // words after the title before the rest of the line
+  bool Rest;  // the rest of the line is required
+};
+
+constexpr TVerbShape kVerbs[] = {
+    {"wait", true, 0, false},   {"gone", true, 0, false},   {"set", true, 1, false},
+    {"pick", true, 1, true},    {"check", true, 2, false},  {"click", true, 1, false},
+    {"menu", true, 0, true},    {"tree", true, 1, true},    {"cell", true, 3, false},
+    {"key", true, 0, true},     {"resize", true, 2, false}, {"answer", false, 1, false},
+    {"raise", false, 0, true},  {"dump", true, 0, true},    {"shot", true, 0, true},
+    {"sleep", false, 1, false}, {"quit", false, 0, false}};
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream stream(text);
+  while (std::getline(stream, part, separator)) parts.push_back(part);
+  return parts;
+}
+
+}  // namespace
+
+bool TitleMatches(const std::string& pattern, const std::string& title) {
+  if (!pattern.empty() && pattern.back() == '*')
+    return title.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0;
+  return title == pattern;
+}
+
+std::vector<TScriptCommand> ParseScript(const std::string& text) {
+  std::vector<TScriptCommand> commands;
+  std::istringstream stream(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(stream, line)) {
+    ++number;
+    std::string rest = Trim(line);
+    if (rest.empty() || rest[0] == '#') continue;
+    TScriptCommand command;
+    command.Line = number;
+    command.Verb = TakeWord(rest);
+    const TVerbShape* shape = nullptr;
+    for (const TVerbShape& verb : kVerbs) {
+      if (command.Verb == verb.Verb) shape = &verb;
+    }
+    const auto fail = [&](const std::string& why) {
+      throw std::runtime_error("line " + std::to_string(number) + ": " + why);
+    };
+    if (shape == nullptr) fail("unknown command '" + command.Verb + "'");
+    if (shape->Title) {
+      if (rest.empty() || rest[0] != '"') fail("a window title in double quotes is missing");
+      const std::size_t close = rest.find('"', 1);
+      if (close == std::string::npos) fail("the window title has no closing quote");
+      command.Title = rest.substr(1, close - 1);
+      rest = Trim(rest.substr(close + 1));
+    }
+    const int words = command.Verb == "cell" ? 3 : shape->Words;
+    for (int index = 0; index < words; ++index) {
+      std::string word = TakeWord(rest);
+      const bool optionalText = command.Verb == "answer";
+      if (word.empty() && !(command.Verb == "set" && index > 0) && !optionalText)
+        fail("'" + command.Verb + "' needs more words");
+      command.Words.push_back(word);
+    }
+    command.Rest = command.Verb == "set" || command.Verb == "cell" || command.Verb == "answer" ||
+                           command.Verb == "raise" || command.Verb == "pick"
+                       ? UnescapeText(rest)
+                       : rest;
+    if (shape->Rest && command.Rest.empty()) fail("'" + command.Verb + "' needs its text");
+    if (command.Verb == "answer") {
+      const std::string& reply = command.Words[0];
+      if (reply != "OK" && reply != "Cancel" && reply != "Yes" && reply != "No")
+        fail("answer takes OK, Cancel, Yes or No");
+    }
+    if (command.Verb == "check" && command.Words[1] != "0" && command.Words[1] != "1")
+      fail("check takes 0 or 1");
+    commands.push_back(std::move(command));
+  }
+  return commands;
+}
+
+TScriptEngine::TScriptEngine(std::vector<TScriptCommand> commands, ui::TScriptedDialogs& dialogs,
+                             std::chrono::milliseconds timeout)
+    : FCommands(std::move(commands)), FDialogs(dialogs), FTimeout(timeout) {
+  FTimer.setInterval(10);
+  connect(&FTimer, &QTimer::timeout, this, [this] { Tick(); });
+}
+
+void TScriptEngine::Start() {
+  FStarted = std::chrono::steady_clock::now();
+  FTimer.start();
+}
+
+int TScriptEngine::NextLine() const {
+  return FNext < FCommands.size() ? FCommands[FNext].Line : 0;
+}
+
+void TScriptEngine::Fail(int line, const std::string& why) {
+  std::cout.flush();
+  std::cerr << "uitool: line " << line << ": " << why << std::endl;
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
+void TScriptEngine::Succeed() {
+  std::cout.flush();
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+bool TScriptEngine::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show && watched->isWidgetType()) {
+    auto* widget = static_cast<QWidget*>(watched);
+    const Qt::WindowType type = widget->windowType();
+    if (widget->isWindow() && type != Qt::Popup && type != Qt::ToolTip &&
+        qobject_cast<QMenu*>(widget) == nullptr) {
+      FShown.emplace_back(widget);
+      std::cout << "SHOW\t" << ui::EscapeLineBreaks(widget->windowTitle().toStdString())
+                << std::endl;
+    }
+  }
+  return false;
+}
+
+QWidget* TScriptEngine::FindWindow(const std::string& pattern) const {
+  for (auto it = FShown.rbegin(); it != FShown.rend(); ++it) {
+    QWidget* window = it->data();
+    if (window != nullptr && window->isVisible() &&
+        TitleMatches(pattern, window->windowTitle().toStdString()))
+      return window;
+  }
+  return nullptr;
+}
+
+QWidget* TScriptEngine::FindControl(QWidget* window, const std::string& name) const {
+  QWidget* hidden = nullptr;
+  for (QWidget* child : window->findChildren<QWidget*>()) {
+    if (child->objectName().compare(Q(name), Qt::CaseInsensitive) != 0) continue;
+    if (child->window() != window) continue;  // a control of a window inside this one
+    if (child->isVisible()) return child;
+    hidden = child;
+  }
+  return hidden;
+}
+
+void TScriptEngine::Tick() {
+  if (FBusy) return;
+  if (Finished()) {
+    FTimer.stop();
+    if (!FQuitIssued) Succeed();
+    return;
+  }
+  FBusy = true;
+  const TScriptCommand& command = FCommands[FNext];
+  TStep step = TStep::Wait;
+  try {
+    step = Run(command);
+  } catch (const std::exception& error) {
+    Fail(command.Line, error.what());
+  }
+  FBusy = false;
+  if (step == TStep::Done) {
+    ++FNext;
+    FWaitingFor.clear();
+    FStarted = std::chrono::steady_clock::now();
+    return;
+  }
+  if (std::chrono::steady_clock::now() - FStarted > FTimeout)
+    Fail(command.Line, FWaitingFor.empty() ? "timed out" : FWaitingFor);
+}
+
+namespace {
+
+// Runs an action after the current tick, so that a modal window it opens does not block the
+// script.
+template <class F>
+void Later(QObject* context, F action) {
+  QTimer::singleShot(0, context, ui::Guarded(std::move(action)));
+}
+
+QMenu* TopMenu(QWidget* window, const std::string& title) {
+  auto* main = qobject_cast<QMainWindow*>(window);
+  QMenuBar* bar = main != nullptr ? main->menuBar() : window->findChild<QMenuBar*>();
+  if (bar == nullptr) return nullptr;
+  for (QAction* action : bar->actions()) {
+    if (action->menu() != nullptr && StripAccelerator(action->text()).toStdString() == title)
+      return action->menu();
+  }
+  return nullptr;
+}
+
+QAction* EntryOf(QMenu* menu, const std::string& caption) {
+  for (QAction* action : menu->actions()) {
+    if (!action->isSeparator() && StripAccelerator(action->text()).toStdString() == caption)
+      return action;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
+  const std::string& verb = command.Verb;
+  if (verb == "answer") {
+    const std::string& reply = command.Words[0];
+    const ui::TAnswer answer = reply == "OK"       ? ui::TAnswer::OK
+                               : reply == "Cancel" ? ui::TAnswer::Cancel
+                               : reply == "Yes"    ? ui::TAnswer::Yes
+                                                   : ui::TAnswer::No;
+    FDialogs.Queue(answer, command.Rest);
+    return TStep::Done;
+  }
+  if (verb == "raise") {
+    const std::string text = command.Rest;
+    Later(qApp, [text] { throw ui::EUi(text); });
+    return TStep::Done;
+  }
+  if (verb == "sleep") {
+    if (!FSleeping) {
+      FSleeping = true;
+      FSleepUntil = std::chrono::steady_clock::now() +
+                    std::chrono::milliseconds(std::atoi(command.Words[0].c_str()));
+      FStarted = std::chrono::steady_clock::now();
+    }
+    if (std::chrono::steady_clock::now() < FSleepUntil) {
+      FStarted = std::chrono::steady_clock::now();  // a sleep never times out
+      return TStep::Wait;
+    }
+    FSleeping = false;
+    return TStep::Done;
+  }
+  if (verb == "quit") {
+    QWidget* main = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (qobject_cast<QMainWindow*>(widget) != nullptr && widget->isVisible()) main = widget;
+    }
+    if (main == nullptr) {
+      FWaitingFor = "no main window to quit";
+      return TStep::Wait;
+    }
+    QMenu* file = TopMenu(main, "File");
+    QAction* exit = file == nullptr ? nullptr : EntryOf(file, "Exit");
+    if (exit == nullptr) throw ui::EUi("the main window has no File/Exit");
+    FQuitIssued = true;
+    Later(main, [exit] { exit->trigger(); });
+    return TStep::Done;
+  }
+
+  QWidget* window = FindWindow(command.Title);
+  if (verb == "gone") {
+    FWaitingFor = "window \"" + command.Title + "\" is still shown";
+    return window == nullptr ? TStep::Done : TStep::Wait;
+  }
+  if (window == nullptr) {
+    FWaitingFor = "no window \"" + command.Title + "\" is shown";
+    return TStep::Wait;
+  }
+  if (verb == "wait") return TStep::Done;
+  if (verb == "resize") {
+    window->resize(std::atoi(command.Words[0].c_str()), std::atoi(command.Words[1].c_str()));
+    return TStep::Done;
+  }
+  if (verb == "dump" || verb == "shot") {
+    const QString path = Q(command.Rest);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (verb == "shot") {
+      if (!window->grab().save(path, "PNG")) throw ui::EUi("cannot write " + command.Rest);
+      return TStep::Done;
+    }
+    std::ofstream out(command.Rest, std::ios::binary);
+    out << DumpWindow(window);
+    if (!out.flush()) throw ui::EUi("cannot write " + command.Rest);
+    return TStep::Done;
+  }
+  if (verb == "menu") {
+    const std::vector<std::string> path = Split(command.Rest, '/');
+    QMenu* menu = TopMenu(window, path[0]);
+    if (menu == nullptr) {
+      QWidget* control = FindControl(window, path[0]);
+      menu = control == nullptr ? nullptr : ui::ControlPopup(control);
+    }
+    if (menu == nullptr) {
+      FWaitingFor = "no menu or popup \"" + path[0] + "\" in \"" + command.Title + "\"";
+      return TStep::Wait;
+    }
+    QAction* action = nullptr;
+    for (std::size_t index = 1; index < path.size(); ++index) {
+      action = EntryOf(menu, path[index]);
+      if (action == nullptr) {
+        // An entry whose caption holds "/" (a recent file): the rest of the path is its caption.
+        std::string rest = path[index];
+        for (std::size_t part = index + 1; part < path.size(); ++part) rest += "/" + path[part];
+        action = EntryOf(menu, rest);
+        index = path.size() - 1;
+      }
+      if (action == nullptr) throw ui::EUi("no menu entry \"" + command.Rest + "\"");
+      if (!action->isEnabled() || !action->isVisible()) {
+        FWaitingFor = "menu entry \"" + command.Rest + "\" is not enabled";
+        return TStep::Wait;
+      }
+      if (action->menu() != nullptr) menu = action->menu();
+    }
+    if (action != nullptr && action->menu() == nullptr)
+      Later(window, [action] { action->trigger(); });
+    return TStep::Done;
+  }
+  if (verb == "key") {
+    QKeySequence sequence = QKeySequence::fromString(Q(command.Rest));
+    if (sequence.isEmpty()) throw ui::EUi("unknown keys \"" + command.Rest + "\"");
+    const QKeyCombination combination = sequence[0];
+    QPointer<QWidget> target = QApplication::focusWidget();
+    if (target.isNull() || target->window() != window) target = window;
+    Later(window, [target, combination] {
+      if (!target.isNull())
+        QTest::keyClick(target.data(), combination.key(), combination.keyboardModifiers());
+    });
+    return TStep::Done;
+  }
+
+  QWidget* control = FindControl(window, command.Words[0]);
+  if (control == nullptr || !control->isVisible() || !control->isEnabled()) {
+    FWaitingFor =
+        "no shown and enabled control \"" + command.Words[0] + "\" in \"" + command.Title + "\"";
+    return TStep::Wait;
+  }
+  QPointer<QWidget> guarded(control);
+  if (verb == "set") {
+    const QString text = Q(command.Rest);
+    QLineEdit* edit = qobject_cast<QLineEdit*>(control);
+    if (auto* combo = qobject_cast<QComboBox*>(control); combo != nullptr && combo->isEditable())
+      edit = combo->lineEdit();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(control)) edit = spin->findChild<QLineEdit*>();
+    control->setFocus();
+    if (edit != nullptr) {
+      edit->selectAll();
+      edit->del();
+      edit->insert(text);
+      return TStep::Done;
+    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
+      plain->selectAll();
+      plain->insertPlainText(text);
+      return TStep::Done;
+    }
+    if (auto* rich = qobject_cast<QTextEdit*>(control)) {
+      rich->selectAll();
+      rich->insertPlainText(text);
+      return TStep::Done;
+    }
+    throw ui::EUi("control \"" + command.Words[0] + "\" takes no typing");
+  }
+  if (verb == "pick") {
+    const QString wanted = Q(command.Rest);
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+      int index = -1;
+      for (int item = 0; item < combo->count(); ++item) {
+        if (StripAccelerator(combo->itemText(item)) == wanted) index = item;
+      }
+      if (index < 0)
+        throw ui::EUi("\"" + command.Words[0] + "\" has no item \"" + command.Rest + "\"");
+      Later(combo, [combo, index] {
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+      });
+      return TStep::Done;
+    }
+    if (auto* group = dynamic_cast<ui::TRadioGroup*>(control)) {
+      const auto items = group->Items();
+      for (std::size_t item = 0; item < items.size(); ++item) {
+        if (Q(items[item]) == wanted) {
+          const int index = static_cast<int>(item);
+          Later(group, [group, index] { group->PickItem(index); });
+          return TStep::Done;
+        }
+      }
+      throw ui::EUi("\"" + command.Words[0] + "\" has no item \"" + command.Rest + "\"");
+    }
+    if (auto* list = qobject_cast<QListWidget*>(control)) {
+      const auto found = list->findItems(wanted, Qt::MatchExactly);
+      if (found.isEmpty())
+        throw ui::EUi("\"" + command.Words[0] + "\" has no item \"" + command.Rest + "\"");
+      QListWidgetItem* item = found.first();
+      Later(list, [list, item] {
+        list->setCurrentItem(item);
+        emit list->itemClicked(item);
+      });
+      return TStep::Done;
+    }
+    if (auto* tabs = qobject_cast<QTabBar*>(control)) {
+      for (int index = 0; index < tabs->count(); ++index) {
+        if (StripAccelerator(tabs->tabText(index)) == wanted) {
+          Later(tabs, [tabs, index] { tabs->setCurrentIndex(index); });
+          return TStep::Done;
+        }
+      }
+      throw ui::EUi("\"" + command.Words[0] + "\" has no tab \"" + command.Rest + "\"");
+    }
+    throw ui::EUi("control \"" + command.Words[0] + "\" has no items");
+  }
+  if (verb == "check") {
+    auto* button = qobject_cast<QAbstractButton*>(control);
+    if (button == nullptr || !button->isCheckable())
+      throw ui::EUi("control \"" + command.Words[0] + "\" cannot be checked");
+    const bool wanted = command.Words[1] == "1";
+    if (button->isChecked() != wanted) Later(button, [button] { button->click(); });
+    return TStep::Done;
+  }
+  if (verb == "click") {
+    if (auto* tool = qobject_cast<QToolButton*>(control);
+        tool != nullptr && tool->menu() != nullptr &&
+        tool->popupMode() == QToolButton::InstantPopup) {
+      QMenu* menu = tool->menu();
+      Later(tool, [tool, menu] { menu->popup(tool->mapToGlobal(QPoint(0, tool->height()))); });
+      return TStep::Done;
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+      Later(button, [button] { button->click(); });
+      return TStep::Done;
+    }
+    if (auto* label = dynamic_cast<ui::TClickLabel*>(control)) {
+      Later(label, [label] { label->Click(); });
+      return TStep::Done;
+    }
+    throw ui::EUi("control \"" + command.Words[0] + "\" cannot be clicked");
+  }
+  if (verb == "tree") {
+    auto* tree = qobject_cast<QTreeWidget*>(control);
+    if (tree == nullptr) throw ui::EUi("control \"" + command.Words[0] + "\" is no tree");
+    const std::vector<std::string> path = Split(command.Rest, '/');
+    QTreeWidgetItem* node = nullptr;
+    for (const std::string& part : path) {
+      QTreeWidgetItem* found = nullptr;
+      const int count = node == nullptr ? tree->topLevelItemCount() : node->childCount();
+      for (int index = 0; index < count && found == nullptr; ++index) {
+        QTreeWidgetItem* child = node == nullptr ? tree->topLevelItem(index) : node->child(index);
+        if (child->text(0).toStdString() == part) found = child;
+      }
+      if (found == nullptr) {
+        FWaitingFor = "no node \"" + command.Rest + "\" in \"" + command.Words[0] + "\"";
+        return TStep::Wait;
+      }
+      node = found;
+    }
+    Later(tree, [tree, node] {
+      tree->clearSelection();
+      tree->setCurrentItem(node);
+      node->setSelected(true);
+    });
+    return TStep::Done;
+  }
+  if (verb == "cell") {
+    auto* table = qobject_cast<QTableWidget*>(control);
+    if (table == nullptr) throw ui::EUi("control \"" + command.Words[0] + "\" is no grid");
+    const int row = std::atoi(command.Words[1].c_str());
+    const int column = std::atoi(command.Words[2].c_str());
+    if (row < 0 || row >= table->rowCount() || column < 0 || column >= table->columnCount()) {
+      FWaitingFor = "no cell " + command.Words[1] + "," + command.Words[2];
+      return TStep::Wait;
+    }
+    const QString text = Q(command.Rest);
+    Later(table, [table, row, column, text] {
+      QTableWidgetItem* item = table->item(row, column);
+      if (item == nullptr) {
+        item = new QTableWidgetItem;
+        table->setItem(row, column, item);
+      }
+      if (item->flags() & Qt::ItemIsUserCheckable)
+        item->setCheckState(text == "1" ? Qt::Checked : Qt::Unchecked);
+      else
+        item->setText(text);
+    });
+    return TStep::Done;
+  }
+  throw ui::EUi("unknown command '" + verb + "'");
+}
+
+}  // namespace uitool

@@ -1,0 +1,128 @@
+// uitool: drives the program's windows from a script for end-to-end tests.
+//   uitool [--timeout S] run SCRIPT              the window mode, as brannoch without parameters
+//   uitool [--timeout S] show CLASS [MODE] SCRIPT  one window class alone
+//   uitool classes                                the classes show knows
+// Stdout gets one line per event (SHOW, MSG, ASK, INPUT, FILE, OPEN); a command that does not
+// hold ends the run with 1 and "uitool: line N: <why>" on stderr.
+#include "UiScript.h"
+#include "WindowClasses.h"
+
+#include "app/UBrannoch.h"
+#include "ui/UDialogs.h"
+#include "ui/UGuiRunner.h"
+#include "ui/UNotifyUpdateDlg.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+int Usage() {
+  std::cerr << "usage: uitool [--timeout S] run SCRIPT\n"
+               "       uitool [--timeout S] show CLASS [MODE] SCRIPT\n"
+               "       uitool classes\n";
+  return 1;
+}
+
+std::string ReadScript(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read script " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  int timeoutSeconds = 20;
+  if (args.size() >= 2 && args[0] == "--timeout") {
+    timeoutSeconds = std::atoi(args[1].c_str());
+    if (timeoutSeconds <= 0) return Usage();
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.empty()) return Usage();
+  if (args[0] == "classes") {
+    for (const uitool::TWindowClass& windowClass : uitool::WindowClasses()) {
+      std::cout << windowClass.Name;
+      for (const std::string& mode : windowClass.Modes) std::cout << " " << mode;
+      std::cout << "\n";
+    }
+    return 0;
+  }
+  const bool run = args[0] == "run" && args.size() == 2;
+  const bool show = args[0] == "show" && (args.size() == 3 || args.size() == 4);
+  if (!run && !show) return Usage();
+
+  std::vector<uitool::TScriptCommand> commands;
+  try {
+    commands = uitool::ParseScript(ReadScript(args.back()));
+  } catch (const std::exception& error) {
+    std::cerr << "uitool: " << error.what() << "\n";
+    return 1;
+  }
+  const uitool::TWindowClass* windowClass = nullptr;
+  std::string mode;
+  if (show) {
+    windowClass = uitool::FindWindowClass(args[1]);
+    if (windowClass == nullptr) {
+      std::cerr << "uitool: unknown window class " << args[1] << "\n";
+      return 1;
+    }
+    if (args.size() == 4) mode = args[2];
+    if (!mode.empty() && !windowClass->AcceptsMode(mode)) {
+      std::cerr << "uitool: " << args[1] << " has no mode " << mode << "\n";
+      return 1;
+    }
+  }
+
+  // A test driver: without a display it uses Qt's offscreen platform.
+  if (!ui::HasDisplay()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  int qtArgc = 1;
+  auto qtApp = ui::NewApplication(qtArgc, argv);
+  auto dialogs = std::make_unique<ui::TScriptedDialogs>(
+      [](const std::string& line) { std::cout << line << std::endl; });
+  ui::TScriptedDialogs& scripted = *dialogs;
+  ui::SetDialogs(std::move(dialogs));
+  uitool::TScriptEngine engine(std::move(commands), scripted,
+                               std::chrono::milliseconds(timeoutSeconds * 1000));
+  qtApp->installEventFilter(&engine);
+  engine.Start();
+
+  int status = 0;
+  if (run) {
+    try {
+      app::TBrannoch& application = app::TBrannoch::Instance(argv[0], {});
+      status = application.Run();
+      app::TBrannoch::FreeInstance();
+    } catch (const std::exception& error) {
+      std::cerr << "uitool: " << error.what() << "\n";
+      return 2;
+    }
+  } else {
+    ui::InstallWindowLayer();
+    qtApp->setQuitOnLastWindowClosed(false);
+    try {
+      windowClass->Show(mode);
+    } catch (const std::exception& error) {
+      std::cerr << "uitool: " << error.what() << "\n";
+      return 2;
+    }
+    // The script ends the process (a closed dialog leaves it running until then); File/Exit
+    // of a main window ends the loop.
+    status = QApplication::exec();
+    ui::TNotifyUpdateDlg::StopChecks();
+  }
+  if (!engine.Finished()) engine.Fail(engine.NextLine(), "the program ended");
+  qtApp->removeEventFilter(&engine);
+  ui::SetDialogs(nullptr);
+  std::cout.flush();
+  return status;
+}

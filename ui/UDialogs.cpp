@@ -1,0 +1,210 @@
+#include "ui/UDialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace ui {
+
+namespace {
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+// "Sql File (*.sql)|*.sql|All (*.*)|*.*" into Qt's "Sql File (*.sql);;All (*.*)".
+QString QtFilter(const std::string& filter) {
+  QStringList parts = Q(filter).split('|');
+  QStringList names;
+  for (qsizetype index = 0; index < parts.size(); index += 2) names << parts[index];
+  return names.join(";;");
+}
+
+std::string WithDefaultExt(std::string path, const std::string& defaultExt) {
+  if (defaultExt.empty()) return path;
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    path += "." + defaultExt;
+  return path;
+}
+
+class TQtDialogs : public IDialogs {
+ public:
+  void Message(QWidget* parent, const std::string& text, const std::string& caption) override {
+    QMessageBox::information(parent, Q(caption.empty() ? "Brannoch" : caption), Q(text));
+  }
+  TAnswer Question(QWidget* parent, const std::string& text, TQuestionButtons buttons) override {
+    if (buttons == TQuestionButtons::YesNo) {
+      return QMessageBox::question(parent, "Confirm", Q(text)) == QMessageBox::Yes ? TAnswer::Yes
+                                                                                   : TAnswer::No;
+    }
+    const auto reply =
+        QMessageBox::question(parent, "Confirm", Q(text), QMessageBox::Ok | QMessageBox::Cancel);
+    return reply == QMessageBox::Ok ? TAnswer::OK : TAnswer::Cancel;
+  }
+  std::optional<std::string> Input(QWidget* parent, const std::string& caption,
+                                   const std::string& prompt, const std::string& initial) override {
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(parent, Q(caption), Q(prompt), QLineEdit::Normal, Q(initial), &ok);
+    if (!ok) return std::nullopt;
+    return text.toStdString();
+  }
+  std::optional<std::string> OpenFile(QWidget* parent, const std::string& caption,
+                                      const std::string& filter,
+                                      const std::string& defaultExt) override {
+    const QString path = QFileDialog::getOpenFileName(parent, Q(caption), {}, QtFilter(filter));
+    if (path.isEmpty()) return std::nullopt;
+    return WithDefaultExt(path.toStdString(), defaultExt);
+  }
+  std::optional<std::string> SaveFile(QWidget* parent, const std::string& caption,
+                                      const std::string& filter,
+                                      const std::string& defaultExt) override {
+    const QString path = QFileDialog::getSaveFileName(parent, Q(caption), {}, QtFilter(filter));
+    if (path.isEmpty()) return std::nullopt;
+    return WithDefaultExt(path.toStdString(), defaultExt);
+  }
+  std::optional<std::string> Folder(QWidget* parent, const std::string& caption,
+                                    const std::string& initial) override {
+    const QString path = QFileDialog::getExistingDirectory(parent, Q(caption), Q(initial));
+    if (path.isEmpty()) return std::nullopt;
+    return path.toStdString();
+  }
+  void ShellOpen(const std::string& target) override {
+    const QString text = Q(target);
+    const QUrl url =
+        text.contains("://") || text.startsWith("mailto:") ? QUrl(text) : QUrl::fromLocalFile(text);
+    QDesktopServices::openUrl(url);
+  }
+  void SetClipboardText(const std::string& text) override {
+    QApplication::clipboard()->setText(Q(text));
+  }
+  std::string ClipboardText() override { return QApplication::clipboard()->text().toStdString(); }
+};
+
+std::unique_ptr<IDialogs>& Current() {
+  static std::unique_ptr<IDialogs> dialogs;
+  return dialogs;
+}
+
+}  // namespace
+
+IDialogs& Dialogs() {
+  if (!Current()) Current() = std::make_unique<TQtDialogs>();
+  return *Current();
+}
+
+void SetDialogs(std::unique_ptr<IDialogs> dialogs) {
+  Current() = std::move(dialogs);
+}
+
+std::string EscapeLineBreaks(const std::string& text) {
+  std::string out;
+  for (std::size_t index = 0; index < text.size(); ++index) {
+    const char c = text[index];
+    if (c == '\r') {
+      if (index + 1 < text.size() && text[index + 1] == '\n') ++index;
+      out += "\\n";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+const char* AnswerName(TAnswer answer) {
+  switch (answer) {
+    case TAnswer::OK:
+      return "OK";
+    case TAnswer::Cancel:
+      return "Cancel";
+    case TAnswer::Yes:
+      return "Yes";
+    case TAnswer::No:
+      return "No";
+  }
+  return "Cancel";
+}
+
+std::optional<TScriptedDialogs::TQueued> TScriptedDialogs::TakeQueued() {
+  if (FQueue.empty()) return std::nullopt;
+  TQueued queued = FQueue.front();
+  FQueue.pop_front();
+  return queued;
+}
+
+void TScriptedDialogs::Emit(const std::string& line) {
+  if (FOnLine) FOnLine(line);
+}
+
+void TScriptedDialogs::Message(QWidget*, const std::string& text, const std::string&) {
+  // A queued answer belongs to the box it was meant for: a message takes (and drops) one.
+  if (!FQueue.empty()) FQueue.pop_front();
+  Emit("MSG\t" + EscapeLineBreaks(text));
+}
+
+TAnswer TScriptedDialogs::Question(QWidget*, const std::string& text, TQuestionButtons buttons) {
+  TAnswer answer = buttons == TQuestionButtons::YesNo ? TAnswer::No : TAnswer::Cancel;
+  if (auto queued = TakeQueued()) {
+    const bool yes = queued->Answer == TAnswer::OK || queued->Answer == TAnswer::Yes;
+    if (buttons == TQuestionButtons::YesNo)
+      answer = yes ? TAnswer::Yes : TAnswer::No;
+    else
+      answer = yes ? TAnswer::OK : TAnswer::Cancel;
+  }
+  Emit("ASK\t" + EscapeLineBreaks(text) + "\t" + AnswerName(answer));
+  return answer;
+}
+
+std::optional<std::string> TScriptedDialogs::Input(QWidget*, const std::string& caption,
+                                                   const std::string&, const std::string&) {
+  std::optional<std::string> answer;
+  if (auto queued = TakeQueued()) {
+    if (queued->Answer == TAnswer::OK || queued->Answer == TAnswer::Yes) answer = queued->Text;
+  }
+  Emit("INPUT\t" + EscapeLineBreaks(caption) + "\t" + EscapeLineBreaks(answer.value_or("Cancel")));
+  return answer;
+}
+
+std::optional<std::string> TScriptedDialogs::FileAnswer(const std::string& caption) {
+  std::optional<std::string> answer;
+  if (auto queued = TakeQueued()) {
+    if (queued->Answer == TAnswer::OK || queued->Answer == TAnswer::Yes) answer = queued->Text;
+  }
+  Emit("FILE\t" + EscapeLineBreaks(caption) + "\t" + EscapeLineBreaks(answer.value_or("Cancel")));
+  return answer;
+}
+
+std::optional<std::string> TScriptedDialogs::OpenFile(QWidget*, const std::string& caption,
+                                                      const std::string&,
+                                                      const std::string& defaultExt) {
+  auto answer = FileAnswer(caption);
+  if (answer) answer = WithDefaultExt(*answer, defaultExt);
+  return answer;
+}
+
+std::optional<std::string> TScriptedDialogs::SaveFile(QWidget*, const std::string& caption,
+                                                      const std::string&,
+                                                      const std::string& defaultExt) {
+  auto answer = FileAnswer(caption);
+  if (answer) answer = WithDefaultExt(*answer, defaultExt);
+  return answer;
+}
+
+std::optional<std::string> TScriptedDialogs::Folder(QWidget*, const std::string& caption,
+                                                    const std::string&) {
+  return FileAnswer(caption);
+}
+
+void TScriptedDialogs::ShellOpen(const std::string& target) {
+  Emit("OPEN\t" + EscapeLineBreaks(target));
+}
+
+}  // namespace ui

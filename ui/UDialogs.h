@@ -1,0 +1,95 @@
+// The one seam for message, question and input boxes, file and folder dialogs, shell opens and
+// the clipboard. Windows ask through Dialogs(); the program answers with real Qt boxes, tests
+// and uitool with TScriptedDialogs, which records each call and takes queued answers.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace ui {
+
+enum class TAnswer { OK, Cancel, Yes, No };
+enum class TQuestionButtons { OKCancel, YesNo };
+
+class IDialogs {
+ public:
+  virtual ~IDialogs() = default;
+  virtual void Message(QWidget* parent, const std::string& text,
+                       const std::string& caption = {}) = 0;
+  // OKCancel answers OK or Cancel, YesNo answers Yes or No.
+  virtual TAnswer Question(QWidget* parent, const std::string& text, TQuestionButtons buttons) = 0;
+  virtual std::optional<std::string> Input(QWidget* parent, const std::string& caption,
+                                           const std::string& prompt,
+                                           const std::string& initial) = 0;
+  // filter as "Sql File (*.sql)|*.sql"; the default extension is added to a name without one.
+  virtual std::optional<std::string> OpenFile(QWidget* parent, const std::string& caption,
+                                              const std::string& filter,
+                                              const std::string& defaultExt) = 0;
+  virtual std::optional<std::string> SaveFile(QWidget* parent, const std::string& caption,
+                                              const std::string& filter,
+                                              const std::string& defaultExt) = 0;
+  virtual std::optional<std::string> Folder(QWidget* parent, const std::string& caption,
+                                            const std::string& initial) = 0;
+  // Opens a file, a folder, a web page or a mailto: address with the desktop's default program.
+  virtual void ShellOpen(const std::string& target) = 0;
+  virtual void SetClipboardText(const std::string& text) = 0;
+  virtual std::string ClipboardText() = 0;
+};
+
+IDialogs& Dialogs();
+// Replaces the seam (the previous one is freed); nullptr restores the Qt boxes.
+void SetDialogs(std::unique_ptr<IDialogs> dialogs);
+
+// Records every call as one line ("MSG\t<text>", "ASK\t<text>\t<answer>",
+// "INPUT\t<caption>\t<answer>", "FILE\t<caption>\t<answer>", "OPEN\t<target>"; line breaks as
+// "\n") and answers from a queue; unqueued: questions No or Cancel, input and file dialogs
+// Cancel.
+class TScriptedDialogs : public IDialogs {
+ public:
+  using TLineFn = std::function<void(const std::string& line)>;
+  explicit TScriptedDialogs(TLineFn onLine) : FOnLine(std::move(onLine)) {}
+
+  struct TQueued {
+    TAnswer Answer = TAnswer::OK;
+    std::string Text;
+  };
+  void Queue(TAnswer answer, std::string text = {}) { FQueue.push_back({answer, std::move(text)}); }
+  std::size_t QueuedCount() const { return FQueue.size(); }
+  // Takes the next queued answer for a modal window that is not a box (nullopt when none).
+  std::optional<TQueued> TakeQueued();
+
+  void Message(QWidget* parent, const std::string& text, const std::string& caption) override;
+  TAnswer Question(QWidget* parent, const std::string& text, TQuestionButtons buttons) override;
+  std::optional<std::string> Input(QWidget* parent, const std::string& caption,
+                                   const std::string& prompt, const std::string& initial) override;
+  std::optional<std::string> OpenFile(QWidget* parent, const std::string& caption,
+                                      const std::string& filter,
+                                      const std::string& defaultExt) override;
+  std::optional<std::string> SaveFile(QWidget* parent, const std::string& caption,
+                                      const std::string& filter,
+                                      const std::string& defaultExt) override;
+  std::optional<std::string> Folder(QWidget* parent, const std::string& caption,
+                                    const std::string& initial) override;
+  void ShellOpen(const std::string& target) override;
+  void SetClipboardText(const std::string& text) override { FClipboard = text; }
+  std::string ClipboardText() override { return FClipboard; }
+
+ private:
+  std::optional<std::string> FileAnswer(const std::string& caption);
+  void Emit(const std::string& line);
+
+  TLineFn FOnLine;
+  std::deque<TQueued> FQueue;
+  std::string FClipboard;
+};
+
+// "a\nb" for a text with a line break (CR LF, CR or LF), as event lines show it.
+std::string EscapeLineBreaks(const std::string& text);
+const char* AnswerName(TAnswer answer);
+
+}  // namespace ui

@@ -1,0 +1,115 @@
+// The tab strip above the MDI area: one tab per child window, paired with its child by a tag,
+// with "Close" and "Rename" on the strip's popup; and the form managers, the main window's one
+// entry for child windows, the log viewer and the task list.
+#pragma once
+
+#include <QDialog>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QPlainTextEdit;
+class QTabBar;
+
+namespace ui {
+
+class TTabRenameDlg : public QDialog {
+ public:
+  explicit TTabRenameDlg(QWidget* parent);
+  // Shows the name in the label and the edit; true when OK closed the dialog.
+  bool Execute(const QString& currentName);
+  QString NewName() const;
+
+ private:
+  QLabel* FLblCurrentName;
+  QLineEdit* FEdtNewName;
+};
+
+class TMDIPager {
+ public:
+  TMDIPager(QWidget* mainForm, QMdiArea* area, QTabBar* pageControl);
+  ~TMDIPager();
+  TMDIPager(const TMDIPager&) = delete;
+  TMDIPager& operator=(const TMDIPager&) = delete;
+
+  // Opens the widget that create makes as a maximized child with a tab captioned caption; on a
+  // failure shows "Form create error, ..." and answers nullptr.
+  QMdiSubWindow* OpenChild(const std::function<QWidget*()>& create, const QString& caption);
+  void SelectPage(int index);
+  int GetPageCount() const;
+  // Closes every child, from the last to the first.
+  void CloseAll();
+  // The strip's popup entries act on the tab at this index.
+  void PopupAt(int tabIndex);
+  void CloseTabClick();
+  void RenameTabClick();
+  QMenu* PopupMenu() const { return FPopupMenu; }
+
+ private:
+  void ChildClosed(int tag);
+  void ShowActiveChild();
+  QMdiSubWindow* ChildOfTag(int tag) const;
+  int TabOfTag(int tag) const;
+
+  QObject FContext;  // the receiver of every connection: they end with the pager
+  QPointer<QWidget> FMainForm;
+  QPointer<QMdiArea> FArea;
+  QPointer<QTabBar> FPageControl;
+  QMenu* FPopupMenu;
+  TTabRenameDlg* FRenameForm;
+  int FPopupTabIndex = -1;
+  int FNextTag = 1;
+};
+
+class TLogViewerForm : public QDialog {
+ public:
+  explicit TLogViewerForm(QWidget* parent);
+  void LoadLog(const std::string& text);
+
+ private:
+  QPlainTextEdit* FMemLog;
+};
+
+class TMDIFormManager {
+ public:
+  TMDIFormManager(QWidget* mainForm, QMdiArea* area, QTabBar* pageControl);
+  virtual ~TMDIFormManager();
+  TMDIFormManager(const TMDIFormManager&) = delete;
+  TMDIFormManager& operator=(const TMDIFormManager&) = delete;
+  virtual void ActivateForm(int index);
+  virtual int GetFormCount() const;
+  virtual void CloseAllForms();
+  TMDIPager& Pager() { return *FPager; }
+
+ protected:
+  QWidget* MainForm() const { return FMainForm; }
+
+ private:
+  QPointer<QWidget> FMainForm;
+  std::unique_ptr<TMDIPager> FPager;
+};
+
+class TConvertFormManager : public TMDIFormManager {
+ public:
+  using TMDIFormManager::TMDIFormManager;
+  void ShowTaskList();
+  // The log viewer with the process-wide debug log, modally.
+  void ShowLog();
+};
+
+class TDBConvertFormManager : public TConvertFormManager {
+ public:
+  using TConvertFormManager::TConvertFormManager;
+  void NewSqlWindow(const std::string& prefix);
+  void OpenSqlFile(const std::string& fileName, const std::string& prefix);
+  void RunSql(const std::string& sql, const std::string& prefix);
+};
+
+}  // namespace ui

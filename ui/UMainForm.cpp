@@ -1,0 +1,448 @@
+#include "ui/UMainForm.h"
+
+#include "ui/UControls.h"
+#include "ui/UDBObjectView.h"
+#include "ui/UDialogFactory.h"
+#include "ui/UDialogs.h"
+#include "ui/UGuard.h"
+#include "ui/UInfoDialogs.h"
+#include "ui/UMDIPager.h"
+#include "ui/USelectDestFileTypeDlg.h"
+#include "ui/UWizardLauncher.h"
+
+#include "app/UDBConvertApp.h"
+#include "app/UMakerServices.h"
+#include "conversion/UConvertTypeOptions.h"
+#include "database/UDBDictionary.h"
+#include "database/UDBLogon.h"
+#include "database/UDBObjectFactory.h"
+#include "foundation/UFileUtil.h"
+#include "platform/Version.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStyle>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace ui {
+
+namespace {
+constexpr int kLeftPaneWidth = 233;
+constexpr const char* kSupportMail = "mailto:support@brannoch.example";
+}  // namespace
+
+bool TDBFacade::Logon() {
+  if (FFactory == nullptr) return false;
+  database::TDBLogon& logon = FFactory->GetLogon();
+  logon.Logoff();
+  return logon.LogonByForm();
+}
+
+bool TDBFacade::Logoff() {
+  if (FFactory == nullptr) return true;
+  FFactory->GetLogon().Logoff();
+  return !FFactory->GetLogon().IsConnected();
+}
+
+bool TDBFacade::IsConnected() const {
+  return FFactory != nullptr && FFactory->GetLogon().IsConnected();
+}
+
+std::string TDBFacade::GetConnectionText() const {
+  return FFactory == nullptr ? std::string() : FFactory->GetDictionary().GetConnectionText();
+}
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+  setObjectName("MainForm");
+  FDialogFactory = std::make_unique<TDialogFactory>();
+  if (app::TApp::HasInstance()) {
+    if (auto* application = dynamic_cast<app::TDBConvertApp*>(&app::TApp::Instance()))
+      FFactory = application->SourceDBFactory();
+  }
+  FFacade = std::make_unique<TDBFacade>();
+  FFacade->SetFactory(FFactory);
+  BuildPanes();
+  FFormManager = std::make_unique<TDBConvertFormManager>(this, FMdiArea, FPgcChild);
+  BuildActions();
+  BuildMenus();
+  BuildToolBar();
+  FObjectView = std::make_unique<TDBObjectView>(FTvDB, FLblSchema, FCbbSchema, FPmTree);
+  FObjectView->OnViewTableData = [this] { ViewTableDataExecute(); };
+  FAbout->setText("&About Brannoch");
+  setWindowTitle("Brannoch");
+  FSelectDestDlg = new TSelectDestFileTypeDlg(this);
+  SetConnectedCommands(false);
+  FCbbSchema->setEnabled(false);
+  resize(952, 670);
+  if (const QScreen* screen = QApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+TMainForm::~TMainForm() = default;
+
+QAction* TMainForm::NewAction(const char* name, const char* caption,
+                              std::function<void()> handler) {
+  auto* action = new QAction(caption, this);
+  action->setObjectName(name);
+  connect(action, &QAction::triggered, this, Guarded([handler](bool) { handler(); }));
+  return action;
+}
+
+void TMainForm::BuildActions() {
+  FActLogon = NewAction("actLogon", "&Logon", [this] { LogonExecute(); });
+  FActLogoff = NewAction("actLogoff", "Log&off", [this] { LogoffExecute(); });
+  FActTableToFile = NewAction("actTableToFile", "Export &Table To File", [this] { TableToFile(); });
+  FActQueryToFile = NewAction("actQueryToFile", "Export &Query To File", [this] { QueryToFile(); });
+  FActTablesToFiles =
+      NewAction("actTablesToFiles", "Export Tables To &Files", [this] { TablesToFiles(); });
+  FActTablesToFile =
+      NewAction("actTablesToFile", "Export Si&milar Tables To File", [this] { TablesToFile(); });
+  FActTableToFileSession = NewAction("actTableToFileSession", "Export &Table To File Session",
+                                     [this] { TableToFileSession(); });
+  FActQueryToFileSession = NewAction("actQueryToFileSession", "Export &Query To File Session",
+                                     [this] { QueryToFileSession(); });
+  FActTablesToFilesSession = NewAction("actTablesToFilesSession", "Export Tables To &Files Session",
+                                       [this] { TablesToFilesSession(); });
+  FActTablesToFileSession =
+      NewAction("actTablesToFileSession", "Export Si&milar Tables To File Session",
+                [this] { TablesToFileSession(); });
+  FActQuery = NewAction("actQuery", "Sql Q&uery", [this] { FFormManager->NewSqlWindow(""); });
+  FActOpenSql = NewAction("actOpenSql", "Open Sql Fi&le", [this] {
+    if (auto file = Dialogs().OpenFile(this, "Open Sql File", "Sql File (*.sql)|*.sql", "sql"))
+      FFormManager->OpenSqlFile(*file, "");
+  });
+  FActCreateBatchFile = NewAction("actCreateBatchFile", "Create &Batch File", [this] {
+    Dialogs().Message(this, "Create Batch File is not available yet.");
+  });
+  FActExit = NewAction("actExit", "E&xit", [] { QApplication::exit(0); });
+  FActViewTableData =
+      NewAction("actViewTableData", "View Table Data", [this] { ViewTableDataExecute(); });
+  FActViewTableData->setEnabled(false);
+}
+
+void TMainForm::BuildMenus() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName("mmMain");
+  QMenu* file = bar->addMenu("&File");
+  file->setObjectName("File1");
+  file->addActions({FActTableToFile, FActQueryToFile, FActTablesToFiles, FActTablesToFile,
+                    FActQuery, FActOpenSql});
+  FOpenSessionMenu = file->addMenu("Open &Session");
+  FOpenSessionMenu->setObjectName("OpenSession1");
+  FOpenSessionMenu->addActions({FActTableToFileSession, FActQueryToFileSession,
+                                FActTablesToFilesSession, FActTablesToFileSession});
+  file->addSeparator();
+  file->addAction(FActExit);
+
+  QMenu* database = bar->addMenu("&Database");
+  database->setObjectName("Database1");
+  database->addActions({FActLogon, FActLogoff});
+  database->addSeparator();
+  database->addAction(NewAction("DatabaseInformation1", "Database &Information", [this] {
+    TDBInfoDlg dialog(this);
+    dialog.exec();
+  }));
+
+  QMenu* tools = bar->addMenu("&Tools");
+  tools->setObjectName("Tools1");
+  tools->addAction(FActCreateBatchFile);
+  tools->addAction(
+      NewAction("ScheduledTasks1", "Scheduled &Tasks", [this] { FFormManager->ShowTaskList(); }));
+
+  QMenu* window = bar->addMenu("&Window");
+  window->setObjectName("Window1");
+  window->addAction(
+      NewAction("WindowArrange1", "&Arrange", [this] { FMdiArea->tileSubWindows(); }));
+  window->addAction(
+      NewAction("WindowCascade1", "&Cascade", [this] { FMdiArea->cascadeSubWindows(); }));
+  window->addAction(
+      NewAction("WindowClose1", "Cl&ose", [this] { FMdiArea->closeActiveSubWindow(); }));
+  window->addAction(NewAction("WindowMinimizeAll1", "&Minimize All", [this] {
+    for (auto* child : FMdiArea->subWindowList()) child->showMinimized();
+  }));
+  window->addAction(NewAction("WindowTileHorizontal1", "Tile &Horizontally",
+                              [this] { FMdiArea->tileSubWindows(); }));
+  window->addAction(
+      NewAction("WindowTileVertical1", "Tile &Vertically", [this] { FMdiArea->tileSubWindows(); }));
+
+  QMenu* help = bar->addMenu("&Help");
+  help->setObjectName("Help1");
+  help->addAction(NewAction("Content1", "&Content", [] {
+    const auto folder = std::filesystem::path(platform::ExecutablePath()).parent_path();
+    Dialogs().ShellOpen((folder / "Help.chm").string());
+  }));
+  help->addSeparator();
+  help->addAction(NewAction("ShowLog1", "Show &Log", [this] { FFormManager->ShowLog(); }));
+  help->addAction(NewAction("OpenExceptionFile1", "Open &Exception File", [] {
+    Dialogs().ShellOpen(foundation::GetExceptionLogPath(foundation::kProductName));
+  }));
+  help->addSeparator();
+  help->addAction(
+      NewAction("Home1", "&Homepage", [] { Dialogs().ShellOpen(app::ProductPageUrl()); }));
+  help->addAction(
+      NewAction("SupportEmail1", "Support E&mail", [] { Dialogs().ShellOpen(kSupportMail); }));
+  help->addSeparator();
+  help->addAction(
+      NewAction("mniCheckUpdate1", "Check &Update", [this] { FDialogFactory->CheckUpdate(); }));
+  FAbout = NewAction("About1", "&About", [this] { FDialogFactory->ShowAbout(this); });
+  help->addAction(FAbout);
+
+  FPmExport = new QMenu(this);
+  FPmExport->setObjectName("pmExport");
+  FPmExport->addActions({FActTableToFile, FActTablesToFiles, FActQueryToFile, FActTablesToFile});
+  FPmSession = new QMenu(this);
+  FPmSession->setObjectName("pmSession");
+  FPmSession->addActions({FActTableToFileSession, FActTablesToFilesSession, FActQueryToFileSession,
+                          FActTablesToFileSession});
+  FPmSql = new QMenu(this);
+  FPmSql->setObjectName("pmSql");
+  FPmTree = new QMenu(this);
+  FPmTree->setObjectName("pmTree");
+  FPmTree->addActions({FActTableToFile, FActTablesToFiles, FActQueryToFile, FActTablesToFile});
+  SetControlPopup(FTvDB, FPmTree);
+  FTvDB->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(FTvDB, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+    FPmTree->popup(FTvDB->viewport()->mapToGlobal(position));
+  });
+}
+
+void TMainForm::BuildToolBar() {
+  QToolBar* bar = addToolBar("Main");
+  bar->setObjectName("tlbMain");
+  bar->setMovable(false);
+  bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  const auto button = [&](const char* name, const char* text, QStyle::StandardPixmap pixmap) {
+    auto* tool = new QToolButton(bar);
+    tool->setObjectName(name);
+    tool->setText(text);
+    tool->setToolTip(StripAccelerator(text));
+    tool->setIcon(style()->standardIcon(pixmap));
+    tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->addWidget(tool);
+    return tool;
+  };
+  auto* logon = button("btnLogon", "Logon", QStyle::SP_DialogYesButton);
+  logon->setDefaultAction(FActLogon);
+  auto* logoff = button("btnLogoff", "Logoff", QStyle::SP_DialogNoButton);
+  logoff->setDefaultAction(FActLogoff);
+  bar->addSeparator();
+  FBtnExport = button("btnExport", "Export", QStyle::SP_DialogSaveButton);
+  FBtnExport->setMenu(FPmExport);
+  FBtnExport->setPopupMode(QToolButton::InstantPopup);
+  SetControlPopup(FBtnExport, FPmExport);
+  FBtnSessions = button("btnSessions", "Sessions", QStyle::SP_DialogOpenButton);
+  FBtnSessions->setToolTip("Open Session");
+  FBtnSessions->setMenu(FPmSession);
+  FBtnSessions->setPopupMode(QToolButton::InstantPopup);
+  SetControlPopup(FBtnSessions, FPmSession);
+  auto* query = button("btnQuery", "Query", QStyle::SP_FileDialogContentsView);
+  query->setDefaultAction(FActQuery);
+  query->setMenu(FPmSql);
+  query->setPopupMode(QToolButton::MenuButtonPopup);
+  SetControlPopup(query, FPmSql);
+  bar->addSeparator();
+  FBtnTaskList = button("btnTaskList", "Select Task", QStyle::SP_FileDialogListView);
+  connect(FBtnTaskList, &QToolButton::clicked, this,
+          Guarded([this] { FDialogFactory->ShowStartTask(this, *this); }));
+}
+
+void TMainForm::BuildPanes() {
+  auto* central = new QWidget(this);
+  central->setObjectName("pnlClient");
+  FPnlBg = new QWidget(central);
+  FPnlBg->setObjectName("pnlBg");
+  FPnlBg->setFixedWidth(kLeftPaneWidth);
+  auto* schemaPanel = new QWidget(FPnlBg);
+  schemaPanel->setObjectName("pnlSchema");
+  FLblSchema = new QLabel("Sc&hema", schemaPanel);
+  FLblSchema->setObjectName("lblSchema");
+  FCbbSchema = new QComboBox(schemaPanel);
+  FCbbSchema->setObjectName("cbbSchema");
+  FLblSchema->setBuddy(FCbbSchema);
+  auto* schemaLayout = new QHBoxLayout(schemaPanel);
+  schemaLayout->setContentsMargins(0, 0, 0, 0);
+  schemaLayout->addWidget(FLblSchema);
+  schemaLayout->addWidget(FCbbSchema, 1);
+  FTvDB = new QTreeWidget(FPnlBg);
+  FTvDB->setObjectName("tvDB");
+  FTvDB->setHeaderHidden(true);
+  auto* leftLayout = new QVBoxLayout(FPnlBg);
+  leftLayout->setContentsMargins(2, 2, 2, 2);
+  leftLayout->addWidget(schemaPanel);
+  leftLayout->addWidget(FTvDB, 1);
+
+  auto* right = new QWidget(central);
+  right->setObjectName("pnlChildren");
+  FPgcChild = new QTabBar(right);
+  FPgcChild->setObjectName("pgcChild");
+  FPgcChild->setFixedHeight(25);
+  FPgcChild->setExpanding(false);
+  FMdiArea = new QMdiArea(right);
+  FMdiArea->setObjectName("mdiClient");
+  auto* rightLayout = new QVBoxLayout(right);
+  rightLayout->setContentsMargins(0, 0, 0, 0);
+  rightLayout->setSpacing(0);
+  rightLayout->addWidget(FPgcChild);
+  rightLayout->addWidget(FMdiArea, 1);
+  auto* layout = new QHBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(FPnlBg);
+  layout->addWidget(right, 1);
+  setCentralWidget(central);
+}
+
+void TMainForm::SetConnectedCommands(bool connected) {
+  FActLogon->setEnabled(!connected);
+  for (QAction* action :
+       {FActLogoff, FActTableToFile, FActTablesToFile, FActTablesToFiles, FActQueryToFile,
+        FActTableToFileSession, FActTablesToFileSession, FActTablesToFilesSession,
+        FActQueryToFileSession, FActQuery, FActOpenSql, FActCreateBatchFile})
+    action->setEnabled(connected);
+  FBtnExport->setEnabled(connected);
+  FBtnSessions->setEnabled(connected);
+  FBtnTaskList->setEnabled(connected);
+  FOpenSessionMenu->setEnabled(connected);
+  FOpenSessionMenu->menuAction()->setEnabled(connected);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!FFirstShow) return;
+  FFirstShow = false;
+  // After the window is on screen: the logon form, then the start dialog once.
+  QTimer::singleShot(0, this, Guarded([this] {
+                       if (!FFacade->IsConnected()) FActLogon->trigger();
+                       if (FFacade->IsConnected()) FDialogFactory->ShowStartTaskOnce(this, *this);
+                     }));
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  QMainWindow::closeEvent(event);
+  if (event->isAccepted()) QApplication::exit(0);
+}
+
+void TMainForm::LogonExecute() {
+  if (!FFacade->Logon()) return;
+  SetConnectedCommands(true);
+  FDictionary = &FFactory->GetDictionary();
+  FObjectView->Attach(*FFactory);
+  setWindowTitle(Q("Brannoch -- " + FFacade->GetConnectionText()));
+}
+
+void TMainForm::LogoffExecute() {
+  if (!FFacade->Logoff()) return;
+  SetConnectedCommands(false);
+  FObjectView->Clear();
+  setWindowTitle("Brannoch -- Not Logged On");
+  FFormManager->CloseAllForms();
+}
+
+void TMainForm::StartExport(const std::string& convertType, const std::string& caption) {
+  conversion::TConvertTypeOptions options;
+  options.SetConvertType(convertType);
+  options.SetSourceType(convertType.substr(0, convertType.find("To")));
+  FSelectDestDlg->ResetConfirmed();
+  if (!FSelectDestDlg->Execute()) return;
+  std::string destType = FSelectDestDlg->GetDestType();
+  if (convertType == "TableSetToSelectFileSet") destType += "Set";
+  options.SetDestType(destType);
+  LaunchWizard(this, options, {}, caption);
+  activateWindow();
+  raise();
+}
+
+void TMainForm::TableToFile() {
+  StartExport("TableToSelectFile", "Export Table To File");
+}
+void TMainForm::QueryToFile() {
+  StartExport("QueryToSelectFile", "Export Query To File");
+}
+void TMainForm::TablesToFiles() {
+  StartExport("TableSetToSelectFileSet", "Export Tables To Files");
+}
+void TMainForm::TablesToFile() {
+  StartExport("TableSetToSelectFile", "Export Similar Tables To File");
+}
+
+void TMainForm::OpenSession(const char* caption, const char* defaultExt, const char* filter,
+                            void (TMainForm::*open)(const std::string&)) {
+  if (auto file = Dialogs().OpenFile(this, caption, filter, defaultExt)) (this->*open)(*file);
+}
+
+void TMainForm::TableToFileSession() {
+  OpenSession("Export Table To File Session", "uld", "Export Table Session File (*.uld)|*.uld",
+              &TMainForm::OpenTableSession);
+}
+void TMainForm::QueryToFileSession() {
+  OpenSession("Export Query To File Session", "ulq", "Export Qeury Session File (*.ulq)|*.ulq",
+              &TMainForm::OpenQuerySession);
+}
+void TMainForm::TablesToFilesSession() {
+  OpenSession("Export Tables To Files Session", "ula",
+              "Export All Tables Session File (*.ula)|*.ula", &TMainForm::OpenAllTablesSession);
+}
+void TMainForm::TablesToFileSession() {
+  OpenSession("Export Similar Tables To File Session", "uls",
+              "Export Similar Tables Session File (*.uls)|*.uls",
+              &TMainForm::OpenSimilarTablesSession);
+}
+
+void TMainForm::OpenSessionWizard(const std::string& fileName, const std::string& convertType,
+                                  const std::string& sourceType, bool forceSet,
+                                  const std::string& caption) {
+  conversion::TConvertTypeOptions options;
+  options.SetConvertType(convertType);
+  options.SetSourceType(sourceType);
+  std::string destType = conversion::TConvertTypeOptions::ReadUnloadFileType(fileName);
+  if (forceSet && destType.find("Set") == std::string::npos) destType += "Set";
+  options.SetDestType(destType);
+  LaunchWizard(this, options, fileName, caption);
+  activateWindow();
+  raise();
+}
+
+void TMainForm::OpenTableSession(const std::string& fileName) {
+  OpenSessionWizard(fileName, "TableToSelectFile", "Table", false, "Export Table To File Session");
+}
+void TMainForm::OpenQuerySession(const std::string& fileName) {
+  OpenSessionWizard(fileName, "QueryToSelectFile", "Query", false, "Export Query To File Session");
+}
+void TMainForm::OpenAllTablesSession(const std::string& fileName) {
+  OpenSessionWizard(fileName, "TableSetToSelectFileSet", "TableSet", true,
+                    "Export Tables To Files Session");
+}
+void TMainForm::OpenSimilarTablesSession(const std::string& fileName) {
+  OpenSessionWizard(fileName, "TableSetToSelectFile", "TableSet", false,
+                    "Export Similar Tables To File Session");
+}
+
+void TMainForm::ViewTableDataExecute() {
+  const std::string object = FObjectView->GetSelectedObject();
+  if (object.empty()) {
+    Dialogs().Message(this, "Please select a table or view.");
+    return;
+  }
+  RunSqlInWindow(FDictionary->GetSelectAllSql(FObjectView->GetSchema(), object));
+}
+
+void TMainForm::RunSqlInWindow(const std::string& sql) {
+  FFormManager->RunSql(sql, "");
+}
+
+}  // namespace ui

@@ -1,0 +1,27 @@
+#include "ui/UWizardLauncher.h"
+
+#include "ui/UDialogs.h"
+
+namespace ui {
+
+namespace {
+TWizardLauncher& Launcher() {
+  static TWizardLauncher launcher;
+  return launcher;
+}
+}  // namespace
+
+void SetWizardLauncher(TWizardLauncher launcher) {
+  Launcher() = std::move(launcher);
+}
+
+void LaunchWizard(QWidget* parent, const conversion::TConvertTypeOptions& options,
+                  const std::string& sessionFile, const std::string& caption) {
+  if (!Launcher()) {
+    Dialogs().Message(parent, caption + " is not available yet.");
+    return;
+  }
+  Launcher()(parent, options, sessionFile);
+}
+
+}  // namespace ui

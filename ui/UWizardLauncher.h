@@ -1,0 +1,26 @@
+// The hand-over from the main window's export and session commands to the export wizards: one
+// function gets the convert type options (and, for a saved session, its file) and runs the
+// wizard modally. The wizards install it; until then the command says it is not available.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace conversion {
+class TConvertTypeOptions;
+}
+
+namespace ui {
+
+using TWizardLauncher =
+    std::function<void(QWidget* parent, const conversion::TConvertTypeOptions& options,
+                       const std::string& sessionFile)>;
+
+void SetWizardLauncher(TWizardLauncher launcher);
+// Runs the installed wizard; without one shows "<caption> is not available yet.".
+void LaunchWizard(QWidget* parent, const conversion::TConvertTypeOptions& options,
+                  const std::string& sessionFile, const std::string& caption);
+
+}  // namespace ui

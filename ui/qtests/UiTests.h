@@ -1,0 +1,67 @@
+// The QtTest classes of the window layer; main.cpp runs them one after another.
+#pragma once
+
+#include <QObject>
+
+class TFormFrameworkTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void writingTheModelIntoTheViewFiresNoChange();
+  void aSubControllersChangeReachesItsParentFirst();
+  void loadAndSaveFailuresAreLoggedOncePerLevel_data();
+  void loadAndSaveFailuresAreLoggedOncePerLevel();
+  void validationStopsAtTheFirstFailingPage();
+  void misconfiguredTreesAndPagesFailWithNames();
+};
+
+class TViewConfigurationTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void changesPropagateInTheirOrder();
+};
+
+class TPagerTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void cleanup();
+  void closingATabActivatesItsNeighbour_data();
+  void closingATabActivatesItsNeighbour();
+  void everyWayOfClosingRemovesExactlyItsTab();
+  void renameKeepsBlanksAndRefusesBlankNames();
+  void aFailingChildOpensNothing();
+};
+
+class TMainWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void cleanup();
+  void exportCommandsHandTheirConvertTypeToTheWizard_data();
+  void exportCommandsHandTheirConvertTypeToTheWizard();
+  void aClosedFormatDialogStartsNoWizardAndTheChoiceSurvives();
+  void sessionCommandsTakeTheKindFromTheCommand_data();
+  void sessionCommandsTakeTheKindFromTheCommand();
+  void destinationTypesOfTheFormatItems();
+  void notConnectedStateAndScreenshots();
+};
+
+class TSmallWindowsTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void cleanup();
+  void versionLabelFormatsTheFileVersion_data();
+  void versionLabelFormatsTheFileVersion();
+  void startDialogSettingIsStoredAtOnce();
+  void startDialogShowsItselfOncePerRun();
+  void reportDialogShowsTheCategoryAndCollectsFields();
+  void sendingTheLogEmptiesIt();
+  void everyWindowFitsItsContents();
+};
+
+// Saves a PNG of the widget under <build>/screenshots/<name>.png.
+void SaveScreenshot(class QWidget* widget, const char* name);
+// A fresh registry store and application-data folder for one test.
+void UseFreshHome();
+void DropFreshHome();
