@@ -43,12 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const ssruntime::ESpreadsheet& error) {
     fuzzing::Fail(std::string("the DOM does not read its own output: ") + error.what(), first);
   }
-  // Not yet a round trip: the writer escapes a control character as _xHHHH_ even right after
-  // a literal "_x005b", which then reads back as an escape ("["). Such texts are parsed and
-  // written, but not compared, until the escape leaves the XML layer.
-  const std::string_view text = fuzzing::AsText(data, size);
-  if (text.find("_x") != std::string_view::npos || text.find("_X") != std::string_view::npos)
-    return 0;
   const std::string second = Written(again);
   if (second != first)
     fuzzing::Fail("the DOM's output changes when read and written again", first, second);
