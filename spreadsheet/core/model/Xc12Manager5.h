@@ -3,6 +3,7 @@
 // direct-write cell events, progress, the default paper size and the formula separators.
 #pragma once
 
+#include "spreadsheet/core/cells/XLSCellMMU5.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
 
 #include <cstdint>
@@ -23,19 +24,6 @@ class TXc12DataStyleSheet;
 class TXc12FileData;
 class TXc12GraphicManager;
 class TXc12XF;
-
-enum TXLSCellType {
-  xctNone,
-  xctBlank,
-  xctBoolean,
-  xctError,
-  xctString,
-  xctFloat,
-  xctFloatFormula,
-  xctStringFormula,
-  xctBooleanFormula,
-  xctErrorFormula
-};
 
 // The one cell object the direct-read and direct-write events exchange.
 class TXLSEventCell {
