@@ -47,6 +47,7 @@ void TConvertItem::Prepare() {
     FDataWriter = FSharedWriter;
   }
   if (FDataWriter == nullptr) throw EConversion("The destination has no data writer");
+  FDataWriter->SetSourceType(FSourceType);
   Debug("ConfigDataReaderWithConvertRowsSelectOptions");
   ConfigDataReaderWithConvertRowsSelectOptions();
   if (FDataWriter->NeedInitBySourceTableStruct()) {
@@ -65,17 +66,25 @@ void TConvertItem::ConfigDataReaderWithConvertRowsSelectOptions() {
   if (FRowsSelectOptions == nullptr ||
       platform::LowerCaseText(FRowsSelectOptions->LoadRowsType()) != "part")
     return;
-  const std::int64_t total = FDataReader->GetTotalRows();
   const int skip = FRowsSelectOptions->SkipRows();
-  if (total > 0 && skip >= total)
-    throw EConversion("Error: Skip rows (" + std::to_string(skip) + ") >= Total rows (" +
-                      std::to_string(total) + ")");
   FRowWindow = std::make_unique<TPartRowDataReader>(*FDataReader, FRowsSelectOptions->LoadRows(),
                                                     static_cast<std::int64_t>(skip) + 1);
   FDataReader = FRowWindow.get();
 }
 
+void TConvertItem::CheckSkipRows() const {
+  if (!FRowWindow) return;
+  // The total is known only once the reader is open; an unknown one (negative) is no reason
+  // to fail, and the window still starts after the skipped rows.
+  const std::int64_t total = FRowWindow->Inner().GetTotalRows();
+  const std::int64_t skip = FRowWindow->FirstRow() - 1;
+  if (total >= 0 && skip > 0 && skip >= total)
+    throw EConversion("Error: Skip rows (" + std::to_string(skip) + ") >= Total rows (" +
+                      std::to_string(total) + ")");
+}
+
 void TConvertItem::DoAfterDataReaderOpen() {
+  CheckSkipRows();
   FBadFileCreator->Init(*FDataReader);
   CheckColumnCount();
 }

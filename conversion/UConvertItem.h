@@ -28,9 +28,11 @@ class TConvertItem : public foundation::TObject {
   // makes the writer and the later items reuse it.
   void Prepare();
   // LoadRowsType "part" (any case) wraps the reader in a window of LoadRows rows after
-  // SkipRows; throws "Error: Skip rows (s) >= Total rows (t)" when a known total is too small.
+  // SkipRows.
   void ConfigDataReaderWithConvertRowsSelectOptions();
-  // The bad-row file takes its name and columns from the opened reader; then CheckColumnCount.
+  // Once the reader is open: throws "Error: Skip rows (s) >= Total rows (t)" when a row
+  // window's known total is too small; the bad-row file takes its name and columns from the
+  // reader; then CheckColumnCount.
   void DoAfterDataReaderOpen();
   // Throws when the reader has more columns than the writer.
   void CheckColumnCount();
@@ -51,6 +53,9 @@ class TConvertItem : public foundation::TObject {
 
   bool IsMultiItem() const { return FIsMultiItem; }
   void SetIsMultiItem(bool value) { FIsMultiItem = value; }
+  // The session's source type, handed to the writer when the item is prepared.
+  const std::string& SourceType() const { return FSourceType; }
+  void SetSourceType(std::string value) { FSourceType = std::move(value); }
   TSourceOptions* SourceOptions() const { return FSourceOptions; }
   void SetSourceOptions(TSourceOptions* value) { FSourceOptions = value; }
   TDestOptions* DestOptions() const { return FDestOptions; }
@@ -64,6 +69,8 @@ class TConvertItem : public foundation::TObject {
   TBadFileCreator& BadFileCreator() { return *FBadFileCreator; }
 
  private:
+  void CheckSkipRows() const;
+  std::string FSourceType;
   bool FIsMultiItem = false;
   // The session's models; not owned.
   TSourceOptions* FSourceOptions = nullptr;

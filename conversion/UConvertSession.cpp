@@ -134,6 +134,7 @@ void TConvertSession::ConfigOne(int itemIndex) {
   FItemMapOptions->ConfigOne(itemIndex);
   LogModelDescriptions();
   FConvertItem->SetIsMultiItem(GetItemCount() > 1);
+  FConvertItem->SetSourceType(ConvertTypeOptions().SourceType());
   FConvertItem->SetSourceOptions(&FSourceSetOptions->SourceOptions());
   FConvertItem->SetDestOptions(&FDestSetOptions->DestOptions());
   FConvertItem->SetRowsSelectOptions(FRowsSelectOptions.get());

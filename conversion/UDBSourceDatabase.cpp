@@ -59,7 +59,8 @@ std::vector<std::pair<std::string, foundation::TFieldType>> TDBSourceDatabase::F
     const std::string& sql) const {
   database::TQuery query(&FDBFactory->GetConnection());
   query.SetSQL(sql);
-  query.Open();
+  // Described, never run: the statement may be long or change data.
+  query.Prepare();
   std::vector<std::pair<std::string, foundation::TFieldType>> fields;
   for (std::size_t i = 0; i < query.FieldCount(); ++i)
     fields.emplace_back(query.Fields(i).FieldName(), query.Fields(i).DataType());

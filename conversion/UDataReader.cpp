@@ -44,6 +44,9 @@ std::int64_t TPartRowDataReader::GetTotalRows() const {
 }
 
 bool TPartRowDataReader::HasNext() {
+  // No row before FirstRow is ever offered, however the reader was moved.
+  if (Inner().GetCurrentIndex() < FFirstRow) Inner().GotoIndex(FFirstRow);
+  if (Inner().GetCurrentIndex() < FFirstRow) return false;
   if (FRowCount > 0 && GetCurrentIndex() > FRowCount) return false;
   return Inner().HasNext();
 }
@@ -66,6 +69,11 @@ std::string TPartColumnDataReader::GetValue(int column) const {
 std::string TPartColumnDataReader::FilteredValue(int column) const {
   const int inner = FColumnIndexes.at(static_cast<std::size_t>(column));
   return inner < 0 ? std::string() : Inner().FilteredValue(inner);
+}
+
+bool TPartColumnDataReader::IsNull(int column) const {
+  const int inner = FColumnIndexes.at(static_cast<std::size_t>(column));
+  return inner < 0 || Inner().IsNull(inner);
 }
 
 TDataReader& TPartColumnDataReaderAdapter::Wrap(TDataReader& reader, std::vector<int> indexes) {

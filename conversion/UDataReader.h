@@ -35,6 +35,9 @@ class TDataReader : public foundation::TObject {
   virtual std::string GetValue(int column) const = 0;
   // The value as written to the output.
   virtual std::string FilteredValue(int column) const { return GetValue(column); }
+  // True when the current row holds NULL in the column; its text is then empty. The flag
+  // travels beside the text to the writer, which alone knows how its output shows NULL.
+  virtual bool IsNull(int /*column*/) const { return false; }
   // Negative when the number of rows is unknown.
   virtual std::int64_t GetTotalRows() const = 0;
   virtual int GetColumnCount() const = 0;
@@ -108,6 +111,7 @@ class TFilterDataReader : public TDataReader {
   std::string GetFieldName(int column) const override { return FInner->GetFieldName(column); }
   std::string GetValue(int column) const override { return FInner->GetValue(column); }
   std::string FilteredValue(int column) const override { return FInner->FilteredValue(column); }
+  bool IsNull(int column) const override { return FInner->IsNull(column); }
   std::int64_t GetTotalRows() const override { return FInner->GetTotalRows(); }
   int GetColumnCount() const override { return FInner->GetColumnCount(); }
   std::string GetSourceDescription() const override { return FInner->GetSourceDescription(); }
@@ -119,8 +123,8 @@ class TFilterDataReader : public TDataReader {
   TDataReader* FInner;
 };
 
-// The chosen inner columns, in output order; an index of -1 gives empty name and values (a
-// selected column the source no longer has).
+// The chosen inner columns, in output order; an index of -1 gives an empty name and NULL values
+// (a selected column the source no longer has).
 class TPartColumnDataReader : public TFilterDataReader {
  public:
   TPartColumnDataReader(TDataReader& inner, std::vector<int> columnIndexes)
@@ -130,6 +134,7 @@ class TPartColumnDataReader : public TFilterDataReader {
   std::string GetFieldName(int column) const override;
   std::string GetValue(int column) const override;
   std::string FilteredValue(int column) const override;
+  bool IsNull(int column) const override;
 
  private:
   std::vector<int> FColumnIndexes;

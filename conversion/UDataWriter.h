@@ -29,11 +29,16 @@ class TDataWriter : public foundation::TObject {
   virtual void AfterWork() {}
   virtual void BeginRecord() {}
   virtual void SetValue(int /*columnIndex*/, const std::string& /*value*/) {}
+  // A NULL value. Outputs that tell NULL from the empty text (SQL, JSON, XML, workbooks)
+  // override it; the others write the empty text.
+  virtual void SetNull(int columnIndex) { SetValue(columnIndex, std::string()); }
   virtual void Write() {}
   virtual std::string GetDestDescription() const { return ""; }
   virtual bool NeedInitBySourceTableStruct() const { return true; }
   virtual void InitBySourceTableStruct(TTableStruct& /*structure*/) {}
   virtual bool NeedReadSourceSample() const { return false; }
+  // The session's source type (its convert-type options), for outputs that depend on it.
+  virtual void SetSourceType(const std::string& /*sourceType*/) {}
   virtual void ReadSourceSample(const std::vector<std::vector<std::string>>& /*rows*/) {}
 
   // "DataWriter class " + class name + CR LF + " Desc: " + GetDestDescription.

@@ -52,9 +52,8 @@ void TGridDataConverter::StartConvert() {
       if (FItem->IsSharedOutput()) FItem->SetSharedWriterBegun(true);
     }
     Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
-    // An unknown total still moves to row 1, which is where a row window skips its rows.
-    const std::int64_t total = FReader->GetTotalRows();
-    if (!FReader->IsTotalUnknown() && total != 0) FReader->GotoIndex(1);
+    // Row 1 is where a row window skips its rows, whatever the total says.
+    FReader->GotoIndex(1);
     Debug("TGridDataConverter.StartConvert Done");
   } catch (const std::exception& error) {
     ReportException(error.what());
@@ -119,8 +118,13 @@ std::int64_t TGridDataConverter::GetCurrentIndex() const {
 void TGridDataConverter::ConvertOneRecord() {
   FWriter->BeginRecord();
   for (int column = 0; column < FColumnCount; ++column) {
+    bool isNull = false;
     try {
-      FValue = FReader->FilteredValue(column);
+      isNull = FReader->IsNull(column);
+      if (isNull)
+        FValue.clear();
+      else
+        FValue = FReader->FilteredValue(column);
     } catch (const std::exception& error) {
       Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" +
             std::to_string(column) + ")");
@@ -129,7 +133,10 @@ void TGridDataConverter::ConvertOneRecord() {
       return;
     }
     try {
-      FWriter->SetValue(column, FValue);
+      if (isNull)
+        FWriter->SetNull(column);
+      else
+        FWriter->SetValue(column, FValue);
     } catch (const std::exception& error) {
       Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(column) +
             ")");

@@ -62,12 +62,7 @@ void TIterativeConverter::EndConvert() {
 }
 
 bool TIterativeConverter::ShouldStop() {
-  return FStopped || ErrorLimitExceeded() || IsPastTotal();
-}
-
-bool TIterativeConverter::IsPastTotal() const {
-  if (IsTotalUnknown()) return false;
-  return GetCurrentIndex() > FStatus.TotalRows();
+  return FStopped || ErrorLimitExceeded();
 }
 
 bool TIterativeConverter::ErrorLimitExceeded() {

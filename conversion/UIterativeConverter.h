@@ -1,5 +1,5 @@
 // The record loop's template: set up, start, loop while rows remain and no stop condition
-// holds (stop, error limit, past the counted total), end, clean up. It owns the item's status.
+// holds (stop, error limit), end, clean up. It owns the item's status.
 #pragma once
 
 #include "conversion/UConvertStatus.h"
@@ -44,9 +44,9 @@ class TIterativeConverter {
   virtual void CalcTotalRows() = 0;
   virtual std::int64_t GetCurrentIndex() const = 0;
 
-  // Stopped, then the error limit, then past the total; tested before every row.
+  // Stopped, then the error limit; tested before every row. The counted total only drives
+  // progress: the rows end where the reader's result ends (a count taken before may be stale).
   bool ShouldStop();
-  bool IsPastTotal() const;
   bool ErrorLimitExceeded();
   // ErrorText := "On record index <i>, " + message; OnError; logged at error level.
   void ReportException(const std::string& message);

@@ -4,6 +4,8 @@
 #include "conversion/UDBTableStruct.h"
 #include "conversion/USourceDatabase.h"
 
+#include "database/UScript.h"
+
 #include "platform/Utf16.h"
 
 namespace conversion {
@@ -31,17 +33,20 @@ TQuerySourceOptions::TQuerySourceOptions() {
 
 void TQuerySourceOptions::SaveToFile(const std::string& fileName, const std::string& section) {
   TSourceOptions::SaveToFile(fileName, section);
+  LobOptions().SaveToFile(fileName, section);
   FQueryOptions.SaveToFile(fileName, section);
 }
 
 void TQuerySourceOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
   TSourceOptions::LoadFromFile(fileName, section);
+  LobOptions().LoadFromFile(fileName, section);
   FQueryOptions.LoadFromFile(fileName, section);
 }
 
 bool TQuerySourceOptions::SameAs(const TDataConvertModel& other) const {
   const auto* o = SameClass(*this, other);
-  return o != nullptr && FQueryOptions.SameAs(o->FQueryOptions) && TSourceOptions::SameAs(other);
+  return o != nullptr && FQueryOptions.SameAs(o->FQueryOptions) && TSourceOptions::SameAs(other) &&
+         LobOptions().SameAs(o->LobOptions());
 }
 
 std::string TQuerySourceOptions::GetDescription() const {
@@ -64,11 +69,15 @@ void TQuerySourceOptions::SetupDataReader() {
   if (reader == nullptr) return;
   auto* dbReader = foundation::TRttiUtil::Cast<TDBReader>(reader);
   dbReader->SetSourceKind("Query");
+  dbReader->SetLobOptions(&LobOptions());
   dbReader->SetSql(QueryToRun(Sql()));
 }
 
 void TQuerySourceOptions::LoadTableStruct() {
-  static_cast<TDBTableStruct&>(TableStruct()).FetchFieldNamesAndTypes(Sql());
+  // The fields of the statement whose rows are read: the last one.
+  const std::vector<std::string> statements = database::SplitScript(QueryToRun(Sql()));
+  static_cast<TDBTableStruct&>(TableStruct())
+      .FetchFieldNamesAndTypes(statements.empty() ? Sql() : statements.back());
 }
 
 std::string TQuerySourceOptions::GetSourceDescription() const {

@@ -5,6 +5,7 @@
 
 #include "conversion/UDataConvertModel.h"
 #include "conversion/UDataReader.h"
+#include "conversion/URunOptions.h"
 #include "conversion/UTableStruct.h"
 
 #include <memory>
@@ -85,6 +86,11 @@ class TSourceOptions : public TDataConvertModel {
   TTableStruct& TableStruct();
   // The source's own reader, created on first use; null when none can be made.
   TDataReader* BaseReader();
+  // Large objects of a database source: "ExportBlob", "ExportClob", "ToSeparateFile",
+  // "FolderRoot", "FolderFileCount". The database sources load and save them with their own
+  // keys and hand them to their reader.
+  TBlobUnloadOptions& LobOptions() { return FLobOptions; }
+  const TBlobUnloadOptions& LobOptions() const { return FLobOptions; }
 
  private:
   std::string FSetType = "SetType1To1";
@@ -99,6 +105,7 @@ class TSourceOptions : public TDataConvertModel {
   bool FReaderCreated = false;
   std::unique_ptr<TTableStruct> FTableStruct;
   TPartColumnDataReaderAdapter FColumnAdapter;
+  TBlobUnloadOptions FLobOptions;
 };
 
 // One or many source items around one source options object of the item type.

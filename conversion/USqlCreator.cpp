@@ -2,6 +2,7 @@
 
 #include "conversion/EConversion.h"
 
+#include "database/EDatabase.h"
 #include "database/UDBObjectFactory.h"
 
 #include "foundation/EConvertError.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 
 namespace conversion {
 
@@ -41,6 +43,11 @@ bool IsTextType(foundation::TFieldType type) {
   }
 }
 
+// Binary values arrive as hexadecimal text and are written as the dialect's binary literal.
+bool IsBinaryType(foundation::TFieldType type) {
+  return type == foundation::TFieldType::ftBytes || foundation::IsBinaryLobType(type);
+}
+
 // The items joined by "," without blanks, as every list of a statement is written.
 std::string Join(const std::vector<std::string>& items) {
   std::string text;
@@ -53,9 +60,40 @@ std::string Join(const std::vector<std::string>& items) {
 
 // Texts a number column holds for "no value".
 bool IsNullNumberText(const std::string& text) {
-  for (const char* word : {"null", "n/a", "na", "nan", "-", "--", ""})
+  for (const char* word : {"null", "n/a", "na", "-", "--", ""})
     if (text == word) return true;
   return false;
+}
+
+// The float values without a number literal, as the reader writes them ("nan", "inf") and as
+// other sources spell them; nullopt for anything else.
+std::optional<database::TNonFinite> NonFiniteOf(const std::string& lower) {
+  using database::TNonFinite;
+  if (lower == "nan" || lower == "-nan" || lower == "+nan") return TNonFinite::NaN;
+  if (lower == "inf" || lower == "+inf" || lower == "infinity" || lower == "+infinity")
+    return TNonFinite::Infinity;
+  if (lower == "-inf" || lower == "-infinity") return TNonFinite::NegativeInfinity;
+  return std::nullopt;
+}
+
+const char* NonFiniteName(database::TNonFinite value) {
+  switch (value) {
+    case database::TNonFinite::NaN:
+      return "NaN";
+    case database::TNonFinite::Infinity:
+      return "Infinity";
+    case database::TNonFinite::NegativeInfinity:
+      return "-Infinity";
+  }
+  return "";
+}
+
+// Upper-case hexadecimal digits in pairs: the form the reader gives binary values in.
+bool IsHexText(std::string_view text) {
+  if (text.size() % 2 != 0) return false;
+  for (const char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
 }
 
 // A numeric SQL literal: optional sign, digits with at most one decimal point (at least one
@@ -133,9 +171,11 @@ void TSqlCreator::ReadSourceSample(const TSampleRows& rows) {
 void TSqlCreator::SetFieldTypes(const std::map<std::string, foundation::TFieldType>& fieldTypes) {
   FNumericFieldNames.clear();
   FTypedFieldNames.clear();
+  FBinaryFieldNames.clear();
   for (const auto& [name, type] : fieldTypes) {
     if (foundation::IsNumberType(type)) FNumericFieldNames.push_back(name);
     if (!IsTextType(type)) FTypedFieldNames.push_back(name);
+    if (IsBinaryType(type)) FBinaryFieldNames.push_back(name);
   }
 }
 
@@ -178,16 +218,28 @@ void TSqlCreator::Prepare() {
   FPlaceholderParts.clear();
   FIsDate.assign(columns.size(), false);
   FIsNumber.assign(columns.size(), false);
+  FIsTypedNumber.assign(columns.size(), false);
+  FIsBoolean.assign(columns.size(), false);
+  FHasNullIf.assign(columns.size(), false);
   FEmptyIsNull.assign(columns.size(), false);
+  FIsBinary.assign(columns.size(), false);
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const int index = static_cast<int>(i);
     const std::string& param = FParamNames[i];
     const std::string dbType = GetDBTypeOf(index);
     FIsDate[i] = IndexOfText(FDateColumns, columns[i]) >= 0;
     FIsNumber[i] = IndexOfText(FNumberColumns, columns[i]) >= 0;
+    FIsBoolean[i] = GetFieldTypeOf(index) == foundation::TFieldType::ftBoolean;
+    FHasNullIf[i] = structure.NullIfs().Contains(columns[i]);
+    // A numeric column of the database arrives in the reader's own number form.
+    FIsTypedNumber[i] = FIsNumber[i] && (structure.FieldTypes().empty()
+                                             ? IndexOfText(FNumericFieldNames, columns[i]) >= 0
+                                             : foundation::IsNumberType(GetFieldTypeOf(index)));
     FEmptyIsNull[i] = structure.FieldTypes().empty()
                           ? IndexOfText(FTypedFieldNames, columns[i]) >= 0
                           : !IsTextType(GetFieldTypeOf(index));
+    FIsBinary[i] = structure.FieldTypes().empty() ? IndexOfText(FBinaryFieldNames, columns[i]) >= 0
+                                                  : IsBinaryType(GetFieldTypeOf(index));
     std::string placeholder;
     if (IndexOfText(FLobColumns, columns[i]) >= 0) {
       placeholder = dbType.empty() ? ":" + param : FDBHelper->GetLobParamExpression(param, dbType);
@@ -403,10 +455,19 @@ void TSqlCreator::AppendStatement(const TSqlStatement& statement, std::string& o
   }
 }
 
+void TSqlCreator::FillNull(TSqlStatement& statement, int columnIndex) const {
+  // A date placeholder may wrap its parameter in a function with a format: NULL replaces it.
+  SetFill(statement, columnIndex, "null", FIsDate.at(static_cast<std::size_t>(columnIndex)));
+}
+
 void TSqlCreator::FillValue(TSqlStatement& statement, int columnIndex, const std::string& value) {
   const auto index = static_cast<std::size_t>(columnIndex);
   const std::string& column = ColumnNames().at(index);
-  const std::string text = IsNullIfValue(column, value) ? std::string("null") : value;
+  if (FHasNullIf.at(index) && IsNullIfValue(column, value)) {
+    FillNull(statement, columnIndex);
+    return;
+  }
+  const std::string& text = value;
 
   if (FIsDate.at(index)) {
     const std::string now = FDBHelper->GetCurrentTimeKeyword();
@@ -424,7 +485,7 @@ void TSqlCreator::FillValue(TSqlStatement& statement, int columnIndex, const std
     }
     return;
   }
-  if (GetFieldTypeOf(columnIndex) == foundation::TFieldType::ftBoolean) {
+  if (FIsBoolean[index]) {
     SetFill(statement, columnIndex, value.empty() ? "null" : BooleanLiteral(columnIndex, value),
             false);
     return;
@@ -433,15 +494,27 @@ void TSqlCreator::FillValue(TSqlStatement& statement, int columnIndex, const std
     SetFill(statement, columnIndex, NumberLiteral(columnIndex, text), false);
     return;
   }
-  // A NULL date, time or binary value of the source must not become an empty text.
-  if (text != "null" && !(text.empty() && FEmptyIsNull.at(index))) {
-    SetFill(statement, columnIndex, "'" + FDBHelper->QuoteValue(text) + "'", false);
+  // A large object written to its own file arrives as the file's path, which stays a text.
+  if (FIsBinary.at(index) && IsHexText(text)) {
+    try {
+      SetFill(statement, columnIndex, FDBHelper->BinaryLiteral(text), false);
+    } catch (const database::EDatabase& error) {
+      throw EConversion("Column " + column + ": " + error.what());
+    }
     return;
   }
-  SetFill(statement, columnIndex, "null", false);
+  // An empty date or time value can only stand for NULL; empty binary data are empty bytes; a text
+  // is always a text.
+  if (text.empty() && FEmptyIsNull.at(index)) {
+    SetFill(statement, columnIndex, "null", false);
+    return;
+  }
+  SetFill(statement, columnIndex, "'" + FDBHelper->QuoteValue(text) + "'", false);
 }
 
 std::string TSqlCreator::NumberLiteral(int columnIndex, const std::string& value) {
+  // The reader's digits need no parsing: most numbers of a run take this way.
+  if (FIsTypedNumber.at(static_cast<std::size_t>(columnIndex)) && IsSqlNumber(value)) return value;
   std::string number = foundation::LineBreaksToBlanks(value);
   const std::string lower = platform::LowerCaseText(foundation::TrimText(number));
   bool negative = false;
@@ -453,6 +526,14 @@ std::string TSqlCreator::NumberLiteral(int columnIndex, const std::string& value
                       : foundation::TextBetween(number, "(", ")");
   }
   if (IsNullNumberText(lower)) return "null";
+  if (const std::optional<database::TNonFinite> special = NonFiniteOf(lower)) {
+    std::string literal = FDBHelper->NonFiniteLiteral(*special);
+    if (literal.empty())
+      throw EConversion("Column " + ColumnNames().at(static_cast<std::size_t>(columnIndex)) + ": " +
+                        NonFiniteName(*special) + " cannot be written for " +
+                        FTableStruct->DBType());
+    return literal;
+  }
   std::string literal = ParseNumber(columnIndex, number, "SQL");
   if (negative) literal = literal.starts_with('-') ? literal.substr(1) : "-" + literal;
   if (!IsSqlNumber(literal))

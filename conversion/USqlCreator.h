@@ -81,11 +81,15 @@ class TSqlCreator : public foundation::TObject {
 
   // A statement of the last template; its rows are filled with FillValue.
   TSqlStatement NewStatement() const { return TSqlStatement(*this); }
-  // Puts the SQL literal of the column's value into the statement: null for the NULL texts, a
-  // quoted and escaped text, a checked number, a boolean, or a date inside the dialect's date
-  // function. Throws EConversion for a number column value that gives no number, and the
-  // errors of the number and date parsers.
+  // Puts the SQL literal of the column's value into the statement: null for the NullIf text
+  // and for the empty value of a column that is no text, a quoted and escaped text (whatever
+  // it says), the dialect's binary literal, a checked number (NaN and the infinities as the
+  // dialect writes them), a boolean, or a date inside the dialect's date function. Throws
+  // EConversion for a number the column cannot take (the row is a row error), and the errors
+  // of the number and date parsers.
   virtual void FillValue(TSqlStatement& statement, int columnIndex, const std::string& value);
+  // Puts null into the statement (a NULL value of the source).
+  void FillNull(TSqlStatement& statement, int columnIndex) const;
 
   // The number text of the value, in the column's number format (fixed by its first value).
   std::string ParseNumber(int columnIndex, const std::string& text, const std::string& mode);
@@ -149,15 +153,20 @@ class TSqlCreator : public foundation::TObject {
   foundation::TNumberFormatParser FNumberParser;
   std::vector<foundation::TNumberFormat> FNumberFormats;  // by column; fixed by its first value
   std::vector<std::string> FNumericFieldNames;
-  std::vector<std::string> FTypedFieldNames;  // source columns whose empty text is NULL
-  TTableStruct* FTableStruct = nullptr;       // not owned
+  std::vector<std::string> FTypedFieldNames;   // source columns whose empty text is NULL
+  std::vector<std::string> FBinaryFieldNames;  // source columns of binary data
+  TTableStruct* FTableStruct = nullptr;        // not owned
   std::unique_ptr<database::TDBHelper> FDBHelper;
   bool FHasBinaryLob = false;
 
   // Per column: is it a date / number column (decided once in Prepare).
   std::vector<bool> FIsDate;
   std::vector<bool> FIsNumber;
+  std::vector<bool> FIsTypedNumber;  // a number column of a numeric source field type
+  std::vector<bool> FIsBoolean;
+  std::vector<bool> FHasNullIf;  // the column has a NullIf text
   std::vector<bool> FEmptyIsNull;
+  std::vector<bool> FIsBinary;
   std::vector<std::vector<std::string>> FPlaceholderParts;  // placeholder split at its key
   std::vector<TTemplatePiece> FPieces;                      // of the last template
   char FMarkerChar = '\x01';

@@ -32,12 +32,14 @@ TTableSourceOptions::TTableSourceOptions() {
 
 void TTableSourceOptions::SaveToFile(const std::string& fileName, const std::string& section) {
   TSourceOptions::SaveToFile(fileName, section);
+  LobOptions().SaveToFile(fileName, section);
   FSchemaOptions.SaveToFile(fileName, section);
   FTableOptions.SaveToFile(fileName, section);
 }
 
 void TTableSourceOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
   TSourceOptions::LoadFromFile(fileName, section);
+  LobOptions().LoadFromFile(fileName, section);
   FSchemaOptions.LoadFromFile(fileName, section);
   FTableOptions.LoadFromFile(fileName, section);
   FTableOptions.SetSchema(FSchemaOptions.SourceSchema());
@@ -63,7 +65,8 @@ void TTableSourceOptions::ReadLegacyFieldList(const std::string& fileName,
 bool TTableSourceOptions::SameAs(const TDataConvertModel& other) const {
   const auto* o = SameClass(*this, other);
   return o != nullptr && FSchemaOptions.SameAs(o->FSchemaOptions) &&
-         FTableOptions.SameAs(o->FTableOptions) && TSourceOptions::SameAs(other);
+         FTableOptions.SameAs(o->FTableOptions) && TSourceOptions::SameAs(other) &&
+         LobOptions().SameAs(o->LobOptions());
 }
 
 std::string TTableSourceOptions::GetDescription() const {
@@ -87,6 +90,7 @@ void TTableSourceOptions::ConfigureReader(const std::string& sql) {
   if (reader == nullptr) return;
   auto* dbReader = foundation::TRttiUtil::Cast<TDBReader>(reader);
   dbReader->SetSourceKind("Table");
+  dbReader->SetLobOptions(&LobOptions());
   dbReader->SetSchema(GetSchema());
   dbReader->SetTableName(GetTable());
   dbReader->SetSql(sql);

@@ -1,5 +1,7 @@
 #include "conversion/UTxtWriter.h"
 
+#include "conversion/EConversion.h"
+
 #include "foundation/UDataTypeUtil.h"
 
 namespace conversion {
@@ -26,6 +28,17 @@ void TTxtWriter::PrepareColumns() {
       FBareColumns[i] = found != FieldTypes().end() && foundation::IsNumberType(found->second);
     }
   }
+  // The bytes that send a value down the slow path; most values hold none of them.
+  FSpecialBytes.fill(false);
+  const auto mark = [this](char c) { FSpecialBytes[static_cast<unsigned char>(c)] = true; };
+  mark('\r');
+  mark('\n');
+  if (!FQuote.empty()) {
+    mark(FQuote.front());
+  } else {
+    mark('"');
+    if (!FDelimiter.empty()) mark(FDelimiter.front());
+  }
   FColumnsPrepared = true;
 }
 
@@ -37,8 +50,9 @@ void TTxtWriter::BeforeWork() {
   std::string& line = Line();
   line.clear();
   for (std::size_t i = 0; i < names.size(); ++i) {
+    // Names are quoted as values are: a quote inside one is doubled.
     line += FQuote;
-    line += names[i];
+    AppendCleaned(names[i]);
     line += FQuote;
     if (i + 1 < names.size() || FTrailing) line += FDelimiter;
   }
@@ -47,15 +61,33 @@ void TTxtWriter::BeforeWork() {
   line.clear();
 }
 
-void TTxtWriter::AppendCleaned(const std::string& value) {
+bool TTxtWriter::HasSpecialByte(std::string_view value) const {
+  for (const char c : value)
+    if (FSpecialBytes[static_cast<unsigned char>(c)]) return true;
+  return false;
+}
+
+void TTxtWriter::CheckUnquoted(int columnIndex, std::string_view value) const {
+  const bool breaks = !FReplaceCRLF && value.find_first_of("\r\n") != std::string_view::npos;
+  const bool delimiter = !FDelimiter.empty() && value.find(FDelimiter) != std::string_view::npos;
+  if (!breaks && !delimiter && value.find('"') == std::string_view::npos) return;
+  const std::vector<std::string>& names = GetFieldNames();
+  const auto column = static_cast<std::size_t>(columnIndex);
+  throw EConversion("Column " + (column < names.size() ? names[column] : std::to_string(column)) +
+                    ": the value holds the delimiter, a quote or a line break, which an "
+                    "unquoted file cannot hold (DestQuotedBy=None)");
+}
+
+void TTxtWriter::AppendCleaned(std::string_view value) {
   std::string& line = Line();
-  const bool hasBreak = FReplaceCRLF && value.find_first_of("\r\n") != std::string::npos;
-  const bool hasQuote = !FQuote.empty() && value.find(FQuote) != std::string::npos;
+  const bool hasQuote = !FQuote.empty() && value.find(FQuote) != std::string_view::npos;
+  const bool hasBreak = FReplaceCRLF && value.find_first_of("\r\n") != std::string_view::npos;
   if (!hasBreak && !hasQuote) {
     line += value;
     return;
   }
   // Whatever the quote is, it is doubled inside the value: a reader then gets the value back.
+  // A line break (CR LF, a bare CR or a bare LF) becomes one blank when ReplaceCRLF is on.
   for (std::size_t i = 0; i < value.size();) {
     if (hasQuote && value.compare(i, FQuote.size(), FQuote) == 0) {
       line += FQuote;
@@ -64,10 +96,12 @@ void TTxtWriter::AppendCleaned(const std::string& value) {
       continue;
     }
     const char c = value[i++];
-    if (FReplaceCRLF && c == '\r')
-      line += ' ';
-    else if (!(FReplaceCRLF && c == '\n'))
+    if (!FReplaceCRLF || (c != '\r' && c != '\n')) {
       line += c;
+      continue;
+    }
+    line += ' ';
+    if (c == '\r' && i < value.size() && value[i] == '\n') ++i;
   }
 }
 
@@ -77,7 +111,12 @@ void TTxtWriter::SetValue(int columnIndex, const std::string& value) {
   std::string& line = Line();
   if (column < FBareColumns.size() && FBareColumns[column]) {
     line += value;
+  } else if (!HasSpecialByte(value)) {
+    line += FQuote;
+    line += value;
+    line += FQuote;
   } else {
+    if (FQuote.empty()) CheckUnquoted(columnIndex, value);
     line += FQuote;
     AppendCleaned(value);
     line += FQuote;

@@ -5,7 +5,9 @@
 
 #include "conversion/UDataWriter.h"
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace conversion {
@@ -16,7 +18,9 @@ class TTxtWriter : public TFlatFileWriter {
   void BeforeWork() override;
   void BeginRecord() override { Line().clear(); }
   // Numeric columns go out bare when QuotedNumber is off; every other value is quoted, with
-  // the quote doubled inside it and, when ReplaceCRLF is on, CR made a blank and LF removed.
+  // the quote doubled inside it and, when ReplaceCRLF is on, each line break (CR LF, CR or LF)
+  // made one blank. Without a quote, a value holding the delimiter, a double quote or a line
+  // break cannot be read back: EConversion naming the column (a row error).
   void SetValue(int columnIndex, const std::string& value) override;
   void Write() override;
 
@@ -41,7 +45,9 @@ class TTxtWriter : public TFlatFileWriter {
  private:
   // Decided once per file: which columns are written bare.
   void PrepareColumns();
-  void AppendCleaned(const std::string& value);
+  void AppendCleaned(std::string_view value);
+  bool HasSpecialByte(std::string_view value) const;
+  void CheckUnquoted(int columnIndex, std::string_view value) const;
 
   std::string FDelimiter;
   std::string FQuote;
@@ -51,6 +57,7 @@ class TTxtWriter : public TFlatFileWriter {
   bool FReplaceCRLF = true;
   std::vector<bool> FBareColumns;  // numeric source columns while QuotedNumber is off
   bool FColumnsPrepared = false;
+  std::array<bool, 256> FSpecialBytes{};  // line breaks, the quote, or the delimiter unquoted
 };
 
 }  // namespace conversion

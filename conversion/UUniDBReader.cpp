@@ -21,6 +21,8 @@ namespace conversion {
 
 namespace {
 
+constexpr int kDefaultFetchRows = 50;  // the read buffer's own default
+
 foundation::TLogger& Global() {
   return foundation::TLog::Global();
 }
@@ -39,7 +41,9 @@ std::string HexToBytes(std::string_view hex) {
 
 }  // namespace
 
-TUniDBReader::TUniDBReader() = default;
+TUniDBReader::TUniDBReader() {
+  FQuery.SetFetchRows(kDefaultFetchRows);
+}
 TUniDBReader::~TUniDBReader() = default;
 
 void TUniDBReader::SetConnection(database::TConnection* connection) {
@@ -68,6 +72,27 @@ void TUniDBReader::RunLeadingStatements(const std::vector<std::string>& statemen
 void TUniDBReader::Open() {
   Global().Debug("TUniDBReader.Open");
   Global().Debug(Sql());
+  OpenQuery(true);
+  CalcTotalRows();
+  SetCurrentIndex(1);
+}
+
+void TUniDBReader::OpenFirst(std::int64_t /*rowCount*/) {
+  Global().Debug("TUniDBReader.OpenFirst");
+  Global().Debug(Sql());
+  try {
+    OpenQuery(false);
+  } catch (const database::EDatabase& error) {
+    // The names stay empty; the run's own Open reports the error.
+    Global().Debug("TUniDBReader.OpenFirst failed: " + std::string(error.what()));
+    FQuery.Close();
+    return;
+  }
+  // Nothing was run: the total is unknown and no row follows.
+  SetTotalRows(-1);
+}
+
+void TUniDBReader::OpenQuery(bool run) {
   FQuery.Close();
   // Statements before the last one (settings, temporary tables) run as a script; the rows
   // come from the last statement.
@@ -75,7 +100,10 @@ void TUniDBReader::Open() {
   if (statements.size() > 1) RunLeadingStatements(statements);
   FQuery.SetSQL(statements.empty() ? Sql() : statements.back());
   try {
-    FQuery.Open();
+    if (run)
+      FQuery.Open();
+    else
+      FQuery.Prepare();
   } catch (const database::EDatabase& error) {
     Global().Debug("Script Error: " + FQuery.SQL() + "\r\n" + error.what());
     foundation::TLog::GetLogger("cmdline").Error("Run sql error: " + FQuery.SQL() + "\r\n" +
@@ -85,31 +113,6 @@ void TUniDBReader::Open() {
   if (FieldNames().empty())
     for (std::size_t i = 0; i < FQuery.FieldCount(); ++i)
       MutableFieldNames().push_back(FQuery.Fields(i).FieldName());
-  CalcTotalRows();
-  SetCurrentIndex(1);
-}
-
-void TUniDBReader::OpenFirst(std::int64_t rowCount) {
-  if (SourceKind() == "Query") {
-    Open();
-    return;
-  }
-  if (FDBHelper) SetSql(FDBHelper->LimitRows(Sql(), static_cast<int>(rowCount)));
-  Global().Debug("TUniDBReader.OpenFirst");
-  Global().Debug(Sql());
-  FQuery.Close();
-  FQuery.SetSQL(Sql());
-  try {
-    FQuery.Open();
-  } catch (const database::EDatabase& error) {
-    // The sample stays empty; the run's own Open reports the error.
-    Global().Debug("TUniDBReader.OpenFirst failed: " + std::string(error.what()));
-    return;
-  }
-  if (FieldNames().empty())
-    for (std::size_t i = 0; i < FQuery.FieldCount(); ++i)
-      MutableFieldNames().push_back(FQuery.Fields(i).FieldName());
-  CalcTotalRows();
 }
 
 void TUniDBReader::CalcTotalRows() {
@@ -161,8 +164,14 @@ std::string TUniDBReader::GetFieldName(int column) const {
   return FQuery.Fields(static_cast<std::size_t>(column)).FieldName();
 }
 
+bool TUniDBReader::IsNull(int column) const {
+  return FQuery.Fields(static_cast<std::size_t>(column)).IsNull();
+}
+
 std::string TUniDBReader::FieldToText(int column, bool filtered) const {
   const database::TField& field = FQuery.Fields(static_cast<std::size_t>(column));
+  // A NULL large object has no file.
+  if (field.IsNull()) return {};
   if (filtered && foundation::IsLobType(field.DataType())) return LobFieldToText(field);
   return field.AsString();
 }

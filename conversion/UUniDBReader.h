@@ -21,13 +21,13 @@ class TUniDBReader : public TDBReader {
   TUniDBReader();
   ~TUniDBReader() override;
 
-  // Runs Sql (statements before the last run as a script; the last one's rows are read),
-  // fills FieldNames, counts the rows and stands on row 1. Throws EDatabase with the
-  // server's message.
+  // Runs Sql once (statements before the last run as a script; the last one's rows are
+  // read), fills FieldNames, counts the rows (at most one counting statement) and stands on
+  // row 1. Throws EDatabase with the server's message.
   void Open() override;
-  // A table source opens its first rowCount rows only (the dialect's row limit; the limited
-  // text stays as Sql until the source options set it again); a query source opens whole.
-  // A failure leaves the reader closed and is logged.
+  // Fills FieldNames from the prepared and described statement without running it (the
+  // statements before the last one do run): the total is unknown and no row follows. A
+  // failure leaves the reader closed and is logged.
   void OpenFirst(std::int64_t rowCount) override;
   void Close() override;
   // Moves forward to the row; never backwards. Index 1 on a moved reader throws "Query is nil",
@@ -38,8 +38,12 @@ class TUniDBReader : public TDBReader {
   std::string GetFieldName(int column) const override;
   std::string GetValue(int column) const override { return FieldToText(column, false); }
   std::string FilteredValue(int column) const override { return FieldToText(column, true); }
-  void SetFetchRows(int rows) override { FFetchRows = rows; }
-  int GetFetchRows() const override { return FFetchRows; }
+  bool IsNull(int column) const override;
+  // The rows of each block fetch ("ReadBuffer" of config.ini).
+  void SetFetchRows(int rows) override { FQuery.SetFetchRows(rows); }
+  int GetFetchRows() const override { return FQuery.FetchRows(); }
+  // Rows per block fetch of the open result.
+  std::size_t BlockRows() const { return FQuery.BlockRows(); }
 
   virtual void SetConnection(database::TConnection* connection);
   // TotalRows := the rows of a counting query over Sql; -1 when it fails.
@@ -55,11 +59,12 @@ class TUniDBReader : public TDBReader {
   // The large object of the current row written to its own file; the value is the path.
   std::string LobFieldToText(const database::TField& field) const;
   void RunLeadingStatements(const std::vector<std::string>& statements);
+  // The leading statements, then the last one run (or only prepared) and FieldNames filled.
+  void OpenQuery(bool run);
 
   database::TConnection* FConnection = nullptr;  // not owned
   database::TQuery FQuery;
   std::unique_ptr<database::TDBHelper> FDBHelper;
-  int FFetchRows = 50;
 };
 
 }  // namespace conversion

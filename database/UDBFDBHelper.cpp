@@ -1,5 +1,7 @@
 #include "database/UDBFDBHelper.h"
 
+#include "database/EDatabase.h"
+
 #include "database/UConnection.h"
 #include "foundation/UTextUtil.h"
 
@@ -47,6 +49,10 @@ void TDBFDBHelper::AdjustFieldTypes(
     std::vector<std::pair<std::string, std::string>>& fieldTypes) const {
   if (TargetDBFFormat() == kVisualFoxPro) return;
   for (auto& [column, type] : fieldTypes) type = MapDBFType(type);
+}
+
+std::string TDBFDBHelper::BinaryLiteral(std::string_view /*hex*/) const {
+  throw EDatabase("DBF scripts cannot hold binary values");
 }
 
 }  // namespace database

@@ -16,6 +16,8 @@ class TDBFDBHelper : public TDBHelper {
   static void SetTargetConnectionFn(TTargetConnectionFn targetConnection);
 
   std::string QuoteName(const std::string& name) const override;
+  // Throws EDatabase: scripts for DBF cannot carry binary values.
+  std::string BinaryLiteral(std::string_view hex) const override;
   bool HasStringToDateFunction() const override { return false; }
   std::string GetBlobTypeName() const override { return "General"; }
   std::string GetClobTypeName() const override { return "Memo"; }

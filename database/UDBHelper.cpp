@@ -13,6 +13,10 @@ const char* const kAbstractError = "Abstract Error";
 
 }  // namespace
 
+std::string TDBHelper::BinaryLiteral(std::string_view hex) const {
+  return "X'" + std::string(hex) + "'";
+}
+
 std::string TDBHelper::QuoteName(const std::string& name) const {
   return name;
 }

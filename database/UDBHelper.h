@@ -17,6 +17,9 @@ namespace database {
 
 class TConnection;
 
+// The float values that have no number literal.
+enum class TNonFinite { NaN, Infinity, NegativeInfinity };
+
 class TDBHelper : public foundation::TObject {
  public:
   // Quotes a schema, table or column name for statements. Base: unchanged.
@@ -47,6 +50,12 @@ class TDBHelper : public foundation::TObject {
   virtual std::string GetDateColumnExpr(const std::string& column, const std::string& format) const;
   virtual std::string GetNumberColumnExpr(const std::string& column,
                                           const std::string& format) const;
+  // The literal of binary data given as hexadecimal text. Base: X'<hex>' (DB2, MySQL,
+  // SQLite). Throws EDatabase where the engine's scripts cannot hold binary values.
+  virtual std::string BinaryLiteral(std::string_view hex) const;
+  // The literal of a float that is no finite number; empty where the engine cannot hold it.
+  // Base: empty.
+  virtual std::string NonFiniteLiteral(TNonFinite /*value*/) const { return {}; }
   virtual std::string GetBlobTypeName() const { return "BLOB"; }
   virtual std::string GetClobTypeName() const { return "CLOB"; }
   virtual bool CanUseDirectLoad(TConnection& connection) const;

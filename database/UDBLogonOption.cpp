@@ -58,7 +58,7 @@ void TDBLogonOption::SaveToIni(const std::string& fileName, const std::string& s
   ini.WriteBool(section, "UseUnicode", TextToBoolLenient(FUseUnicode));
   ini.WriteBool(section, "UseSSH", FUseSSH);
   ini.WriteString(section, "DBType", GetDBType());
-  if (FUseSSH) FSSHOption->SaveToIni(fileName, section);
+  if (FUseSSH) FSSHOption->SaveToIni(fileName, section, KeepsPasswordsInIni());
 }
 
 void TDBLogonOption::ReadFromConnectionAndSSH(const TConnection& connection,

@@ -41,8 +41,22 @@ void TLogonOption::LoadFromIni(const std::string& fileName, const std::string& s
   if (FPasswordEncrypted && !FPassword.empty()) FPassword = DecryptPassword(FPassword);
 }
 
+void TLogonOption::SaveToIniForUnattendedRun(const std::string& fileName,
+                                             const std::string& section) {
+  FKeepPasswordsInIni = true;
+  try {
+    SaveToIni(fileName, section);
+  } catch (...) {
+    FKeepPasswordsInIni = false;
+    throw;
+  }
+  FKeepPasswordsInIni = false;
+}
+
 void TLogonOption::SaveToIni(const std::string& fileName, const std::string& section) {
-  const std::string stored = FPassword.empty() ? std::string() : EncryptPassword(FPassword);
+  const bool keep = FSavePassword || FKeepPasswordsInIni;
+  const std::string stored =
+      !keep || FPassword.empty() ? std::string() : EncryptPassword(FPassword);
   platform::MakeFileOwnerOnly(fileName);
   foundation::TMyIniFile ini(fileName);
   ini.WriteBool(section, "SavePassword", FSavePassword);

@@ -39,9 +39,12 @@ class TLogonOption : public foundation::TObject {
   // cipher cannot keep, before anything is written.
   virtual void SaveToRegistry(const std::string& logonName);
   virtual void LoadFromIni(const std::string& fileName, const std::string& section);
-  // Session files keep the encrypted password whenever it is set (whatever SavePassword says),
-  // so the file is made readable by its owner only.
+  // The encrypted password only when SavePassword is set (the SSH password likewise with
+  // SSHSavePassword); a file that holds one is readable by its owner only.
   virtual void SaveToIni(const std::string& fileName, const std::string& section);
+  // The logon section of an unattended run (a batch file's session): SaveToIni keeping the
+  // encrypted passwords whatever SavePassword says, in a file readable by its owner only.
+  void SaveToIniForUnattendedRun(const std::string& fileName, const std::string& section);
   virtual std::string GetTypeName() const = 0;
   virtual void LoadFromParams(const TParamList& params) = 0;
   // The parameters of this logon for a command line, starting with a blank.
@@ -61,9 +64,14 @@ class TLogonOption : public foundation::TObject {
   std::string GetLastServer(const std::string& direction) const;
   void SetLastServer(const std::string& logonName, const std::string& direction);
 
+ protected:
+  // SaveToIni writes the passwords whatever SavePassword says.
+  bool KeepsPasswordsInIni() const { return FKeepPasswordsInIni; }
+
  private:
   std::string FPassword;
   bool FSavePassword = false;
+  bool FKeepPasswordsInIni = false;  // only while SaveToIniForUnattendedRun runs
   bool FPasswordEncrypted = false;
   std::string FErrorMessage;
 };

@@ -4,6 +4,10 @@
 
 namespace database {
 
+std::string TMsSqlDBHelper::BinaryLiteral(std::string_view hex) const {
+  return "0x" + std::string(hex);
+}
+
 std::string TMsSqlDBHelper::QuoteName(const std::string& name) const {
   return QuoteIdentifier(name, '[', ']');
 }

@@ -20,6 +20,8 @@ class TMsSqlDBHelper : public TDBHelper {
                                  const std::string& dbTypeName) const override;
   std::string GetLobParamExpression(const std::string& paramName,
                                     const std::string& dbTypeName) const override;
+  // 0x<hex>.
+  std::string BinaryLiteral(std::string_view hex) const override;
   bool HasStringToDateFunction() const override { return false; }
   std::string GetCurrentTimeSql() const override { return "select getdate()"; }
   std::string LimitRows(const std::string& sql, int rowCount) const override;

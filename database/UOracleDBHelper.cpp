@@ -7,6 +7,22 @@
 
 namespace database {
 
+std::string TOracleDBHelper::BinaryLiteral(std::string_view hex) const {
+  return "HEXTORAW('" + std::string(hex) + "')";
+}
+
+std::string TOracleDBHelper::NonFiniteLiteral(TNonFinite value) const {
+  switch (value) {
+    case TNonFinite::NaN:
+      return "BINARY_DOUBLE_NAN";
+    case TNonFinite::Infinity:
+      return "BINARY_DOUBLE_INFINITY";
+    case TNonFinite::NegativeInfinity:
+      return "-BINARY_DOUBLE_INFINITY";
+  }
+  return {};
+}
+
 using foundation::TFieldType;
 
 std::string TOracleDBHelper::QuoteName(const std::string& name) const {

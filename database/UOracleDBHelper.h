@@ -19,6 +19,10 @@ class TOracleDBHelper : public TDBHelper {
                            const std::vector<std::string>& columnNames,
                            const std::vector<std::string>& values) const override;
   std::string GetCurrentTimeKeyword() const override { return "sysdate"; }
+  // HEXTORAW('<hex>').
+  std::string BinaryLiteral(std::string_view hex) const override;
+  // BINARY_DOUBLE_NAN, BINARY_DOUBLE_INFINITY, -BINARY_DOUBLE_INFINITY.
+  std::string NonFiniteLiteral(TNonFinite value) const override;
   bool HasStringToDateFunction() const override { return true; }
   // Date, time and date-time: "to_date"; timestamp: "to_timestamp"; timestamp with offset:
   // "to_timestamp_tz"; any other type: empty.

@@ -2,10 +2,28 @@
 
 #include "database/UDialectText_p.h"
 
+#include "platform/TextCase.h"
+
 namespace database {
 
 std::string TPostgresDBHelper::QuoteName(const std::string& name) const {
   return QuoteIdentifier(name, '"', '"');
+}
+
+std::string TPostgresDBHelper::BinaryLiteral(std::string_view hex) const {
+  return "'\\x" + platform::LowerCaseText(hex) + "'::bytea";
+}
+
+std::string TPostgresDBHelper::NonFiniteLiteral(TNonFinite value) const {
+  switch (value) {
+    case TNonFinite::NaN:
+      return "'NaN'::float8";
+    case TNonFinite::Infinity:
+      return "'Infinity'::float8";
+    case TNonFinite::NegativeInfinity:
+      return "'-Infinity'::float8";
+  }
+  return {};
 }
 
 std::string TPostgresDBHelper::GetUpsertSql(const std::string& schema, const std::string& table,

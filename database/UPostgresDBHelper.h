@@ -23,6 +23,10 @@ class TPostgresDBHelper : public TDBHelper {
   std::string GetStringToDateFunction(foundation::TFieldType fieldType) const override;
   std::string GetCurrentTimeSql() const override { return "select now()"; }
   std::string LimitRows(const std::string& sql, int rowCount) const override;
+  // '\x<hex>'::bytea (lower-case digits).
+  std::string BinaryLiteral(std::string_view hex) const override;
+  // 'NaN'::float8, 'Infinity'::float8, '-Infinity'::float8.
+  std::string NonFiniteLiteral(TNonFinite value) const override;
   std::string GetBlobTypeName() const override { return "BYTEA"; }
   std::string GetClobTypeName() const override { return "TEXT"; }
 };

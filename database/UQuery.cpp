@@ -21,14 +21,36 @@ platform::TOdbcStatement& TQuery::Statement() {
   if (FConnection == nullptr) throw EDatabase("Connection is not defined");
   // A new statement per run: the connection may have been opened again since the last one.
   FStatement = std::make_unique<platform::TOdbcStatement>(FConnection->Odbc());
+  if (FFetchRows > 0) FStatement->SetMaxBlockRows(static_cast<std::size_t>(FFetchRows));
   return *FStatement;
 }
 
-void TQuery::Open() {
+void TQuery::Prepare() {
   Close();
   try {
     platform::TOdbcStatement& statement = Statement();
-    statement.Execute(FSQL);
+    statement.Prepare(FSQL);
+    std::vector<platform::TOdbcColumn> columns;
+    for (std::size_t index = 0; index < statement.ColumnCount(); ++index)
+      columns.push_back(statement.Column(index));
+    SetColumns(columns);
+    FPrepared = true;
+  } catch (const platform::EOdbc& error) {
+    Close();
+    throw EDatabase(error.what());
+  }
+}
+
+void TQuery::Open() {
+  const bool prepared = FPrepared && FStatement != nullptr;
+  if (!prepared) Close();
+  FPrepared = false;
+  try {
+    platform::TOdbcStatement& statement = prepared ? *FStatement : Statement();
+    if (prepared)
+      statement.ExecutePrepared();
+    else
+      statement.Execute(FSQL);
     std::vector<platform::TOdbcColumn> columns;
     for (std::size_t index = 0; index < statement.ColumnCount(); ++index)
       columns.push_back(statement.Column(index));
@@ -54,8 +76,13 @@ void TQuery::ExecSQL() {
   }
 }
 
+std::size_t TQuery::BlockRows() const {
+  return Active() && FStatement ? FStatement->BlockRows() : 0;
+}
+
 void TQuery::Close() {
   FStatement.reset();
+  FPrepared = false;
   ClearFields();
   SetActive(false);
   SetEof(true);

@@ -24,12 +24,23 @@ class TQuery : public TDataSet {
   void SetSQL(std::string sql);
 
   // Runs the SQL and stands on the first row (Eof when there is none). A statement that
-  // returns no rows opens an empty result. Throws EDatabase with the server's message.
+  // returns no rows opens an empty result. A prepared statement runs as prepared. Throws
+  // EDatabase with the server's message.
   void Open() override;
+  // Prepares the SQL without running it: the fields describe its result, no row is read
+  // (the query is not Active). Throws EDatabase with the server's message.
+  void Prepare();
+  bool Prepared() const { return FPrepared; }
   // Runs a statement that returns no result set.
   void ExecSQL();
   void Close() override;
   void Next() override;
+
+  // Rows per block fetch of the next Open; 0: the driver layer's own choice.
+  void SetFetchRows(int rows) { FFetchRows = rows; }
+  int FetchRows() const { return FFetchRows; }
+  // Rows per block fetch of the open result (0 when none is open).
+  std::size_t BlockRows() const;
 
   // Rows changed by the last ExecSQL; -1 when unknown.
   std::int64_t RowsAffected() const { return FRowsAffected; }
@@ -45,6 +56,8 @@ class TQuery : public TDataSet {
   std::string FSQL;
   std::unique_ptr<platform::TOdbcStatement> FStatement;
   std::int64_t FRowsAffected = -1;
+  bool FPrepared = false;
+  int FFetchRows = 0;  // FStatement holds FSQL prepared and not yet run
 };
 
 }  // namespace database

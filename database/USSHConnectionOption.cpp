@@ -55,9 +55,11 @@ void TSSHConnectionOption::LoadFromIni(const std::string& fileName, const std::s
   if (FSSHPasswordEncrypted && !FSSHPassword.empty()) FSSHPassword = DecryptPassword(FSSHPassword);
 }
 
-void TSSHConnectionOption::SaveToIni(const std::string& fileName,
-                                     const std::string& section) const {
-  const std::string stored = FSSHPassword.empty() ? std::string() : EncryptPassword(FSSHPassword);
+void TSSHConnectionOption::SaveToIni(const std::string& fileName, const std::string& section,
+                                     bool keepPassword) const {
+  const bool keep = FSSHSavePassword || keepPassword;
+  const std::string stored =
+      !keep || FSSHPassword.empty() ? std::string() : EncryptPassword(FSSHPassword);
   foundation::TMyIniFile ini(fileName);
   ini.WriteString(section, "SSHHost", FSSHHost);
   ini.WriteInteger(section, "SSHPort", FSSHPort);

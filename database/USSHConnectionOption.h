@@ -36,8 +36,9 @@ class TSSHConnectionOption : public foundation::TObject {
   // Writes the password only when SSHSavePassword is set.
   void SaveToRegistry(const std::string& key) const;
   void LoadFromIni(const std::string& fileName, const std::string& section);
-  // Session files keep the password whenever it is set.
-  void SaveToIni(const std::string& fileName, const std::string& section) const;
+  // The encrypted password only when SSHSavePassword is set or keepPassword asks for it (the
+  // logon section of an unattended run).
+  void SaveToIni(const std::string& fileName, const std::string& section, bool keepPassword) const;
 
  private:
   std::string FSSHHost;

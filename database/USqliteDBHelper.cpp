@@ -5,7 +5,19 @@
 namespace database {
 
 std::string TSqliteDBHelper::QuoteName(const std::string& name) const {
-  return QuoteIdentifier(name, '[', ']');
+  return QuoteIdentifier(name, '"', '"');
+}
+
+std::string TSqliteDBHelper::NonFiniteLiteral(TNonFinite value) const {
+  switch (value) {
+    case TNonFinite::Infinity:
+      return "9e999";
+    case TNonFinite::NegativeInfinity:
+      return "-9e999";
+    case TNonFinite::NaN:
+      break;
+  }
+  return {};
 }
 
 std::string TSqliteDBHelper::GetUpsertSql(const std::string& schema, const std::string& table,

@@ -7,7 +7,10 @@ namespace database {
 
 class TSqliteDBHelper : public TDBHelper {
  public:
+  // Between double quotes, inner ones doubled: SQLite cannot escape a "]" inside brackets.
   std::string QuoteName(const std::string& name) const override;
+  // 9e999 and -9e999 (SQLite reads them as the infinities); it has no NaN.
+  std::string NonFiniteLiteral(TNonFinite value) const override;
   // "INSERT OR REPLACE INTO T (cols)", CR LF, "VALUES (vals)"; the table's own primary key
   // decides which row is replaced, so the key column is not used.
   std::string GetUpsertSql(const std::string& schema, const std::string& table,

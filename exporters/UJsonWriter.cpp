@@ -340,6 +340,16 @@ void TJsonWriter::BeginRecord() {
 }
 
 void TJsonWriter::SetValue(int columnIndex, const std::string& value) {
+  BeginField(columnIndex);
+  FormatJsonValue(FColumns[static_cast<std::size_t>(columnIndex)], value);
+}
+
+void TJsonWriter::SetNull(int columnIndex) {
+  BeginField(columnIndex);
+  Line() += "null";
+}
+
+void TJsonWriter::BeginField(int columnIndex) {
   const auto index = static_cast<std::size_t>(columnIndex);
   if (columnIndex < 0 || index >= FColumns.size())
     throw EExporters("JSON writer: column index " + std::to_string(columnIndex) +
@@ -354,7 +364,6 @@ void TJsonWriter::SetValue(int columnIndex, const std::string& value) {
   ++FFieldsInRecord;
   line += text.FieldIndent;
   line += FColumns[index].Key;
-  FormatJsonValue(FColumns[index], value);
 }
 
 void TJsonWriter::Write() {
@@ -400,8 +409,9 @@ void TJsonWriter::FormatJsonValue(const TColumn& column, const std::string& valu
   QuoteJsonValue(column, value);
 }
 
-bool TJsonWriter::NeedsQuotes(const TColumn& column, std::string_view value) {
-  if ((IsJsonArray(value) || IsJsonObject(value)) && IsJsonText(value)) return false;
+bool TJsonWriter::NeedsQuotes(const TColumn& column, std::string_view value) const {
+  if (FRawJsonSource && (IsJsonArray(value) || IsJsonObject(value)) && IsJsonText(value))
+    return false;
   switch (column.Kind) {
     case TValueKind::Number:
     case TValueKind::Float:

@@ -1,7 +1,7 @@
 // The rows of an item as JSON objects in one of five layouts: one named array inside an
 // object, a bare array, a MongoDB export or JSON Lines (one object per line, the same bytes),
 // or objects one by one separated by commas. Values are typed by the source field types:
-// numbers and booleans bare, dates in ISO form, everything else an escaped string.
+// numbers and booleans bare, dates in ISO form, NULL as null, everything else an escaped string.
 #pragma once
 
 #include "conversion/UDataWriter.h"
@@ -35,8 +35,11 @@ class TJsonWriter : public conversion::TFlatFileWriter {
   void BeginRecord() override;
   // Throws EExporters for a column index beyond the destination columns.
   void SetValue(int columnIndex, const std::string& value) override;
+  // The key with null, whatever the column's kind.
+  void SetNull(int columnIndex) override;
   void Write() override;
   bool NeedReadSourceSample() const override { return true; }
+  void SetSourceType(const std::string& sourceType) override { DetectRawJsonSource(sourceType); }
   // Date formats and number columns of the table structure from the sample rows.
   void ReadSourceSample(const std::vector<std::vector<std::string>>& rows) override;
 
@@ -59,6 +62,8 @@ class TJsonWriter : public conversion::TFlatFileWriter {
   };
 
   TLayout Layout() const;
+  // The separator, indent and key of the column; checks the index.
+  void BeginField(int columnIndex);
   // Decided once per file: each column's key and how its values are written.
   void PrepareColumns();
   // Appends the value as its column's kind asks: a date in ISO form, a float with "." as its
@@ -66,9 +71,10 @@ class TJsonWriter : public conversion::TFlatFileWriter {
   void FormatJsonValue(const TColumn& column, const std::string& value);
   // Between quotes when NeedsQuotes; else bare, or null for the empty value.
   void QuoteJsonValue(const TColumn& column, std::string_view value);
-  // Values that already are JSON go out bare; numbers and booleans only when they are valid
-  // JSON numbers and booleans; everything else is a string.
-  static bool NeedsQuotes(const TColumn& column, std::string_view value);
+  // Values of a JSON source that already are JSON go out bare; numbers and booleans only when
+  // they are valid JSON numbers and booleans; everything else (a text that looks like JSON
+  // too) is a string.
+  bool NeedsQuotes(const TColumn& column, std::string_view value) const;
 
   std::string FJsonFormat;
   std::string FArrayName;

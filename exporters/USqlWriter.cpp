@@ -60,6 +60,10 @@ void TSqlWriter::SetValue(int columnIndex, const std::string& value) {
   FSqlCreator->FillValue(*FStatement, columnIndex, value);
 }
 
+void TSqlWriter::SetNull(int columnIndex) {
+  FSqlCreator->FillNull(*FStatement, columnIndex);
+}
+
 void TSqlWriter::Write() {
   std::string& line = Line();
   line.clear();

@@ -23,6 +23,7 @@ class TSqlWriter : public conversion::TFlatFileWriter {
   void BeforeWork() override;
   void BeginRecord() override;
   void SetValue(int columnIndex, const std::string& value) override;
+  void SetNull(int columnIndex) override;
   void Write() override;
   // The base's names and field types; the builder learns the numeric source columns. A
   // structure without destination columns takes the source's.

@@ -2,6 +2,7 @@
 
 #include "platform/TextCase.h"
 
+#include "conversion/EConversion.h"
 #include "conversion/UConvertTypeOptions.h"
 #include "conversion/USessionIni.h"
 #include "conversion/UTxtWriter.h"
@@ -75,13 +76,21 @@ void TTxtExportOptions::CreateWriter() {
 
 void TTxtExportOptions::ConfigureWriter() {
   auto* writer = foundation::TRttiUtil::Cast<conversion::TTxtWriter>(Writer());
-  writer->SetDelimiter(FDelimiter);
+  writer->SetDelimiter(EffectiveDelimiter());
   writer->SetQuotedBy(WriterQuote());
   writer->SetHeader(FHeader);
   writer->SetTrailing(FTrailing);
   writer->SetQuotedNumber(FQuotedNumber);
   writer->SetReplaceCRLF(FReplaceCRLF);
   writer->SetTableStruct(&TableStruct());
+}
+
+std::string TTxtExportOptions::EffectiveDelimiter() const {
+  if (!FDelimiter.empty()) return FDelimiter;
+  const std::string kind = GetDefaultExt();
+  if (kind == "csv") return ",";
+  if (kind == "tsv") return "TAB";
+  throw conversion::EConversion("The text file has no delimiter: set DestDelimiter");
 }
 
 std::string TTxtExportOptions::GetDefaultExt() const {

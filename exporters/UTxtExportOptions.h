@@ -26,6 +26,9 @@ class TTxtExportOptions : public conversion::TFileExportOptions {
   std::string GetDefaultExt() const override;
 
   // The quote the writer gets: empty for "None".
+  // DestDelimiter; when empty "," for CSV and TAB for TSV. Throws EConversion for another
+  // kind of file without one.
+  std::string EffectiveDelimiter() const;
   std::string WriterQuote() const { return FQuotedBy == "None" ? std::string() : FQuotedBy; }
 
   const std::string& Delimiter() const { return FDelimiter; }

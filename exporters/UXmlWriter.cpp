@@ -9,6 +9,7 @@
 #include "platform/Utf16.h"
 
 #include <algorithm>
+#include <array>
 
 namespace exporters {
 
@@ -41,12 +42,28 @@ bool IsNonCharacterAt(std::string_view text, std::size_t i) {
          (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE;
 }
 
+// The bytes that may need a substitute: markup characters, controls and the lead byte of
+// U+FFFE/U+FFFF. Most values hold none and are copied whole.
+constexpr std::array<bool, 256> kMayEscape = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (const unsigned char c : {'&', '<', '>', '\'', '"'}) table[c] = true;
+  table[0xEF] = true;
+  return table;
+}();
+
 }  // namespace
 
 bool TXmlWriter::AppendEscaped(std::string& out, std::string_view text, bool attribute) {
+  std::size_t first = 0;
+  while (first < text.size() && !kMayEscape[static_cast<unsigned char>(text[first])]) ++first;
+  if (first == text.size()) {
+    out += text;
+    return false;
+  }
   bool replaced = false;
   std::size_t copyFrom = 0;  // start of the run that goes out as it is
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = first; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     std::string_view substitute;
     std::size_t width = 1;
@@ -238,11 +255,19 @@ void TXmlWriter::AppendAttribute(std::size_t column, const std::string& value) {
   if (replaced) WarnReplaced(column);
 }
 
-void TXmlWriter::SetValue(int columnIndex, const std::string& value) {
-  const auto column = static_cast<std::size_t>(columnIndex);
-  if (columnIndex < 0 || column >= FColumnTags.size())
+void TXmlWriter::CheckColumn(int columnIndex) const {
+  if (columnIndex < 0 || static_cast<std::size_t>(columnIndex) >= FColumnTags.size())
     throw EExporters("XML writer: column index " + std::to_string(columnIndex) + " is beyond the " +
                      std::to_string(FColumnTags.size()) + " destination columns");
+}
+
+void TXmlWriter::SetNull(int columnIndex) {
+  CheckColumn(columnIndex);
+}
+
+void TXmlWriter::SetValue(int columnIndex, const std::string& value) {
+  CheckColumn(columnIndex);
+  const auto column = static_cast<std::size_t>(columnIndex);
   if (ChildElementMode())
     AppendChildElement(column, value);
   else

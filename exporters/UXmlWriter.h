@@ -23,6 +23,8 @@ class TXmlWriter : public conversion::TFlatFileWriter {
   void BeginRecord() override;
   // Throws EExporters for a column index beyond the destination columns.
   void SetValue(int columnIndex, const std::string& value) override;
+  // A NULL value has no element (or attribute); the empty text has an empty one.
+  void SetNull(int columnIndex) override;
   void Write() override;
 
   const std::string& FieldNodeType() const { return FFieldNodeType; }
@@ -51,6 +53,8 @@ class TXmlWriter : public conversion::TFlatFileWriter {
   bool ChildElementMode() const { return FFieldNodeType == "Child Element"; }
   // Decided once per file: the tag of every column and which columns go into CDATA.
   void PrepareColumns();
+  // Throws EExporters for an index beyond the destination columns.
+  void CheckColumn(int columnIndex) const;
   void AppendChildElement(std::size_t column, const std::string& value);
   void AppendAttribute(std::size_t column, const std::string& value);
   // One warning per column and run when its values held characters XML cannot hold.

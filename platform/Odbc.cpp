@@ -176,7 +176,10 @@ void AppendTwoDigits(std::string& out, unsigned value) {
 
 void AppendNumber(std::string& out, long long value, int minDigits) {
   char digits[24];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value < 0 ? -value : value);
+  // The magnitude in unsigned arithmetic: the negation of the smallest value overflows.
+  const unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                                 : static_cast<unsigned long long>(value);
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, magnitude);
   if (value < 0) out.push_back('-');
   for (int pad = minDigits - static_cast<int>(end - digits); pad > 0; --pad) out.push_back('0');
   out.append(digits, end);
@@ -305,12 +308,17 @@ TOdbcConnection::~TOdbcConnection() {
   FHandles->Release();
 }
 
-void TOdbcConnection::Open(const std::string& connectionString) {
+void TOdbcConnection::Open(const std::string& connectionString, int loginTimeoutSeconds) {
   if (FHandles->Open) throw EOdbc("the connection is already open");
   FHandles->Release();
   SQLHENV environment = Environment();
   Check(SQLAllocHandle(SQL_HANDLE_DBC, environment, &FHandles->Connection), SQL_HANDLE_ENV,
         environment, "SQLAllocHandle");
+  if (loginTimeoutSeconds > 0)
+    Check(SQLSetConnectAttrW(
+              FHandles->Connection, SQL_ATTR_LOGIN_TIMEOUT,
+              reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeoutSeconds)), 0),
+          SQL_HANDLE_DBC, FHandles->Connection, "SQLSetConnectAttr");
   std::u16string wide = Wide(connectionString);
   SQLWCHAR completed[1024];
   SQLSMALLINT completedLength = 0;
@@ -373,10 +381,13 @@ struct TOdbcStatement::TState {
   std::vector<TBoundColumn> Values;
   bool CursorOpen = false;
   SQLULEN BlockRows = 1;
+  SQLULEN MaxBlockRows = kMaxBlockRows;
   SQLULEN RowsFetched = 0;
   SQLULEN RowInBlock = 0;
   std::uint64_t RowSerial = 0;       // 1 for the first row; 0 before any row
   std::size_t FirstLong = 0;         // columns from here on are read with SQLGetData
+  std::size_t RowWidth = 0;          // bytes of one row's bound values and indicators
+  bool Prepared = false;             // Prepare ran; Columns describe its result
   std::vector<unsigned char> Chunk;  // reused by every long value
   std::u16string Wide;               // a long text value while its chunks arrive
 
@@ -387,16 +398,21 @@ struct TOdbcStatement::TState {
     if (!SQL_SUCCEEDED(rc)) Fail(call);
   }
   void Reset() {
-    if (CursorOpen) SQLFreeStmt(Statement, SQL_CLOSE);
+    // A prepared statement's description is a result of its own to some drivers.
+    if (CursorOpen || Prepared) SQLFreeStmt(Statement, SQL_CLOSE);
     SQLFreeStmt(Statement, SQL_UNBIND);
     CursorOpen = false;
+    Prepared = false;
     Columns.clear();
     Values.clear();
     RowsFetched = 0;
     RowInBlock = 0;
     RowSerial = 0;
   }
+  // Describes the result's columns (the statement need not have run) and binds them.
   void DescribeAndBind();
+  void Describe();
+  void Bind();
   void ReadLongValue(std::size_t column);
   void FormatBound(std::size_t column, std::string& out);
 };
@@ -410,10 +426,17 @@ TOdbcStatement::TOdbcStatement(TOdbcConnection& connection) : FState(std::make_u
 }
 
 TOdbcStatement::~TOdbcStatement() {
-  if (FState->Statement != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, FState->Statement);
+  if (FState->Statement == SQL_NULL_HSTMT) return;
+  FState->Reset();
+  SQLFreeHandle(SQL_HANDLE_STMT, FState->Statement);
 }
 
 void TOdbcStatement::TState::DescribeAndBind() {
+  Describe();
+  Bind();
+}
+
+void TOdbcStatement::TState::Describe() {
   SQLSMALLINT count = 0;
   Check(SQLNumResultCols(Statement, &count), "SQLNumResultCols");
   Columns.resize(static_cast<std::size_t>(std::max<SQLSMALLINT>(count, 0)));
@@ -455,10 +478,15 @@ void TOdbcStatement::TState::DescribeAndBind() {
     if (IsLong(column.Kind) && FirstLong == Columns.size()) FirstLong = index;
     if (index < FirstLong) rowWidth += BoundWidth(column) + sizeof(SQLLEN);
   }
+  RowWidth = rowWidth;
+}
+
+void TOdbcStatement::TState::Bind() {
+  const std::size_t rowWidth = RowWidth;
   BlockRows = FirstLong < Columns.size()
                   ? 1
                   : std::clamp<SQLULEN>(kMaxBlockBytes / std::max<std::size_t>(rowWidth, 1), 1,
-                                        kMaxBlockRows);
+                                        MaxBlockRows);
   Check(SQLSetStmtAttr(Statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(BlockRows),
                        0),
         "SQLSetStmtAttr");
@@ -491,6 +519,34 @@ bool TOdbcStatement::Execute(std::string_view sql) {
   FState->Check(SQLNumResultCols(FState->Statement, &count), "SQLNumResultCols");
   if (count == 0) return false;
   FState->DescribeAndBind();
+  return true;
+}
+
+void TOdbcStatement::Prepare(std::string_view sql) {
+  FState->Reset();
+  std::u16string wide = Wide(sql);
+  FState->Check(SQLPrepareW(FState->Statement, WidePtr(wide), static_cast<SQLINTEGER>(wide.size())),
+                "SQLPrepare");
+  SQLSMALLINT count = 0;
+  FState->Check(SQLNumResultCols(FState->Statement, &count), "SQLNumResultCols");
+  if (count > 0) FState->Describe();
+  FState->Prepared = true;
+}
+
+bool TOdbcStatement::ExecutePrepared() {
+  TState& state = *FState;
+  if (!state.Prepared) throw EOdbc("the statement was not prepared");
+  if (state.CursorOpen) SQLFreeStmt(state.Statement, SQL_CLOSE);
+  state.CursorOpen = false;
+  state.RowsFetched = 0;
+  state.RowInBlock = 0;
+  state.RowSerial = 0;
+  const SQLRETURN rc = SQLExecute(state.Statement);
+  if (rc == SQL_NO_DATA) return false;
+  state.Check(rc, "SQLExecute");
+  if (state.Columns.empty()) return false;
+  if (state.Values.empty()) state.Bind();
+  state.CursorOpen = true;
   return true;
 }
 
@@ -533,6 +589,14 @@ void TOdbcStatement::ReadStatistics(std::string_view schema, std::string_view ta
                      SQL_QUICK),
       "SQLStatistics");
   FState->DescribeAndBind();
+}
+
+void TOdbcStatement::SetMaxBlockRows(std::size_t rows) {
+  FState->MaxBlockRows = std::max<SQLULEN>(rows, 1);
+}
+
+std::size_t TOdbcStatement::BlockRows() const {
+  return FState->BlockRows;
 }
 
 std::int64_t TOdbcStatement::AffectedRows() const {

@@ -52,8 +52,12 @@ class TOdbcConnection {
   TOdbcConnection(const TOdbcConnection&) = delete;
   TOdbcConnection& operator=(const TOdbcConnection&) = delete;
 
-  // Connects without prompting. Throws EOdbc with the driver's message.
-  void Open(const std::string& connectionString);
+  // Connects without prompting, giving up after loginTimeoutSeconds (0: the driver's own
+  // choice, which may be to wait for ever). Throws EOdbc with the driver's message.
+  void Open(const std::string& connectionString, int loginTimeoutSeconds = kLoginTimeoutSeconds);
+
+  // A stalled server must not hang an unattended run.
+  static constexpr int kLoginTimeoutSeconds = 30;
   // Disconnects; a connection that is not open is left alone. Throws EOdbc when the driver
   // refuses (the handle is released all the same).
   void Close();
@@ -80,6 +84,11 @@ class TOdbcStatement {
 
   // Runs the SQL text; true when it produced a result set to read. Throws EOdbc.
   bool Execute(std::string_view sql);
+  // Prepares the SQL text without running it; ColumnCount and Column then describe its result
+  // (none for a statement without one). Throws EOdbc.
+  void Prepare(std::string_view sql);
+  // Runs the prepared statement (again); true when it produced a result set. Throws EOdbc.
+  bool ExecutePrepared();
 
   // Catalog result sets with the ODBC column layout (SQLTables, SQLColumns, SQLStatistics).
   // Names are matched exactly: "_" and "%" in them are not wildcards. An empty schema means
@@ -87,6 +96,12 @@ class TOdbcStatement {
   void ReadTables(std::string_view schema, std::string_view table, std::string_view tableType);
   void ReadColumns(std::string_view schema, std::string_view table);
   void ReadStatistics(std::string_view schema, std::string_view table);
+
+  // At most this many rows per block fetch (at least 1) for the results read after it; the
+  // bound buffers of a block stay within a few megabytes whatever is asked.
+  void SetMaxBlockRows(std::size_t rows);
+  // The rows per block fetch of the current result.
+  std::size_t BlockRows() const;
 
   // Rows changed by the last Execute; -1 when the driver does not know.
   std::int64_t AffectedRows() const;

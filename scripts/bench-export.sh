@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Speed and memory of a command-line export: exports ROWS rows x 10 mixed columns of the test
-# database to CSV through a session file with the release build, and in the same run times
+# Speed and memory of command-line exports: exports ROWS rows x 10 mixed columns of the test
+# database to CSV, TSV, JSON, XML, HTML and an SQL script through session files with the release
+# build, and in the same run times
 # `psql \copy (...) to ... csv` of the same query and, when the database benchmark is built
 # (-DBRANNOCH_BENCHMARKS=ON), the plain block-fetch ODBC read of the 1,000,000 rows.
 #   bench-export.sh [ROWS]     (at most 1000000, the default; run 100000 too: memory stays flat)
@@ -30,37 +31,51 @@ query="select * from bench.rows1m where id <= $rows"
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-cat >"$out/bench.ulq" <<INI
-[Unload]
-ConvertType=QueryToSelectFile
-SourceType=Query
-DestType=Csv
-FileType=Csv
-Sql=$query
-DestFile=$out/bench.csv
-Encoding=UTF-8
-DestDelimiter=,
-DestQuotedBy="
-DestQuotedNumber=0
-INI
 
 now() { date +%s.%N; }
-rate() { python3 -c "import sys; print(f'{$rows / (float(sys.argv[2]) - float(sys.argv[1])):,.0f} rows/s')" "$1" "$2"; }
+rate() { python3 -c "import sys; print(round($rows / (float(sys.argv[2]) - float(sys.argv[1]))))" "$1" "$2"; }
 
-start=$(now)
-/usr/bin/time -f "%M" -o "$out/rss" "$brannoch" session="$out/bench.ulq" logfile="$out/bench.log" \
-  db2_server="$BRANNOCH_TEST_DSN" db2_username=db2inst1 db2_password=secret
-end=$(now)
-echo "brannoch export:    $(rate "$start" "$end"), peak memory $(( $(cat "$out/rss") / 1024 )) MB"
+# The plain block-fetch ODBC loop first: the figures below are shares of its rate.
+bench=build/release/database/brannoch_database_bench
+plain=""
+if [ -x "$bench" ]; then
+  "$bench" --benchmark_filter=PlainOdbc --benchmark_format=json >"$out/plain.json" 2>/dev/null
+  plain=$(python3 -c "import json,sys; b=json.load(open(sys.argv[1]))['benchmarks'][0]; print(round(b['rows/s']))" "$out/plain.json")
+  echo "plain ODBC loop:    $plain rows/s (1,000,000 rows)"
+else
+  echo "plain ODBC loop:    build with -DBRANNOCH_BENCHMARKS=ON for database/bench"
+fi
 
 start=$(now)
 psql_db -c "\\copy ($query) to '$out/psql.csv' csv"
 end=$(now)
-echo "psql \\copy:         $(rate "$start" "$end")"
+echo "psql \\copy:         $(rate "$start" "$end") rows/s"
 
-bench=build/release/database/brannoch_database_bench
-if [ -x "$bench" ]; then
-  "$bench" --benchmark_filter=PlainOdbc
-else
-  echo "plain ODBC read:    build with -DBRANNOCH_BENCHMARKS=ON for database/bench"
-fi
+# Every text format through a session file, as a user runs it.
+for kind in Csv Tsv Json Xml Html Sql; do
+  cat >"$out/bench.ulq" <<INI
+[Unload]
+ConvertType=QueryToSelectFile
+SourceType=Query
+DestType=$kind
+FileType=$kind
+Sql=$query
+DestFile=$out/bench.$kind
+Encoding=UTF-8
+DestDelimiter=,
+DestQuotedBy="
+DestQuotedNumber=0
+JsonFormat=JSON Lines
+DestDBType=PostgreSQL
+DestTable=ROWS1M
+INI
+  start=$(now)
+  /usr/bin/time -f "%M" -o "$out/rss" "$brannoch" session="$out/bench.ulq" logfile="$out/bench.log" \
+    db2_server="$BRANNOCH_TEST_DSN" db2_username=db2inst1 db2_password=secret
+  end=$(now)
+  r=$(rate "$start" "$end")
+  share=""
+  [ -n "$plain" ] && share=$(python3 -c "print(f'{100 * $r / $plain:.0f}% of the plain loop')")
+  printf '%-6s %9s rows/s  %s  peak memory %s MB\n' "$kind" "$r" "$share" "$(( $(cat "$out/rss") / 1024 ))"
+  rm -f "$out/bench.$kind"
+done

@@ -6,9 +6,11 @@
 #include "conversion/UUniDBReader.h"
 
 #include "database/UDBObjectFactory.h"
+#include "database/UQuery.h"
 #include "database/tests/TestServer.h"
 
 #include "platform/TypeName.h"
+#include "platform/tests/EnvironmentGuard.h"
 
 #include "SessionTestSupport.h"
 
@@ -61,20 +63,44 @@ TEST_F(DbServerReader, DB2ReaderCountsAndReadsEveryValueAsText) {
   EXPECT_EQ(FReader->GetTotalRows(), 0);
 }
 
-TEST_F(DbServerReader, OpenFirstLimitsATableButNotAQuery) {
-  FReader->SetSourceKind("Table");
-  FReader->SetSchema("SALES");
-  FReader->SetTableName("ORDERS");
-  FReader->SetSql("select \"ID\" from \"SALES\".\"ORDERS\"");
-  FReader->OpenFirst(2);
-  EXPECT_EQ(FReader->Sql(), "select \"ID\" from \"SALES\".\"ORDERS\" fetch first 2 rows only");
-  EXPECT_EQ(FReader->GetTotalRows(), 2);
-  EXPECT_EQ(FReader->GetSourceDescription(), "From Table: SALES.ORDERS");
-  FReader->Close();
+// The names of a source come from describing its statement: nothing is run, so a statement
+// that changes data changes nothing.
+TEST_F(DbServerReader, OpenFirstDescribesWithoutRunning) {
   FReader->SetSourceKind("Query");
-  FReader->SetSql("select \"ID\" from \"SALES\".\"ORDERS\"");
+  FReader->SetSql(
+      "with added as (insert into \"HR\".\"STAFF\" (\"NAME\") values ('described') returning "
+      "\"ID\", \"NAME\") select * from added");
   FReader->OpenFirst(2);
-  EXPECT_EQ(FReader->GetTotalRows(), 3);
+  EXPECT_EQ(FReader->FieldNames(), (std::vector<std::string>{"ID", "NAME"}));
+  EXPECT_EQ(FReader->GetTotalRows(), -1);
+  EXPECT_FALSE(FReader->HasNext());
+  FReader->Close();
+  database::TQuery count(&FFactory.GetConnection());
+  count.SetSQL("select count(*) from \"HR\".\"STAFF\" where \"NAME\" = 'described'");
+  count.Open();
+  EXPECT_EQ(count.Fields(0).AsString(), "0");
+}
+
+// "ReadBuffer" of config.ini is the number of rows each block fetch of a new reader asks for.
+TEST_F(DbServerReader, TheReadBufferSetsTheRowsPerBlockFetch) {
+  testing::TTempFolder folder;
+  const testing_support::TEnvironmentGuard data("XDG_DATA_HOME", folder.File("data"));
+  std::filesystem::create_directories(folder.File("data") + "/Brannoch");
+  for (const auto& [ini, rows] : std::vector<std::pair<std::string, std::size_t>>{
+           {"", 50}, {"[DBRead]\nReadBuffer=2\n", 2}, {"[Unload]\nReadBuffer=3\n", 3}}) {
+    SCOPED_TRACE(ini);
+    std::ofstream(folder.File("data") + "/Brannoch/config.ini") << ini;
+    TDBReadSettings::Reload();
+    std::unique_ptr<TUniDBReader> reader = FConvertFactory.NewDataReader();
+    reader->SetSourceKind("Query");
+    reader->SetSql("select \"ID\", \"CUSTOMER\" from \"SALES\".\"ORDERS\" order by \"ID\"");
+    reader->Open();
+    EXPECT_EQ(reader->BlockRows(), rows);
+    std::vector<std::string> ids;
+    for (; reader->HasNext(); reader->Next()) ids.push_back(reader->GetValue(0));
+    EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "3"}));
+  }
+  TDBReadSettings::Reload();
 }
 
 TEST_F(DbServerReader, FailedCountLeavesTheTotalUnknownAndMovedReaderRefusesRowOne) {

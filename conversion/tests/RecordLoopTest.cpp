@@ -174,11 +174,14 @@ TEST_F(RecordLoopTest, UnknownTotalReadsToTheEndOfTheData) {
   EXPECT_EQ(FConverter.Status().TotalRows(), 3);
 }
 
-TEST_F(RecordLoopTest, CountedTotalEndsTheLoopAndAShortSourceAdjustsIt) {
+// A count taken before the rows only drives progress: rows added after it are read all the
+// same, and the total follows what was read.
+TEST_F(RecordLoopTest, AStaleCountNeverCutsTheRows) {
   SetRows(12);
-  FSource.Reader.CountedTotal = 10;  // rows added after counting are not read
+  FSource.Reader.CountedTotal = 10;
   FConverter.Execute();
-  EXPECT_EQ(WrittenIds().size(), 10u);
+  EXPECT_EQ(WrittenIds().size(), 12u);
+  EXPECT_EQ(FConverter.Status().TotalRows(), 12);
   SetRows(10);
   FDest.Writer.Rows.clear();
   FSource.Reader.CountedTotal = 12;
@@ -211,13 +214,13 @@ TEST_F(RecordLoopTest, RowWindows) {
   }
 }
 
-TEST_F(RecordLoopTest, SkippingAllCountedRowsIsAnError) {
+TEST_F(RecordLoopTest, SkippingAllCountedRowsFailsTheItem) {
   SetRows(10);
-  FSource.Reader.Open();  // the total is known before the window is made
   FRows.SetLoadRowsType("part");
   FRows.SetSkipRows(10);
-  EXPECT_THAT([&] { FItem.Prepare(); }, ::testing::ThrowsMessage<EConversion>(::testing::StrEq(
-                                            "Error: Skip rows (10) >= Total rows (10)")));
+  EXPECT_THAT([&] { FConverter.Execute(); }, ::testing::ThrowsMessage<EConversion>(::testing::StrEq(
+                                                 "Error: Skip rows (10) >= Total rows (10)")));
+  EXPECT_TRUE(WrittenIds().empty());
 }
 
 TEST_F(RecordLoopTest, ReaderWithMoreColumnsThanTheWriterFails) {

@@ -54,7 +54,7 @@ TEST(SqlCreator, InsertTemplateHasItsExactSpacingAndPlaceholders) {
             "insert into \"S\".\"T\" (\"ID\",\"NAME\") \r\n  values (:p_ID_0,:p_NAME_0) ");
   TFixture sqlite("SQLite", {"ID", "NAME"}, "");
   EXPECT_EQ(sqlite.Creator.GetStatementTemplate(),
-            "insert into [S].[T] ([ID],[NAME]) \r\n  values (:p_ID_0,:p_NAME_0) ");
+            "insert into \"S\".\"T\" (\"ID\",\"NAME\") \r\n  values (:p_ID_0,:p_NAME_0) ");
   EXPECT_EQ(db2.Creator.GetInsertParamTemplate(),
             "insert into \"S\".\"T\" (\"ID\",\"NAME\") \r\n  values (:ID,:NAME) ");
   EXPECT_EQ(db2.Creator.GetDeleteSql(), "delete from \"S\".\"T\"");
@@ -71,9 +71,9 @@ TEST(SqlCreator, TextValuesAreQuotedAndEscapedByTheDialect) {
   };
   const TCase cases[] = {
       {"it's", "'it''s'"},
-      {"", "''"},        // an empty text is a text, not NULL
-      {"NONE", "null"},  // the column's NULL text, in any case
-      {"null", "null"},
+      {"", "''"},                        // an empty text is a text, not NULL
+      {"NONE", "null"},                  // the column's NullIf text, in any case
+      {"null", "'null'"},                // NULL comes as a flag: a text is always a text
       {"R&D '&' co", "'R&D ''&'' co'"},  // "'&" is kept as it is
       {"a\r\nb", "'a\r\nb'"},            // line breaks stay inside a text
       {"back\\slash", "'back\\slash'"},
@@ -136,8 +136,10 @@ TEST(SqlCreator, NumberValuesBecomeCheckedNumberLiterals) {
       {"n/a", "null"},
       {"-", "null"},
       {"", "null"},
-      {" NaN ", "null"},
       {"null", "null"},
+      {" NaN ", "'NaN'::float8"},  // the float values without a number literal
+      {"inf", "'Infinity'::float8"},
+      {"-inf", "'-Infinity'::float8"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.value);
@@ -165,19 +167,41 @@ TEST(SqlCreator, TheSourceNumericFieldTypesMakeNumberColumns) {
   fixture.Creator.SetFieldTypes({{"ID", TFieldType::ftInteger}, {"NAME", TFieldType::ftString}});
   fixture.Creator.GetStatementTemplate();
   EXPECT_EQ(fixture.Creator.NumberColumns(), std::vector<std::string>{"ID"});
-  EXPECT_EQ(fixture.Row({"7", "7"}), "insert into [S].[T] ([ID],[NAME]) \r\n  values (7,'7') ");
+  EXPECT_EQ(fixture.Row({"7", "7"}),
+            "insert into \"S\".\"T\" (\"ID\",\"NAME\") \r\n  values (7,'7') ");
 }
 
-// The reader hands a NULL as the empty text: in a date, time, boolean or binary column of the
-// source it is NULL, where an empty text would fail the script or change the data.
-TEST(SqlCreator, EmptyValuesOfTypedSourceColumnsAreNull) {
-  TFixture fixture("PostgreSQL", {"D", "B", "S"});
-  fixture.Creator.SetFieldTypes(
-      {{"D", TFieldType::ftDate}, {"B", TFieldType::ftBoolean}, {"S", TFieldType::ftString}});
+// NULL arrives as a flag and is null in every column; the empty text of a date, time or boolean
+// column can only be NULL too, while the empty text and empty bytes stay what they are.
+TEST(SqlCreator, NullAndEmptyValuesByColumnType) {
+  TFixture fixture("PostgreSQL", {"D", "B", "S", "X"});
+  fixture.Structure.DateFormats().SetValue("D", "yyyy-mm-dd");
+  fixture.Creator.SetFieldTypes({{"D", TFieldType::ftDate},
+                                 {"B", TFieldType::ftBoolean},
+                                 {"S", TFieldType::ftString},
+                                 {"X", TFieldType::ftVarBytes}});
   fixture.Creator.GetStatementTemplate();
-  const std::string head = "insert into \"S\".\"T\" (\"D\",\"B\",\"S\") \r\n  values (";
-  EXPECT_EQ(fixture.Row({"", "", ""}), head + "null,null,'') ");
-  EXPECT_EQ(fixture.Row({"2023-01-05", "True", "x"}), head + "'2023-01-05','True','x') ");
+  const std::string head = "insert into \"S\".\"T\" (\"D\",\"B\",\"S\",\"X\") \r\n  values (";
+  EXPECT_EQ(fixture.Row({"", "", "", ""}), head + "null,null,'','\\x'::bytea) ");
+  EXPECT_EQ(fixture.Row({"2023-01-05", "True", "null", "00FF10"}),
+            head + "to_timestamp('2023-01-05','YYYY-MM-DD'),'True','null','\\x00ff10'::bytea) ");
+  TSqlStatement statement = fixture.Creator.NewStatement();
+  for (int column = 0; column < 4; ++column) fixture.Creator.FillNull(statement, column);
+  EXPECT_EQ(statement.Text(), head + "null,null,null,null) ");
+}
+
+TEST(SqlCreator, ValuesADialectCannotHoldAreRowErrors) {
+  TFixture access("Access", {"X"});
+  access.Creator.SetFieldTypes({{"X", TFieldType::ftVarBytes}});
+  access.Creator.GetStatementTemplate();
+  EXPECT_THAT(
+      [&] { access.Row({"00FF"}); },
+      ThrowsMessage<EConversion>(StrEq("Column X: Access scripts cannot hold binary values")));
+  TFixture mysql("MySQL", {"F"});
+  mysql.Creator.SetFieldTypes({{"F", TFieldType::ftFloat}});
+  mysql.Creator.GetStatementTemplate();
+  EXPECT_THAT([&] { mysql.Row({"inf"}); },
+              ThrowsMessage<EConversion>(StrEq("Column F: Infinity cannot be written for MySQL")));
 }
 
 TEST(SqlCreator, DateValuesGoIntoTheDialectsDateFunction) {
@@ -212,9 +236,10 @@ TEST(SqlCreator, DialectsWithoutADateFunctionTakeDatesAsText) {
   TFixture fixture("SQLite", {"D"});
   fixture.Structure.DateFormats().SetValue("D", "yyyy-mm-dd");
   EXPECT_EQ(fixture.Creator.GetStatementTemplate(),
-            "insert into [S].[T] ([D]) \r\n  values (:p_D_0) ");
-  EXPECT_EQ(fixture.Row({"2023-01-05"}), "insert into [S].[T] ([D]) \r\n  values ('2023-01-05') ");
-  EXPECT_EQ(fixture.Row({"1900-01-01"}), "insert into [S].[T] ([D]) \r\n  values (null) ");
+            "insert into \"S\".\"T\" (\"D\") \r\n  values (:p_D_0) ");
+  EXPECT_EQ(fixture.Row({"2023-01-05"}),
+            "insert into \"S\".\"T\" (\"D\") \r\n  values ('2023-01-05') ");
+  EXPECT_EQ(fixture.Row({"1900-01-01"}), "insert into \"S\".\"T\" (\"D\") \r\n  values (null) ");
 }
 
 TEST(SqlCreator, BooleanColumnsByEngine) {

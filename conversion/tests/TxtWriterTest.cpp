@@ -90,13 +90,17 @@ TEST(TxtWriter, DelimitersQuotesHeaderAndLineBreaks) {
       {"single quote doubled", single, {{"1", "it's"}}, "'1','it''s'\r\n"},
       {"numbers bare", bareNumbers, {{"12", "a"}}, "12,\"a\"\r\n"},
       {"NULL in a bare number column", bareNumbers, {{"", ""}}, ",\"\"\r\n"},
-      {"CR LF becomes one blank", TTxtSettings{}, {{"1", "a\r\nb\nc\rd"}}, "\"1\",\"a bc d\"\r\n"},
+      // A bare LF used to be removed, joining the words around it.
+      {"each line break becomes one blank",
+       TTxtSettings{},
+       {{"1", "a\r\nb\nc\rd\n\re"}},
+       "\"1\",\"a b c d  e\"\r\n"},
       {"line breaks kept", keepBreaks, {{"1", "a\r\nb"}}, "\"1\",\"a\r\nb\"\r\n"},
       {"trailing delimiter on every line",
        trailing,
        {{"1", "b"}},
        "\"A\",\"B\",\r\n\"1\",\"b\",\r\n"},
-      {"blank delimiter, no quote, quotes not doubled", blank, {{"1", "x\"y"}}, "1 x\"y\r\n"},
+      {"blank delimiter, no quote", blank, {{"1", "x,y"}}, "1 x,y\r\n"},
       {"lower-case tab is literal", literalTab, {{"1", "2"}}, "\"1\"tab\"2\"\r\n"},
   };
   for (const TCase& c : cases) {
@@ -104,6 +108,46 @@ TEST(TxtWriter, DelimitersQuotesHeaderAndLineBreaks) {
     TTempFolder folder;
     EXPECT_EQ(WriteRows(folder, c.Settings, c.Rows), c.Expected);
   }
+}
+
+// A header name is quoted like a value: a quote inside it is doubled (A"B used to read back
+// as AB").
+TEST(TxtWriter, HeaderNamesAreQuotedLikeValues) {
+  TTempFolder folder;
+  TTxtWriter writer;
+  writer.SetFileName(folder.File("out.txt"));
+  writer.SetEncoding("UTF-8");
+  writer.SetDelimiter(",");
+  writer.SetQuotedBy("\"");
+  writer.SetHeader(true);
+  writer.SetFieldNames({"A\"B", "C\nD"});
+  writer.BeforeWork();
+  writer.AfterWork();
+  EXPECT_EQ(TTempFolder::Read(folder.File("out.txt")), "\"A\"\"B\",\"C D\"\r\n");
+}
+
+// Without a quote, a value that holds the delimiter, a double quote or a kept line break
+// cannot be read back: the row is refused with the column's name, the others go out.
+TEST(TxtWriter, UnquotedValuesThatCannotBeReadBackAreRowErrors) {
+  TTxtSettings unquoted;
+  unquoted.Quote = "";
+  TTxtSettings unquotedKeepBreaks = unquoted;
+  unquotedKeepBreaks.ReplaceCRLF = false;
+  const std::string message =
+      "Column B: the value holds the delimiter, a quote or a line break, which an unquoted file "
+      "cannot hold (DestQuotedBy=None)";
+  for (const auto& [settings, value] : std::vector<std::pair<TTxtSettings, std::string>>{
+           {unquoted, "x,y"}, {unquoted, "say \"hi\""}, {unquotedKeepBreaks, "a\nb"}}) {
+    SCOPED_TRACE(value);
+    TTempFolder folder;
+    EXPECT_THAT(
+        [&] {
+          WriteRows(folder, settings, {{"1", value}});
+        },
+        ThrowsMessage<EConversion>(StrEq(message)));
+  }
+  TTempFolder folder;
+  EXPECT_EQ(WriteRows(folder, unquoted, {{"1", "a\r\nb"}, {"2", "c"}}), "1,a b\r\n2,c\r\n");
 }
 
 TEST(TxtWriter, EncodingsAndMarks) {

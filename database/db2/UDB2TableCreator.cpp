@@ -2,9 +2,49 @@
 
 #include "database/db2/UDB2DBHelper.h"
 
+#include "database/EDatabase.h"
+
 #include "platform/TextCase.h"
 
 namespace db2 {
+
+namespace {
+
+// The column types whose default is a number, by the start of the type's name.
+bool IsNumericType(const std::string& type) {
+  const std::string lower = platform::LowerCaseText(type);
+  for (const char* name : {"smallint", "integer", "int", "bigint", "decimal", "dec(", "numeric",
+                           "real", "double", "float", "decfloat"})
+    if (lower.starts_with(name)) return true;
+  return false;
+}
+
+// A number literal: an optional sign, digits with at most one point, an optional exponent.
+bool IsNumberLiteral(std::string_view text) {
+  std::size_t at = 0;
+  if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+  std::size_t digits = 0;
+  bool point = false;
+  for (; at < text.size(); ++at) {
+    if (text[at] >= '0' && text[at] <= '9')
+      ++digits;
+    else if (text[at] == '.' && !point)
+      point = true;
+    else
+      break;
+  }
+  if (digits == 0) return false;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+    const std::size_t exponent = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    if (at == exponent) return false;
+  }
+  return at == text.size();
+}
+
+}  // namespace
 
 TDB2TableCreator::TDB2TableCreator() {
   Initialize();
@@ -21,9 +61,15 @@ std::unique_ptr<database::TDBHelper> TDB2TableCreator::CreateDBHelper() const {
 std::string TDB2TableCreator::GetDefaultClause() const {
   const database::TFieldInfo& field = FieldInfo();
   if (field.DataType == "timestamp") return " DEFAULT CURRENT_TIMESTAMP ";
-  if (field.DataType == "smallint") {
-    if (platform::SameTextIgnoringCase(field.DefaultValue, "false")) return " DEFAULT 0 ";
-    if (platform::SameTextIgnoringCase(field.DefaultValue, "true")) return " DEFAULT 1 ";
+  if (IsNumericType(field.DataType)) {
+    if (field.DataType == "smallint") {
+      if (platform::SameTextIgnoringCase(field.DefaultValue, "false")) return " DEFAULT 0 ";
+      if (platform::SameTextIgnoringCase(field.DefaultValue, "true")) return " DEFAULT 1 ";
+    }
+    // Pasted into the statement, so it must be a number and nothing else.
+    if (!IsNumberLiteral(field.DefaultValue))
+      throw database::EDatabase("The default '" + field.DefaultValue + "' of column " +
+                                field.FieldName + " (" + field.DataType + ") is not a number");
     return " DEFAULT " + field.DefaultValue + " ";
   }
   // Escaped: a "'" in the default would otherwise end the literal and break the statement.

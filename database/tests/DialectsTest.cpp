@@ -83,7 +83,9 @@ TEST(Dialects, QuoteNamesAndPassOnlyWellFormedQuotedNames) {
       {&kMsSql, "a]b", "[a]]b]"},       // a lone "]" used to pass through unquoted
       {&kMsSql, "[a]b]", "[[a]]b]]]"},  // looks bracketed but is not well formed
       {&kAccess, "My Table", "[My Table]"},
-      {&kSqlite, "x", "[x]"},
+      {&kSqlite, "x", "\"x\""},
+      {&kSqlite, "E]F", "\"E]F\""},  // SQLite cannot escape "]" inside brackets
+      {&kSqlite, "a\"b", "\"a\"\"b\""},
       {&kDBF, "x]; drop table t", "[x]]; drop table t]"},
       {&kMysql, "name", "`name`"},
       {&kMysql, "`name`", "`name`"},
@@ -99,6 +101,39 @@ TEST(Dialects, QuoteNamesAndPassOnlyWellFormedQuotedNames) {
   }
   EXPECT_EQ(kMsSql.QualifiedName(" dbo ", "T"), "[dbo].[T]");
   EXPECT_EQ(kMysql.QuoteNameList({"a", "b"}), "`a`,`b`");
+}
+
+// Binary values as hexadecimal text, and the floats without a number literal: what each
+// engine's script can hold, or a refusal the row loop counts as a row error.
+TEST(Dialects, BinaryAndNonFiniteLiterals) {
+  const TDBHelper base;
+  struct TCase {
+    const TDBHelper* helper;
+    const char* binary;  // nullptr: refused
+    const char* nan;     // "": none
+    const char* infinity;
+  };
+  const TCase cases[] = {
+      {&base, "X'00FF10'", "", ""},  // DB2
+      {&kMysql, "X'00FF10'", "", ""},
+      {&kSqlite, "X'00FF10'", "", "9e999"},
+      {&kPostgres, "'\\x00ff10'::bytea", "'NaN'::float8", "'Infinity'::float8"},
+      {&kMsSql, "0x00FF10", "", ""},
+      {&kOracle, "HEXTORAW('00FF10')", "BINARY_DOUBLE_NAN", "BINARY_DOUBLE_INFINITY"},
+      {&kAccess, nullptr, "", ""},
+      {&kDBF, nullptr, "", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(platform::ShortClassName(typeid(*c.helper)));
+    if (c.binary != nullptr)
+      EXPECT_EQ(c.helper->BinaryLiteral("00FF10"), c.binary);
+    else
+      EXPECT_THROW(c.helper->BinaryLiteral("00FF10"), EDatabase);
+    EXPECT_EQ(c.helper->NonFiniteLiteral(TNonFinite::NaN), c.nan);
+    EXPECT_EQ(c.helper->NonFiniteLiteral(TNonFinite::Infinity), c.infinity);
+  }
+  EXPECT_EQ(kPostgres.NonFiniteLiteral(TNonFinite::NegativeInfinity), "'-Infinity'::float8");
+  EXPECT_EQ(kSqlite.NonFiniteLiteral(TNonFinite::NegativeInfinity), "-9e999");
 }
 
 TEST(Dialects, MysqlEscapesBackslashesBeforeQuotes) {
@@ -214,7 +249,7 @@ TEST(Dialects, UpsertForms) {
             "INSERT INTO \"public\".\"T\" (\"ID\",\"NAME\",\"QTY\") SELECT 1,'x',5 WHERE NOT "
             "EXISTS (SELECT * FROM upsert)");
   EXPECT_EQ(kSqlite.GetUpsertSql("", "T", "not used", columns, values),
-            "INSERT OR REPLACE INTO [T] ([ID],[NAME],[QTY])\r\nVALUES (1,'x',5)");
+            "INSERT OR REPLACE INTO \"T\" (\"ID\",\"NAME\",\"QTY\")\r\nVALUES (1,'x',5)");
 }
 
 TEST(Dialects, UpsertOfAKeyOnlyTableInsertsWhenAbsent) {

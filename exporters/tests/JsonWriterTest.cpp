@@ -134,8 +134,9 @@ TEST(JsonWriter, ValuesByFieldType) {
       {"boolean false", TFieldType::ftBoolean, "False", "false"},
       {"NULL boolean", TFieldType::ftBoolean, "", "null"},
       {"boolean other", TFieldType::ftBoolean, "maybe", "\"maybe\""},
-      {"text array", TFieldType::ftString, "[1,2]", "[1,2]"},
-      {"text object", TFieldType::ftMemo, "{\"a\": [true, null]}", "{\"a\": [true, null]}"},
+      // A text that looks like JSON is still a text: only a JSON source writes it bare.
+      {"text array", TFieldType::ftString, "[1,2]", "\"[1,2]\""},
+      {"text object", TFieldType::ftMemo, "{\"admin\":true}", "\"{\\\"admin\\\":true}\""},
       // Text shaped like an array used to go out bare and break the file.
       {"note in brackets", TFieldType::ftString, "[see below]", "\"[see below]\""},
       {"braces", TFieldType::ftString, "{x}", "\"{x}\""},
@@ -152,8 +153,9 @@ TEST(JsonWriter, ValuesByFieldType) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(OneValue(c.Type, c.Value), c.Expected);
   }
-  // A source that is JSON already hands over escaped text.
+  // A source that is JSON already hands over escaped text, and its JSON values go out bare.
   EXPECT_EQ(OneValue(TFieldType::ftString, "a\\\"b", true), "\"a\\\"b\"");
+  EXPECT_EQ(OneValue(TFieldType::ftMemo, "{\"a\": [true, null]}", true), "{\"a\": [true, null]}");
 }
 
 TEST(JsonWriter, DatesInIsoFormAndWhatDoesNotParse) {

@@ -102,7 +102,7 @@ TEST_F(SqlWriter, InsertUpdateAndUpsertModes) {
   FOptions.SetDBType("SQLite");
   FOptions.SetDestMode("Upsert");
   EXPECT_EQ(Export({{"1", "a"}}),
-            "INSERT OR REPLACE INTO [S].[T] ([ID],[NAME])\r\nVALUES (1,'a');\r\n");
+            "INSERT OR REPLACE INTO \"S\".\"T\" (\"ID\",\"NAME\")\r\nVALUES (1,'a');\r\n");
 }
 
 // A refused UPDATE fails the item before anything is written: an earlier script under the
@@ -160,7 +160,7 @@ TEST_F(SqlWriter, EveryEngineWritesItsQuotedNames) {
   const TCase cases[] = {
       {"Access", "[S].[T]"},     {"DB2", "\"S\".\"T\""},    {"DBF", "[S].[T]"},
       {"MySQL", "`S`.`T`"},      {"Oracle", "\"S\".\"T\""}, {"PostgreSQL", "\"S\".\"T\""},
-      {"SQL Server", "[S].[T]"}, {"SQLite", "[S].[T]"},
+      {"SQL Server", "[S].[T]"}, {"SQLite", "\"S\".\"T\""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.engine);

@@ -27,7 +27,8 @@ print_env() {
   echo "export BRANNOCH_TEST_DSN=SAMPLE"
   echo "export BRANNOCH_TEST_PGHOST=127.0.0.1"
   echo "export BRANNOCH_TEST_PGPORT=$port"
-  echo "export BRANNOCH_ODBC_TCPIP='DRIVER={PostgreSQL Unicode};SERVER=%HOST%;PORT=%PORT%;DATABASE=%DATABASE%;UID=%UID%;PWD=%PWD%;'"
+  # UseDeclareFetch=1 as in the DSN: TCPIP logons read large results in bounded memory too.
+  echo "export BRANNOCH_ODBC_TCPIP='DRIVER={PostgreSQL Unicode};SERVER=%HOST%;PORT=%PORT%;DATABASE=%DATABASE%;UID=%UID%;PWD=%PWD%;UseDeclareFetch=1;Fetch=1000;'"
 }
 
 write_odbc_files() {

@@ -29,6 +29,14 @@ ORDERS_ROWS = [
      "2", "Grüße, 日本語 and 😀", ""],
     ["3", "Nulls", "", "", "", "", "", "", "", ""],
 ]
+# Which values are NULL in the source (row 3 but its ID and CUSTOMER): XML leaves them out.
+ORDERS_NULLS = [set(), set(), set(ORDERS_HEADER[2:])]
+
+
+def without_nulls(header, rows, nulls):
+    """The (name, value) pairs of each row that are not NULL."""
+    return [[(name, value) for name, value in zip(header, row) if name not in null]
+            for row, null in zip(rows, nulls)]
 # The date formats of the destination columns; the fraction of row 2 does not fit the
 # CREATED format, so that value keeps its own text.
 ORDERS_FIELDS = ("Fields=ID###|CUSTOMER###|AMOUNT###|ORDER_DATE##yyyy-mm-dd#|"
@@ -42,7 +50,7 @@ ORDERS_JSON = [
      "ORDER_DATE": "2023-02-28T00:00:00.000Z", "CREATED": "2023-02-28 23:59:59.123456",
      "RATE": D("1e+20"), "CODE": "B02", "STATUS": 2, "NOTE": "Grüße, 日本語 and 😀", "PHOTO": ""},
     {"ID": 3, "CUSTOMER": "Nulls", "AMOUNT": None, "ORDER_DATE": None, "CREATED": None,
-     "RATE": None, "CODE": "", "STATUS": None, "NOTE": "", "PHOTO": ""},
+     "RATE": None, "CODE": None, "STATUS": None, "NOTE": None, "PHOTO": None},
 ]
 
 SPECIAL_HEADER = ["ID", "TXT", "LINES", "ENDS", "BRACKETS", "ARR", "FLAG", "RATE", "PRICE",
@@ -65,6 +73,7 @@ SPECIAL_ROWS = [
     ["2", "", "", "", "", "", "False", "", "", "", "", ""],
     ["3", "", "", "", "", "", "", "", "", "", "", ""],
 ]
+SPECIAL_NULLS = [set(), set(SPECIAL_HEADER) - {"ID", "FLAG"}, set(SPECIAL_HEADER) - {"ID"}]
 FFFD_WARNING = "[warn]\tColumn CTRL: characters that XML 1.0 cannot hold were written as U+FFFD"
 
 
@@ -133,10 +142,9 @@ class MarkupExport(ProgramRunCase):
         root = ET.fromstring(data)
         self.assertEqual(root.tag, "DataSet")
         self.assertEqual([record.tag for record in root], ["ORDERS"] * 3)
-        self.assertEqual([[child.tag for child in record] for record in root],
-                         [ORDERS_HEADER] * 3)
-        self.assertEqual([[cdata_text(child) for child in record] for record in root],
-                         ORDERS_ROWS)
+        # A NULL value has no element; the empty text (row 2's PHOTO) has an empty one.
+        self.assertEqual([[(child.tag, cdata_text(child)) for child in record] for record in root],
+                         without_nulls(ORDERS_HEADER, ORDERS_ROWS, ORDERS_NULLS))
         # The large objects (NOTE, PHOTO) are CDATA blocks.
         self.assertIn(b"<NOTE>\r\n<![CDATA[\r\nfirst note\r\n]]>\r\n    </NOTE>", data)
 
@@ -147,7 +155,8 @@ class MarkupExport(ProgramRunCase):
             "RecordName=Row"]), TCPIP_LOGON)
         root = ET.fromstring(self.read_bytes(dest))
         self.assertEqual(root.tag, "Special_Rows")  # a blank cannot stand in a name
-        expected = [dict(zip(SPECIAL_HEADER, row)) for row in SPECIAL_ROWS]
+        expected = [dict(pairs)
+                    for pairs in without_nulls(SPECIAL_HEADER, SPECIAL_ROWS, SPECIAL_NULLS)]
         expected[0]["CTRL"] = "a\ufffdb"
         self.assertEqual([record.attrib for record in root], expected)
         self.assertEqual(self.log_lines().count(FFFD_WARNING), 1)
@@ -159,10 +168,10 @@ class MarkupExport(ProgramRunCase):
         data = self.read_bytes(dest)
         self.assertTrue(data.startswith(b'<?xml version="1.0" encoding="windows-1252"?>'))
         root = ET.fromstring(data)
-        rows = [[cdata_text(child) for child in record] for record in root]
-        expected = [list(row) for row in SPECIAL_ROWS]
-        expected[0][10] = "Grüße € ??? ?"  # Windows-1252 holds the euro sign
-        expected[0][11] = "a\ufffdb".encode("cp1252", "replace").decode("cp1252")
+        rows = [[(child.tag, cdata_text(child)) for child in record] for record in root]
+        expected = without_nulls(SPECIAL_HEADER, SPECIAL_ROWS, SPECIAL_NULLS)
+        expected[0][10] = ("NONASCII", "Grüße € ??? ?")  # Windows-1252 holds the euro sign
+        expected[0][11] = ("CTRL", "a\ufffdb".encode("cp1252", "replace").decode("cp1252"))
         self.assertEqual(rows, expected)
         self.assertIn(b"x]]]]><![CDATA[>y]]>&#13;<![CDATA[\nz", data)
 
@@ -204,15 +213,16 @@ class MarkupExport(ProgramRunCase):
         self.assertEqual(list(document), ["special"])
         self.assertEqual(document["special"], [
             {"ID": 1, "TXT": "it's \"q\" <b> & c", "LINES": "a\r\nb\tc", "ENDS": "x]]>y\r\nz",
-             "BRACKETS": "[see below]", "ARR": [1, 2], "FLAG": True, "RATE": D("1.5"),
+             # A text that looks like JSON stays a text.
+             "BRACKETS": "[see below]", "ARR": "[1,2]", "FLAG": True, "RATE": D("1.5"),
              "PRICE": D("12.30"), "DAY": "2024-02-29T00:00:00.000Z",
              "NONASCII": "Grüße € 日本語 😀", "CTRL": "a\x01b"},
-            {"ID": 2, "TXT": "", "LINES": "", "ENDS": "", "BRACKETS": "", "ARR": "",
-             "FLAG": False, "RATE": None, "PRICE": None, "DAY": None, "NONASCII": "",
-             "CTRL": ""},
-            {"ID": 3, "TXT": "", "LINES": "", "ENDS": "", "BRACKETS": "", "ARR": "",
-             "FLAG": None, "RATE": None, "PRICE": None, "DAY": None, "NONASCII": "",
-             "CTRL": ""},
+            {"ID": 2, "TXT": None, "LINES": None, "ENDS": None, "BRACKETS": None, "ARR": None,
+             "FLAG": False, "RATE": None, "PRICE": None, "DAY": None, "NONASCII": None,
+             "CTRL": None},
+            {"ID": 3, "TXT": None, "LINES": None, "ENDS": None, "BRACKETS": None, "ARR": None,
+             "FLAG": None, "RATE": None, "PRICE": None, "DAY": None, "NONASCII": None,
+             "CTRL": None},
         ])
         self.assertIn('"PRICE":12.30,', text)
 

@@ -114,10 +114,16 @@ TEST_F(DB2DBLogonOptionTest, RegistryWithSshKeepsItsValuesBetweenUseSshAndTheDb2
                   "'Software\\Tarvolin\\VI2Vave\\ssh logon': it is missing or not an integer")));
 }
 
-TEST_F(DB2DBLogonOptionTest, RegistryKeepsNoPasswordWithoutSavePasswordButTheSessionFileDoes) {
+// Without SavePassword neither the registry nor a session's logon keys hold a password (nor
+// the SSH password without SSHSavePassword); only the logon section of an unattended run does,
+// in an owner-only file.
+TEST_F(DB2DBLogonOptionTest, PasswordsAreKeptOnlyWhenChosenOrForAnUnattendedRun) {
   TDB2DBLogonOption saved;
   SetTcpip(saved);
   saved.SetSavePassword(false);
+  saved.SetUseSSH(true);
+  saved.SSHOption().SetSSHHost("127.0.0.1");
+  saved.SSHOption().SetSSHPassword("tunnel");
   saved.SaveToRegistry("x");
   EXPECT_EQ(platform::ReadUserRegValue(std::string(kKey) + "\\x", "Password"), "");
   TDB2DBLogonOption fromRegistry;
@@ -126,8 +132,19 @@ TEST_F(DB2DBLogonOptionTest, RegistryKeepsNoPasswordWithoutSavePasswordButTheSes
 
   const std::string file = FFolder.File("session.ini");
   saved.SaveToIni(file, "SourceDB");
-  EXPECT_EQ(foundation::TMyIniFile(file).ReadString("SourceDB", "Password", ""),
+  EXPECT_EQ(foundation::TMyIniFile(file).ReadString("SourceDB", "Password", "-"), "");
+  EXPECT_EQ(foundation::TMyIniFile(file).ReadString("SourceDB", "SSHPassword", "-"), "");
+
+  const std::string batch = FFolder.File("batch.ini");
+  saved.SaveToIniForUnattendedRun(batch, "SourceDB");
+  EXPECT_EQ(foundation::TMyIniFile(batch).ReadString("SourceDB", "Password", ""),
             database::EncryptPassword("s3cret "));
+  EXPECT_EQ(foundation::TMyIniFile(batch).ReadString("SourceDB", "SSHPassword", ""),
+            database::EncryptPassword("tunnel"));
+  EXPECT_EQ(ModeOf(batch), kOwnerOnly);
+  // The choice is the caller's: a later ordinary save keeps no password again.
+  saved.SaveToIni(batch, "SourceDB");
+  EXPECT_EQ(foundation::TMyIniFile(batch).ReadString("SourceDB", "Password", "-"), "");
 }
 
 TEST_F(DB2DBLogonOptionTest, RegistryReadsOlderValuesAndDefaults) {

@@ -275,7 +275,7 @@ TEST_F(DbServerDB2Logon, IniSectionWrittenBySaveToIniConnectsOverTcpip) {
   option.SetHostname("127.0.0.1");
   option.SetPort(Filled().Port);
   const std::string file = FFolder.File("session.ini");
-  option.SaveToIni(file, "SourceDB");
+  option.SaveToIniForUnattendedRun(file, "SourceDB");
 
   database::TDBLogon logon("DB2");
   EXPECT_TRUE(logon.LogonFromIni(file, "SourceDB"));

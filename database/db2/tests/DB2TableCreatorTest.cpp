@@ -98,6 +98,8 @@ TEST(DB2TableCreator, DefaultClausesFollowTheDescribedType) {
       {"smallint", "TRUE", "\"C\" smallint DEFAULT 1 "},
       {"smallint", "false", "\"C\" smallint DEFAULT 0 "},
       {"smallint", "5", "\"C\" smallint DEFAULT 5 "},
+      {"decimal(18, 2)", "-1.5e3", "\"C\" decimal(18, 2) DEFAULT -1.5e3 "},
+      {"date", "2020-01-01", "\"C\" date DEFAULT '2020-01-01' "},
       {"TIMESTAMP", "now", "\"C\" TIMESTAMP DEFAULT 'now' "},  // compared exactly
       {"varchar(9)", "  x  ", "\"C\" varchar(9) DEFAULT 'x' "},
       // A quote in a default used to end the literal and break the statement.
@@ -107,6 +109,20 @@ TEST(DB2TableCreator, DefaultClausesFollowTheDescribedType) {
     SCOPED_TRACE(c.line);
     TTableInfo info = Describe("", "T", {{"C", c.type, false, false, false, c.value}});
     EXPECT_EQ(Build(info), "create table \"T\" (\r\n" + std::string(c.line) + "\r\n)\r\n");
+  }
+}
+
+// A numeric default goes into the statement as it is: anything but a number is refused.
+TEST(DB2TableCreator, NumericDefaultsMustBeNumbers) {
+  for (const char* type : {"smallint", "integer", "bigint", "decimal(18, 2)", "double"}) {
+    for (const char* value : {"1); drop table t; --", "one", "1 2", "true"}) {
+      if (std::string(type) == "smallint" && std::string(value) == "true") continue;
+      SCOPED_TRACE(std::string(type) + " " + value);
+      TTableInfo info = Describe("", "T", {{"C", type, false, false, false, value}});
+      EXPECT_THAT([&] { Build(info); }, ThrowsMessage<database::EDatabase>(
+                                            StrEq(std::string("The default '") + value +
+                                                  "' of column C (" + type + ") is not a number")));
+    }
   }
 }
 

@@ -126,7 +126,7 @@ class DbServerSshLogon : public ::testing::Test {
     option.SSHOption().SetSSHUserName(Env("BRANNOCH_TEST_SSH_USER"));
     option.SSHOption().SetSSHPassword(sshPassword);
     const std::string file = FFolder.File("session.uld");
-    option.SaveToIni(file, "SourceDB");
+    option.SaveToIniForUnattendedRun(file, "SourceDB");
     return file;
   }
 
