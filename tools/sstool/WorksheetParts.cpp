@@ -230,6 +230,8 @@ void RewriteWorksheet(TStream& in, TStream& out, const TXpgPErrors::TErrorEvent&
   doc.SaveToStream(out, typeid(xlsx::TCT_Worksheet));
 }
 
-const bool registeredWorksheet = sstool::RegisterPartKind("worksheet", RewriteWorksheet);
+// Not in packages until the worksheet's classes hold its views and sheet properties.
+const bool registeredWorksheet =
+    sstool::RegisterPartKind("worksheet", RewriteWorksheet, /*inPackages=*/false);
 
 }  // namespace

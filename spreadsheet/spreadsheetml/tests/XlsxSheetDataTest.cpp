@@ -271,5 +271,53 @@ TEST(XlsxMergedCellsAndHyperlinks, WrittenOnlyWhenTheProbeAnswersItemsFollow) {
   }
 }
 
+TEST(XlsxPageLayout, PrintSettingsWrittenBackAsTheWorksheetHoldsThem) {
+  struct TCase {
+    std::string What;
+    std::string In;
+    std::string Out;
+  };
+  const std::vector<TCase> cases = {
+      {"break count is the number of breaks; manual count alone gives an empty element",
+       R"(<rowBreaks count="7" manualBreakCount="3"><brk id="4" max="16383" man="1"/>)"
+       R"(<brk id="9" man="1"/><brk id="12" pt="1"/></rowBreaks>)"
+       R"(<colBreaks manualBreakCount="2"/>)",
+       R"(<rowBreaks count="3" manualBreakCount="3"><brk id="4" max="16383" man="1"/>)"
+       R"(<brk id="9" man="1"/><brk id="12" pt="1"/></rowBreaks>)"
+       R"(<colBreaks count="0" manualBreakCount="2"/>)"},
+      {"one margin set writes all six; all zero writes none", R"(<pageMargins left="0.7"/>)",
+       R"(<pageMargins left="0.7" right="0" top="0" bottom="0" header="0" footer="0"/>)"},
+      {"zero margins", R"(<pageMargins left="0" right="0"/>)", ""},
+      {"page setup at its defaults is dropped",
+       R"(<pageSetup scale="100" orientation="default" usePrinterDefaults="1"/>)", ""},
+      {"page setup values other than the defaults, any integer kept; a false boolean written",
+       R"(<pageSetup paperSize="9999" orientation="portrait" usePrinterDefaults="yes" r:id="rId3")"
+       R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"/>)",
+       R"(<pageSetup paperSize="9999" orientation="portrait" usePrinterDefaults="0")"
+       R"( r:id="rId3"/>)"},
+      {"print options and header/footer: attributes alone, texts kept as read",
+       R"(<printOptions gridLines="1" gridLinesSet="0"/><headerFooter differentFirst="1"/>)",
+       R"(<printOptions gridLines="1" gridLinesSet="0"/><headerFooter differentFirst="1"/>)"},
+      {"header text with its codes",
+       R"(<headerFooter><oddHeader>&amp;L&amp;"Arial,Bold"Page &amp;P</oddHeader>)"
+       R"(<firstFooter>x</firstFooter></headerFooter>)",
+       R"(<headerFooter><oddHeader>&amp;L&amp;&quot;Arial,Bold&quot;Page &amp;P</oddHeader>)"
+       R"(<firstFooter>x</firstFooter></headerFooter>)"},
+  };
+  for (const auto& c : cases) {
+    TXPGDocXLSX doc;
+    TReadLog log;
+    BindLog(doc, log);
+    ssruntime::XpgLoadDoc(doc, Sheet(c.In));
+    std::string body = Body(doc);
+    ReplaceAll(body, "<sheetData></sheetData>", "");
+    ReplaceAll(body,
+               " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"",
+               "");
+    EXPECT_EQ(body, c.Out) << c.What;
+    EXPECT_THAT(log.Errors, ElementsAre()) << c.What;
+  }
+}
+
 }  // namespace
 }  // namespace spreadsheetml::xpgParserXLSX
