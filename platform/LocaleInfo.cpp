@@ -3,6 +3,8 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <cstdint>
+
 namespace platform {
 
 TLocaleDateWords LocaleDateWords(const std::string& localeName) {
@@ -21,6 +23,18 @@ TLocaleDateWords LocaleDateWords(const std::string& localeName) {
   }
   freelocale(locale);
   return words;
+}
+
+bool LocalePaperSize(const std::string& localeName, int& heightMm, int& widthMm) {
+  locale_t locale = newlocale(LC_PAPER_MASK, localeName.c_str(), static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return false;
+  // glibc answers these two items with the number itself in place of a text pointer.
+  heightMm =
+      static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo_l(_NL_PAPER_HEIGHT, locale)));
+  widthMm =
+      static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo_l(_NL_PAPER_WIDTH, locale)));
+  freelocale(locale);
+  return true;
 }
 
 }  // namespace platform

@@ -17,4 +17,8 @@ struct TLocaleDateWords {
 // that cannot be loaded gives the words of the "C" locale ("AM", "PM", "Jan" ... "Dec").
 TLocaleDateWords LocaleDateWords(const std::string& localeName = "");
 
+// The paper of the named locale's LC_PAPER ("" names the user's locale from the environment)
+// as height and width in millimetres; false when the locale cannot be loaded.
+[[nodiscard]] bool LocalePaperSize(const std::string& localeName, int& heightMm, int& widthMm);
+
 }  // namespace platform

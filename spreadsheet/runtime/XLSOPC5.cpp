@@ -396,6 +396,19 @@ TOPCItem& TOPCContainer::CreateItem(TOPCItem& parent, std::string_view relType,
   return item;
 }
 
+TOPCItem& TOPCContainer::CreateItemWithId(TOPCItem& parent, std::string_view relType,
+                                          std::string_view contentType, std::string_view target,
+                                          std::string_view id) {
+  if (id.empty() || parent.FindById(id) != nullptr || parent.FindByTarget(target) != nullptr)
+    return CreateItem(parent, relType, contentType, target);
+  TOPCItem& item = parent.AppendChild(std::string(id));
+  item.FRelType = std::string(relType);
+  item.SetTarget(target);
+  item.FState = kOPCStateWriting;
+  if (!contentType.empty()) FContentTypes.AddOverride(item.GetFullName(), contentType);
+  return item;
+}
+
 TOPCItem& TOPCContainer::CreateExternalItem(TOPCItem& parent, std::string_view relType,
                                             std::string_view target) {
   TOPCItem& item = parent.AddExternalChild(relType, target);

@@ -202,6 +202,11 @@ class TOPCContainer {
 
   TOPCItem& CreateItem(TOPCItem& parent, std::string_view relType, std::string_view contentType,
                        std::string_view target);
+  // As CreateItem, under the relationship id given when the parent has no child of that id yet
+  // (parts written back keep the ids other parts refer to them by).
+  TOPCItem& CreateItemWithId(TOPCItem& parent, std::string_view relType,
+                             std::string_view contentType, std::string_view target,
+                             std::string_view id);
   TOPCItem& CreateExternalItem(TOPCItem& parent, std::string_view relType, std::string_view target);
   // Raise "OPC Item is not opened for writing." unless the item is in state 2.
   std::unique_ptr<TStream> CreateItemStream(TOPCItem& item);

@@ -1,0 +1,167 @@
+#include "spreadsheet/core/model/Xc12FileData5.h"
+
+#include "spreadsheet/core/ESpreadsheetCore.h"
+#include "spreadsheet/runtime/UStream.h"
+#include "spreadsheet/runtime/XLSOPCXLSX5.h"
+#include "spreadsheet/runtime/xpgPSimpleDOM.h"
+#include "spreadsheet/runtime/xpgParseContentType.h"
+#include "spreadsheet/spreadsheetml/xpgParseDocPropsApp.h"
+
+namespace sscore {
+
+namespace {
+
+constexpr std::string_view kCoreTemplate =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+    R"(<cp:coreProperties xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" )"
+    R"(xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:dcterms="http://purl.org/dc/terms/" )"
+    R"(xmlns:dcmitype="http://purl.org/dc/dcmitype/" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">)"
+    R"(<dc:creator></dc:creator><cp:lastModifiedBy></cp:lastModifiedBy>)"
+    R"(<dcterms:created xsi:type="dcterms:W3CDTF">2000-01-01T12:00:00Z</dcterms:created>)"
+    R"(<dcterms:modified xsi:type="dcterms:W3CDTF">2000-01-01T12:00:00Z</dcterms:modified>)"
+    R"(</cp:coreProperties>)";
+
+constexpr std::string_view kExtendedPropertiesNamespace =
+    "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties";
+constexpr std::string_view kDocPropsVTypesNamespace =
+    "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes";
+constexpr std::string_view kPrinterSettingsPrefix = "printerSettings";
+
+// Parts never written back: the calculation chain is rebuilt by readers, app.xml and printer
+// settings are written afresh.
+bool NeverKept(const std::string& name) {
+  return name == "calcChain.xml" || name == "app.xml" ||
+         name.compare(0, kPrinterSettingsPrefix.size(), kPrinterSettingsPrefix) == 0;
+}
+
+}  // namespace
+
+TXLSSavedFileData& TXLSSavedFileDataList::Add(std::unique_ptr<TXLSSavedFileData> item) {
+  return *FItems.emplace_back(std::move(item));
+}
+
+TXLSSavedFileData* TXLSSavedFileDataList::FindByRelType(std::string_view relType) const {
+  for (const auto& item : FItems)
+    if (item->RelType == relType) return item.get();
+  return nullptr;
+}
+
+TXc12FileData::TXc12FileData()
+    : FContentTypes(std::make_unique<ssruntime::xpgParseContentType::TXPGDocContentType>()),
+      FApp(std::make_unique<spreadsheetml::xpgParseDocPropsApp::TXPGDocDocPropsApp>()),
+      FCore(std::make_unique<ssruntime::TXpgSimpleDOM>()),
+      FContainer(std::make_unique<ssruntime::TOPC_XLSX>()) {
+  SetDefaults();
+}
+
+TXc12FileData::~TXc12FileData() = default;
+
+void TXc12FileData::SetDefaults() {
+  FCore->Clear();
+  FCore->LoadFromString(kCoreTemplate);
+  FApp = std::make_unique<spreadsheetml::xpgParseDocPropsApp::TXPGDocDocPropsApp>();
+  FApp->Root().Namespaces().AddNameValue("xmlns", kExtendedPropertiesNamespace);
+  FApp->Root().Namespaces().AddNameValue("xmlns:vt", kDocPropsVTypesNamespace);
+}
+
+void TXc12FileData::Clear() {
+  FPackageParts.Clear();
+  FWorkbookParts.Clear();
+  FSheetIds.clear();
+  FSheetIndex.clear();
+  FContainer->Clear();
+  FContentTypes = std::make_unique<ssruntime::xpgParseContentType::TXPGDocContentType>();
+  SetDefaults();
+}
+
+void TXc12FileData::BeginRead(ssruntime::TStream& stream) {
+  FContainer->Open(stream, FPlatformZip);
+  if (auto types = FContainer->GetContentTypesStream()) FContentTypes->LoadFromStream(*types);
+  if (auto core = FContainer->ReadDocPropsCore()) {
+    FCore->Clear();
+    FCore->Parse(*core);
+  }
+}
+
+void TXc12FileData::AddSheetId(std::string_view relId) {
+  FSheetIndex.emplace(std::string(relId), FSheetIds.size());
+  FSheetIds.emplace_back(std::string(relId), nullptr);
+}
+
+TXLSSavedFileDataSheet* TXc12FileData::GetSheetParts(int sheetIndex) const {
+  if (sheetIndex < 0 || sheetIndex >= SheetIdCount()) return nullptr;
+  return FSheetIds[static_cast<std::size_t>(sheetIndex)].second.get();
+}
+
+void TXc12FileData::SaveUnreadParts() {
+  ssruntime::TOPCItemList unread;
+  FContainer->LoadUnreadItems(unread);
+  for (ssruntime::TOPCItem* item : unread) {
+    if (item->IsExternal() || item->Data() == nullptr || NeverKept(item->Name())) continue;
+    const ssruntime::TOPCItem* parent = item->Parent();
+    const std::string& parentType = parent != nullptr ? parent->RelType() : std::string();
+    TXLSSavedFileDataList* list = &FPackageParts;
+    if (parentType == ssruntime::kRelWorksheet) {
+      const auto found = FSheetIndex.find(parent->GetRId());
+      if (found == FSheetIndex.end())
+        throw ESpreadsheetCore("Unknown OPC sheet id \"" + parent->GetRId() + "\"");
+      auto& sheet = FSheetIds[found->second].second;
+      if (!sheet) sheet = std::make_unique<TXLSSavedFileDataSheet>();
+      list = item->RelType() == ssruntime::kRelTable ? &sheet->Tables : &sheet->Parts;
+    } else if (parentType == ssruntime::kRelOfficeDocument) {
+      list = &FWorkbookParts;
+    }
+    auto kept = std::make_unique<TXLSSavedFileData>();
+    kept->RelType = item->RelType();
+    kept->RelId = item->GetRId();
+    kept->Target = item->GetTarget();
+    kept->ContentType = item->ContentType();
+    kept->Data = item->TakeData();
+    list->Add(std::move(kept));
+  }
+}
+
+void TXc12FileData::BeginWrite(ssruntime::TStream& stream) {
+  FContainer->Clear();
+  FContainer->OpenWrite(stream, FPlatformZip);
+  ssruntime::TMemoryStream core;
+  FCore->SaveToStream(core);
+  core.SetPosition(0);
+  FContainer->CloseItem(FContainer->AddDocPropsCore(core));
+}
+
+void TXc12FileData::WriteKept(ssruntime::TOPCItem& parent, const TXLSSavedFileDataList& list,
+                              bool keepIds) {
+  for (int i = 0; i < list.Count(); ++i) {
+    TXLSSavedFileData& kept = list.GetItems(i);
+    ssruntime::TOPCItem& item =
+        keepIds ? FContainer->CreateItemWithId(parent, kept.RelType, kept.ContentType, kept.Target,
+                                               kept.RelId)
+                : FContainer->CreateItem(parent, kept.RelType, kept.ContentType, kept.Target);
+    kept.Data->SetPosition(0);
+    FContainer->WriteItem(item, *kept.Data);
+    FContainer->CloseItem(item);
+  }
+}
+
+void TXc12FileData::WriteSheetParts(int sheetIndex, ssruntime::TOPCItem& sheetItem) {
+  const TXLSSavedFileDataSheet* sheet = GetSheetParts(sheetIndex);
+  if (sheet == nullptr) return;
+  WriteKept(sheetItem, sheet->Parts, true);
+  WriteKept(sheetItem, sheet->Tables, true);
+}
+
+void TXc12FileData::EndWrite() {
+  ssruntime::TOPCItem* workbook = FContainer->Root().FindOneOfType(ssruntime::kRelOfficeDocument);
+  if (workbook != nullptr && FWorkbookParts.FindByRelType(ssruntime::kRelTheme) == nullptr) {
+    ssruntime::TMemoryStream theme;
+    theme.WriteBuffer(BuiltInTheme().data(), BuiltInTheme().size());
+    theme.SetPosition(0);
+    FContainer->CloseItem(FContainer->AddTheme(theme, 1));
+  }
+  WriteKept(FContainer->Root(), FPackageParts, false);
+  if (workbook != nullptr) WriteKept(*workbook, FWorkbookParts, false);
+  FContainer->Close();
+}
+
+}  // namespace sscore

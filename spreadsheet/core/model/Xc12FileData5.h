@@ -1,0 +1,120 @@
+// What belongs to an XLSX package rather than to the workbook: the package container, its
+// content types, the app and core properties, and the parts of a read package that no reader
+// consumed, kept to be written back byte for byte.
+#pragma once
+
+#include "spreadsheet/runtime/UStream.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace ssruntime {
+class TOPCItem;
+class TOPC_XLSX;
+class TStream;
+class TXpgSimpleDOM;
+}  // namespace ssruntime
+namespace ssruntime::xpgParseContentType {
+class TXPGDocContentType;
+}
+namespace spreadsheetml::xpgParseDocPropsApp {
+class TXPGDocDocPropsApp;
+}
+
+namespace sscore {
+
+// One kept part: how its parent related it and its bytes.
+struct TXLSSavedFileData {
+  std::string RelType;
+  std::string RelId;        // the id its parent's other parts refer to it by
+  std::string Target;       // as the relationship held it
+  std::string ContentType;  // its Override; empty when the extension's Default applied
+  std::unique_ptr<ssruntime::TMemoryStream> Data;
+};
+
+class TXLSSavedFileDataList {
+ public:
+  TXLSSavedFileData& Add(std::unique_ptr<TXLSSavedFileData> item);
+  // The first kept part of that relationship type; null when none.
+  TXLSSavedFileData* FindByRelType(std::string_view relType) const;
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TXLSSavedFileData& GetItems(int index) const {
+    return *FItems.at(static_cast<std::size_t>(index));
+  }
+  void Clear() { FItems.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<TXLSSavedFileData>> FItems;
+};
+
+// The kept parts of one worksheet: tables apart from the rest.
+struct TXLSSavedFileDataSheet {
+  TXLSSavedFileDataList Parts;
+  TXLSSavedFileDataList Tables;
+};
+
+// The core-properties document of a new workbook: empty creator and last writer, both dates
+// 2000-01-01T12:00:00Z (replaced before a write).
+inline constexpr std::string_view kCoreTemplateDate = "2000-01-01T12:00:00Z";
+// The theme written when the package kept none of its own.
+const std::string& BuiltInTheme();
+
+class TXc12FileData {
+ public:
+  TXc12FileData();
+  ~TXc12FileData();
+  TXc12FileData(const TXc12FileData&) = delete;
+  TXc12FileData& operator=(const TXc12FileData&) = delete;
+
+  // Forgets the package, the kept parts and the properties; the templates come back.
+  void Clear();
+
+  // Opens the package on stream (not owned), reads its content types and core properties.
+  void BeginRead(ssruntime::TStream& stream);
+  // Registers the worksheet relationship ids in sheet order.
+  void AddSheetId(std::string_view relId);
+  // Keeps every internal part no reader opened, except calcChain.xml, app.xml and printer
+  // settings. A part of a worksheet whose id was never registered raises "Unknown OPC sheet
+  // id \"ID\"".
+  void SaveUnreadParts();
+
+  // Starts a package on stream (not owned) and writes the core properties.
+  void BeginWrite(ssruntime::TStream& stream);
+  // Writes the kept parts of the sheet at that index under the sheet's item, each under the
+  // relationship id it was read with (the sheet's oleObjects, controls and customProperties
+  // refer to them by it). Call it first after creating the sheet's item, before any other part
+  // of the sheet takes an id.
+  void WriteSheetParts(int sheetIndex, ssruntime::TOPCItem& sheetItem);
+  // The built-in theme when none was kept, the kept package and workbook parts, then closes.
+  void EndWrite();
+
+  ssruntime::TOPC_XLSX& GetContainer() { return *FContainer; }
+  ssruntime::xpgParseContentType::TXPGDocContentType& GetContentTypes() { return *FContentTypes; }
+  spreadsheetml::xpgParseDocPropsApp::TXPGDocDocPropsApp& GetAppDocument() { return *FApp; }
+  ssruntime::TXpgSimpleDOM& GetCoreProperties() { return *FCore; }
+  TXLSSavedFileDataList& GetPackageParts() { return FPackageParts; }
+  TXLSSavedFileDataList& GetWorkbookParts() { return FWorkbookParts; }
+  int SheetIdCount() const { return static_cast<int>(FSheetIds.size()); }
+  // The kept parts of that sheet; null when it has none.
+  TXLSSavedFileDataSheet* GetSheetParts(int sheetIndex) const;
+
+ private:
+  void SetDefaults();
+  void WriteKept(ssruntime::TOPCItem& parent, const TXLSSavedFileDataList& list, bool keepIds);
+
+  std::unique_ptr<ssruntime::xpgParseContentType::TXPGDocContentType> FContentTypes;
+  std::unique_ptr<spreadsheetml::xpgParseDocPropsApp::TXPGDocDocPropsApp> FApp;
+  std::unique_ptr<ssruntime::TXpgSimpleDOM> FCore;
+  std::unique_ptr<ssruntime::TOPC_XLSX> FContainer;
+  TXLSSavedFileDataList FPackageParts;
+  TXLSSavedFileDataList FWorkbookParts;
+  // Worksheet relationship ids in sheet order, each with its kept parts once there are any.
+  std::vector<std::pair<std::string, std::unique_ptr<TXLSSavedFileDataSheet>>> FSheetIds;
+  std::unordered_map<std::string, std::size_t> FSheetIndex;
+  bool FPlatformZip = false;
+};
+
+}  // namespace sscore

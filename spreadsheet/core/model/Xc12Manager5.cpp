@@ -1,0 +1,234 @@
+#include "spreadsheet/core/model/Xc12Manager5.h"
+
+#include "platform/FormatSettings.h"
+#include "platform/LocaleInfo.h"
+#include "spreadsheet/core/model/Xc12FileData5.h"
+#include "spreadsheet/core/model/Xc12Graphics.h"
+#include "spreadsheet/core/styles/Xc12DataSST5.h"
+#include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
+#include "spreadsheet/runtime/XLSDecodeFmla5.h"
+#include "spreadsheet/runtime/xpgPSimpleDOM.h"
+#include "spreadsheet/runtime/xpgPUtils.h"
+
+#include <chrono>
+
+namespace sscore {
+
+namespace {
+
+constexpr std::string_view kCreatedPath = "cp:coreProperties/dcterms:created";
+constexpr std::string_view kModifiedPath = "cp:coreProperties/dcterms:modified";
+
+// Paper numbering of the page setup.
+constexpr int kPaperLetter = 1;
+constexpr int kPaperLegal = 5;
+constexpr int kPaperA3 = 8;
+constexpr int kPaperA4 = 9;
+
+void SetNodeDate(ssruntime::TXpgSimpleDOM* core, std::string_view path, double value) {
+  if (core == nullptr) return;
+  if (ssruntime::TXpgDOMNode* node = core->Root().FindNode(path, false))
+    node->SetText(ssruntime::XmlDateTimeToStr(value));
+}
+
+}  // namespace
+
+int PaperSizeFromMillimetres(int heightMm, int widthMm) {
+  struct TPaper {
+    int Height;
+    int Width;
+    int Code;
+  };
+  constexpr TPaper kPapers[] = {{297, 210, kPaperA4},
+                                {279, 216, kPaperLetter},
+                                {356, 216, kPaperLegal},
+                                {420, 297, kPaperA3}};
+  for (const TPaper& paper : kPapers)
+    if (paper.Height == heightMm && paper.Width == widthMm) return paper.Code;
+  return kPaperA4;
+}
+
+int LocalePaperSizeCode(const std::string& localeName) {
+  int height = 0;
+  int width = 0;
+  if (!platform::LocalePaperSize(localeName, height, width)) return 0;
+  return PaperSizeFromMillimetres(height, width);
+}
+
+std::string GetQuotedName(std::string_view name) {
+  return ssruntime::QuoteSheetName(name);
+}
+
+double NowUtc() {
+  using namespace std::chrono;
+  const auto now = floor<seconds>(system_clock::now());
+  const auto day = floor<days>(now);
+  const year_month_day date(day);
+  const hh_mm_ss<seconds> time(now - day);
+  return ssruntime::XmlEncodeDateTime(
+      static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+      static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(time.hours().count()),
+      static_cast<int>(time.minutes().count()), static_cast<double>(time.seconds().count()));
+}
+
+// --- TXLSEventCell ---------------------------------------------------------------------------
+
+void TXLSEventCell::Reset() {
+  FCol = FirstCol - 1;
+  FRow = FirstRow;
+  FPrevCol = -1;
+  FPrevRow = -1;
+  ClearValue();
+}
+
+void TXLSEventCell::ClearValue() {
+  FCellType = xctNone;
+  FFormula.clear();
+  FIsFormula = false;
+  XF = nullptr;
+}
+
+bool TXLSEventCell::SetRef(std::string_view ref) {
+  int col = 0;
+  int row = 0;
+  if (!ssruntime::RefStrToColRow(ref, col, row)) return false;
+  FCol = col;
+  FRow = row;
+  return true;
+}
+
+void TXLSEventCell::SetFormula(std::string formula) {
+  FFormula = std::move(formula);
+  FIsFormula = true;
+}
+
+void TXLSEventCell::SetAsBoolean(bool value) {
+  FBoolean = value;
+  FCellType = FIsFormula ? xctBooleanFormula : xctBoolean;
+}
+
+void TXLSEventCell::SetAsError(ssruntime::TXc12CellError value) {
+  FError = value;
+  FCellType = FIsFormula ? xctErrorFormula : xctError;
+}
+
+void TXLSEventCell::SetAsFloat(double value) {
+  FNumber = value;
+  FCellType = FIsFormula ? xctFloatFormula : xctFloat;
+}
+
+void TXLSEventCell::SetAsString(std::string value) {
+  FString = std::move(value);
+  FCellType = FIsFormula ? xctStringFormula : xctString;
+}
+
+// --- TXc12DocProps ---------------------------------------------------------------------------
+
+double TXc12DocProps::GetCreated() const {
+  if (FCore == nullptr) return 0;
+  const ssruntime::TXpgDOMNode* node = FCore->Root().FindNode(kCreatedPath, false);
+  return node != nullptr ? ssruntime::XmlStrToDateTime(node->Text()) : 0;
+}
+
+void TXc12DocProps::SetCreated(double value) {
+  SetNodeDate(FCore, kCreatedPath, value);
+}
+
+void TXc12DocProps::SetModified(double value) {
+  SetNodeDate(FCore, kModifiedPath, value);
+}
+
+// --- TXc12Manager ----------------------------------------------------------------------------
+
+TXc12Manager::TXc12Manager(ssruntime::TXLSErrorManager* errors)
+    : PaperSize(static_cast<std::uint8_t>(LocalePaperSizeCode(""))), FErrors(errors) {
+  const platform::TFormatSettings& settings = platform::FormatSettings();
+  ArrayColumnSeparator = settings.DecimalSeparator == ',' ? '\\' : ',';
+  ListSeparator = settings.ListSeparator;
+  FFileData = std::make_unique<TXc12FileData>();
+  FStyleSheet = std::make_unique<TXc12DataStyleSheet>();
+  FSST = std::make_unique<TXc12DataSST>(FStyleSheet.get());
+  FGraphics = std::make_unique<TXc12GraphicManager>(errors);
+  FDocProps = std::make_unique<TXc12DocProps>(&FFileData->GetCoreProperties());
+}
+
+TXc12Manager::~TXc12Manager() = default;
+
+void TXc12Manager::Clear() {
+  FSST->Clear();
+  FStyleSheet->Clear();
+  FFileData->Clear();
+  FGraphics->Clear();
+}
+
+void TXc12Manager::SetVersion(ssruntime::TExcelVersion version) {
+  FVersion = version;
+  FSST->SetIsExcel97(version < ssruntime::xvExcel2007);
+}
+
+void TXc12Manager::AfterRead() {
+  FReading = false;
+  FStyleSheet->ResolveIndexedColors();
+  FSST->RebuildHash();
+  if (OnAfterRead) OnAfterRead(*this);
+}
+
+void TXc12Manager::BeforeWrite() {
+  FStyleSheet->BeforeWrite();
+  FGraphics->ClearWritten();
+  if (!FDocProps->GetUpdateOnWrite()) return;
+  const double now = NowUtc();
+  // Only the template's date is a placeholder: a date read from a file is the file's own.
+  const double created = FDocProps->GetCreated();
+  if (created == 0 || created == ssruntime::XmlStrToDateTime(kCoreTemplateDate))
+    FDocProps->SetCreated(now);
+  FDocProps->SetModified(now);
+}
+
+void TXc12Manager::BeginProgress(TXLSProgressType kind, int total) {
+  FProgressKind = kind;
+  FProgressTotal = total;
+  if (OnProgress) OnProgress(kind, xpsBegin, 0);
+}
+
+void TXc12Manager::Progress(int position) {
+  if (OnProgress && FProgressTotal > 0)
+    OnProgress(FProgressKind, xpsWork, static_cast<double>(position) / FProgressTotal);
+}
+
+void TXc12Manager::EndProgress() {
+  if (OnProgress) OnProgress(FProgressKind, xpsEnd, 1.0);
+}
+
+void TXc12Manager::DoReadCell() {
+  if (OnReadCell) OnReadCell(FEventCell);
+}
+
+void TXc12Manager::DoWriteCell(bool peek) {
+  if (!OnWriteCell) return;
+  TXLSEventCell& cell = FEventCell;
+  cell.FValid = cell.FRow <= cell.LastRow;
+  if (!cell.IsValid()) return;
+  if (cell.FCol < cell.LastCol) {
+    if (cell.FRow < 0) cell.FRow = cell.FirstRow;
+    if (peek) return;
+    ++cell.FCol;
+    OnWriteCell(cell);
+    return;
+  }
+  cell.FCol = cell.FirstCol - 1;
+  ++cell.FRow;
+  cell.FValid = false;
+}
+
+bool TXc12Manager::CheckWriteCellPos() {
+  TXLSEventCell& cell = FEventCell;
+  cell.FValid = cell.FPrevCol < cell.FCol || cell.FPrevRow < cell.FRow;
+  if (cell.FValid) {
+    cell.FPrevCol = cell.FCol;
+    cell.FPrevRow = cell.FRow;
+  }
+  return cell.FValid;
+}
+
+}  // namespace sscore

@@ -1,0 +1,192 @@
+// The hub of the in-memory workbook: the package data, the style sheet, the shared strings,
+// the image store and the core properties, with the file version, the direct-read and
+// direct-write cell events, progress, the default paper size and the formula separators.
+#pragma once
+
+#include "spreadsheet/runtime/Xc12Utils5.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace ssruntime {
+class TXLSErrorManager;
+class TXpgSimpleDOM;
+}  // namespace ssruntime
+
+namespace sscore {
+
+class TXc12DataSST;
+class TXc12DataStyleSheet;
+class TXc12FileData;
+class TXc12GraphicManager;
+class TXc12XF;
+
+enum TXLSCellType {
+  xctNone,
+  xctBlank,
+  xctBoolean,
+  xctError,
+  xctString,
+  xctFloat,
+  xctFloatFormula,
+  xctStringFormula,
+  xctBooleanFormula,
+  xctErrorFormula
+};
+
+// The one cell object the direct-read and direct-write events exchange.
+class TXLSEventCell {
+ public:
+  void Reset();
+  // Type none, no formula, default format; the values keep their contents.
+  void ClearValue();
+  bool IsValid() const { return FValid && !FStop; }
+
+  void SetCol(int col) { FCol = col; }
+  void SetRow(int row) { FRow = row; }
+  // Column and row from an A1 reference; false (position unchanged) when it is none.
+  bool SetRef(std::string_view ref);
+  // Set the formula before the value, so that the value takes the formula's cell type.
+  void SetFormula(std::string formula);
+  void SetAsBoolean(bool value);
+  void SetAsError(ssruntime::TXc12CellError value);
+  void SetAsFloat(double value);
+  void SetAsString(std::string value);
+
+  TXLSCellType GetCellType() const { return FCellType; }
+  bool GetAsBoolean() const { return FBoolean; }
+  ssruntime::TXc12CellError GetAsError() const { return FError; }
+  double GetAsFloat() const { return FNumber; }
+  const std::string& GetAsString() const { return FString; }
+  const std::string& GetFormula() const { return FFormula; }
+  bool IsFormula() const { return FIsFormula; }
+
+  int GetCol() const { return FCol; }
+  int GetRow() const { return FRow; }
+  int FirstRow = 0;
+  int LastRow = 65535;
+  int FirstCol = 0;
+  int LastCol = 255;
+  int SheetIndex = 0;
+  std::string SheetName;
+  TXc12XF* XF = nullptr;  // not owned; null = the default format
+  void SetStop(bool value) { FStop = value; }
+
+ private:
+  friend class TXc12Manager;
+  int FPrevCol = -1;
+  int FPrevRow = -1;
+  bool FValid = false;
+  bool FStop = false;
+  int FCol = 0;
+  int FRow = 0;
+  TXLSCellType FCellType = xctNone;
+  bool FIsFormula = false;
+  bool FBoolean = false;
+  ssruntime::TXc12CellError FError = ssruntime::errUnknown;
+  double FNumber = 0;
+  std::string FString;
+  std::string FFormula;
+};
+
+// The created and modified dates of the core properties, as serial days.
+class TXc12DocProps {
+ public:
+  explicit TXc12DocProps(ssruntime::TXpgSimpleDOM* core) : FCore(core) {}
+  // 0 when the node is missing or holds no date.
+  double GetCreated() const;
+  // Nothing when the node is missing.
+  void SetCreated(double value);
+  void SetModified(double value);
+  bool GetUpdateOnWrite() const { return FUpdateOnWrite; }
+  void SetUpdateOnWrite(bool value) { FUpdateOnWrite = value; }
+
+ private:
+  ssruntime::TXpgSimpleDOM* FCore;  // the file data's, not owned
+  bool FUpdateOnWrite = true;
+};
+
+enum TXLSProgressType { xptRead, xptWrite };
+enum TXLSProgressState { xpsBegin, xpsWork, xpsEnd };
+using TXLSProgressEvent =
+    std::function<void(TXLSProgressType kind, TXLSProgressState state, double fraction)>;
+using TCellReadWriteEvent = std::function<void(TXLSEventCell& cell)>;
+
+// The paper numbering of sheets' page setup for a paper of that height and width in
+// millimetres: Letter 1, Legal 5, A3 8, A4 and anything else 9.
+int PaperSizeFromMillimetres(int heightMm, int widthMm);
+// The paper size of the named locale ("" = the user's); 0 when the locale cannot be read.
+int LocalePaperSizeCode(const std::string& localeName);
+// The name as formula text writes it: quoted unless the formula reader could take it for
+// nothing but a name.
+std::string GetQuotedName(std::string_view name);
+// The current UTC time as serial days.
+double NowUtc();
+
+class TXc12Manager {
+ public:
+  // The errors are not owned. Paper size from the user's locale, separators from the process's
+  // format settings.
+  explicit TXc12Manager(ssruntime::TXLSErrorManager* errors);
+  ~TXc12Manager();
+  TXc12Manager(const TXc12Manager&) = delete;
+  TXc12Manager& operator=(const TXc12Manager&) = delete;
+
+  // An empty workbook again; version, file name, events and switches stay.
+  void Clear();
+  ssruntime::TExcelVersion GetVersion() const { return FVersion; }
+  // Texts added to the shared strings are escaped for XLSX from xvExcel2007 on.
+  void SetVersion(ssruntime::TExcelVersion version);
+
+  void BeginRead() { FReading = true; }
+  void AfterRead();
+  bool IsReading() const { return FReading; }
+  // Purges the styles, clears the images' written flags and stamps the core dates.
+  void BeforeWrite();
+
+  void BeginProgress(TXLSProgressType kind, int total);
+  void Progress(int position);
+  void EndProgress();
+
+  void DoReadCell();
+  void DoWriteCell(bool peek);
+  bool CheckWriteCellPos();
+
+  ssruntime::TXLSErrorManager* GetErrors() const { return FErrors; }
+  TXc12FileData& GetFileData() { return *FFileData; }
+  TXc12DataStyleSheet& GetStyleSheet() { return *FStyleSheet; }
+  TXc12DataSST& GetSST() { return *FSST; }
+  TXc12GraphicManager& GetGraphicManager() { return *FGraphics; }
+  TXc12DocProps& GetDocProps() { return *FDocProps; }
+  TXLSEventCell& GetEventCell() { return FEventCell; }
+
+  std::string FileName;
+  bool DirectRead = false;
+  bool DirectWrite = false;
+  TCellReadWriteEvent OnReadCell;
+  TCellReadWriteEvent OnWriteCell;
+  TXLSProgressEvent OnProgress;
+  std::function<void(TXc12Manager& sender)> OnAfterRead;
+  std::uint8_t PaperSize = 0;  // 0 = not set
+  char ArrayColumnSeparator = ',';
+  char ListSeparator = ',';
+  std::string SeriesName = "Series";
+
+ private:
+  ssruntime::TXLSErrorManager* FErrors;
+  ssruntime::TExcelVersion FVersion = ssruntime::xvNone;
+  std::unique_ptr<TXc12FileData> FFileData;
+  std::unique_ptr<TXc12DataStyleSheet> FStyleSheet;
+  std::unique_ptr<TXc12DataSST> FSST;
+  std::unique_ptr<TXc12GraphicManager> FGraphics;
+  std::unique_ptr<TXc12DocProps> FDocProps;
+  TXLSEventCell FEventCell;
+  bool FReading = false;
+  TXLSProgressType FProgressKind = xptRead;
+  int FProgressTotal = 0;
+};
+
+}  // namespace sscore
