@@ -3,6 +3,7 @@
 #include "app/EApp.h"
 
 #include "conversion/UConvertSession.h"
+#include "conversion/UConvertTypeOptions.h"
 #include "conversion/USessionObjectFactory.h"
 
 #include "database/UConnection.h"
@@ -17,8 +18,10 @@
 
 #include "platform/TextCase.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 namespace app {
 
@@ -33,10 +36,37 @@ int Rank(int code) {
   return code == kExitFailure ? 2 : code == kExitPartly ? 1 : 0;
 }
 
+// Parameter names the run reads; logon names also with the prefix "db2_".
+constexpr const char* kRunParams[] = {"logfile",    "session",  "workspace",
+                                      "source_sql", "dest_sql", "sql"};
+constexpr const char* kLogonParams[] = {"username", "password", "server",  "protocol",
+                                        "hostname", "port",     "unicode", "database"};
+
+bool IsKnownParam(const std::string& word) {
+  const std::size_t equals = word.find('=');
+  if (equals == std::string::npos) return false;
+  std::string name = platform::LowerCaseText(foundation::TrimText(word.substr(0, equals)));
+  for (const char* known : kRunParams)
+    if (name == known) return true;
+  if (name.rfind("db2_", 0) == 0) name.erase(0, 4);
+  for (const char* known : kLogonParams)
+    if (name == known) return true;
+  return false;
+}
+
+constexpr const char* kUsage =
+    "usage: brannoch session=FILE [logfile=FILE] [LOGON]\n"
+    "       brannoch workspace=FILE [logfile=FILE] [LOGON]   (one session file per line)\n"
+    "       brannoch sql=FILE|source_sql=FILE|dest_sql=FILE [logfile=FILE] [LOGON]\n"
+    "LOGON: db2_server=DATABASE db2_username=NAME db2_password=PASSWORD\n"
+    "       [db2_protocol=TCPIP db2_hostname=HOST db2_port=PORT] [db2_unicode=True]\n"
+    "       (the names also without \"db2_\"; without them the logon comes from the session\n"
+    "       file's [SourceDB] section)\n";
+
 }  // namespace
 
 TCmdLineProcessor::TCmdLineProcessor(std::vector<std::string> params)
-    : FParams(std::move(params)) {}
+    : FParams(std::move(params)), FErrorStream(&std::cerr) {}
 
 TCmdLineProcessor::~TCmdLineProcessor() {
   if (FLogAppender && FCmdLogger != nullptr) FCmdLogger->RemoveAppender(FLogAppender.get());
@@ -56,6 +86,19 @@ void TCmdLineProcessor::NoteExit(int code) {
   if (Rank(code) > Rank(FExitCode)) FExitCode = code;
 }
 
+void TCmdLineProcessor::Fail(const std::string& text) {
+  CmdLogger().Error(text);
+  TellError(text);
+  NoteExit(kExitFailure);
+}
+
+void TCmdLineProcessor::TellError(const std::string& text) const {
+  std::string line = text;
+  std::replace_if(
+      line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  *FErrorStream << "brannoch: " << line << std::endl;
+}
+
 bool TCmdLineProcessor::Init() {
   if (FParams.empty()) return false;
   FLogFile = ParamValue("logfile");
@@ -73,13 +116,28 @@ int TCmdLineProcessor::Run() {
   try {
     if (!Process()) NoteExit(kExitFailure);
   } catch (const std::exception& error) {
-    CmdLogger().Error(error.what());
-    NoteExit(kExitFailure);
+    Fail(error.what());
   }
   return FExitCode;
 }
 
+bool TDBConvertCmdLineProcessor::CheckParams() {
+  const auto unknown = std::find_if_not(Params().begin(), Params().end(), IsKnownParam);
+  if (unknown != Params().end()) {
+    TellError("unknown parameter \"" + *unknown + "\"");
+  } else if (ParamValue("session").empty() && ParamValue("workspace").empty() &&
+             ParamValue("sql").empty() && ParamValue("source_sql").empty() &&
+             ParamValue("dest_sql").empty()) {
+    TellError("nothing to run: no session=, workspace= or sql= parameter");
+  } else {
+    return true;
+  }
+  ErrorStream() << kUsage << std::flush;
+  return false;
+}
+
 bool TDBConvertCmdLineProcessor::Process() {
+  if (!CheckParams()) return false;
   FSessionFile = ParamValue("session");
   if (!Logon()) return false;
   FWorkspaceFile = ParamValue("workspace");
@@ -128,10 +186,13 @@ bool TDBConvertCmdLineProcessor::Logon() {
       else if (FTargetDBFactory == FSourceDBFactory && SessionHasSection("TargetDB"))
         result = FSourceDBFactory->GetLogon().LogonFromIni(FSessionFile, "TargetDB");
       else {
-        CmdLogger().Error("Can not logon Source DB, no cmd params, no ini values.");
+        Fail("Can not logon Source DB, no cmd params, no ini values.");
         return false;
       }
-      if (!result) return false;
+      if (!result) {
+        Fail("Can not logon Source DB.");
+        return false;
+      }
     }
     if (FTargetDBFactory != nullptr && FTargetDBFactory != FSourceDBFactory) {
       if (hasLogonParams)
@@ -139,21 +200,21 @@ bool TDBConvertCmdLineProcessor::Logon() {
       else if (SessionHasSection("TargetDB"))
         result = FTargetDBFactory->GetLogon().LogonFromIni(FSessionFile, "TargetDB");
       else {
-        CmdLogger().Error("Can not logon Target DB, no cmd params, no ini values.");
+        Fail("Can not logon Target DB, no cmd params, no ini values.");
         return false;
       }
+      if (!result) Fail("Can not logon Target DB.");
     }
     return result;
   } catch (const std::exception& error) {
-    CmdLogger().Error(error.what());
+    Fail(error.what());
     return false;
   }
 }
 
 void TDBConvertCmdLineProcessor::RunWorkspace() {
   if (!FileExists(FWorkspaceFile)) {
-    CmdLogger().Error("workspace file: " + FWorkspaceFile + " not exists.");
-    NoteExit(kExitFailure);
+    Fail("workspace file: " + FWorkspaceFile + " not exists.");
     return;
   }
   CmdLogger().Info(FWorkspaceFile);
@@ -168,27 +229,31 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
 
 void TDBConvertCmdLineProcessor::RunSession() {
   if (!FileExists(FSessionFile)) {
-    CmdLogger().Error("session file: " + FSessionFile + " not exists.");
-    NoteExit(kExitFailure);
+    Fail("session file: " + FSessionFile + " not exists.");
     return;
   }
   CmdLogger().Info(FSessionFile);
   if (SessionObjectFactory() == nullptr || !SessionObjectFactory()->IsSessionFile(FSessionFile)) {
-    CmdLogger().Error("invalid session file: " + FSessionFile);
-    NoteExit(kExitFailure);
+    Fail("invalid session file: " + FSessionFile);
     return;
   }
   try {
+    // A file with a session's name but none of a session's sections is no session file: said
+    // so here rather than by whatever loading it would stumble on.
+    if (conversion::DetectSessionSection(FSessionFile).empty()) {
+      Fail("invalid session file: " + FSessionFile + " (it has no [Unload] section)");
+      return;
+    }
     const conversion::TRunOutcome outcome =
         TConvertSessionCmdHandler(*SessionObjectFactory()).Execute(FSessionFile, LogFile());
     if (outcome.RunFailed || outcome.Failed > 0)
       NoteExit(kExitFailure);
     else if (outcome.Partly > 0)
       NoteExit(kExitPartly);
+    for (const std::string& problem : outcome.Problems) TellError(FSessionFile + ": " + problem);
   } catch (const std::exception& error) {
     // A session that cannot be loaded fails; the next session of a workspace still runs.
-    CmdLogger().Error(error.what());
-    NoteExit(kExitFailure);
+    Fail(FSessionFile + ": " + error.what());
   }
 }
 
@@ -201,8 +266,7 @@ void TDBConvertCmdLineProcessor::RunSqlFile() {
   else
     factory = FSourceDBFactory != nullptr ? FSourceDBFactory : FTargetDBFactory;
   if (factory == nullptr) {
-    CmdLogger().Error("can not execute sql file, check your parameter sql/source_sql/dest_sql.");
-    NoteExit(kExitFailure);
+    Fail("can not execute sql file, check your parameter sql/source_sql/dest_sql.");
     return;
   }
   CmdLogger().Info("start execute sql.");
@@ -214,8 +278,7 @@ void TDBConvertCmdLineProcessor::RunSqlFile() {
     CmdLogger().Info(text);
     (void)executor.Execute(text);
   } catch (const std::exception& error) {
-    CmdLogger().Error("exception: " + std::string(error.what()));
-    NoteExit(kExitFailure);
+    Fail("exception: " + std::string(error.what()));
   }
   CmdLogger().Info("end execute sql.");
 }

@@ -5,6 +5,7 @@
 
 #include "conversion/USessionExecutor.h"
 
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,11 +50,20 @@ class TCmdLineProcessor {
   const std::vector<std::string>& Params() const { return FParams; }
   const std::string& LogFile() const { return FLogFile; }
   int ExitCode() const { return FExitCode; }
+  // Where the one line per failure goes (std::cerr unless a test says otherwise).
+  void SetErrorStream(std::ostream& stream) { FErrorStream = &stream; }
 
  protected:
   virtual bool Process() { return false; }
   // Records an outcome; a failure outranks a partial conversion, which outranks success.
   void NoteExit(int code);
+  // A failure that makes the exit status 1: logged at error level on "cmdline" and told on
+  // the error stream as one line "brannoch: " + text (line breaks made blanks), so that a
+  // scheduled run is silent when it succeeds and says why when it does not.
+  void Fail(const std::string& text);
+  // One line on the error stream only (the log already has the text, or has no place for it).
+  void TellError(const std::string& text) const;
+  std::ostream& ErrorStream() const { return *FErrorStream; }
   foundation::TLogger& CmdLogger() const { return *FCmdLogger; }
   conversion::TConvertSessionObjectFactory* SessionObjectFactory() const {
     return FSessionObjectFactory;
@@ -68,6 +78,7 @@ class TCmdLineProcessor {
   foundation::TLogger* FCmdLogger = nullptr;
   std::shared_ptr<foundation::TFileLogAppender> FLogAppender;  // shared with "cmdline"
   int FExitCode = kExitSuccess;
+  std::ostream* FErrorStream;
 };
 
 class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
@@ -87,6 +98,9 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   bool Process() override;
 
  private:
+  // Unknown parameter names, or none of session=, workspace=, sql=, source_sql=, dest_sql=:
+  // the parameters of the command line go to the error stream and the run fails.
+  bool CheckParams();
   bool Logon();
   bool SessionHasSection(const std::string& name) const;
   void RunWorkspace();

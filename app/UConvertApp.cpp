@@ -1,6 +1,8 @@
 #include "app/UConvertApp.h"
 
 #include "app/EApp.h"
+#include "app/UBatchFileCreator.h"
+#include "app/USessionManager.h"
 
 #include "conversion/USessionObjectFactory.h"
 
@@ -30,6 +32,10 @@ void TConvertApp::Initialize() {
     FSessionObjectFactory = CreateSessionObjectFactory();
     CreateDBFactories();
     if (FSessionObjectFactory) conversion::SetSessionObjectFactory(FSessionObjectFactory.get());
+    FBatchFileCreator = std::make_unique<TLogonBatchFileCreator>();
+    FBatchFileCreator->SetSourceLogonOption(GetSourceLogonOption());
+    FBatchFileCreator->SetTargetLogonOption(GetTargetLogonOption());
+    FSessionManager = std::make_unique<TSessionManager>(FBatchFileCreator.get());
   } catch (const std::exception& error) {
     // The window mode shows the exception report here; the process then ends without running.
     HandleException(error.what());

@@ -10,7 +10,14 @@ namespace conversion {
 class TConvertSessionObjectFactory;
 }
 
+namespace database {
+class TDBLogonOption;
+}
+
 namespace app {
+
+class TLogonBatchFileCreator;
+class TSessionManager;
 
 class TConvertApp : public TApp {
  public:
@@ -30,6 +37,13 @@ class TConvertApp : public TApp {
   conversion::TConvertSessionObjectFactory* SessionObjectFactory() const {
     return FSessionObjectFactory.get();
   }
+  // Built by Initialize; the creator carries the logon options of the source and target.
+  TSessionManager* SessionManager() const { return FSessionManager.get(); }
+  TLogonBatchFileCreator* BatchFileCreator() const { return FBatchFileCreator.get(); }
+
+  // The logon options that batch files carry; null where there is no such database.
+  virtual database::TDBLogonOption* GetSourceLogonOption() const = 0;
+  virtual database::TDBLogonOption* GetTargetLogonOption() const = 0;
 
  protected:
   virtual std::unique_ptr<conversion::TConvertSessionObjectFactory>
@@ -39,6 +53,8 @@ class TConvertApp : public TApp {
 
  private:
   std::unique_ptr<conversion::TConvertSessionObjectFactory> FSessionObjectFactory;
+  std::unique_ptr<TLogonBatchFileCreator> FBatchFileCreator;
+  std::unique_ptr<TSessionManager> FSessionManager;  // uses the creator
 };
 
 }  // namespace app

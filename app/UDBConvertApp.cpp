@@ -8,6 +8,7 @@
 #include "conversion/USessionObjectFactory.h"
 
 #include "database/UConnection.h"
+#include "database/UDBLogon.h"
 #include "database/UDBObjectFactory.h"
 
 #include "foundation/UDataTypeUtil.h"
@@ -15,6 +16,10 @@
 namespace app {
 
 namespace {
+
+database::TDBLogonOption* LogonOption(database::TDBObjectFactory* factory) {
+  return factory == nullptr ? nullptr : &factory->GetLogon().GetLogonOption();
+}
 
 std::string DBInfo(database::TDBObjectFactory* factory) {
   if (factory == nullptr || !factory->GetConnection().Connected()) return "";
@@ -39,6 +44,14 @@ TDBConvertApp& TDBConvertApp::Instance() {
 
 database::TDBObjectFactory* TDBConvertApp::TargetDBFactory() const {
   return SourceIsTarget() ? FSourceDBFactory.get() : FTargetDBFactory.get();
+}
+
+database::TDBLogonOption* TDBConvertApp::GetSourceLogonOption() const {
+  return LogonOption(FSourceDBFactory.get());
+}
+
+database::TDBLogonOption* TDBConvertApp::GetTargetLogonOption() const {
+  return LogonOption(TargetDBFactory());
 }
 
 void TDBConvertApp::InitSourceDBType() {

@@ -36,6 +36,10 @@ class TDBConvertApp : public TConvertApp {
   std::string GetSourceDBInfo() const;
   std::string GetTargetDBInfo() const;
 
+  // The source (target) factory's logon option; null without that factory.
+  database::TDBLogonOption* GetSourceLogonOption() const override;
+  database::TDBLogonOption* GetTargetLogonOption() const override;
+
   const std::string& SourceDBType() const { return FSourceDBType; }
   const std::string& TargetDBType() const { return FTargetDBType; }
   database::TDBObjectFactory* SourceDBFactory() const { return FSourceDBFactory.get(); }

@@ -118,13 +118,26 @@ void TConvertItem::LogDescriptions() const {
 void TConvertItem::ResetSharedOutput() {
   FSharedWriter = nullptr;
   FSharedWriterBegun = false;
+  FSharedOutputFailed = false;
 }
 
 void TConvertItem::FinishSharedOutput() {
   if (!FSharedWriterBegun || FSharedWriter == nullptr) return;
   TDataWriter* writer = FSharedWriter;
   ResetSharedOutput();
-  writer->AfterWork();
+  try {
+    writer->AfterWork();
+  } catch (...) {
+    writer->AbortWork();
+    throw;
+  }
+}
+
+void TConvertItem::FailSharedOutput() noexcept {
+  if (FSharedWriterBegun && FSharedWriter != nullptr) FSharedWriter->AbortWork();
+  FSharedWriter = nullptr;
+  FSharedWriterBegun = false;
+  FSharedOutputFailed = true;
 }
 
 }  // namespace conversion

@@ -43,11 +43,17 @@ class TConvertItem : public foundation::TObject {
   // Several items into one output: the writer was begun and is not finished yet.
   bool SharedWriterBegun() const { return FSharedWriterBegun; }
   void SetSharedWriterBegun(bool value) { FSharedWriterBegun = value; }
-  // Forgets the shared writer (a new run, or the shared output was finished).
+  // Forgets the shared writer (a new run, or the shared output was finished); a new run may
+  // write a shared output again.
   void ResetSharedOutput();
   // Finishes a begun shared writer (AfterWork); nothing when none was begun. Throws what the
-  // writer throws.
+  // writer throws, after throwing its output away.
   void FinishSharedOutput();
+  // An item of a run into one shared output failed: the output is thrown away (the
+  // destination keeps what it held, also when no item had begun it yet) and no later item of
+  // the run writes into it.
+  void FailSharedOutput() noexcept;
+  bool SharedOutputFailed() const { return FSharedOutputFailed; }
   bool IsSharedOutput() const;
   bool IsLastItem() const;
 
@@ -83,6 +89,7 @@ class TConvertItem : public foundation::TObject {
   std::unique_ptr<TBadFileCreator> FBadFileCreator;
   TDataWriter* FSharedWriter = nullptr;  // the writer of a shared output, once made
   bool FSharedWriterBegun = false;
+  bool FSharedOutputFailed = false;
 };
 
 }  // namespace conversion

@@ -3,6 +3,8 @@
 #include "conversion/EConversion.h"
 
 #include "foundation/ULog.h"
+#include "foundation/UMyIniFile.h"
+#include "platform/PrivateFile.h"
 
 #include <filesystem>
 
@@ -17,12 +19,24 @@ std::string Extension(const std::string& fileName) {
   return std::filesystem::path(fileName).extension().string();
 }
 
+// A logon section keeps an encrypted password.
+bool HoldsLogonSection(const std::string& fileName) {
+  const foundation::TMyIniFile ini(fileName);
+  return ini.SectionExists("SourceDB") || ini.SectionExists("TargetDB");
+}
+
 }  // namespace
 
 void TTaskSession::SaveToFile(const std::string& fileName) {
   FFileName = fileName;
   std::error_code error;
   if (std::filesystem::exists(fileName, error)) {
+    // The file and its copy are made private before the copy, so the password is never
+    // readable by others, whatever modes the two files had.
+    if (HoldsLogonSection(fileName)) {
+      platform::MakeFileOwnerOnly(fileName);
+      platform::MakeFileOwnerOnly(fileName + ".bak");
+    }
     std::filesystem::copy_file(fileName, fileName + ".bak",
                                std::filesystem::copy_options::overwrite_existing, error);
     if (error)

@@ -13,12 +13,17 @@ double NowTick() {
 
 }  // namespace
 
+void TConvertStatus::MarkBegin() {
+  FBeginTick = NowTick();
+}
+
 void TConvertStatus::Start() {
   FConvertedRows = 0;
   FErrorCount = 0;
   FMessage.clear();
   FErrorText.clear();
-  FStartTick = NowTick();
+  FStartTick = FBeginTick >= 0 ? FBeginTick : NowTick();
+  FBeginTick = -1;
   Fire(FOnStart);
 }
 

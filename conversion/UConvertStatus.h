@@ -12,7 +12,11 @@ class TConvertStatus {
  public:
   using TEvent = std::function<void(TConvertStatus& status)>;
 
-  // Counters and texts cleared, start time taken, then OnStart.
+  // The item begins (before its source is opened and its rows counted): the start time that
+  // Start keeps, so that the elapsed time is the item's whole time.
+  void MarkBegin();
+  // Counters and texts cleared, start time taken (the one of MarkBegin when that was called
+  // since the last Start), then OnStart.
   void Start();
   // End time taken, then OnEnd.
   void Finish();
@@ -56,7 +60,8 @@ class TConvertStatus {
   std::int64_t FTotalRows = 0;  // -1 when counting failed
   std::int64_t FConvertedRows = 0;
   std::int64_t FErrorCount = 0;
-  double FStartTick = 0;  // milliseconds of a steady clock
+  double FStartTick = 0;   // milliseconds of a steady clock
+  double FBeginTick = -1;  // MarkBegin's time; negative when not marked
   double FEndTick = 0;
   std::string FMessage;
   std::string FErrorText;

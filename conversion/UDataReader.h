@@ -44,6 +44,9 @@ class TDataReader : public foundation::TObject {
   virtual bool IsTotalUnknown() const { return false; }
   virtual std::string GetSourceDescription() const = 0;
   virtual std::string GetBadFileName() const = 0;
+  // The item failed: files the reader wrote for it beside the output (large objects in files
+  // of their own) are removed. Never throws.
+  virtual void RemoveWrittenFiles() noexcept {}
 
   void SetHasHeader(bool value) { FHasHeader = value; }
 
@@ -116,6 +119,7 @@ class TFilterDataReader : public TDataReader {
   int GetColumnCount() const override { return FInner->GetColumnCount(); }
   std::string GetSourceDescription() const override { return FInner->GetSourceDescription(); }
   std::string GetBadFileName() const override { return FInner->GetBadFileName(); }
+  void RemoveWrittenFiles() noexcept override { FInner->RemoveWrittenFiles(); }
 
   TDataReader& Inner() const { return *FInner; }
 

@@ -83,7 +83,18 @@ TFlatFileWriter::TFlatFileWriter() = default;
 TFlatFileWriter::~TFlatFileWriter() = default;
 
 void TFlatFileWriter::AfterWork() {
-  FStream.Close();
+  try {
+    FStream.Close();
+    FStaged.Commit();
+  } catch (...) {
+    FStaged.Abandon();
+    throw;
+  }
+}
+
+void TFlatFileWriter::AbortWork() noexcept {
+  FStream.Discard();
+  FStaged.Abandon();
 }
 
 void TFlatFileWriter::OpenFile() {
@@ -91,13 +102,9 @@ void TFlatFileWriter::OpenFile() {
   if (FOpenEncoding == TTextEncoding::Ansi && !FAnsiEncoder)
     FAnsiEncoder = std::make_unique<platform::TWindows1252Encoder>();
   CreateFileFolder();
-  std::error_code ignored;
-  if (std::filesystem::exists(FileName(), ignored)) {
-    // The previous result stays under the ".bak" name; failures here only cost that copy.
-    std::filesystem::remove(FileName() + ".bak", ignored);
-    std::filesystem::rename(FileName(), FileName() + ".bak", ignored);
-  }
-  FStream.Create(FileName());
+  FStream.Discard();
+  FStaged.Begin(FileName());
+  FStream.Create(FStaged.TemporaryPath(), FileName());
   WriteBom();
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/URttiUtil.h"
 
 #include "platform/OutputFile.h"
+#include "platform/StagedFile.h"
 
 #include <map>
 #include <memory>
@@ -27,6 +28,9 @@ class TDataWriter : public foundation::TObject {
   virtual const std::vector<std::string>& GetFieldNames() const = 0;
   virtual void BeforeWork() {}
   virtual void AfterWork() {}
+  // The item (or the shared output) failed after BeforeWork: whatever was written is thrown
+  // away and the destination stays as it was. Never throws.
+  virtual void AbortWork() noexcept {}
   virtual void BeginRecord() {}
   virtual void SetValue(int /*columnIndex*/, const std::string& /*value*/) {}
   // A NULL value. Outputs that tell NULL from the empty text (SQL, JSON, XML, workbooks)
@@ -102,12 +106,16 @@ class TFlatFileWriter : public TFileWriter {
   TFlatFileWriter();
   ~TFlatFileWriter() override;
 
-  // Flushes and closes the file; a failing close (a full disk) throws.
+  // Flushes and closes the file and puts it in place (an earlier file becomes the ".bak"
+  // copy); a failing close (a full disk) throws and leaves the destination as it was.
   void AfterWork() override;
+  // Drops the temporary file; the destination keeps what it held.
+  void AbortWork() noexcept override;
 
-  // Folder, ".bak" copy of an earlier file, new empty file, byte-order mark. Throws
-  // platform::EOutputFile "I/O error <code>" when the file cannot be created and EConversion
-  // for an unknown encoding.
+  // Folder, new empty file under a temporary name beside the destination (platform's
+  // TStagedFile: a destination that is not a regular file, or that another run is writing, is
+  // refused), byte-order mark. Throws platform::EOutputFile "I/O error <code>: <reason>" when
+  // the file cannot be created and EConversion for an unknown encoding.
   void OpenFile();
   void WriteBom();
   // The text in the file's encoding; no mark, line ends are part of the text.
@@ -120,6 +128,7 @@ class TFlatFileWriter : public TFileWriter {
  private:
   std::string FLine;  // the record being assembled
   platform::TOutputFile FStream;
+  platform::TStagedFile FStaged;  // the temporary file and the destination's lock
   TTextEncoding FOpenEncoding = TTextEncoding::Utf16LE;
   std::unique_ptr<platform::TWindows1252Encoder> FAnsiEncoder;
   std::string FEncoded;  // reused buffer of the encoded text

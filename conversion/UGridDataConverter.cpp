@@ -6,6 +6,7 @@
 #include "foundation/ULog.h"
 #include "foundation/UTextUtil.h"
 
+#include "platform/OutputFile.h"
 #include "platform/Utf16.h"
 
 namespace conversion {
@@ -22,6 +23,9 @@ void Debug(const std::string& text) {
 }  // namespace
 
 void TGridDataConverter::Init() {
+  // Nothing of an earlier item is thrown away when this one fails early.
+  FReader = nullptr;
+  FWriter = nullptr;
   Debug("TGridDataConverter.Init ConvertItem.Prepare");
   FItem->Prepare();
   Debug("TGridDataConverter.Init DataReader");
@@ -94,6 +98,11 @@ void TGridDataConverter::Cleanup() {
   if (!badFileError.empty()) throw EConversion(badFileError);
 }
 
+void TGridDataConverter::Abort() noexcept {
+  if (FWriter != nullptr && !FItem->IsSharedOutput()) FWriter->AbortWork();
+  if (FReader != nullptr) FReader->RemoveWrittenFiles();
+}
+
 bool TGridDataConverter::HasNext() {
   return FReader->HasNext();
 }
@@ -146,6 +155,9 @@ void TGridDataConverter::ConvertOneRecord() {
   }
   try {
     FWriter->Write();
+  } catch (const platform::EOutputFile&) {
+    // The output itself failed (a full disk): no row can reach it any more, the item fails.
+    throw;
   } catch (const std::exception& error) {
     const std::int64_t errors = Status().ErrorCount();
     if (errors < kDetailedWriteErrors)

@@ -28,6 +28,9 @@ class TGridDataConverter : public TIterativeConverter {
   void EndConvert() override;
   // Ends the bad-row file and closes the reader.
   void Cleanup() override;
+  // Throws away the item's own output and the reader's large-object files; a shared output is
+  // the executor's to give up.
+  void Abort() noexcept override;
   bool HasNext() override;
   void Next() override;
   void ConvertOneRecord() override;

@@ -16,12 +16,15 @@ constexpr int kMaxLoggedErrors = 5;
 TIterativeConverter::~TIterativeConverter() = default;
 
 bool TIterativeConverter::Execute() {
+  FStarted = false;
+  FStatus.MarkBegin();
   try {
     Init();
     StartConvert();
     ConvertRecords();
     EndConvert();
   } catch (...) {
+    Abort();
     // The first failure is the item's; a second one while cleaning up is only logged.
     try {
       Cleanup();
@@ -54,6 +57,7 @@ void TIterativeConverter::StartConvert() {
   FLoggedErrors = 0;
   CalcTotalRows();
   FStatus.Start();
+  FStarted = true;
 }
 
 void TIterativeConverter::EndConvert() {

@@ -18,8 +18,10 @@ class TIterativeConverter {
   TIterativeConverter& operator=(const TIterativeConverter&) = delete;
 
   // Runs one item. Exceptions of Init, StartConvert, the loop and EndConvert propagate after
-  // Cleanup has run.
+  // Abort and Cleanup have run.
   bool Execute();
+  // The status was started for the current item: its counters and times are this item's.
+  bool Started() const { return FStarted; }
   // Takes effect before the next row.
   void Stop() { FStopped = true; }
   bool IsStopped() const { return FStopped; }
@@ -36,6 +38,8 @@ class TIterativeConverter {
   virtual void StartConvert();
   virtual void EndConvert();
   virtual void Cleanup() {}
+  // The item failed: what it wrote is thrown away (before Cleanup). Never throws.
+  virtual void Abort() noexcept {}
   virtual bool HasNext() = 0;
   virtual void Next() = 0;
   virtual void ConvertOneRecord() = 0;
@@ -59,6 +63,7 @@ class TIterativeConverter {
   void ConvertRecords();
 
   bool FStopped = false;
+  bool FStarted = false;
   int FErrorsToAllow = 0;  // 0 or less: no limit
   TConvertStatus FStatus;
   int FLoggedErrors = 0;

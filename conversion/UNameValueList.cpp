@@ -14,4 +14,10 @@ int IndexOfText(const std::vector<std::string>& list, const std::string& name) {
   return -1;
 }
 
+int IndexOfName(const std::vector<std::string>& list, const std::string& name) {
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i] == name) return static_cast<int>(i);
+  return IndexOfText(list, name);
+}
+
 }  // namespace conversion

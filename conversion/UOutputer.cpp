@@ -5,8 +5,6 @@
 #include "foundation/UDataTypeUtil.h"
 #include "foundation/UFileLogAppender.h"
 
-#include <iostream>
-
 namespace conversion {
 
 void TOutputer::Output(const std::string& line) {
@@ -15,7 +13,7 @@ void TOutputer::Output(const std::string& line) {
     foundation::AppendLogLine(FLogFile, line);
     FWriteFailed = false;
   } catch (const std::exception& error) {
-    if (!FWriteFailed) std::cerr << error.what() << "\n";
+    if (!FWriteFailed) foundation::ReportLogFileFailure(FLogFile, error.what());
     FWriteFailed = true;
   }
 }

@@ -90,9 +90,10 @@ class TBlobUnloadOptions : public TLobConvertOptions {
   int FolderFileCount() const { return FFolderFileCount; }
   void SetFolderFileCount(int value) { FFolderFileCount = value; }
 
- private:
+  // The folder of the record's files: FolderRoot + "/" + the eight-digit number of its group.
   std::string SubFolder(std::int64_t record) const;
 
+ private:
   bool FToSeparateFile = false;
   std::string FFolderRoot;
   int FFolderFileCount = 0;

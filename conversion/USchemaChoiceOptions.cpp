@@ -43,7 +43,7 @@ void TSchemaChoiceOptions::SelectItem(TSourceOptions& sourceOptions, int index) 
 }
 
 int TSchemaChoiceOptions::IndexOfItem(const std::string& name) const {
-  return IndexOfText(GetItems(), name);
+  return IndexOfName(GetItems(), name);
 }
 
 std::string TSchemaChoiceOptions::GetSourceDescription() const {

@@ -4,6 +4,7 @@
 #include "conversion/UConvertSession.h"
 #include "conversion/UConvertTypeOptions.h"
 
+#include "foundation/UDataTypeUtil.h"
 #include "foundation/UExceptionStat.h"
 #include "foundation/ULog.h"
 #include "foundation/UTextUtil.h"
@@ -55,6 +56,7 @@ bool TConvertSessionExecutor::ExecuteRun() {
     if (Outputer() != nullptr) Outputer()->Output(error.what());
     Global().Error("In TConvertSessionExecutor.Execute, " + std::string(error.what()));
     FOutcome.RunFailed = true;
+    FOutcome.Problems.push_back(error.what());
     return false;
   }
 }
@@ -68,12 +70,15 @@ void TConvertSessionExecutor::Stop() {
 void TConvertSessionExecutor::Convert() {
   const std::string noun = ItemNounOfSetType(FSession->ConvertTypeOptions().SourceType());
   FTotalConverted = 0;
+  FSharedRows = 0;
   std::vector<std::string> failed;
   std::vector<std::string> succeeded;
   FSession->ConvertItem().ResetSharedOutput();
   OutputLine("Start Convert");
   int started = 0;
-  for (int index = 0; index < FItemCount && !FStopped; ++index) {
+  // A shared output that failed takes no further item: its file is gone.
+  for (int index = 0;
+       index < FItemCount && !FStopped && !FSession->ConvertItem().SharedOutputFailed(); ++index) {
     ++started;
     ConvertItem(index, failed, succeeded);
   }
@@ -106,8 +111,10 @@ void TConvertSessionExecutor::ConvertItem(int index, std::vector<std::string>& f
   } catch (const std::exception& error) {
     ReportConvertException(error.what(), "ConvertSession.ConfigOne(" + std::to_string(index) + ")");
     const std::string description = source.GetSourceDescription();
-    failed.push_back(description.empty() ? "Item on index: " + std::to_string(index) : description);
-    ++FOutcome.Failed;
+    const std::string name =
+        description.empty() ? "Item on index: " + std::to_string(index) : description;
+    failed.push_back(name);
+    ItemFailed(name, error.what(), false);
     return;
   }
   const std::string name = source.GetSourceDescription();
@@ -122,7 +129,7 @@ void TConvertSessionExecutor::ConvertItem(int index, std::vector<std::string>& f
                      " , DataIndex: " + std::to_string(FConverter.RecordsDone()) + ". ");
       ReportConvertException(error.what(), "GridDataConverter.Execute");
       failed.push_back(name);
-      ++FOutcome.Failed;
+      ItemFailed(name, error.what(), FConverter.Started());
       return;
     }
   }
@@ -134,9 +141,14 @@ void TConvertSessionExecutor::ConvertItem(int index, std::vector<std::string>& f
   }
   const TConvertStatus& status = FConverter.Status();
   FTotalConverted += status.ConvertedRows();
+  if (FSession->ConvertTypeOptions().IsManyToOne()) FSharedRows += status.ConvertedRows();
   if (FConverter.IsStopped() || status.ErrorCount() > 0) {
     failed.push_back(name);
     ++FOutcome.Partly;
+    FOutcome.Problems.push_back(name + ": " +
+                                (status.ErrorCount() > 0
+                                     ? std::to_string(status.ErrorCount()) + " rows can not convert"
+                                     : std::string("Stopped")));
     OutputItemStatus("Partly");
   } else {
     succeeded.push_back(name);
@@ -163,7 +175,33 @@ void TConvertSessionExecutor::FinishSharedOutput(std::vector<std::string>& faile
       failed.push_back(FLastItemName);
     }
     ++FOutcome.Failed;
+    FOutcome.Problems.push_back(FLastItemName + ": " + error.what());
+    GiveUpSharedOutput();
   }
+}
+
+void TConvertSessionExecutor::ItemFailed(const std::string& name, const std::string& message,
+                                         bool recordLoopRan) {
+  ++FOutcome.Failed;
+  FOutcome.Problems.push_back(name + ": " + message);
+  if (recordLoopRan) {
+    // Nothing of the item was kept; the log still tells how far it came and for how long.
+    const TConvertStatus& status = FConverter.Status();
+    OutputLine("Failed after " + std::to_string(status.ConvertedRows()) + " records" +
+               "    Elapsed: " + foundation::FormatDuration(status.GetElapsed()));
+  }
+  GiveUpSharedOutput();
+}
+
+void TConvertSessionExecutor::GiveUpSharedOutput() {
+  // Many items into one output: known from the session's type, since an item that fails to
+  // configure may not have told the convert item yet.
+  TConvertItem& item = FSession->ConvertItem();
+  if (!FSession->ConvertTypeOptions().IsManyToOne() || item.SharedOutputFailed()) return;
+  item.FailSharedOutput();
+  // The rows the earlier items wrote into it are not in any file now.
+  FTotalConverted -= FSharedRows;
+  FSharedRows = 0;
 }
 
 void TConvertSessionExecutor::ReportConvertException(const std::string& message,

@@ -38,6 +38,9 @@ struct TRunOutcome {
   int Partly = 0;          // row errors, or stopped
   int Failed = 0;          // configuration, preparation or finishing failed
   bool RunFailed = false;  // the run failed as a whole (no item outcome)
+  // Why each failed or partly converted item (or the whole run) failed, one text per failure:
+  // the item's source description, ": ", the error's message or "<n> rows can not convert".
+  std::vector<std::string> Problems;
 };
 
 class TConvertSessionExecutor : public TSessionExecutor {
@@ -64,6 +67,9 @@ class TConvertSessionExecutor : public TSessionExecutor {
   void ReportConvertException(const std::string& message, const std::string& where);
   void OutputLine(const std::string& line);
   void OutputItemStatus(const std::string& word);
+  // An item failed: its rows so far and its time go to the log; a shared output is given up.
+  void ItemFailed(const std::string& name, const std::string& message, bool recordLoopRan);
+  void GiveUpSharedOutput();
 
   int FItemCount = 0;
   std::int64_t FTotalConverted = 0;
@@ -72,7 +78,8 @@ class TConvertSessionExecutor : public TSessionExecutor {
   TBatchOutputer* FBatchOutputer = nullptr;  // not owned
   bool FStopped = false;
   TRunOutcome FOutcome;
-  std::string FLastItemName;  // the item whose writer a shared output finishes
+  std::string FLastItemName;     // the item whose writer a shared output finishes
+  std::int64_t FSharedRows = 0;  // rows of the items written into a shared output so far
 };
 
 }  // namespace conversion

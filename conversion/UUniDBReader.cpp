@@ -15,7 +15,9 @@
 #include "platform/Files.h"
 #include "platform/TextCase.h"
 
+#include <algorithm>
 #include <charconv>
+#include <filesystem>
 
 namespace conversion {
 
@@ -70,6 +72,8 @@ void TUniDBReader::RunLeadingStatements(const std::vector<std::string>& statemen
 }
 
 void TUniDBReader::Open() {
+  FLobFirstRecord = FLobLastRecord = -1;
+  FLobColumns.clear();
   Global().Debug("TUniDBReader.Open");
   Global().Debug(Sql());
   OpenQuery(true);
@@ -138,6 +142,8 @@ std::int64_t TUniDBReader::CountRowsByQuery() {
 }
 
 void TUniDBReader::Close() {
+  FLobFirstRecord = FLobLastRecord = -1;
+  FLobColumns.clear();
   MutableFieldNames().clear();
   FQuery.Close();
   SetTotalRows(0);
@@ -184,8 +190,32 @@ std::string TUniDBReader::LobFieldToText(const database::TField& field) const {
   blob->ForceBlobFolder(record);
   const bool binary = field.Kind() == platform::TOdbcValueKind::LongBinary ||
                       field.Kind() == platform::TOdbcValueKind::Binary;
+  if (FLobFirstRecord < 0) FLobFirstRecord = record;
+  FLobLastRecord = std::max(FLobLastRecord, record);
+  if (std::find(FLobColumns.begin(), FLobColumns.end(), field.FieldName()) == FLobColumns.end())
+    FLobColumns.push_back(field.FieldName());
   platform::WriteFileBytes(path, binary ? HexToBytes(field.Text()) : field.AsString());
   return path;
+}
+
+void TUniDBReader::RemoveWrittenFiles() noexcept {
+  const auto* blob = dynamic_cast<const TBlobUnloadOptions*>(LobOptions());
+  if (blob == nullptr || FLobFirstRecord < 0) return;
+  std::error_code ignored;
+  std::string folder;
+  for (std::int64_t record = FLobFirstRecord; record <= FLobLastRecord; ++record) {
+    const std::string base = blob->GetBlobFileBase(record);
+    for (const std::string& column : FLobColumns)
+      std::filesystem::remove(base + "." + column + ".blob", ignored);
+    // A record folder emptied by this is removed too (a folder that holds more stays).
+    if (const std::string current = blob->SubFolder(record); current != folder) {
+      if (!folder.empty()) std::filesystem::remove(folder, ignored);
+      folder = current;
+    }
+  }
+  if (!folder.empty()) std::filesystem::remove(folder, ignored);
+  FLobFirstRecord = FLobLastRecord = -1;
+  FLobColumns.clear();
 }
 
 }  // namespace conversion

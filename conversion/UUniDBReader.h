@@ -45,6 +45,9 @@ class TUniDBReader : public TDBReader {
   // Rows per block fetch of the open result.
   std::size_t BlockRows() const { return FQuery.BlockRows(); }
 
+  // The large-object files written since the reader was opened.
+  void RemoveWrittenFiles() noexcept override;
+
   virtual void SetConnection(database::TConnection* connection);
   // TotalRows := the rows of a counting query over Sql; -1 when it fails.
   virtual void CalcTotalRows();
@@ -65,6 +68,11 @@ class TUniDBReader : public TDBReader {
   database::TConnection* FConnection = nullptr;  // not owned
   database::TQuery FQuery;
   std::unique_ptr<database::TDBHelper> FDBHelper;
+  // Large-object files written since Open: records first..last, one file per column named.
+  // Their names follow from these, so a long run keeps no list of paths.
+  mutable std::int64_t FLobFirstRecord = -1;
+  mutable std::int64_t FLobLastRecord = -1;
+  mutable std::vector<std::string> FLobColumns;
 };
 
 }  // namespace conversion

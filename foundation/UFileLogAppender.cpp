@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <set>
 
 namespace foundation {
 
@@ -32,6 +33,14 @@ void AppendLogLine(const std::string& fileName, const std::string& line) {
   if (!file) throw EFoundation("Cannot write log file \"" + fileName + "\"");
 }
 
+void ReportLogFileFailure(const std::string& fileName, const std::string& message) {
+  static std::mutex lock;
+  static std::set<std::string> reported;
+  const std::lock_guard<std::mutex> guard(lock);
+  if (!reported.insert(fileName).second) return;
+  std::cerr << "brannoch: " << message << std::endl;
+}
+
 void TFileLogAppender::Append(const std::string& line) {
   try {
     AppendLogLine(FFileName, line);
@@ -39,7 +48,7 @@ void TFileLogAppender::Append(const std::string& line) {
   } catch (const EFoundation& error) {
     if (FFailureReported) return;
     FFailureReported = true;
-    std::cerr << error.what() << std::endl;
+    ReportLogFileFailure(FFileName, error.what());
   }
 }
 

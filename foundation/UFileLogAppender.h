@@ -14,12 +14,17 @@ namespace foundation {
 // opened or written.
 void AppendLogLine(const std::string& fileName, const std::string& line);
 
+// A log file that cannot be written is told on stderr once per process and file, as the one
+// line "brannoch: " + message: a scheduled run's mail then says why its log is missing, and the
+// line reads like every other failure line of the command line.
+void ReportLogFileFailure(const std::string& fileName, const std::string& message);
+
 class TFileLogAppender : public TLogAppender {
  public:
   explicit TFileLogAppender(std::string fileName) : FFileName(std::move(fileName)) {}
 
-  // Writes through AppendLogLine. A failing write never reaches the code that logged: the
-  // first failure is reported on stderr, later ones are dropped quietly until a write works.
+  // Writes through AppendLogLine. A failing write never reaches the code that logged: it is
+  // reported by ReportLogFileFailure, later ones are dropped quietly until a write works.
   void Append(const std::string& line) override;
 
   const std::string& FileName() const { return FFileName; }

@@ -202,6 +202,18 @@ std::string PadLeftWith(std::string_view text, std::size_t width, char fill) {
   return std::string(width - length, fill) + std::string(text);
 }
 
+std::string ShellDoubleQuoted(std::string_view text) {
+  std::string result;
+  result.reserve(text.size() + 2);
+  result += '"';
+  for (const char c : text) {
+    if (c == '"' || c == '$' || c == '`' || c == '\\') result += '\\';
+    result += c;
+  }
+  result += '"';
+  return result;
+}
+
 std::string LineBreaksToBlanks(std::string_view text) {
   std::string result(text);
   for (auto& c : result) {

@@ -44,6 +44,10 @@ std::string TextBetween(std::string_view text, std::string_view first, std::stri
 // The character repeated (width - length) times before the text.
 std::string PadLeftWith(std::string_view text, std::size_t width, char fill);
 
+// The text in double quotes as sh reads it: a backslash before each '"', '$', '`' and '\\' (the
+// characters that keep a meaning inside double quotes); every other byte as it is.
+std::string ShellDoubleQuoted(std::string_view text);
+
 // Every CR and every LF replaced by one blank (CR LF becomes two blanks).
 std::string LineBreaksToBlanks(std::string_view text);
 

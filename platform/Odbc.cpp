@@ -527,10 +527,12 @@ void TOdbcStatement::Prepare(std::string_view sql) {
   std::u16string wide = Wide(sql);
   FState->Check(SQLPrepareW(FState->Statement, WidePtr(wide), static_cast<SQLINTEGER>(wide.size())),
                 "SQLPrepare");
+  // Prepared before the description: a description that fails (a table that does not exist)
+  // still leaves the driver a statement to close.
+  FState->Prepared = true;
   SQLSMALLINT count = 0;
   FState->Check(SQLNumResultCols(FState->Statement, &count), "SQLNumResultCols");
   if (count > 0) FState->Describe();
-  FState->Prepared = true;
 }
 
 bool TOdbcStatement::ExecutePrepared() {

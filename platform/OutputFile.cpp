@@ -22,23 +22,25 @@ TOutputFile::~TOutputFile() {
   if (FHandle >= 0) ::close(FHandle);
 }
 
-void TOutputFile::Create(const std::string& path) {
+void TOutputFile::Create(const std::string& path, const std::string& shownName) {
   if (FHandle >= 0) ::close(FHandle);
   FHandle = -1;
   FBuffer.clear();
   FSize = 0;
   FPath = path;
+  FShownName = shownName.empty() ? path : shownName;
   const int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (handle < 0) {
     const int code = errno;
-    throw EOutputFile("I/O error " + std::to_string(code), code);
+    throw EOutputFile("I/O error " + std::to_string(code) + ": " + Reason(code), code);
   }
   FHandle = handle;
   FBuffer.reserve(kBufferSize);
 }
 
 void TOutputFile::Write(std::string_view bytes) {
-  if (FHandle < 0) throw EOutputFile("Cannot write file \"" + FPath + "\". It is not open", EBADF);
+  if (FHandle < 0)
+    throw EOutputFile("Cannot write file \"" + FShownName + "\". It is not open", EBADF);
   FSize += bytes.size();
   if (FBuffer.size() + bytes.size() > kBufferSize) Flush();
   if (bytes.size() >= kBufferSize) {
@@ -58,11 +60,17 @@ void TOutputFile::Flush() {
       if (errno == EINTR) continue;
       const int code = errno;
       FBuffer.clear();
-      throw EOutputFile("Cannot write file \"" + FPath + "\". " + Reason(code), code);
+      throw EOutputFile("Cannot write file \"" + FShownName + "\". " + Reason(code), code);
     }
     data += written;
     left -= static_cast<std::size_t>(written);
   }
+  FBuffer.clear();
+}
+
+void TOutputFile::Discard() noexcept {
+  if (FHandle >= 0) ::close(FHandle);
+  FHandle = -1;
   FBuffer.clear();
 }
 
@@ -79,7 +87,7 @@ void TOutputFile::Close() {
   FHandle = -1;
   if (::close(handle) != 0) {
     const int code = errno;
-    throw EOutputFile("Cannot close file \"" + FPath + "\". " + Reason(code), code);
+    throw EOutputFile("Cannot close file \"" + FShownName + "\". " + Reason(code), code);
   }
 }
 

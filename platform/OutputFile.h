@@ -12,7 +12,7 @@
 namespace platform {
 
 // A failed creation, write or close of an output file. Code() is the system's error number;
-// the message of a failed creation is "I/O error " + that number.
+// the message of a failed creation is "I/O error " + that number + ": " + the system's text.
 class EOutputFile : public EPlatform {
  public:
   EOutputFile(const std::string& message, int code) : EPlatform(message), FCode(code) {}
@@ -30,8 +30,10 @@ class TOutputFile {
   TOutputFile(const TOutputFile&) = delete;
   TOutputFile& operator=(const TOutputFile&) = delete;
 
-  // Creates the file (or truncates it) for writing. Throws EOutputFile "I/O error <errno>".
-  void Create(const std::string& path);
+  // Creates the file (or truncates it) for writing. Messages name the file as shownName when
+  // given (the destination of a temporary file), else as path. Throws EOutputFile
+  // "I/O error <errno>: <reason>".
+  void Create(const std::string& path, const std::string& shownName = {});
   bool IsOpen() const { return FHandle >= 0; }
   const std::string& Path() const { return FPath; }
   // Buffers the bytes; writes a full buffer. Throws EOutputFile
@@ -40,6 +42,8 @@ class TOutputFile {
   // Writes what is buffered and closes the file. Throws EOutputFile naming the file; the
   // handle is released either way. A closed file is left alone.
   void Close();
+  // Closes without writing what is buffered: the owner throws the file away.
+  void Discard() noexcept;
   // Bytes handed to Write so far.
   std::uint64_t Size() const { return FSize; }
 
@@ -48,6 +52,7 @@ class TOutputFile {
 
   int FHandle = -1;
   std::string FPath;
+  std::string FShownName;  // the name in messages
   std::string FBuffer;
   std::uint64_t FSize = 0;
 };

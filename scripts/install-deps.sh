@@ -11,6 +11,7 @@ packages=(
   postgresql-15 postgresql-client-15 openssh-server
   python3 python3-openpyxl python3-xlrd python3-olefile zip unzip libxml2-utils sqlite3
   libxlsxwriter-dev
+  cron  # Debian's crontab, which installs the schedules' table in a test
 )
 
 missing=()

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <unistd.h>
 
@@ -28,13 +29,17 @@ class CmdLineTest : public ::testing::Test {
     std::ifstream in(File("run.log"), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  // The run's exit status; what it told the error stream is in FErrors.
   int Run(std::vector<std::string> params) {
     params.push_back("LogFile = " + File("run.log"));
     TDBConvertCmdLineProcessor processor(std::move(params));
     processor.SetSessionObjectFactory(FFactory.get());
+    FErrors.str("");
+    processor.SetErrorStream(FErrors);
     return processor.Run();
   }
 
+  std::ostringstream FErrors;
   std::filesystem::path FFolder;
   std::unique_ptr<conversion::TLombericSessionObjectFactory> FFactory =
       conversion::TLombericSessionObjectFactory::Create();
@@ -62,11 +67,37 @@ TEST_F(CmdLineTest, MissingAndUnknownFilesFailWithTheirMessages) {
     std::filesystem::remove(File("run.log"));
     EXPECT_EQ(Run(c.Params), kExitFailure);
     EXPECT_NE(Log().find("[error]\t" + c.Message + "\r\n"), std::string::npos) << Log();
+    // Logged or not, the failure is one line on the error stream.
+    EXPECT_EQ(FErrors.str(), "brannoch: " + c.Message + "\n");
   }
 }
 
-TEST_F(CmdLineTest, NothingToRunSucceeds) {
-  EXPECT_EQ(Run({"unknown=1"}), kExitSuccess);
+TEST_F(CmdLineTest, NotASessionFileSaysSo) {
+  std::ofstream(File("junk.uld")) << "\x01\x02 not a session\r\nConvertType=\r\n";
+  EXPECT_EQ(Run({"session=" + File("junk.uld")}), kExitFailure);
+  EXPECT_EQ(FErrors.str(), "brannoch: invalid session file: " + File("junk.uld") +
+                               " (it has no [Unload] section)\n");
+}
+
+TEST_F(CmdLineTest, UnknownParametersOrNothingToRunShowTheParameters) {
+  struct TCase {
+    std::vector<std::string> Params;
+    std::string FirstLine;
+  };
+  const TCase cases[] = {
+      {{"unknown=1"}, "brannoch: unknown parameter \"unknown=1\""},
+      {{"session"}, "brannoch: unknown parameter \"session\""},
+      {{"db2_server=SAMPLE", "username=u"},
+       "brannoch: nothing to run: no session=, workspace= or sql= parameter"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.FirstLine);
+    EXPECT_EQ(Run(c.Params), kExitFailure);
+    const std::string errors = FErrors.str();
+    EXPECT_EQ(errors.substr(0, errors.find('\n')), c.FirstLine);
+    EXPECT_NE(errors.find("\nusage: brannoch session=FILE [logfile=FILE] [LOGON]\n"),
+              std::string::npos);
+  }
 }
 
 TEST_F(CmdLineTest, SqlFileWithoutAConnectionNamesTheParameters) {

@@ -9,6 +9,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
+
 namespace app {
 namespace {
 
@@ -84,10 +87,14 @@ TEST_F(SessionRunTest, RowErrorsMakeTheItemPartlyAndTheLogSaysHowMany) {
       "End Convert"};
   EXPECT_EQ(LogLines(), expected);
 
-  // The command line tells a scheduler that the run was partial.
+  // The command line tells a scheduler that the run was partial, and why, in one line.
   TDBConvertCmdLineProcessor processor({"session=" + session, "logfile=" + FFolder.File("r2.log")});
   processor.SetSessionObjectFactory(&Factory());
+  std::ostringstream errors;
+  processor.SetErrorStream(errors);
   EXPECT_EQ(processor.Run(), kExitPartly);
+  EXPECT_EQ(errors.str(),
+            "brannoch: " + session + ": DB: TESTDB, Table: S.T: 1 rows can not convert\n");
 }
 
 TEST_F(SessionRunTest, SeveralTablesIntoOneOutputAreFinishedOnceWithASummary) {
@@ -110,24 +117,37 @@ TEST_F(SessionRunTest, SeveralTablesIntoOneOutputAreFinishedOnceWithASummary) {
                                                "Succeeded 2 tables", "Failed (partly) 0 tables"}));
 }
 
-TEST_F(SessionRunTest, SharedOutputIsFinishedWhenTheLastItemFails) {
+TEST_F(SessionRunTest, SharedOutputIsThrownAwayWhenAnItemFails) {
   FDatabase.Tables["T1"] = {{"ID"}, {{"1"}, {"2"}}};
   FDatabase.Tables["BAD"] = {{"ID"}, {{"3"}}};
+  FDatabase.Tables["T2"] = {{"ID"}, {{"4"}}};
+  const std::string earlier = FFolder.Write("all.txt", "the earlier export\r\n");
   const std::string session = FFolder.Write(
       "s.uls",
       "[Unload]\nConvertType=TableSetToSelectFile\nSourceType=TableSet\nDestType=Txt\n"
-      "SourceSchema=S\nSelectedItems=T1,BAD\nEncoding=UTF-8\nDestDelimiter=,\n"
+      "SourceSchema=S\nSelectedItems=T1,BAD,T2\nEncoding=UTF-8\nDestDelimiter=,\n"
       "DestQuotedBy=None\nDestFile=" +
-          FFolder.File("all.txt") + "\n");
+          earlier + "\n");
   const conversion::TRunOutcome outcome =
       TConvertSessionCmdHandler(Factory()).Execute(session, FFolder.File("run.log"));
   EXPECT_EQ(outcome.Succeeded, 1);
   EXPECT_EQ(outcome.Failed, 1);
-  // The first item's rows reached the file: the begun writer was finished after the loop.
-  EXPECT_EQ(TTempFolder::Read(FFolder.File("all.txt")), "1\r\n2\r\n");
+  EXPECT_EQ(outcome.Problems,
+            std::vector<std::string>{"DB: TESTDB, Table: S.BAD: table BAD is locked"});
+  // The output lacks a table: the earlier file stays, no cut file and no ".bak" appear, and the
+  // item after the failed one has nothing left to write into.
+  EXPECT_EQ(TTempFolder::Read(earlier), "the earlier export\r\n");
+  EXPECT_FALSE(std::filesystem::exists(earlier + ".bak"));
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(earlier).parent_path()))
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
   const std::vector<std::string> lines = LogLines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "table BAD is locked"), lines.end());
-  EXPECT_EQ(lines.back(), "DB: TESTDB, Table: S.BAD");  // the summary ends with the failed item
+  const std::vector<std::string> summary(lines.end() - 8, lines.end());
+  EXPECT_EQ(summary, (std::vector<std::string>{
+                         "Total Convert Records: 0", "End Convert", "Total 3 tables",
+                         "Converted 2 tables", "Succeeded 1 tables", "Failed (partly) 1 tables",
+                         "Failed (partly) tables:", "DB: TESTDB, Table: S.BAD"}));
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include "app/EApp.h"
+#include "app/UBatchFileCreator.h"
 #include "app/UBrannoch.h"
+#include "app/USessionManager.h"
+
+#include "database/UDBLogon.h"
+#include "database/UDBObjectFactory.h"
 
 #include "foundation/UDebugHelper.h"
 #include "foundation/ULog.h"
@@ -67,6 +72,15 @@ TEST(Startup, AnyParameterTakesTheCommandLineRoadAndLogsTheStart) {
   EXPECT_THAT(foundation::TDebugHelper::GetLog(), HasSubstr("[debug]\tStart brannoch\r\n"));
   EXPECT_EQ(application.SourceDBType(), "DB2");
   EXPECT_EQ(application.TargetDBType(), "");  // the target of this edition is a file
+
+  // Batch files carry the source factory's logon; the session manager hands files to the
+  // same creator.
+  TLogonBatchFileCreator* creator = application.BatchFileCreator();
+  ASSERT_NE(creator, nullptr);
+  EXPECT_EQ(creator->SourceLogonOption(),
+            &application.SourceDBFactory()->GetLogon().GetLogonOption());
+  EXPECT_EQ(creator->TargetLogonOption(), nullptr);
+  EXPECT_EQ(application.SessionManager()->BatchFileCreator(), creator);
 }
 
 TEST(Startup, NoParameterRunsTheWindowModeWithTheErrorLog) {

@@ -17,6 +17,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace conversion {
 namespace {
 
@@ -130,6 +132,15 @@ TEST_F(DbServerReader, LargeObjectsGoToFilesOfTheirOwn) {
   EXPECT_EQ(FReader->FilteredValue(0), path);
   EXPECT_EQ(FReader->GetValue(0), "00FF10");  // the raw value stays text
   EXPECT_EQ(testing::TTempFolder::Read(path), std::string("\x00\xFF\x10", 3));
+
+  // A failed item leaves none of them behind; what else stands in the folder stays.
+  FReader->Next();
+  FReader->FilteredValue(0);
+  folder.Write("lob/keep.txt", "kept");
+  FReader->RemoveWrittenFiles();
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(std::filesystem::exists(folder.File("lob/00000000")));
+  EXPECT_TRUE(std::filesystem::exists(folder.File("lob/keep.txt")));
 }
 
 }  // namespace

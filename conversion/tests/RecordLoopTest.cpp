@@ -8,10 +8,14 @@
 #include "conversion/USessionExecutor.h"
 #include "conversion/USourceOptions.h"
 
+#include "platform/OutputFile.h"
+
 #include "SessionTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace conversion {
 namespace {
@@ -60,14 +64,15 @@ class TTestSource : public TSourceOptions {
 };
 
 // Collects the rows; SetValue refuses the value "bad", Write refuses rows holding "nowrite",
-// AfterWork fails when told to.
+// the output itself fails at row FailOutputAtRow (a full disk), AfterWork fails when told to.
 class TRecordingWriter : public TDataWriter {
  public:
   std::vector<std::string> Names{"A", "B"};
   std::vector<std::vector<std::string>> Rows;
   std::vector<std::string> Row;
   bool FailAfterWork = false;
-  int Begun = 0, Finished = 0;
+  std::size_t FailOutputAtRow = 0;  // 1-based; 0: never
+  int Begun = 0, Finished = 0, Aborted = 0;
 
   const std::vector<std::string>& GetFieldNames() const override { return Names; }
   void BeforeWork() override { ++Begun; }
@@ -80,9 +85,12 @@ class TRecordingWriter : public TDataWriter {
     if (value == "bad") throw EConversion("refused " + value);
     Row.push_back(value);
   }
+  void AbortWork() noexcept override { ++Aborted; }
   void Write() override {
     if (std::find(Row.begin(), Row.end(), "nowrite") != Row.end())
       throw EConversion("write refused");
+    if (Rows.size() + 1 == FailOutputAtRow)
+      throw platform::EOutputFile("Cannot write file \"out.csv\". No space left on device", 28);
     Rows.push_back(Row);
   }
   std::string GetDestDescription() const override { return "To File: out.csv"; }
@@ -233,10 +241,28 @@ TEST_F(RecordLoopTest, ReaderWithMoreColumnsThanTheWriterFails) {
                   "0, SourceOptions.OriginColumnCount: 0. ")));
 }
 
-TEST_F(RecordLoopTest, FailingFinishFailsTheItem) {
+TEST_F(RecordLoopTest, FailingFinishFailsTheItemAndThrowsTheOutputAway) {
   SetRows(1);
   FDest.Writer.FailAfterWork = true;
   EXPECT_THROW(FConverter.Execute(), EConversion);
+  EXPECT_EQ(FDest.Writer.Aborted, 1);
+}
+
+TEST_F(RecordLoopTest, FailingOutputFailsTheItemInsteadOfCountingABadRow) {
+  // A write error of the output is no row error: the rows buffered with it are lost as well,
+  // so the item fails at once, nothing goes to the bad-row file and the output is dropped.
+  SetRows(5);
+  FDest.Writer.FailOutputAtRow = 3;
+  EXPECT_THAT([&] { FConverter.Execute(); },
+              ::testing::ThrowsMessage<platform::EOutputFile>(
+                  ::testing::StrEq("Cannot write file \"out.csv\". No space left on device")));
+  EXPECT_EQ(WrittenIds(), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(FConverter.Status().ErrorCount(), 0);
+  EXPECT_EQ(FConverter.Status().ConvertedRows(), 2);
+  EXPECT_TRUE(FConverter.Started());
+  EXPECT_EQ(FDest.Writer.Aborted, 1);
+  EXPECT_EQ(FDest.Writer.Finished, 0);
+  EXPECT_FALSE(std::filesystem::exists(FSource.Reader.BadFile));
 }
 
 TEST_F(RecordLoopTest, SourceWithoutRowsStillBeginsAndFinishesTheWriter) {

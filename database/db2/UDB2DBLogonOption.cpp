@@ -101,7 +101,7 @@ void TDB2DBLogonOption::LoadFromParams(const database::TParamList& params) {
 
 std::string TDB2DBLogonOption::GetParamsText() const {
   const auto pair = [](const char* name, const std::string& value) {
-    return std::string(" ") + name + "=\"" + value + "\"";
+    return std::string(" ") + name + "=" + foundation::ShellDoubleQuoted(value);
   };
   return pair("db2_username", FUsername) + pair("db2_password", Password()) +
          pair("db2_server", FDatabase) + pair("db2_protocol", FProtocol) +

@@ -34,7 +34,8 @@ class TDB2DBLogonOption : public database::TDBLogonOption {
   // db2_port, db2_unicode; an empty protocol becomes "Standard". SSH and SavePassword are never
   // taken from parameters.
   void LoadFromParams(const database::TParamList& params) override;
-  // ' db2_username="..." db2_password="..." ...' with the plain password, nothing escaped.
+  // ' db2_username="..." db2_password="..." ...' with the plain password; each value is quoted
+  // as sh reads it in double quotes, so the text can stand on a shell command line.
   std::string GetParamsText() const override;
 
   // Server := Hostname, port := Port (empty: none; not a number: EDatabase "'<port>' is not a

@@ -115,18 +115,21 @@ TEST(FileLogAppender, AppendsTimeStampedCrLfLinesWithoutTruncating) {
 }
 
 TEST(FileLogAppender, FailingWriteDoesNotRaiseIntoTheCaller) {
-  auto appender = std::make_shared<TFileLogAppender>("/nonexistent-dir/sub/run.log");
+  const std::string path = "/nonexistent-dir/sub/failing-write.log";
+  auto appender = std::make_shared<TFileLogAppender>(path);
+  auto sameFile = std::make_shared<TFileLogAppender>(path);
   auto after = std::make_shared<TRecordingAppender>();
   TLogger logger;
   logger.AddAppender(appender);
+  logger.AddAppender(sameFile);
   logger.AddAppender(after);
   testing::internal::CaptureStderr();
   EXPECT_NO_THROW(logger.Error("one"));
   EXPECT_NO_THROW(logger.Error("two"));
-  const std::string reported = testing::internal::GetCapturedStderr();
-  // Reported once, and the appender after the failing one still gets both lines.
-  EXPECT_THAT(reported, testing::HasSubstr("/nonexistent-dir/sub/run.log"));
-  EXPECT_EQ(reported.find("run.log"), reported.rfind("run.log"));
+  // Told once per process and file, as a command-line failure line, however many appenders
+  // write to it; the appender after the failing ones still gets both lines.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "brannoch: Cannot open log file \"" + path + "\": No such file or directory\n");
   EXPECT_EQ(after->Lines.size(), 2u);
 }
 

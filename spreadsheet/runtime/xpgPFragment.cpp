@@ -37,13 +37,15 @@ class TFragmentHolder : public TXPGBase {
 }  // namespace
 
 TXPGFragment XpgReadFragment(TStream& stream, TXPGBase& object, TXpgPErrors& errors,
-                             const std::vector<TXPGNamespace>& namespaces) {
+                             const std::vector<TXPGNamespace>& namespaces,
+                             const TXPGReaderFactory& makeReader) {
   TXPGFragment fragment;
   TFragmentHolder holder(object, fragment);
-  TXPGReader reader(errors, holder);
-  reader.SetNamespaces(namespaces);
-  reader.SetKeptDeclarations(&holder.Kept());
-  (void)reader.Parse(stream);
+  std::unique_ptr<TXPGReader> reader =
+      makeReader ? makeReader(errors, holder) : std::make_unique<TXPGReader>(errors, holder);
+  reader->SetNamespaces(namespaces);
+  reader->SetKeptDeclarations(&holder.Kept());
+  (void)reader->Parse(stream);
   for (int i = 0; i < holder.Kept().GetCount(); ++i)
     fragment.Declarations.push_back(holder.Kept().GetItems(i));
   return fragment;

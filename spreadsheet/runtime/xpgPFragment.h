@@ -6,6 +6,8 @@
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/xpgPBase.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,9 +20,12 @@ struct TXPGFragment {
 
 // Parses the stream; its document element is read into object (names matched by the unit's
 // namespaces), later siblings are ignored. Unknown names go to errors; errors of the XML
-// reader pass through.
+// reader pass through. A unit with a reader of its own (alternate content) gives makeReader.
+using TXPGReaderFactory =
+    std::function<std::unique_ptr<TXPGReader>(TXpgPErrors& errors, TXPGBase& root)>;
 TXPGFragment XpgReadFragment(TStream& stream, TXPGBase& object, TXpgPErrors& errors,
-                             const std::vector<TXPGNamespace>& namespaces);
+                             const std::vector<TXPGNamespace>& namespaces,
+                             const TXPGReaderFactory& makeReader = {});
 // Writes the declaration and object, after its CheckAssigned, as the fragment's element.
 void XpgWriteFragment(TStream& stream, TXPGBase& object, const TXPGClassInfo& info,
                       const TXPGFragment& fragment);

@@ -3,7 +3,12 @@
 // dbtool session resave FILE     load the session file and save it back over itself (the old
 //                                content goes to FILE.bak)
 // dbtool session saveas FILE OUT load the session file and save it into OUT
+// dbtool session checkname TEXT EXT
+//                                the "Save Session" dialog's check with default extension EXT:
+//                                prints the final name (the file exists afterwards), or prints
+//                                the message on stderr and exits 1
 // No database is connected: table and query sources load without columns.
+#include "app/USessionManager.h"
 #include "conversion/UConvertSession.h"
 #include "conversion/UFileDestOptions.h"
 #include "conversion/UFolderContainOptions.h"
@@ -92,6 +97,13 @@ void PrintSession(const TConvertSession& session) {
 
 int RunSession(const std::vector<std::string>& args) {
   tools::RequireArgs(args, 2, 3);
+  if (args[0] == "checkname") {
+    tools::RequireArgs(args, 3, 3);
+    const app::TFileNameCheck check = app::CheckSessionFileName(args[1], args[2]);
+    (check.Passed ? std::cout : std::cerr)
+        << (check.Passed ? check.FileName : check.Message) << "\n";
+    return check.Passed ? 0 : 1;
+  }
   auto factory = TLombericSessionObjectFactory::Create();
   SetSessionObjectFactory(factory.get());
   const std::string& command = args[0];
@@ -112,7 +124,10 @@ int RunSession(const std::vector<std::string>& args) {
   return result;
 }
 
-const bool registered = tools::RegisterCommand(
-    {"session", "session show FILE | session resave FILE | session saveas FILE OUT", RunSession});
+const bool registered =
+    tools::RegisterCommand({"session",
+                            "session show FILE | session resave FILE | session saveas FILE OUT | "
+                            "session checkname TEXT EXT",
+                            RunSession});
 
 }  // namespace

@@ -71,6 +71,22 @@ const ssruntime::TXPGUnitInfo& Unit(const std::string& name) {
   throw tools::EUsage{"unknown unit '" + name + "'"};
 }
 
+// The stand-in image store of fragments: every picture's id names a placeholder image, saved
+// back under the same id, so that a picture fill round-trips without a package.
+class TPlaceholderImages : public ssruntime::TXPGImageStore {
+ public:
+  int FindImage(std::string_view drawingPartName, std::string_view imageRId) const override {
+    (void)drawingPartName;
+    FIds.emplace_back(imageRId);
+    return static_cast<int>(FIds.size()) - 1;
+  }
+  std::string SaveImage(int image) override { return FIds.at(static_cast<std::size_t>(image)); }
+  ssruntime::TOPC_XLSX* Package() const override { return nullptr; }
+
+ private:
+  mutable std::vector<std::string> FIds;
+};
+
 TXpgPErrors::TErrorEvent Reporter(const std::string& prefix) {
   return [prefix](TXpgPErrors& errors) { std::cerr << prefix << errors.LastMessage() << "\n"; };
 }
@@ -114,10 +130,19 @@ int RunFragment(const std::vector<std::string>& args) {
   return Guarded([&] {
     TMemoryStream in;
     in.LoadFromFile(args[1]);
-    ssruntime::TXPGDocBase owner;
+    // DrawingML fragments read alternate content and find a placeholder for every picture.
+    const bool drawing = unit.Name == "xpgParseDrawingCommon";
+    TPlaceholderImages images;
+    drawingml::TXPGDrawingDocBase owner(drawing ? &images : nullptr);
     owner.Errors().SetOnError(Reporter(""));
     auto object = info->Create(&owner);
-    const auto fragment = ssruntime::XpgReadFragment(in, *object, owner.Errors(), unit.Namespaces);
+    ssruntime::TXPGReaderFactory makeReader;
+    if (drawing)
+      makeReader = [](TXpgPErrors& errors, ssruntime::TXPGBase& root) {
+        return std::make_unique<drawingml::TXPGReaderAC>(errors, root);
+      };
+    const auto fragment =
+        ssruntime::XpgReadFragment(in, *object, owner.Errors(), unit.Namespaces, makeReader);
     TMemoryStream out;
     ssruntime::XpgWriteFragment(out, *object, *info, fragment);
     out.SaveToFile(args[2]);

@@ -258,6 +258,12 @@ TEST(DB2DBLogonOption, ParametersAndTheirText) {
             "db2_hostname=\"h\" db2_port=\"1\" db2_unicode=\"true\"");
   EXPECT_FALSE(option.SavePassword());
   EXPECT_FALSE(option.UseSSH());
+
+  // A password holding sh's special characters must not end its value or run a command.
+  option.SetPassword(R"(p"w$(x)`\)");
+  EXPECT_EQ(option.GetParamsText(),
+            R"( db2_username="a" db2_password="p\"w\$(x)\`\\" db2_server="db" )"
+            R"(db2_protocol="TCPIP" db2_hostname="h" db2_port="1" db2_unicode="true")");
 }
 
 TEST(DB2DBLogonOption, ValidateNamesTheFirstMissingField) {

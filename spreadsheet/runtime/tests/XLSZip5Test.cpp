@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -35,8 +36,9 @@ std::string SheetXml(int rows) {
 class ZipFiles : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id keeps checkouts that run this suite at the same time apart.
     FDir = fs::path(::testing::TempDir()) /
-           ("brannoch_zip_" +
+           ("brannoch_zip_" + std::to_string(getpid()) + "_" +
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(FDir);
     fs::create_directories(FDir);

@@ -1,0 +1,129 @@
+#include "platform/StagedFile.h"
+
+#include "platform/OutputFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace platform {
+
+namespace {
+
+// A lock file that another run removes between our open and our lock is no longer the
+// destination's lock; a few attempts settle such a race.
+constexpr int kLockAttempts = 8;
+
+[[noreturn]] void FailCreate(int code) {
+  throw EOutputFile("I/O error " + std::to_string(code) + ": " + std::strerror(code), code);
+}
+
+// Beside the destination, hidden, named after it: "<folder>/.<name><suffix>".
+std::string SiblingPath(const std::string& destination, const char* suffix) {
+  const std::filesystem::path path(destination);
+  const std::filesystem::path sibling = "." + path.filename().string() + suffix;
+  return path.has_parent_path() ? (path.parent_path() / sibling).string() : sibling.string();
+}
+
+mode_t DefaultFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+TStagedFile::~TStagedFile() {
+  Abandon();
+}
+
+void TStagedFile::Begin(const std::string& destination) {
+  Abandon();
+  struct stat existing {};
+  if (::lstat(destination.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+    throw EOutputFile("Cannot write \"" + destination + "\": it exists and is not a regular file",
+                      EEXIST);
+  FDestination = destination;
+  Lock();
+  std::string temporary = SiblingPath(destination, ".XXXXXX");
+  const int handle = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (handle < 0) {
+    const int code = errno;
+    Unlock();
+    FailCreate(code);
+  }
+  ::close(handle);
+  FTemporaryPath = std::move(temporary);
+}
+
+void TStagedFile::Lock() {
+  FLockPath = SiblingPath(FDestination, ".lock");
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    const int handle = ::open(FLockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (handle < 0) FailCreate(errno);
+    if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+      const int code = errno;
+      ::close(handle);
+      if (code == EWOULDBLOCK)
+        throw EOutputFile("Cannot write \"" + FDestination + "\": another run is writing it", code);
+      FailCreate(code);
+    }
+    struct stat locked {};
+    struct stat named {};
+    if (::fstat(handle, &locked) == 0 && ::stat(FLockPath.c_str(), &named) == 0 &&
+        locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
+      FLockHandle = handle;
+      return;
+    }
+    ::close(handle);
+  }
+  FailCreate(EAGAIN);
+}
+
+void TStagedFile::Unlock() noexcept {
+  if (FLockHandle < 0) return;
+  // Removed while still locked: a run that opened it meanwhile sees that it is stale.
+  ::unlink(FLockPath.c_str());
+  ::close(FLockHandle);
+  FLockHandle = -1;
+}
+
+void TStagedFile::Commit() {
+  if (!IsActive()) return;
+  struct stat existing {};
+  const bool replaces = ::stat(FDestination.c_str(), &existing) == 0;
+  const mode_t mode = replaces ? (existing.st_mode & 07777) : DefaultFileMode();
+  const std::string backup = FDestination + ".bak";
+  bool movedAway = false;
+  int failure = ::chmod(FTemporaryPath.c_str(), mode) == 0 ? 0 : errno;
+  if (!failure && replaces) {
+    // A hard link keeps the earlier file as the copy while the name still shows it, so the
+    // destination never goes missing; where links are not possible it is renamed instead.
+    ::unlink(backup.c_str());
+    if (::link(FDestination.c_str(), backup.c_str()) != 0)
+      movedAway = ::rename(FDestination.c_str(), backup.c_str()) == 0;
+  }
+  if (!failure && ::rename(FTemporaryPath.c_str(), FDestination.c_str()) != 0) failure = errno;
+  if (failure) {
+    if (movedAway) (void)::rename(backup.c_str(), FDestination.c_str());
+    const std::string destination = FDestination;
+    Abandon();
+    throw EOutputFile("Cannot write file \"" + destination + "\". " + std::strerror(failure),
+                      failure);
+  }
+  FTemporaryPath.clear();
+  Unlock();
+}
+
+void TStagedFile::Abandon() noexcept {
+  if (!FTemporaryPath.empty()) ::unlink(FTemporaryPath.c_str());
+  FTemporaryPath.clear();
+  Unlock();
+}
+
+}  // namespace platform

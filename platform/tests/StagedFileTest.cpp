@@ -1,0 +1,153 @@
+// Output files reach their destination only on commit: a failed or concurrent run leaves what
+// stood there untouched and no temporary or lock file behind.
+#include "platform/StagedFile.h"
+
+#include "platform/OutputFile.h"
+#include "platform/tests/TestFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+namespace platform {
+namespace {
+
+using testing::StrEq;
+using testing::ThrowsMessage;
+using testing_support::ReadBytes;
+using testing_support::TTestFolder;
+using testing_support::WriteBytes;
+
+std::vector<std::string> Listing(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+unsigned ModeOf(const std::string& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+class TUmaskGuard {
+ public:
+  explicit TUmaskGuard(mode_t mask) : FOld(::umask(mask)) {}
+  ~TUmaskGuard() { ::umask(FOld); }
+
+ private:
+  mode_t FOld;
+};
+
+TEST(StagedFile, CommitPutsTheFileInPlaceAndKeepsTheEarlierOneAsBak) {
+  TTestFolder folder;
+  const std::string out = folder.File("out.csv");
+  WriteBytes(out, "first");
+  WriteBytes(out + ".bak", "older");
+  ::chmod(out.c_str(), 0640);
+
+  TStagedFile staged;
+  staged.Begin(out);
+  EXPECT_EQ(std::filesystem::path(staged.TemporaryPath()).parent_path(), folder.Path());
+  WriteBytes(staged.TemporaryPath(), "second");
+  EXPECT_EQ(ReadBytes(out), "first");  // nothing shows before the commit
+  staged.Commit();
+
+  EXPECT_EQ(ReadBytes(out), "second");
+  EXPECT_EQ(ReadBytes(out + ".bak"), "first");
+  EXPECT_EQ(ModeOf(out), 0640u);  // the mode of the file it replaced, not mkstemp's 0600
+  EXPECT_EQ(Listing(folder.Path()), (std::vector<std::string>{"out.csv", "out.csv.bak"}));
+  EXPECT_FALSE(staged.IsActive());
+}
+
+TEST(StagedFile, NewFileGetsTheUsualModeLessTheUmask) {
+  TTestFolder folder;
+  const TUmaskGuard mask(027);
+  TStagedFile staged;
+  staged.Begin(folder.File("new.csv"));
+  staged.Commit();
+  EXPECT_EQ(ModeOf(folder.File("new.csv")), 0640u);
+  EXPECT_EQ(Listing(folder.Path()), std::vector<std::string>{"new.csv"});
+}
+
+TEST(StagedFile, AbandonedOrDestroyedLeavesTheDestinationAsItWas) {
+  TTestFolder folder;
+  const std::string out = folder.File("out.csv");
+  WriteBytes(out, "good");
+  {
+    TStagedFile staged;
+    staged.Begin(out);
+    WriteBytes(staged.TemporaryPath(), "half a row");
+    staged.Abandon();
+    EXPECT_FALSE(staged.IsActive());
+    staged.Begin(out);
+    WriteBytes(staged.TemporaryPath(), "cut");
+  }  // never committed
+  EXPECT_EQ(ReadBytes(out), "good");
+  EXPECT_EQ(Listing(folder.Path()), std::vector<std::string>{"out.csv"});
+}
+
+TEST(StagedFile, DestinationThatIsNoRegularFileIsRefusedUntouched) {
+  TTestFolder folder;
+  std::filesystem::create_directory(folder.File("dir"));
+  WriteBytes(folder.File("dir/inside"), "kept");
+  WriteBytes(folder.File("target"), "kept");
+  std::filesystem::create_symlink(folder.File("target"), folder.File("link"));
+  ASSERT_EQ(::mkfifo(folder.File("fifo").c_str(), 0600), 0);
+  for (const std::string name : {"dir", "link", "fifo"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder.File(name);
+    TStagedFile staged;
+    EXPECT_THAT([&] { staged.Begin(path); },
+                ThrowsMessage<EOutputFile>(
+                    StrEq("Cannot write \"" + path + "\": it exists and is not a regular file")));
+    EXPECT_FALSE(staged.IsActive());
+  }
+  EXPECT_EQ(ReadBytes(folder.File("dir/inside")), "kept");
+  EXPECT_EQ(ReadBytes(folder.File("target")), "kept");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.File("link")));
+  EXPECT_EQ(Listing(folder.Path()), (std::vector<std::string>{"dir", "fifo", "link", "target"}));
+  // A device is refused the same way, before anything is renamed.
+  TStagedFile device;
+  EXPECT_THROW(device.Begin("/dev/null"), EOutputFile);
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+TEST(StagedFile, SecondWriterOfOneDestinationIsRefusedWhileTheFirstRuns) {
+  TTestFolder folder;
+  const std::string out = folder.File("out.csv");
+  WriteBytes(out, "before");
+  TStagedFile first;
+  first.Begin(out);
+  TStagedFile second;
+  EXPECT_THAT(
+      [&] { second.Begin(out); },
+      ThrowsMessage<EOutputFile>(StrEq("Cannot write \"" + out + "\": another run is writing it")));
+  EXPECT_EQ(ReadBytes(out), "before");
+  WriteBytes(first.TemporaryPath(), "after");
+  first.Commit();
+  // The lock ends with the first run: the next run may write.
+  second.Begin(out);
+  second.Abandon();
+  EXPECT_EQ(ReadBytes(out), "after");
+  EXPECT_EQ(Listing(folder.Path()), (std::vector<std::string>{"out.csv", "out.csv.bak"}));
+}
+
+TEST(StagedFile, UnwritableFolderNamesTheSystemError) {
+  TTestFolder folder;
+  WriteBytes(folder.File("plain"), "a file where a folder should be");
+  TStagedFile staged;
+  EXPECT_THAT([&] { staged.Begin(folder.File("plain/out.csv")); },
+              ThrowsMessage<EOutputFile>(StrEq("I/O error 20: Not a directory")));
+}
+
+}  // namespace
+}  // namespace platform

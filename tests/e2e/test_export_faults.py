@@ -1,0 +1,278 @@
+"""Exports under faults, run as a user would: `brannoch session=...` against the test database
+(scripts/services/postgres.sh) while the disk fills, the server ends the session, the
+destination is no regular file or another run writes it. After a failed run the earlier file
+is byte for byte what it was, nothing temporary is left, the exit status is 1 and stderr holds
+one line saying why; a successful run says nothing on stderr. Rows are counted with Python's
+csv and xml parsers and compared with the log and the table. Without the database the tests
+skip, and fail under CI=true."""
+import csv
+import io
+import os
+import stat
+import subprocess
+import time
+import unittest
+import xml.etree.ElementTree as ET
+
+from e2e_support import BRANNOCH, DSN, LOGON, ProgramRunCase
+
+PGHOST = os.environ.get("BRANNOCH_TEST_PGHOST", "127.0.0.1")
+PGPORT = os.environ.get("BRANNOCH_TEST_PGPORT", "55432")
+SCHEMA = f"FAULTS_{os.getpid()}"
+BIG_ROWS = 200000  # about 8 MB of CSV: seconds of work, and more than the small disk holds
+EARLIER = b"the earlier export\r\n"
+
+
+def psql(sql):
+    result = subprocess.run(
+        ["psql", "-X", "-q", "-A", "-t", "-h", PGHOST, "-p", PGPORT, "-U", "db2inst1", "-d",
+         "sample", "-v", "ON_ERROR_STOP=1", "-c", sql],
+        capture_output=True, text=True,
+        env=dict(os.environ, PGPASSWORD="secret", PGOPTIONS="-c client_min_messages=warning"))
+    if result.returncode != 0:
+        raise AssertionError(result.stderr)
+    return result.stdout.strip()
+
+
+def setUpModule():
+    if DSN:
+        psql(f"""
+            DROP SCHEMA IF EXISTS "{SCHEMA}" CASCADE;
+            CREATE SCHEMA "{SCHEMA}";
+            CREATE TABLE "{SCHEMA}"."BIG" AS
+              SELECT n AS "ID", md5(n::text) AS "HASH" FROM generate_series(1, {BIG_ROWS}) n;
+            CREATE TABLE "{SCHEMA}"."SMALL" AS SELECT * FROM "{SCHEMA}"."BIG" WHERE "ID" <= 3;
+            CREATE TABLE "{SCHEMA}"."ok" ("V" varchar(10));
+            CREATE TABLE "{SCHEMA}"."OK" ("V" varchar(10));
+            INSERT INTO "{SCHEMA}"."ok" VALUES ('lower');
+            INSERT INTO "{SCHEMA}"."OK" VALUES ('UPPER1'), ('UPPER2');""")
+
+
+def tearDownModule():
+    if DSN:
+        psql(f'DROP SCHEMA IF EXISTS "{SCHEMA}" CASCADE;')
+
+
+class ExportFaults(ProgramRunCase):
+    def setUp(self):
+        super().setUp()
+        self.mounts = []
+
+    def tearDown(self):
+        for folder in self.mounts:
+            subprocess.run(["umount", folder], check=True)
+        super().tearDown()
+
+    def table_session(self, dest, table="BIG", dest_type="Csv"):
+        return self.write_session(f"{table}.uld", [
+            "ConvertType=TableToSelectFile", "SourceType=Table", f"DestType={dest_type}",
+            f"FileType={dest_type}", f"SourceSchema={SCHEMA}", f"SourceTable={table}",
+            f"DestFile={dest}", "Encoding=UTF-8", "DestDelimiter=,", "DestQuotedBy=None",
+            "ErrorsToAllow=0"])
+
+    def set_session(self, items, dest_lines, dest_type="Csv", name="set.uls"):
+        many = any(line.startswith("DestFolder=") for line in dest_lines)
+        return self.write_session(name, [
+            f"ConvertType=TableSetToSelectFile{'Set' if many else ''}", "SourceType=TableSet",
+            f"DestType={dest_type}{'Set' if many else ''}", f"SourceSchema={SCHEMA}",
+            f"SelectedItems={','.join(items)}", "Encoding=UTF-8", "DestDelimiter=,",
+            "DestQuotedBy=None", *dest_lines])
+
+    def command(self, *params, log=True):
+        return [BRANNOCH, *params, *LOGON] + ([f"logfile={self.log}"] if log else [])
+
+    def run_brannoch(self, *params, log=True):
+        return subprocess.run(self.command(*params, log=log), capture_output=True, env=self.env,
+                              timeout=300)
+
+    def earlier_file(self, path):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(EARLIER)
+        os.chmod(path, 0o640)
+        return path
+
+    def assert_failed_cleanly(self, result, dest, reason):
+        """Exit 1, one stderr line naming the reason, the earlier file as it was, nothing else
+        left in its folder."""
+        self.assertEqual(result.returncode, 1, result.stderr)
+        lines = result.stderr.decode().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertTrue(lines[0].startswith("brannoch: "), lines)
+        self.assertIn(reason, lines[0])
+        self.assertEqual(self.read_bytes(dest), EARLIER)
+        self.assertEqual(stat.S_IMODE(os.stat(dest).st_mode), 0o640)
+        self.assertEqual(os.listdir(os.path.dirname(dest)), [os.path.basename(dest)])
+
+    def mount_small_disk(self, size="2m"):
+        folder = os.path.join(self.dir, "small")
+        os.mkdir(folder)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", folder],
+                                 capture_output=True, text=True)
+        if mounted.returncode != 0:
+            if os.environ.get("CI") == "true":
+                self.fail("cannot mount a small tmpfs (CI=true): " + mounted.stderr)
+            self.skipTest("NOT RUN: mounting a small tmpfs needs root: " + mounted.stderr.strip())
+        self.mounts.append(folder)
+        return folder
+
+    def wait_for_rows(self, dest, process):
+        """Until the run's temporary file beside dest holds written rows."""
+        folder, name = os.path.split(dest)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and process.poll() is None:
+            for entry in os.listdir(folder):
+                if (entry.startswith("." + name + ".") and not entry.endswith(".lock")
+                        and os.path.getsize(os.path.join(folder, entry)) > 0):
+                    return
+            time.sleep(0.02)
+        self.fail("the export wrote no rows in time")
+
+    def test_full_disk_fails_the_item_and_keeps_the_earlier_file(self):
+        folder = self.mount_small_disk()
+        cases = [
+            ("big.csv", lambda dest: self.table_session(dest)),
+            # Several tables into one XML file: the first fits, the second fills the disk. The
+            # file must not be closed as if whole.
+            ("all.xml", lambda dest: self.set_session(["SMALL", "BIG"], [f"DestFile={dest}"],
+                                                       dest_type="Xml")),
+        ]
+        for name, make_session in cases:
+            with self.subTest(name):
+                dest = self.earlier_file(os.path.join(folder, name))
+                result = self.run_brannoch(f"session={make_session(dest)}")
+                self.assert_failed_cleanly(result, dest, "No space left on device")
+                log = self.log_lines()
+                self.assertTrue(any(line.startswith("Failed after ") for line in log), log)
+                self.assertIn("Total Convert Records: 0", log)
+                self.assertFalse(any("rows can not convert" in line for line in log), log)
+                os.remove(dest)
+                os.remove(self.log)
+
+    def test_server_ending_the_session_fails_the_item_and_keeps_the_earlier_file(self):
+        dest = self.earlier_file(os.path.join(self.dir, "out", "big.csv"))
+        process = subprocess.Popen(self.command(f"session={self.table_session(dest)}"),
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
+        self.wait_for_rows(dest, process)
+        psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = 'sample' "
+             "AND pid <> pg_backend_pid() AND application_name <> 'psql'")
+        stdout, stderr = process.communicate(timeout=120)
+        result = subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
+        self.assert_failed_cleanly(result, dest, f"Table: {SCHEMA}.BIG: ")
+        failed = [line for line in self.log_lines() if line.startswith("Failed after ")]
+        self.assertEqual(len(failed), 1)
+        self.assertGreater(int(failed[0].split()[2]), 0)
+
+    def test_destination_that_is_no_regular_file_is_refused_untouched(self):
+        folder = os.path.join(self.dir, "dest")
+        os.mkdir(folder)
+        os.mkdir(os.path.join(folder, "dir"))
+        with open(os.path.join(folder, "dir", "inside.txt"), "wb") as f:
+            f.write(EARLIER)
+        with open(os.path.join(folder, "target.csv"), "wb") as f:
+            f.write(EARLIER)
+        os.symlink(os.path.join(folder, "target.csv"), os.path.join(folder, "link.csv"))
+        names = ["dir", "link.csv"]
+        try:
+            os.mknod(os.path.join(folder, "null"), stat.S_IFCHR | 0o666, os.makedev(1, 3))
+            names.append("null")
+        except PermissionError:
+            print("NOT RUN: a device node at the destination needs root")
+        before = sorted(os.listdir(folder))
+        for name in names:
+            with self.subTest(name):
+                dest = os.path.join(folder, name)
+                result = self.run_brannoch(f"session={self.table_session(dest, table='ok')}",
+                                           log=False)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr.decode().splitlines(), [
+                    f"brannoch: {self.dir}/ok.uld: DB: db2inst1@{DSN}, Table: {SCHEMA}.ok: "
+                    f'Cannot write "{dest}": it exists and is not a regular file'])
+        self.assertEqual(sorted(os.listdir(folder)), before)
+        self.assertEqual(self.read_bytes(os.path.join(folder, "dir", "inside.txt")), EARLIER)
+        self.assertEqual(self.read_bytes(os.path.join(folder, "target.csv")), EARLIER)
+        self.assertTrue(os.path.islink(os.path.join(folder, "link.csv")))
+
+    def test_second_run_on_a_destination_being_written_fails_at_once(self):
+        dest = self.earlier_file(os.path.join(self.dir, "out", "big.csv"))
+        first = subprocess.Popen(self.command(f"session={self.table_session(dest)}"),
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
+        self.wait_for_rows(dest, first)
+        second = self.run_brannoch(f"session={self.table_session(dest, table='ok')}", log=False)
+        self.assertEqual(first.poll(), None, "the second run had to meet the first one running")
+        self.assertEqual(second.returncode, 1)
+        self.assertEqual(len(second.stderr.splitlines()), 1)
+        self.assertIn(f'Cannot write "{dest}": another run is writing it', second.stderr.decode())
+        stdout, stderr = first.communicate(timeout=300)
+        self.assertEqual(first.returncode, 0, stderr)
+        self.assertEqual(stderr, b"")
+        # The first run's result is whole, and the file it replaced is the ".bak" copy.
+        self.assertEqual(self.read_bytes(dest + ".bak"), EARLIER)
+        with open(dest, newline="", encoding="utf-8") as f:
+            rows = list(csv.reader(f))
+        self.assertEqual(len(rows), BIG_ROWS)
+        self.assertEqual(rows[-1][0], str(BIG_ROWS))
+        self.assertIn(f"Total Convert Records: {len(rows)}", self.log_lines())
+        self.assertEqual(int(psql(f'SELECT count(*) FROM "{SCHEMA}"."BIG"')), len(rows))
+        self.assertEqual(sorted(os.listdir(os.path.dirname(dest))), ["big.csv", "big.csv.bak"])
+
+    def test_tables_whose_names_differ_only_in_case_each_get_their_rows(self):
+        out = os.path.join(self.dir, "tables")
+        result = self.run_brannoch(
+            f"session={self.set_session(['ok', 'OK'], [f'DestFolder={out}'])}", log=False)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(self.read_bytes(os.path.join(out, "ok.csv")), b"lower\r\n")
+        self.assertEqual(self.read_bytes(os.path.join(out, "OK.csv")), b"UPPER1\r\nUPPER2\r\n")
+
+    def test_shared_xml_output_of_a_good_run_holds_every_record(self):
+        dest = self.earlier_file(os.path.join(self.dir, "all.xml"))
+        session = self.set_session(["ok", "OK"], [f"DestFile={dest}"], dest_type="Xml")
+        result = self.run_brannoch(f"session={session}")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")
+        records = ET.parse(dest).getroot()
+        self.assertEqual([r.findtext("V") for r in records], ["lower", "UPPER1", "UPPER2"])
+        self.assertIn("Total Convert Records: 3", self.log_lines())
+        self.assertEqual(self.read_bytes(dest + ".bak"), EARLIER)
+
+    def test_command_line_failures_say_why_in_one_line_without_a_log_file(self):
+        junk = os.path.join(self.dir, "junk.uld")
+        with open(junk, "wb") as f:
+            f.write(b"\x00\x01 not a session\r\nConvertType=\r\n")
+        plain = os.path.join(self.dir, "plain")
+        with open(plain, "wb") as f:
+            f.write(EARLIER)
+        missing = os.path.join(self.dir, "missing.uld")
+        fine = self.table_session(os.path.join(self.dir, "x.csv"), table="ok")
+        cases = [
+            ([f"session={missing}", *LOGON], f"brannoch: session file: {missing} not exists."),
+            ([f"session={junk}", *LOGON],
+             f"brannoch: invalid session file: {junk} (it has no [Unload] section)"),
+            ([f"session={self.table_session(os.path.join(plain, 'x.csv'), table='ok')}", *LOGON],
+             "I/O error 20: Not a directory"),
+            ([f"session={fine}", f"db2_server={DSN}", "db2_username=db2inst1",
+              "db2_password=wrong"], "brannoch: Can not via cmd login database "),
+        ]
+        for params, expected in cases:
+            with self.subTest(expected):
+                result = subprocess.run([BRANNOCH, *params], capture_output=True,
+                                        env=self.env, timeout=120)
+                self.assertEqual(result.returncode, 1)
+                lines = result.stderr.decode().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn(expected, lines[0])
+        for params in (["bogus=1"], LOGON):
+            with self.subTest(params):
+                result = subprocess.run([BRANNOCH, *params], capture_output=True, env=self.env,
+                                        timeout=60)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn("usage: brannoch session=FILE", result.stderr.decode())
+        ok = self.run_brannoch(
+            f"session={self.table_session(os.path.join(self.dir, 'fine.csv'), table='ok')}",
+            log=False)
+        self.assertEqual((ok.returncode, ok.stderr, ok.stdout), (0, b"", b""))
+
+
+if __name__ == "__main__":
+    unittest.main()
