@@ -1,6 +1,7 @@
 #include "app/UApp.h"
 
 #include "app/EApp.h"
+#include "conversion/UFileSourceOptions.h"
 #include "foundation/UExceptionStat.h"
 #include "foundation/UFileLogAppender.h"
 #include "foundation/UFileUtil.h"
@@ -62,6 +63,7 @@ int TApp::Run() {
     }
   }
   FGUIMode = true;
+  conversion::TFileSourceOptions::SetGUIMode(true);
   OpenLogs();
   const int status = RunGUI();
   CloseLogs();

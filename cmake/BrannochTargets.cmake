@@ -1,7 +1,12 @@
 # Helpers that give every library the same shape: sources are the folder's own .cpp files,
 # tests live in tests/ beside them (one GoogleTest binary per library), benchmarks in bench/.
 
-set(BRANNOCH_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wimplicit-fallthrough)
+# clang (the fuzzing build) knows no "=local" form of -Wshadow.
+set(shadow_warning "")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(shadow_warning -Wshadow=local)
+endif()
+set(BRANNOCH_WARNINGS -Wall -Wextra -Wpedantic ${shadow_warning} -Wnon-virtual-dtor -Wimplicit-fallthrough)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   # g++ 12 reports false overlaps in std::string concatenation at -O2/-O3 (GCC bug 105329).
   list(APPEND BRANNOCH_WARNINGS -Wno-restrict)
@@ -25,6 +30,17 @@ if(BRANNOCH_SANITIZE)
   # g++ 12 reports false "may be used uninitialized" inside the standard library (std::regex,
   # std::function) when the sanitizers instrument optimised code.
   list(APPEND BRANNOCH_WARNINGS -Wno-maybe-uninitialized)
+endif()
+
+if(BRANNOCH_FUZZ)
+  # Coverage feedback for libFuzzer in every library; the harnesses link the fuzzer runtime
+  # (fuzz/CMakeLists.txt). Any sanitizer report ends the run, so that the fuzzer records it.
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "BRANNOCH_FUZZ needs clang (CC=clang CXX=clang++); see scripts/fuzz.sh")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer -g -O1)
+  add_link_options(-fsanitize=address,undefined)
 endif()
 
 # brannoch_library(NAME <target> [DEPS <targets...>] [EXTRA_SOURCES <files...>] [SERVER_TESTS])

@@ -1,6 +1,7 @@
 #include "conversion/UConvertSession.h"
 
 #include "conversion/EConversion.h"
+#include "conversion/UFileSourceOptions.h"
 
 #include "foundation/ULog.h"
 #include "foundation/UMyIniFile.h"
@@ -153,6 +154,10 @@ void TConvertSession::ConfigOne(int itemIndex) {
   FConvertItem->SetDestOptions(&FDestSetOptions->DestOptions());
   FConvertItem->SetRowsSelectOptions(FRowsSelectOptions.get());
   FConvertItem->SetMiscOptions(FMiscOptions.get());
+  const auto* fileSource =
+      dynamic_cast<const TFileSourceOptions*>(&FSourceSetOptions->SourceOptions());
+  if (fileSource != nullptr && fileSource->GetSourceDescription() == FMiscOptions->LogFile())
+    throw EConversion("Log File can not set to Source Data File.");
 }
 
 bool TConvertSession::ShouldConvert() const {

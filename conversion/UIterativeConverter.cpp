@@ -11,7 +11,16 @@ namespace {
 // At most this many row errors per item reach the process log; every one reaches the outputers.
 constexpr int kMaxLoggedErrors = 5;
 
+std::function<void()>& RecordPump() {
+  static std::function<void()> pump;
+  return pump;
+}
+
 }  // namespace
+
+void SetRecordPump(std::function<void()> pump) {
+  RecordPump() = std::move(pump);
+}
 
 TIterativeConverter::~TIterativeConverter() = default;
 
@@ -48,6 +57,7 @@ void TIterativeConverter::ConvertRecords() {
     FCurrentStep = "Next";
     Next();
     ++FRecordsDone;
+    if (const auto& pump = RecordPump()) pump();
     FCurrentStep = "HasNext";
   }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 
 namespace conversion {
@@ -70,5 +71,9 @@ class TIterativeConverter {
   std::int64_t FRecordsDone = 0;
   std::string FCurrentStep;
 };
+
+// Called after every row of every record loop (the window mode lets its windows work there, so
+// Stop acts between rows); an empty function removes it.
+void SetRecordPump(std::function<void()> pump);
 
 }  // namespace conversion

@@ -7,6 +7,7 @@
 #include "foundation/ULog.h"
 
 #include "platform/Utf16.h"
+#include "platform/XmlName.h"
 
 #include <algorithm>
 #include <array>
@@ -19,21 +20,6 @@ namespace {
 
 constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 constexpr std::string_view kCrLf = "\r\n";
-
-// XML 1.0 (fifth edition) NameStartChar, without the colon.
-bool IsNameStartChar(char32_t c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (c >= 0xC0 && c <= 0xD6) ||
-         (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
-         (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
-         (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) ||
-         (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
-         (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
-}
-
-bool IsNameChar(char32_t c) {
-  return IsNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
-         (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
-}
 
 // U+FFFE and U+FFFF (EF BF BE, EF BF BF) are no XML characters either.
 bool IsNonCharacterAt(std::string_view text, std::size_t i) {
@@ -152,15 +138,15 @@ std::string TXmlWriter::ValidXmlName(std::string_view name) {
   while (pos < name.size()) {
     const std::size_t start = pos;
     const char32_t c = platform::DecodeUtf8(name, pos);
-    if (first && !IsNameStartChar(c)) {
+    if (first && !platform::IsXmlNameStartChar(c)) {
       changed = true;
-      if (IsNameChar(c)) {
+      if (platform::IsXmlNameChar(c)) {
         result += '_';
         result.append(name, start, pos - start);
       } else {
         result += '_';
       }
-    } else if (!IsNameChar(c)) {
+    } else if (!platform::IsXmlNameChar(c)) {
       changed = true;
       result += '_';
     } else {

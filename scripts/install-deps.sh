@@ -10,7 +10,8 @@ packages=(
   libjpeg-dev nettle-dev locales openssl qt6-base-dev xvfb xauth fonts-dejavu-core
   postgresql-15 postgresql-client-15 openssh-server
   python3 python3-openpyxl python3-xlrd python3-olefile zip unzip libxml2-utils sqlite3
-  libxlsxwriter-dev
+  libxlsxwriter-dev clang libclang-rt-14-dev
+  libreoffice-calc-nogui python3-pil  # peers that make and read workbooks and pictures in tests
   cron  # Debian's crontab, which installs the schedules' table in a test
 )
 

@@ -3,6 +3,7 @@
 #include "ui/UDB2LogonForm.h"
 #include "ui/UDialogs.h"
 #include "ui/UExceptionReportDlg.h"
+#include "ui/UExportWizard.h"
 #include "ui/UGuard.h"
 #include "ui/UMainForm.h"
 #include "ui/UNotifyUpdateDlg.h"
@@ -76,6 +77,7 @@ std::unique_ptr<QApplication> NewApplication(int& argc, char** argv) {
 
 void InstallWindowLayer() {
   RegisterDB2LogonWindow();
+  InstallExportWizards();
   foundation::TExceptionStat::SetReporter(&ReportSafely);
   // An SSH server's unknown host key is accepted only when the user says so.
   database::TSSHConnection::SetHostKeyConfirmation([](const std::string& question) {

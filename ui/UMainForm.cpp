@@ -94,7 +94,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     move(screen->availableGeometry().center() - rect().center());
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+  SetSchemaLister({});
+}
 
 QAction* TMainForm::NewAction(const char* name, const char* caption,
                               std::function<void()> handler) {
@@ -341,12 +343,17 @@ void TMainForm::LogonExecute() {
   if (!FFacade->Logon()) return;
   SetConnectedCommands(true);
   FDictionary = &FFactory->GetDictionary();
+  SetSchemaLister([this] {
+    return FDictionary != nullptr && FDictionary->SupportsSchemas() ? FDictionary->GetSchemas()
+                                                                    : std::vector<std::string>();
+  });
   FObjectView->Attach(*FFactory);
   setWindowTitle(Q("Brannoch -- " + FFacade->GetConnectionText()));
 }
 
 void TMainForm::LogoffExecute() {
   if (!FFacade->Logoff()) return;
+  SetSchemaLister({});
   SetConnectedCommands(false);
   FObjectView->Clear();
   setWindowTitle("Brannoch -- Not Logged On");

@@ -24,4 +24,19 @@ void LaunchWizard(QWidget* parent, const conversion::TConvertTypeOptions& option
   Launcher()(parent, options, sessionFile);
 }
 
+namespace {
+std::function<std::vector<std::string>()>& SchemaLister() {
+  static std::function<std::vector<std::string>()> lister;
+  return lister;
+}
+}  // namespace
+
+void SetSchemaLister(std::function<std::vector<std::string>()> lister) {
+  SchemaLister() = std::move(lister);
+}
+
+std::vector<std::string> ListSchemas() {
+  return SchemaLister() ? SchemaLister()() : std::vector<std::string>();
+}
+
 }  // namespace ui

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -22,5 +23,10 @@ void SetWizardLauncher(TWizardLauncher launcher);
 // Runs the installed wizard; without one shows "<caption> is not available yet.".
 void LaunchWizard(QWidget* parent, const conversion::TConvertTypeOptions& options,
                   const std::string& sessionFile, const std::string& caption);
+
+// The schemas of the connected database for the source pages (the main window publishes them
+// while it is logged on); empty without a connection.
+void SetSchemaLister(std::function<std::vector<std::string>()> lister);
+std::vector<std::string> ListSchemas();
 
 }  // namespace ui

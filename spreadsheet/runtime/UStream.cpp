@@ -62,7 +62,7 @@ void TCustomMemoryStream::SetPointer(const std::uint8_t* memory, std::size_t siz
 }
 
 std::size_t TCustomMemoryStream::Read(void* buffer, std::size_t count) {
-  if (FPosition >= FSize) return 0;
+  if (FPosition >= FSize || count == 0) return 0;
   const std::size_t n = std::min(count, FSize - FPosition);
   std::memcpy(buffer, FMemory + FPosition, n);
   FPosition += n;

@@ -16,7 +16,6 @@ namespace ssruntime {
 
 namespace {
 
-constexpr std::size_t kMaxStack = 256;
 constexpr int kMaxSharedDepth = 16;  // B8 chains deeper than this are a loop
 
 struct TEntry {
@@ -27,7 +26,7 @@ struct TEntry {
 class TStringStack {
  public:
   void Push(std::string text, bool tableItem = false) {
-    if (FItems.size() >= kMaxStack) throw ESpreadsheet("Out of decode stack");
+    if (FItems.size() >= kMaxFormulaStack) throw ESpreadsheet("Out of decode stack");
     FItems.push_back({std::move(text), tableItem});
   }
   TEntry Pop() {
@@ -71,10 +70,20 @@ std::string Utf16Text(const std::uint8_t* p, std::size_t units) {
   return platform::Utf16ToUtf8(text);
 }
 
+// Damaged or hostile code can hold coordinates beyond the sheet (row 0x7FFFFFFF): they are no
+// cell, and decode as #REF! rather than as text no reader accepts.
+bool InSheet(std::uint32_t row, std::uint16_t col) {
+  return (row & kRowMask) <= static_cast<std::uint32_t>(kXc12MaxRow) &&
+         (col & kColMask) <= kXc12MaxCol;
+}
+
+constexpr const char* kRefError = "#REF!";
+
 // A whole column (rows 0..max without row flags) or whole row (columns 0..max) is written as
 // "A:C" or "2:5", the form it was written in.
 std::string AreaText(std::uint32_t row1, std::uint32_t row2, std::uint16_t col1,
                      std::uint16_t col2) {
+  if (!InSheet(row1, col1) || !InSheet(row2, col2)) return kRefError;
   if (row1 == 0 && row2 == static_cast<std::uint32_t>(kXc12MaxRow)) {
     return std::string((col1 & kColAbsoluteFlag) ? "$" : "") + ColToRefStr(col1 & kColMask) + ":" +
            ((col2 & kColAbsoluteFlag) ? "$" : "") + ColToRefStr(col2 & kColMask);
@@ -88,6 +97,7 @@ std::string AreaText(std::uint32_t row1, std::uint32_t row2, std::uint16_t col1,
 }
 
 std::string CellText(std::uint32_t row, std::uint16_t col) {
+  if (!InSheet(row, col)) return kRefError;
   return ColRowToRefStrAbs(col & kColMask, static_cast<int>(row & kRowMask),
                            (col & kColAbsoluteFlag) != 0, (row & kRowAbsoluteFlag) != 0);
 }
@@ -355,7 +365,7 @@ std::string TXLSFormulaDecoder::DecodeNested(const TXLSCellMMU* cells, int sheet
         break;
       case ptg::kRefErr:
       case ptg::kAreaErr:
-        stack.Push(blanks + "#REF!");
+        stack.Push(blanks + kRefError);
         break;
       case ptg::kRef3d:
       case ptg::kRef3dRange:
@@ -415,9 +425,11 @@ std::string TXLSFormulaDecoder::DecodeNested(const TXLSCellMMU* cells, int sheet
       case ptg::kDataTable: {
         const std::uint8_t flags = p[1];
         const auto input = [&](int offset, bool deleted) {
-          return deleted ? std::string("#REF!")
-                         : ColRowToRefStr(ReadU16(p + offset),
-                                          static_cast<int>(ReadU32(p + offset + 2)));
+          const std::uint16_t col = ReadU16(p + offset);
+          const std::uint32_t row = ReadU32(p + offset + 2);
+          return deleted || col > kXc12MaxCol || row > static_cast<std::uint32_t>(kXc12MaxRow)
+                     ? std::string(kRefError)
+                     : ColRowToRefStr(col, static_cast<int>(row));
         };
         std::string first, second;
         if (flags & 0x04) {
@@ -437,7 +449,7 @@ std::string TXLSFormulaDecoder::DecodeNested(const TXLSCellMMU* cells, int sheet
         const TXc12Tables* tables = sheet < 255 ? FModel.SheetTables(sheet) : sheetTables;
         if (tables == nullptr || tableIndex >= static_cast<int>(tables->Items.size())) {
           stack.PopMany(p[5]);
-          stack.Push(blanks + "#REF!");
+          stack.Push(blanks + kRefError);
           break;
         }
         const std::string& name = tables->Items[static_cast<std::size_t>(tableIndex)].Name;
@@ -456,7 +468,7 @@ std::string TXLSFormulaDecoder::DecodeNested(const TXLSCellMMU* cells, int sheet
         if (tables == nullptr || tableIndex >= static_cast<int>(tables->Items.size()) ||
             column >= static_cast<int>(
                           tables->Items[static_cast<std::size_t>(tableIndex)].Columns.size())) {
-          stack.Push(blanks + "#REF!");
+          stack.Push(blanks + kRefError);
           break;
         }
         stack.Push(blanks + TableColumnText(tables->Items[static_cast<std::size_t>(tableIndex)]

@@ -233,7 +233,9 @@ int TXLSFormulaEncoder::Encode(const TXLSTokenList& tokens, std::vector<std::uin
 }
 
 // The compiled formula must leave exactly one value: anything else (two operands side by side,
-// an operator without its operands) would be stored as a formula that cannot be read back.
+// an operator without its operands) would be stored as a formula that cannot be read back. Nor
+// may it hold more values pending at once than the decoder can (a long array constant, deeply
+// nested operands).
 bool TXLSFormulaEncoder::CheckOperandCount() {
   int depth = 0;
   for (int item : FOutput) {
@@ -272,6 +274,8 @@ bool TXLSFormulaEncoder::CheckOperandCount() {
     }
     if (depth < pops) return Fail(4006);
     depth = depth - pops + 1;
+    if (depth > static_cast<int>(kMaxFormulaStack))
+      return Fail(4034, std::to_string(kMaxFormulaStack));
   }
   return depth == 1 || Fail(4006);
 }

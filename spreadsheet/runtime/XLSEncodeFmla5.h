@@ -23,8 +23,8 @@ class TXLSFormulaEncoder {
   // Compiles tokens into code (replaced) for a formula on sheetIndex (-1: workbook level) in
   // the cell (col, row) (-1, -1: none; used only to find the table of a bare column reference).
   // Returns the length; 0 when an error was reported and the error manager did not raise.
-  // Errors 4006, 4012, 4016, 4018, 4020-4030 go through the error manager; inconsistent token
-  // lists raise ESpreadsheet.
+  // Errors 4006, 4012, 4016, 4018, 4020-4030 and 4034 (more than kMaxFormulaStack values
+  // pending) go through the error manager; inconsistent token lists raise ESpreadsheet.
   int Encode(const TXLSTokenList& tokens, std::vector<std::uint8_t>& code, int sheetIndex, int col,
              int row);
 

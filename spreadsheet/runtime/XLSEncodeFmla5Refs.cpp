@@ -10,6 +10,7 @@
 #include "spreadsheet/runtime/Xc12Utils5.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace ssruntime {
 
@@ -83,7 +84,14 @@ bool TXLSFormulaEncoder::Reference() {
     const std::string& text = at(i)->AsString;
     const bool numeric = !text.empty() && std::all_of(text.begin(), text.end(),
                                                       [](char c) { return c >= '0' && c <= '9'; });
-    book = numeric ? std::stoi(text) - 1 : FModel.FindBook(text);
+    if (numeric) {
+      // [1], [2] ...: a book by number; one too large for an int is no book either.
+      int number = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+      book = error == std::errc() && end == text.data() + text.size() ? number - 1 : -1;
+    } else {
+      book = FModel.FindBook(text);
+    }
     if (book < 0) return Fail(4012);
     ++i;
     if (at(i) == nullptr || at(i)->Kind != xttSheet) return Fail(4012);

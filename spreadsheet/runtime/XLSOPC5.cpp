@@ -4,6 +4,7 @@
 #include "spreadsheet/runtime/xpgParseOPC.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace ssruntime {
 
@@ -232,14 +233,16 @@ void TOPCItem::Clear() {
 }
 
 void TOPCItem::FlagTreeRead() {
-  FReadFlag = true;
-  for (auto& child : FChildren) child->FlagTreeRead();
-}
-
-bool TOPCItem::OnPath(const std::string& fullName) const {
-  for (const TOPCItem* item = FParent; item != nullptr; item = item->FParent)
-    if (item->FParent != nullptr && OPCSameText(item->GetFullName(), fullName)) return true;
-  return false;
+  // The parts reachable from here form a graph that may hold cycles: each is visited once.
+  std::vector<TOPCItem*> pending{&Part()};
+  std::unordered_set<const TOPCItem*> seen;
+  while (!pending.empty()) {
+    TOPCItem* item = pending.back();
+    pending.pop_back();
+    if (!seen.insert(item).second) continue;
+    item->FReadFlag = true;
+    for (auto& child : item->FChildren) pending.push_back(&child->Part());
+  }
 }
 
 void TOPCItem::ReadRels() {
@@ -260,10 +263,22 @@ void TOPCItem::ReadRels(int depth) {
   }
   auto& relationships = doc.GetRelationships().Relationship();
   for (int i = 0; i < relationships.Count(); ++i) {
+    if (++FContainer.FRelationshipCount > kOPCMaxRelationships)
+      throw ESpreadsheet("OPC: more than " + std::to_string(kOPCMaxRelationships) +
+                         " relationships in the package, at " + relsName);
     TOPCItem& child = AddFromRelationship(relationships.GetItems(i));
-    // A part that links back to one of its ancestors (or to itself) keeps its relationship but
-    // its relationships are not read again: that would recurse without end.
-    if (child.IsExternal() || child.OnPath(child.GetFullName())) continue;
+    if (child.IsExternal()) continue;
+    // A part that was reached before (also one of the ancestors: a cycle) is read once: a
+    // package of parts that each link twice to the next would otherwise be read 2^N times.
+    TOPCItem*& part = FContainer.FParts[LowerText(child.GetFullName())];
+    if (part != nullptr) {
+      child.FPart = part;
+      continue;
+    }
+    part = &child;
+    if (FContainer.FParts.size() > kOPCMaxParts + 1)  // the package itself is one entry
+      throw ESpreadsheet("OPC: more than " + std::to_string(kOPCMaxParts) +
+                         " parts in the package, at " + relsName);
     child.ReadRels(depth + 1);
   }
 }
@@ -358,6 +373,7 @@ void TOPCContainer::Open(TStream& stream, bool usePlatformZip) {
   try {
     FAdapter->OpenRead(stream);
     ReadContentTypes();
+    FParts.emplace(std::string(), FRoot.get());  // the package itself
     FRoot->ReadRels();
   } catch (...) {
     // A package that cannot be read leaves the container closed, ready for another Open.
@@ -384,6 +400,8 @@ void TOPCContainer::Close() {
 }
 
 void TOPCContainer::Clear() {
+  FParts.clear();
+  FRelationshipCount = 0;
   FRoot->Clear();
   FContentTypes.Clear();
 }
@@ -437,14 +455,17 @@ TOPCItem* TOPCContainer::OpenItemById(TOPCItem& parent, std::string_view relType
   if (item == nullptr) return nullptr;
   if (item->FRelType != relType)
     throw ESpreadsheet("OPC Item is not of excpected type \"" + std::string(relType) + "\"");
-  item->FState = kOPCStateReading;
-  return item;
+  TOPCItem& part = item->Part();
+  part.FState = kOPCStateReading;
+  return &part;
 }
 
 TOPCItem* TOPCContainer::OpenItemByType(TOPCItem& parent, std::string_view relType) {
   TOPCItem* item = parent.FindOneOfType(relType);
-  if (item != nullptr) item->FState = kOPCStateReading;
-  return item;
+  if (item == nullptr) return nullptr;
+  TOPCItem& part = item->Part();
+  part.FState = kOPCStateReading;
+  return &part;
 }
 
 std::unique_ptr<TStream> TOPCContainer::OpenItemStream(TOPCItem& item) {
@@ -504,6 +525,7 @@ void TOPCContainer::WriteContentTypes() {
 
 void TOPCContainer::CollectUnread(TOPCItem& item, TOPCItemList& list) {
   for (auto& child : item.FChildren) {
+    if (child->FPart != nullptr) continue;  // listed where the part was first reached
     if (!child->FName.empty() && !child->FReadFlag) list.push_back(child.get());
     CollectUnread(*child, list);
   }

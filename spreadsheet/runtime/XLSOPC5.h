@@ -31,8 +31,15 @@ constexpr std::uint8_t kOPCStateWriting = 2;
 
 // A relationship tree deeper than this is taken for a damaged package.
 constexpr int kOPCMaxDepth = 64;
+// Limits of a package being read: a zip archive holds at most 65,535 entries, and a million
+// relationships is far beyond any workbook (each sheet's hyperlinks count).
+constexpr std::size_t kOPCMaxParts = 65'535;
+constexpr std::size_t kOPCMaxRelationships = 1'000'000;
 
-// One part, reached through the relationship of its parent; the root stands for the package.
+// One relationship and the part it leads to; the root stands for the package. A package read
+// from a file is a graph: the first relationship that reaches a part holds the part (its own
+// relationships, read flag and kept data); a later relationship to the same part refers to
+// that item through Part() and has no children of its own, so each part is read once.
 class TOPCItem {
  public:
   TOPCItem(TOPCContainer& container, TOPCItem* parent);
@@ -58,8 +65,8 @@ class TOPCItem {
   TOPCItem& AddChild(std::string_view relType, std::string_view target);
   TOPCItem& AddExternalChild(std::string_view relType, std::string_view target);
   // A child keyed by the relationship's Id, with its target mode, type, target and text.
-  // ReadRels then reads the child's own relationships, unless the part already stands on the
-  // path from the root (a cyclic package).
+  // ReadRels then reads the child's own relationships, unless the package's graph already has
+  // the part (a part reached twice, or a cyclic package).
   TOPCItem& AddFromRelationship(const xpgParseOPC::TCT_Relationship& relationship);
 
   // Id lookups ignore case; nil / empty when none.
@@ -78,8 +85,12 @@ class TOPCItem {
   TOPCItem& GetItems(int index) const { return *FChildren.at(static_cast<std::size_t>(index)); }
   void Clear();
   void Close() { FState = kOPCStateClosed; }
-  void FlagRead() { FReadFlag = true; }
+  void FlagRead() { Part().FReadFlag = true; }
+  // Flags the part and every part reachable from it.
   void FlagTreeRead();
+  // The item that holds the part: this one, or the item that read the part first.
+  TOPCItem& Part() { return FPart != nullptr ? *FPart : *this; }
+  const TOPCItem& Part() const { return FPart != nullptr ? *FPart : *this; }
 
   // Reads the item's relationship part, when the archive being read has one.
   void ReadRels();
@@ -107,7 +118,6 @@ class TOPCItem {
   friend class TOPCContainer;
   TOPCItem& AppendChild(std::string id);
   void ReadRels(int depth);
-  bool OnPath(const std::string& fullName) const;
 
   TOPCContainer& FContainer;
   TOPCItem* FParent;
@@ -124,6 +134,7 @@ class TOPCItem {
   bool FReadFlag = false;
   std::unique_ptr<TMemoryStream> FData;
   std::string FContentType;
+  TOPCItem* FPart = nullptr;  // the item that read this part first; nil when it is this one
 };
 
 // Result lists of searches; the items belong to their tree.
@@ -190,8 +201,10 @@ class TOPCContainer {
   TOPCContainer& operator=(const TOPCContainer&) = delete;
 
   // Reads the archive on stream (not owned; it must outlive the reading), its content types
-  // and the whole relationship tree. Raises "OPC is allready open" when not closed; a
-  // missing [Content_Types].xml raises the archive's "Can not find file ... in ZIP".
+  // and the whole relationship graph, each part once. Raises "OPC is allready open" when not
+  // closed; a missing [Content_Types].xml raises the archive's "Can not find file ... in ZIP";
+  // more than kOPCMaxParts parts or kOPCMaxRelationships relationships raise a message
+  // naming the limit.
   virtual void Open(TStream& stream, bool usePlatformZip);
   // Starts a new archive on stream; the tree is kept.
   virtual void OpenWrite(TStream& stream, bool usePlatformZip);
@@ -213,7 +226,7 @@ class TOPCContainer {
   void CloseWriteStream(TOPCItem& item, std::unique_ptr<TStream> stream);
   void WriteItem(TOPCItem& item, TStream& stream);
   // Nil when the parent has no such child; "OPC Item is not of excpected type \"%s\"" when the
-  // child has another type.
+  // child has another type. Both return the item that holds the part (TOPCItem::Part).
   TOPCItem* OpenItemById(TOPCItem& parent, std::string_view relType, std::string_view id);
   TOPCItem* OpenItemByType(TOPCItem& parent, std::string_view relType);
   std::unique_ptr<TStream> OpenItemStream(TOPCItem& item);
@@ -222,7 +235,8 @@ class TOPCContainer {
   std::unique_ptr<TStream> GetContentTypesStream();
   void ReadContentTypes();
   void WriteContentTypes();
-  // Every part below the root whose stream was never opened, parents before children.
+  // Every part below the root whose stream was never opened, parents before children; a part
+  // reached by several relationships is listed once.
   void GetUnreadItems(TOPCItemList& list);
   void LoadItemData(TOPCItem& item);
   void LoadUnreadItems(TOPCItemList& list);
@@ -246,7 +260,11 @@ class TOPCContainer {
   TOPC_ContentTypes FContentTypes;
 
  private:
+  friend class TOPCItem;
   void CollectUnread(TOPCItem& item, TOPCItemList& list);
+  // The parts of the package being read by lower-case full name, and its relationship count.
+  std::unordered_map<std::string, TOPCItem*> FParts;
+  std::size_t FRelationshipCount = 0;
 };
 
 // ASCII case-insensitive equality (part names, extensions, ids).

@@ -69,7 +69,7 @@ void TOPC_XLSX::Open(TStream& stream, bool usePlatformZip) {
     Clear();
     throw ESpreadsheet(none ? "Can not find workbook in OPC" : "More than one workbook in OPC");
   }
-  FWorkbook = FSearch.front();
+  FWorkbook = &FSearch.front()->Part();
   FSearch.clear();
   FWorkbook->FindItemsOfType(kRelCalcChain, FSearch, true);
   for (TOPCItem* item : FSearch) item->FlagRead();
@@ -326,7 +326,7 @@ bool TOPC_XLSX::IsChartsheet(std::string_view id) const {
 std::string TOPC_XLSX::GetSheetRelTarget(std::string_view sheetId, std::string_view id) const {
   const TOPCItem* sheet = CheckWorkbookOpen().FindById(sheetId);
   if (sheet == nullptr) throw ESpreadsheet("Can not find worksheet in OPC");
-  return sheet->TargetOfId(id);
+  return sheet->Part().TargetOfId(id);
 }
 
 std::unique_ptr<TStream> TOPC_XLSX::ReadSheetComments(std::string_view id) {
@@ -393,7 +393,9 @@ std::unique_ptr<TStream> TOPC_XLSX::ReadChartColors(TOPCItem& chart, std::string
 
 std::unique_ptr<TStream> TOPC_XLSX::ReadImage(std::string_view id, std::string& target) {
   TOPCItem& item = OpenOrFail(CheckDrawingOpen(), kRelImage, id, "Can not find Image in OPC");
-  target = item.GetTarget();
+  // The drawing's own target: an image shared by several drawings is one item, whose target
+  // is that of the drawing that reached it first.
+  target = CheckDrawingOpen().TargetOfId(id);
   return ReadAndClose(&item);
 }
 

@@ -8,6 +8,7 @@
 // integer whose bit 15 marks it absolute. An area is row1, row2, col1, col2.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -67,6 +68,11 @@ constexpr std::uint8_t kStoredShared = 0xB9;     // + col u16, row u32: another 
 constexpr std::uint8_t kStoredBiffExtra = 0xFE;  // + extra length u16, BIFF8 tokens, extra data
 constexpr std::uint8_t kStoredBiff = 0xFF;       // + BIFF8 tokens
 }  // namespace ptg
+
+// Values pending at one time while token code is decoded (operands not yet taken by their
+// operator or function). The decoder holds no more; the encoder refuses formulas that need more,
+// so that whatever it stores can be read back.
+constexpr std::size_t kMaxFormulaStack = 256;
 
 // The absolute flags are kColAbsoluteFlag and kRowAbsoluteFlag of Xc12Utils5.h.
 constexpr std::uint32_t kRowMask = 0x7FFFFFFFu;

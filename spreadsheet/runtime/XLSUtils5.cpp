@@ -67,6 +67,7 @@ constexpr TMessage kMessages[] = {
     {4031, "Name text is empty"},
     {4032, "Name \"%s\" is allready defined"},
     {4033, "Invalid reference \"%s\" in hyperlink"},
+    {4034, "Formula is too complex: more than %s values pending"},
     {5001, "Unknown built in name \"%s\""},
     {5002, "Can not find built in name \"%s\""},
     {6001, "Filename is missing in %s"},

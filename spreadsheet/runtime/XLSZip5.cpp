@@ -475,10 +475,13 @@ void TXLSZipArchive::ReadCentralDirectory(std::int64_t endPosition, std::int64_t
   FEndRecord.CentralDirectorySize = Get32(record + 12);
   FEndRecord.CentralDirectoryOffset = Get32(record + 16);
   FEndRecord.CommentLength = Get16(record + 20);
-  // The directory must lie before the end record; its size is checked before it is read.
+  // The directory must lie before the end record and hold at least the fixed part of every
+  // header it counts; both are checked before it is read.
   const std::int64_t start = FEndRecord.CentralDirectoryOffset;
   if (start > endPosition ||
-      static_cast<std::int64_t>(FEndRecord.CentralDirectorySize) > endPosition - start) {
+      static_cast<std::int64_t>(FEndRecord.CentralDirectorySize) > endPosition - start ||
+      FEndRecord.CentralDirectorySize <
+          static_cast<std::uint64_t>(FEndRecord.EntriesOnDisk) * kCentralHeaderSize) {
     throw ESpreadsheet(kInvalidZip);
   }
   std::vector<std::uint8_t> directory(FEndRecord.CentralDirectorySize);

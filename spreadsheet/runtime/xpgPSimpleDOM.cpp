@@ -3,6 +3,8 @@
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/xpgPUtils.h"
 
+#include "platform/XmlName.h"
+
 namespace ssruntime {
 
 namespace {
@@ -137,7 +139,17 @@ void TXpgSimpleDOM::BeginTag() {
   if (FStack.size() > kMaxDepth)
     throw EXpgError("XML error: elements nested deeper than " + std::to_string(kMaxDepth) +
                     " levels");
-  auto& node = FStack.back()->AddChild(GetQName());
+  // The reader takes any bytes up to a blank, '/' or '>' for a name; the tree is written back,
+  // so a name no XML reader accepts (b'c, x"y, b<c) is refused here.
+  const std::string_view name = GetQName();
+  if (!platform::IsXmlQualifiedName(name))
+    throw EXpgError("XML error: \"" + std::string(name) + "\" is not a valid element name");
+  for (int i = 0; i < Attributes().Count(); ++i) {
+    if (!platform::IsXmlQualifiedName(Attributes().GetAttributes(i)))
+      throw EXpgError("XML error: \"" + std::string(Attributes().GetAttributes(i)) +
+                      "\" is not a valid attribute name in element \"" + std::string(name) + "\"");
+  }
+  auto& node = FStack.back()->AddChild(name);
   if (HasText()) node.SetText(std::string(Trim(GetText())));
   for (int i = 0; i < Attributes().Count(); ++i)
     node.AddAttribute(Attributes().GetAttributes(i),

@@ -65,3 +65,16 @@ void SaveScreenshot(class QWidget* widget, const char* name);
 // A fresh registry store and application-data folder for one test.
 void UseFreshHome();
 void DropFreshHome();
+
+class TExportWizardTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void cleanup();
+  void refreshStepFollowsTheTotal_data();
+  void refreshStepFollowsTheTotal();
+  void anUnknownTotalFollowsThePosition();
+  void pagesStepsAndValidationOfAQueryWizard();
+  void cancelOnAnyPageClosesEveryPageOnce();
+  void aLoadedSessionKeepsWhatThePagesCannotShow();
+};

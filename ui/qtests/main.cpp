@@ -56,5 +56,9 @@ int main(int argc, char** argv) {
     TSmallWindowsTest test;
     failures += QTest::qExec(&test, argc, argv);
   }
+  {
+    TExportWizardTest test;
+    failures += QTest::qExec(&test, argc, argv);
+  }
   return failures == 0 ? 0 : 1;
 }

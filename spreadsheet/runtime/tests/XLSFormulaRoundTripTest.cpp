@@ -184,6 +184,9 @@ TEST_F(FormulaTest, ReportsEncoderErrors) {
       {"{1,2,3;4}", "E4022: Array constant columns not the same on each row"},
       {"Sheet9!A1", "E4016: Uknown sheet name \"Sheet9\""},
       {"[Nope.xlsx]Data!A1", "E4012: Invalid workbook name"},
+      // A book number beyond int once escaped as std::out_of_range (found by fuzzing).
+      {"'[3333333333332]Data'!A1", "E4012: Invalid workbook name"},
+      {"[0]Data!A1", "E4012: Invalid workbook name"},
       {"Nope[Amount]", "E4024: Unknown table \"Nope\""},
       {"Sales[Price]", "E4025: Unknown table columns \"Price\""},
       {"Sales[#Sums]", "E4026: Unknown table special \"Sums\""},
@@ -194,6 +197,32 @@ TEST_F(FormulaTest, ReportsEncoderErrors) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_THAT([&] { (void)Encode(c.text); }, ThrowsMessage<ESpreadsheet>(StrEq(c.message)));
+  }
+}
+
+// The encoder once stored formulas that the decoder then refused with "Out of decode stack":
+// both now hold the same limit of pending values, and the last formula within it round-trips.
+TEST_F(FormulaTest, EncoderRefusesWhatTheDecoderCouldNotRead) {
+  const auto repeated = [](int count, const std::string& head, const std::string& tail) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += head;
+    text += "1";
+    for (int i = 0; i < count; ++i) text += tail;
+    return text;
+  };
+  const auto array = [](int items) {
+    std::string text = "{1";
+    for (int i = 1; i < items; ++i) text += ",1";
+    return text + "}";
+  };
+  const std::string tooComplex = "E4034: Formula is too complex: more than 256 values pending";
+  for (const std::string& text : {array(300), array(257), repeated(300, "1+(", ")")}) {
+    SCOPED_TRACE(text.substr(0, 20));
+    EXPECT_THAT([&] { (void)Encode(text); }, ThrowsMessage<ESpreadsheet>(StrEq(tooComplex)));
+  }
+  for (const std::string& text : {array(256), repeated(255, "1+(", ")"), repeated(300, "(", ")")}) {
+    SCOPED_TRACE(text.substr(0, 20));
+    EXPECT_EQ(RoundTrip(text), text);
   }
 }
 
@@ -242,6 +271,32 @@ TEST_F(FormulaTest, DecoderRejectsDamagedCode) {
   EXPECT_EQ(decode({}), "");
   EXPECT_EQ(decode({0x84, 0x00, 0x00, 0x00, 0x80, 0x02, 0x00}), "C$1");
   EXPECT_EQ(decode({0x86, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), "A1:A1");
+}
+
+// Row 0x7FFFFFFF once overflowed into "$AVLH$-2147483648": coordinates beyond the sheet are no
+// cell and decode as #REF!; the sheet's last cell still decodes.
+TEST_F(FormulaTest, CoordinatesBeyondTheSheetDecodeAsRefError) {
+  TXLSFormulaDecoder decoder(FModel);
+  struct TCase {
+    const char* what;
+    std::vector<std::uint8_t> code;
+    const char* text;
+  };
+  const TCase cases[] = {
+      {"row 0x7FFFFFFF, column 0x7FFF", {0x84, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "#REF!"},
+      {"row 1048576", {0x84, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00}, "#REF!"},
+      {"column 16384", {0x84, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40}, "#REF!"},
+      {"last cell", {0x84, 0xFF, 0xFF, 0x0F, 0x00, 0xFF, 0x3F}, "XFD1048576"},
+      {"area ending beyond", {0x86, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0, 0}, "#REF!"},
+      {"3-D reference", {0xA2, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 1}, "Sheet2!#REF!"},
+      {"data table input",
+       {0xBA, 0x08, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0},
+       "TABLE(#REF!,)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(decoder.Decode(nullptr, 0, true, c.code), c.text);
+  }
 }
 
 TEST(QuoteSheetName, QuotesWhatTheTokenizerCouldNotReadBare) {

@@ -187,6 +187,66 @@ TEST(OPCContainer, CyclicPackageOpens) {
   EXPECT_EQ(b.GetItems(0).Count(), 0);
 }
 
+// Each part links twice to the next: read as a tree, the package held 2^40 items and never
+// finished opening. Read as a graph, every part is read once and the later relationship to a
+// part refers to the item that read it.
+TEST(OPCContainer, RelationshipBombIsReadOnce) {
+  constexpr int kParts = 40;
+  TParts parts{{"[Content_Types].xml", kMinimalTypes},
+               {"_rels/.rels", Rels({{"rId1", "t", "p0.xml"}})}};
+  for (int i = 0; i < kParts; ++i) {
+    const std::string next = "p" + std::to_string(i + 1) + ".xml";
+    parts["p" + std::to_string(i) + ".xml"] = "<p/>";
+    parts["_rels/p" + std::to_string(i) + ".xml.rels"] =
+        Rels({{"rId1", "t", next}, {"rId2", "t", "../" + next}});
+  }
+  TMemoryStream zip;
+  BuildZip(parts, zip);
+  TOPCContainer container;
+  container.Open(zip, false);
+
+  TOPCItem& first = container.Root().GetItems(0);
+  ASSERT_EQ(first.Count(), 2);
+  TOPCItem& direct = first.GetItems(0);
+  TOPCItem& again = first.GetItems(1);
+  EXPECT_EQ(&again.Part(), &direct);
+  EXPECT_EQ(again.GetTarget(), "../p1.xml");  // the relationship keeps its own target
+  EXPECT_EQ(again.Count(), 0);
+  EXPECT_EQ(container.OpenItemById(first, "t", "rId2"), &direct);
+
+  TOPCItemList unread;
+  container.GetUnreadItems(unread);
+  ASSERT_EQ(unread.size(), static_cast<std::size_t>(kParts + 1));
+  EXPECT_EQ(unread.back()->GetFullName(), "p40.xml");
+  container.Root().FlagTreeRead();
+  unread.clear();
+  container.GetUnreadItems(unread);
+  EXPECT_TRUE(unread.empty());
+}
+
+TEST(OPCContainer, PackageWithTooManyPartsIsRefused) {
+  const auto package = [](std::size_t parts, TMemoryStream& zip) {
+    std::vector<std::vector<std::string>> relationships;
+    for (std::size_t i = 0; i < parts; ++i)
+      relationships.push_back({"rId" + std::to_string(i), "t", "p" + std::to_string(i) + ".xml"});
+    BuildZip({{"[Content_Types].xml", kMinimalTypes}, {"_rels/.rels", Rels(relationships)}}, zip);
+  };
+  TMemoryStream most;
+  package(kOPCMaxParts, most);
+  TOPCContainer container;
+  container.Open(most, false);
+  EXPECT_EQ(container.Root().Count(), static_cast<int>(kOPCMaxParts));
+  container.Close();
+  container.Clear();
+
+  TMemoryStream tooMany;
+  package(kOPCMaxParts + 1, tooMany);
+  EXPECT_THAT([&] { container.Open(tooMany, false); },
+              ThrowsMessage<ESpreadsheet>(
+                  StrEq("OPC: more than 65535 parts in the package, at _rels/.rels")));
+  EXPECT_EQ(container.State(), kOPCStateClosed);
+}
+
 TEST(OPCContainer, FailuresOfOpenLeaveItClosed) {
   TMemoryStream zip;
   BuildZip({{"_rels/.rels", Rels({})}}, zip);

@@ -125,5 +125,61 @@ TEST(OPC_XLSX, OpensAWorkbookAndItsParts) {
   }
 }
 
+// Parts that real workbooks reach twice: the pivot cache (from the workbook and from each pivot
+// table) and an image shown in two drawings. The sheet's pivot table is read first, so its
+// relationship holds the cache; the workbook's reaches the same item, records included.
+TEST(OPC_XLSX, PartsReachedTwiceAreOneItem) {
+  const auto type = [](std::string_view relType) { return std::string(relType); };
+  TParts parts = {
+      {"[Content_Types].xml", kMinimalTypes},
+      {"_rels/.rels", Rels({{"rId1", type(kRelOfficeDocument), "xl/workbook.xml"}})},
+      {"xl/workbook.xml", "<workbook/>"},
+      {"xl/_rels/workbook.xml.rels",
+       Rels({{"rId1", type(kRelWorksheet), "worksheets/sheet1.xml"},
+             {"rId2", type(kRelPivotCacheDefinition), "pivotCache/pivotCacheDefinition1.xml"}})},
+      {"xl/worksheets/sheet1.xml", "<worksheet/>"},
+      {"xl/worksheets/_rels/sheet1.xml.rels",
+       Rels({{"rId1", type(kRelPivotTable), "../pivotTables/pivotTable1.xml"},
+             {"rId2", type(kRelDrawing), "../drawings/drawing1.xml"},
+             {"rId3", type(kRelDrawing), "/xl/drawings/drawing2.xml"}})},
+      {"xl/pivotTables/pivotTable1.xml", "<pivotTableDefinition/>"},
+      {"xl/pivotTables/_rels/pivotTable1.xml.rels",
+       Rels({{"rId1", type(kRelPivotCacheDefinition), "../pivotCache/pivotCacheDefinition1.xml"}})},
+      {"xl/pivotCache/pivotCacheDefinition1.xml", "<pivotCacheDefinition/>"},
+      {"xl/pivotCache/_rels/pivotCacheDefinition1.xml.rels",
+       Rels({{"rId1", type(kRelPivotCacheRecords), "pivotCacheRecords1.xml"}})},
+      {"xl/pivotCache/pivotCacheRecords1.xml", "<pivotCacheRecords/>"},
+      {"xl/drawings/drawing1.xml", "<d1/>"},
+      {"xl/drawings/_rels/drawing1.xml.rels",
+       Rels({{"rId1", type(kRelImage), "../media/image1.png"}})},
+      {"xl/drawings/drawing2.xml", "<d2/>"},
+      {"xl/drawings/_rels/drawing2.xml.rels",
+       Rels({{"rId1", type(kRelImage), "/xl/media/image1.png"}})},
+      {"xl/media/image1.png", "PNG"}};
+  TMemoryStream zip;
+  BuildZip(parts, zip);
+  TOPC_XLSX package;
+  package.Open(zip, false);
+  EXPECT_EQ(ReadAll(*package.ReadWorkbook()), "<workbook/>");
+  EXPECT_EQ(ReadAll(*package.ReadPivotCacheRecords("rId2", "rId1")), "<pivotCacheRecords/>");
+
+  (void)package.OpenWorksheet("rId1");
+  std::string target;
+  (void)package.OpenDrawing("rId3");
+  EXPECT_EQ(ReadAll(*package.ReadImage("rId1", target)), "PNG");
+  EXPECT_EQ(target, "/xl/media/image1.png");  // this drawing's target, not the first one's
+  package.CloseDrawing();
+  package.CloseSheet();
+
+  TOPCItemList unread;
+  package.GetUnreadItems(unread);
+  std::vector<std::string> names;
+  for (const TOPCItem* item : unread) names.push_back(item->GetFullName());
+  EXPECT_THAT(names,
+              ElementsAre("xl/pivotTables/pivotTable1.xml",
+                          "xl/pivotCache/pivotCacheDefinition1.xml", "xl/drawings/drawing1.xml"));
+  package.Close();
+}
+
 }  // namespace
 }  // namespace ssruntime

@@ -348,6 +348,16 @@ TEST_F(ZipFiles, DamagedDirectoriesAreRejectedWithoutReadingOutOfBounds) {
                 ThrowsMessage<ESpreadsheet>(StrEq("File is not a valid ZIP file")));
   }
   {
+    // An end record alone that counts three entries in a directory of 0 bytes (found by
+    // fuzzing: the empty directory was read into a null buffer).
+    const std::uint8_t endRecord[22] = {'P', 'K', 5, 6, 0, 0, 0, 0, 3, 0, 3, 0};
+    TMemoryStream archive;
+    archive.WriteBuffer(endRecord, sizeof endRecord);
+    TXLSZipArchive zip;
+    EXPECT_THAT([&] { zip.OpenRead(archive); },
+                ThrowsMessage<ESpreadsheet>(StrEq("File is not a valid ZIP file")));
+  }
+  {
     TMemoryStream archive;
     SmallStoredAndDeflated(archive);
     archive.Data()[0] = 'X';  // the local header loses its signature

@@ -113,5 +113,32 @@ TEST(XpgSimpleDOM, HostileNestingDepthIsRefused) {
       ThrowsMessage<EXpgError>(StrEq("XML error: elements nested deeper than 10000 levels")));
 }
 
+// The reader takes any bytes up to a blank, '/' or '>' for a name; the DOM once kept such names
+// and wrote them back as XML no reader accepts.
+TEST(XpgSimpleDOM, NamesThatAreNoXmlNamesAreRefused) {
+  struct TCase {
+    const char* xml;
+    const char* message;
+  };
+  const TCase cases[] = {
+      {"<a><b'c/></a>", "XML error: \"b'c\" is not a valid element name"},
+      {"<x\"y/>", "XML error: \"x\"y\" is not a valid element name"},
+      {"<a><b<c/></a>", "XML error: \"b<c\" is not a valid element name"},
+      {"<1a/>", "XML error: \"1a\" is not a valid element name"},
+      {"<a:b:c/>", "XML error: \"a:b:c\" is not a valid element name"},
+      {"<a \xFF=\"1\"/>", "XML error: \"\xFF\" is not a valid attribute name in element \"a\""},
+      {"<a k<=\"1\"/>", "XML error: \"k<\" is not a valid attribute name in element \"a\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xml);
+    TXpgSimpleDOM dom;
+    EXPECT_THAT([&] { dom.LoadFromString(c.xml); }, ThrowsMessage<EXpgError>(StrEq(c.message)));
+  }
+  TXpgSimpleDOM dom;
+  dom.LoadFromString("<x:a xmlns:x=\"u\" b.c-d=\"1\"><\xC3\xA9t\xC3\xA9_1/></x:a>");
+  EXPECT_EQ(Saved(dom),
+            kDeclaration + "<x:a xmlns:x=\"u\" b.c-d=\"1\" >\r<\xC3\xA9t\xC3\xA9_1/>\r</x:a>\r");
+}
+
 }  // namespace
 }  // namespace ssruntime

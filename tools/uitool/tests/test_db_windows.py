@@ -54,6 +54,9 @@ class DatabaseWindows(WindowCase):
             'wait "Start a task - Brannoch"\n'
             'shot "Start a task - Brannoch" {start}\n'
             'menu "Start a task - Brannoch" btnTableSessions/{session}\n'
+            'wait "Summary"\n'
+            'key "Summary" Escape\n'
+            'gone "Summary"\n'
             'gone "Start a task - Brannoch"\n'
             'menu "{m}" tvDB/Drop Table\n'
             'pick "{m}" cbbSchema SALES\n'
@@ -80,7 +83,8 @@ class DatabaseWindows(WindowCase):
                             offshot=self.shot("main_not_connected"),
                             again=self.path("again.json")), "run")
         events = self.events(result)
-        self.assertIn(["MSG", "Export Table To File Session is not available yet."], events)
+        # The recent session opens its wizard straight on the summary page.
+        self.assertIn(["SHOW", "Summary"], events)
         self.assertIn(["MSG", "Please select a table."], events)
         self.assertIn(["ASK", "Drop table %s?" % table, "OK"], events)
         self.assertEqual(psql("select count(*) from information_schema.tables where "

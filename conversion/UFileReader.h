@@ -1,0 +1,98 @@
+// Rows read from a file: the file reader base (the optional "FileName" column, the description
+// and the bad-row file name) and the delimited text reader.
+#pragma once
+
+#include "conversion/UDataReader.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace conversion {
+
+// The base of the file readers. Concrete readers give the file's own columns; the base adds the
+// last column "FileName" (the file name without folder, and without extension when asked) when
+// AddFileNameColumn is set.
+class TFileReader : public TDataReader {
+ public:
+  int GetColumnCount() const override;
+  std::string GetFieldName(int column) const override;
+  std::string GetValue(int column) const override;
+  // "From File: " + FileName.
+  std::string GetSourceDescription() const override;
+  // FileName without extension + "_bad.csv" for ".txt", ".xls" and ".xlsx", else + "_bad.txt".
+  std::string GetBadFileName() const override;
+
+  bool AddFileNameColumn() const { return FAddFileNameColumn; }
+  void SetAddFileNameColumn(bool value) { FAddFileNameColumn = value; }
+  bool FileNameWithoutExt() const { return FFileNameWithoutExt; }
+  void SetFileNameWithoutExt(bool value) { FFileNameWithoutExt = value; }
+  const std::string& FileName() const { return FFileName; }
+  void SetFileName(std::string value) { FFileName = std::move(value); }
+
+ protected:
+  // The file's own columns, without the file-name column.
+  virtual int GetRawColumnCount() const = 0;
+  virtual std::string GetRawFieldName(int column) const = 0;
+  virtual std::string GetRawValue(int column) const = 0;
+
+ private:
+  bool IsFileNameColumn(int column) const;
+
+  bool FAddFileNameColumn = false;
+  bool FFileNameWithoutExt = false;
+  std::string FFileName;
+};
+
+// A delimited text file: Delimiter between values, values optionally enclosed in Quote (a quote
+// inside is doubled; a quoted value may span lines), the first row the column names when
+// HasHeader (otherwise "Column1", "Column2", ...). A byte-order mark decides the encoding; without
+// one, Encoding names it (one of the writers' five names). The total is unknown: the file is
+// read to its end.
+class TTxtFileReader : public TFileReader {
+ public:
+  static constexpr char kNoQuote = '\0';
+
+  TTxtFileReader();
+
+  void Open() override;
+  void Close() override;
+  void GotoIndex(std::int64_t index) override;
+  bool HasNext() override { return FHasRow; }
+  void Next() override;
+  std::int64_t GetTotalRows() const override { return -1; }
+  bool IsTotalUnknown() const override { return true; }
+
+  char Delimiter() const { return FDelimiter; }
+  void SetDelimiter(char value) { FDelimiter = value; }
+  char Quote() const { return FQuote; }
+  void SetQuote(char value) { FQuote = value; }
+  const std::string& Encoding() const { return FEncoding; }
+  void SetEncoding(std::string value) { FEncoding = std::move(value); }
+
+ protected:
+  int GetRawColumnCount() const override { return static_cast<int>(FColumnNames.size()); }
+  std::string GetRawFieldName(int column) const override;
+  std::string GetRawValue(int column) const override;
+
+ private:
+  // Reads the next record at FPosition into values; false at the end of the text.
+  bool ReadRecord(std::vector<std::string>& values);
+  void ReadRow();
+
+  char FDelimiter = ',';
+  char FQuote = '"';
+  std::string FEncoding = "UTF-8";
+  std::string FText;  // the whole file as UTF-8
+  std::size_t FPosition = 0;
+  std::int64_t FLine = 0;  // number of the last line read, for messages
+  std::vector<std::string> FColumnNames;
+  std::vector<std::string> FValues;  // the current row
+  bool FHasRow = false;
+};
+
+// The UTF-8 text of a delimited file's bytes: a byte-order mark (UTF-8, UTF-16 LE or BE) decides,
+// else the named encoding. Throws EConversion for an unknown name.
+std::string DecodeTextFileBytes(std::string_view bytes, const std::string& encoding);
+
+}  // namespace conversion

@@ -1,0 +1,1046 @@
+#include "ui/UExportWizard.h"
+
+#include "ui/EUi.h"
+#include "ui/UControls.h"
+#include "ui/UDialogs.h"
+#include "ui/UGuard.h"
+#include "ui/USessionSaveDlg.h"
+#include "ui/UWizardLauncher.h"
+
+#include "app/UBatchFileCreator.h"
+#include "conversion/UConvertSession.h"
+#include "conversion/UConvertStatus.h"
+#include "conversion/UConvertTypeOptions.h"
+#include "conversion/UDataReader.h"
+#include "conversion/UFileDestOptions.h"
+#include "conversion/UIterativeConverter.h"
+#include "conversion/UOutputer.h"
+#include "conversion/UQuerySourceOptions.h"
+#include "conversion/URunOptions.h"
+#include "conversion/USessionExecutor.h"
+#include "conversion/USessionObjectFactory.h"
+#include "conversion/USourceOptions.h"
+#include "conversion/UTableSourceOptions.h"
+#include "exporters/UJsonExportOptions.h"
+#include "exporters/USqlExportOptions.h"
+#include "exporters/UTxtExportOptions.h"
+#include "exporters/UXmlExportOptions.h"
+#include "foundation/UDataTypeUtil.h"
+#include "foundation/UFileUtil.h"
+#include "foundation/ULog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace ui {
+
+template <class T>
+T* TPagePackage::Control(const std::string& name) const {
+  QWidget* control = FindControlOrFail(FForm, name);
+  auto* typed = qobject_cast<T*>(control);
+  if (typed == nullptr)
+    throw EUi("Can not find '" + name + "' in '" + FForm->objectName().toStdString() + "'");
+  return typed;
+}
+
+namespace {
+
+std::string Text(const QString& text) {
+  return text.toStdString();
+}
+
+// The editor shows LF line ends; the model keeps CR LF, as a session file reads them back.
+std::string ToCrLf(const std::string& text) {
+  std::string result;
+  for (char c : text) {
+    if (c == '\n') result += '\r';
+    if (c != '\r') result += c;
+  }
+  return result;
+}
+
+std::string ToLf(const std::string& text) {
+  std::string result;
+  for (char c : text)
+    if (c != '\r') result += c;
+  return result;
+}
+
+TPagePackage& PackageOf(const TDataConvertController& controller) {
+  auto* package = dynamic_cast<TPagePackage*>(controller.UIPackage());
+  if (package == nullptr) throw EUi("Cast Error: TPartUIPackage to TPagePackage");
+  return *package;
+}
+
+// Selects the combo's item equal to the text; an editable combo takes any text, a drop-down
+// list without that item keeps its selection and answers false.
+bool SelectComboText(QComboBox* combo, const std::string& text) {
+  const int index = combo->findText(Q(text));
+  if (index >= 0) {
+    combo->setCurrentIndex(index);
+    return true;
+  }
+  if (combo->isEditable()) {
+    combo->setEditText(Q(text));
+    return true;
+  }
+  combo->setCurrentIndex(-1);
+  return false;
+}
+
+void FillSampleGrid(QTableWidget* grid, const std::vector<std::string>& names,
+                    const conversion::TSampleRows& rows) {
+  grid->clear();
+  grid->setColumnCount(static_cast<int>(names.size()));
+  grid->setRowCount(static_cast<int>(rows.size()));
+  QStringList headers;
+  for (const std::string& name : names) headers << Q(name);
+  grid->setHorizontalHeaderLabels(headers);
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    for (std::size_t column = 0; column < rows[row].size() && column < names.size(); ++column)
+      grid->setItem(static_cast<int>(row), static_cast<int>(column),
+                    new QTableWidgetItem(Q(rows[row][column])));
+  }
+}
+
+template <class Signal, class Control>
+void Watch(TDataConvertView& view, Control* control, const std::string& event, Signal signal) {
+  view.RegisterEvent(control, event, [control, signal](std::function<void()> onChange) {
+    return QObject::connect(control, signal, control,
+                            Guarded([onChange](auto&&...) { onChange(); }));
+  });
+}
+
+// ---- source page ----
+
+class TOneItemSourceController : public TSourceSetController {
+ public:
+  explicit TOneItemSourceController(bool query) : FQuery(query) {}
+
+  conversion::TSourceOptions& Source() const {
+    return static_cast<conversion::TSourceSetOptions*>(Model())->SourceOptions();
+  }
+
+  void InitUI() override {
+    SetView(std::make_unique<TDataConvertView>());
+    TPagePackage& page = PackageOf(*this);
+    FGrid = page.Control<QTableWidget>("grdData");
+    if (FQuery) {
+      FSql = page.Control<QPlainTextEdit>("edtSql");
+      QObject::connect(page.Control<QPushButton>("btnGetFields"), &QPushButton::clicked,
+                       page.Form(), Guarded([this] { ShowData(); }));
+    } else {
+      FSchema = page.Control<QComboBox>("cbbSourceSchema");
+      FTable = page.Control<QComboBox>("cbbSourceTable");
+      FShowViews = page.Control<QCheckBox>("chkShowViews");
+      // Only a user's choice reloads: a program filling the lists runs no sample query.
+      QObject::connect(FSchema, &QComboBox::activated, FSchema, Guarded([this](int) {
+                         TableSource().SetSchema(Text(FSchema->currentText()));
+                         FillTables();
+                       }));
+      QObject::connect(FShowViews, &QCheckBox::clicked, FShowViews, Guarded([this](bool on) {
+                         TableSource().SchemaOptions().SetShowViews(on);
+                         FillTables();
+                       }));
+      QObject::connect(FTable, &QComboBox::activated, FTable, Guarded([this](int) { ShowData(); }));
+    }
+  }
+
+  void UpdateView() override {
+    View()->DisableEvents();
+    if (FQuery) {
+      FSql->setPlainText(Q(ToLf(static_cast<conversion::TQuerySourceOptions&>(Source()).Sql())));
+    } else {
+      conversion::TTableSourceOptions& table = TableSource();
+      FSchema->clear();
+      for (const std::string& schema : ListSchemas()) FSchema->addItem(Q(schema));
+      SelectComboText(FSchema, table.GetSchema());
+      FShowViews->setChecked(table.SchemaOptions().ShowViews());
+      FillTables();
+      if (!table.GetTable().empty() && !SelectComboText(FTable, table.GetTable()))
+        Dialogs().Message(FTable->window(),
+                          "Source DB Table: \"" + table.GetTable() + "\" not exists.");
+    }
+    FillSampleGrid(FGrid, Source().OriginNames(), Source().SampleRows());
+    View()->EnableEvents();
+  }
+
+  void UpdateModel() override {
+    if (FQuery) {
+      auto& query = static_cast<conversion::TQuerySourceOptions&>(Source());
+      query.SetSql(ToCrLf(Text(FSql->toPlainText())));
+    } else {
+      conversion::TTableSourceOptions& table = TableSource();
+      table.SetSchema(Text(FSchema->currentText()));
+      table.SchemaOptions().SetShowViews(FShowViews->isChecked());
+      table.SetTable(Text(FTable->currentText()));
+    }
+  }
+
+  bool Validate() override {
+    if (FQuery) {
+      if (QString::fromStdString(Text(FSql->toPlainText())).trimmed().isEmpty()) {
+        Dialogs().Message(FSql->window(), "Please input query.");
+        FSql->setFocus();
+        return false;
+      }
+      return true;
+    }
+    if (FTable->currentText().isEmpty()) {
+      Dialogs().Message(FTable->window(), "choice or input table name");
+      FTable->setFocus();
+      return false;
+    }
+    return true;
+  }
+
+  // The model takes the page, reads the first rows and shows them.
+  void ShowData() {
+    UpdateModel();
+    Source().Refresh();
+    FillSampleGrid(FGrid, Source().OriginNames(), ReadSampleRows());
+  }
+
+  // Up to ten rows of the source, for the grid only.
+  conversion::TSampleRows ReadSampleRows() {
+    conversion::TSampleRows rows = Source().SampleRows();
+    conversion::TDataReader* reader = Source().BaseReader();
+    if (!rows.empty() || reader == nullptr) return rows;
+    Source().SetupSampleReader();
+    reader->Open();
+    const int columns = reader->GetColumnCount();
+    for (int row = 0; row < 10 && reader->HasNext(); ++row) {
+      std::vector<std::string> values;
+      for (int column = 0; column < columns; ++column) values.push_back(reader->GetValue(column));
+      rows.push_back(std::move(values));
+      reader->Next();
+    }
+    reader->Close();
+    return rows;
+  }
+
+ private:
+  conversion::TTableSourceOptions& TableSource() const {
+    return static_cast<conversion::TTableSourceOptions&>(Source());
+  }
+
+  void FillTables() {
+    conversion::TTableSourceOptions& table = TableSource();
+    table.SchemaOptions().RefreshTables();
+    const QString current = FTable->currentText();
+    FTable->clear();
+    for (const std::string& name : table.SchemaOptions().Tables()) FTable->addItem(Q(name));
+    FTable->setCurrentIndex(FTable->findText(current));
+  }
+
+  bool FQuery;
+  QTableWidget* FGrid = nullptr;
+  QPlainTextEdit* FSql = nullptr;
+  QComboBox* FSchema = nullptr;
+  QComboBox* FTable = nullptr;
+  QCheckBox* FShowViews = nullptr;
+};
+
+// ---- destination page: the file, its encoding and the format's options ----
+
+class TFileDestController : public TDestSetController {
+ public:
+  conversion::TFileDestOptions& Dest() const {
+    return static_cast<conversion::TFileDestOptions&>(
+        static_cast<conversion::TDestSetOptions*>(Model())->DestOptions());
+  }
+
+  void SetSourceSetOptions(conversion::TSourceSetOptions* options) override {
+    FSourceSet = options;
+  }
+
+  void InitUI() override {
+    SetView(std::make_unique<TDataConvertView>());
+    TPagePackage& page = PackageOf(*this);
+    FFile = page.Control<QLineEdit>("edtDataFile");
+    FEncoding = page.Control<QComboBox>("cbbEncoding");
+    FType = Dest().DestType();
+    if (Dest().FileOptions().Encoding().empty()) Dest().FileOptions().SetEncoding("UTF-8");
+    if (FType == "Txt" || FType == "Csv" || FType == "Tsv") {
+      FDelimiter = page.Control<QComboBox>("cbbDelimiter");
+      FQuote = page.Control<QComboBox>("cbbQuote");
+      FHeader = page.Control<QCheckBox>("chkHeader");
+      FReplaceCRLF = page.Control<QCheckBox>("chkReplaceCRLF");
+      auto& txt = static_cast<exporters::TTxtExportOptions&>(Dest().ExportOptions());
+      // A new session takes the page's delimiter for its mode.
+      if (txt.Delimiter().empty()) txt.SetDelimiter(Text(FDelimiter->currentText()));
+      if (txt.QuotedBy().empty()) txt.SetQuotedBy("\"");
+      if (txt.FileExt().empty()) txt.SetFileExt(Text(FFile->property("defaultExt").toString()));
+    } else if (FType == "Xml") {
+      FRootName = page.Control<QLineEdit>("edtRootName");
+      FRecordName = page.Control<QLineEdit>("edtRecordName");
+      FNodeType = page.Control<QComboBox>("cbbFieldNodeType");
+      auto& xml = static_cast<exporters::TXmlExportOptions&>(Dest().ExportOptions());
+      if (xml.FieldNodeType().empty()) xml.SetFieldNodeType("Child Element");
+    } else if (FType == "Json") {
+      FJsonFormat = page.Control<QComboBox>("cbbJsonFormat");
+      FArrayName = page.Control<QLineEdit>("edtArrayName");
+      auto& json = static_cast<exporters::TJsonExportOptions&>(Dest().ExportOptions());
+      if (json.JsonFormat().empty()) json.SetJsonFormat("Array With Name");
+    } else if (FType == "Sql") {
+      FDBType = page.Control<QComboBox>("cbbDBType");
+      FTableName = page.Control<QLineEdit>("edtTable");
+      FMode = page.Control<QComboBox>("cbbMode");
+      FUpdateKey = page.Control<QLineEdit>("edtUpdateKey");
+      auto& sql = static_cast<exporters::TSqlExportOptions&>(Dest().ExportOptions());
+      if (sql.DestMode().empty()) sql.SetDestMode("Insert");
+    }
+    Watch(*View(), FFile, "OnChange", &QLineEdit::textEdited);
+    Watch(*View(), FEncoding, "OnChange", &QComboBox::activated);
+    if (Dest().GetDestFile().empty()) {
+      SetDefaultFileName("query");
+      Dest().FileOptions().SetDestFile(Text(FFile->text()));
+    }
+  }
+
+  void UpdateView() override {
+    View()->DisableEvents();
+    FFile->setText(Q(Dest().GetDestFile()));
+    SelectComboText(FEncoding, Dest().FileOptions().Encoding());
+    conversion::TFileExportOptions& options = Dest().ExportOptions();
+    if (FDelimiter != nullptr) {
+      auto& txt = static_cast<exporters::TTxtExportOptions&>(options);
+      SelectComboText(FDelimiter, txt.Delimiter());
+      SelectComboText(FQuote, txt.QuotedBy());
+      FHeader->setChecked(txt.Header());
+      FReplaceCRLF->setChecked(txt.ReplaceCRLF());
+    } else if (FRootName != nullptr) {
+      auto& xml = static_cast<exporters::TXmlExportOptions&>(options);
+      FRootName->setText(Q(xml.RootName()));
+      FRecordName->setText(Q(xml.RecordName()));
+      SelectComboText(FNodeType, xml.FieldNodeType());
+    } else if (FJsonFormat != nullptr) {
+      auto& json = static_cast<exporters::TJsonExportOptions&>(options);
+      SelectComboText(FJsonFormat, json.JsonFormat());
+      FArrayName->setText(Q(json.ArrayName()));
+    } else if (FDBType != nullptr) {
+      auto& sql = static_cast<exporters::TSqlExportOptions&>(options);
+      SelectComboText(FDBType, sql.DestDBType());
+      FTableName->setText(Q(sql.DestTable()));
+      SelectComboText(FMode, sql.DestMode());
+      FUpdateKey->setText(Q(sql.DestUpdateKey()));
+    }
+    View()->EnableEvents();
+  }
+
+  void UpdateModel() override {
+    Dest().FileOptions().SetDestFile(Text(FFile->text()));
+    // An encoding the list lacks ("Unicode Big Endian" from a file) stays as it was.
+    if (FEncoding->currentIndex() >= 0)
+      Dest().FileOptions().SetEncoding(Text(FEncoding->currentText()));
+    conversion::TFileExportOptions& options = Dest().ExportOptions();
+    if (FDelimiter != nullptr) {
+      auto& txt = static_cast<exporters::TTxtExportOptions&>(options);
+      txt.SetDelimiter(Text(FDelimiter->currentText()));
+      txt.SetQuotedBy(Text(FQuote->currentText()));
+      txt.SetHeader(FHeader->isChecked());
+      txt.SetReplaceCRLF(FReplaceCRLF->isChecked());
+    } else if (FRootName != nullptr) {
+      auto& xml = static_cast<exporters::TXmlExportOptions&>(options);
+      xml.SetRootName(Text(FRootName->text()));
+      xml.SetRecordName(Text(FRecordName->text()));
+      xml.SetFieldNodeType(Text(FNodeType->currentText()));
+    } else if (FJsonFormat != nullptr) {
+      auto& json = static_cast<exporters::TJsonExportOptions&>(options);
+      json.SetJsonFormat(Text(FJsonFormat->currentText()));
+      json.SetArrayName(Text(FArrayName->text()));
+    } else if (FDBType != nullptr) {
+      auto& sql = static_cast<exporters::TSqlExportOptions&>(options);
+      sql.SetDBType(Text(FDBType->currentText()));
+      sql.SetDestTable(Text(FTableName->text()));
+      sql.SetDestMode(Text(FMode->currentText()));
+      sql.SetDestUpdateKey(Text(FUpdateKey->text()));
+    }
+  }
+
+  bool Validate() override {
+    const std::string name = Text(FFile->text().trimmed());
+    if (name.empty()) {
+      Dialogs().Message(FFile->window(), "Please input data file name.");
+      FFile->setFocus();
+      return false;
+    }
+    // Tests that the file can be written without emptying an existing one.
+    const std::string error = foundation::TryCreateFile(name);
+    if (!error.empty()) {
+      Dialogs().Message(FFile->window(), "Can not create data file \"" + name + "\" : " + error);
+      FFile->setFocus();
+      return false;
+    }
+    return true;
+  }
+
+  void SourceChanged() override {
+    if (FSourceSet == nullptr) return;
+    const std::string item = FSourceSet->SourceOptions().ItemName();
+    UpdateModel();
+    SetDefaultFileName(item);
+    Dest().FileOptions().SetDestFile(Text(FFile->text()));
+    Dest().ExportOptions().SetDefaultNames(item);
+    UpdateView();
+  }
+
+  void ViewOutput() override {
+    const std::string file = Dest().GetDestFile();
+    Dialogs().ShellOpen(file);
+  }
+
+  // Folder of the current name (else the documents folder) + the cleaned item name + the page's
+  // default extension.
+  void SetDefaultFileName(const std::string& item) {
+    std::string clean;
+    for (char c : item) {
+      if (c == '"') continue;
+      clean += (c == '*' || c == '\\' || c == '/' || c == '|') ? '_' : c;
+    }
+    clean = Text(Q(clean).toLower());
+    std::string current = Text(FFile->text());
+    std::string folder;
+    const auto slash = current.find_last_of('/');
+    if (slash != std::string::npos) folder = current.substr(0, slash + 1);
+    if (folder.empty()) folder = DocumentsFolder();
+    FFile->setText(Q(folder + clean + "." + Text(FFile->property("defaultExt").toString())));
+  }
+
+ private:
+  conversion::TSourceSetOptions* FSourceSet = nullptr;
+  std::string FType;
+  QLineEdit* FFile = nullptr;
+  QComboBox* FEncoding = nullptr;
+  QComboBox* FDelimiter = nullptr;
+  QComboBox* FQuote = nullptr;
+  QCheckBox* FHeader = nullptr;
+  QCheckBox* FReplaceCRLF = nullptr;
+  QLineEdit* FRootName = nullptr;
+  QLineEdit* FRecordName = nullptr;
+  QComboBox* FNodeType = nullptr;
+  QComboBox* FJsonFormat = nullptr;
+  QLineEdit* FArrayName = nullptr;
+  QComboBox* FDBType = nullptr;
+  QLineEdit* FTableName = nullptr;
+  QComboBox* FMode = nullptr;
+  QLineEdit* FUpdateKey = nullptr;
+};
+
+// ---- field map: which source columns go out, under which names ----
+
+class TGridFieldMapController : public TFieldMapController {
+ public:
+  enum { kInclude, kSource, kDest, kDateFormat, kNullIf };
+
+  conversion::TSourceOptions& Source() const {
+    return *static_cast<conversion::TSourceOptions*>(Model());
+  }
+  void SetDestOptions(conversion::TDestOptions* options) override { FDest = options; }
+
+  void InitUI() override {
+    TPagePackage& page = PackageOf(*this);
+    FGrid = page.Control<QTableWidget>("grdFields");
+    QObject::connect(page.Control<QPushButton>("btnSelectAll"), &QPushButton::clicked, page.Form(),
+                     Guarded([this] { SetAll(true); }));
+    QObject::connect(page.Control<QPushButton>("btnSelectNone"), &QPushButton::clicked, page.Form(),
+                     Guarded([this] { SetAll(false); }));
+  }
+
+  // The source's columns, all ticked, each under its own name.
+  void SourceChanged() override { FillDefaultMap(); }
+
+  void FillDefaultMap() override {
+    const auto& names = Source().OriginNames();
+    FGrid->setRowCount(0);
+    for (const std::string& name : names) AddRow(true, name, name, "", "");
+  }
+
+  // The source's selected columns with the destination fields beside them; rows past the
+  // destination fields keep the source name.
+  void UpdateView() override {
+    FGrid->setRowCount(0);
+    const auto& selected = Source().SelectedNames();
+    if (selected.empty()) {
+      FillDefaultMap();
+      return;
+    }
+    for (std::size_t i = 0; i < selected.size(); ++i) {
+      const int k = static_cast<int>(i);
+      const bool mapped = k < FDest->GetFieldCount();
+      AddRow(true, selected[i], mapped ? FDest->GetFieldName(k) : selected[i],
+             mapped ? FDest->GetDateFormat(k) : "", mapped ? FDest->GetNullIf(k) : "");
+    }
+    for (const std::string& name : Source().OriginNames()) {
+      bool listed = false;
+      for (const std::string& chosen : selected) listed = listed || chosen == name;
+      if (!listed) AddRow(false, name, name, "", "");
+    }
+  }
+
+  void UpdateModel() override {
+    Source().ClearSelectedColumns();
+    FDest->ClearFields();
+    for (int row = 0; row < FGrid->rowCount(); ++row) {
+      if (FGrid->item(row, kInclude)->checkState() != Qt::Checked) continue;
+      const std::string source = Cell(row, kSource);
+      Source().AddSelectedColumn(Source().IndexOfColumn(source), source);
+      conversion::TDestItemInfo info;
+      info.DestColumn = Cell(row, kDest);
+      info.DateFormat = Cell(row, kDateFormat);
+      info.NullIf = Cell(row, kNullIf);
+      FDest->AddField(info);
+    }
+  }
+
+  bool Validate() override {
+    std::vector<int> ticked;
+    for (int row = 0; row < FGrid->rowCount(); ++row)
+      if (FGrid->item(row, kInclude)->checkState() == Qt::Checked) ticked.push_back(row);
+    if (ticked.empty()) {
+      Dialogs().Message(FGrid->window(), "please select table fields.");
+      FGrid->setFocus();
+      return false;
+    }
+    for (int i : ticked) {
+      for (int j : ticked) {
+        if (j <= i || Cell(i, kDest) != Cell(j, kDest)) continue;
+        Dialogs().Message(FGrid->window(), "field #" + std::to_string(j + 1) +
+                                               " should not same as field #" +
+                                               std::to_string(i + 1) + " please change it.");
+        FGrid->setFocus();
+        FGrid->setCurrentCell(j, kDest);
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::string Cell(int row, int column) const {
+    const QTableWidgetItem* item = FGrid->item(row, column);
+    return item == nullptr ? std::string() : Text(item->text());
+  }
+
+  void AddRow(bool include, const std::string& source, const std::string& dest,
+              const std::string& dateFormat, const std::string& nullIf) {
+    const int row = FGrid->rowCount();
+    FGrid->insertRow(row);
+    auto* check = new QTableWidgetItem();
+    check->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    check->setCheckState(include ? Qt::Checked : Qt::Unchecked);
+    FGrid->setItem(row, kInclude, check);
+    auto* sourceItem = new QTableWidgetItem(Q(source));
+    sourceItem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    FGrid->setItem(row, kSource, sourceItem);
+    FGrid->setItem(row, kDest, new QTableWidgetItem(Q(dest)));
+    FGrid->setItem(row, kDateFormat, new QTableWidgetItem(Q(dateFormat)));
+    FGrid->setItem(row, kNullIf, new QTableWidgetItem(Q(nullIf)));
+  }
+
+  void SetAll(bool include) {
+    for (int row = 0; row < FGrid->rowCount(); ++row)
+      FGrid->item(row, kInclude)->setCheckState(include ? Qt::Checked : Qt::Unchecked);
+  }
+
+  conversion::TDestOptions* FDest = nullptr;
+  QTableWidget* FGrid = nullptr;
+};
+
+// ---- summary page: rows and run options ----
+
+class TRowsSelectController : public TDataConvertController {
+ public:
+  conversion::TConvertRowsSelectOptions& Rows() const {
+    return *static_cast<conversion::TConvertRowsSelectOptions*>(Model());
+  }
+  void InitUI() override {
+    TPagePackage& page = PackageOf(*this);
+    FType = page.Control<QComboBox>("cbbConvertRows");
+    FRows = page.Control<QSpinBox>("edtConvertRows");
+    FSkip = page.Control<QSpinBox>("edtSkipRows");
+  }
+  void UpdateView() override {
+    const bool part =
+        QString::fromStdString(Rows().LoadRowsType()).compare("part", Qt::CaseInsensitive) == 0;
+    FType->setCurrentIndex(part ? 1 : 0);
+    FRows->setValue(Rows().LoadRows());
+    FSkip->setValue(Rows().SkipRows());
+  }
+  void UpdateModel() override {
+    Rows().SetLoadRowsType(Text(FType->currentText()));
+    Rows().SetLoadRows(FRows->value());
+    Rows().SetSkipRows(FSkip->value());
+  }
+
+ private:
+  QComboBox* FType = nullptr;
+  QSpinBox* FRows = nullptr;
+  QSpinBox* FSkip = nullptr;
+};
+
+class TMiscController : public TDataConvertController {
+ public:
+  conversion::TConvertMiscOptions& Misc() const {
+    return *static_cast<conversion::TConvertMiscOptions*>(Model());
+  }
+  void InitUI() override {
+    TPagePackage& page = PackageOf(*this);
+    FErrors = page.Control<QSpinBox>("edtErrorsToAllow");
+    FLog = page.Control<QLineEdit>("edtLogFile");
+    // A chosen log file must be writable; the test appends nothing and empties nothing.
+    QObject::connect(FLog, &QLineEdit::editingFinished, FLog,
+                     Guarded([this] { LogFileChanged(); }));
+  }
+  void UpdateView() override {
+    FErrors->setValue(Misc().ErrorsToAllow());
+    FLog->setText(Q(Misc().LogFile()));
+  }
+  void UpdateModel() override {
+    Misc().SetErrorsToAllow(FErrors->value());
+    Misc().SetLogFile(Text(FLog->text()));
+  }
+  void LogFileChanged() {
+    const std::string name = Text(FLog->text());
+    if (name.empty()) return;
+    const std::string error = foundation::TryCreateFile(name);
+    if (error.empty()) return;
+    Dialogs().Message(FLog->window(), "Can not create log file \"" + name + "\": " + error +
+                                          ", please select another file.");
+    FLog->clear();
+  }
+
+ private:
+  QSpinBox* FErrors = nullptr;
+  QLineEdit* FLog = nullptr;
+};
+
+// ---- run page ----
+
+class TProgressConvertOutputer : public conversion::TConvertOutputer {
+ public:
+  TGUIProgressMonitor Monitor;
+  QPlainTextEdit* Memo = nullptr;
+
+  void Output(const std::string& line) override {
+    if (Memo != nullptr) Memo->appendPlainText(Q(line));
+    conversion::TConvertOutputer::Output(line);
+  }
+  void Clear() override {
+    if (Memo != nullptr) Memo->clear();
+    Monitor.Reset();
+  }
+  void OnError() override { Output(Status()->ErrorText()); }
+  void OnMessage() override {}
+  void OnStart() override {
+    Monitor.StartNow();
+    Monitor.SetTotal(Status()->TotalRows());
+    Monitor.SetUpdateInterval(Status()->TotalRows());
+    Monitor.Progress(0);
+  }
+  void OnProgress() override { Monitor.Progress(Status()->ConvertedRows()); }
+  void OnEnd() override {
+    const conversion::TConvertStatus& status = *Status();
+    Monitor.SetTotal(status.TotalRows());
+    Monitor.Finish(status.ConvertedRows());
+    std::string line = std::to_string(status.ConvertedRows()) + " records" +
+                       ",    Elapsed: " + foundation::FormatDuration(status.GetElapsed());
+    if (!status.SourceDescription().empty() && !status.DestDescription().empty())
+      line += ".    " + status.SourceDescription() + ",    " + status.DestDescription();
+    line += ".    ";
+    if (status.ErrorCount() > 0)
+      line += std::to_string(status.ErrorCount()) + " rows can not convert.";
+    Monitor.SetMessage(line);
+    Output(line);
+    std::string notify;
+    if (!status.ErrorText().empty()) notify = "Error, please see log.    ";
+    if (!notify.empty() || !status.Message().empty()) notify += status.Message();
+    if (!notify.empty()) Monitor.SetNotify(notify);
+  }
+};
+
+class TExecuteController : public TConvertSessionExecuteController {
+ public:
+  TExecuteController() : FExecutor(conversion::SessionObjectFactory().NewExecutor()) {
+    FExecutor->SetOutputer(&FOutputer);
+  }
+  void InitUI() override {
+    TPagePackage& page = PackageOf(*this);
+    FOutputer.Monitor.Bind(page.Control<QProgressBar>("pbConvert"),
+                           page.Control<QLabel>("lblMessage"), page.Control<QLabel>("lblPercent"),
+                           page.Control<QLabel>("lblNotify"));
+    FOutputer.Memo = page.Control<QPlainTextEdit>("memOutput");
+    FView = page.Control<QPushButton>("btnView");
+  }
+  void SetSession(conversion::TConvertSession* session) override {
+    FSession = session;
+    FExecutor->SetSession(session);
+  }
+  void Run() override {
+    FOutputer.SetLogFile(FSession->MiscOptions().LogFile());
+    FOutputer.Clear();
+    FOutputer.Output("Converting...");
+    FExecutor->Execute();
+  }
+  void Stop() override {
+    FExecutor->Stop();
+    if (QWidget* window = FView == nullptr ? nullptr : FView->window())
+      window->setWindowTitle(window->windowTitle());
+    QApplication::setApplicationDisplayName("BrannochConvert Stop");
+  }
+
+ private:
+  conversion::TConvertSession* FSession = nullptr;
+  TProgressConvertOutputer FOutputer;
+  std::unique_ptr<conversion::TConvertSessionExecutor> FExecutor;
+  QPushButton* FView = nullptr;
+};
+
+class TOneItemPartFactory : public IViewPartFactory {
+ public:
+  explicit TOneItemPartFactory(bool query) : FQuery(query) {}
+  std::unique_ptr<TSourceSetController> NewSourceSetController() override {
+    return std::make_unique<TOneItemSourceController>(FQuery);
+  }
+  std::unique_ptr<TDestSetController> NewDestSetController() override {
+    return std::make_unique<TFileDestController>();
+  }
+  std::unique_ptr<TItemMapController> NewItemMapController() override {
+    return std::make_unique<TItemMapController>();
+  }
+  std::unique_ptr<TFieldMapController> NewFieldMapController() override {
+    return std::make_unique<TGridFieldMapController>();
+  }
+  std::unique_ptr<TPreviewController> NewPreviewController() override {
+    return std::make_unique<TPreviewController>();
+  }
+  std::unique_ptr<TDataConvertController> NewRowsSelectController() override {
+    return std::make_unique<TRowsSelectController>();
+  }
+  std::unique_ptr<TConvertSessionExecuteController> NewExecuteController() override {
+    return std::make_unique<TExecuteController>();
+  }
+  std::unique_ptr<TDataConvertController> NewMiscController() override {
+    return std::make_unique<TMiscController>();
+  }
+
+ private:
+  bool FQuery;
+};
+
+}  // namespace
+
+// ---- progress monitor ----
+
+void TGUIProgressMonitor::Bind(QProgressBar* bar, QLabel* message, QLabel* percent,
+                               QLabel* notify) {
+  FBar = bar;
+  FMessage = message;
+  FPercent = percent;
+  FNotify = notify;
+  UnitWord = "records";
+  Reset();
+}
+
+void TGUIProgressMonitor::SetTotal(std::int64_t total) {
+  FTotalUnknown = total < 0;
+  if (FBar != nullptr)
+    FBar->setMaximum(FTotalUnknown ? 0
+                                   : static_cast<int>(std::min<std::int64_t>(total, INT32_MAX)));
+  FTotal = total;
+}
+
+void TGUIProgressMonitor::SetUpdateInterval(std::int64_t totalRows) {
+  if (totalRows < 100)
+    FUpdateStep = 1;
+  else if (totalRows <= 10000)
+    FUpdateStep = (totalRows + 99) / 100;
+  else
+    FUpdateStep = 100;
+}
+
+void TGUIProgressMonitor::StartNow() {
+  FStartTick = static_cast<double>(QDateTime::currentMSecsSinceEpoch());
+}
+
+void TGUIProgressMonitor::Progress(std::int64_t done) {
+  if (FUpdateStep == 0) FUpdateStep = 1;
+  if (done % FUpdateStep != 0) return;
+  SetPosition(done);
+  std::string totalText;
+  if (FTotal <= 0) {
+    totalText = "> " + std::to_string(done);
+  } else {
+    char percent[32];
+    std::snprintf(percent, sizeof percent, "%.0f %%",
+                  static_cast<double>(done) * 100.0 / static_cast<double>(FTotal));
+    if (FPercent != nullptr) FPercent->setText(percent);
+    totalText = std::to_string(FTotal);
+  }
+  const double elapsed = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) - FStartTick;
+  const double remaining =
+      done == 0 || FTotal <= 0
+          ? 0
+          : elapsed * static_cast<double>(FTotal) / static_cast<double>(done) - elapsed;
+  SetMessage(std::to_string(done) + " " + UnitWord + " / " + totalText + " " + UnitWord +
+             "    Elapsed: " + foundation::FormatDuration(elapsed) +
+             "    Remaining: " + foundation::FormatDuration(std::max(0.0, remaining)));
+}
+
+void TGUIProgressMonitor::Finish(std::int64_t done) {
+  SetPosition(done);
+  if (FTotalUnknown && FBar != nullptr)
+    FBar->setMaximum(static_cast<int>(std::min<std::int64_t>(done, INT32_MAX)));
+  if (FTotal > 0 && FPercent != nullptr) {
+    char percent[32];
+    std::snprintf(percent, sizeof percent, "%.0f %%",
+                  static_cast<double>(done) * 100.0 / static_cast<double>(FTotal));
+    FPercent->setText(percent);
+  }
+}
+
+void TGUIProgressMonitor::Reset() {
+  if (FBar != nullptr) FBar->setValue(0);
+  for (QLabel* label : {FMessage, FPercent, FNotify})
+    if (label != nullptr) label->clear();
+}
+
+void TGUIProgressMonitor::SetNotify(const std::string& text) {
+  if (FNotify == nullptr) return;
+  FNotify->setText(Q(text));
+  FNotify->setToolTip(Q(text));
+}
+
+void TGUIProgressMonitor::SetMessage(const std::string& text) {
+  if (FMessage == nullptr) return;
+  FMessage->setText(Q(text));
+  FMessage->setToolTip(Q(text));
+}
+
+void TGUIProgressMonitor::SetPosition(std::int64_t value) {
+  if (FBar == nullptr) return;
+  if (FTotalUnknown)
+    FBar->setMaximum(static_cast<int>(std::min<std::int64_t>(value + 1, INT32_MAX)));
+  const std::int64_t clamped = std::clamp<std::int64_t>(value, 0, FBar->maximum());
+  FBar->setValue(static_cast<int>(clamped));
+}
+
+// ---- the wizard ----
+
+TConvertWizard::TConvertWizard(const conversion::TConvertTypeOptions& options, QWidget* parent) {
+  const std::string sourceType = options.SourceType();
+  const std::string destType = options.DestType();
+  auto addPage = [this](std::unique_ptr<TWizardDlg> page) {
+    TWizardDlg* raw = page.get();
+    raw->setWindowModality(Qt::ApplicationModal);
+    FPages.push_back(std::move(page));
+    return raw;
+  };
+  FSourcePage = addPage(NewDialog(sourceType, "Source", parent));
+  FSourcePage->HideBackButton();
+  FDestPage = addPage(NewDialog(destType, "Dest", parent));
+  FSummaryPage = dynamic_cast<TSummaryDlg*>(addPage(NewDialog(destType, "Summary", parent)));
+  FRunPage = dynamic_cast<TConvertDlg*>(addPage(NewDialog(sourceType, "Convert", parent)));
+  FSourcePage->OnNext = [this](QObject*) { SourceNext(); };
+  FDestPage->OnNext = [this](QObject*) { TargetNext(); };
+  FSummaryPage->OnNext = [this](QObject*) { RunConversion(); };
+  for (auto& page : FPages) {
+    page->OnBack = [this](QObject* sender) { ShowPreviousDialog(sender); };
+    page->OnPageClose = [this](QObject* sender) { CloseAllDialogs(sender); };
+  }
+  FRunPage->OnStop = [this](QObject*) { FViewConfiguration->StopSession(); };
+  FRunPage->OnSaveSession = [this](QObject*) { Save(); };
+  FRunPage->OnCloseQuery = [this](QObject*) { return SaveIfChanged(); };
+  FRunPage->OnViewOutput = [this](QObject*) { FViewConfiguration->ViewOutput(); };
+
+  FPackages = std::make_unique<TConvertUIPackage>();
+  FPackages->SourceArea = std::make_unique<TPagePackage>();
+  FPackages->DestArea = std::make_unique<TPagePackage>();
+  FPackages->FieldMap = std::make_unique<TPagePackage>();
+  FPackages->Preview = std::make_unique<TPagePackage>();
+  FPackages->RowsSelect = std::make_unique<TPagePackage>();
+  FPackages->Misc = std::make_unique<TPagePackage>();
+  FPackages->Execute = std::make_unique<TPagePackage>();
+  FPackages->ItemMap = std::make_unique<TPagePackage>();
+  FPackages->SourceArea->Bind(FSourcePage);
+  FPackages->DestArea->Bind(FDestPage);
+  FPackages->FieldMap->Bind(FDestPage);
+  FPackages->RowsSelect->Bind(FSummaryPage);
+  FPackages->Misc->Bind(FSummaryPage);
+  FPackages->Preview->Bind(FSummaryPage);
+  FPackages->Execute->Bind(FRunPage);
+
+  FSession = conversion::SessionObjectFactory().NewSession(
+      conversion::TConvertTypeOptions::Clone(options));
+  FPartFactory = std::make_unique<TOneItemPartFactory>(sourceType == "Query");
+  FViewConfiguration =
+      std::make_unique<TConvertSessionViewConfiguration>(*FSession, *FPackages, *FPartFactory);
+  FViewConfiguration->LoadAllViews();
+  // A new table export writes the column names first.
+  if (sourceType == "Table") {
+    if (auto* header = FDestPage->findChild<QCheckBox*>("chkHeader")) header->setChecked(true);
+  }
+
+  FSteps = {{"Source", "Open Source"},
+            {"Target", "Set Target"},
+            {"Summary", "Summary"},
+            {"Convert", "Convert Data"}};
+  for (std::size_t i = 0; i < FPages.size(); ++i) FPages[i]->SetSteps(FSteps, static_cast<int>(i));
+}
+
+TConvertWizard::~TConvertWizard() {
+  FViewConfiguration.reset();
+  FPackages.reset();
+  FSession.reset();
+  FPages.clear();
+}
+
+void TConvertWizard::RunLoop() {
+  FLoop.exec();
+}
+
+void TConvertWizard::Execute() {
+  ShowPage(FPages.front().get(), nullptr);
+  RunLoop();
+}
+
+void TConvertWizard::LoadSessionFile(const std::string& fileName) {
+  foundation::TLog::Global().Debug("Load session file: " + fileName);
+  FSession->LoadFromFile(fileName);
+  FViewConfiguration->LoadAllViews();
+  FSummaryPage->ShowSession(*FSession);
+  ShowPage(FSummaryPage, nullptr);
+  RunLoop();
+}
+
+void TConvertWizard::ShowPage(TWizardDlg* page, TWizardDlg* hide) {
+  page->show();
+  page->raise();
+  page->activateWindow();
+  if (hide != nullptr) hide->hide();
+}
+
+void TConvertWizard::CloseAllDialogs(QObject* sender) {
+  if (FClosing) return;
+  FClosing = true;
+  for (auto& page : FPages) {
+    if (page.get() != sender) page->close();
+  }
+  FClosing = false;
+  FLoop.quit();
+}
+
+void TConvertWizard::ShowPreviousDialog(QObject* sender) {
+  for (std::size_t i = 1; i < FPages.size(); ++i) {
+    if (FPages[i].get() == sender) {
+      ShowPage(FPages[i - 1].get(), FPages[i].get());
+      return;
+    }
+  }
+}
+
+void TConvertWizard::SourceNext() {
+  TDataConvertController* source = FViewConfiguration->FormMapper().Controllers()[0];
+  if (!source->ValidateAll()) return;
+  source->SaveAndNotify();
+  ShowPage(FDestPage, FSourcePage);
+}
+
+void TConvertWizard::TargetNext() {
+  const auto& controllers = FViewConfiguration->FormMapper().Controllers();
+  TDataConvertController* dest = controllers[1];
+  TDataConvertController* fieldMap = controllers[3];
+  if (!dest->ValidateAll() || !fieldMap->ValidateAll()) return;
+  dest->SaveSessionOptions();
+  fieldMap->SaveSessionOptions();
+  FSummaryPage->ShowSession(*FSession);
+  ShowPage(FSummaryPage, FDestPage);
+}
+
+void TConvertWizard::RunConversion() {
+  ShowPage(FRunPage, FSummaryPage);
+  FViewConfiguration->SaveAllViews();
+  FRunPage->BeginRun();
+  try {
+    FViewConfiguration->RunSession();
+  } catch (...) {
+    FRunPage->EndRun();
+    throw;
+  }
+  FRunPage->EndRun();
+}
+
+bool TConvertWizard::SaveIfChanged() {
+  try {
+    FViewConfiguration->SaveAllViews();
+    app::TSessionManager* manager = WindowSessionManager();
+    if (manager == nullptr || !manager->ConfirmSave(*FSession)) return true;
+    if (!FViewConfiguration->ValidateAll()) return false;
+    return SaveSession(*manager);
+  } catch (const std::exception& error) {
+    // The wizard stays open, so the changed session is not lost without a word.
+    Dialogs().Message(FRunPage, error.what());
+    return false;
+  }
+}
+
+void TConvertWizard::Save() {
+  if (!FViewConfiguration->ValidateAll()) return;
+  FViewConfiguration->SaveAllViews();
+  if (app::TSessionManager* manager = WindowSessionManager()) SaveSession(*manager);
+}
+
+bool TConvertWizard::SaveSession(app::TSessionManager& manager) {
+  const bool saved = manager.SaveSession(*FSession);
+  const app::TSaveDialogResult& answer = WindowSessionSaveView().LastResult();
+  if (saved && answer.Saved && answer.MakeBatch &&
+      (manager.BatchFileCreator() == nullptr ||
+       manager.BatchFileCreator()->CreateDialog() == nullptr))
+    Dialogs().Message(FRunPage, "Create Batch File is not available yet.");
+  return saved;
+}
+
+void InstallExportWizards() {
+  static QElapsedTimer pumped;
+  pumped.start();
+  conversion::SetRecordPump([] {
+    if (pumped.elapsed() < 10) return;
+    QApplication::processEvents();
+    pumped.restart();
+  });
+  SetWizardLauncher([](QWidget* parent, const conversion::TConvertTypeOptions& options,
+                       const std::string& sessionFile) {
+    if (options.DestType() == "Excel" || options.DestType() == "ExcelSet") {
+      Dialogs().Message(parent, "Excel output is not available yet.");
+      return;
+    }
+    if (!options.IsOneToOne()) {
+      const std::string caption = options.ConvertType() == "TableSetToSelectFileSet"
+                                      ? "Export Tables To Files"
+                                      : "Export Similar Tables To File";
+      Dialogs().Message(parent, caption + " is not available yet.");
+      return;
+    }
+    TConvertWizard wizard(options, parent);
+    if (sessionFile.empty())
+      wizard.Execute();
+    else
+      wizard.LoadSessionFile(sessionFile);
+  });
+}
+
+}  // namespace ui

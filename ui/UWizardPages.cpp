@@ -1,0 +1,472 @@
+#include "ui/UWizardPages.h"
+
+#include "ui/EUi.h"
+#include "ui/UControls.h"
+#include "ui/UDialogs.h"
+#include "ui/UGuard.h"
+
+#include "conversion/UConvertSession.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+
+QLabel* NewLabel(QWidget* parent, const char* name, const char* caption) {
+  auto* label = new QLabel(caption, parent);
+  label->setObjectName(name);
+  return label;
+}
+
+QComboBox* NewCombo(QWidget* parent, const char* name, const std::vector<std::string>& items,
+                    bool editable) {
+  auto* combo = new QComboBox(parent);
+  combo->setObjectName(name);
+  combo->setEditable(editable);
+  for (const std::string& item : items) combo->addItem(Q(item));
+  return combo;
+}
+
+QPushButton* NewButton(QWidget* parent, const char* name, const char* caption) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  button->setAutoDefault(false);
+  return button;
+}
+
+QSpinBox* NewSpin(QWidget* parent, const char* name) {
+  auto* spin = new QSpinBox(parent);
+  spin->setObjectName(name);
+  spin->setRange(0, 2147483647);
+  return spin;
+}
+
+QTableWidget* NewGrid(QWidget* parent, const char* name, const QStringList& headers) {
+  auto* grid = new QTableWidget(0, static_cast<int>(headers.size()), parent);
+  grid->setObjectName(name);
+  grid->setHorizontalHeaderLabels(headers);
+  grid->horizontalHeader()->setStretchLastSection(true);
+  return grid;
+}
+
+const std::vector<std::string> kEncodings = {"ANSI", "UTF-8", "UTF-8 + BOM", "Unicode"};
+
+}  // namespace
+
+std::string DocumentsFolder() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty()) folder = QDir::homePath();
+  return folder.toStdString() + "/";
+}
+
+TWizardDlg::TWizardDlg(QWidget* parent, const char* formName, bool withNavigation)
+    : QDialog(parent),
+      FImage(new QListWidget(this)),
+      FWork(new QWidget(this)),
+      FWorkLayout(new QGridLayout(FWork)),
+      FBottom(new QWidget(this)) {
+  setObjectName(formName);
+  setWindowTitle("Wizard Dlg");
+  FImage->setObjectName("wimg1");
+  FImage->setFixedWidth(140);
+  FImage->setFocusPolicy(Qt::NoFocus);
+  FWork->setObjectName("pnlWork");
+  FBottom->setObjectName("pnlBottom");
+  auto* right = new QWidget(this);
+  right->setObjectName("pnlRight");
+  auto* rightLayout = new QVBoxLayout(right);
+  rightLayout->setContentsMargins(0, 0, 0, 0);
+  rightLayout->addWidget(FWork, 1);
+  rightLayout->addWidget(FBottom);
+  auto* bar = new QHBoxLayout(FBottom);
+  bar->setContentsMargins(0, 0, 0, 0);
+  bar->addStretch(1);
+  auto* layout = new QHBoxLayout(this);
+  layout->addWidget(FImage);
+  layout->addWidget(right, 1);
+  if (withNavigation) {
+    QPushButton* back = NewButton(FBottom, "btnBack", "Back");
+    QPushButton* next = NewButton(FBottom, "btnNext", "Next");
+    next->setDefault(true);
+    next->setAutoDefault(true);
+    QPushButton* cancel = NewButton(FBottom, "btnCancel", "Cancel");
+    for (QPushButton* button : {back, next, cancel}) bar->addWidget(button);
+    connect(back, &QPushButton::clicked, this, Guarded([this] { DoBack(); }));
+    connect(next, &QPushButton::clicked, this, Guarded([this] { DoNext(); }));
+    connect(cancel, &QPushButton::clicked, this, Guarded([this] { close(); }));
+  }
+  resize(720, 500);
+}
+
+void TWizardDlg::AddBarButton(QPushButton* button) {
+  FBottom->layout()->addWidget(button);
+}
+
+void TWizardDlg::SetSteps(const TStepList& steps, int index) {
+  FImage->clear();
+  for (const auto& [caption, text] : steps) {
+    auto* item = new QListWidgetItem(Q(caption + "\n  " + text), FImage);
+    item->setData(Qt::UserRole, Q(caption));
+  }
+  if (index >= 0 && index < static_cast<int>(steps.size())) {
+    FImage->setCurrentRow(index);
+    setWindowTitle(Q(steps[static_cast<std::size_t>(index)].first));
+  }
+}
+
+void TWizardDlg::HideBackButton() {
+  if (QWidget* back = findChild<QWidget*>("btnBack")) back->hide();
+}
+
+void TWizardDlg::DoBack() {
+  if (OnBack) OnBack(this);
+}
+
+void TWizardDlg::DoNext() {
+  if (OnNext) OnNext(this);
+}
+
+void TWizardDlg::DoClose() {
+  if (OnPageClose) OnPageClose(this);
+}
+
+void TWizardDlg::reject() {
+  if (FClosing) return;
+  FClosing = true;
+  QDialog::reject();
+  FClosing = false;
+  try {
+    DoClose();
+  } catch (const std::exception& error) {
+    HandleUiException(error.what());
+  }
+}
+
+TConvertDlg::TConvertDlg(QWidget* parent, const char* formName)
+    : TWizardDlg(parent, formName, false),
+      FBtnBack(NewButton(this, "btnBack", "Back")),
+      FBtnStop(NewButton(this, "btnStop", "Stop")),
+      FBtnClose(NewButton(this, "btnClose", "Close")),
+      FBtnSaveSession(NewButton(this, "btnSaveSession", "Save Session")),
+      FBtnView(NewButton(this, "btnView", "View")),
+      FMemOutput(new QPlainTextEdit(this)) {
+  FBtnClose->setToolTip("Close wizard and see import results");
+  for (QPushButton* button : {FBtnBack, FBtnStop, FBtnClose, FBtnSaveSession, FBtnView})
+    AddBarButton(button);
+  FBtnStop->setEnabled(false);
+  FBtnView->setEnabled(false);
+  FMemOutput->setObjectName("memOutput");
+  FMemOutput->setReadOnly(true);
+  connect(FBtnBack, &QPushButton::clicked, this, Guarded([this] { DoBack(); }));
+  connect(FBtnStop, &QPushButton::clicked, this, Guarded([this] {
+            if (OnStop) OnStop(this);
+            FMemOutput->appendPlainText("Stopped");
+            FBtnClose->setEnabled(true);
+          }));
+  connect(FBtnClose, &QPushButton::clicked, this, Guarded([this] {
+            if (!OnCloseQuery || OnCloseQuery(this)) close();
+          }));
+  connect(FBtnSaveSession, &QPushButton::clicked, this, Guarded([this] {
+            if (OnSaveSession) OnSaveSession(this);
+          }));
+  connect(FBtnView, &QPushButton::clicked, this, Guarded([this] {
+            if (OnViewOutput) OnViewOutput(this);
+          }));
+}
+
+void TConvertDlg::SetRunning(bool running) {
+  FRunning = running;
+  for (QPushButton* button : {FBtnBack, FBtnClose, FBtnSaveSession, FBtnView})
+    button->setEnabled(!running);
+  FBtnStop->setEnabled(running);
+}
+
+void TConvertDlg::BeginRun() {
+  SetRunning(true);
+}
+
+void TConvertDlg::EndRun() {
+  SetRunning(false);
+}
+
+TOpenTableDlg::TOpenTableDlg(QWidget* parent) : TWizardDlg(parent, "OpenTableDlg") {
+  QGridLayout* grid = WorkLayout();
+  grid->addWidget(NewLabel(Work(), "lblSourceSchema", "Schema"), 0, 0);
+  grid->addWidget(NewCombo(Work(), "cbbSourceSchema", {}, false), 0, 1);
+  auto* views = new QCheckBox("Show Views", Work());
+  views->setObjectName("chkShowViews");
+  grid->addWidget(views, 0, 2);
+  grid->addWidget(NewLabel(Work(), "lblSourceTable", "Table"), 1, 0);
+  grid->addWidget(NewCombo(Work(), "cbbSourceTable", {}, false), 1, 1, 1, 2);
+  grid->addWidget(NewLabel(Work(), "Label1", "Max show 10 records in this grid"), 2, 0, 1, 3);
+  grid->addWidget(NewGrid(Work(), "grdData", {}), 3, 0, 1, 3);
+  grid->setRowStretch(3, 1);
+  grid->setColumnStretch(1, 1);
+}
+
+TOpenQueryDlg::TOpenQueryDlg(QWidget* parent) : TWizardDlg(parent, "OpenQueryDlg") {
+  QGridLayout* grid = WorkLayout();
+  grid->addWidget(NewLabel(Work(), "lblQuery", "Query"), 0, 0);
+  auto* wrap = new QToolButton(Work());
+  wrap->setObjectName("tbWrap");
+  wrap->setText("Word Wrap");
+  wrap->setCheckable(true);
+  grid->addWidget(wrap, 0, 1, Qt::AlignRight);
+  auto* sql = new QPlainTextEdit(Work());
+  sql->setObjectName("edtSql");
+  sql->setLineWrapMode(QPlainTextEdit::NoWrap);
+  connect(wrap, &QToolButton::toggled, sql, [sql](bool on) {
+    sql->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  });
+  grid->addWidget(sql, 1, 0, 1, 2);
+  grid->addWidget(NewButton(Work(), "btnGetFields", "Show Data"), 2, 1, Qt::AlignRight);
+  grid->addWidget(NewLabel(Work(), "Label1", "Max show 10 records in this grid"), 2, 0);
+  grid->addWidget(NewGrid(Work(), "grdData", {}), 3, 0, 1, 2);
+  grid->setRowStretch(1, 1);
+  grid->setRowStretch(3, 1);
+  grid->setColumnStretch(0, 1);
+}
+
+TSaveFileDlg::TSaveFileDlg(QWidget* parent, const char* formName, bool /*numericColumn*/)
+    : TWizardDlg(parent, formName) {
+  QGridLayout* grid = WorkLayout();
+  const int row = NextRow();
+  grid->addWidget(NewLabel(Work(), "Label3", "Filename:"), row, 0);
+  auto* file = new QLineEdit(Work());
+  file->setObjectName("edtDataFile");
+  grid->addWidget(file, row, 1);
+  auto* browse = new QToolButton(Work());
+  browse->setObjectName("btnBrowseDataFile");
+  browse->setText("...");
+  grid->addWidget(browse, row, 2);
+  connect(browse, &QToolButton::clicked, this, Guarded([this, file] {
+            if (auto name = Dialogs().SaveFile(this, "Save As", FFilter, FDefaultExt))
+              file->setText(Q(*name));
+          }));
+  const int encodingRow = NextRow();
+  grid->addWidget(NewLabel(Work(), "lblEncoding", "Encoding:"), encodingRow, 0);
+  grid->addWidget(NewCombo(Work(), "cbbEncoding", kEncodings, false), encodingRow, 1);
+  grid->setColumnStretch(1, 1);
+}
+
+void TSaveFileDlg::AddFieldGrid(bool numericColumn) {
+  QGridLayout* grid = WorkLayout();
+  const int row = NextRow();
+  grid->addWidget(NewLabel(Work(), "lbl4", "Columns Map"), row, 0);
+  QStringList headers = {"Include", "Source Column", "Destination Column", "Date Format", "NullIf"};
+  if (numericColumn) headers << "IsNumeric";
+  QTableWidget* fields = NewGrid(Work(), "grdFields", headers);
+  const int gridRow = NextRow();
+  grid->addWidget(fields, gridRow, 0, 1, 3);
+  grid->setRowStretch(gridRow, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(NewButton(Work(), "btnSelectAll", "Select All"));
+  buttons->addWidget(NewButton(Work(), "btnSelectNone", "Select None"));
+  grid->addLayout(buttons, NextRow(), 0, 1, 3);
+}
+
+void TSaveFileDlg::SetFileKind(const std::string& defaultExt, const std::string& filter) {
+  FDefaultExt = defaultExt;
+  FFilter = filter;
+  if (QWidget* file = findChild<QWidget*>("edtDataFile")) {
+    file->setProperty("defaultExt", Q(defaultExt));
+    file->setProperty("filter", Q(filter));
+  }
+}
+
+TSaveTxtDlg::TSaveTxtDlg(QWidget* parent) : TSaveFileDlg(parent, "SaveTxtDlg", false) {
+  QGridLayout* grid = WorkLayout();
+  int row = NextRow();
+  grid->addWidget(NewLabel(Work(), "Label4", "Delimiter:"), row, 0);
+  QComboBox* delimiter =
+      NewCombo(Work(), "cbbDelimiter", {",", "|", "#", "TAB", "WHITESPACE"}, true);
+  delimiter->setCurrentText("|");
+  grid->addWidget(delimiter, row, 1);
+  grid->addWidget(NewButton(Work(), "btnDelimiterCustom", "..."), row, 2);
+  row = NextRow();
+  grid->addWidget(NewLabel(Work(), "Label5", "Quoted By:"), row, 0);
+  grid->addWidget(NewCombo(Work(), "cbbQuote", {"\"", "'", "None"}, true), row, 1);
+  grid->addWidget(NewButton(Work(), "btnQuoteCustom", "..."), row, 2);
+  auto* header = new QCheckBox("Field Name In File Header", Work());
+  header->setObjectName("chkHeader");
+  grid->addWidget(header, NextRow(), 1);
+  auto* crlf = new QCheckBox("Replace CRLF With Space", Work());
+  crlf->setObjectName("chkReplaceCRLF");
+  grid->addWidget(crlf, NextRow(), 1);
+  AddFieldGrid(false);
+  SetFileKind("txt", "Text file (*.txt)|*.txt");
+}
+
+void TSaveTxtDlg::SetMode(const std::string& mode) {
+  auto* delimiter = findChild<QComboBox*>("cbbDelimiter");
+  if (mode == "Txt") {
+    SetFileKind("txt", "Text file (*.txt)|*.txt");
+  } else if (mode == "Csv") {
+    delimiter->setCurrentText(",");
+    SetFileKind("csv", "CSV file (*.csv)|*.csv");
+  } else if (mode == "Tsv") {
+    delimiter->setCurrentText("TAB");
+    SetFileKind("tsv", "TSV file (*.tsv)|*.tsv");
+  }
+}
+
+TSaveXmlDlg::TSaveXmlDlg(QWidget* parent) : TSaveFileDlg(parent, "SaveXmlDlg", false) {
+  QGridLayout* grid = WorkLayout();
+  int row = NextRow();
+  grid->addWidget(NewLabel(Work(), "lblRootName", "Root Name:"), row, 0);
+  auto* root = new QLineEdit(Work());
+  root->setObjectName("edtRootName");
+  grid->addWidget(root, row, 1);
+  row = NextRow();
+  grid->addWidget(NewLabel(Work(), "Label1", "Record Name:"), row, 0);
+  auto* record = new QLineEdit(Work());
+  record->setObjectName("edtRecordName");
+  grid->addWidget(record, row, 1);
+  row = NextRow();
+  grid->addWidget(NewLabel(Work(), "lblFieldNodeType", "Node Type:"), row, 0);
+  grid->addWidget(NewCombo(Work(), "cbbFieldNodeType", {"Child Element", "Attribute"}, false), row,
+                  1);
+  AddFieldGrid(false);
+  SetFileKind("xml", "Xml file (*.xml)|*.xml");
+}
+
+TSaveJsonDlg::TSaveJsonDlg(QWidget* parent) : TSaveFileDlg(parent, "SaveJsonDlg", true) {
+  QGridLayout* grid = WorkLayout();
+  const int row = NextRow();
+  grid->addWidget(NewLabel(Work(), "lblJsonFormat", "JSON Format:"), row, 0);
+  grid->addWidget(NewCombo(Work(), "cbbJsonFormat",
+                           {"Array With Name", "Array Without Name", "MongoDB Export Format",
+                            "JSON Lines", "One By One"},
+                           false),
+                  row, 1);
+  auto* name = new QLineEdit(Work());
+  name->setObjectName("edtArrayName");
+  grid->addWidget(name, row, 2);
+  AddFieldGrid(true);
+  SetFileKind("json", "Json file (*.json)|*.json");
+}
+
+TSaveHtmlDlg::TSaveHtmlDlg(QWidget* parent) : TSaveFileDlg(parent, "SaveHtmlDlg", false) {
+  AddFieldGrid(false);
+  SetFileKind("html", "Html file (*.html)|*.html");
+}
+
+TSaveSqlDlg::TSaveSqlDlg(QWidget* parent) : TSaveFileDlg(parent, "SaveSqlDlg", true) {
+  QGridLayout* grid = WorkLayout();
+  int row = NextRow();
+  grid->addWidget(NewLabel(Work(), "Label1", "DB Type:"), row, 0);
+  grid->addWidget(
+      NewCombo(Work(), "cbbDBType",
+               {"Access", "DB2", "DBF", "MySQL", "Oracle", "PostgreSQL", "SQL Server", "SQLite"},
+               false),
+      row, 1);
+  row = NextRow();
+  grid->addWidget(NewLabel(Work(), "Label2", "Table Name:"), row, 0);
+  auto* table = new QLineEdit(Work());
+  table->setObjectName("edtTable");
+  grid->addWidget(table, row, 1);
+  row = NextRow();
+  grid->addWidget(NewLabel(Work(), "Label4", "Convert Mode: "), row, 0);
+  grid->addWidget(NewCombo(Work(), "cbbMode", {"Insert", "Update", "Upsert"}, false), row, 1);
+  row = NextRow();
+  grid->addWidget(NewLabel(Work(), "lblUpdateKey", "Update Key:"), row, 0);
+  auto* key = new QLineEdit(Work());
+  key->setObjectName("edtUpdateKey");
+  grid->addWidget(key, row, 1);
+  QComboBox* keys = NewCombo(Work(), "cbbUpdateKey", {}, false);
+  keys->hide();
+  grid->addWidget(keys, row, 2);
+  AddFieldGrid(true);
+  if (QTableWidget* fields = findChild<QTableWidget*>("grdFields")) fields->hideColumn(5);
+  SetFileKind("sql", "Sql file (*.sql)|*.sql");
+}
+
+TSimpleSummaryDlg::TSimpleSummaryDlg(QWidget* parent) : TSummaryDlg(parent, "SimpleSummaryDlg") {
+  QGridLayout* grid = WorkLayout();
+  grid->addWidget(NewLabel(Work(), "lbl1", "Summary"), 0, 0);
+  auto* memo = new QPlainTextEdit(Work());
+  memo->setObjectName("memSummary");
+  memo->setReadOnly(true);
+  grid->addWidget(memo, 1, 0, 1, 4);
+  grid->setRowStretch(1, 1);
+  grid->addWidget(NewLabel(Work(), "lbl2", "Convert Rows "), 2, 0);
+  QComboBox* rows = NewCombo(Work(), "cbbConvertRows", {"All", "Part"}, false);
+  grid->addWidget(rows, 2, 1);
+  QSpinBox* count = NewSpin(Work(), "edtConvertRows");
+  count->hide();
+  grid->addWidget(count, 2, 2);
+  connect(rows, &QComboBox::currentTextChanged, count,
+          [count](const QString& text) { count->setVisible(text == "Part"); });
+  grid->addWidget(NewLabel(Work(), "lblSkipRows", "Skip Rows"), 3, 0);
+  grid->addWidget(NewSpin(Work(), "edtSkipRows"), 3, 1);
+  grid->addWidget(NewLabel(Work(), "lblErrorsToAllow", "Errors to allow"), 4, 0);
+  grid->addWidget(NewSpin(Work(), "edtErrorsToAllow"), 4, 1);
+  grid->addWidget(NewLabel(Work(), "Label1", "Log File"), 5, 0);
+  auto* log = new QLineEdit(Work());
+  log->setObjectName("edtLogFile");
+  grid->addWidget(log, 5, 1, 1, 3);
+  grid->setColumnStretch(3, 1);
+}
+
+void TSimpleSummaryDlg::ShowSession(const conversion::TTaskSession& session) {
+  findChild<QPlainTextEdit*>("memSummary")->setPlainText(Q(session.GetSummary()));
+}
+
+TOutputDlg::TOutputDlg(QWidget* parent) : TConvertDlg(parent, "OutputDlg") {
+  QGridLayout* grid = WorkLayout();
+  grid->addWidget(NewLabel(Work(), "lblNotify", ""), 0, 0);
+  auto* bar = new QProgressBar(Work());
+  bar->setObjectName("pbConvert");
+  bar->setTextVisible(false);
+  grid->addWidget(bar, 1, 0);
+  grid->addWidget(NewLabel(Work(), "lblPercent", ""), 2, 0);
+  grid->addWidget(NewLabel(Work(), "lblMessage", ""), 3, 0);
+  grid->addWidget(NewLabel(Work(), "lblOutput", "Output"), 4, 0);
+  FMemOutput->setParent(Work());
+  grid->addWidget(FMemOutput, 5, 0);
+  grid->setRowStretch(5, 1);
+  QPalette palette = findChild<QLabel*>("lblNotify")->palette();
+  palette.setColor(QPalette::WindowText, Qt::blue);
+  findChild<QLabel*>("lblNotify")->setPalette(palette);
+}
+
+std::unique_ptr<TWizardDlg> NewDialog(const std::string& itemType, const std::string& dlgType,
+                                      QWidget* parent) {
+  if (dlgType == "Source" && itemType == "Table") return std::make_unique<TOpenTableDlg>(parent);
+  if (dlgType == "Source" && itemType == "Query") return std::make_unique<TOpenQueryDlg>(parent);
+  if (dlgType == "Dest") {
+    if (itemType == "Txt" || itemType == "Csv" || itemType == "Tsv") {
+      auto page = std::make_unique<TSaveTxtDlg>(parent);
+      page->SetMode(itemType);
+      return page;
+    }
+    if (itemType == "Xml") return std::make_unique<TSaveXmlDlg>(parent);
+    if (itemType == "Json") return std::make_unique<TSaveJsonDlg>(parent);
+    if (itemType == "Html") return std::make_unique<TSaveHtmlDlg>(parent);
+    if (itemType == "Sql") return std::make_unique<TSaveSqlDlg>(parent);
+  }
+  if (dlgType == "Summary") return std::make_unique<TSimpleSummaryDlg>(parent);
+  if (dlgType == "Convert" && itemType.find("Set") == std::string::npos)
+    return std::make_unique<TOutputDlg>(parent);
+  throw EUi("Error ItemType/DlgType: " + itemType + "/" + dlgType);
+}
+
+}  // namespace ui

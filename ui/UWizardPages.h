@@ -1,0 +1,171 @@
+// The page forms of the export wizards: the common frame (step list down the left, the page's
+// controls, the button bar), the source, destination, summary and run pages, and NewDialog, which
+// makes the page of an item type and a page kind. The pages carry no logic of their own beyond
+// raising the wizard's events; the parts find their controls by name.
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QGridLayout;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace conversion {
+class TTaskSession;
+}
+
+namespace ui {
+
+// name = the step's caption, value = its text.
+using TStepList = std::vector<std::pair<std::string, std::string>>;
+
+class TWizardDlg : public QDialog {
+ public:
+  TWizardDlg(QWidget* parent, const char* formName, bool withNavigation = true);
+
+  std::function<void(QObject* sender)> OnBack;
+  std::function<void(QObject* sender)> OnNext;
+  std::function<void(QObject* sender)> OnPageClose;
+
+  // One step item per entry, the one at index selected; the caption becomes that entry's name.
+  void SetSteps(const TStepList& steps, int index);
+  void HideBackButton();
+  void DoBack();
+  void DoNext();
+  void DoClose();
+  QListWidget* Image() const { return FImage; }
+  QWidget* Work() const { return FWork; }
+  QGridLayout* WorkLayout() const { return FWorkLayout; }
+
+  // Escape and the close box close the page (and with it the wizard).
+  void reject() override;
+
+ protected:
+  // The button bar's row, for pages that add their own buttons.
+  void AddBarButton(QPushButton* button);
+
+ private:
+  QListWidget* FImage;
+  QWidget* FWork;
+  QGridLayout* FWorkLayout;
+  QWidget* FBottom;
+  bool FClosing = false;
+};
+
+class TSummaryDlg : public TWizardDlg {
+ public:
+  using TWizardDlg::TWizardDlg;
+  virtual void ShowSession(const conversion::TTaskSession& session) = 0;
+};
+
+class TConvertDlg : public TWizardDlg {
+ public:
+  TConvertDlg(QWidget* parent, const char* formName);
+  virtual void BeginRun();
+  virtual void EndRun();
+  bool Running() const { return FRunning; }
+
+  std::function<void(QObject* sender)> OnStop;
+  std::function<void(QObject* sender)> OnSaveSession;
+  // Answers whether the page may close.
+  std::function<bool(QObject* sender)> OnCloseQuery;
+  std::function<void(QObject* sender)> OnViewOutput;
+
+ protected:
+  void SetRunning(bool running);
+  QPushButton* FBtnBack;
+  QPushButton* FBtnStop;
+  QPushButton* FBtnClose;
+  QPushButton* FBtnSaveSession;
+  QPushButton* FBtnView;
+  QPlainTextEdit* FMemOutput;
+
+ private:
+  bool FRunning = false;
+};
+
+class TOpenTableDlg : public TWizardDlg {
+ public:
+  explicit TOpenTableDlg(QWidget* parent);
+};
+
+class TOpenQueryDlg : public TWizardDlg {
+ public:
+  explicit TOpenQueryDlg(QWidget* parent);
+};
+
+// The frame of a page that writes one file: "Label3" "Filename:", "edtDataFile" with its browse
+// button, the encoding list and the field grid; the default extension and filter sit on the edit.
+class TSaveFileDlg : public TWizardDlg {
+ public:
+  TSaveFileDlg(QWidget* parent, const char* formName, bool numericColumn);
+  void SetFileKind(const std::string& defaultExt, const std::string& filter);
+  const std::string& DefaultExt() const { return FDefaultExt; }
+
+ protected:
+  // The row below which a format puts its own controls.
+  int NextRow() { return FRow++; }
+  void AddFieldGrid(bool numericColumn);
+
+ private:
+  std::string FDefaultExt = "txt";
+  std::string FFilter;
+  int FRow = 0;
+};
+
+class TSaveTxtDlg : public TSaveFileDlg {
+ public:
+  explicit TSaveTxtDlg(QWidget* parent);
+  // "Txt", "Csv" or "Tsv": delimiter, default extension and filter; any other mode nothing.
+  void SetMode(const std::string& mode);
+};
+
+class TSaveXmlDlg : public TSaveFileDlg {
+ public:
+  explicit TSaveXmlDlg(QWidget* parent);
+};
+
+class TSaveJsonDlg : public TSaveFileDlg {
+ public:
+  explicit TSaveJsonDlg(QWidget* parent);
+};
+
+class TSaveHtmlDlg : public TSaveFileDlg {
+ public:
+  explicit TSaveHtmlDlg(QWidget* parent);
+};
+
+class TSaveSqlDlg : public TSaveFileDlg {
+ public:
+  explicit TSaveSqlDlg(QWidget* parent);
+};
+
+class TSimpleSummaryDlg : public TSummaryDlg {
+ public:
+  explicit TSimpleSummaryDlg(QWidget* parent);
+  void ShowSession(const conversion::TTaskSession& session) override;
+};
+
+class TOutputDlg : public TConvertDlg {
+ public:
+  explicit TOutputDlg(QWidget* parent);
+};
+
+// The page of an item type ("Table", "Query", "Txt", "Csv", ...) and a page kind ("Source",
+// "Dest", "Summary", "Convert"); throws "Error ItemType/DlgType: <item type>/<page kind>".
+std::unique_ptr<TWizardDlg> NewDialog(const std::string& itemType, const std::string& dlgType,
+                                      QWidget* parent);
+
+// The user's documents folder, with a trailing "/".
+std::string DocumentsFolder();
+
+}  // namespace ui

@@ -1,0 +1,175 @@
+#include "UiTests.h"
+
+#include "ui/UDialogs.h"
+#include "ui/UExportWizard.h"
+
+#include "conversion/UConvertSession.h"
+#include "conversion/UConvertTypeOptions.h"
+#include "conversion/UFileDestOptions.h"
+#include "conversion/UQuerySourceOptions.h"
+#include "conversion/USessionObjectFactory.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+void SaveScreenshot(QWidget* widget, const char* name);
+
+namespace {
+
+std::unique_ptr<conversion::TLombericSessionObjectFactory> gFactory;
+std::vector<std::string> gLines;
+
+std::unique_ptr<ui::TConvertWizard> NewQueryWizard(const std::string& destType) {
+  auto options = conversion::TConvertTypeOptions::FromConvertType("QueryToSelectFile");
+  options->SetDestType(destType);
+  return std::make_unique<ui::TConvertWizard>(*options, nullptr);
+}
+
+}  // namespace
+
+void TExportWizardTest::init() {
+  gFactory = conversion::TLombericSessionObjectFactory::Create();
+  conversion::SetSessionObjectFactory(gFactory.get());
+  gLines.clear();
+  ui::SetDialogs(std::make_unique<ui::TScriptedDialogs>(
+      [](const std::string& line) { gLines.push_back(line); }));
+}
+
+void TExportWizardTest::cleanup() {
+  ui::SetDialogs(nullptr);
+  conversion::SetSessionObjectFactory(nullptr);
+  gFactory.reset();
+}
+
+void TExportWizardTest::refreshStepFollowsTheTotal_data() {
+  QTest::addColumn<qint64>("total");
+  QTest::addColumn<qint64>("step");
+  QTest::newRow("50 rows: every row") << qint64(50) << qint64(1);
+  QTest::newRow("99 rows: every row") << qint64(99) << qint64(1);
+  QTest::newRow("5,000 rows: every 50th") << qint64(5000) << qint64(50);
+  QTest::newRow("10,000 rows: every 100th") << qint64(10000) << qint64(100);
+  QTest::newRow("1,000,000 rows: every 100th") << qint64(1000000) << qint64(100);
+  QTest::newRow("150 rows: rounded up") << qint64(150) << qint64(2);
+}
+
+void TExportWizardTest::refreshStepFollowsTheTotal() {
+  QFETCH(qint64, total);
+  QFETCH(qint64, step);
+  ui::TGUIProgressMonitor monitor;
+  monitor.SetUpdateInterval(total);
+  QCOMPARE(monitor.UpdateStep(), step);
+}
+
+void TExportWizardTest::anUnknownTotalFollowsThePosition() {
+  QProgressBar bar;
+  QLabel message, percent, notify;
+  ui::TGUIProgressMonitor monitor;
+  monitor.Bind(&bar, &message, &percent, &notify);
+  monitor.StartNow();
+  monitor.SetTotal(-1);
+  monitor.SetUpdateInterval(-1);
+  monitor.Progress(7);
+  QCOMPARE(bar.maximum(), 8);
+  QCOMPARE(bar.value(), 7);
+  QVERIFY2(message.text().startsWith("7 records / > 7 records    Elapsed: "),
+           qPrintable(message.text()));
+  monitor.Finish(9);
+  QCOMPARE(bar.maximum(), 9);
+  QCOMPARE(bar.value(), 9);
+  // A known total shows its percentage.
+  monitor.SetTotal(4);
+  monitor.SetUpdateInterval(4);
+  monitor.Progress(1);
+  QCOMPARE(percent.text(), QString("25 %"));
+}
+
+void TExportWizardTest::pagesStepsAndValidationOfAQueryWizard() {
+  auto wizard = NewQueryWizard("Csv");
+  const auto& pages = wizard->Pages();
+  QCOMPARE(pages.size(), std::size_t(4));
+  const QStringList captions = {"Source", "Target", "Summary", "Convert"};
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    QCOMPARE(pages[i]->windowTitle(), captions[static_cast<int>(i)]);
+    QCOMPARE(pages[i]->Image()->currentRow(), static_cast<int>(i));
+    QCOMPARE(pages[i]->Image()->count(), 4);
+  }
+  QVERIFY(pages[0]->findChild<QPushButton*>("btnBack")->isHidden());
+  QVERIFY(!pages[1]->findChild<QPushButton*>("btnBack")->isHidden());
+  // A new CSV page: comma, UTF-8, the query's file in the documents folder.
+  QCOMPARE(pages[1]->findChild<QComboBox*>("cbbDelimiter")->currentText(), QString(","));
+  QCOMPARE(pages[1]->findChild<QComboBox*>("cbbEncoding")->currentText(), QString("UTF-8"));
+  for (auto& page : pages)
+    SaveScreenshot(page.get(), ("wizard_page_" + page->objectName()).toUtf8());
+
+  // Next on an empty query stays on the source page with the message.
+  pages[0]->show();
+  wizard->SourceNext();
+  QCOMPARE(gLines, std::vector<std::string>{"MSG\tPlease input query."});
+  QVERIFY(pages[0]->isVisible());
+  QVERIFY(!pages[1]->isVisible());
+
+  // A field map without a ticked row keeps the destination page.
+  pages[1]->show();
+  QTemporaryDir folder;
+  pages[1]->findChild<QLineEdit*>("edtDataFile")->setText(folder.filePath("out.csv"));
+  gLines.clear();
+  wizard->TargetNext();
+  QCOMPARE(gLines, std::vector<std::string>{"MSG\tplease select table fields."});
+  QVERIFY(!pages[2]->isVisible());
+  for (auto& page : pages) page->hide();
+}
+
+void TExportWizardTest::cancelOnAnyPageClosesEveryPageOnce() {
+  for (int cancelled = 0; cancelled < 3; ++cancelled) {
+    auto wizard = NewQueryWizard("Txt");
+    const auto& pages = wizard->Pages();
+    int closes = 0;
+    for (auto& page : pages) {
+      auto original = page->OnPageClose;
+      page->OnPageClose = [&closes, original](QObject* sender) {
+        ++closes;
+        original(sender);
+      };
+      page->show();
+    }
+    QTest::mouseClick(
+        pages[static_cast<std::size_t>(cancelled)]->findChild<QPushButton*>("btnCancel"),
+        Qt::LeftButton);
+    for (auto& page : pages) QVERIFY(!page->isVisible());
+    // The cancelled page and each page the wizard closed report once; nothing re-enters.
+    QCOMPARE(closes, 4);
+  }
+}
+
+void TExportWizardTest::aLoadedSessionKeepsWhatThePagesCannotShow() {
+  auto wizard = NewQueryWizard("Txt");
+  conversion::TConvertSession& session = wizard->Session();
+  auto& dest = static_cast<conversion::TFileDestOptions&>(session.DestSetOptions().DestOptions());
+  // An encoding the list lacks survives taking the page into the model.
+  dest.FileOptions().SetEncoding("Unicode Big Endian");
+  // More selected columns than destination fields: the rows past the fields keep their names.
+  conversion::TSourceOptions& source = session.SourceSetOptions().SourceOptions();
+  source.SetSelectedNames({"ID", "NAME", "BORN"});
+  source.SetSelectedIndexes({0, 1, 2});
+  dest.ClearFields();
+  dest.AddField({"KEY", "", "", false});
+  wizard->ViewConfiguration().LoadAllViews();
+  wizard->ViewConfiguration().SaveAllViews();
+  QCOMPARE(dest.FileOptions().Encoding(), std::string("Unicode Big Endian"));
+  auto* grid = wizard->Pages()[1]->findChild<QTableWidget*>("grdFields");
+  QCOMPARE(grid->rowCount(), 3);
+  QCOMPARE(grid->item(0, 2)->text(), QString("KEY"));
+  QCOMPARE(grid->item(2, 2)->text(), QString("BORN"));
+  QCOMPARE(dest.DestColumns(), (std::vector<std::string>{"KEY", "NAME", "BORN"}));
+}
