@@ -1,0 +1,76 @@
+// A DrawingML fragment: the document element, whatever its name, read as an object of each of the
+// property classes below the way `sstool fragment xpgParseDrawingCommon:CLASS` reads it (alternate
+// content resolved, every picture given a placeholder), then written back.
+#include "FuzzSupport.h"
+
+#include "spreadsheet/drawingml/xpgParseDrawingCommon.h"
+#include "spreadsheet/runtime/xpgPFragment.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace common = drawingml::xpgParseDrawingCommon;
+
+// Every picture's id names a placeholder image, saved back under the same id.
+class TPlaceholderImages : public ssruntime::TXPGImageStore {
+ public:
+  int FindImage(std::string_view, std::string_view imageRId) const override {
+    FIds.emplace_back(imageRId);
+    return static_cast<int>(FIds.size()) - 1;
+  }
+  std::string SaveImage(int image) override { return FIds.at(static_cast<std::size_t>(image)); }
+  ssruntime::TOPC_XLSX* Package() const override { return nullptr; }
+
+ private:
+  mutable std::vector<std::string> FIds;
+};
+
+// The classes a shape's properties are made of.
+constexpr const char* kClasses[] = {
+    "CT_Transform2D",
+    "CT_GroupTransform2D",
+    "CT_PresetGeometry2D",
+    "CT_CustomGeometry2D",
+    "CT_SolidColorFillProperties",
+    "CT_GradientFillProperties",
+    "CT_BlipFillProperties",
+    "CT_PatternFillProperties",
+    "CT_LineProperties",
+    "CT_EffectList",
+    "CT_Color",
+};
+
+void ReadAndWrite(const ssruntime::TXPGClassInfo& info, const std::uint8_t* data,
+                  std::size_t size) {
+  const auto& unit = common::UnitInfo();
+  try {
+    fuzzing::TInputStream in(data, size);
+    TPlaceholderImages images;
+    drawingml::TXPGDrawingDocBase owner(&images);
+    owner.Errors().SetOnError([](ssruntime::TXpgPErrors&) {});
+    auto object = info.Create(&owner);
+    const ssruntime::TXPGReaderFactory makeReader = [](ssruntime::TXpgPErrors& errors,
+                                                       ssruntime::TXPGBase& root) {
+      return std::make_unique<drawingml::TXPGReaderAC>(errors, root);
+    };
+    const auto fragment =
+        ssruntime::XpgReadFragment(in, *object, owner.Errors(), unit.Namespaces, makeReader);
+    ssruntime::TMemoryStream out;
+    ssruntime::XpgWriteFragment(out, *object, info, fragment);
+  } catch (const ssruntime::ESpreadsheet&) {
+    // refused with a message
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  for (const char* name : kClasses) {
+    const auto* info = common::UnitInfo().FindClass(name);
+    if (info == nullptr) fuzzing::Fail("no DrawingML class of that name", name);
+    ReadAndWrite(*info, data, size);
+  }
+  return 0;
+}
