@@ -226,8 +226,9 @@ int RunPackage(const std::vector<std::string>& args) {
       } else if (IsRelationshipsPart(name)) {
         RewriteWith<ssruntime::xpgParseOPC::TXPGDocOPC>(data, rewritten, report);
       } else {
-        const auto found = sstool::PartKinds().find(KindOf(types, name));
-        if (found != sstool::PartKinds().end())
+        const std::string kind = KindOf(types, name);
+        const auto found = sstool::PartKinds().find(kind);
+        if (found != sstool::PartKinds().end() && sstool::PartOnlyKinds().count(kind) == 0)
           found->second(data, rewritten, report);
         else
           rewrite = false;

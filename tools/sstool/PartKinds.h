@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 namespace sstool {
@@ -23,8 +24,17 @@ inline std::map<std::string, TPartHandler>& PartKinds() {
   return kinds;
 }
 
-inline bool RegisterPartKind(const std::string& kind, TPartHandler handler) {
+// Kinds `sstool part` rewrites but `sstool package` copies as they are: their classes do not
+// hold every element of the part yet, and a package rewrite must lose nothing.
+inline std::set<std::string>& PartOnlyKinds() {
+  static std::set<std::string> kinds;
+  return kinds;
+}
+
+inline bool RegisterPartKind(const std::string& kind, TPartHandler handler,
+                             bool inPackages = true) {
   PartKinds().insert_or_assign(kind, std::move(handler));
+  if (!inPackages) PartOnlyKinds().insert(kind);
   return true;
 }
 

@@ -718,6 +718,10 @@ def emit_header(unit, description, include_dir, source_root):
         out.append(f"class {cls.cpp};")
         if cls.used_in_list:
             out.append(f"class {cls.cpp}XpgList;")
+    # Lists of hand-written classes too: generated parents hold them before they are defined.
+    for hand in unit.handwritten:
+        if hand.used_in_list:
+            out.append(f"class {hand.cpp}XpgList;")
     out.append("")
     out.append(f"}}  // namespace {unit.namespace}")
     out.append("")
