@@ -8,6 +8,7 @@
 #include "spreadsheet/runtime/XLSOPCXLSX5.h"
 #include "spreadsheet/runtime/XLSUtils5.h"
 #include "tools/common/ToolCommands.h"
+#include "tools/sstool/EngineCall.h"
 
 #include <iostream>
 
@@ -15,15 +16,7 @@ namespace {
 
 using namespace sscore;
 
-int EngineCall(const std::function<int()>& body) {
-  try {
-    return body();
-  } catch (const ssruntime::ESpreadsheet& error) {
-    std::cout.flush();
-    std::cerr << error.what() << "\n";
-    return 2;
-  }
-}
+using sstool::EngineCall;
 
 // Adds every file to one store; per file the image it gives or the warning reported.
 int RunImage(const std::vector<std::string>& args) {

@@ -5,6 +5,7 @@
 #include "spreadsheet/runtime/XLSZip5.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
 #include "tools/common/ToolCommands.h"
+#include "tools/sstool/EngineCall.h"
 
 #include <charconv>
 #include <cstdio>
@@ -15,15 +16,7 @@ namespace {
 
 using namespace ssruntime;
 
-// Runs body; an engine error becomes its message on stderr and exit status 2.
-int EngineCall(const std::function<int()>& body) {
-  try {
-    return body();
-  } catch (const ESpreadsheet& error) {
-    std::cerr << error.what() << "\n";
-    return 2;
-  }
-}
+using sstool::EngineCall;
 
 template <typename T>
 T ParseNumber(const std::string& text, int base = 10) {

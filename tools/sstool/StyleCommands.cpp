@@ -5,6 +5,7 @@
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
 #include "spreadsheet/runtime/ESpreadsheet.h"
 #include "tools/common/ToolCommands.h"
+#include "tools/sstool/EngineCall.h"
 
 #include <charconv>
 #include <cstdio>
@@ -16,15 +17,7 @@ namespace {
 
 using namespace sscore;
 
-int EngineCall(const std::function<int()>& body) {
-  try {
-    return body();
-  } catch (const ssruntime::ESpreadsheet& error) {
-    std::cout.flush();
-    std::cerr << error.what() << "\n";
-    return 2;
-  }
-}
+using sstool::EngineCall;
 
 int ParseInt(std::string_view text) {
   int value = 0;

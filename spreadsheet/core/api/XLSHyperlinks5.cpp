@@ -3,6 +3,7 @@
 
 #include "spreadsheet/runtime/XLSFormula5.h"
 #include "spreadsheet/runtime/XLSFormulaModel.h"
+#include "spreadsheet/runtime/XLSUtils5.h"
 
 #include <cctype>
 #include <vector>
@@ -67,14 +68,7 @@ bool HasUrlScheme(std::string_view text) {
 }
 
 void SplitFirst(std::string& text, char separator, std::string& head) {
-  const auto at = text.find(separator);
-  if (at == std::string::npos) {
-    head = std::move(text);
-    text.clear();
-    return;
-  }
-  head = text.substr(0, at);
-  text.erase(0, at + 1);
+  ssruntime::SplitAtChar(separator, text, head);
 }
 
 void SplitLast(std::string& text, char separator, std::string& tail) {
