@@ -7,7 +7,9 @@
 #include "ui/USessionSaveDlg.h"
 #include "ui/UWizardLauncher.h"
 
+#include "app/UAppSettings.h"
 #include "app/UBatchFileCreator.h"
+#include "app/UDBConvertApp.h"
 #include "conversion/UConvertSession.h"
 #include "conversion/UConvertStatus.h"
 #include "conversion/UConvertTypeOptions.h"
@@ -21,6 +23,8 @@
 #include "conversion/USessionObjectFactory.h"
 #include "conversion/USourceOptions.h"
 #include "conversion/UTableSourceOptions.h"
+#include "database/UDBLogon.h"
+#include "database/UDBObjectFactory.h"
 #include "exporters/UJsonExportOptions.h"
 #include "exporters/USqlExportOptions.h"
 #include "exporters/UTxtExportOptions.h"
@@ -28,6 +32,7 @@
 #include "foundation/UDataTypeUtil.h"
 #include "foundation/UFileUtil.h"
 #include "foundation/ULog.h"
+#include "foundation/USystemUtil.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -259,6 +264,21 @@ class TOneItemSourceController : public TSourceSetController {
 
 class TFileDestController : public TDestSetController {
  public:
+  // The last delimiter and quote of a text page outlive the wizard, per user.
+  ~TFileDestController() override {
+    try {
+      if (FDelimiter != nullptr && !FDelimiter->currentText().isEmpty())
+        foundation::WriteUserRegString(app::kProductRegKey, "Delimiter",
+                                       Text(FDelimiter->currentText()));
+      if (FQuote != nullptr && !FQuote->currentText().isEmpty())
+        foundation::WriteUserRegString(app::kProductRegKey, "QuotedBy",
+                                       Text(FQuote->currentText()));
+    } catch (const std::exception& error) {
+      foundation::TLog::Global().Error("Can not remember the text page's delimiter: " +
+                                       std::string(error.what()));
+    }
+  }
+
   conversion::TFileDestOptions& Dest() const {
     return static_cast<conversion::TFileDestOptions&>(
         static_cast<conversion::TDestSetOptions*>(Model())->DestOptions());
@@ -276,14 +296,11 @@ class TFileDestController : public TDestSetController {
     FType = Dest().DestType();
     if (Dest().FileOptions().Encoding().empty()) Dest().FileOptions().SetEncoding("UTF-8");
     if (FType == "Txt" || FType == "Csv" || FType == "Tsv") {
-      FDelimiter = page.Control<QComboBox>("cbbDelimiter");
-      FQuote = page.Control<QComboBox>("cbbQuote");
-      FHeader = page.Control<QCheckBox>("chkHeader");
-      FReplaceCRLF = page.Control<QCheckBox>("chkReplaceCRLF");
+      InitTextControls(page);
       auto& txt = static_cast<exporters::TTxtExportOptions&>(Dest().ExportOptions());
-      // A new session takes the page's delimiter for its mode.
+      // A new session takes the page's delimiter and quote.
       if (txt.Delimiter().empty()) txt.SetDelimiter(Text(FDelimiter->currentText()));
-      if (txt.QuotedBy().empty()) txt.SetQuotedBy("\"");
+      if (txt.QuotedBy().empty()) txt.SetQuotedBy(Text(FQuote->currentText()));
       if (txt.FileExt().empty()) txt.SetFileExt(Text(FFile->property("defaultExt").toString()));
     } else if (FType == "Xml") {
       FRootName = page.Control<QLineEdit>("edtRootName");
@@ -310,6 +327,35 @@ class TFileDestController : public TDestSetController {
       SetDefaultFileName("query");
       Dest().FileOptions().SetDestFile(Text(FFile->text()));
     }
+  }
+
+  // The text page's controls: a plain text page ("|") starts with the user's last delimiter,
+  // every text page with the user's last quote; "..." adds a delimiter or quote of one's own.
+  void InitTextControls(TPagePackage& page) {
+    FDelimiter = page.Control<QComboBox>("cbbDelimiter");
+    FQuote = page.Control<QComboBox>("cbbQuote");
+    FHeader = page.Control<QCheckBox>("chkHeader");
+    FReplaceCRLF = page.Control<QCheckBox>("chkReplaceCRLF");
+    if (FDelimiter->currentText() == "|") {
+      const std::string last = foundation::ReadUserRegString(app::kProductRegKey, "Delimiter");
+      if (!last.empty()) FDelimiter->setCurrentText(Q(last));
+    }
+    const std::string quote = foundation::ReadUserRegString(app::kProductRegKey, "QuotedBy");
+    if (!quote.empty()) FQuote->setCurrentText(Q(quote));
+    ConnectCustomButton(page.Control<QPushButton>("btnDelimiterCustom"), FDelimiter,
+                        "Custom Delimiter", "Delimiter");
+    ConnectCustomButton(page.Control<QPushButton>("btnQuoteCustom"), FQuote, "Custom Quote",
+                        "Quote");
+  }
+
+  static void ConnectCustomButton(QPushButton* button, QComboBox* combo, const char* caption,
+                                  const char* prompt) {
+    QObject::connect(button, &QPushButton::clicked, combo, Guarded([combo, caption, prompt] {
+                       const auto text = Dialogs().Input(combo->window(), caption, prompt, "");
+                       if (!text || text->empty()) return;
+                       if (combo->findText(Q(*text)) < 0) combo->addItem(Q(*text));
+                       combo->setCurrentIndex(combo->findText(Q(*text)));
+                     }));
   }
 
   void UpdateView() override {
@@ -690,12 +736,27 @@ class TExecuteController : public TConvertSessionExecuteController {
     FSession = session;
     FExecutor->SetSession(session);
   }
+  // A dead connection is reopened first; when that fails the logon has said why and nothing
+  // runs.
   void Run() override {
+    if (!CheckLogons()) return;
     FOutputer.SetLogFile(FSession->MiscOptions().LogFile());
     FOutputer.Clear();
     FOutputer.Output("Converting...");
     FExecutor->Execute();
   }
+  static bool CheckLogons() {
+    if (!app::TApp::HasInstance()) return true;
+    auto* application = dynamic_cast<app::TDBConvertApp*>(&app::TApp::Instance());
+    if (application == nullptr) return true;
+    bool connected = true;
+    if (database::TDBObjectFactory* source = application->SourceDBFactory())
+      connected = source->GetLogon().EnsureConnected() && connected;
+    if (database::TDBObjectFactory* target = application->TargetDBFactory())
+      connected = target->GetLogon().EnsureConnected() && connected;
+    return connected;
+  }
+
   void Stop() override {
     FExecutor->Stop();
     if (QWidget* window = FView == nullptr ? nullptr : FView->window())

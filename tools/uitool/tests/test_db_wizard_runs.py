@@ -1,0 +1,223 @@
+"""What the export wizards keep between runs and check before one, driven through uitool against
+the test database: the delimiter and quote remembered per user (read back from the registry
+store), the custom delimiter and quote buttons, the "recent.<ext>" copy of a window run (never of
+a command-line run), a dead connection that cannot be reopened, and the output viewer."""
+import configparser
+import csv
+import glob
+import os
+import subprocess
+import time
+import unittest
+
+from uitool_support import BRANNOCH, UITOOL, WindowCase
+from test_db_windows import DSN, LOGON_STANDARD, psql, PGHOST, PGPORT
+
+MAIN = "Brannoch -- *"
+REG = "Software\\Tarvolin\\Brannoch"
+
+
+def start(user="db2inst1"):
+    return (LOGON_STANDARD.replace("db2inst1", user).format(dsn=DSN) +
+            'wait "Start a task - Brannoch"\n'
+            'key "Start a task - Brannoch" Escape\n'
+            'gone "Start a task - Brannoch"\n')
+
+
+def open_wizard(command, fmt):
+    return ('menu "{m}" File/{c}\n'
+            'wait "Select Convert Type"\n'
+            'pick "Select Convert Type" rgTargetFormat {f}\n'
+            'click "Select Convert Type" btnNext\n'
+            'wait "Source"\n').format(m=MAIN, c=command, f=fmt)
+
+
+def table_to_target(fmt):
+    return (open_wizard("Export Table To File", fmt) +
+            'pick "Source" cbbSourceSchema SALES\n'
+            'pick "Source" cbbSourceTable ORDERS\n'
+            'click "Source" btnNext\n'
+            'wait "Target"\n')
+
+
+def run_and_close(extra=""):
+    return ('click "Target" btnNext\n'
+            'wait "Summary"\n'
+            'click "Summary" btnNext\n'
+            'wait "Convert"\n' + extra +
+            'click "Convert" btnClose\n'
+            'gone "Convert"\n')
+
+
+class WizardRuns(WindowCase):
+    def setUp(self):
+        if not DSN:
+            if os.environ.get("CI") == "true":
+                self.fail("the test database is not running (CI=true)")
+            self.skipTest("the test database is not running")
+        super().setUp()
+
+    def test_delimiter_and_quote_remembered_and_custom_buttons(self):
+        first = self.path("first.csv")
+        second = self.path("second.txt")
+        result = self.uitool((
+            start() + table_to_target("CSV") +
+            'set "Target" edtDataFile {first}\n'
+            # A custom quote is added once, and chosen.
+            'answer OK ~\n'
+            'click "Target" btnQuoteCustom\n'
+            'answer OK ~\n'
+            'click "Target" btnQuoteCustom\n'
+            'dump "Target" {csvpage}\n' + run_and_close() +
+            # The next plain text page starts with the last delimiter and quote.
+            table_to_target("TXT") +
+            'dump "Target" {txtpage}\n'
+            'set "Target" edtDataFile {second}\n'
+            'answer Cancel\n'
+            'click "Target" btnDelimiterCustom\n'
+            'answer OK ;\n'
+            'click "Target" btnDelimiterCustom\n'
+            'dump "Target" {custom}\n' + run_and_close() +
+            # A new CSV page keeps its own delimiter.
+            table_to_target("CSV") +
+            'dump "Target" {csvagain}\n'
+            'key "Target" Escape\n'
+            'gone "Target"\n'
+            'quit\n').format(first=first, second=second, csvpage=self.path("csvpage.json"),
+                            txtpage=self.path("txtpage.json"), custom=self.path("custom.json"),
+                            csvagain=self.path("csvagain.json")), "run")
+        events = self.events(result)
+        self.assertIn(["INPUT", "Custom Quote", "~"], events)
+        self.assertIn(["INPUT", "Custom Delimiter", "Cancel"], events)
+        self.assertIn(["INPUT", "Custom Delimiter", ";"], events)
+
+        quote = self.widget(self.dump("csvpage.json"), "cbbQuote")
+        self.assertEqual(quote["items"], ['"', "'", "None", "~"])
+        self.assertEqual(quote["text"], "~")
+        with open(first, newline="", encoding="utf-8") as handle:
+            rows = list(csv.reader(handle, delimiter=",", quotechar="~"))
+        self.assertEqual(rows[2][1], "Müller & Söhne")
+        with open(first, encoding="utf-8") as handle:
+            self.assertIn("~Alpha~", handle.read())
+
+        txt = self.dump("txtpage.json")
+        self.assertEqual(self.widget(txt, "cbbDelimiter")["text"], ",")
+        self.assertEqual(self.widget(txt, "cbbQuote")["text"], "~")
+        custom = self.widget(self.dump("custom.json"), "cbbDelimiter")
+        self.assertEqual(custom["items"], [",", "|", "#", "TAB", "WHITESPACE", ";"])
+        self.assertEqual(custom["text"], ";")
+        with open(second, newline="", encoding="utf-8") as handle:
+            rows = list(csv.reader(handle, delimiter=";", quotechar="~"))
+        self.assertEqual(rows[0][:2], ["ID", "CUSTOMER"])
+        self.assertEqual(rows[2][1], "Müller & Söhne")
+
+        self.assertEqual(self.widget(self.dump("csvagain.json"), "cbbDelimiter")["text"], ",")
+        registry = self.registry()
+        # The last page closed was the new CSV page.
+        self.assertEqual(registry.get(REG, "Delimiter"), ",")
+        self.assertEqual(registry.get(REG, "QuotedBy"), "~")
+
+    def test_window_run_leaves_a_recent_copy_and_the_command_line_none(self):
+        out = self.path("orders.sql")
+        session = self.path("orders.uld")
+        self.uitool((
+            start() + table_to_target("SQL") +
+            'pick "Target" cbbDBType PostgreSQL\n'
+            'set "Target" edtDataFile {out}\n' + run_and_close(
+                'click "Convert" btnSaveSession\n'
+                'wait "Save Session"\n'
+                'set "Save Session" edtSessionFile {session}\n'
+                'click "Save Session" btnSave\n'
+                'gone "Save Session"\n') +
+            'quit\n').format(out=out, session=session), "run")
+        copies = glob.glob(os.path.join(self.home, "**", "Brannoch", "recent.*"), recursive=True)
+        self.assertEqual(len(copies), 1, copies)
+        self.assertEqual(os.path.basename(copies[0]), "recent.uld")
+        parser = configparser.RawConfigParser(delimiters=("=",), strict=False)
+        parser.optionxform = str
+        parser.read(copies[0], encoding="utf-8")
+        section = parser[parser.sections()[0]]
+        self.assertEqual(section["DestFile"], out)
+        self.assertEqual(section["SourceTable"], "ORDERS")
+
+        # The same session from the command line writes its file and no recent copy.
+        os.remove(copies[0])
+        os.remove(out)
+        run = subprocess.run([BRANNOCH, "session=" + session, "db2_server=" + DSN,
+                              "db2_username=db2inst1", "db2_password=secret"],
+                             capture_output=True, text=True, env=self.env, timeout=120)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertTrue(os.path.exists(out))
+        self.assertEqual(glob.glob(os.path.join(self.home, "**", "Brannoch", "recent.*"), recursive=True), [])
+
+    def test_dead_connection_that_cannot_reopen_runs_nothing(self):
+        out = self.path("gone.csv")
+        ready = self.path("ready.json")
+        script = (start("db2gone") + open_wizard("Export Query To File", "CSV") +
+                  'set "Source" edtSql select 1 as "X"\n'
+                  'click "Source" btnGetFields\n'
+                  'click "Source" btnNext\n'
+                  'wait "Target"\n'
+                  'set "Target" edtDataFile {out}\n'
+                  'click "Target" btnNext\n'
+                  'wait "Summary"\n'
+                  'dump "Summary" {ready}\n'
+                  'sleep 4000\n'
+                  'click "Summary" btnNext\n'
+                  'wait "Convert"\n'
+                  'sleep 300\n'
+                  'dump "Convert" {convert}\n'
+                  'click "Convert" btnClose\n'
+                  'gone "Convert"\n'
+                  'quit\n').format(out=out, ready=ready, convert=self.path("convert.json"))
+        with open(self.path("script.txt"), "w", encoding="utf-8") as handle:
+            handle.write(script)
+        process = subprocess.Popen([UITOOL, "--timeout", "30", "run", self.path("script.txt")],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                   env=self.env)
+        # While the wizard waits on its summary page, the logon's session ends and its password
+        # changes: the connection is dead and cannot be opened again.
+        changed = False
+        try:
+            deadline = time.time() + 60
+            while not os.path.exists(ready) and time.time() < deadline and process.poll() is None:
+                time.sleep(0.1)
+            if not os.path.exists(ready):
+                process.kill()
+                self.fail("the wizard never reached its summary page: " +
+                          "".join(process.communicate()))
+            changed = True
+            gone(["alter role db2gone password 'changed'",
+                  "select pg_terminate_backend(pid) from pg_stat_activity "
+                  "where usename = 'db2gone' and pid <> pg_backend_pid()"], "secret")
+            stdout, stderr = process.communicate(timeout=120)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.communicate()
+            if changed:
+                gone(["alter role db2gone password 'secret'"], "changed")
+        self.assertEqual(process.returncode, 0, stdout + stderr)
+        messages = [line.split("\t") for line in stdout.splitlines() if line.startswith("MSG\t")]
+        self.assertEqual(len(messages), 1, stdout)
+        self.assertIn("db2gone", messages[0][1])
+        convert = self.dump("convert.json")
+        self.assertEqual(self.widget(convert, "memOutput")["text"], "")
+        self.assertTrue(self.widget(convert, "btnClose")["enabled"])
+        # The target page's check left an empty file; no row reached it.
+        with open(out, encoding="utf-8") as handle:
+            self.assertEqual(handle.read().strip(), "")
+
+
+def gone(statements, password):
+    """Runs the statements as db2gone in one session."""
+    command = ["psql", "-X", "-h", PGHOST, "-p", PGPORT, "-U", "db2gone", "-d", "sample", "-At",
+               "-v", "ON_ERROR_STOP=1"]
+    for sql in statements:
+        command += ["-c", sql]
+    subprocess.run(command, capture_output=True, text=True, check=True,
+                   env=dict(os.environ, PGPASSWORD=password))
+
+
+if __name__ == "__main__":
+    unittest.main()
