@@ -2,13 +2,13 @@
 
 #include "ui/EUi.h"
 #include "ui/UControls.h"
+#include "ui/UConvertSessionSaveLoadAgent.h"
 #include "ui/UDialogs.h"
 #include "ui/UGuard.h"
 #include "ui/USessionSaveDlg.h"
 #include "ui/UWizardLauncher.h"
 
 #include "app/UAppSettings.h"
-#include "app/UBatchFileCreator.h"
 #include "app/UDBConvertApp.h"
 #include "conversion/UConvertSession.h"
 #include "conversion/UConvertStatus.h"
@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -651,10 +652,17 @@ class TMiscController : public TDataConvertController {
     // A chosen log file must be writable; the test appends nothing and empties nothing.
     QObject::connect(FLog, &QLineEdit::editingFinished, FLog,
                      Guarded([this] { LogFileChanged(); }));
+    // A new session logs into today's file in the application-data folder; a loaded session's
+    // own log file replaces it.
+    if (Misc().LogFile().empty())
+      Misc().SetLogFile(foundation::GetAppDataDir("Brannoch") +
+                        Text(QDate::currentDate().toString("yyyyMMdd")) + ".log");
   }
+  // The log file shown is tried at once (an existing log keeps its lines).
   void UpdateView() override {
     FErrors->setValue(Misc().ErrorsToAllow());
     FLog->setText(Q(Misc().LogFile()));
+    LogFileChanged();
   }
   void UpdateModel() override {
     Misc().SetErrorsToAllow(FErrors->value());
@@ -951,6 +959,9 @@ TConvertWizard::TConvertWizard(const conversion::TConvertTypeOptions& options, Q
   FViewConfiguration =
       std::make_unique<TConvertSessionViewConfiguration>(*FSession, *FPackages, *FPartFactory);
   FViewConfiguration->LoadAllViews();
+  FAgent = std::make_unique<TConvertSessionSaveLoadAgent>(
+      *FSession, FViewConfiguration->FormMapper(), WindowSessionManager());
+  FAgent->SetMessageParent(FRunPage);
   // A new table export writes the column names first.
   if (sourceType == "Table") {
     if (auto* header = FDestPage->findChild<QCheckBox*>("chkHeader")) header->setChecked(true);
@@ -964,6 +975,7 @@ TConvertWizard::TConvertWizard(const conversion::TConvertTypeOptions& options, Q
 }
 
 TConvertWizard::~TConvertWizard() {
+  FAgent.reset();
   FViewConfiguration.reset();
   FPackages.reset();
   FSession.reset();
@@ -980,9 +992,7 @@ void TConvertWizard::Execute() {
 }
 
 void TConvertWizard::LoadSessionFile(const std::string& fileName) {
-  foundation::TLog::Global().Debug("Load session file: " + fileName);
-  FSession->LoadFromFile(fileName);
-  FViewConfiguration->LoadAllViews();
+  FAgent->Load(fileName);
   FSummaryPage->ShowSession(*FSession);
   ShowPage(FSummaryPage, nullptr);
   RunLoop();
@@ -1046,33 +1056,11 @@ void TConvertWizard::RunConversion() {
 }
 
 bool TConvertWizard::SaveIfChanged() {
-  try {
-    FViewConfiguration->SaveAllViews();
-    app::TSessionManager* manager = WindowSessionManager();
-    if (manager == nullptr || !manager->ConfirmSave(*FSession)) return true;
-    if (!FViewConfiguration->ValidateAll()) return false;
-    return SaveSession(*manager);
-  } catch (const std::exception& error) {
-    // The wizard stays open, so the changed session is not lost without a word.
-    Dialogs().Message(FRunPage, error.what());
-    return false;
-  }
+  return FAgent->SaveIfChanged();
 }
 
 void TConvertWizard::Save() {
-  if (!FViewConfiguration->ValidateAll()) return;
-  FViewConfiguration->SaveAllViews();
-  if (app::TSessionManager* manager = WindowSessionManager()) SaveSession(*manager);
-}
-
-bool TConvertWizard::SaveSession(app::TSessionManager& manager) {
-  const bool saved = manager.SaveSession(*FSession);
-  const app::TSaveDialogResult& answer = WindowSessionSaveView().LastResult();
-  if (saved && answer.Saved && answer.MakeBatch &&
-      (manager.BatchFileCreator() == nullptr ||
-       manager.BatchFileCreator()->CreateDialog() == nullptr))
-    Dialogs().Message(FRunPage, "Create Batch File is not available yet.");
-  return saved;
+  FAgent->Save();
 }
 
 void InstallExportWizards() {

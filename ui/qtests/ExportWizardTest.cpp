@@ -1,7 +1,10 @@
 #include "UiTests.h"
 
+#include "ui/UConvertSessionSaveLoadAgent.h"
 #include "ui/UDialogs.h"
 #include "ui/UExportWizard.h"
+
+#include "app/USessionManager.h"
 
 #include "conversion/UConvertSession.h"
 #include "conversion/UConvertTypeOptions.h"
@@ -13,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -20,6 +24,7 @@
 #include <QTest>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,6 +40,22 @@ std::unique_ptr<ui::TConvertWizard> NewQueryWizard(const std::string& destType) 
   options->SetDestType(destType);
   return std::make_unique<ui::TConvertWizard>(*options, nullptr);
 }
+
+// The save question or the save dialog fails, as a full disk or a lost folder would.
+class TFailingSaveView : public app::ISessionSaveView {
+ public:
+  explicit TFailingSaveView(bool questionFails) : FQuestionFails(questionFails) {}
+  bool Confirm(const std::string&) override {
+    if (FQuestionFails) throw std::runtime_error("The question could not be asked");
+    return true;
+  }
+  app::TSaveDialogResult ShowSaveDialog(const app::TSaveDialogRequest&) override {
+    throw std::runtime_error("I/O error 28: No space left on device");
+  }
+
+ private:
+  bool FQuestionFails;
+};
 
 }  // namespace
 
@@ -172,4 +193,41 @@ void TExportWizardTest::aLoadedSessionKeepsWhatThePagesCannotShow() {
   QCOMPARE(grid->item(0, 2)->text(), QString("KEY"));
   QCOMPARE(grid->item(2, 2)->text(), QString("BORN"));
   QCOMPARE(dest.DestColumns(), (std::vector<std::string>{"KEY", "NAME", "BORN"}));
+}
+
+void TExportWizardTest::aFailedSaveIsShownAndKeepsTheRunPageOpen_data() {
+  QTest::addColumn<bool>("questionFails");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("the question fails") << true << "MSG\tThe question could not be asked";
+  QTest::newRow("the save dialog fails") << false << "MSG\tI/O error 28: No space left on device";
+}
+
+void TExportWizardTest::aFailedSaveIsShownAndKeepsTheRunPageOpen() {
+  QFETCH(bool, questionFails);
+  QFETCH(QString, message);
+  QTemporaryDir folder;
+  auto wizard = NewQueryWizard("Txt");
+  conversion::TConvertSession& session = wizard->Session();
+  conversion::TSourceOptions& source = session.SourceSetOptions().SourceOptions();
+  source.SetSelectedNames({"ID"});
+  source.SetSelectedIndexes({0});
+  wizard->ViewConfiguration().LoadAllViews();
+  const auto& pages = wizard->Pages();
+  pages[0]->findChild<QPlainTextEdit*>("edtSql")->setPlainText("select 1 as ID");
+  pages[1]->findChild<QLineEdit*>("edtDataFile")->setText(folder.filePath("out.txt"));
+
+  TFailingSaveView view(questionFails);
+  app::TSessionManager manager(nullptr);
+  manager.SetView(&view);
+  ui::TConvertSessionSaveLoadAgent agent(session, wizard->ViewConfiguration().FormMapper(),
+                                         &manager);
+  ui::TConvertDlg* runPage = dynamic_cast<ui::TConvertDlg*>(pages[3].get());
+  agent.SetMessageParent(runPage);
+  runPage->OnCloseQuery = [&agent](QObject*) { return agent.SaveIfChanged(); };
+  runPage->show();
+  QTest::mouseClick(runPage->findChild<QPushButton*>("btnClose"), Qt::LeftButton);
+  // The failure is shown once and the changed session stays on its pages.
+  QCOMPARE(gLines, (std::vector<std::string>{message.toStdString()}));
+  QVERIFY(runPage->isVisible());
+  runPage->hide();
 }

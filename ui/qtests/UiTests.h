@@ -77,4 +77,6 @@ class TExportWizardTest : public QObject {
   void pagesStepsAndValidationOfAQueryWizard();
   void cancelOnAnyPageClosesEveryPageOnce();
   void aLoadedSessionKeepsWhatThePagesCannotShow();
+  void aFailedSaveIsShownAndKeepsTheRunPageOpen_data();
+  void aFailedSaveIsShownAndKeepsTheRunPageOpen();
 };

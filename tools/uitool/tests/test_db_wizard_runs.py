@@ -4,6 +4,7 @@ store), the custom delimiter and quote buttons, the "recent.<ext>" copy of a win
 a command-line run), a dead connection that cannot be reopened, and the output viewer."""
 import configparser
 import csv
+import datetime
 import glob
 import os
 import subprocess
@@ -149,6 +150,33 @@ class WizardRuns(WindowCase):
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         self.assertTrue(os.path.exists(out))
         self.assertEqual(glob.glob(os.path.join(self.home, "**", "Brannoch", "recent.*"), recursive=True), [])
+
+    def test_todays_run_log_keeps_its_earlier_lines(self):
+        folder = os.path.join(self.home, "data", "Brannoch")
+        os.makedirs(folder)
+        log = os.path.join(folder, datetime.date.today().strftime("%Y%m%d") + ".log")
+        with open(log, "w", encoding="utf-8") as handle:
+            handle.write("[2026-01-01 00:00:00:000] earlier line\n")
+        out = self.path("orders.csv")
+        # Two wizards open and run on the same day: each one's lines follow the earlier ones.
+        self.uitool((start() + table_to_target("CSV") +
+                     'set "Target" edtDataFile {out}\n'
+                     'click "Target" btnNext\n'
+                     'wait "Summary"\n'
+                     'dump "Summary" {summary}\n'
+                     'click "Summary" btnNext\n'
+                     'wait "Convert"\n'
+                     'click "Convert" btnClose\n'
+                     'gone "Convert"\n' + table_to_target("TSV") +
+                     'set "Target" edtDataFile {out}.tsv\n' + run_and_close() +
+                     'quit\n').format(out=out, summary=self.path("summary.json")), "run")
+        self.assertEqual(self.widget(self.dump("summary.json"), "edtLogFile")["text"], log)
+        with open(log, encoding="utf-8") as handle:
+            lines = handle.read().splitlines()
+        self.assertEqual(lines[0], "[2026-01-01 00:00:00:000] earlier line")
+        runs = [line for line in lines if line.endswith("] Start Convert")]
+        self.assertEqual(len(runs), 2, lines)
+        self.assertTrue(any(line.endswith("] End Convert") for line in lines), lines)
 
     def test_dead_connection_that_cannot_reopen_runs_nothing(self):
         out = self.path("gone.csv")
