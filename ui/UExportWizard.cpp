@@ -319,6 +319,15 @@ class TFileDestController : public TDestSetController {
       FTableName = page.Control<QLineEdit>("edtTable");
       FMode = page.Control<QComboBox>("cbbMode");
       FUpdateKey = page.Control<QLineEdit>("edtUpdateKey");
+      FKeyLabel = page.Control<QLabel>("lblUpdateKey");
+      FFields = page.Control<QTableWidget>("grdFields");
+      // The page's grid lets the destination names be edited, so the key is typed; the key
+      // list (cbbUpdateKey) stays hidden.
+      page.Control<QComboBox>("cbbUpdateKey")->hide();
+      QObject::connect(FDBType, &QComboBox::activated, FDBType,
+                       Guarded([this](int) { DBTypeChanged(); }));
+      QObject::connect(FMode, &QComboBox::activated, FMode, Guarded([this](int) { ModeChanged(); }));
+      ModeChanged();
       auto& sql = static_cast<exporters::TSqlExportOptions&>(Dest().ExportOptions());
       if (sql.DestMode().empty()) sql.SetDestMode("Insert");
     }
@@ -382,8 +391,10 @@ class TFileDestController : public TDestSetController {
     } else if (FDBType != nullptr) {
       auto& sql = static_cast<exporters::TSqlExportOptions&>(options);
       SelectComboText(FDBType, sql.DestDBType());
+      DBTypeChanged();
       FTableName->setText(Q(sql.DestTable()));
       SelectComboText(FMode, sql.DestMode());
+      ModeChanged();
       FUpdateKey->setText(Q(sql.DestUpdateKey()));
     }
     View()->EnableEvents();
@@ -433,7 +444,51 @@ class TFileDestController : public TDestSetController {
       FFile->setFocus();
       return false;
     }
-    return true;
+    return FDBType == nullptr || ValidateSql();
+  }
+
+  // Access and DBF scripts have no upsert statement.
+  void DBTypeChanged() {
+    const QString engine = FDBType->currentText().toLower();
+    const int upsert = FMode->findText("Upsert");
+    if (engine == "access" || engine == "dbf") {
+      if (upsert >= 0) FMode->removeItem(upsert);
+      ShowKeyControls(false);
+    } else if (upsert < 0) {
+      FMode->addItem("Upsert");
+    }
+  }
+
+  // Update and upsert statements need the key column.
+  void ModeChanged() {
+    const QString mode = FMode->currentText().toLower();
+    ShowKeyControls(mode == "update" || mode == "upsert");
+  }
+
+  void ShowKeyControls(bool shown) {
+    FKeyLabel->setVisible(shown);
+    FUpdateKey->setVisible(shown);
+  }
+
+  bool ValidateSql() {
+    auto refuse = [](QWidget* control, const std::string& text) {
+      Dialogs().Message(control->window(), text);
+      control->setFocus();
+      return false;
+    };
+    if (FDBType->currentText().isEmpty()) return refuse(FDBType, "Choice DB Type");
+    if (FTableName->text().isEmpty()) return refuse(FTableName, "Input Table Name");
+    const QString mode = FMode->currentText().toLower();
+    if (mode != "update" && mode != "upsert") return true;
+    if (FUpdateKey->text().isEmpty()) return refuse(FUpdateKey, "Input Update Key");
+    for (int row = 0; row < FFields->rowCount(); ++row) {
+      const QTableWidgetItem* include = FFields->item(row, 0);
+      const QTableWidgetItem* dest = FFields->item(row, 2);
+      if (include != nullptr && dest != nullptr && include->checkState() == Qt::Checked &&
+          dest->text() == FUpdateKey->text())
+        return true;
+    }
+    return refuse(FUpdateKey, "The update key Must in selected Destination Columns");
   }
 
   void SourceChanged() override {
@@ -443,6 +498,9 @@ class TFileDestController : public TDestSetController {
     SetDefaultFileName(item);
     Dest().FileOptions().SetDestFile(Text(FFile->text()));
     Dest().ExportOptions().SetDefaultNames(item);
+    // A new table name starts over with plain inserts.
+    if (FDBType != nullptr)
+      static_cast<exporters::TSqlExportOptions&>(Dest().ExportOptions()).SetDestMode("Insert");
     UpdateView();
   }
 
@@ -486,6 +544,8 @@ class TFileDestController : public TDestSetController {
   QLineEdit* FTableName = nullptr;
   QComboBox* FMode = nullptr;
   QLineEdit* FUpdateKey = nullptr;
+  QLabel* FKeyLabel = nullptr;
+  QTableWidget* FFields = nullptr;
 };
 
 // ---- field map: which source columns go out, under which names ----

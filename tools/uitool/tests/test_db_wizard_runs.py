@@ -151,6 +151,50 @@ class WizardRuns(WindowCase):
         self.assertTrue(os.path.exists(out))
         self.assertEqual(glob.glob(os.path.join(self.home, "**", "Brannoch", "recent.*"), recursive=True), [])
 
+    def test_sql_page_modes_engines_and_update_key(self):
+        scratch = "WIZKEY_%d" % os.getpid()
+        psql('create table public."%s" as select * from "SALES"."ORDERS"' % scratch)
+        self.addCleanup(psql, 'drop table if exists public."%s"' % scratch)
+        psql('update public."%s" set "CUSTOMER" = \'changed\'' % scratch)
+        out = self.path("update.sql")
+        result = self.uitool((
+            start() + table_to_target("SQL") +
+            'dump "Target" {fresh}\n'
+            'pick "Target" cbbDBType DBF\n'
+            'dump "Target" {dbf}\n'
+            'pick "Target" cbbDBType PostgreSQL\n'
+            'pick "Target" cbbMode Update\n'
+            'dump "Target" {update}\n'
+            'set "Target" edtDataFile {out}\n'
+            'set "Target" edtTable {table}\n'
+            'click "Target" btnNext\n'
+            'set "Target" edtUpdateKey NOPE\n'
+            'click "Target" btnNext\n'
+            'set "Target" edtUpdateKey ID\n' + run_and_close() +
+            'quit\n').format(fresh=self.path("fresh.json"), dbf=self.path("dbf.json"),
+                             update=self.path("update.json"), out=out, table=scratch), "run")
+        messages = [event[1] for event in self.events(result) if event[0] == "MSG"]
+        self.assertEqual(messages, ["Input Update Key",
+                                    "The update key Must in selected Destination Columns"])
+        fresh = self.dump("fresh.json")
+        self.assertEqual(self.widget(fresh, "cbbMode")["items"], ["Insert", "Update", "Upsert"])
+        for name in ("lblUpdateKey", "edtUpdateKey", "cbbUpdateKey"):
+            self.assertFalse(self.widget(fresh, name)["visible"], name)
+        self.assertEqual(self.widget(self.dump("dbf.json"), "cbbMode")["items"],
+                         ["Insert", "Update"])
+        update = self.dump("update.json")
+        self.assertEqual(self.widget(update, "cbbMode")["items"], ["Insert", "Update", "Upsert"])
+        self.assertTrue(self.widget(update, "lblUpdateKey")["visible"])
+        self.assertTrue(self.widget(update, "edtUpdateKey")["visible"])
+        self.assertFalse(self.widget(update, "cbbUpdateKey")["visible"])
+        loaded = subprocess.run(["psql", "-X", "-h", PGHOST, "-p", PGPORT, "-U", "db2inst1",
+                                 "-d", "sample", "-v", "ON_ERROR_STOP=1", "-q", "-f", out],
+                                capture_output=True, text=True,
+                                env=dict(os.environ, PGPASSWORD="secret"))
+        self.assertEqual(loaded.returncode, 0, loaded.stderr)
+        self.assertEqual(psql('select string_agg("CUSTOMER", \',\' order by "ID") from '
+                              'public."%s"' % scratch), "Alpha,Müller & Söhne,Nulls")
+
     def test_todays_run_log_keeps_its_earlier_lines(self):
         folder = os.path.join(self.home, "data", "Brannoch")
         os.makedirs(folder)
