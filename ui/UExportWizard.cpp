@@ -4,6 +4,7 @@
 #include "ui/UControls.h"
 #include "ui/UConvertSessionSaveLoadAgent.h"
 #include "ui/UDialogs.h"
+#include "ui/UFileViewerForm.h"
 #include "ui/UGuard.h"
 #include "ui/USessionSaveDlg.h"
 #include "ui/UWizardLauncher.h"
@@ -326,7 +327,8 @@ class TFileDestController : public TDestSetController {
       page.Control<QComboBox>("cbbUpdateKey")->hide();
       QObject::connect(FDBType, &QComboBox::activated, FDBType,
                        Guarded([this](int) { DBTypeChanged(); }));
-      QObject::connect(FMode, &QComboBox::activated, FMode, Guarded([this](int) { ModeChanged(); }));
+      QObject::connect(FMode, &QComboBox::activated, FMode,
+                       Guarded([this](int) { ModeChanged(); }));
       ModeChanged();
       auto& sql = static_cast<exporters::TSqlExportOptions&>(Dest().ExportOptions());
       if (sql.DestMode().empty()) sql.SetDestMode("Insert");
@@ -504,9 +506,13 @@ class TFileDestController : public TDestSetController {
     UpdateView();
   }
 
+  // HTML opens in the desktop's browser; every other output in the file viewer.
   void ViewOutput() override {
     const std::string file = Dest().GetDestFile();
-    Dialogs().ShellOpen(file);
+    if (FType == "Html" || FType == "Excel")
+      Dialogs().ShellOpen(file);
+    else
+      TFileViewerForm::ShowFile(QApplication::activeWindow(), file);
   }
 
   // Folder of the current name (else the documents folder) + the cleaned item name + the page's

@@ -3,6 +3,7 @@
 #include "ui/UConvertSessionSaveLoadAgent.h"
 #include "ui/UDialogs.h"
 #include "ui/UExportWizard.h"
+#include "ui/UFileViewerForm.h"
 
 #include "app/USessionManager.h"
 
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSyntaxHighlighter>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -230,4 +232,41 @@ void TExportWizardTest::aFailedSaveIsShownAndKeepsTheRunPageOpen() {
   QCOMPARE(gLines, (std::vector<std::string>{message.toStdString()}));
   QVERIFY(runPage->isVisible());
   runPage->hide();
+}
+
+void TExportWizardTest::theViewerColoursByTheFilesKind_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("highlighter");
+  QTest::newRow("xml") << "out.xml"
+                       << "synXML";
+  QTest::newRow("json, any case") << "out.JSON"
+                                  << "synJS";
+  QTest::newRow("sql") << "out.sql"
+                       << "synSQL";
+  QTest::newRow("ini") << "session.ini"
+                       << "synINI";
+  QTest::newRow("bat") << "run.bat"
+                       << "synBat";
+  QTest::newRow("csv: none") << "out.csv"
+                             << "";
+  QTest::newRow("no extension: none") << "out"
+                                      << "";
+}
+
+void TExportWizardTest::theViewerColoursByTheFilesKind() {
+  QFETCH(QString, name);
+  QFETCH(QString, highlighter);
+  QTemporaryDir folder;
+  const QString path = folder.filePath(name);
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("ID,NAME\r\n1,M\xc3\xbcller\r\n");
+  file.close();
+  ui::TFileViewerForm viewer(nullptr);
+  viewer.LoadFile(path.toStdString());
+  QCOMPARE(viewer.windowTitle(), path);
+  QCOMPARE(viewer.Highlighter() == nullptr ? QString() : viewer.Highlighter()->objectName(),
+           highlighter);
+  QCOMPARE(viewer.findChild<QPlainTextEdit*>("edtFileContent")->toPlainText(),
+           QString::fromUtf8("ID,NAME\n1,M\xc3\xbcller\n"));
 }

@@ -79,4 +79,6 @@ class TExportWizardTest : public QObject {
   void aLoadedSessionKeepsWhatThePagesCannotShow();
   void aFailedSaveIsShownAndKeepsTheRunPageOpen_data();
   void aFailedSaveIsShownAndKeepsTheRunPageOpen();
+  void theViewerColoursByTheFilesKind_data();
+  void theViewerColoursByTheFilesKind();
 };

@@ -195,6 +195,32 @@ class WizardRuns(WindowCase):
         self.assertEqual(psql('select string_agg("CUSTOMER", \',\' order by "ID") from '
                               'public."%s"' % scratch), "Alpha,Müller & Söhne,Nulls")
 
+    def test_view_shows_the_output_in_the_viewer_and_html_through_the_shell(self):
+        out = self.path("orders.xml")
+        page = self.path("orders.html")
+        result = self.uitool((
+            start() + table_to_target("XML") +
+            'set "Target" edtDataFile {out}\n' + run_and_close(
+                'click "Convert" btnView\n'
+                'wait "{out}"\n'
+                'dump "{out}" {viewer}\n'
+                'shot "{out}" {shot}\n'
+                'key "{out}" Escape\n'
+                'gone "{out}"\n') +
+            table_to_target("Html") +
+            'set "Target" edtDataFile {page}\n' + run_and_close('click "Convert" btnView\n') +
+            'quit\n').format(out=out, page=page, viewer=self.path("viewer.json"),
+                             shot=self.shot("file_viewer")), "run")
+        events = self.events(result)
+        self.assertIn(["SHOW", out], events)
+        self.assertIn(["OPEN", page], events)
+        viewer = self.dump("viewer.json")
+        self.assertEqual(viewer["title"], out)
+        shown = self.widget(viewer, "edtFileContent")["text"]
+        with open(out, encoding="utf-8") as handle:
+            self.assertEqual(shown, handle.read().replace("\r\n", "\n"))
+        self.assertIn("Müller &amp; Söhne", shown)
+
     def test_todays_run_log_keeps_its_earlier_lines(self):
         folder = os.path.join(self.home, "data", "Brannoch")
         os.makedirs(folder)
