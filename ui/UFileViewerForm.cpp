@@ -2,6 +2,7 @@
 
 #include "ui/EUi.h"
 #include "ui/UControls.h"
+#include "ui/UDialogs.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -117,7 +118,7 @@ TFileViewerForm::TFileViewerForm(QWidget* parent) : QDialog(parent) {
 void TFileViewerForm::ShowFile(QWidget* parent, const std::string& fileName) {
   TFileViewerForm viewer(parent);
   viewer.LoadFile(fileName);
-  viewer.exec();
+  Dialogs().Exec(viewer);
 }
 
 void TFileViewerForm::LoadFile(const std::string& fileName) {

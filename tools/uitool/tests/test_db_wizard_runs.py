@@ -121,16 +121,29 @@ class WizardRuns(WindowCase):
     def test_window_run_leaves_a_recent_copy_and_the_command_line_none(self):
         out = self.path("orders.sql")
         session = self.path("orders.uld")
-        self.uitool((
+        result = self.uitool((
             start() + table_to_target("SQL") +
             'pick "Target" cbbDBType PostgreSQL\n'
             'set "Target" edtDataFile {out}\n' + run_and_close(
+                # A queued answer reaches the save dialog too: Cancel closes it, OK presses
+                # its default button, whose check keeps it open without a name.
+                'answer Cancel\n'
+                'click "Convert" btnSaveSession\n'
+                'gone "Save Session"\n'
+                'answer OK\n'
                 'click "Convert" btnSaveSession\n'
                 'wait "Save Session"\n'
                 'set "Save Session" edtSessionFile {session}\n'
                 'click "Save Session" btnSave\n'
                 'gone "Save Session"\n') +
-            'quit\n').format(out=out, session=session), "run")
+            'answer OK\n'
+            'menu "{m}" Database/Database Information\n'
+            'gone "Database Information"\n'
+            'quit\n').format(out=out, session=session, m=MAIN), "run")
+        events = self.events(result)
+        self.assertEqual(events.count(["SHOW", "Save Session"]), 2, events)
+        self.assertIn(["MSG", "Please choose/enter Sessoin file."], events)
+        self.assertIn(["SHOW", "Database Information"], events)
         copies = glob.glob(os.path.join(self.home, "**", "Brannoch", "recent.*"), recursive=True)
         self.assertEqual(len(copies), 1, copies)
         self.assertEqual(os.path.basename(copies[0]), "recent.uld")
