@@ -23,6 +23,7 @@
 #include <QSyntaxHighlighter>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 
 #include <memory>
@@ -132,6 +133,15 @@ void TExportWizardTest::pagesStepsAndValidationOfAQueryWizard() {
   // A new CSV page: comma, UTF-8, the query's file in the documents folder.
   QCOMPARE(pages[1]->findChild<QComboBox*>("cbbDelimiter")->currentText(), QString(","));
   QCOMPARE(pages[1]->findChild<QComboBox*>("cbbEncoding")->currentText(), QString("UTF-8"));
+  // "Word Wrap" wraps the query at the editor's width and back.
+  auto* sql = pages[0]->findChild<QPlainTextEdit*>("edtSql");
+  auto* wrap = pages[0]->findChild<QToolButton*>("tbWrap");
+  QCOMPARE(sql->lineWrapMode(), QPlainTextEdit::NoWrap);
+  QTest::mouseClick(wrap, Qt::LeftButton);
+  QVERIFY(wrap->isChecked());
+  QCOMPARE(sql->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  QTest::mouseClick(wrap, Qt::LeftButton);
+  QCOMPARE(sql->lineWrapMode(), QPlainTextEdit::NoWrap);
   for (auto& page : pages)
     SaveScreenshot(page.get(), ("wizard_page_" + page->objectName()).toUtf8());
 

@@ -234,6 +234,41 @@ class WizardRuns(WindowCase):
             self.assertEqual(shown, handle.read().replace("\r\n", "\n"))
         self.assertIn("Müller &amp; Söhne", shown)
 
+    def test_a_run_that_logged_errors_offers_the_exception_report_once(self):
+        out = self.path("orders.sql")
+        # An Access script has no literal for the PHOTO column's bytes: those rows fail.
+        result = self.uitool((
+            start() + table_to_target("SQL") +
+            'pick "Target" cbbDBType Access\n'
+            'set "Target" edtDataFile {out}\n'
+            'click "Target" btnNext\n'
+            'wait "Summary"\n'
+            'set "Summary" edtErrorsToAllow 10\n'
+            'click "Summary" btnNext\n'
+            'wait "Error Message"\n'
+            'dump "Error Message" {report}\n'
+            'click "Error Message" CancelBtn\n'
+            'gone "Error Message"\n'
+            'dump "Convert" {convert}\n'
+            'click "Convert" btnBack\n'
+            'wait "Summary"\n'
+            'click "Summary" btnNext\n'
+            'wait "Error Message"\n'
+            'click "Error Message" CancelBtn\n'
+            'gone "Error Message"\n'
+            'click "Convert" btnClose\n'
+            'gone "Convert"\n'
+            'quit\n').format(out=out, report=self.path("report.json"),
+                             convert=self.path("convert.json")), "run")
+        # Each run that logged errors offers the report once.
+        self.assertEqual(self.events(result).count(["SHOW", "Error Message"]), 2)
+        report = self.dump("report.json")
+        self.assertIn("Convert Has Exception.", json_text(report))
+        memo = self.widget(self.dump("convert.json"), "memOutput")["text"]
+        self.assertIn("rows can not convert.", memo)
+        notify = self.widget(self.dump("convert.json"), "lblNotify")["text"]
+        self.assertTrue(notify.startswith("Error, please see log."), notify)
+
     def test_todays_run_log_keeps_its_earlier_lines(self):
         folder = os.path.join(self.home, "data", "Brannoch")
         os.makedirs(folder)
@@ -318,6 +353,11 @@ class WizardRuns(WindowCase):
         # The target page's check left an empty file; no row reached it.
         with open(out, encoding="utf-8") as handle:
             self.assertEqual(handle.read().strip(), "")
+
+
+def json_text(dump):
+    return " ".join(str(widget.get("text", "")) + " " + str(widget.get("tooltip", ""))
+                    for widget in dump["widgets"])
 
 
 def gone(statements, password):
