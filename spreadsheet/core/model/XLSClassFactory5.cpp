@@ -1,0 +1,31 @@
+#include "spreadsheet/core/model/XLSClassFactory5.h"
+
+#include "spreadsheet/core/model/Xc12DefinedNames5.h"
+#include "spreadsheet/core/model/Xc12Hyperlinks5.h"
+
+namespace sscore {
+
+std::unique_ptr<TXLSModelObject> TXc12ClassFactory::CreateObject(std::uint8_t kind,
+                                                                 TXLSModelObject* owner) {
+  switch (kind) {
+    case xokDefinedNames:
+      return std::make_unique<TXc12DefinedNames>(this);
+    case xokDefinedName:
+      return std::make_unique<TXc12DefinedName>();
+    case xokHyperlinks:
+      return std::make_unique<TXc12Hyperlinks>(this);
+    case xokHyperlink:
+      return std::make_unique<TXc12Hyperlink>(dynamic_cast<TXc12Hyperlinks*>(owner));
+    case xokDrawing:
+      return std::make_unique<TXc12SheetDrawing>();
+    default:
+      return nullptr;
+  }
+}
+
+TXLSClassFactory& DefaultClassFactory() {
+  static TXc12ClassFactory factory;
+  return factory;
+}
+
+}  // namespace sscore
