@@ -9,6 +9,7 @@
 
 #include "spreadsheet/core/model/XLSClassFactory5.h"
 #include "spreadsheet/core/model/Xc12DefinedNames5.h"
+#include "spreadsheet/core/model/Xc12OwningList.h"
 #include "spreadsheet/core/model/Xc12PivotData5.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
 
@@ -22,19 +23,6 @@ class TXpgSimpleDOM;
 }
 
 namespace sscore {
-
-// Owning list whose Add creates an item with its defaults and appends it.
-template <typename T>
-class TXc12OwningList {
- public:
-  T& Add() { return *FItems.emplace_back(std::make_unique<T>()); }
-  int Count() const { return static_cast<int>(FItems.size()); }
-  T& GetItems(int index) const { return *FItems.at(static_cast<std::size_t>(index)); }
-  void Clear() { FItems.clear(); }
-
- private:
-  std::vector<std::unique_ptr<T>> FItems;
-};
 
 // Visibility of a sheet or a book view.
 enum : std::uint8_t { kVisible = 0, kHidden = 1, kVeryHidden = 2 };

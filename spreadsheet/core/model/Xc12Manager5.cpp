@@ -4,6 +4,7 @@
 #include "platform/LocaleInfo.h"
 #include "spreadsheet/core/model/XLSClassFactory5.h"
 #include "spreadsheet/core/model/Xc12DataWorkbook5.h"
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/model/Xc12FileData5.h"
 #include "spreadsheet/core/model/Xc12Graphics.h"
 #include "spreadsheet/core/styles/Xc12DataSST5.h"
@@ -153,6 +154,7 @@ TXc12Manager::TXc12Manager(ssruntime::TXLSErrorManager* errors, TXLSClassFactory
   FStyleSheet = std::make_unique<TXc12DataStyleSheet>();
   FSST = std::make_unique<TXc12DataSST>(FStyleSheet.get());
   FWorkbook = std::make_unique<TXc12DataWorkbook>(FFactory);
+  FSheets = std::make_unique<TXc12DataWorksheets>(*FFactory, *FStyleSheet, *FSST);
   FGraphics = std::make_unique<TXc12GraphicManager>(errors);
   FDocProps = std::make_unique<TXc12DocProps>(&FFileData->GetCoreProperties());
 }
@@ -160,6 +162,7 @@ TXc12Manager::TXc12Manager(ssruntime::TXLSErrorManager* errors, TXLSClassFactory
 TXc12Manager::~TXc12Manager() = default;
 
 void TXc12Manager::Clear() {
+  FSheets->Clear();
   FWorkbook->Clear();
   FSST->Clear();
   FStyleSheet->Clear();

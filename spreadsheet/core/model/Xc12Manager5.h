@@ -22,6 +22,7 @@ namespace sscore {
 class TXLSClassFactory;
 class TXc12DataSST;
 class TXc12DataWorkbook;
+class TXc12DataWorksheets;
 class TXc12DataStyleSheet;
 class TXc12FileData;
 class TXc12GraphicManager;
@@ -150,6 +151,7 @@ class TXc12Manager {
   TXc12DataStyleSheet& GetStyleSheet() { return *FStyleSheet; }
   TXc12DataSST& GetSST() { return *FSST; }
   TXc12DataWorkbook& GetWorkbook() { return *FWorkbook; }
+  TXc12DataWorksheets& GetSheets() { return *FSheets; }
   TXLSClassFactory& GetClassFactory() { return *FFactory; }
   TXc12GraphicManager& GetGraphicManager() { return *FGraphics; }
   TXc12DocProps& GetDocProps() { return *FDocProps; }
@@ -175,6 +177,7 @@ class TXc12Manager {
   std::unique_ptr<TXc12DataStyleSheet> FStyleSheet;
   std::unique_ptr<TXc12DataSST> FSST;
   std::unique_ptr<TXc12DataWorkbook> FWorkbook;
+  std::unique_ptr<TXc12DataWorksheets> FSheets;
   std::unique_ptr<TXc12GraphicManager> FGraphics;
   std::unique_ptr<TXc12DocProps> FDocProps;
   TXLSEventCell FEventCell;
