@@ -22,6 +22,14 @@ std::unique_ptr<TXLSModelObject> TXc12ClassFactory::CreateObject(std::uint8_t ki
       return std::make_unique<TXc12Hyperlinks>(this);
     case xokHyperlink:
       return std::make_unique<TXc12Hyperlink>(dynamic_cast<TXc12Hyperlinks*>(owner));
+    case xokDataValidations:
+      return std::make_unique<TXc12DataValidations>(this);
+    case xokDataValidation:
+      return std::make_unique<TXc12DataValidation>();
+    case xokConditionalFormat:
+      return std::make_unique<TXc12ConditionalFormatting>();
+    case xokConditionalFormats:
+      return std::make_unique<TXc12ConditionalFormattings>(this);
     case xokAutoFilter:
       return std::make_unique<TXc12AutoFilter>(this);
     case xokAutoFilterColumn:

@@ -48,6 +48,9 @@ TXc12DataWorksheet::TXc12DataWorksheet(TXLSClassFactory& factory, TXc12DataStyle
   FHyperlinks = factory.Create<TXc12Hyperlinks>(xokHyperlinks, this);
   FMergedCells = factory.Create<TXc12MergedCells>(xokMergedCells, this);
   FAutoFilter = factory.Create<TXc12AutoFilter>(xokAutoFilter, this);
+  FConditionalFormats = factory.Create<TXc12ConditionalFormattings>(xokConditionalFormats, this);
+  FConditionalFormats->Sheet = this;
+  FDataValidations = factory.Create<TXc12DataValidations>(xokDataValidations, this);
   AddDefaultSheetView(SheetViews);
 }
 

@@ -7,7 +7,9 @@
 
 #include "spreadsheet/core/cells/XLSCellAreas5.h"
 #include "spreadsheet/core/model/XLSClassFactory5.h"
+#include "spreadsheet/core/model/Xc12ConditionalFormats5.h"
 #include "spreadsheet/core/model/Xc12DataAutofilter5.h"
+#include "spreadsheet/core/model/Xc12DataValidations5.h"
 #include "spreadsheet/core/model/Xc12DataWorkbook5.h"
 #include "spreadsheet/core/model/Xc12Hyperlinks5.h"
 #include "spreadsheet/core/model/Xc12OwningList.h"
@@ -344,6 +346,8 @@ class TXc12DataWorksheet : public ssruntime::TIndexObject, public TXLSModelObjec
   TXc12Hyperlinks& Hyperlinks() const { return *FHyperlinks; }
   TXc12MergedCells& MergedCells() const { return *FMergedCells; }
   TXc12AutoFilter& AutoFilter() const { return *FAutoFilter; }
+  TXc12ConditionalFormattings& ConditionalFormats() const { return *FConditionalFormats; }
+  TXc12DataValidations& DataValidations() const { return *FDataValidations; }
   TXc12SheetDrawing& Drawing() const { return *FDrawing; }
   // The comments' VML drawing as read; empty for a new sheet.
   ssruntime::TXpgSimpleDOM& LegacyDrawing() const { return *FLegacyDrawing; }
@@ -391,6 +395,8 @@ class TXc12DataWorksheet : public ssruntime::TIndexObject, public TXLSModelObjec
   std::unique_ptr<TXc12Hyperlinks> FHyperlinks;
   std::unique_ptr<TXc12MergedCells> FMergedCells;
   std::unique_ptr<TXc12AutoFilter> FAutoFilter;
+  std::unique_ptr<TXc12ConditionalFormattings> FConditionalFormats;
+  std::unique_ptr<TXc12DataValidations> FDataValidations;
 };
 
 // The sheets in workbook order; each sheet's Index() is its position.

@@ -182,19 +182,24 @@ TEST(Xc12DataWorksheetTest, SheetPartsComeFromTheClassFactory) {
   factory.Owners.clear();
   TXc12DataWorksheet& sheet = manager.GetSheets().Add(-1);
   EXPECT_THAT(factory.Kinds,
-              ::testing::ElementsAre(xokDrawing, xokHyperlinks, xokMergedCells, xokAutoFilter));
-  EXPECT_EQ(factory.Owners.back(), &sheet);  // the autofilter knows its sheet
+              ::testing::ElementsAre(xokDrawing, xokHyperlinks, xokMergedCells, xokAutoFilter,
+                                     xokConditionalFormats, xokDataValidations));
+  EXPECT_EQ(factory.Owners[3], &sheet);  // the autofilter knows its sheet
+  EXPECT_EQ(sheet.ConditionalFormats().Sheet, &sheet);
 
   factory.Kinds.clear();
   sheet.MergedCells().AddArea({0, 1, 0, 1});
   sheet.MergedCells().AddArea({4, 4, 2, 3});
   sheet.Hyperlinks().AddHyperlink();
   sheet.AutoFilter().FilterColumns().Add();
-  EXPECT_THAT(factory.Kinds, ::testing::ElementsAre(xokMergedCell, xokMergedCell, xokHyperlink,
-                                                    xokAutoFilterColumn));
+  sheet.ConditionalFormats().Add();
+  sheet.DataValidations().Add();
+  EXPECT_THAT(factory.Kinds,
+              ::testing::ElementsAre(xokMergedCell, xokMergedCell, xokHyperlink,
+                                     xokAutoFilterColumn, xokConditionalFormat, xokDataValidation));
   ASSERT_EQ(sheet.MergedCells().Count(), 2);
   EXPECT_EQ(sheet.MergedCells().GetAsString(), "A1:B2 C5:D5");
-  EXPECT_EQ(factory.Owners.back(), nullptr);
+  EXPECT_EQ(factory.Owners.back(), &sheet.DataValidations());
 }
 
 TEST(Xc12DataWorksheetTest, ScenariosAndInputCells) {
