@@ -5,6 +5,7 @@
 #include "spreadsheet/core/model/XLSClassFactory5.h"
 #include "spreadsheet/core/model/Xc12DataWorkbook5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/core/model/Xc12DataXLinks5.h"
 #include "spreadsheet/core/model/Xc12FileData5.h"
 #include "spreadsheet/core/model/Xc12Graphics.h"
 #include "spreadsheet/core/styles/Xc12DataSST5.h"
@@ -155,6 +156,7 @@ TXc12Manager::TXc12Manager(ssruntime::TXLSErrorManager* errors, TXLSClassFactory
   FSST = std::make_unique<TXc12DataSST>(FStyleSheet.get());
   FWorkbook = std::make_unique<TXc12DataWorkbook>(FFactory);
   FSheets = std::make_unique<TXc12DataWorksheets>(*FFactory, *FStyleSheet, *FSST);
+  FXLinks = std::make_unique<TXc12DataXLinks>();
   FGraphics = std::make_unique<TXc12GraphicManager>(errors);
   FDocProps = std::make_unique<TXc12DocProps>(&FFileData->GetCoreProperties());
 }
@@ -162,12 +164,25 @@ TXc12Manager::TXc12Manager(ssruntime::TXLSErrorManager* errors, TXLSClassFactory
 TXc12Manager::~TXc12Manager() = default;
 
 void TXc12Manager::Clear() {
+  FXLinks->Clear();
   FSheets->Clear();
   FWorkbook->Clear();
   FSST->Clear();
   FStyleSheet->Clear();
   FFileData->Clear();
   FGraphics->Clear();
+}
+
+int TXc12Manager::FindTable(std::string_view name, TXc12Tables*& tables, int& sheetIndex) const {
+  for (int sheet = 0; sheet < FSheets->Count(); ++sheet) {
+    TXc12Tables& list = FSheets->GetItems(sheet).Tables;
+    const int index = list.FindByName(name);
+    if (index < 0) continue;
+    tables = &list;
+    sheetIndex = sheet;
+    return index;
+  }
+  return -1;
 }
 
 void TXc12Manager::SetVersion(ssruntime::TExcelVersion version) {

@@ -23,6 +23,8 @@ class TXLSClassFactory;
 class TXc12DataSST;
 class TXc12DataWorkbook;
 class TXc12DataWorksheets;
+class TXc12DataXLinks;
+class TXc12Tables;
 class TXc12DataStyleSheet;
 class TXc12FileData;
 class TXc12GraphicManager;
@@ -152,6 +154,10 @@ class TXc12Manager {
   TXc12DataSST& GetSST() { return *FSST; }
   TXc12DataWorkbook& GetWorkbook() { return *FWorkbook; }
   TXc12DataWorksheets& GetSheets() { return *FSheets; }
+  TXc12DataXLinks& GetXLinks() { return *FXLinks; }
+  // The first table of that name (case ignored) over the sheets in order: its index in its
+  // sheet's list, with that list and the sheet's index; -1 (outputs untouched) when none.
+  int FindTable(std::string_view name, TXc12Tables*& tables, int& sheetIndex) const;
   TXLSClassFactory& GetClassFactory() { return *FFactory; }
   TXc12GraphicManager& GetGraphicManager() { return *FGraphics; }
   TXc12DocProps& GetDocProps() { return *FDocProps; }
@@ -178,6 +184,7 @@ class TXc12Manager {
   std::unique_ptr<TXc12DataSST> FSST;
   std::unique_ptr<TXc12DataWorkbook> FWorkbook;
   std::unique_ptr<TXc12DataWorksheets> FSheets;
+  std::unique_ptr<TXc12DataXLinks> FXLinks;
   std::unique_ptr<TXc12GraphicManager> FGraphics;
   std::unique_ptr<TXc12DocProps> FDocProps;
   TXLSEventCell FEventCell;
