@@ -23,8 +23,8 @@
 #include <QSyntaxHighlighter>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 #include <stdexcept>
