@@ -3,9 +3,10 @@
 # session (ROWS rows x 10 mixed columns of the test database into CSV) is run from the command
 # line and through the query wizard driven by uitool (logon, File/Open Session, the summary
 # page's Next, Close once the run has ended), each for 100,000 and for 1,000,000 rows.
-# Rows per second come from the run's own log lines ("Start Convert" .. "End Convert", time
-# stamps in milliseconds), so program start, logon and windows do not count on either side; peak
-# memory is the whole process's (/usr/bin/time).
+# Rows per second come from each run's own log lines, "Start Convert" to "End Convert" (time
+# stamps in milliseconds; the command line's logfile=, the session's LogFile for the wizard), so
+# program start, logon and windows count on neither side; peak memory is the whole process's
+# (/usr/bin/time).
 #   bench-wizard.sh            (release build; offscreen windows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -66,12 +67,12 @@ DestQuotedBy="
 DestHeader=-1
 LogFile=$work/run.log
 INI
-  rm -f "$work/run.log"
+  rm -f "$work/run.log" "$work/cmd.log"
   /usr/bin/time -f "%M" -o "$work/rss" "$brannoch" session="$session" logfile="$work/cmd.log" \
     db2_server="$BRANNOCH_TEST_DSN" db2_username=db2inst1 db2_password=secret
   lines=$(wc -l <"$work/bench.csv")
   [ "$lines" -eq $((rows + 1)) ] || { echo "command line wrote $lines lines" >&2; exit 1; }
-  cmd_rate=$(rate "$work/run.log" "$rows")
+  cmd_rate=$(rate "$work/cmd.log" "$rows")
   cmd_rss=$(( $(cat "$work/rss") / 1024 ))
   rm -f "$work/bench.csv" "$work/run.log"
 
