@@ -308,7 +308,7 @@ class WizardRuns(WindowCase):
                   'click "Target" btnNext\n'
                   'wait "Summary"\n'
                   'dump "Summary" {ready}\n'
-                  'sleep 4000\n'
+                  'sleep 8000\n'
                   'click "Summary" btnNext\n'
                   'wait "Convert"\n'
                   'sleep 300\n'
