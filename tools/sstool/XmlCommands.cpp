@@ -201,6 +201,13 @@ class TEventList : public TXpgReadXML {
   }
   void EndTag() override { FEvents.push_back(TEvent{false, false, {}, {}, 0, 0}); }
 
+  // Room for a document of that many bytes, so that the lists do not move while it is read.
+  void Reserve(std::size_t bytes) {
+    FArena.reserve(bytes);
+    FEvents.reserve(bytes / 16);
+    FAttributes.reserve(bytes / 16);
+  }
+
   void Write(ssruntime::TXpgWriteXML& writer) const {
     for (std::size_t i = 0; i < FEvents.size(); ++i) {
       const TEvent& event = FEvents[i];
@@ -251,6 +258,7 @@ int CopyEvents(const std::vector<std::string>& args) {
   in.LoadFromFile(args[1]);
   sstool::TPhaseClock clock;
   TEventList events;
+  events.Reserve(static_cast<std::size_t>(in.Size()));
   (void)events.Parse(in);
   clock.Mark();
   ssruntime::TMemoryStream out;
