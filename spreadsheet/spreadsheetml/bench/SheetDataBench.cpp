@@ -97,6 +97,7 @@ void BM_SheetDataWrite(benchmark::State& state) {
   xlsx::TXPGDocXLSX doc;
   TRowSource source(doc);
   ssruntime::TMemoryStream out;
+  doc.SaveToStream(out, typeid(xlsx::TCT_Worksheet));  // warm: the stream has its memory
   std::size_t allocations = 0, size = 0;
   for (auto _ : state) {
     source.Rewind();
