@@ -27,6 +27,10 @@ constexpr SQLULEN kMaxBlockRows = 256;
 constexpr std::size_t kMaxBlockBytes = 4 * 1024 * 1024;
 // Character columns wider than this are read in chunks instead of being bound.
 constexpr std::size_t kMaxBoundChars = 4000;
+// Where the driver lets SQLGetData re-read a value of a block, long character columns are bound
+// too, with room for this many UTF-16 units: shorter values come in blocks like any other, and
+// only a longer one is read again, whole, with SQLGetData.
+constexpr std::size_t kLongBoundUnits = 4000;
 // Chunk size of long values, in bytes.
 constexpr SQLLEN kChunkBytes = 64 * 1024;
 
@@ -268,10 +272,15 @@ std::size_t BoundWidth(const TOdbcColumn& column) {
       return (units + 1) * sizeof(SQLWCHAR);
     }
     case TOdbcValueKind::LongText:
+      return (kLongBoundUnits + 1) * sizeof(SQLWCHAR);
     case TOdbcValueKind::LongBinary:
       return 0;
   }
   return 0;
+}
+
+bool IsText(TOdbcValueKind kind) {
+  return kind == TOdbcValueKind::Text || kind == TOdbcValueKind::LongText;
 }
 
 // Escapes the search-pattern characters of a catalog argument so that it matches exactly.
@@ -293,6 +302,9 @@ struct TOdbcConnection::THandles {
   SQLHDBC Connection = SQL_NULL_HDBC;
   bool Open = false;
   std::string SearchEscape;
+  // SQLGetData may read a bound column of any row of a block (after SQLSetPos): a character
+  // value longer than its bound buffer can then be read again whole.
+  bool RereadsBlockValues = false;
 
   void Release() {
     if (Connection != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, Connection);
@@ -333,6 +345,12 @@ void TOdbcConnection::Open(const std::string& connectionString, int loginTimeout
   }
   FHandles->Open = true;
   FHandles->SearchEscape = InfoText(FHandles->Connection, SQL_SEARCH_PATTERN_ESCAPE);
+  SQLUINTEGER extensions = 0;
+  if (SQL_SUCCEEDED(SQLGetInfoW(FHandles->Connection, SQL_GETDATA_EXTENSIONS, &extensions,
+                                sizeof extensions, nullptr))) {
+    constexpr SQLUINTEGER kNeeded = SQL_GD_BOUND | SQL_GD_BLOCK;
+    FHandles->RereadsBlockValues = (extensions & kNeeded) == kNeeded;
+  }
 }
 
 void TOdbcConnection::Close() {
@@ -366,7 +384,9 @@ struct TBoundColumn {
   std::vector<unsigned char> Buffer;  // one value per row of the block
   std::vector<SQLLEN> Indicators;
   std::size_t Width = 0;
-  std::string Long;  // the value of an unbound (long) column in this row
+  std::string Long;    // the current row's value when read with SQLGetData
+  bool Whole = false;  // the current row's value is Long (an unbound column, or a bound
+                       // character value longer than its buffer)
   bool LongIsNull = true;
   std::string Text;           // the current row's text, built on request
   std::uint64_t TextRow = 0;  // the row serial Text belongs to
@@ -384,12 +404,13 @@ struct TOdbcStatement::TState {
   SQLULEN MaxBlockRows = kMaxBlockRows;
   SQLULEN RowsFetched = 0;
   SQLULEN RowInBlock = 0;
-  std::uint64_t RowSerial = 0;       // 1 for the first row; 0 before any row
-  std::size_t FirstLong = 0;         // columns from here on are read with SQLGetData
-  std::size_t RowWidth = 0;          // bytes of one row's bound values and indicators
-  bool Prepared = false;             // Prepare ran; Columns describe its result
-  std::vector<unsigned char> Chunk;  // reused by every long value
-  std::u16string Wide;               // a long text value while its chunks arrive
+  std::uint64_t RowSerial = 0;          // 1 for the first row; 0 before any row
+  std::size_t FirstLong = 0;            // columns from here on are read with SQLGetData
+  std::vector<std::size_t> Rereadable;  // bound character columns read again when too long
+  std::size_t RowWidth = 0;             // bytes of one row's bound values and indicators
+  bool Prepared = false;                // Prepare ran; Columns describe its result
+  std::vector<unsigned char> Chunk;     // reused by every long value
+  std::u16string Wide;                  // a long text value while its chunks arrive
 
   [[noreturn]] void Fail(const char* call) const {
     platform::Fail(SQL_HANDLE_STMT, Statement, call);
@@ -413,7 +434,10 @@ struct TOdbcStatement::TState {
   void DescribeAndBind();
   void Describe();
   void Bind();
-  void ReadLongValue(std::size_t column);
+  // Reads a value with SQLGetData into its column's Long; the bytes the driver sent.
+  std::size_t ReadLongValue(std::size_t column);
+  // Reads again, whole, the current row's character values longer than their bound buffers.
+  void RereadTooLong();
   void FormatBound(std::size_t column, std::string& out);
 };
 
@@ -441,6 +465,7 @@ void TOdbcStatement::TState::Describe() {
   Check(SQLNumResultCols(Statement, &count), "SQLNumResultCols");
   Columns.resize(static_cast<std::size_t>(std::max<SQLSMALLINT>(count, 0)));
   FirstLong = Columns.size();
+  Rereadable.clear();
   std::size_t rowWidth = 0;
   for (std::size_t index = 0; index < Columns.size(); ++index) {
     SQLWCHAR name[512];
@@ -473,10 +498,15 @@ void TOdbcStatement::TState::Describe() {
     column.DecimalDigits = digits;
     column.Nullable = nullable != SQL_NO_NULLS;
     column.Kind = KindOf(sqlType, size);
-    // Drivers may read unbound columns only after the last bound one: from the first long
-    // column on, every column is read with SQLGetData.
-    if (IsLong(column.Kind) && FirstLong == Columns.size()) FirstLong = index;
-    if (index < FirstLong) rowWidth += BoundWidth(column) + sizeof(SQLLEN);
+    // Drivers may read unbound columns only after the last bound one: from the first column
+    // that cannot be bound on, every column is read with SQLGetData.
+    const bool bindable = !IsLong(column.Kind) || (column.Kind == TOdbcValueKind::LongText &&
+                                                   Connection->RereadsBlockValues);
+    if (!bindable && FirstLong == Columns.size()) FirstLong = index;
+    if (index < FirstLong) {
+      rowWidth += BoundWidth(column) + sizeof(SQLLEN);
+      if (IsText(column.Kind) && Connection->RereadsBlockValues) Rereadable.push_back(index);
+    }
   }
   RowWidth = rowWidth;
 }
@@ -493,7 +523,7 @@ void TOdbcStatement::TState::Bind() {
   Check(SQLSetStmtAttr(Statement, SQL_ATTR_ROWS_FETCHED_PTR, &RowsFetched, 0), "SQLSetStmtAttr");
   Values.resize(Columns.size());
   for (std::size_t index = 0; index < Columns.size(); ++index) {
-    if (IsLong(Columns[index].Kind)) continue;
+    if (IsLong(Columns[index].Kind) && index >= FirstLong) continue;
     TBoundColumn& value = Values[index];
     value.Width = BoundWidth(Columns[index]);
     value.Buffer.assign(value.Width * BlockRows, 0);
@@ -621,6 +651,7 @@ bool TOdbcStatement::Fetch() {
   if (state.RowSerial > 0 && state.RowInBlock + 1 < state.RowsFetched) {
     ++state.RowInBlock;
     ++state.RowSerial;
+    state.RereadTooLong();
     return true;
   }
   const SQLRETURN rc = SQLFetch(state.Statement);
@@ -632,6 +663,7 @@ bool TOdbcStatement::Fetch() {
   if (state.RowsFetched == 0) return false;
   state.RowInBlock = 0;
   ++state.RowSerial;
+  state.RereadTooLong();
   for (std::size_t column = state.FirstLong; column < state.Columns.size(); ++column) {
     if (IsLong(state.Columns[column].Kind)) {
       state.ReadLongValue(column);
@@ -646,10 +678,33 @@ bool TOdbcStatement::Fetch() {
   return true;
 }
 
-void TOdbcStatement::TState::ReadLongValue(std::size_t column) {
+void TOdbcStatement::TState::RereadTooLong() {
+  for (const std::size_t column : Rereadable) {
+    TBoundColumn& value = Values[column];
+    value.Whole = false;
+    const SQLLEN indicator = value.Indicators[RowInBlock];
+    if (indicator == SQL_NULL_DATA ||
+        (indicator != SQL_NO_TOTAL &&
+         static_cast<std::size_t>(indicator) <= value.Width - sizeof(SQLWCHAR)))
+      continue;
+    // The bound buffer holds only the start of this value: read it again, whole.
+    if (BlockRows > 1)
+      Check(SQLSetPos(Statement, static_cast<SQLSETPOSIROW>(RowInBlock + 1), SQL_POSITION,
+                      SQL_LOCK_NO_CHANGE),
+            "SQLSetPos");
+    const std::size_t bytes = ReadLongValue(column);
+    if (value.LongIsNull ||
+        (indicator != SQL_NO_TOTAL && bytes != static_cast<std::size_t>(indicator)))
+      throw EOdbc("column '" + Columns[column].Name + "': the value could not be read whole");
+  }
+}
+
+std::size_t TOdbcStatement::TState::ReadLongValue(std::size_t column) {
   TBoundColumn& value = Values[column];
   value.Long.clear();
+  value.Whole = true;
   value.LongIsNull = false;
+  std::size_t total = 0;
   const bool binary = Columns[column].Kind == TOdbcValueKind::LongBinary;
   const SQLSMALLINT cType = binary ? SQL_C_BINARY : SQL_C_WCHAR;
   Chunk.resize(static_cast<std::size_t>(kChunkBytes));
@@ -662,13 +717,14 @@ void TOdbcStatement::TState::ReadLongValue(std::size_t column) {
     Check(rc, "SQLGetData");
     if (indicator == SQL_NULL_DATA) {
       value.LongIsNull = true;
-      return;
+      return 0;
     }
     // Bytes in this chunk: all of the rest when it fit, else the chunk less its terminator.
     const std::size_t room = binary ? static_cast<std::size_t>(kChunkBytes)
                                     : static_cast<std::size_t>(kChunkBytes) - sizeof(SQLWCHAR);
     const bool truncated = indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) > room;
     const std::size_t bytes = truncated ? room : static_cast<std::size_t>(indicator);
+    total += bytes;
     if (binary)
       AppendHex(value.Long, Chunk.data(), bytes);
     else
@@ -676,6 +732,7 @@ void TOdbcStatement::TState::ReadLongValue(std::size_t column) {
     if (rc == SQL_SUCCESS) break;
   }
   if (!binary) AppendUtf16(value.Long, Wide.data(), Wide.size());
+  return total;
 }
 
 void TOdbcStatement::TState::FormatBound(std::size_t column, std::string& out) {
@@ -727,7 +784,8 @@ void TOdbcStatement::TState::FormatBound(std::size_t column, std::string& out) {
         throw EOdbc("column '" + info.Name + "': the value is longer than its declared size");
       AppendHex(out, data, static_cast<std::size_t>(indicator));
       return;
-    case TOdbcValueKind::Text: {
+    case TOdbcValueKind::Text:
+    case TOdbcValueKind::LongText: {
       const std::size_t room = value.Width - sizeof(SQLWCHAR);
       if (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) > room)
         throw EOdbc("column '" + info.Name + "': the value is longer than its declared size");
@@ -735,7 +793,6 @@ void TOdbcStatement::TState::FormatBound(std::size_t column, std::string& out) {
                   static_cast<std::size_t>(indicator) / sizeof(char16_t));
       return;
     }
-    case TOdbcValueKind::LongText:
     case TOdbcValueKind::LongBinary:
       return;
   }
@@ -744,8 +801,9 @@ void TOdbcStatement::TState::FormatBound(std::size_t column, std::string& out) {
 bool TOdbcStatement::IsNull(std::size_t column) const {
   const TState& state = *FState;
   if (state.RowSerial == 0 || column >= state.Columns.size()) return true;
-  if (IsLong(state.Columns[column].Kind)) return state.Values[column].LongIsNull;
-  return state.Values[column].Indicators[state.RowInBlock] == SQL_NULL_DATA;
+  const TBoundColumn& value = state.Values[column];
+  if (value.Whole) return value.LongIsNull;
+  return value.Indicators[state.RowInBlock] == SQL_NULL_DATA;
 }
 
 std::string_view TOdbcStatement::Text(std::size_t column) {
@@ -754,7 +812,7 @@ std::string_view TOdbcStatement::Text(std::size_t column) {
     throw EOdbc("column index " + std::to_string(column) + " is out of range");
   if (IsNull(column)) return {};
   TBoundColumn& value = state.Values[column];
-  if (IsLong(state.Columns[column].Kind)) return value.Long;
+  if (value.Whole) return value.Long;
   if (value.TextRow != state.RowSerial) {
     value.Text.clear();
     state.FormatBound(column, value.Text);

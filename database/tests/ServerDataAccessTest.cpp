@@ -122,6 +122,50 @@ TEST_F(DbServerDataAccess, ReadsResultsLongerThanOneBlockAndValuesLongerThanOneC
   EXPECT_EQ(query.Fields(1).AsString(), "7");
 }
 
+// Long character columns (text, a varchar without a length) come in blocks; a value longer
+// than its bound buffer is read again whole, wherever it lies in the block, and a character of
+// two UTF-16 units across the buffer's end is never split.
+TEST_F(DbServerDataAccess, ReadsLongCharacterValuesInBlocksWithoutCuttingAny) {
+  const std::string smile = "\xF0\x9F\x98\x80";  // two UTF-16 units
+  struct TCase {
+    std::string Text;  // empty with IsNull: NULL
+    bool IsNull;
+  };
+  std::vector<TCase> cases;
+  for (int units : {2, 3998, 3999, 4000, 4001, 9000}) {
+    cases.push_back({std::string(static_cast<std::size_t>(units - 1), 'a') + "\xC3\xA9", false});
+    cases.push_back({std::string(static_cast<std::size_t>(units - 2), 'b') + smile, false});
+    cases.push_back({"", true});
+  }
+  cases.push_back({"", false});
+  cases.push_back({std::string(70000, 'z') + smile, false});
+  std::string values;
+  for (std::size_t row = 0; row < cases.size(); ++row) {
+    values += row == 0 ? "" : ", ";
+    values += "(" + std::to_string(row) + ", ";
+    values += cases[row].IsNull ? "NULL" : "'" + cases[row].Text + "'";
+    values += ")";
+  }
+  TQuery query(&FConnection);
+  query.SetSQL(
+      "select n, t::text as long_text, t::varchar as plain, n * 2 as after_it from "
+      "(values " +
+      values + ") as v(n, t) order by n");
+  query.Open();
+  EXPECT_GT(query.BlockRows(), 1u);
+  for (std::size_t row = 0; row < cases.size(); ++row, query.Next()) {
+    SCOPED_TRACE(row);
+    ASSERT_FALSE(query.Eof());
+    EXPECT_EQ(query.Fields(0).AsString(), std::to_string(row));
+    for (std::size_t column : {1u, 2u}) {
+      EXPECT_EQ(query.Fields(column).IsNull(), cases[row].IsNull);
+      EXPECT_EQ(query.Fields(column).AsString(), cases[row].Text);
+    }
+    EXPECT_EQ(query.Fields(3).AsString(), std::to_string(row * 2));
+  }
+  EXPECT_TRUE(query.Eof());
+}
+
 TEST_F(DbServerDataAccess, ErrorsCarryTheServerMessageWithoutComponentPrefixes) {
   TQuery query(&FConnection);
   query.SetSQL("select * from no_such_table");
