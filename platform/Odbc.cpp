@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -180,48 +179,61 @@ bool IsLong(TOdbcValueKind kind) {
   return kind == TOdbcValueKind::LongText || kind == TOdbcValueKind::LongBinary;
 }
 
-void AppendTwoDigits(std::string& out, unsigned value) {
-  out.push_back(static_cast<char>('0' + value / 10 % 10));
-  out.push_back(static_cast<char>('0' + value % 10));
+// Dates, times and numbers are put together in a small buffer and appended in one piece:
+// they are written for every cell of a result.
+char* PutTwoDigits(char* at, unsigned value) {
+  *at++ = static_cast<char>('0' + value / 10 % 10);
+  *at++ = static_cast<char>('0' + value % 10);
+  return at;
 }
 
-void AppendNumber(std::string& out, long long value, int minDigits) {
+// At least minDigits digits (at most 4), zeros first, the sign before them: 24 bytes at most.
+char* PutNumber(char* at, long long value, int minDigits) {
   char digits[24];
   // The magnitude in unsigned arithmetic: the negation of the smallest value overflows.
   const unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
                                                  : static_cast<unsigned long long>(value);
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, magnitude);
-  if (value < 0) out.push_back('-');
-  for (int pad = minDigits - static_cast<int>(end - digits); pad > 0; --pad) out.push_back('0');
-  out.append(digits, end);
+  if (value < 0) *at++ = '-';
+  for (int pad = minDigits - static_cast<int>(end - digits); pad > 0; --pad) *at++ = '0';
+  return std::copy(digits, end, at);
 }
 
-void AppendDate(std::string& out, const SQL_DATE_STRUCT& date) {
-  AppendNumber(out, date.year, 4);
-  out.push_back('-');
-  AppendTwoDigits(out, date.month);
-  out.push_back('-');
-  AppendTwoDigits(out, date.day);
+void AppendNumber(std::string& out, long long value, int minDigits) {
+  char buffer[32];
+  out.append(buffer, PutNumber(buffer, value, minDigits));
 }
 
-void AppendTime(std::string& out, unsigned hour, unsigned minute, unsigned second) {
-  AppendTwoDigits(out, hour);
-  out.push_back(':');
-  AppendTwoDigits(out, minute);
-  out.push_back(':');
-  AppendTwoDigits(out, second);
+char* PutDate(char* at, SQLSMALLINT year, unsigned month, unsigned day) {
+  at = PutNumber(at, year, 4);
+  *at++ = '-';
+  at = PutTwoDigits(at, month);
+  *at++ = '-';
+  return PutTwoDigits(at, day);
+}
+
+char* PutTime(char* at, unsigned hour, unsigned minute, unsigned second) {
+  at = PutTwoDigits(at, hour);
+  *at++ = ':';
+  at = PutTwoDigits(at, minute);
+  *at++ = ':';
+  return PutTwoDigits(at, second);
 }
 
 // The fraction (nanoseconds) zero-padded to nine digits, trailing zeros dropped: the value
 // never changes, and a whole second shows no fraction.
-void AppendFraction(std::string& out, SQLUINTEGER nanoseconds) {
-  if (nanoseconds == 0) return;
-  char digits[10];
-  std::snprintf(digits, sizeof digits, "%09u", static_cast<unsigned>(nanoseconds % 1000000000u));
+char* PutFraction(char* at, SQLUINTEGER nanoseconds) {
+  if (nanoseconds == 0) return at;
+  char digits[9];
+  unsigned rest = static_cast<unsigned>(nanoseconds % 1000000000u);
+  for (std::size_t i = 9; i > 0; --i) {
+    digits[i - 1] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  }
   std::size_t length = 9;
   while (length > 0 && digits[length - 1] == '0') --length;
-  out.push_back('.');
-  out.append(digits, length);
+  *at++ = '.';
+  return std::copy(digits, digits + length, at);
 }
 
 void AppendHex(std::string& out, const unsigned char* bytes, std::size_t count) {
@@ -768,22 +780,25 @@ void TOdbcStatement::TState::FormatBound(std::size_t column, std::string& out) {
     case TOdbcValueKind::Date: {
       SQL_DATE_STRUCT date;
       std::memcpy(&date, data, sizeof date);
-      AppendDate(out, date);
+      char buffer[32];
+      out.append(buffer, PutDate(buffer, date.year, date.month, date.day));
       return;
     }
     case TOdbcValueKind::Time: {
       SQL_TIME_STRUCT time;
       std::memcpy(&time, data, sizeof time);
-      AppendTime(out, time.hour, time.minute, time.second);
+      char buffer[16];
+      out.append(buffer, PutTime(buffer, time.hour, time.minute, time.second));
       return;
     }
     case TOdbcValueKind::Timestamp: {
       SQL_TIMESTAMP_STRUCT stamp;
       std::memcpy(&stamp, data, sizeof stamp);
-      AppendDate(out, SQL_DATE_STRUCT{stamp.year, stamp.month, stamp.day});
-      out.push_back(' ');
-      AppendTime(out, stamp.hour, stamp.minute, stamp.second);
-      AppendFraction(out, stamp.fraction);
+      char buffer[64];
+      char* end = PutDate(buffer, stamp.year, stamp.month, stamp.day);
+      *end++ = ' ';
+      end = PutTime(end, stamp.hour, stamp.minute, stamp.second);
+      out.append(buffer, PutFraction(end, stamp.fraction));
       return;
     }
     case TOdbcValueKind::Binary:

@@ -166,6 +166,47 @@ TEST_F(DbServerDataAccess, ReadsLongCharacterValuesInBlocksWithoutCuttingAny) {
   EXPECT_TRUE(query.Eof());
 }
 
+// Integers, dates and times at the edges of their ranges (the extreme integers, an era, an
+// infinity, a time zone, fractions) as the driver hands them over, between NULLs in blocks.
+TEST_F(DbServerDataAccess, FormatsIntegersDatesAndTimesAtTheirEdges) {
+  struct TCase {
+    const char* Sql;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {"bigint '-9223372036854775808'", "-9223372036854775808"},
+      {"bigint '9223372036854775807'", "9223372036854775807"},
+      {"smallint '-7'", "-7"},
+      {"date '2020-02-29'", "2020-02-29"},
+      {"date '0044-03-15 BC'", "0044-03-15"},
+      {"time '12:34:56.789'", "12:34:56"},
+      {"time '23:59:59'", "23:59:59"},
+      {"timestamp '2020-01-02 03:04:05.120'", "2020-01-02 03:04:05.12"},
+      {"timestamp '2020-01-02 03:04:05.000001'", "2020-01-02 03:04:05.000001"},
+      {"timestamp '2020-01-02 03:04:05'", "2020-01-02 03:04:05"},
+      {"timestamp '0001-01-01 00:00:00 BC'", "-0001-01-01 00:00:00"},
+      {"timestamp 'infinity'", "9999-12-31 23:59:59"},
+      {"timestamp '-infinity'", "-9999-01-01 00:00:00"},
+      {"timestamptz '2020-01-02 03:04:05.5+00'", "2020-01-02 03:04:05.5"},
+  };
+  TQuery zone(&FConnection);
+  zone.SetSQL("set time zone 'UTC'");
+  zone.ExecSQL();
+  for (const TCase& item : cases) {
+    SCOPED_TRACE(item.Sql);
+    TQuery query(&FConnection);
+    query.SetSQL(std::string("select n, case when n % 3 = 1 then ") + item.Sql +
+                 " end as v from generate_series(1, 7) as n");
+    query.Open();
+    EXPECT_GT(query.BlockRows(), 1u);
+    for (int row = 1; row <= 7; ++row, query.Next()) {
+      ASSERT_FALSE(query.Eof());
+      EXPECT_EQ(query.Fields(1).IsNull(), row % 3 != 1);
+      EXPECT_EQ(query.Fields(1).AsString(), row % 3 == 1 ? item.Text : "");
+    }
+  }
+}
+
 TEST_F(DbServerDataAccess, ErrorsCarryTheServerMessageWithoutComponentPrefixes) {
   TQuery query(&FConnection);
   query.SetSQL("select * from no_such_table");
