@@ -24,11 +24,11 @@ static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC must use 2-byte SQ
 // bound buffers of a wide row stay a few megabytes.
 constexpr SQLULEN kMaxBlockRows = 256;
 constexpr std::size_t kMaxBlockBytes = 4 * 1024 * 1024;
-// Character columns wider than this are read in chunks instead of being bound.
+// Character columns wider than this are long: read in chunks with SQLGetData, row by row.
 constexpr std::size_t kMaxBoundChars = 4000;
-// Where the driver lets SQLGetData re-read a value of a block, long character columns are bound
-// too, with room for this many UTF-16 units: shorter values come in blocks like any other, and
-// only a longer one is read again, whole, with SQLGetData.
+// Where the driver lets SQLGetData read a value of a block again, long character columns are
+// bound too, with room for this many UTF-16 units: shorter values come in blocks like any other,
+// and only a longer one is read again, whole, in chunks.
 constexpr std::size_t kLongBoundUnits = 4000;
 // Chunk size of long values, in bytes.
 constexpr SQLLEN kChunkBytes = 64 * 1024;
