@@ -1,4 +1,5 @@
-// The comments, table and external-link part kinds of `sstool part` and `sstool package`.
+// The comments, table, chartsheet, dialogsheet and external-link part kinds of `sstool part` and
+// `sstool package`.
 #include "spreadsheet/runtime/xpgPFragment.h"
 #include "spreadsheet/spreadsheetml/xpgParseXLinks.h"
 #include "spreadsheet/spreadsheetml/xpgParserXLSX.h"
@@ -28,11 +29,13 @@ void RewriteComments(TStream& in, TStream& out, const TXpgPErrors::TErrorEvent& 
   doc.SaveToStream(out, typeid(xlsx::TCT_Comments));
 }
 
-void RewriteTable(TStream& in, TStream& out, const TXpgPErrors::TErrorEvent& report) {
+// A part whose document element is of the root class.
+template <typename TRoot>
+void RewriteRoot(TStream& in, TStream& out, const TXpgPErrors::TErrorEvent& report) {
   xlsx::TXPGDocXLSX doc;
   doc.Errors().SetOnError(report);
   doc.LoadFromStream(in);
-  doc.SaveToStream(out, typeid(xlsx::TCT_Table));
+  doc.SaveToStream(out, typeid(TRoot));
 }
 
 void RewriteExternalLink(TStream& in, TStream& out, const TXpgPErrors::TErrorEvent& report) {
@@ -43,7 +46,11 @@ void RewriteExternalLink(TStream& in, TStream& out, const TXpgPErrors::TErrorEve
 }
 
 const bool registeredComments = sstool::RegisterPartKind("comments", RewriteComments);
-const bool registeredTable = sstool::RegisterPartKind("table", RewriteTable);
+const bool registeredTable = sstool::RegisterPartKind("table", RewriteRoot<xlsx::TCT_Table>);
+const bool registeredChartsheet =
+    sstool::RegisterPartKind("chartsheet", RewriteRoot<xlsx::TCT_Chartsheet>);
+const bool registeredDialogsheet =
+    sstool::RegisterPartKind("dialogsheet", RewriteRoot<xlsx::TCT_Dialogsheet>);
 const bool registeredExternalLink = sstool::RegisterPartKind("externalLink", RewriteExternalLink);
 
 }  // namespace

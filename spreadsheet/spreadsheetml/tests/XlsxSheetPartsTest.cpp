@@ -404,5 +404,83 @@ TEST(XlsxWorkbookExtras, DefaultsAndAlwaysWrittenAttributes) {
   });
 }
 
+// ------------------------------------------------------------ chartsheets and dialogsheets
+
+std::string SaveRoot(TXPGDocXLSX& doc, const std::type_info& root) {
+  ssruntime::TMemoryStream out;
+  doc.SaveToStream(out, root);
+  return WithoutDeclaration(out.ToString());
+}
+
+TEST(XlsxChartsheet, ViewsProtectionAndCustomViews) {
+  TXPGDocXLSX doc;
+  // One view at its defaults counts nothing: the root is written empty.
+  ssruntime::XpgLoadDoc(doc, std::string("<chartsheet xmlns=\"") + kMain +
+                                 R"("><sheetViews><sheetView workbookViewId="0"/></sheetViews>)"
+                                 R"(</chartsheet>)");
+  EXPECT_EQ(doc.GetChartsheet().CheckAssigned(), 0);
+  doc.Root().Namespaces().Clear();
+  EXPECT_EQ(SaveRoot(doc, typeid(TCT_Chartsheet)), "<chartsheet/>");
+  doc.GetChartsheet().Clear();
+  ssruntime::XpgLoadDoc(
+      doc, std::string("<chartsheet>") +
+               R"(<sheetPr published="0"><tabColor rgb="FFFF0000"/></sheetPr><sheetViews>)"
+               R"(<sheetView zoomScale="50" workbookViewId="0"/></sheetViews>)"
+               R"(<sheetProtection password="abc" content="1" algorithmName="SHA-512" )"
+               R"(hashValue="aA=="/><customSheetViews><customSheetView guid="{G}" scale="100" )"
+               R"(state="visible"><pageSetup orientation="landscape"/></customSheetView>)"
+               R"(</customSheetViews><drawing r:id="rId1"/></chartsheet>)");
+  EXPECT_EQ(SaveRoot(doc, typeid(TCT_Chartsheet)),
+            R"(<chartsheet><sheetPr published="0"><tabColor rgb="FFFF0000"/></sheetPr>)"
+            R"(<sheetViews><sheetView zoomScale="50" workbookViewId="0"/></sheetViews>)"
+            R"(<sheetProtection password="0ABC" content="1" algorithmName="SHA-512" )"
+            R"(hashValue="aA=="/><customSheetViews><customSheetView guid="{G}">)"
+            R"(<pageSetup orientation="landscape"/></customSheetView></customSheetViews>)"
+            R"(<drawing r:id="rId1"/></chartsheet>)");
+  // Cleared: nothing counts, published is true again, no protection.
+  doc.GetChartsheet().Clear();
+  EXPECT_EQ(doc.GetChartsheet().CheckAssigned(), 0);
+  EXPECT_TRUE(doc.GetChartsheet().SheetPr().Published());
+  EXPECT_EQ(doc.GetChartsheet().SheetProtection().Password(), 0);
+  EXPECT_EQ(SaveRoot(doc, typeid(TCT_Chartsheet)), "<chartsheet/>");
+}
+
+TEST(XlsxDialogsheet, ReadAndWrittenAsATree) {
+  TXPGDocXLSX doc;
+  std::vector<std::string> errors;
+  doc.Errors().SetOnError([&](ssruntime::TXpgPErrors& e) { errors.push_back(e.LastMessage()); });
+  const std::string body =
+      R"(<sheetPr codeName="Dialog1"/><sheetViews><sheetView showGridLines="0" )"
+      R"(workbookViewId="0"/></sheetViews>)"
+      R"(<sheetFormatPr defaultRowHeight="12.75"/><sheetProtection password="CC1A" )"
+      R"(objects="1"/><pageMargins left="0.75" right="0.75" top="1" bottom="1" header="0.5" )"
+      R"(footer="0.5"/><legacyDrawing r:id="rId1"/><oleObjects><oleObject progId="P" )"
+      R"(shapeId="1025" r:id="rId2"/></oleObjects>)";
+  ssruntime::XpgLoadDoc(doc, "<dialogsheet>" + body + "</dialogsheet>");
+  EXPECT_THAT(errors, ElementsAre());
+  EXPECT_EQ(SaveRoot(doc, typeid(TCT_Dialogsheet)), "<dialogsheet>" + body + "</dialogsheet>");
+  // The worksheet member is not written when the dialogsheet is asked for.
+  EXPECT_THAT(SaveRoot(doc, typeid(TCT_Worksheet)), ::testing::Not(HasSubstr("dialogsheet")));
+}
+
+TEST(XlsxCustomSheetView, AttributesOfOneByteSumAndAlwaysWrittenGuid) {
+  CheckCases({
+      {"showRowCol and hiddenRows apart, in write order", "CT_CustomSheetViews",
+       R"(<customSheetViews><customSheetView hiddenRows="1" showRowCol="0" colorId="64" )"
+       R"(scale="85"/><customSheetView><pane ySplit="2" state="frozen"/><selection )"
+       R"(sqref="B3"/></customSheetView></customSheetViews>)",
+       R"(<customSheetViews><customSheetView guid="" scale="85" showRowCol="0" )"
+       R"(hiddenRows="1"/><customSheetView><pane ySplit="2" state="frozen"/><selection )"
+       R"(sqref="B3"/></customSheetView></customSheetViews>)"},
+      {"print settings and a filter inside", "CT_CustomSheetView",
+       R"(<customSheetView guid="{G}" view="pageLayout" state="hidden" topLeftCell="C4">)"
+       R"(<rowBreaks count="1"><brk id="4" max="16383" man="1"/></rowBreaks>)"
+       R"(<autoFilter ref="A1:B4"/></customSheetView>)",
+       R"(<customSheetView guid="{G}" state="hidden" view="pageLayout" topLeftCell="C4">)"
+       R"(<rowBreaks count="1"><brk id="4" max="16383" man="1"/></rowBreaks>)"
+       R"(<autoFilter ref="A1:B4"/></customSheetView>)"},
+  });
+}
+
 }  // namespace
 }  // namespace spreadsheetml::xpgParserXLSX

@@ -74,7 +74,8 @@ LATER = {("comment", "shapeId")}
 # Texts compared as they are (whitespace is content).
 TEXTS = {"t", "author", "formula", "formula1", "formula2", "v", "val", "calculatedColumnFormula",
          "totalsRowFormula"}
-DROPPABLE = {"extLst"}
+# Elements that may be left out when they hold nothing (a view at its defaults counts nothing).
+DROPPABLE = {"extLst", "sheetViews"}
 
 
 def run(*args, expect=0):
@@ -118,6 +119,8 @@ def canonical(element, parent=""):
         children.sort(key=repr)
     text = (element.text or "") if tag in TEXTS else (element.text or "").strip()
     if tag in DROPPABLE and not attrs and not children and not text:
+        return None
+    if tag == "sheetView" and attrs == {"workbookViewId": 0.0} and not children:
         return None
     return (tag, tuple(sorted(attrs.items())), text, tuple(children))
 
@@ -174,6 +177,72 @@ def check_sheet_elements(folder, xlsx, prefix):
                                    "%s-%d-%d-%s" % (prefix, index, number, tag))
                     seen.add(tag)
     return seen
+
+
+def check_roots(folder, xlsx, prefix):
+    """The worksheets and the workbook through their roots: none of what these classes hold is
+    reported as unknown, and the trees of what they hold come back equal."""
+    with zipfile.ZipFile(xlsx) as package:
+        names = [n for n in package.namelist()
+                 if n.startswith("xl/worksheets/sheet") or n == "xl/workbook.xml"]
+        for name in names:
+            kind = "workbook" if name.endswith("workbook.xml") else "worksheet"
+            path = os.path.join(folder, prefix + "-" + name.replace("/", "-"))
+            with open(path, "wb") as handle:
+                handle.write(package.read(name))
+            result = run("part", kind, path, path + ".out")
+            unknown = [line for line in result.stderr.splitlines()
+                       if line.split('"')[1:2] and line.split('"')[1] in KNOWN]
+            assert not unknown, (name, unknown)
+            before = ET.parse(path).getroot()
+            after = ET.parse(path + ".out").getroot()
+            for tag in KNOWN:
+                old = [canonical(e) for e in before if local(e.tag) == tag]
+                new = [canonical(e) for e in after if local(e.tag) == tag]
+                assert [e for e in old if e is not None] == new, (name, tag, old, new)
+
+
+# The root children these classes hold.
+KNOWN = set(SHEET_ELEMENTS) | {"scenarios", "dataConsolidate", "customSheetViews",
+                               "customProperties", "cellWatches", "smartTags",
+                               "legacyDrawingHF", "picture", "oleObjects", "controls",
+                               "webPublishItems", "functionGroups", "oleSize",
+                               "customWorkbookViews", "pivotCaches", "smartTagPr",
+                               "smartTagTypes", "webPublishing", "fileRecoveryPr",
+                               "webPublishObjects"}
+
+DIALOGSHEET = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<dialogsheet xmlns="%s" xmlns:r="%s"><sheetPr codeName="Dialog1"><tabColor rgb="FF00B050"/>
+</sheetPr><sheetViews><sheetView showGridLines="0" workbookViewId="0"/></sheetViews>
+<sheetFormatPr defaultRowHeight="12.75"/><sheetProtection password="CC1A" objects="1"
+ scenarios="1"/><customSheetViews><customSheetView guid="{00000000-0000-0000-0000-00000000000A}"
+ scale="90" showRuler="0"><pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75"
+ header="0.3" footer="0.3"/></customSheetView></customSheetViews><printOptions
+ gridLines="1"/><pageMargins left="0.75" right="0.75" top="1" bottom="1" header="0.5"
+ footer="0.5"/><pageSetup orientation="landscape" r:id="rId3"/><headerFooter><oddHeader>&amp;A
+</oddHeader></headerFooter><drawing r:id="rId1"/><legacyDrawing r:id="rId2"/><oleObjects>
+<oleObject progId="Forms.CommandButton.1" shapeId="1025" r:id="rId4"/></oleObjects>
+</dialogsheet>""" % (MAIN, REL)
+
+WORKBOOK = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<workbook xmlns="%s" xmlns:r="%s"><bookViews><workbookView windowWidth="900"/></bookViews><sheets><sheet
+ name="One" sheetId="1" r:id="rId1"/></sheets><functionGroups builtInGroupCount="17"><functionGroup
+ name="Mine"/></functionGroups><calcPr calcId="191029"/><oleSize ref="A1:C9"/>
+<customWorkbookViews><customWorkbookView name="Mine" guid="{00000000-0000-0000-0000-00000000000B}"
+ windowWidth="900" windowHeight="700" activeSheetId="1" showComments="commNone"/>
+</customWorkbookViews><pivotCaches><pivotCache cacheId="3" r:id="rId5"/></pivotCaches>
+<smartTagPr embed="1"/><smartTagTypes><smartTagType namespaceUri="urn:x" name="n"/>
+</smartTagTypes><webPublishing vml="1" dpi="120"/><fileRecoveryPr autoRecover="0"/>
+<fileRecoveryPr repairLoad="1"/><webPublishObjects count="1"><webPublishObject id="1" divId="d"
+ destinationFile="f.htm"/></webPublishObjects></workbook>""" % (MAIN, REL)
+
+
+def check_fixture_parts(folder):
+    for kind, xml in (("dialogsheet", DIALOGSHEET), ("workbook", WORKBOOK)):
+        path = os.path.join(folder, "fixture-" + kind + ".xml")
+        with open(path, "w", encoding="utf-8") as handle:
+            handle.write(xml)
+        check_part(kind, path, path + ".out")
 
 
 def make_openpyxl(path):
@@ -374,11 +443,13 @@ def check_openpyxl(folder):
     make_openpyxl(xlsx)
     with zipfile.ZipFile(xlsx) as package:
         for name, kind in (("xl/comments/comment1.xml", "comments"),
-                           ("xl/tables/table1.xml", "table")):
+                           ("xl/tables/table1.xml", "table"),
+                           ("xl/chartsheets/sheet1.xml", "chartsheet")):
             path = os.path.join(folder, "op-" + kind + ".xml")
             with open(path, "wb") as handle:
                 handle.write(package.read(name))
             check_part(kind, path, path + ".out")
+    check_roots(folder, xlsx, "op")
     seen = check_sheet_elements(folder, xlsx, "op")
     assert {"autoFilter", "sheetProtection", "conditionalFormatting", "dataValidations",
             "tableParts", "legacyDrawing"} <= seen, seen
@@ -428,6 +499,7 @@ def check_libreoffice(folder, source):
             with open(path, "wb") as handle:
                 handle.write(package.read(name))
             check_part(kind, path, path + ".out")
+    check_roots(folder, xlsx, "lo")
     seen = check_sheet_elements(folder, xlsx, "lo")
     assert {"autoFilter", "sheetProtection", "conditionalFormatting", "dataValidations",
             "tableParts", "legacyDrawing"} <= seen, seen
@@ -479,6 +551,7 @@ def main():
         source = check_openpyxl(folder)
         check_external_link(folder)
         check_fixtures(folder)
+        check_fixture_parts(folder)
         check_libreoffice(folder, source)
     print("ok")
 
