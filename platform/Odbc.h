@@ -54,14 +54,18 @@ enum class TOdbcParamType : std::uint8_t {
   Binary    // bytes
 };
 
-// One "?" marker of a statement: how its values are held and the SQL type they are for (the
-// destination column's ODBC type, size and decimal digits, so that the driver sends the value
-// as that type: exact text for a decimal, a date text as a date).
+// The SQL type a marker declares to the driver.
+enum class TOdbcParamTarget : std::uint8_t {
+  Default,     // by the value type: wide varchar, bigint, double, varbinary
+  LongText,    // wide long varchar (text large objects)
+  Bit,         // a boolean
+  LongBinary,  // long varbinary (binary large objects)
+};
+
+// One "?" marker of a statement: how its values are held and the SQL type they are sent as.
 struct TOdbcParamColumn {
   TOdbcParamType Type = TOdbcParamType::Text;
-  int SqlType = 0;  // 0: by Type (wide varchar, bigint, double, varbinary)
-  std::size_t Size = 0;
-  int DecimalDigits = 0;
+  TOdbcParamTarget Target = TOdbcParamTarget::Default;
 };
 
 // The values of a statement's markers, a row per execution; storage is kept between batches so

@@ -49,7 +49,16 @@ SQLSMALLINT CTypeOf(TOdbcParamType type) {
 }
 
 SQLSMALLINT SqlTypeOf(const TOdbcParamColumn& column) {
-  if (column.SqlType != 0) return static_cast<SQLSMALLINT>(column.SqlType);
+  switch (column.Target) {
+    case TOdbcParamTarget::LongText:
+      return SQL_WLONGVARCHAR;
+    case TOdbcParamTarget::Bit:
+      return SQL_BIT;
+    case TOdbcParamTarget::LongBinary:
+      return SQL_LONGVARBINARY;
+    case TOdbcParamTarget::Default:
+      break;
+  }
   switch (column.Type) {
     case TOdbcParamType::Text:
       return SQL_WVARCHAR;
@@ -63,21 +72,16 @@ SQLSMALLINT SqlTypeOf(const TOdbcParamColumn& column) {
   return SQL_WVARCHAR;
 }
 
-// The column size a marker declares: the destination's for numbers and times (precision and
-// fraction digits), else at least the longest value, so that no driver cuts one.
+// The column size a marker declares: at least the longest value, so that no driver cuts one.
 SQLULEN DeclaredSize(const TOdbcParamColumn& column, std::size_t longest) {
-  switch (SqlTypeOf(column)) {
-    case SQL_NUMERIC:
-    case SQL_DECIMAL:
-    case SQL_TYPE_TIMESTAMP:
-    case SQL_TYPE_TIME:
-    case SQL_TYPE_DATE:
-      if (column.Size > 0) return column.Size;
-      break;
+  switch (column.Type) {
+    case TOdbcParamType::Integer:
+      return 19;
+    case TOdbcParamType::Double:
+      return 15;
     default:
-      break;
+      return std::max<SQLULEN>(longest, 1);
   }
-  return std::max<SQLULEN>({column.Size, longest, 1});
 }
 
 // UTF-8 appended as UTF-16 into storage that is reused row after row.
@@ -235,8 +239,7 @@ std::int64_t TOdbcStatement::ExecuteWithParams(const TOdbcParamRows& rows, std::
     if (value.Null) indicator = SQL_NULL_DATA;
     state.Check(SQLBindParameter(state.Statement, static_cast<SQLUSMALLINT>(column + 1),
                                  SQL_PARAM_INPUT, CTypeOf(info.Type), SqlTypeOf(info),
-                                 DeclaredSize(info, longest),
-                                 static_cast<SQLSMALLINT>(info.DecimalDigits), data, bufferLength,
+                                 DeclaredSize(info, longest), 0, data, bufferLength,
                                  &indicator),
                 "SQLBindParameter");
   }
@@ -329,8 +332,7 @@ bool TOdbcStatement::ExecuteParamArray(const TOdbcParamRows& rows) {
     }
     state.Check(SQLBindParameter(state.Statement, static_cast<SQLUSMALLINT>(column + 1),
                                  SQL_PARAM_INPUT, CTypeOf(info.Type), SqlTypeOf(info),
-                                 DeclaredSize(info, longest),
-                                 static_cast<SQLSMALLINT>(info.DecimalDigits), buffer.Bytes.data(),
+                                 DeclaredSize(info, longest), 0, buffer.Bytes.data(),
                                  static_cast<SQLLEN>(width), buffer.Indicators.data()),
                 "SQLBindParameter");
   }
