@@ -9,6 +9,8 @@
 #include "platform/OutputFile.h"
 #include "platform/Utf16.h"
 
+#include <algorithm>
+
 namespace conversion {
 
 namespace {
@@ -85,7 +87,7 @@ void TGridDataConverter::EndConvert() {
     throw EConversion(error.what());
   }
   // Rows taken back while the writer finished are errors of this item.
-  UpdateConvertedCount();
+  Status().SetConvertedRows(std::max<std::int64_t>(RecordsDone() - Status().ErrorCount(), 0));
   Debug("TGridDataConverter.EndConvert Done");
   if (FBadFileCreator->Written())
     ReportException("Please see the Bad File: " + FBadFileCreator->FileName() + ".");
