@@ -75,7 +75,8 @@ void TBadFileCreator::WriteRow(const std::function<std::string(int column)>& val
   }
   try {
     FWriter->BeginRecord();
-    for (int column = 0; column < FColumnCount; ++column) FWriter->SetValue(column, valueOf(column));
+    for (int column = 0; column < FColumnCount; ++column)
+      FWriter->SetValue(column, valueOf(column));
     FWriter->Write();
   } catch (const std::exception& error) {
     Fail("Write bad file error: ", FFileName, error.what());

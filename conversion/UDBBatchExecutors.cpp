@@ -99,10 +99,9 @@ void TBatchOperateExecutor::Flush() {
       FArrays = written;
       if (written) odbc.Commit();
     } catch (const std::exception& error) {
-      foundation::TLog::Global().Debug(std::string(FName) + ": the array of " +
-                                       std::to_string(FRows.RowCount()) +
-                                       " rows failed, its rows are written one by one: " +
-                                       error.what());
+      foundation::TLog::Global().Debug(
+          std::string(FName) + ": the array of " + std::to_string(FRows.RowCount()) +
+          " rows failed, its rows are written one by one: " + error.what());
       odbc.Rollback();
       written = false;
     }
@@ -212,10 +211,9 @@ void TValuesArrayExecutor::Flush() {
   try {
     FStatement->Execute(FBuffer);
   } catch (const std::exception& error) {
-    foundation::TLog::Global().Debug("TValuesArrayExecutor: the INSERT of " +
-                                     std::to_string(FPending) +
-                                     " rows failed, its rows are written one by one: " +
-                                     error.what());
+    foundation::TLog::Global().Debug(
+        "TValuesArrayExecutor: the INSERT of " + std::to_string(FPending) +
+        " rows failed, its rows are written one by one: " + error.what());
     // One statement is all or nothing: no row of it is in the table.
     for (std::size_t row = 0; row < FPending; ++row) {
       const std::string single = FHead + FRowParts[row];

@@ -111,14 +111,14 @@ void TParamBinder::Setup(TSqlCreator& creator, const std::vector<std::string>& m
     FKinds[column] = KindOf(creator.GetFieldTypeOf(static_cast<int>(column)));
   for (std::size_t marker = 0; marker < markerNames.size(); ++marker) {
     std::size_t column = 0;
-    while (column < columns && creator.GetParamName(static_cast<int>(column)) != markerNames[marker])
+    while (column < columns &&
+           creator.GetParamName(static_cast<int>(column)) != markerNames[marker])
       ++column;
     if (column == columns)
       throw EConversion("The statement's parameter :" + markerNames[marker] +
                         " names no destination column");
     FMarkers[column].push_back(marker);
-    markers.push_back(
-        MarkerOf(FKinds[column], creator.GetFieldTypeOf(static_cast<int>(column))));
+    markers.push_back(MarkerOf(FKinds[column], creator.GetFieldTypeOf(static_cast<int>(column))));
   }
   rows.Reset(std::move(markers));
 }
@@ -176,7 +176,8 @@ void TParamBinder::SetValue(std::size_t row, int column, const std::string& text
       }
       const std::string number = FCreator->ParseNumber(column, WithoutBrackets(trimmed), "DB");
       double value = 0;
-      const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+      const auto [end, error] =
+          std::from_chars(number.data(), number.data() + number.size(), value);
       if (error != std::errc() || end != number.data() + number.size())
         throw EConversion("Column " + name + ": '" + text + "' is not a number");
       for (const std::size_t marker : markers) FRows->SetDouble(row, marker, value);

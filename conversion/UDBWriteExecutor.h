@@ -53,9 +53,9 @@ class TParamBinder {
 
  private:
   void SetNumber(std::size_t row, int column, const std::string& text, bool exact);
-  TSqlCreator* FCreator = nullptr;             // not owned
-  platform::TOdbcParamRows* FRows = nullptr;   // not owned
-  std::vector<TParamKind> FKinds;              // by column
+  TSqlCreator* FCreator = nullptr;                 // not owned
+  platform::TOdbcParamRows* FRows = nullptr;       // not owned
+  std::vector<TParamKind> FKinds;                  // by column
   std::vector<std::vector<std::size_t>> FMarkers;  // by column: its markers
   std::string FDataLog;
   std::string FBytes;  // reused for decoded binary values

@@ -37,10 +37,10 @@ void TGridDataConverter::Init() {
   Debug("TGridDataConverter.Init BadFileCreator");
   FBadFileCreator = &FItem->BadFileCreator();
   // Rows a writer takes back later (a batch the database refused) count as this item's.
-  FWriter->SetRowErrorHandler([this](const std::vector<std::string>& values,
-                                     const std::string& message) {
-    HandleTakenBackRow(values, message);
-  });
+  FWriter->SetRowErrorHandler(
+      [this](const std::vector<std::string>& values, const std::string& message) {
+        HandleTakenBackRow(values, message);
+      });
   SetErrorsToAllow(FItem->GetErrorsToAllow());
   Status().SetSourceDescription(FReader->GetSourceDescription());
   Status().SetDestDescription(FWriter->GetDestDescription());

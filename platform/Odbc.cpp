@@ -92,7 +92,6 @@ std::string Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
   return result;
 }
 
-
 }  // namespace
 
 namespace odbc {
@@ -300,7 +299,6 @@ std::string EscapePattern(std::string_view name, const std::string& escape) {
 
 // --- connection ---------------------------------------------------------------------------
 
-
 TOdbcConnection::TOdbcConnection() : FHandles(std::make_unique<THandles>()) {}
 
 TOdbcConnection::~TOdbcConnection() {
@@ -359,7 +357,6 @@ std::string TOdbcConnection::DbmsName() const {
 }
 
 // --- statement ----------------------------------------------------------------------------
-
 
 TOdbcStatement::TOdbcStatement(TOdbcConnection& connection) : FState(std::make_unique<TState>()) {
   if (!connection.IsOpen()) throw EOdbc("the connection is not open");

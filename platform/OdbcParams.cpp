@@ -178,8 +178,8 @@ void TOdbcConnection::SetAutoCommit(bool on) {
 bool TOdbcConnection::AutoCommit() const {
   if (!FHandles->Open) throw EOdbc("the connection is not open");
   SQLULEN value = SQL_AUTOCOMMIT_ON;
-  odbc::Check(SQLGetConnectAttrW(FHandles->Connection, SQL_ATTR_AUTOCOMMIT, &value,
-                                 SQL_IS_UINTEGER, nullptr),
+  odbc::Check(SQLGetConnectAttrW(FHandles->Connection, SQL_ATTR_AUTOCOMMIT, &value, SQL_IS_UINTEGER,
+                                 nullptr),
               SQL_HANDLE_DBC, FHandles->Connection, "SQLGetConnectAttr");
   return value == SQL_AUTOCOMMIT_ON;
 }
@@ -201,7 +201,8 @@ void TOdbcConnection::Rollback() {
 std::int64_t TOdbcStatement::ExecuteWithParams(const TOdbcParamRows& rows, std::size_t row) {
   TState& state = *FState;
   if (!state.Prepared) throw EOdbc("the statement was not prepared");
-  if (row >= rows.RowCount()) throw EOdbc("parameter row " + std::to_string(row + 1) + " is missing");
+  if (row >= rows.RowCount())
+    throw EOdbc("parameter row " + std::to_string(row + 1) + " is missing");
   if (state.CursorOpen) SQLFreeStmt(state.Statement, SQL_CLOSE);
   state.CursorOpen = false;
   SQLFreeStmt(state.Statement, SQL_RESET_PARAMS);
@@ -239,8 +240,7 @@ std::int64_t TOdbcStatement::ExecuteWithParams(const TOdbcParamRows& rows, std::
     if (value.Null) indicator = SQL_NULL_DATA;
     state.Check(SQLBindParameter(state.Statement, static_cast<SQLUSMALLINT>(column + 1),
                                  SQL_PARAM_INPUT, CTypeOf(info.Type), SqlTypeOf(info),
-                                 DeclaredSize(info, longest), 0, data, bufferLength,
-                                 &indicator),
+                                 DeclaredSize(info, longest), 0, data, bufferLength, &indicator),
                 "SQLBindParameter");
   }
   const SQLRETURN rc = SQLExecute(state.Statement);
@@ -268,7 +268,8 @@ bool TOdbcStatement::ExecuteParamArray(const TOdbcParamRows& rows) {
     return false;
   }
   SQLULEN actual = 1;
-  if (!SQL_SUCCEEDED(SQLGetStmtAttr(state.Statement, SQL_ATTR_PARAMSET_SIZE, &actual, 0, nullptr)) ||
+  if (!SQL_SUCCEEDED(
+          SQLGetStmtAttr(state.Statement, SQL_ATTR_PARAMSET_SIZE, &actual, 0, nullptr)) ||
       actual != size) {
     SQLSetStmtAttr(state.Statement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
     return false;
@@ -330,11 +331,11 @@ bool TOdbcStatement::ExecuteParamArray(const TOdbcParamRows& rows) {
       }
       buffer.Indicators[row] = static_cast<SQLLEN>(bytes);
     }
-    state.Check(SQLBindParameter(state.Statement, static_cast<SQLUSMALLINT>(column + 1),
-                                 SQL_PARAM_INPUT, CTypeOf(info.Type), SqlTypeOf(info),
-                                 DeclaredSize(info, longest), 0, buffer.Bytes.data(),
-                                 static_cast<SQLLEN>(width), buffer.Indicators.data()),
-                "SQLBindParameter");
+    state.Check(
+        SQLBindParameter(state.Statement, static_cast<SQLUSMALLINT>(column + 1), SQL_PARAM_INPUT,
+                         CTypeOf(info.Type), SqlTypeOf(info), DeclaredSize(info, longest), 0,
+                         buffer.Bytes.data(), static_cast<SQLLEN>(width), buffer.Indicators.data()),
+        "SQLBindParameter");
   }
   const SQLRETURN rc = SQLExecute(state.Statement);
   std::string failure;

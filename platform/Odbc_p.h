@@ -74,9 +74,7 @@ struct TOdbcStatement::TState {
   std::vector<TParamBuffer> ParamBuffers;
   std::vector<SQLUSMALLINT> ParamStatus;
 
-  [[noreturn]] void Fail(const char* call) const {
-    odbc::Fail(SQL_HANDLE_STMT, Statement, call);
-  }
+  [[noreturn]] void Fail(const char* call) const { odbc::Fail(SQL_HANDLE_STMT, Statement, call); }
   void Check(SQLRETURN rc, const char* call) const {
     if (!SQL_SUCCEEDED(rc)) Fail(call);
   }

@@ -250,7 +250,8 @@ int RunDbWrite(const std::vector<std::string>& arguments) {
   target.ConnectWith(options.Target);
   const std::size_t dot = options.Table.find('.');
   const std::string schema = dot == std::string::npos ? "" : options.Table.substr(0, dot);
-  const std::string table = dot == std::string::npos ? options.Table : options.Table.substr(dot + 1);
+  const std::string table =
+      dot == std::string::npos ? options.Table : options.Table.substr(dot + 1);
   const std::vector<TCatalogColumn> columns =
       ChooseColumns(ReadCatalogColumns(target, schema, table), options.Columns);
 
