@@ -2,6 +2,9 @@
 
 #include "platform/FormatSettings.h"
 #include "platform/LocaleInfo.h"
+#include "spreadsheet/core/model/XLSClassFactory5.h"
+#include "spreadsheet/core/model/Xc12DataWorkbook5.h"
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/model/Xc12FileData5.h"
 #include "spreadsheet/core/model/Xc12Graphics.h"
 #include "spreadsheet/core/styles/Xc12DataSST5.h"
@@ -140,14 +143,18 @@ void TXc12DocProps::SetModified(double value) {
 
 // --- TXc12Manager ----------------------------------------------------------------------------
 
-TXc12Manager::TXc12Manager(ssruntime::TXLSErrorManager* errors)
-    : PaperSize(static_cast<std::uint8_t>(LocalePaperSizeCode(""))), FErrors(errors) {
+TXc12Manager::TXc12Manager(ssruntime::TXLSErrorManager* errors, TXLSClassFactory* factory)
+    : PaperSize(static_cast<std::uint8_t>(LocalePaperSizeCode(""))),
+      FErrors(errors),
+      FFactory(factory != nullptr ? factory : &DefaultClassFactory()) {
   const platform::TFormatSettings& settings = platform::FormatSettings();
   ArrayColumnSeparator = settings.DecimalSeparator == ',' ? '\\' : ',';
   ListSeparator = settings.ListSeparator;
   FFileData = std::make_unique<TXc12FileData>();
   FStyleSheet = std::make_unique<TXc12DataStyleSheet>();
   FSST = std::make_unique<TXc12DataSST>(FStyleSheet.get());
+  FWorkbook = std::make_unique<TXc12DataWorkbook>(FFactory);
+  FSheets = std::make_unique<TXc12DataWorksheets>(*FFactory, *FStyleSheet, *FSST);
   FGraphics = std::make_unique<TXc12GraphicManager>(errors);
   FDocProps = std::make_unique<TXc12DocProps>(&FFileData->GetCoreProperties());
 }
@@ -155,6 +162,8 @@ TXc12Manager::TXc12Manager(ssruntime::TXLSErrorManager* errors)
 TXc12Manager::~TXc12Manager() = default;
 
 void TXc12Manager::Clear() {
+  FSheets->Clear();
+  FWorkbook->Clear();
   FSST->Clear();
   FStyleSheet->Clear();
   FFileData->Clear();

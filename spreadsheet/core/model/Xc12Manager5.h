@@ -19,7 +19,10 @@ class TXpgSimpleDOM;
 
 namespace sscore {
 
+class TXLSClassFactory;
 class TXc12DataSST;
+class TXc12DataWorkbook;
+class TXc12DataWorksheets;
 class TXc12DataStyleSheet;
 class TXc12FileData;
 class TXc12GraphicManager;
@@ -116,9 +119,9 @@ double NowUtc();
 
 class TXc12Manager {
  public:
-  // The errors are not owned. Paper size from the user's locale, separators from the process's
-  // format settings.
-  explicit TXc12Manager(ssruntime::TXLSErrorManager* errors);
+  // The errors and the factory are not owned; a null factory takes the model's default one.
+  // Paper size from the user's locale, separators from the process's format settings.
+  explicit TXc12Manager(ssruntime::TXLSErrorManager* errors, TXLSClassFactory* factory = nullptr);
   ~TXc12Manager();
   TXc12Manager(const TXc12Manager&) = delete;
   TXc12Manager& operator=(const TXc12Manager&) = delete;
@@ -147,6 +150,9 @@ class TXc12Manager {
   TXc12FileData& GetFileData() { return *FFileData; }
   TXc12DataStyleSheet& GetStyleSheet() { return *FStyleSheet; }
   TXc12DataSST& GetSST() { return *FSST; }
+  TXc12DataWorkbook& GetWorkbook() { return *FWorkbook; }
+  TXc12DataWorksheets& GetSheets() { return *FSheets; }
+  TXLSClassFactory& GetClassFactory() { return *FFactory; }
   TXc12GraphicManager& GetGraphicManager() { return *FGraphics; }
   TXc12DocProps& GetDocProps() { return *FDocProps; }
   TXLSEventCell& GetEventCell() { return FEventCell; }
@@ -165,10 +171,13 @@ class TXc12Manager {
 
  private:
   ssruntime::TXLSErrorManager* FErrors;
+  TXLSClassFactory* FFactory;
   ssruntime::TExcelVersion FVersion = ssruntime::xvNone;
   std::unique_ptr<TXc12FileData> FFileData;
   std::unique_ptr<TXc12DataStyleSheet> FStyleSheet;
   std::unique_ptr<TXc12DataSST> FSST;
+  std::unique_ptr<TXc12DataWorkbook> FWorkbook;
+  std::unique_ptr<TXc12DataWorksheets> FSheets;
   std::unique_ptr<TXc12GraphicManager> FGraphics;
   std::unique_ptr<TXc12DocProps> FDocProps;
   TXLSEventCell FEventCell;

@@ -14,10 +14,7 @@ import openpyxl
 
 SSTOOL = sys.argv[1]
 # Worksheet children whose classes are not built yet: reported and dropped.
-NOT_YET = {"sheetPr", "outlinePr", "pageSetUpPr", "dimension", "sheetViews", "sheetView", "pane",
-           "selection", "sheetFormatPr", "pageMargins", "pageSetup", "printOptions",
-           "headerFooter", "oddHeader", "oddFooter", "evenHeader", "evenFooter", "firstHeader",
-           "firstFooter", "tableParts", "tablePart", "legacyDrawing", "drawing"}
+NOT_YET = {"tableParts", "tablePart", "legacyDrawing", "drawing"}
 
 
 def make_openpyxl(path):
