@@ -40,7 +40,12 @@ std::unique_ptr<TCellArea> TXc12MergedCells::CreateArea() {
 
 TXc12DataWorksheet::TXc12DataWorksheet(TXLSClassFactory& factory, TXc12DataStyleSheet& styles,
                                        TXc12DataSST& sst, int index)
-    : CustomSheetViews(factory), FFactory(factory), FStyles(styles), FSST(sst) {
+    : Comments(styles),
+      Tables(&factory),
+      CustomSheetViews(factory),
+      FFactory(factory),
+      FStyles(styles),
+      FSST(sst) {
   SetIndex(index);
   FCells = std::make_unique<TXLSCellMMU>(index, styles, sst);
   FDrawing = factory.Create<TXc12SheetDrawing>(xokDrawing, this);

@@ -9,6 +9,8 @@
 #include "spreadsheet/core/model/XLSClassFactory5.h"
 #include "spreadsheet/core/model/Xc12ConditionalFormats5.h"
 #include "spreadsheet/core/model/Xc12DataAutofilter5.h"
+#include "spreadsheet/core/model/Xc12DataComments5.h"
+#include "spreadsheet/core/model/Xc12DataTable5.h"
 #include "spreadsheet/core/model/Xc12DataValidations5.h"
 #include "spreadsheet/core/model/Xc12DataWorkbook5.h"
 #include "spreadsheet/core/model/Xc12Hyperlinks5.h"
@@ -353,6 +355,8 @@ class TXc12DataWorksheet : public ssruntime::TIndexObject, public TXLSModelObjec
   ssruntime::TXpgSimpleDOM& LegacyDrawing() const { return *FLegacyDrawing; }
 
   TXc12Columns Columns;
+  TXc12Comments Comments;
+  TXc12Tables Tables;
   TXc12CustomSheetViews CustomSheetViews;
   TXc12SheetViews SheetViews;
   TXLSPivotTables PivotTables;
