@@ -53,6 +53,8 @@ void TBatchOperateExecutor::EnsureRow() {
   if (FRowOpen) return;
   const std::size_t slot = FRows.AddRow();
   for (std::string& text : KeptRow(slot)) text.clear();
+  // The dates of one row only: a batch run must not gather the texts of all its rows.
+  FBinder.DataLog().clear();
   FRowOpen = true;
 }
 
