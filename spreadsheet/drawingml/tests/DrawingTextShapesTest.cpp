@@ -48,7 +48,7 @@ TEST(DrawingTextTest, CharacterProperties) {
       {"a font with only its default charset is left out; charset 0 is a value",
        "CT_TextCharacterProperties",
        A("rPr", "", "<a:latin charset=\"1\"/><a:ea charset=\"0\"/>"),
-       R"(<a:rPr><a:ea charset="0"/></a:rPr>)", {}},
+       R"(<a:rPr><a:ea typeface="" charset="0"/></a:rPr>)", {}},
       {"a ten-byte panose is kept as read", "CT_TextFont",
        A("latin", R"( typeface="Calibri" panose="020F0502020204030204" pitchFamily="34")", ""),
        R"(<a:latin typeface="Calibri" panose="020F0502020204030204" pitchFamily="34"/>)", {}},

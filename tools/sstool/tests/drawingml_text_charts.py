@@ -17,9 +17,11 @@ from openpyxl import Workbook
 from openpyxl.chart import (AreaChart, AreaChart3D, BarChart, BarChart3D, DoughnutChart,
                             LineChart, LineChart3D, PieChart, PieChart3D, Reference,
                             SurfaceChart, SurfaceChart3D)
+from openpyxl.chart.axis import Scaling
 from openpyxl.chart.error_bar import ErrorBars
 from openpyxl.chart.label import DataLabelList
 from openpyxl.chart.marker import DataPoint, Marker
+from openpyxl.chart.series import Series
 from openpyxl.chart.trendline import Trendline
 
 SSTOOL = sys.argv[1]
@@ -71,6 +73,11 @@ DROPPED_WHEN_EMPTY = {"avLst", "fillRect", "srcRect", "tileRect", "fillToRect", 
                       "endParaRPr", "pPr", "defRPr", "lstStyle", "bodyPr", "style"}
 
 
+# Elements whose children of different names keep a meaningful order: runs, breaks and fields of
+# a paragraph.
+ORDERED = {"p"}
+
+
 def local(name):
     return name.rsplit("}", 1)[-1]
 
@@ -106,6 +113,10 @@ def normal(element, parent=""):
         if default is not None and not item[3] and dict(item[1]).get("val", default) == default:
             continue
         children.append(item)
+    if name not in ORDERED:
+        # Producers do not all keep the schema's order (openpyxl writes a series' error bars
+        # before its trendlines); siblings of one name keep theirs.
+        children.sort(key=lambda child: child[0])
     text = (element.text or "") if name in ("t", "v", "f", "separator") else \
         (element.text or "").strip()
     return (element.tag, tuple(sorted(attributes.items())), text, tuple(children))
@@ -273,24 +284,62 @@ def check_charts(folder, path, producer):
             if cls is None or not group.tag.startswith("{%s}" % C):
                 continue
             for series in group.findall("{%s}ser" % C):
-                round_trip(folder, "xpgParseChart", cls, series, f"{producer} {name} {cls}")
+                written = round_trip(folder, "xpgParseChart", cls, series,
+                                     f"{producer} {name} {cls}")
+                Series.from_tree(written)  # openpyxl takes what we write
                 seen[cls] = seen.get(cls, 0) + 1
+                for cache in ("numCache", "strCache"):
+                    if series.find(".//{%s}%s" % (C, cache)) is not None:
+                        seen[cache] = seen.get(cache, 0) + 1
         for element in root.iter():
             if not element.tag.startswith("{%s}" % C) or local(element.tag) not in LEAVES:
                 continue
             unit, cls = LEAVES[local(element.tag)]
-            round_trip(folder, unit, cls, element, f"{producer} {name} {local(element.tag)}")
+            written = round_trip(folder, unit, cls, element,
+                                 f"{producer} {name} {local(element.tag)}")
+            if cls == "CT_Scaling":
+                Scaling.from_tree(written)
             seen[cls] = seen.get(cls, 0) + 1
-    for wanted in ("CT_AreaSer", "CT_LineSer", "CT_PieSer", "CT_BarSer", "CT_SurfaceSer",
-                   "CT_Title", "CT_DLbls", "CT_Scaling", "CT_ShapeProperties"):
-        assert seen.get(wanted), (producer, wanted, seen)
+    wanted = ["CT_AreaSer", "CT_LineSer", "CT_PieSer", "CT_BarSer", "CT_Title", "CT_DLbls",
+              "CT_Scaling", "CT_ShapeProperties"]
+    if producer == "openpyxl":
+        wanted.append("CT_SurfaceSer")  # LibreOffice saves surface charts as another kind
+    else:
+        wanted += ["CT_TextBody", "numCache", "strCache"]
+    for name in wanted:
+        assert seen.get(name), (producer, name, seen)
     return seen
+
+
+def check_values_openpyxl_reads(folder):
+    """Value elements that hold their default, or were absent, are written with val: openpyxl
+    refuses an orientation, error bar type or trendline type without one."""
+    cases = [
+        ("CT_Scaling", "<c:scaling xmlns:c='%s'/>" % C, Scaling, "orientation", "minMax"),
+        ("CT_Scaling", "<c:scaling xmlns:c='%s'><c:orientation/></c:scaling>" % C, Scaling,
+         "orientation", "minMax"),
+        ("CT_LineSer", "<c:ser xmlns:c='%s'><c:idx val='0'/><c:order val='0'/><c:errBars>"
+         "<c:errDir val='y'/></c:errBars><c:trendline/></c:ser>" % C, Series, None, None),
+    ]
+    for cls, text, reader, attribute, expected in cases:
+        element = ET.fromstring(text)
+        source = os.path.join(folder, "value.xml")
+        target = os.path.join(folder, "value.out.xml")
+        ET.ElementTree(element).write(source, xml_declaration=True, encoding="UTF-8")
+        subprocess.run([SSTOOL, "fragment", "xpgParseChart:" + cls, source, target], check=True)
+        read = reader.from_tree(ET.parse(target).getroot())
+        if attribute:
+            assert getattr(read, attribute) == expected, (text, getattr(read, attribute))
+        else:
+            assert read.errBars.errBarType == "both" and read.errBars.errValType == "fixedVal"
+            assert read.trendline.trendlineType == "linear"
 
 
 def main():
     with tempfile.TemporaryDirectory() as folder:
         check_libreoffice_shapes(folder)
         check_theme(folder)
+        check_values_openpyxl_reads(folder)
         made = os.path.join(folder, "charts.xlsx")
         chart_workbook(made)
         check_charts(folder, made, "openpyxl")
