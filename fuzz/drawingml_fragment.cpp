@@ -54,9 +54,9 @@ constexpr const char* kCommonClasses[] = {
     "CT_Shape",
 };
 constexpr const char* kChartClasses[] = {
-    "CT_BarSer",      "CT_LineSer", "CT_AreaSer",       "CT_PieSer",        "CT_SurfaceSer",
-    "CT_Title",       "CT_DLbls",   "CT_Scaling",       "CT_NumDataSource", "CT_AxDataSource",
-    "CT_ExtensionList", "CT_Boolean",
+    "CT_BarSer",        "CT_LineSer",      "CT_AreaSer",       "CT_PieSer",
+    "CT_SurfaceSer",    "CT_Title",        "CT_DLbls",         "CT_Scaling",
+    "CT_NumDataSource", "CT_AxDataSource", "CT_ExtensionList", "CT_Boolean",
 };
 
 void ReadAndWrite(const ssruntime::TXPGUnitInfo& unit, const ssruntime::TXPGClassInfo& info,

@@ -213,5 +213,33 @@ TEST(DrawingCommonTest, PicturesReachImagesOnlyThroughTheStore) {
             "<a:blipFill><a:blip><a:grayscl/></a:blip><a:stretch/></a:blipFill>");
 }
 
+// Containers nest in containers; the objects free, count and write their children recursively,
+// so a part nesting them without bound is refused instead of exhausting the stack.
+TEST(DrawingCommonTest, ContainersNestedWithoutBoundAreRefused) {
+  const auto nested = [](int depth) {
+    std::string xml = "<a:cont " + std::string(kA) + ">";
+    for (int i = 0; i < depth; ++i) xml += "<a:cont>";
+    xml += "<a:blur rad=\"1\"/>";
+    for (int i = 0; i < depth; ++i) xml += "</a:cont>";
+    return xml + "</a:cont>";
+  };
+  const TResult fine = RoundTrip("CT_EffectContainer", nested(990));
+  int written = 0;
+  for (std::size_t at = fine.Xml.find("<a:cont"); at != std::string::npos;
+       at = fine.Xml.find("<a:cont", at + 1))
+    ++written;
+  EXPECT_EQ(written, 991);
+  EXPECT_THROW(
+      {
+        try {
+          RoundTrip("CT_EffectContainer", nested(100000));
+        } catch (const ssruntime::EXpgError& error) {
+          EXPECT_STREQ(error.what(), "XML error: element objects nested deeper than 1000 levels");
+          throw;
+        }
+      },
+      ssruntime::EXpgError);
+}
+
 }  // namespace
 }  // namespace drawingml::xpgParseDrawingCommon
