@@ -14,7 +14,7 @@ namespace exporters {
 
 namespace {
 
-constexpr const char* kExcelWriterClass = "UExcelWriter.TDirectExcelWriter";
+constexpr const char* kExcelWriterClass = "UDirectExcelWriter.TDirectExcelWriter";
 
 // 0 is false; any other number, or the word True, is true; anything else keeps the default.
 bool ReadBooleanText(const conversion::TSessionIniReader& ini, const std::string& section,
