@@ -37,7 +37,8 @@ void TExcelExportOptions::SaveToFile(const std::string& fileName, const std::str
   ini.WriteString(section, "SheetName", FSheetName);
   ini.WriteString(section, "SaveType", FSaveType);
   ini.WriteInteger(section, "RecordLimit", FRecordLimit);
-  ini.WriteBool(section, "ReplaceExistFile", FReplaceExistFile);
+  // This key keeps the form older session files have: -1 for true.
+  ini.WriteInteger(section, "ReplaceExistFile", FReplaceExistFile ? -1 : 0);
   ini.Save();
 }
 

@@ -16,6 +16,7 @@ class TExcelExportOptions : public conversion::TFileExportOptions {
  public:
   static constexpr int kDefaultRecordLimit = 65536;
 
+  // ReplaceExistFile is written -1 (true) or 0.
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   // Missing keys: empty sheet name and save type, RecordLimit 65536, ReplaceExistFile false.
   // ReplaceExistFile is true for any non-zero number and for the word True.

@@ -185,6 +185,7 @@ TEST(ExcelExportOptions, KeysDefaultsAndTheWriterTheyConfigure) {
   saved.SetRecordLimit(-1);
   saved.SetReplaceExistFile(true);
   saved.SaveToFile(file, "Unload");
+  EXPECT_NE(TTempFolder::Read(file).find("ReplaceExistFile=-1"), std::string::npos);
   TExcelExportOptions loaded;
   loaded.LoadFromFile(file, "Unload");
   EXPECT_TRUE(loaded.SameAs(saved));
