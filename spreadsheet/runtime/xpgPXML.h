@@ -170,6 +170,10 @@ class TXpgWriteXML {
   void AddRawAttributes(std::string_view text);
   // Start tag with the queued attributes, CR; the name is pushed.
   void BeginElement(std::string_view name);
+  // As BeginElement, but the element is left out when its end comes with nothing written
+  // inside it (a container whose items are only known while it is written). One at a time: a
+  // second one makes the first an ordinary element.
+  void BeginElementDeferred(std::string_view name);
   // Start tag with the queued attributes and the escaped text right after it (mixed content:
   // child elements follow), no CR; pushes the name.
   void BeginElementWithText(std::string_view name, std::string_view text);
@@ -203,6 +207,8 @@ class TXpgWriteXML {
   std::string FAttributes;  // queued attribute bytes, escaped and encoded
   std::string FOut;         // output not yet handed to the stream
   TXpgStrStack FStack;
+  // The open deferred element: its depth (0 none), where its start tag begins and ends in FOut.
+  std::size_t FDeferredDepth = 0, FDeferredMark = 0, FDeferredEnd = 0;
 };
 
 // Appends the writer's escaped form of a value (attribute values when inAttribute is true,

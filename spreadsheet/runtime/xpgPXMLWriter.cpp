@@ -112,6 +112,7 @@ void TXpgWriteXML::BeginWrite(TStream& stream) {
   FAttributes.clear();
   FPendingText.clear();
   FStack = TXpgStrStack();
+  FDeferredDepth = 0;
   WriteDeclaration();
   Flush();
 }
@@ -155,6 +156,16 @@ void TXpgWriteXML::BeginElement(std::string_view name) {
   FlushIfFull();
 }
 
+void TXpgWriteXML::BeginElementDeferred(std::string_view name) {
+  FDeferredMark = FOut.size();
+  OpenTag(name);
+  FOut += ">\r";
+  FStack.Push(name);
+  FDeferredEnd = FOut.size();
+  FDeferredDepth = FStack.Count();
+  // No flush here: the start tag stays in FOut until something follows it.
+}
+
 void TXpgWriteXML::BeginElementWithText(std::string_view name, std::string_view text) {
   OpenTag(name);
   FOut += '>';
@@ -164,6 +175,15 @@ void TXpgWriteXML::BeginElementWithText(std::string_view name, std::string_view 
 }
 
 void TXpgWriteXML::EndElement() {
+  if (FDeferredDepth != 0 && FDeferredDepth == FStack.Count()) {
+    FDeferredDepth = 0;
+    if (FOut.size() == FDeferredEnd && FPendingText.empty()) {
+      // Nothing came inside the deferred element: take its start tag back.
+      FStack.Pop();
+      FOut.resize(FDeferredMark);
+      return;
+    }
+  }
   const std::string name = FStack.Pop();
   if (!FPendingText.empty()) {
     XpgAppendEscaped(FOut, FPendingText, false);
@@ -216,6 +236,7 @@ void TXpgWriteXML::WriteBuffer(const void* bytes, std::size_t count) {
 
 void TXpgWriteXML::Flush() {
   if (FOut.empty()) return;
+  FDeferredDepth = 0;  // handed over: a deferred start tag stays
   if (!FStream) throw EXpgError("Write XML: no target stream (BeginWrite was not called)");
   FStream->WriteBuffer(FOut.data(), FOut.size());
   FOut.clear();

@@ -1,4 +1,5 @@
-// The style sheet and shared-string part kinds of `sstool part` and `sstool package`, and
+// The workbook, style sheet and shared-string part kinds of `sstool part` and `sstool package`,
+// and
 //   appxml OUT NAME...    writes docProps/app.xml as the XLSX writer fills it for worksheets
 //                         named NAME..., in that order
 #include "spreadsheet/runtime/xpgPFragment.h"
@@ -40,6 +41,50 @@ void RewriteSharedStrings(TStream& in, TStream& out, const TXpgPErrors::TErrorEv
   doc.SaveToStream(out, typeid(xlsx::TCT_Sst));
 }
 
+// Defined names stream through the workbook's one reused item: kept as they are read, with the
+// number of names in each definedNames element, and replayed element by element.
+void RewriteWorkbook(TStream& in, TStream& out, const TXpgPErrors::TErrorEvent& report) {
+  const auto& unit = xlsx::UnitInfo();
+  ssruntime::TXPGKeptItems kept(unit, *unit.FindClass("CT_DefinedName"));
+  std::vector<std::string> formulas;  // the items' texts (a kept item holds its attributes)
+  std::vector<int> perElement;        // names in each definedNames element, in order
+  xlsx::TXPGDocXLSX doc;
+  doc.Errors().SetOnError(report);
+  auto& book = doc.GetWorkbook();
+  auto& names = book.DefinedNames();
+  names.SetOnReadItem([&](xlsx::TCT_DefinedName& item) {
+    kept.Keep(item);
+    formulas.push_back(item.Text());
+  });
+  book.SetOnReadDefinedNames([&](xlsx::TCT_DefinedNames&) {
+    int before = 0;
+    for (const int count : perElement) before += count;
+    perElement.push_back(kept.Count() - before);
+  });
+  doc.LoadFromStream(in);
+  names.SetOnReadItem(nullptr);
+  book.SetOnReadDefinedNames(nullptr);
+  std::size_t element = 0;
+  int left = 0;  // names still to come in the element being written
+  std::size_t replayed = 0;
+  book.SetOnWriteDefinedNames([&](xlsx::TCT_DefinedNames*, bool& more) {
+    more = element < perElement.size();
+    if (more) left = perElement[element++];
+  });
+  names.SetOnWriteItem([&](xlsx::TCT_DefinedName* item, bool& more) {
+    if (left == 0) return;
+    --left;
+    item->Clear();
+    kept.Replay(item, more);
+    item->SetText(formulas[replayed++]);
+  });
+  doc.SaveToStream(out, typeid(xlsx::TCT_Workbook));
+}
+
+// Not in packages until the workbook's classes hold its function groups, pivot caches and the
+// other children still to come (they would be dropped).
+const bool registeredWorkbook =
+    sstool::RegisterPartKind("workbook", RewriteWorkbook, /*inPackages=*/false);
 const bool registeredStyles = sstool::RegisterPartKind("styles", RewriteStyles);
 const bool registeredSst = sstool::RegisterPartKind("sst", RewriteSharedStrings);
 

@@ -231,9 +231,10 @@ def assigned_call(cls, expr):
     return f"{expr}.{test}()" if test else f"{expr}.Assigned()"
 
 
-def write_object(lines, indent, cls, expr, name, list_item, tags=False):
+def write_object(lines, indent, cls, expr, name, list_item, tags=False, deferred=False):
     """Writes the object at expr (a reference expression) under the element name (a C++
-    expression). tags: always a start and an end tag."""
+    expression). tags: always a start and an end tag; deferred: with them only when something
+    is written inside (for a class without attributes and text)."""
     pad = " " * indent
     if cls.handwritten:
         lines.append(f"{pad}{expr}.Write(writer, {name});")
@@ -249,7 +250,9 @@ def write_object(lines, indent, cls, expr, name, list_item, tags=False):
         lines.append(f"{pad}if (({expr}.AssignedBits() & {RT}kXpgAssignedText) != 0) "
                      f"writer.SetPendingText({text});")
     if tags:
-        lines.append(f"{pad}writer.BeginElement({name});")
+        begin = "BeginElementDeferred" if deferred and not cls.attrs and not cls.text \
+            and "hook_write_attributes" not in cls.hooks else "BeginElement"
+        lines.append(f"{pad}writer.{begin}({name});")
         if cls.has_elements:
             lines.append(f"{pad}{expr}.WriteElements(writer);")
         lines.append(f"{pad}writer.EndElement();")
@@ -330,14 +333,16 @@ def write_child(lines, child, unit):
         lines.append("  }")
         return
     if child.outer_events:
-        # One element per answer "more" of the parent's write event.
+        # One element per answer "more" of the parent's write event, left out when nothing
+        # comes inside it (a container without attributes whose items all stayed away).
         lines.append(f"  if (FOnWrite{child.member}) {{")
         lines.append("    for (;;) {")
         lines.append("      bool more = false;")
         lines.append(f"      FOnWrite{child.member}({field}.get(), more);")
         lines.append("      if (!more) break;")
         lines.append(f"      {field}->CheckAssigned();")
-        write_object(lines, 6, child.cls, f"(*{field})", q(child.xml), False, tags=True)
+        write_object(lines, 6, child.cls, f"(*{field})", q(child.xml), False, tags=True,
+                     deferred=True)
         lines.append("    }")
         lines.append("  }")
         return
@@ -819,6 +824,10 @@ def source_class(out, cls, unit):
     creates = [c for c in cls.children if c.has_object and c.create == "parent"]
     out.append(f"{name}::{name}({RT}TXPGDocBase* owner)")
     out.append(f"    : {RT}TXPGBase(owner, {cls.element_count}, {cls.attribute_count}) {{")
+    for attr in cls.attrs:
+        if attr.kind == "list" and attr.initial:
+            for item in attr.initial:
+                out.append(f"  {attr_field(attr)}.Add({q(item)});")
     for child in creates:
         if child.occurs == "baselist":
             out.append(f"  {child_field(child)} = std::make_unique<{RT}TXPGBaseList>();")
@@ -923,6 +932,8 @@ def source_class(out, cls, unit):
         for attr in cls.attrs:
             if attr.kind == "list":
                 out.append(f"  {attr_field(attr)}.Clear();")
+                for item in attr.initial or []:
+                    out.append(f"  {attr_field(attr)}.Add({q(item)});")
             else:
                 out.append(f"  {attr_field(attr)} = {attr_initial(attr, unit)};")
         for child in cls.children:

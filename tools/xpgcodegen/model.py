@@ -219,6 +219,11 @@ class Attr:
         self.required = bool(table.get("required", False))
         self.default = table.get("default")
         self.initial = table.get("initial")
+        if kind == "list" and self.initial is not None:
+            # A list starts with these items (and Clear puts them back).
+            if self.list_kind != "string" or not isinstance(self.initial, list) or \
+                    not all(isinstance(item, str) for item in self.initial):
+                ctx.fail(line, f"attribute {self.xml}: a list's initial is a list of strings")
         self.write_if = table.get("write_if")
         self.count_if = table.get("count_if")
         self.bit_if = table.get("bit_if")

@@ -3,6 +3,8 @@
 // formulas store, so the list only grows, or reuses the slot of a deleted name.
 #pragma once
 
+#include "spreadsheet/core/model/XLSClassFactory5.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,9 +30,8 @@ enum : std::uint8_t {
 // "_xlnm.Print_Area" for kBuiltInPrintArea and so on; "" for kBuiltInNone.
 std::string_view BuiltInFileName(std::uint8_t builtIn);
 
-class TXc12DefinedName {
+class TXc12DefinedName : public TXLSModelObject {
  public:
-  virtual ~TXc12DefinedName() = default;
   // Every field back to a fresh name of workbook scope.
   void Reset();
 
@@ -73,8 +74,12 @@ class TXc12DefinedName {
   bool FDeleted = false;
 };
 
-class TXc12DefinedNames {
+class TXc12DefinedNames : public TXLSModelObject {
  public:
+  // Names come from the factory (kind 1); null takes the model's default factory.
+  explicit TXc12DefinedNames(TXLSClassFactory* factory = nullptr)
+      : FFactory(factory != nullptr ? factory : &DefaultClassFactory()) {}
+
   TXc12DefinedName& Add(std::string_view name, int localSheet);
   TXc12DefinedName& AddBuiltIn(std::uint8_t builtIn, int localSheet);
   // The first live name of that text (case ignored) and exactly that sheet; -1 when none.
@@ -91,6 +96,7 @@ class TXc12DefinedNames {
   TXc12DefinedName& TakeSlot();
   void RebuildIndex() const;
 
+  TXLSClassFactory* FFactory;  // not owned
   std::vector<std::unique_ptr<TXc12DefinedName>> FItems;
   // Upper-cased texts of the live workbook-scope names; the first of a text wins.
   mutable std::unordered_map<std::string, int> FIndex;

@@ -29,7 +29,7 @@ TXc12Hyperlink& TXc12Hyperlinks::AddHyperlink() {
 }
 
 std::unique_ptr<TCellArea> TXc12Hyperlinks::CreateArea() {
-  return std::make_unique<TXc12Hyperlink>(this);
+  return FFactory->Create<TXc12Hyperlink>(xokHyperlink, this);
 }
 
 }  // namespace sscore

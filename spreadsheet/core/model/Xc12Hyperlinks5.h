@@ -4,6 +4,7 @@
 #pragma once
 
 #include "spreadsheet/core/cells/XLSCellAreas5.h"
+#include "spreadsheet/core/model/XLSClassFactory5.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,7 +23,7 @@ enum : std::uint8_t {
   kHyperlinkWorkbook = 4  // a place in this workbook
 };
 
-class TXc12Hyperlink : public TCellArea {
+class TXc12Hyperlink : public TCellArea, public TXLSModelObject {
  public:
   explicit TXc12Hyperlink(TXc12Hyperlinks* owner) : FOwner(owner) { Reset(); }
 
@@ -80,13 +81,21 @@ class TXc12Hyperlink : public TCellArea {
   TXc12Hyperlinks* FOwner;
 };
 
-class TXc12Hyperlinks : public TCellAreas {
+class TXc12Hyperlinks : public TCellAreas, public TXLSModelObject {
  public:
+  // Hyperlinks come from the factory (kind 5, owner = this list); null takes the model's
+  // default factory.
+  explicit TXc12Hyperlinks(TXLSClassFactory* factory = nullptr)
+      : FFactory(factory != nullptr ? factory : &DefaultClassFactory()) {}
+
   // A new hyperlink with its defaults, appended.
   TXc12Hyperlink& AddHyperlink();
   TXc12Hyperlink& Items(int index) const { return static_cast<TXc12Hyperlink&>(GetItems(index)); }
 
   std::unique_ptr<TCellArea> CreateArea() override;
+
+ private:
+  TXLSClassFactory* FFactory;  // not owned
 };
 
 }  // namespace sscore

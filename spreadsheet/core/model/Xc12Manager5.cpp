@@ -2,6 +2,10 @@
 
 #include "platform/FormatSettings.h"
 #include "platform/LocaleInfo.h"
+#include "spreadsheet/core/model/XLSClassFactory5.h"
+#include "spreadsheet/core/model/Xc12DataWorkbook5.h"
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/core/model/Xc12DataXLinks5.h"
 #include "spreadsheet/core/model/Xc12FileData5.h"
 #include "spreadsheet/core/model/Xc12Graphics.h"
 #include "spreadsheet/core/styles/Xc12DataSST5.h"
@@ -10,6 +14,7 @@
 #include "spreadsheet/runtime/xpgPSimpleDOM.h"
 #include "spreadsheet/runtime/xpgPUtils.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace sscore {
@@ -140,14 +145,19 @@ void TXc12DocProps::SetModified(double value) {
 
 // --- TXc12Manager ----------------------------------------------------------------------------
 
-TXc12Manager::TXc12Manager(ssruntime::TXLSErrorManager* errors)
-    : PaperSize(static_cast<std::uint8_t>(LocalePaperSizeCode(""))), FErrors(errors) {
+TXc12Manager::TXc12Manager(ssruntime::TXLSErrorManager* errors, TXLSClassFactory* factory)
+    : PaperSize(static_cast<std::uint8_t>(LocalePaperSizeCode(""))),
+      FErrors(errors),
+      FFactory(factory != nullptr ? factory : &DefaultClassFactory()) {
   const platform::TFormatSettings& settings = platform::FormatSettings();
-  ArrayColumnSeparator = settings.DecimalSeparator == ',' ? '\\' : ',';
+  FArrayColumnSeparator = settings.DecimalSeparator == ',' ? '\\' : ',';
   ListSeparator = settings.ListSeparator;
   FFileData = std::make_unique<TXc12FileData>();
   FStyleSheet = std::make_unique<TXc12DataStyleSheet>();
   FSST = std::make_unique<TXc12DataSST>(FStyleSheet.get());
+  FWorkbook = std::make_unique<TXc12DataWorkbook>(FFactory);
+  FSheets = std::make_unique<TXc12DataWorksheets>(*FFactory, *FStyleSheet, *FSST);
+  FXLinks = std::make_unique<TXc12DataXLinks>();
   FGraphics = std::make_unique<TXc12GraphicManager>(errors);
   FDocProps = std::make_unique<TXc12DocProps>(&FFileData->GetCoreProperties());
 }
@@ -155,10 +165,124 @@ TXc12Manager::TXc12Manager(ssruntime::TXLSErrorManager* errors)
 TXc12Manager::~TXc12Manager() = default;
 
 void TXc12Manager::Clear() {
+  FXLinks->Clear();
+  FSheets->Clear();
+  FWorkbook->Clear();
   FSST->Clear();
   FStyleSheet->Clear();
   FFileData->Clear();
   FGraphics->Clear();
+}
+
+int TXc12Manager::FindTable(std::string_view name, TXc12Tables*& tables, int& sheetIndex) const {
+  for (int sheet = 0; sheet < FSheets->Count(); ++sheet) {
+    TXc12Tables& list = FSheets->GetItems(sheet).Tables;
+    const int index = list.FindByName(name);
+    if (index < 0) continue;
+    tables = &list;
+    sheetIndex = sheet;
+    return index;
+  }
+  return -1;
+}
+
+// --- the formula units' view ------------------------------------------------------------------
+
+ssruntime::TXLSErrorManager& TXc12Manager::Errors() {
+  if (FErrors != nullptr) return *FErrors;
+  if (!FOwnErrors) FOwnErrors = std::make_unique<ssruntime::TXLSErrorManager>();
+  return *FOwnErrors;
+}
+
+int TXc12Manager::SheetCount() const {
+  return FSheets->Count();
+}
+
+std::string TXc12Manager::SheetName(int index) const {
+  if (index < 0 || index >= FSheets->Count()) return {};
+  return FSheets->GetItems(index).Name;
+}
+
+int TXc12Manager::FindSheetByName(std::string_view name) const {
+  return FSheets->FindByName(name);
+}
+
+namespace {
+
+bool SameTableInfo(const ssruntime::TXc12TableInfo& a, const ssruntime::TXc12TableInfo& b) {
+  return a.Name == b.Name && a.FirstRow == b.FirstRow && a.LastRow == b.LastRow &&
+         a.FirstCol == b.FirstCol && a.LastCol == b.LastCol &&
+         a.HeaderRowCount == b.HeaderRowCount && a.TotalsRowCount == b.TotalsRowCount &&
+         a.Columns == b.Columns;
+}
+
+}  // namespace
+
+const ssruntime::TXc12Tables* TXc12Manager::SheetTables(int sheetIndex) const {
+  if (sheetIndex < 0 || sheetIndex >= FSheets->Count()) return nullptr;
+  const TXc12Tables& tables = FSheets->GetItems(sheetIndex).Tables;
+  if (tables.Count() == 0) return nullptr;
+  std::vector<ssruntime::TXc12TableInfo> items;
+  for (int i = 0; i < tables.Count(); ++i) {
+    const TXc12Table& table = tables.GetItems(i);
+    ssruntime::TXc12TableInfo& info = items.emplace_back();
+    info.Name = table.Name;
+    info.FirstRow = table.Ref.Row1;
+    info.LastRow = table.Ref.Row2;
+    info.FirstCol = table.Ref.Col1;
+    info.LastCol = table.Ref.Col2;
+    info.HeaderRowCount = table.HeaderRowCount;
+    info.TotalsRowCount = table.TotalsRowCount;
+    for (int c = 0; c < table.Columns.Count(); ++c)
+      info.Columns.push_back(table.Columns.GetItems(c).Name);
+  }
+  if (FTableViews.size() < static_cast<std::size_t>(FSheets->Count()))
+    FTableViews.resize(static_cast<std::size_t>(FSheets->Count()));
+  auto& view = FTableViews[static_cast<std::size_t>(sheetIndex)];
+  if (!view) view = std::make_unique<ssruntime::TXc12Tables>();
+  const bool same =
+      std::equal(items.begin(), items.end(), view->Items.begin(), view->Items.end(), SameTableInfo);
+  if (!same) view->Items = std::move(items);
+  return view.get();
+}
+
+int TXc12Manager::FindDefinedName(std::string_view name, int sheetIndex) const {
+  return FWorkbook->DefinedNames().Find(name, sheetIndex);
+}
+
+int TXc12Manager::FindLocalDefinedName(std::string_view name, int sheetIndex) const {
+  return FWorkbook->DefinedNames().FindLocal(name, sheetIndex);
+}
+
+std::string TXc12Manager::DefinedNameText(int index) const {
+  const TXc12DefinedNames& names = FWorkbook->DefinedNames();
+  if (index < 0 || index >= names.Count()) return {};
+  return names.GetItems(index).GetName();
+}
+
+int TXc12Manager::FindBook(std::string_view text) const {
+  return FXLinks->FindBook(text);
+}
+
+std::string TXc12Manager::BookFileName(int book) const {
+  if (book < 0 || book >= FXLinks->Count()) return {};
+  return FXLinks->GetItems(book).ExternalBook.Target;
+}
+
+int TXc12Manager::FindBookSheet(int book, std::string_view sheetName) const {
+  if (book < 0 || book >= FXLinks->Count()) return -1;
+  return FXLinks->GetItems(book).ExternalBook.FindSheet(sheetName);
+}
+
+std::string TXc12Manager::BookSheetName(int book, int sheet) const {
+  if (book < 0 || book >= FXLinks->Count()) return {};
+  const std::vector<std::string>& names = FXLinks->GetItems(book).ExternalBook.SheetNames;
+  if (sheet < 0 || sheet >= static_cast<int>(names.size())) return {};
+  return names[static_cast<std::size_t>(sheet)];
+}
+
+bool TXc12Manager::ExternSheetRange(int, int&, int&) const {
+  return false;
 }
 
 void TXc12Manager::SetVersion(ssruntime::TExcelVersion version) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
+#include "spreadsheet/runtime/XLSFormulaModel.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ssruntime {
 class TXLSErrorManager;
@@ -19,7 +21,12 @@ class TXpgSimpleDOM;
 
 namespace sscore {
 
+class TXLSClassFactory;
 class TXc12DataSST;
+class TXc12DataWorkbook;
+class TXc12DataWorksheets;
+class TXc12DataXLinks;
+class TXc12Tables;
 class TXc12DataStyleSheet;
 class TXc12FileData;
 class TXc12GraphicManager;
@@ -114,12 +121,14 @@ std::string GetQuotedName(std::string_view name);
 // The current UTC time as serial days.
 double NowUtc();
 
-class TXc12Manager {
+// The workbook the formula units compile against: its sheets, defined names, external books
+// and tables, with one rule for names everywhere (ssruntime::SameNameIgnoringCase).
+class TXc12Manager : public ssruntime::TXc12FormulaModel {
  public:
-  // The errors are not owned. Paper size from the user's locale, separators from the process's
-  // format settings.
-  explicit TXc12Manager(ssruntime::TXLSErrorManager* errors);
-  ~TXc12Manager();
+  // The errors and the factory are not owned; a null factory takes the model's default one.
+  // Paper size from the user's locale, separators from the process's format settings.
+  explicit TXc12Manager(ssruntime::TXLSErrorManager* errors, TXLSClassFactory* factory = nullptr);
+  ~TXc12Manager() override;
   TXc12Manager(const TXc12Manager&) = delete;
   TXc12Manager& operator=(const TXc12Manager&) = delete;
 
@@ -147,6 +156,39 @@ class TXc12Manager {
   TXc12FileData& GetFileData() { return *FFileData; }
   TXc12DataStyleSheet& GetStyleSheet() { return *FStyleSheet; }
   TXc12DataSST& GetSST() { return *FSST; }
+  TXc12DataWorkbook& GetWorkbook() { return *FWorkbook; }
+  TXc12DataWorksheets& GetSheets() { return *FSheets; }
+  TXc12DataXLinks& GetXLinks() { return *FXLinks; }
+  // Separator between the columns of a decoded array constant: '\\' when the process's decimal
+  // separator was ',' at creation, else ','.
+  char ArrayColumnSeparator() const override { return FArrayColumnSeparator; }
+  void SetArrayColumnSeparator(char value) { FArrayColumnSeparator = value; }
+
+  // The formula units' view of the workbook. Without an error manager of the caller's the
+  // formula errors go to one of the model's own.
+  ssruntime::TXLSErrorManager& Errors() override;
+  int SheetCount() const override;
+  std::string SheetName(int index) const override;
+  int FindSheetByName(std::string_view name) const override;
+  // The sheet's tables as the formula units see them; null when it has none. The view of a
+  // sheet is rebuilt only when its tables changed, so the pointer and its items stay valid
+  // while a formula is compiled.
+  const ssruntime::TXc12Tables* SheetTables(int sheetIndex) const override;
+  int FindDefinedName(std::string_view name, int sheetIndex) const override;
+  int FindLocalDefinedName(std::string_view name, int sheetIndex) const override;
+  std::string DefinedNameText(int index) const override;
+  int FindBook(std::string_view text) const override;
+  std::string BookFileName(int book) const override;
+  int FindBookSheet(int book, std::string_view sheetName) const override;
+  std::string BookSheetName(int book, int sheet) const override;
+  // No xls document is attached to the model: there are no EXTERNSHEET entries.
+  bool ExternSheetRange(int index, int& firstSheet, int& lastSheet) const override;
+
+  // The first table of that name (case ignored) over the sheets in order: its index in its
+  // sheet's list, with that list and the sheet's index; -1 (outputs untouched) when none.
+  int FindTable(std::string_view name, TXc12Tables*& tables, int& sheetIndex) const;
+  using ssruntime::TXc12FormulaModel::FindTable;
+  TXLSClassFactory& GetClassFactory() { return *FFactory; }
   TXc12GraphicManager& GetGraphicManager() { return *FGraphics; }
   TXc12DocProps& GetDocProps() { return *FDocProps; }
   TXLSEventCell& GetEventCell() { return FEventCell; }
@@ -159,16 +201,22 @@ class TXc12Manager {
   TXLSProgressEvent OnProgress;
   std::function<void(TXc12Manager& sender)> OnAfterRead;
   std::uint8_t PaperSize = 0;  // 0 = not set
-  char ArrayColumnSeparator = ',';
   char ListSeparator = ',';
   std::string SeriesName = "Series";
 
  private:
   ssruntime::TXLSErrorManager* FErrors;
+  std::unique_ptr<ssruntime::TXLSErrorManager> FOwnErrors;  // when none was given
+  char FArrayColumnSeparator = ',';
+  mutable std::vector<std::unique_ptr<ssruntime::TXc12Tables>> FTableViews;  // by sheet
+  TXLSClassFactory* FFactory;
   ssruntime::TExcelVersion FVersion = ssruntime::xvNone;
   std::unique_ptr<TXc12FileData> FFileData;
   std::unique_ptr<TXc12DataStyleSheet> FStyleSheet;
   std::unique_ptr<TXc12DataSST> FSST;
+  std::unique_ptr<TXc12DataWorkbook> FWorkbook;
+  std::unique_ptr<TXc12DataWorksheets> FSheets;
+  std::unique_ptr<TXc12DataXLinks> FXLinks;
   std::unique_ptr<TXc12GraphicManager> FGraphics;
   std::unique_ptr<TXc12DocProps> FDocProps;
   TXLSEventCell FEventCell;

@@ -33,6 +33,54 @@ void TXc12SheetView::Reset() {
   WorkbookViewId = 0;
   Pane.Reset();
   Selections.Clear();
+  PivotSelections.Clear();
+}
+
+void TXc12PivotArea::Reset() {
+  Field = 0;
+  Type = 1;
+  DataOnly = true;
+  LabelOnly = GrandRow = GrandCol = CacheIndex = false;
+  Outline = true;
+  Offset = {};
+  CollapsedLevelsAreSubtotals = false;
+  Axis = kPivotAxisUnassigned;
+  FieldPosition = 0;
+  References.Clear();
+}
+
+void TXc12PivotSelection::Reset() {
+  Pane = kPaneTopLeft;
+  ShowHeader = Label = Data = Extendable = false;
+  Count = 0;
+  Axis = kPivotAxisUnassigned;
+  Dimension = Start = Min = Max = 0;
+  ActiveRow = ActiveCol = PreviousRow = PreviousCol = Click = 0;
+  RelId.clear();
+  PivotArea.Reset();
+}
+
+void TXc12CustomSheetView::Reset() {
+  Guid.clear();
+  Scale = 100;
+  ColorId = 64;
+  ShowPageBreaks = ShowFormulas = false;
+  ShowGridLines = ShowRowCol = OutlineSymbols = ZeroValues = true;
+  FitToPage = PrintArea = Filter = ShowAutoFilter = HiddenRows = HiddenColumns = false;
+  State = 0;
+  FilterUnique = false;
+  View = kViewNormal;
+  ShowRuler = true;
+  TopLeftCell = {};
+  Pane.Reset();
+  Selection.Reset();
+  RowBreaks.Clear();
+  ColBreaks.Clear();
+  PageMargins.Reset();
+  PrintOptions.Reset();
+  PageSetup.Reset();
+  HeaderFooter.Reset();
+  AutoFilter.Clear();
 }
 
 void AddDefaultSheetView(TXc12SheetViews& views) {

@@ -90,11 +90,11 @@ TEST(Xc12ManagerTest, PaperSizesSeparatorsAndQuotedNames) {
   platform::TFormatSettingsGuard guard;
   platform::FormatSettings() = {',', ';'};
   TXc12Manager comma(nullptr);
-  EXPECT_EQ(comma.ArrayColumnSeparator, '\\');
+  EXPECT_EQ(comma.ArrayColumnSeparator(), '\\');
   EXPECT_EQ(comma.ListSeparator, ';');
   platform::FormatSettings() = {'.', ','};
   TXc12Manager point(nullptr);
-  EXPECT_EQ(point.ArrayColumnSeparator, ',');
+  EXPECT_EQ(point.ArrayColumnSeparator(), ',');
   EXPECT_EQ(point.SeriesName, "Series");
 
   const std::pair<const char*, const char*> names[] = {

@@ -325,6 +325,13 @@ TEST(XpgGeneratorFeatures, StreamingContainersWriteAsTheirDescriptionsSay) {
   namesRead.GetBook().SetOnReadDefinedNames([&](TCT_DefinedNames&) { seen.push_back("end"); });
   XpgLoadDoc(namesRead, names);
   EXPECT_THAT(seen, ElementsAre("N1=A1", "end", "N3=A1", "end"));
+
+  // An answer "more" after which no name comes writes no element.
+  outer = 0;
+  book.SetOnWriteDefinedNames([&](TCT_DefinedNames*, bool& more) { more = ++outer <= 1; });
+  book.DefinedNames().SetOnWriteDefinedName([](TCT_DefinedName*, bool&) {});
+  EXPECT_THAT(SaveAs(doc, typeid(TCT_Book)), Not(HasSubstr("definedNames")));
+  EXPECT_EQ(outer, 2);
 }
 
 TEST(XpgGeneratorFeatures, KindsTextFormsHooksAndHeldClasses) {

@@ -54,6 +54,29 @@ TEST(XpgWriteXML, PendingTextAndRawAttributes) {
   EXPECT_THAT([&] { writer.EndElement(); }, ThrowsMessage<EXpgError>(StrEq("Empty stack")));
 }
 
+TEST(XpgWriteXML, DeferredElementOnlyWithSomethingInside) {
+  TMemoryStream stream;
+  TXpgWriteXML writer;
+  writer.BeginWrite(stream);
+  writer.BeginElement("r");
+  writer.BeginElementDeferred("none");  // nothing inside: left out
+  writer.EndElement();
+  writer.BeginElementDeferred("one");
+  writer.EmptyElement("i");
+  writer.EndElement();
+  writer.BeginElementDeferred("nested");  // an inner element that came and went counts
+  writer.BeginElement("j");
+  writer.EndElement();
+  writer.EndElement();
+  writer.BeginElementDeferred("text");
+  writer.SetPendingText("t");
+  writer.EndElement();
+  writer.EndElement();
+  EXPECT_EQ(stream.ToString(), kDeclaration +
+                                   "<r>\r<one>\r<i/>\r</one>\r<nested>\r<j>\r</j>\r</nested>\r"
+                                   "<text>\rt</text>\r</r>\r");
+}
+
 TEST(XpgWriteXML, EscapesWhatXmlCannotCarryAsIs) {
   struct TCase {
     const char* text;

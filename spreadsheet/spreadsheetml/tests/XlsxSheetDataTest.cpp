@@ -319,5 +319,121 @@ TEST(XlsxPageLayout, PrintSettingsWrittenBackAsTheWorksheetHoldsThem) {
   }
 }
 
+// Read, then written back as the worksheet holds them: the head of the sheet and the root.
+TEST(XlsxSheetHead, PropertiesViewsAndFormatWrittenBackAsHeld) {
+  struct TCase {
+    std::string What;
+    std::string In;
+    std::string Out;
+    std::vector<std::string> Errors;
+  };
+  const std::vector<TCase> cases = {
+      {"a view with nothing but defaults, no children: no sheetViews",
+       R"(<sheetViews><sheetView zoomScale="100" colorId="64" workbookViewId="0"/></sheetViews>)",
+       "",
+       {}},
+      {"a selected view is written; a second default view then as workbookViewId alone",
+       R"(<sheetViews><sheetView tabSelected="1" workbookViewId="0"/><sheetView workbookViewId="0"/>)"
+       R"(</sheetViews>)",
+       R"(<sheetViews><sheetView tabSelected="1" workbookViewId="0"/>)"
+       R"(<sheetView workbookViewId="0"/></sheetViews>)",
+       {}},
+      {"a frozen pane keeps what differs; a selection keeps its references in order",
+       R"(<sheetViews><sheetView workbookViewId="0"><pane xSplit="0" ySplit="1" topLeftCell="A2")"
+       R"( activePane="bottomLeft" state="frozen"/><selection pane="bottomLeft" activeCell="B3")"
+       R"( activeCellId="0" sqref="A2:B3 C5"/></sheetView></sheetViews>)",
+       R"(<sheetViews><sheetView workbookViewId="0"><pane ySplit="1" topLeftCell="A2")"
+       R"( activePane="bottomLeft" state="frozen"/><selection pane="bottomLeft" activeCell="B3")"
+       R"( sqref="A2:B3 C5"/></sheetView></sheetViews>)",
+       {}},
+      {"a selection without sqref holds A1",
+       R"(<sheetViews><sheetView workbookViewId="1"><selection activeCell="C3"/></sheetView>)"
+       R"(</sheetViews>)",
+       R"(<sheetViews><sheetView workbookViewId="1"><selection activeCell="C3" sqref="A1"/>)"
+       R"(</sheetView></sheetViews>)",
+       {}},
+      {"pivot selection: x with v 0 has no attributes; the two flags of one byte sum kept apart",
+       R"(<sheetViews><sheetView workbookViewId="0"><pivotSelection pane="bottomRight" axis="axisRow")"
+       R"( r:id="rId2" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+       R"(<pivotArea field="0" dataOnly="0"><references count="1"><reference field="3")"
+       R"( countASubtotal="1"><x v="0"/><x v="2"/></reference><reference stdDevSubtotal="1"/>)"
+       R"(</references></pivotArea></pivotSelection></sheetView></sheetViews>)",
+       R"(<sheetViews><sheetView workbookViewId="0"><pivotSelection pane="bottomRight" axis="axisRow")"
+       R"( r:id="rId2"><pivotArea dataOnly="0"><references count="1"><reference field="3")"
+       R"( countASubtotal="1"><x/><x v="2"/></reference><reference stdDevSubtotal="1"/>)"
+       R"(</references></pivotArea></pivotSelection></sheetView></sheetViews>)",
+       {}},
+      {"sheet properties with their three children",
+       R"(<sheetPr filterMode="1" published="0"><tabColor theme="4"/><outlinePr summaryBelow="0"/>)"
+       R"(<pageSetUpPr fitToPage="1"/></sheetPr>)",
+       R"(<sheetPr published="0" filterMode="1"><tabColor theme="4"/><outlinePr summaryBelow="0"/>)"
+       R"(<pageSetUpPr fitToPage="1"/></sheetPr>)",
+       {}},
+      {"format defaults: only the row height",
+       R"(<sheetFormatPr defaultRowHeight="15"/>)",
+       R"(<sheetFormatPr defaultRowHeight="15"/>)",
+       {}},
+      {"format defaults: the row height goes with any other value",
+       R"(<sheetFormatPr baseColWidth="10" customHeight="1"/>)",
+       R"(<sheetFormatPr baseColWidth="10" defaultRowHeight="0" customHeight="1"/>)",
+       {}},
+      {"format defaults all at their defaults",
+       R"(<sheetFormatPr baseColWidth="8" defaultRowHeight="0"/>)",
+       "",
+       {}},
+      {"dimension looks at its first attribute only",
+       R"(<dimension spans="1" ref="A1:B2"/><sheetCalcPr fullCalcOnLoad="1"/>)",
+       R"(<sheetCalcPr fullCalcOnLoad="1"/>)",
+       {R"(Row 0: Unknown Attribute "spans")"}},
+      {"a repeated single child is read into the same object",
+       R"(<sheetPr codeName="One" syncRef="A1"/><dimension ref="A1"/><sheetPr codeName="Two"/>)",
+       R"(<sheetPr syncRef="A1" codeName="Two"/><dimension ref="A1"/>)",
+       {}},
+      {"an unknown child is reported and its content read into the worksheet",
+       R"(<future><dimension ref="B2:C3"/></future>)",
+       R"(<dimension ref="B2:C3"/>)",
+       {R"(Row 0: Unknown Element "future")"}},
+  };
+  for (const auto& c : cases) {
+    TXPGDocXLSX doc;
+    TReadLog log;
+    BindLog(doc, log);
+    ssruntime::XpgLoadDoc(doc, Sheet(c.In));
+    std::string body = Body(doc);
+    ReplaceAll(body, "<sheetData></sheetData>", "");
+    ReplaceAll(body,
+               " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"",
+               "");
+    EXPECT_EQ(body, c.Out) << c.What;
+    EXPECT_EQ(log.Errors, c.Errors) << c.What;
+  }
+}
+
+// As the XLSX writer fills a sheet's head: a new selection writes "A1" unless emptied; an empty
+// sheet is its sheetData alone; Clear brings a filled worksheet back to that.
+TEST(XlsxSheetHead, FilledByTheWriterAndClearedForTheNextSheet) {
+  TXPGDocXLSX doc;
+  auto& sheet = doc.GetWorksheet();
+  EXPECT_EQ(Body(doc), "<sheetData></sheetData>");
+  sheet.Dimension().SetRef("A1:J1000");
+  auto& view = sheet.SheetViews().SheetView().Add();
+  view.SetTabSelected(true);
+  auto& pane = view.Pane();
+  pane.SetYSplit(1);
+  pane.SetTopLeftCell("A2");
+  pane.SetActivePane(kST_Pane_bottomLeft);
+  pane.SetState(kST_PaneState_frozen);
+  view.Selection().Add().SetPane(kST_Pane_bottomLeft);
+  view.Selection().Add().Sqref().Clear();
+  sheet.SheetFormatPr().SetDefaultRowHeight(15);
+  EXPECT_EQ(Body(doc),
+            R"(<dimension ref="A1:J1000"/><sheetViews><sheetView tabSelected="1")"
+            R"( workbookViewId="0"><pane ySplit="1" topLeftCell="A2" activePane="bottomLeft")"
+            R"( state="frozen"/><selection pane="bottomLeft" sqref="A1"/><selection/></sheetView>)"
+            R"(</sheetViews><sheetFormatPr defaultRowHeight="15"/><sheetData></sheetData>)");
+  sheet.Clear();
+  EXPECT_EQ(Body(doc), "<sheetData></sheetData>");
+}
+
 }  // namespace
 }  // namespace spreadsheetml::xpgParserXLSX
