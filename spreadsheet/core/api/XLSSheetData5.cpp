@@ -1,6 +1,7 @@
 #include "spreadsheet/core/api/XLSSheetData5.h"
 
 #include "spreadsheet/core/ESpreadsheetCore.h"
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/runtime/XLSUtils5.h"
 #include "spreadsheet/runtime/xpgPUtils.h"
@@ -25,13 +26,50 @@ constexpr int kMaxUniqueNameTries = 1000;
 
 }  // namespace
 
-TXLSWorksheet::TXLSWorksheet(TXc12Manager& manager, TXLSWorkbook& workbook)
-    : FManager(manager),
-      FWorkbook(workbook),
-      FPaperSize(manager.PaperSize != 0 ? manager.PaperSize : kDefaultPaperSize),
-      FCells(std::make_unique<TXLSCellMMU>(0, manager.GetStyleSheet(), manager.GetSST())) {}
+TXLSWorksheet::TXLSWorksheet(TXc12Manager& manager, TXLSWorkbook& workbook,
+                             TXc12DataWorksheet& model)
+    : FManager(manager), FWorkbook(workbook), FModel(model) {
+  if (FModel.PageSetup.PaperSize == 0)
+    FModel.PageSetup.PaperSize = manager.PaperSize != 0 ? manager.PaperSize : kDefaultPaperSize;
+}
 
 TXLSWorksheet::~TXLSWorksheet() = default;
+
+const std::string& TXLSWorksheet::GetName() const {
+  return FModel.Name;
+}
+
+void TXLSWorksheet::AssignName(std::string name) {
+  FModel.Name = std::move(name);
+}
+
+int TXLSWorksheet::GetLastRow() const {
+  return FModel.GetDimension().Row2;
+}
+
+int TXLSWorksheet::GetLastCol() const {
+  return FModel.GetDimension().Col2;
+}
+
+ssruntime::TXLSCellArea TXLSWorksheet::GetDimension() const {
+  return FModel.GetDimension();
+}
+
+int TXLSWorksheet::GetPaperSize() const {
+  return static_cast<int>(FModel.PageSetup.PaperSize);
+}
+
+void TXLSWorksheet::SetPaperSize(int value) {
+  FModel.PageSetup.PaperSize = static_cast<std::uint32_t>(value & 0x7F);
+}
+
+int TXLSWorksheet::Index() const {
+  return FModel.Index();
+}
+
+TXLSCellMMU& TXLSWorksheet::Cells() {
+  return FModel.Cells();
+}
 
 std::string CleanSheetName(std::string_view text) {
   std::string name(platform::Utf16Left(text, kMaxSheetNameLength));
@@ -47,12 +85,12 @@ void TXLSWorksheet::SetName(std::string_view text) {
       FManager.GetErrors()->Warning(name, kWarningDuplicateSheetName);
     return;
   }
-  FName = std::move(name);
+  FModel.Name = std::move(name);
 }
 
 void TXLSWorksheet::CalcDimensions() {
   int firstRow = INT_MAX, lastRow = -INT_MAX + 1, firstCol = INT_MAX, lastCol = -INT_MAX + 1;
-  TXLSCellMMU& cells = *FCells;
+  TXLSCellMMU& cells = Cells();
   cells.SetIterateRow(-1);
   while (cells.IterateNextRow()) {
     bool found = false;
@@ -66,13 +104,12 @@ void TXLSWorksheet::CalcDimensions() {
     firstRow = std::min(firstRow, cells.CurrentRow());
     lastRow = std::max(lastRow, cells.CurrentRow());
   }
-  FDimension = {firstRow, lastRow, firstCol, lastCol};
+  FModel.SetDimension({firstRow, lastRow, firstCol, lastCol});
 }
 
 void TXLSWorksheet::UpdateDimension() {
-  FCells->CalcDimensions();
-  FDimension = FCells->Dimension();
-  if (FDimension.Row1 < 0) FDimension = {0, 0, 0, 0};
+  Cells().CalcDimensions();
+  if (Cells().Dimension().Row1 < 0) FModel.SetDimension({0, 0, 0, 0});
 }
 
 int TXLSWorksheet::GetDefaultXF(int /*col*/, int /*row*/) {
@@ -82,16 +119,16 @@ int TXLSWorksheet::GetDefaultXF(int /*col*/, int /*row*/) {
 }
 
 void TXLSWorksheet::SetAsFloat(int col, int row, double value) {
-  FCells->SetFloat(col, row, GetDefaultXF(col, row), value);
+  Cells().SetFloat(col, row, GetDefaultXF(col, row), value);
 }
 
 void TXLSWorksheet::SetAsString(int col, int row, std::string_view text) {
-  FCells->SetString(col, row, GetDefaultXF(col, row), text);
+  Cells().SetString(col, row, GetDefaultXF(col, row), text);
 }
 
 std::string TXLSWorksheet::GetAsString(int col, int row) {
   TXLSCellItem item;
-  if (!FCells->TryFindCell(col, row, item)) return {};
+  if (!Cells().TryFindCell(col, row, item)) return {};
   const auto number = [](double value) {
     std::string text = ssruntime::XmlFloatToStr(value);
     const char point = platform::FormatSettings().DecimalSeparator;
@@ -103,7 +140,7 @@ std::string TXLSWorksheet::GetAsString(int col, int row) {
     case xctBoolean:
       return ssruntime::BooleanText(TXLSCellMMU::GetBoolean(item));
     case xctString:
-      return FCells->GetStringText(item);
+      return Cells().GetStringText(item);
     case xctFloat:
       return number(TXLSCellMMU::GetFloat(item));
     case xctFloatFormula:
@@ -118,9 +155,9 @@ std::string TXLSWorksheet::GetAsString(int col, int row) {
 }
 
 bool TXLSWorksheet::IsEmpty() {
-  FCells->SetIterateRow(-1);
-  if (!FCells->IterateNextRow()) return true;
-  return !FCells->IterateNextCol();
+  Cells().SetIterateRow(-1);
+  if (!Cells().IterateNextRow()) return true;
+  return !Cells().IterateNextCol();
 }
 
 TXLSWorkbook::TXLSWorkbook(TXc12Manager& manager) : FManager(manager) {}
@@ -146,16 +183,6 @@ std::string TXLSWorkbook::UniqueSheetName() const {
   throw ESpreadsheetCore("Can not create unique worksheet name");
 }
 
-std::unique_ptr<TXLSWorksheet> TXLSWorkbook::NewSheet() {
-  return std::make_unique<TXLSWorksheet>(FManager, *this);
-}
-
-void TXLSWorkbook::Renumber() {
-  for (std::size_t at = 0; at < FSheets.size(); ++at) {
-    FSheets[at]->FIndex = static_cast<int>(at);
-  }
-}
-
 TXLSWorksheet& TXLSWorkbook::Add() {
   Insert(Count(), 1);
   return *FSheets.back();
@@ -165,23 +192,25 @@ void TXLSWorkbook::Insert(int index, int count) {
   if (index < 0 || count <= 0) return;
   if (index > Count()) RaiseIndex(index);
   for (int i = 0; i < count; ++i) {
+    TXc12DataWorksheet& model = FManager.GetSheets().Insert(index + i);
     const auto at = FSheets.begin() + index + i;
-    TXLSWorksheet& sheet = **FSheets.insert(at, NewSheet());
+    TXLSWorksheet& sheet =
+        **FSheets.insert(at, std::make_unique<TXLSWorksheet>(FManager, *this, model));
     // The sheet is in the list before it is named, so the first sheet is "Sheet1".
     sheet.AssignName(UniqueSheetName());
   }
-  Renumber();
 }
 
 void TXLSWorkbook::Delete(int index, int count) {
   if (index < 0 || index >= Count() || count < 1) return;
   const int last = std::min(Count(), index + count);
   FSheets.erase(FSheets.begin() + index, FSheets.begin() + last);
-  Renumber();
+  for (int i = index; i < last; ++i) FManager.GetSheets().Delete(index);
 }
 
 void TXLSWorkbook::Clear() {
   FSheets.clear();
+  while (FManager.GetSheets().Count() > 0) FManager.GetSheets().Delete(0);
 }
 
 void TXLSWorkbook::UpdateDimensions() {

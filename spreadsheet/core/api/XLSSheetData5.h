@@ -13,6 +13,7 @@
 
 namespace sscore {
 
+class TXc12DataWorksheet;
 class TXc12Manager;
 class TXLSWorkbook;
 
@@ -24,24 +25,26 @@ inline constexpr std::size_t kMaxSheetNameLength = 31;
 // The text cut to 31 characters with the characters of kSheetNameInvalidChars turned into "_".
 std::string CleanSheetName(std::string_view text);
 
+// One sheet of the workbook over its model sheet (name, cells, used area, page setup).
 class TXLSWorksheet {
  public:
-  TXLSWorksheet(TXc12Manager& manager, TXLSWorkbook& workbook);
+  // The sheet's page setup gets the manager's paper size when it has none.
+  TXLSWorksheet(TXc12Manager& manager, TXLSWorkbook& workbook, TXc12DataWorksheet& model);
   ~TXLSWorksheet();
   TXLSWorksheet(const TXLSWorksheet&) = delete;
   TXLSWorksheet& operator=(const TXLSWorksheet&) = delete;
 
-  const std::string& GetName() const { return FName; }
+  const std::string& GetName() const;
   // Cut to 31 characters, the characters of kSheetNameInvalidChars replaced by "_". A name
   // another sheet has (case ignored) keeps the old name and gives warning 3003.
   void SetName(std::string_view text);
   // Sets the name without any check (the workbook's own unique names).
-  void AssignName(std::string name) { FName = std::move(name); }
+  void AssignName(std::string name);
 
   // The last row / column of the stored used area: -1 for a sheet created empty.
-  int GetLastRow() const { return FDimension.Row2; }
-  int GetLastCol() const { return FDimension.Col2; }
-  const ssruntime::TXLSCellArea& GetDimension() const { return FDimension; }
+  int GetLastRow() const;
+  int GetLastCol() const;
+  ssruntime::TXLSCellArea GetDimension() const;
   // Non-blank cells only; with none the area is 2,147,483,647 .. -2,147,483,646.
   void CalcDimensions();
   // Blank cells and attribute-only rows count; an empty store gives 0, 0, 0, 0.
@@ -57,21 +60,17 @@ class TXLSWorksheet {
   bool IsEmpty();
 
   // The paper size of the page setup (never 0 once the sheet exists).
-  int GetPaperSize() const { return FPaperSize; }
-  void SetPaperSize(int value) { FPaperSize = value & 0x7F; }
+  int GetPaperSize() const;
+  void SetPaperSize(int value);
 
-  int Index() const { return FIndex; }
-  TXLSCellMMU& Cells() { return *FCells; }
+  int Index() const;
+  TXLSCellMMU& Cells();
+  TXc12DataWorksheet& Model() const { return FModel; }
 
  private:
-  friend class TXLSWorkbook;
   TXc12Manager& FManager;
   TXLSWorkbook& FWorkbook;
-  std::string FName;
-  int FIndex = 0;
-  int FPaperSize = 0;
-  ssruntime::TXLSCellArea FDimension;
-  std::unique_ptr<TXLSCellMMU> FCells;
+  TXc12DataWorksheet& FModel;
 };
 
 class TXLSWorkbook {
@@ -103,9 +102,6 @@ class TXLSWorkbook {
   TXc12Manager& GetManager() const { return FManager; }
 
  private:
-  std::unique_ptr<TXLSWorksheet> NewSheet();
-  void Renumber();
-
   TXc12Manager& FManager;
   std::string FBaseName = "Sheet";
   std::vector<std::unique_ptr<TXLSWorksheet>> FSheets;

@@ -1,6 +1,7 @@
 // The workbook component's sheet API and the XLSX package writer: sheet names and dimensions,
 // number texts, and what a written package holds (read back with the zip reader).
 #include "spreadsheet/core/api/Tessaroon5.h"
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
 #include "spreadsheet/core/xlsx/XLSWriteXLSX5.h"
@@ -226,6 +227,36 @@ TEST(XLSWriteXLSXTest, PurgedCellFormatsKeepTheLaterIndexes) {
   EXPECT_THAT(xml, HasSubstr("<cellXfs count=\"4\""));
   EXPECT_THAT(xml, HasSubstr("numFmtId=\"2\""));
   EXPECT_THAT(package.Part("xl/worksheets/sheet1.xml"), HasSubstr("<c r=\"A1\" s=\"3\" >"));
+}
+
+// What the model sheet holds besides cells reaches the sheet part in schema order.
+TEST(XLSWriteXLSXTest, SheetChildrenFromTheModelSheet) {
+  TTessaroon5 book;
+  TXLSWorksheet& sheet = book.GetItems(0);
+  sheet.SetAsFloat(2, 9, 1);
+  sheet.Model().MergedCells().AddArea({0, 1, 0, 1});  // rows 0-1, columns 0-1
+  TXc12Column& column = sheet.Model().Columns.Add(nullptr);
+  column.Col1 = 1;
+  column.Col2 = 2;
+  column.Width = 20;
+  column.Options = 4;
+  sheet.SetPaperSize(0);
+  TWrittenPackage package(book);
+  const std::string xml = package.Part("xl/worksheets/sheet1.xml");
+  const std::vector<std::string> order = {
+      "<dimension ref=\"C10\" />",
+      "<cols><col min=\"2\" max=\"3\" width=\"20\"",
+      "<sheetData>",
+      "<mergeCells count=\"1\" ><mergeCell ref=\"A1:B2\" /></mergeCells>",
+      "<pageMargins",
+      "<pageSetup paperSize=\"9\""};
+  std::size_t at = 0;
+  for (const std::string& piece : order) {
+    const std::size_t found = xml.find(piece);
+    ASSERT_NE(found, std::string::npos) << piece << "\n" << xml;
+    EXPECT_GT(found, at) << piece;
+    at = found;
+  }
 }
 
 TEST(XLSWriteXLSXTest, FormatSettingsComeBackAfterAWriteAndAFailedOne) {

@@ -3,6 +3,7 @@
 #include "spreadsheet/core/ESpreadsheetCore.h"
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
 #include "spreadsheet/core/cells/XLSMMU5.h"
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/xlsx/XLSWriteXLSX5.h"
 #include "spreadsheet/core/xlsx/XLSWriteXLSX_p.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
@@ -63,6 +64,19 @@ void FillRowAttributes(const std::uint8_t* attrs, xlsx::TCT_Row& row) {
   row.FThickBot = (record.Options & 16) != 0;
   row.FPh = (record.Options & 32) != 0;
   row.FOutlineLevel = record.OutlineLevel;
+}
+
+void FillColumn(const TXc12Column& column, xlsx::TCT_Col& col) {
+  col.FMin = column.Col1 + 1;
+  col.FMax = column.Col2 + 1;
+  col.FWidth = column.Width;
+  col.FStyle = column.XF != nullptr ? column.XF->Index() : 0;
+  col.FOutlineLevel = column.OutlineLevel;
+  col.FHidden = (column.Options & 1) != 0;
+  col.FBestFit = (column.Options & 2) != 0;
+  col.FCustomWidth = (column.Options & 4) != 0;
+  col.FPhonetic = (column.Options & 8) != 0;
+  col.FCollapsed = (column.Options & 16) != 0;
 }
 
 void FillCell(TXLSCellMMU& cells, xlsx::TCT_Cell& cell) {

@@ -17,6 +17,8 @@ class TXPGDocXLSX;
 class TCT_Row;
 class TCT_Cell;
 class TCT_Rst;
+class TCT_Col;
+class TCT_MergeCell;
 }  // namespace spreadsheetml::xpgParserXLSX
 
 namespace sscore {
@@ -56,6 +58,8 @@ class TXLSWriteXLSX {
   void NextRow(spreadsheetml::xpgParserXLSX::TCT_Row* row, bool& more);
   void NextCell(spreadsheetml::xpgParserXLSX::TCT_Cell* cell, bool& more);
   void NextString(spreadsheetml::xpgParserXLSX::TCT_Rst* item, bool& more);
+  void NextCol(spreadsheetml::xpgParserXLSX::TCT_Col* col, bool& more);
+  void NextMergedCell(spreadsheetml::xpgParserXLSX::TCT_MergeCell* merged, bool& more);
 
   TXc12Manager& FManager;
   TXLSWorkbook& FWorkbook;
@@ -64,6 +68,7 @@ class TXLSWriteXLSX {
   TXLSWorksheet* FSheet = nullptr;  // the sheet being written
   int FItemCursor = 0;
   int FItemLimit = 0;
+  int FMergeCursor = 0;
 };
 
 }  // namespace sscore

@@ -8,6 +8,7 @@
 
 namespace spreadsheetml::xpgParserXLSX {
 class TCT_Cell;
+class TCT_Col;
 class TCT_Color;
 class TCT_Row;
 class TCT_Rst;
@@ -21,6 +22,7 @@ struct TXc12Color;
 namespace sscore {
 
 class TXLSCellMMU;
+class TXc12Column;
 
 // XLSWriteStyles5.cpp: the whole style sheet; a freed cell-format slot gets a placeholder xf so
 // that every later index keeps its place.
@@ -36,5 +38,7 @@ void FillRichText(std::string_view text, const TXc12DynFontRunArray& runs,
 // walk cursor.
 void FillRowAttributes(const std::uint8_t* attrs, spreadsheetml::xpgParserXLSX::TCT_Row& row);
 void FillCell(TXLSCellMMU& cells, spreadsheetml::xpgParserXLSX::TCT_Cell& cell);
+// One col record from a column range (the file counts columns from 1).
+void FillColumn(const TXc12Column& column, spreadsheetml::xpgParserXLSX::TCT_Col& col);
 
 }  // namespace sscore
