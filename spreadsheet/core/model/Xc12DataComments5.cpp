@@ -4,6 +4,8 @@
 #include "spreadsheet/runtime/xpgPSimpleDOM.h"
 
 #include <charconv>
+#include <cstdint>
+#include <utility>
 
 namespace sscore {
 
@@ -140,10 +142,14 @@ void TXc12Comment::UpdateVmlShape() {
   ssruntime::TXpgDOMNode* anchor = data->FindNode("x:Anchor", false);
   std::array<int, 8> values{};
   if (anchor == nullptr || !ParseAnchor(anchor->Text(), values)) return;
-  values[0] += colShift;
-  values[4] += colShift;
-  values[2] += rowShift;
-  values[6] += rowShift;
+  // A read file may hold any numbers: an anchor the move would push past the 32-bit range is
+  // left as it is, like one that does not parse.
+  for (const auto& [item, shift] : {std::pair{0, colShift}, std::pair{4, colShift},
+                                    std::pair{2, rowShift}, std::pair{6, rowShift}}) {
+    const std::int64_t moved = std::int64_t{values[item]} + shift;
+    if (moved < INT32_MIN || moved > INT32_MAX) return;
+    values[item] = static_cast<int>(moved);
+  }
   anchor->SetText(JoinAnchor(values));
   // The shape now sits at the comment's cell: a later call must not move it again.
   FAnchorCol = FCol;

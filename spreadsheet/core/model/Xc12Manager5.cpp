@@ -290,6 +290,15 @@ void TXc12Manager::SetVersion(ssruntime::TExcelVersion version) {
   FSST->SetIsExcel97(version < ssruntime::xvExcel2007);
 }
 
+std::string TXc12Manager::StoreText(std::string text) const {
+  if (!FSST->IsExcel97()) TXc12DataSST::EscapeX005F(text);
+  return text;
+}
+
+std::string TXc12Manager::DisplayText(std::string_view stored) const {
+  return FSST->IsExcel97() ? std::string(stored) : TXc12DataSST::DecodeX005F(stored);
+}
+
 void TXc12Manager::AfterRead() {
   FReading = false;
   FStyleSheet->ResolveIndexedColors();

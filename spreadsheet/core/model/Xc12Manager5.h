@@ -138,6 +138,14 @@ class TXc12Manager : public ssruntime::TXc12FormulaModel {
   // Texts added to the shared strings are escaped for XLSX from xvExcel2007 on.
   void SetVersion(ssruntime::TExcelVersion version);
 
+  // A text the API puts where the model keeps it (comments and their authors, inline strings,
+  // defined-name comments, headers and footers), in the form an XLSX part carries: a literal
+  // "_xHHHH_" becomes "_x005F_xHHHH_", as in the shared strings. Xls workbooks keep texts as
+  // they are.
+  std::string StoreText(std::string text) const;
+  // The inverse, for such texts the API gives out.
+  std::string DisplayText(std::string_view stored) const;
+
   void BeginRead() { FReading = true; }
   void AfterRead();
   bool IsReading() const { return FReading; }

@@ -58,6 +58,8 @@ TEST(Xc12DataCommentsTest, MovedNoteShiftsItsAnchorOnce) {
       {"2, 15, 5, 2, 4, 15, 9", 4, 5, "2, 15, 5, 2, 4, 15, 9"},  // not 8 items: left alone
       {"2, 15, 5, 2, 4, 15, 9, x", 4, 5, "2, 15, 5, 2, 4, 15, 9, x"},
       {"2, 15, 5, 2, 4, 15, 9, 4", 2, 5, "2, 15, 5, 2, 4, 15, 9, 4"},  // not moved
+      // Moving would leave the 32-bit range: kept as read, without overflow.
+      {"2147483647, 15, 5, 2, 4, 15, 9, 4", 4, 5, "2147483647, 15, 5, 2, 4, 15, 9, 4"},
   };
   TXc12DataStyleSheet styles;
   TXc12Comments comments(styles);

@@ -78,6 +78,35 @@ TEST(Xc12ManagerTest, ClearBringsTheCoreTemplateBackAndVersionEscapesSharedStrin
   EXPECT_EQ(manager.GetSST().GetItemText(index), "a_x005F_x0041_b");
 }
 
+TEST(Xc12ManagerTest, ModelOwnedTextsAreStoredAsTheFileCarriesThem) {
+  struct TCase {
+    const char* Text;
+    const char* StoredXlsx;
+  };
+  const TCase cases[] =
+      {
+          {"a_x0041_b", "a_x005F_x0041_b"},
+          {"_x0041_x0042_", "_x005F_x0041_x005F_x0042_"},  // overlapping patterns both
+          {"_x005F_", "_x005F_x005F_"},
+          {"plain _x41_ text", "plain _x41_ text"},
+          {"", ""},
+      };
+  TXc12Manager manager(nullptr);
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.Text);
+    manager.SetVersion(ssruntime::xvExcel2007);
+    const std::string stored = manager.StoreText(test.Text);
+    EXPECT_EQ(stored, test.StoredXlsx);
+    EXPECT_EQ(manager.DisplayText(stored), test.Text);  // the API gives out what was put in
+    manager.SetVersion(ssruntime::xvExcel97);
+    EXPECT_EQ(manager.StoreText(test.Text), test.Text);
+    EXPECT_EQ(manager.DisplayText(test.Text), test.Text);
+  }
+  // A text read from an XLSX part is shown decoded: "_x000D_" is a carriage return.
+  manager.SetVersion(ssruntime::xvExcel2007);
+  EXPECT_EQ(manager.DisplayText("line_x000D_"), "line\r");
+}
+
 TEST(Xc12ManagerTest, PaperSizesSeparatorsAndQuotedNames) {
   const int papers[][3] = {{297, 210, 9}, {279, 216, 1}, {356, 216, 5},
                            {420, 297, 8}, {250, 176, 9}, {0, 0, 9}};
