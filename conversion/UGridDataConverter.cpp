@@ -133,7 +133,7 @@ void TGridDataConverter::ConvertOneRecord() {
       if (isNull)
         FValue.clear();
       else
-        FValue = FReader->FilteredValue(column);
+        FReader->ReadFilteredValue(column, FValue);
     } catch (const std::exception& error) {
       Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" +
             std::to_string(column) + ")");

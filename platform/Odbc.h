@@ -31,7 +31,8 @@ enum class TOdbcValueKind : std::uint8_t {
   Time,       // hh:mm:ss
   Timestamp,  // yyyy-mm-dd hh:mm:ss, plus "." and the fraction when it is not zero
   Binary,     // upper-case hexadecimal
-  LongText,   // large character values, read in chunks
+  LongText,   // large character values, read in chunks (in blocks where they fit, when the
+              // driver can read a longer one again)
   LongBinary  // large binary values, read in chunks, upper-case hexadecimal
 };
 
