@@ -2,6 +2,8 @@
 // this file's edges as UTF-8.
 #include "platform/Odbc.h"
 
+#include "platform/Odbc_p.h"
+
 #include "platform/Utf16.h"
 
 #include <sql.h>
@@ -20,9 +22,7 @@ namespace {
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC must use 2-byte SQLWCHAR");
 
-// Rows per block fetch: large enough to amortise the driver calls, small enough that the
-// bound buffers of a wide row stay a few megabytes.
-constexpr SQLULEN kMaxBlockRows = 256;
+// The bound buffers of one block stay within this, however wide the rows.
 constexpr std::size_t kMaxBlockBytes = 4 * 1024 * 1024;
 // Character columns wider than this are long: read in chunks with SQLGetData, row by row.
 constexpr std::size_t kMaxBoundChars = 4000;
@@ -102,6 +102,10 @@ std::string Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
   return result;
 }
 
+}  // namespace
+
+namespace odbc {
+
 [[noreturn]] void Fail(SQLSMALLINT handleType, SQLHANDLE handle, const char* call) {
   std::string message = handle != SQL_NULL_HANDLE ? Diagnostics(handleType, handle) : "";
   if (message.empty()) message = std::string("ODBC call ") + call + " failed";
@@ -111,6 +115,12 @@ std::string Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
 void Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const char* call) {
   if (!SQL_SUCCEEDED(rc)) Fail(handleType, handle, call);
 }
+
+}  // namespace odbc
+
+namespace {
+
+using odbc::Check;
 
 // The process-wide environment handle, created on first use and kept until the end.
 SQLHENV Environment() {
@@ -317,21 +327,6 @@ std::string EscapePattern(std::string_view name, const std::string& escape) {
 
 // --- connection ---------------------------------------------------------------------------
 
-struct TOdbcConnection::THandles {
-  SQLHDBC Connection = SQL_NULL_HDBC;
-  bool Open = false;
-  std::string SearchEscape;
-  // SQLGetData may read a bound column of any row of a block (after SQLSetPos): a character
-  // value longer than its bound buffer can then be read again whole.
-  bool RereadsBlockValues = false;
-
-  void Release() {
-    if (Connection != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, Connection);
-    Connection = SQL_NULL_HDBC;
-    Open = false;
-  }
-};
-
 TOdbcConnection::TOdbcConnection() : FHandles(std::make_unique<THandles>()) {}
 
 TOdbcConnection::~TOdbcConnection() {
@@ -396,69 +391,6 @@ std::string TOdbcConnection::DbmsName() const {
 }
 
 // --- statement ----------------------------------------------------------------------------
-
-namespace {
-
-struct TBoundColumn {
-  std::vector<unsigned char> Buffer;  // one value per row of the block
-  std::vector<SQLLEN> Indicators;
-  std::size_t Width = 0;
-  std::string Long;    // the current row's value when read with SQLGetData
-  bool Whole = false;  // the current row's value is Long (an unbound column, or a bound
-                       // character value longer than its buffer)
-  bool LongIsNull = true;
-  std::string Text;           // the current row's text, built on request
-  std::uint64_t TextRow = 0;  // the row serial Text belongs to
-};
-
-}  // namespace
-
-struct TOdbcStatement::TState {
-  TOdbcConnection::THandles* Connection = nullptr;
-  SQLHSTMT Statement = SQL_NULL_HSTMT;
-  std::vector<TOdbcColumn> Columns;
-  std::vector<TBoundColumn> Values;
-  bool CursorOpen = false;
-  SQLULEN BlockRows = 1;
-  SQLULEN MaxBlockRows = kMaxBlockRows;
-  SQLULEN RowsFetched = 0;
-  SQLULEN RowInBlock = 0;
-  std::uint64_t RowSerial = 0;          // 1 for the first row; 0 before any row
-  std::size_t FirstLong = 0;            // columns from here on are read with SQLGetData
-  std::vector<std::size_t> Rereadable;  // bound character columns read again when too long
-  std::size_t RowWidth = 0;             // bytes of one row's bound values and indicators
-  bool Prepared = false;                // Prepare ran; Columns describe its result
-  std::vector<unsigned char> Chunk;     // reused by every long value
-  std::u16string Wide;                  // a long text value while its chunks arrive
-
-  [[noreturn]] void Fail(const char* call) const {
-    platform::Fail(SQL_HANDLE_STMT, Statement, call);
-  }
-  void Check(SQLRETURN rc, const char* call) const {
-    if (!SQL_SUCCEEDED(rc)) Fail(call);
-  }
-  void Reset() {
-    // A prepared statement's description is a result of its own to some drivers.
-    if (CursorOpen || Prepared) SQLFreeStmt(Statement, SQL_CLOSE);
-    SQLFreeStmt(Statement, SQL_UNBIND);
-    CursorOpen = false;
-    Prepared = false;
-    Columns.clear();
-    Values.clear();
-    RowsFetched = 0;
-    RowInBlock = 0;
-    RowSerial = 0;
-  }
-  // Describes the result's columns (the statement need not have run) and binds them.
-  void DescribeAndBind();
-  void Describe();
-  void Bind();
-  // Reads a value with SQLGetData into its column's Long; the bytes the driver sent.
-  std::size_t ReadLongValue(std::size_t column);
-  // Reads again, whole, the current row's character values longer than their bound buffers.
-  void RereadTooLong();
-  void FormatBound(std::size_t column, std::string& out);
-};
 
 TOdbcStatement::TOdbcStatement(TOdbcConnection& connection) : FState(std::make_unique<TState>()) {
   if (!connection.IsOpen()) throw EOdbc("the connection is not open");
