@@ -771,8 +771,17 @@ class TProgressConvertOutputer : public conversion::TConvertOutputer {
     Monitor.SetTotal(Status()->TotalRows());
     Monitor.SetUpdateInterval(Status()->TotalRows());
     Monitor.Progress(0);
+    FShown.start();
   }
-  void OnProgress() override { Monitor.Progress(Status()->ConvertedRows()); }
+  // Laying out and painting the bar and the labels costs more than converting the rows between
+  // two refresh steps, so a run shows its position a few times a second; OnEnd shows the last.
+  void OnProgress() override {
+    const std::int64_t done = Status()->ConvertedRows();
+    if (done % Monitor.UpdateStep() != 0) return;
+    if (FShown.isValid() && FShown.elapsed() < kShowEveryMs) return;
+    FShown.start();
+    Monitor.Progress(done);
+  }
   void OnEnd() override {
     const conversion::TConvertStatus& status = *Status();
     Monitor.SetTotal(status.TotalRows());
@@ -791,6 +800,10 @@ class TProgressConvertOutputer : public conversion::TConvertOutputer {
     if (!notify.empty() || !status.Message().empty()) notify += status.Message();
     if (!notify.empty()) Monitor.SetNotify(notify);
   }
+
+ private:
+  static constexpr qint64 kShowEveryMs = 100;
+  QElapsedTimer FShown;
 };
 
 class TExecuteController : public TConvertSessionExecuteController {
