@@ -56,7 +56,13 @@ void TXPGReader::BeginTag() {
 }
 
 void TXPGReader::Enter(TXPGBase* next) {
-  if (next != nullptr) FCurrent = next;
+  if (next != nullptr && next != FCurrent) {
+    // The tag depth bounds the object depth; only a deep part pays for the test.
+    if (FStack.size() >= kXpgMaxObjectDepth && dynamic_cast<TXPGAnyElement*>(next) == nullptr)
+      throw EXpgError("XML error: element objects nested deeper than " +
+                      std::to_string(kXpgMaxObjectDepth) + " levels");
+    FCurrent = next;
+  }
   auto& attributes = MappedAttributes();
   if (attributes.Count() > 0 && !FDropAttributes) FCurrent->HandleAttributes(attributes);
 }
