@@ -254,7 +254,7 @@ def check_fixtures(folder):
                                        "<xdr:clientData/></xdr:twoCellAnchor>" +
                                f"<xdr:oneCellAnchor>{FROM}<xdr:ext cx='1' cy='1'/>"
                                f"{SHAPE.format(4)}<xdr:clientData/></xdr:oneCellAnchor>")
-    assert 'Can not find enum "steaSideways"' in stderr and "xdr:contentPart" in stderr, stderr
+    assert 'Can not find enum "steasideways"' in stderr and "xdr:contentPart" in stderr, stderr
     assert names(written) == ["twoCellAnchor", "oneCellAnchor"], names(written)
     assert written.find("xdr:twoCellAnchor", NS).get("editAs") is None
 
