@@ -194,8 +194,13 @@ void TXPGReader::JoinDeclarations() {
     for (std::size_t k = 0; k < FNamespaces.size(); ++k) {
       if (FKeptUsual[k] || FNamespaces[k].Uri != raw.GetValues(i)) continue;
       const std::string& prefix = FNamespaces[k].Prefix;
-      FKept->AddNameValue(prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix,
-                          raw.GetValues(i));
+      // As the root keeps the declarations it reads (no blank after the value), so that the
+      // part reads back to the same kept text.
+      std::string item = prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix;
+      item += "=\"";
+      XpgAppendEscaped(item, raw.GetValues(i), true);
+      item += '"';
+      FKept->Add(std::move(item));
       FKeptUsual[k] = true;
       FKeptScanned = FKept->GetCount();
     }

@@ -122,7 +122,13 @@ def normal(element, parent=""):
     return (element.tag, tuple(sorted(attributes.items())), text, tuple(children))
 
 
+CHECKED = {}  # (unit, class, element as text): what was written
+
+
 def round_trip(folder, unit, class_name, element, label):
+    key = (unit, class_name, ET.tostring(element))
+    if key in CHECKED:  # producers repeat their elements: each distinct one is checked once
+        return copy.deepcopy(CHECKED[key])
     source = os.path.join(folder, "in.xml")
     target = os.path.join(folder, "out.xml")
     ET.ElementTree(element).write(source, xml_declaration=True, encoding="UTF-8")
@@ -133,7 +139,8 @@ def round_trip(folder, unit, class_name, element, label):
     expected = copy.deepcopy(element)
     assert normal(written) == normal(expected), (label, ET.tostring(element),
                                                  open(target, "rb").read())
-    return written
+    CHECKED[key] = written
+    return copy.deepcopy(written)
 
 
 FODS = """<?xml version="1.0" encoding="UTF-8"?>
