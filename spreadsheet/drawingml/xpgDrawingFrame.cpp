@@ -128,11 +128,14 @@ void TXPGColorTransforms::Write(TXpgWriteXML& writer) const {
 }
 
 TXPGBase* TXPGElementSequence::Read(ssruntime::TXPGDocBase* owner, TXPGReader& reader,
-                                    std::span<const TXPGSequenceKind> kinds) {
+                                    std::span<const TXPGSequenceKind> kinds,
+                                    const ssruntime::TXPGUnitInfo* unit) {
   const std::string_view name = reader.QName();
   for (const auto& [element, className] : kinds) {
     if (element != name) continue;
-    const auto* info = xpgParseDrawingCommon::UnitInfo().FindClass(className);
+    // A unit's own class, else the DrawingML class it holds (a drawing's shapes).
+    const auto* info = unit != nullptr ? unit->FindClass(className) : nullptr;
+    if (info == nullptr) info = xpgParseDrawingCommon::UnitInfo().FindClass(className);
     auto& item = FItems.emplace_back(TItem{std::string(element), info, info->Create(owner)});
     item.Object->SetAssignedBits(ssruntime::kXpgAvailable);
     return item.Object.get();

@@ -97,9 +97,11 @@ struct TXPGSequenceKind {
 // container, the commands of a path.
 class TXPGElementSequence {
  public:
-  // A new item for the element the reader is on; null when it is none of the kinds.
+  // A new item for the element the reader is on; null when it is none of the kinds. The classes
+  // are those of `unit` (the DrawingML unit when none is given).
   ssruntime::TXPGBase* Read(ssruntime::TXPGDocBase* owner, ssruntime::TXPGReader& reader,
-                            std::span<const TXPGSequenceKind> kinds);
+                            std::span<const TXPGSequenceKind> kinds,
+                            const ssruntime::TXPGUnitInfo* unit = nullptr);
   // The items' summed counts (each item's CheckAssigned run).
   int CheckAssigned();
   // Every item, assigned or not, under its name.

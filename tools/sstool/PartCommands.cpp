@@ -12,12 +12,13 @@
 //                             TCT_ accepted too) and writes it back under that name with its
 //                             namespace declarations
 //   package IN OUT            rewrites each part of a built kind through its classes (content
-//                             types and relationships always), copies the others; part names and
-//                             relationship ids stay as they are
+//                             types and relationships always), copies the others (chart parts
+//                             too); part names and relationship ids stay as they are
 // Each unknown name is reported on its own stderr line as the error sink words it ("Row 0:
 // Unknown Element \"x:foo\""; package puts "PARTNAME: " in front); the command still succeeds.
 // An exception prints its message on stderr and exits 2, leaving OUT unwritten.
 #include "spreadsheet/drawingml/chart/xpgParseChart.h"
+#include "spreadsheet/drawingml/xpgParseDrawing.h"
 #include "spreadsheet/drawingml/xpgParseDrawingCommon.h"
 #include "spreadsheet/runtime/XLSZip5.h"
 #include "spreadsheet/runtime/xpgPFragment.h"
@@ -71,6 +72,7 @@ const ssruntime::TXPGUnitInfo& Unit(const std::string& name) {
       {"xpgParserXLSX", &spreadsheetml::xpgParserXLSX::UnitInfo},
       {"xpgParseDrawingCommon", &drawingml::xpgParseDrawingCommon::UnitInfo},
       {"xpgParseChart", &drawingml::xpgParseChart::UnitInfo},
+      {"xpgParseDrawing", &drawingml::xpgParseDrawing::UnitInfo},
   };
   for (const auto& [unitName, info] : units)
     if (name == unitName) return info();
@@ -145,7 +147,8 @@ int RunFragment(const std::vector<std::string>& args) {
     in.LoadFromFile(args[1]);
     // DrawingML and chart fragments read alternate content and find a placeholder for every
     // picture.
-    const bool drawing = unit.Name == "xpgParseDrawingCommon" || unit.Name == "xpgParseChart";
+    const bool drawing = unit.Name == "xpgParseDrawingCommon" || unit.Name == "xpgParseChart" ||
+                         unit.Name == "xpgParseDrawing";
     TPlaceholderImages images;
     drawingml::TXPGDrawingDocBase owner(drawing ? &images : nullptr);
     owner.Errors().SetOnError(Reporter(""));
@@ -256,6 +259,27 @@ int RunPackage(const std::vector<std::string>& args) {
     result.SaveToFile(args[1]);
   });
 }
+
+// Chart and drawing parts on their own: relationship ids are written as read (a chart frame
+// keeps its reference, no chart is loaded), pictures find stand-in images under their ids.
+// A package keeps its chart parts as they are.
+template <typename TDoc>
+void RewriteDrawingPart(ssruntime::TStream& in, ssruntime::TStream& out,
+                        const TXpgPErrors::TErrorEvent& report) {
+  TPlaceholderImages images;
+  TDoc doc;
+  doc.SetImages(&images);
+  doc.Errors().SetOnError(report);
+  doc.LoadFromStream(in);
+  sstool::MarkLoaded();
+  doc.SaveToStream(out);
+}
+
+const bool registeredChart = sstool::RegisterPartKind(
+    "chart", RewriteDrawingPart<drawingml::xpgParseChart::TXPGDocXLSXChart>,
+    /*inPackages=*/false);
+const bool registeredDrawing = sstool::RegisterPartKind(
+    "drawing", RewriteDrawingPart<drawingml::xpgParseDrawing::TXPGDocXLSXDrawing>);
 
 const bool registeredPart = tools::RegisterCommand(
     {"part",

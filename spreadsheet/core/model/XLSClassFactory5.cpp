@@ -4,6 +4,7 @@
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/model/Xc12DefinedNames5.h"
 #include "spreadsheet/core/model/Xc12Hyperlinks5.h"
+#include "spreadsheet/core/model/Xc12SheetDrawingDoc5.h"
 
 namespace sscore {
 
@@ -35,7 +36,7 @@ std::unique_ptr<TXLSModelObject> TXc12ClassFactory::CreateObject(std::uint8_t ki
     case xokAutoFilterColumn:
       return std::make_unique<TXc12FilterColumn>();
     case xokDrawing:
-      return std::make_unique<TXc12SheetDrawing>();
+      return std::make_unique<TXc12SheetDrawingDoc>();
     default:
       return nullptr;
   }

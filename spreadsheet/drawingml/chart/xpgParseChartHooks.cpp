@@ -19,6 +19,33 @@ void TCT_Boolean::ReadVal(TXpgXMLAttributeList& attributes) {
   FBare = false;
 }
 
+// Integers that later editions write as percentages ("50%") are read by the number before the
+// '%'; like every value class, only a first attribute named val is read.
+namespace {
+std::int32_t ReadPercentText(std::string text) {
+  if (!text.empty() && text.back() == '%') text.pop_back();
+  return ssruntime::XpgReadInt(text);
+}
+}  // namespace
+
+#define XPG_PERCENT_READER(Class)                             \
+  void Class::ReadPercent(TXpgXMLAttributeList& attributes) { \
+    if (attributes.Count() == 0) return;                      \
+    if (attributes.GetAttributes(0) != "val")                 \
+      UnknownAttribute(attributes.GetAttributes(0));          \
+    else                                                      \
+      FVal = ReadPercentText(attributes.GetValues(0));        \
+  }
+XPG_PERCENT_READER(TCT_GapAmount)
+XPG_PERCENT_READER(TCT_HoleSize)
+XPG_PERCENT_READER(TCT_Overlap)
+XPG_PERCENT_READER(TCT_SecondPieSize)
+XPG_PERCENT_READER(TCT_BubbleScale)
+XPG_PERCENT_READER(TCT_LblOffset)
+XPG_PERCENT_READER(TCT_HPercent)
+XPG_PERCENT_READER(TCT_DepthPercent)
+#undef XPG_PERCENT_READER
+
 // Extensions: the content of one c:ext, or every c:ext of a list whole, kept as read.
 TXPGBase* TCT_Extension::KeepChild(TXPGReader& reader) {
   return FKept.Add(reader);
@@ -45,6 +72,15 @@ int TCT_ChartLines::Present() {
   return 1;
 }
 int TCT_Title::Present() {
+  return 1;
+}
+int TCT_UpDownBars::Present() {
+  return 1;
+}
+int TCT_DTable::Present() {
+  return 1;
+}
+int TCT_DispUnits::Present() {
   return 1;
 }
 

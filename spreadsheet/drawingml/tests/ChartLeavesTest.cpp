@@ -356,10 +356,8 @@ TEST(ChartDocumentTest, OwnsTheLeavesAndTakesTheirReports) {
   std::vector<std::string> reports;
   doc.Errors().SetOnError(
       [&](ssruntime::TXpgPErrors& errors) { reports.push_back(errors.LastMessage()); });
-  ssruntime::XpgLoadDoc(doc, C("chartSpace", "<c:chart/>"));
-  // The root with the chart space comes with the chart classes; until then the part is unknown.
-  EXPECT_EQ(reports, (std::vector<std::string>{"Row 0: Unknown Element \"c:chartSpace\"",
-                                               "Row 0: Unknown Element \"c:chart\""}));
+  ssruntime::XpgLoadDoc(doc, C("chartSpace", "<c:chart><c:foo/></c:chart>"));
+  EXPECT_EQ(reports, (std::vector<std::string>{"Row 0: Unknown Element \"c:foo\""}));
   TCT_BarSer series(&doc);
   EXPECT_EQ(series.Owner(), &doc);
 }

@@ -1,0 +1,47 @@
+#include "spreadsheet/core/model/Xc12SheetDrawingDoc5.h"
+
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/runtime/UStream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace sscore {
+namespace {
+
+// A sheet's drawing comes from the class factory as the drawing part's document: empty until an
+// anchor is read, then it has content and writes its anchors back in the order read.
+TEST(Xc12SheetDrawingDocTest, SheetDrawingIsTheDrawingDocument) {
+  TXc12Manager manager(nullptr);
+  TXc12DataWorksheet& sheet = manager.GetSheets().Add(-1);
+  auto* drawing = dynamic_cast<TXc12SheetDrawingDoc*>(&sheet.Drawing());
+  ASSERT_NE(drawing, nullptr);
+  EXPECT_FALSE(drawing->HasContent());
+
+  const std::string part =
+      "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\""
+      " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+      "<xdr:oneCellAnchor><xdr:from><xdr:col>2</xdr:col><xdr:colOff>0</xdr:colOff>"
+      "<xdr:row>3</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:ext cx=\"10\" cy=\"20\"/>"
+      "<xdr:clientData/></xdr:oneCellAnchor>"
+      "<xdr:absoluteAnchor><xdr:pos x=\"1\" y=\"2\"/><xdr:ext cx=\"3\" cy=\"4\"/>"
+      "<xdr:clientData/></xdr:absoluteAnchor></xdr:wsDr>";
+  ssruntime::TMemoryStream in;
+  in.WriteBuffer(part.data(), part.size());
+  in.SetPosition(0);
+  drawing->Document().LoadFromStream(in);
+  EXPECT_TRUE(drawing->HasContent());
+  ssruntime::TMemoryStream out;
+  drawing->Document().SaveToStream(out);
+  const std::string written = out.ToString();
+  const auto one = written.find("<xdr:oneCellAnchor>");
+  const auto absolute = written.find("<xdr:absoluteAnchor>");
+  ASSERT_NE(one, std::string::npos) << written;
+  ASSERT_NE(absolute, std::string::npos) << written;
+  EXPECT_LT(one, absolute) << written;
+}
+
+}  // namespace
+}  // namespace sscore
