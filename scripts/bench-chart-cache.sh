@@ -17,14 +17,14 @@ trap 'rm -rf "$out"' EXIT
 import random
 import sys
 points, path = int(sys.argv[1]), sys.argv[2]
-random.seed(7)
+rng = random.Random(7)  # the same points on every run
 with open(path, "w", encoding="utf-8") as out:
     out.write('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<c:val xmlns:c='
               '"http://schemas.openxmlformats.org/drawingml/2006/chart"><c:numRef>'
               '<c:f>Sheet1!$B$2:$B$%d</c:f><c:numCache><c:formatCode>General</c:formatCode>'
               '<c:ptCount val="%d"/>' % (points + 1, points))
     for i in range(points):
-        out.write('<c:pt idx="%d"><c:v>%.6f</c:v></c:pt>' % (i, random.uniform(-1e4, 1e4)))
+        out.write('<c:pt idx="%d"><c:v>%.6f</c:v></c:pt>' % (i, rng.uniform(-1e4, 1e4)))
     out.write('</c:numCache></c:numRef></c:val>')
 PY
 cat >"$out/peer.py" <<'PY'
