@@ -8,6 +8,8 @@ namespace {
 
 constexpr std::string_view kCtWorkbook =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+constexpr std::string_view kCtMacroWorkbook =
+    "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
 constexpr std::string_view kCtWorksheet =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
 constexpr std::string_view kCtChartsheet =
@@ -121,9 +123,10 @@ TOPCItem& TOPC_XLSX::CheckTableOpen() const {
 
 // -------------------------------------------------------------------------------- writing
 
-TOPCItem& TOPC_XLSX::CreateWorkbook() {
+TOPCItem& TOPC_XLSX::CreateWorkbook(bool macroEnabled) {
   if (FWorkbook != nullptr) throw ESpreadsheet("OPC workbook is open");
-  FWorkbook = &CreateItem(Root(), kRelOfficeDocument, kCtWorkbook, "xl/workbook.xml");
+  FWorkbook = &CreateItem(Root(), kRelOfficeDocument, macroEnabled ? kCtMacroWorkbook : kCtWorkbook,
+                          "xl/workbook.xml");
   return *FWorkbook;
 }
 

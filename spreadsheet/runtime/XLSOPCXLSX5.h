@@ -83,8 +83,9 @@ class TOPC_XLSX : public TOPCContainer {
   void Clear();
 
   // Writing. Each returns the new item (an existing one for a target its parent already has).
-  // Raises "OPC workbook is open" when the package has a workbook.
-  TOPCItem& CreateWorkbook();
+  // Raises "OPC workbook is open" when the package has a workbook. A macro workbook (.xlsm)
+  // gets the macro-enabled main content type.
+  TOPCItem& CreateWorkbook(bool macroEnabled = false);
   TOPCItem& CreateWorksheet(int number);
   TOPCItem& CreateChartsheet(int number);
   // Raise "OPC Workbook is not open." without a workbook, as every part under it does.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 namespace ssruntime {
@@ -20,8 +21,15 @@ constexpr std::size_t kCentralHeaderSize = 46;
 constexpr std::size_t kEndRecordSize = 22;
 constexpr std::uint16_t kFlagDataDescriptor = 0x0008;  // sizes follow the data
 constexpr std::uint16_t kFlagUtf8Name = 0x0800;
-constexpr std::uint32_t kMaxZip32 = 0xFFFFFFFFu;  // no ZIP64: sizes and offsets are 32-bit
-constexpr std::size_t kMaxEntries = 65535;        // the end record counts in 16 bits
+constexpr std::uint32_t kMaxZip32 = 0xFFFFFFFFu;  // a 32-bit field that says "see ZIP64"
+constexpr std::uint16_t kZip64ExtraId = 0x0001;
+constexpr std::size_t kZip64LocalExtraSize = 20;  // id, length, uncompressed and compressed size
+constexpr std::uint16_t kZip64Version = 45;
+constexpr std::uint32_t kZip64EndSignature = 0x06064B50;      // "PK" 6 6
+constexpr std::uint32_t kZip64LocatorSignature = 0x07064B50;  // "PK" 6 7
+constexpr std::size_t kZip64EndRecordSize = 56;
+constexpr std::size_t kZip64LocatorSize = 20;
+constexpr std::size_t kMaxEntries = 65535;  // the end record counts in 16 bits
 constexpr std::size_t kExtractBlock = 4095;
 
 constexpr const char* kInvalidZip = "File is not a valid ZIP file";
@@ -33,6 +41,23 @@ void Put16(std::uint8_t* at, std::uint16_t value) {
 void Put32(std::uint8_t* at, std::uint32_t value) {
   Put16(at, static_cast<std::uint16_t>(value));
   Put16(at + 2, static_cast<std::uint16_t>(value >> 16));
+}
+void Put64(std::uint8_t* at, std::uint64_t value) {
+  Put32(at, static_cast<std::uint32_t>(value));
+  Put32(at + 4, static_cast<std::uint32_t>(value >> 32));
+}
+// A ZIP64 extra field holding the values in their order.
+std::string Zip64Extra(std::initializer_list<std::uint64_t> values) {
+  std::string extra(4 + 8 * values.size(), '\0');
+  auto* at = reinterpret_cast<std::uint8_t*>(extra.data());
+  Put16(at, kZip64ExtraId);
+  Put16(at + 2, static_cast<std::uint16_t>(8 * values.size()));
+  at += 4;
+  for (std::uint64_t value : values) {
+    Put64(at, value);
+    at += 8;
+  }
+  return extra;
 }
 std::uint16_t Get16(const std::uint8_t* at) {
   return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
@@ -238,7 +263,8 @@ void TXLSZipArchive::OpenWrite(TStream& stream) {
   FNextHeaderOffset = stream.Position();
 }
 
-TXLSZipFile& TXLSZipArchive::StartEntry(const std::string& name, std::uint16_t method) {
+TXLSZipFile& TXLSZipArchive::StartEntry(const std::string& name, std::uint16_t method,
+                                        bool zip64Room) {
   if (FState != zsWriting) throw ESpreadsheet("ZIP file is not open");
   if (FWritingEntry != nullptr) throw ESpreadsheet("There is an active zip");
   const std::string normalized = NormalizeName(name);
@@ -250,11 +276,6 @@ TXLSZipFile& TXLSZipArchive::StartEntry(const std::string& name, std::uint16_t m
   if (normalized.size() > 0xFFFF)
     throw ESpreadsheet("zip entry name of " + std::to_string(normalized.size()) +
                        " bytes is too long");
-  if (FNextHeaderOffset > kMaxZip32) {
-    throw ESpreadsheet("zip entry '" + normalized + "': offset " +
-                       std::to_string(FNextHeaderOffset) +
-                       " lies past the 4 GB limit of a zip without ZIP64");
-  }
   auto entry = std::make_unique<TXLSZipFile>(*this);
   TZipCentralRecord& central = entry->FCentral;
   central.Name = normalized;
@@ -262,14 +283,19 @@ TXLSZipFile& TXLSZipArchive::StartEntry(const std::string& name, std::uint16_t m
   // Names are ASCII part names in practice; any other name is stored as UTF-8 and says so.
   central.Flags = IsAscii(normalized) ? 0 : kFlagUtf8Name;
   central.DateTime = DosDateTime();
-  central.LocalHeaderOffset = static_cast<std::uint32_t>(FNextHeaderOffset);
+  entry->FOffset64 = static_cast<std::uint64_t>(FNextHeaderOffset);
   TZipLocalRecord& local = entry->FLocal;
   local.Flags = central.Flags;
   local.Method = method;
   local.DateTime = central.DateTime;
   local.Name = normalized;
+  if (zip64Room) {
+    local.Extra = Zip64Extra({0, 0});
+    local.VersionNeeded = central.VersionNeeded = kZip64Version;
+  }
   local.DataOffset =
-      FNextHeaderOffset + static_cast<std::int64_t>(kLocalHeaderSize + normalized.size());
+      FNextHeaderOffset +
+      static_cast<std::int64_t>(kLocalHeaderSize + normalized.size() + local.Extra.size());
   FEntries.push_back(std::move(entry));
   FWritingEntry = FEntries.back().get();
   FStream->SetPosition(FNextHeaderOffset);
@@ -288,7 +314,7 @@ void TXLSZipArchive::WriteLocalHeader(const TXLSZipFile& entry) {
 }
 
 std::unique_ptr<TCompressionStream> TXLSZipArchive::BeginFile(const std::string& name) {
-  StartEntry(name, kZipMethodDeflated);
+  StartEntry(name, kZipMethodDeflated, true);
   auto stream = std::make_unique<TCompressionStream>(1, true, *FStream);
   FActiveStream = stream.get();
   return stream;
@@ -297,18 +323,23 @@ std::unique_ptr<TCompressionStream> TXLSZipArchive::BeginFile(const std::string&
 void TXLSZipArchive::FinishEntry(TXLSZipFile& entry, std::uint32_t crc,
                                  std::uint64_t uncompressed) {
   const std::int64_t end = FStream->Position();
-  const std::int64_t compressed = end - entry.FLocal.DataOffset;
-  if (uncompressed > kMaxZip32 || compressed > static_cast<std::int64_t>(kMaxZip32)) {
+  const auto compressed = static_cast<std::uint64_t>(end - entry.FLocal.DataOffset);
+  const bool large = uncompressed > FZip64Threshold || compressed > FZip64Threshold;
+  const bool room = entry.FLocal.Extra.size() == kZip64LocalExtraSize;
+  if (large && !room) {
     throw ESpreadsheet("zip entry '" + entry.GetName() + "': " + std::to_string(uncompressed) +
-                       " bytes exceed the 4 GB limit of a zip without ZIP64");
+                       " bytes exceed the 4 GB an entry of known size may hold");
   }
+  entry.FUncompressed64 = uncompressed;
+  entry.FCompressed64 = compressed;
+  if (room) entry.FLocal.Extra = Zip64Extra({uncompressed, compressed});
   entry.FLocal.CRC32 = crc;
   entry.FCentral.CRC32 = crc;
   entry.FLocal.CompressedSize = entry.FCentral.CompressedSize =
-      static_cast<std::uint32_t>(compressed);
+      large ? kMaxZip32 : static_cast<std::uint32_t>(compressed);
   entry.FLocal.UncompressedSize = entry.FCentral.UncompressedSize =
-      static_cast<std::uint32_t>(uncompressed);
-  FStream->SetPosition(entry.FCentral.LocalHeaderOffset);
+      large ? kMaxZip32 : static_cast<std::uint32_t>(uncompressed);
+  FStream->SetPosition(static_cast<std::int64_t>(entry.FOffset64));
   WriteLocalHeader(entry);
   FStream->Seek(0, TSeekOrigin::soEnd);
   FNextHeaderOffset = end;
@@ -332,7 +363,10 @@ void TXLSZipArchive::EndFile(std::unique_ptr<TCompressionStream> stream) {
 
 void TXLSZipArchive::AddFile(const std::string& name, TStream& source) {
   const std::int64_t size = source.Size() - source.Position();
-  TXLSZipFile& entry = StartEntry(name, size > 0 ? kZipMethodDeflated : kZipMethodStored);
+  // Deflate may grow data a little: room for ZIP64 records well before the limit.
+  const bool zip64Room = static_cast<std::uint64_t>(size) > FZip64Threshold / 2;
+  TXLSZipFile& entry =
+      StartEntry(name, size > 0 ? kZipMethodDeflated : kZipMethodStored, zip64Room);
   std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, Z_NULL, 0));
   std::uint64_t uncompressed = 0;
   if (size > 0) {
@@ -348,43 +382,78 @@ void TXLSZipArchive::AddFile(const std::string& name, TStream& source) {
 void TXLSZipArchive::Close() {
   if (FState == zsWriting) {
     if (FWritingEntry != nullptr) throw ESpreadsheet("There is an active zip");
-    FStream->Seek(0, TSeekOrigin::soEnd);
-    const std::int64_t start = FStream->Position();
-    for (const auto& entry : FEntries) {
-      const TZipCentralRecord& central = entry->FCentral;
-      std::uint8_t header[kCentralHeaderSize];
-      Put32(header, kCentralSignature);
-      Put16(header + 4, central.VersionMadeBy);
-      PutSharedFields(header + 6, central);
-      Put16(header + 32, static_cast<std::uint16_t>(central.Comment.size()));
-      Put16(header + 34, central.DiskNumberStart);
-      Put16(header + 36, central.InternalAttributes);
-      Put32(header + 38, central.ExternalAttributes);
-      Put32(header + 42, central.LocalHeaderOffset);
-      FStream->WriteBuffer(header, sizeof header);
-      FStream->WriteBuffer(central.Name.data(), central.Name.size());
-      FStream->WriteBuffer(central.Extra.data(), central.Extra.size());
-      FStream->WriteBuffer(central.Comment.data(), central.Comment.size());
-    }
-    const std::int64_t end = FStream->Position();
-    if (end > static_cast<std::int64_t>(kMaxZip32)) {
-      throw ESpreadsheet("zip central directory at offset " + std::to_string(start) +
-                         " lies past the 4 GB limit of a zip without ZIP64");
-    }
-    FEndRecord.CentralDirectorySize = static_cast<std::uint32_t>(end - start);
-    FEndRecord.CentralDirectoryOffset = static_cast<std::uint32_t>(start);
-    std::uint8_t record[kEndRecordSize];
-    Put32(record, kEndSignature);
-    Put16(record + 4, FEndRecord.DiskNumber);
-    Put16(record + 6, FEndRecord.CentralDirectoryDisk);
-    Put16(record + 8, FEndRecord.EntriesOnDisk);
-    Put16(record + 10, FEndRecord.TotalEntries);
-    Put32(record + 12, FEndRecord.CentralDirectorySize);
-    Put32(record + 16, FEndRecord.CentralDirectoryOffset);
-    Put16(record + 20, 0);
-    FStream->WriteBuffer(record, sizeof record);
+    WriteCentralDirectory();
   }
   ReleaseEntries();
+}
+
+void TXLSZipArchive::WriteCentralDirectory() {
+  FStream->Seek(0, TSeekOrigin::soEnd);
+  const auto start = static_cast<std::uint64_t>(FStream->Position());
+  for (const auto& entry : FEntries) {
+    TZipCentralRecord& central = entry->FCentral;
+    // The ZIP64 field holds the values whose 32-bit fields say "see ZIP64", in this order.
+    const bool largeSizes = central.UncompressedSize == kMaxZip32;
+    const bool farOffset = entry->FOffset64 > FZip64Threshold;
+    central.LocalHeaderOffset =
+        farOffset ? kMaxZip32 : static_cast<std::uint32_t>(entry->FOffset64);
+    if (largeSizes && farOffset)
+      central.Extra = Zip64Extra({entry->FUncompressed64, entry->FCompressed64, entry->FOffset64});
+    else if (largeSizes)
+      central.Extra = Zip64Extra({entry->FUncompressed64, entry->FCompressed64});
+    else if (farOffset)
+      central.Extra = Zip64Extra({entry->FOffset64});
+    if (largeSizes || farOffset) central.VersionNeeded = central.VersionMadeBy = kZip64Version;
+    std::uint8_t header[kCentralHeaderSize];
+    Put32(header, kCentralSignature);
+    Put16(header + 4, central.VersionMadeBy);
+    PutSharedFields(header + 6, central);
+    Put16(header + 32, static_cast<std::uint16_t>(central.Comment.size()));
+    Put16(header + 34, central.DiskNumberStart);
+    Put16(header + 36, central.InternalAttributes);
+    Put32(header + 38, central.ExternalAttributes);
+    Put32(header + 42, central.LocalHeaderOffset);
+    FStream->WriteBuffer(header, sizeof header);
+    FStream->WriteBuffer(central.Name.data(), central.Name.size());
+    FStream->WriteBuffer(central.Extra.data(), central.Extra.size());
+    FStream->WriteBuffer(central.Comment.data(), central.Comment.size());
+  }
+  WriteEndRecords(start, static_cast<std::uint64_t>(FStream->Position()));
+}
+
+// The end record; before it, when the directory lies or reaches past the limit, the ZIP64 end
+// record and its locator.
+void TXLSZipArchive::WriteEndRecords(std::uint64_t start, std::uint64_t end) {
+  const std::uint64_t size = end - start;
+  const bool zip64 = start > FZip64Threshold || size > FZip64Threshold;
+  if (zip64) {
+    std::uint8_t record[kZip64EndRecordSize + kZip64LocatorSize] = {};
+    Put32(record, kZip64EndSignature);
+    Put64(record + 4, kZip64EndRecordSize - 12);
+    Put16(record + 12, kZip64Version);
+    Put16(record + 14, kZip64Version);
+    Put64(record + 24, FEndRecord.EntriesOnDisk);
+    Put64(record + 32, FEndRecord.TotalEntries);
+    Put64(record + 40, size);
+    Put64(record + 48, start);
+    std::uint8_t* locator = record + kZip64EndRecordSize;
+    Put32(locator, kZip64LocatorSignature);
+    Put64(locator + 8, end);
+    Put32(locator + 16, 1);
+    FStream->WriteBuffer(record, sizeof record);
+  }
+  FEndRecord.CentralDirectorySize = zip64 ? kMaxZip32 : static_cast<std::uint32_t>(size);
+  FEndRecord.CentralDirectoryOffset = zip64 ? kMaxZip32 : static_cast<std::uint32_t>(start);
+  std::uint8_t record[kEndRecordSize];
+  Put32(record, kEndSignature);
+  Put16(record + 4, FEndRecord.DiskNumber);
+  Put16(record + 6, FEndRecord.CentralDirectoryDisk);
+  Put16(record + 8, FEndRecord.EntriesOnDisk);
+  Put16(record + 10, FEndRecord.TotalEntries);
+  Put32(record + 12, FEndRecord.CentralDirectorySize);
+  Put32(record + 16, FEndRecord.CentralDirectoryOffset);
+  Put16(record + 20, 0);
+  FStream->WriteBuffer(record, sizeof record);
 }
 
 void TXLSZipArchive::ReleaseEntries() {

@@ -1,6 +1,8 @@
 // The engine's zip archive: PKZIP local headers, central directory and end record with stored
-// and deflated entries (no ZIP64, no encryption), and the adapter the OPC package talks to.
-// Limits: 65,535 entries, 4 GB sizes and offsets.
+// and deflated entries (no encryption), and the adapter the OPC package talks to. Writing adds
+// ZIP64 records where an entry or the archive passes 4 GB: an entry streamed in (BeginFile)
+// keeps room for them in its local header, since its size is known only at its end. Reading
+// takes 32-bit sizes and offsets. Limit: 65,535 entries.
 #pragma once
 
 #include "spreadsheet/runtime/ESpreadsheet.h"
@@ -102,6 +104,10 @@ class TXLSZipFile : public TStream {
   std::int64_t FPosition = 0;  // bytes of uncompressed data read so far
   std::uint32_t FRunningCRC = 0;
   bool FSequential = true;  // read from the start without skipping: the CRC can be checked
+  // Writing: the sizes and the header offset, whatever their width.
+  std::uint64_t FCompressed64 = 0;
+  std::uint64_t FUncompressed64 = 0;
+  std::uint64_t FOffset64 = 0;
 };
 
 class TXLSZipArchive {
@@ -137,9 +143,13 @@ class TXLSZipArchive {
   const TZipEndRecord& EndRecord() const { return FEndRecord; }
   // '\' to '/', drive prefix and "//server/share/" removed.
   static std::string NormalizeName(std::string_view name);
+  // Sizes and offsets above this take ZIP64 records (4 GB - 1; tests lower it).
+  void SetZip64Threshold(std::uint64_t value) { FZip64Threshold = value; }
 
  private:
-  TXLSZipFile& StartEntry(const std::string& name, std::uint16_t method);
+  TXLSZipFile& StartEntry(const std::string& name, std::uint16_t method, bool zip64Room);
+  void WriteCentralDirectory();
+  void WriteEndRecords(std::uint64_t start, std::uint64_t end);
   void WriteLocalHeader(const TXLSZipFile& entry);
   void FinishEntry(TXLSZipFile& entry, std::uint32_t crc, std::uint64_t uncompressed);
   bool FindEndRecord(std::int64_t size, std::int64_t& position);
@@ -156,6 +166,7 @@ class TXLSZipArchive {
   TXLSZipFile* FWritingEntry = nullptr;
   TCompressionStream* FActiveStream = nullptr;  // observed: the caller owns it until EndFile
   std::vector<std::unique_ptr<TXLSZipFile>> FEntries;
+  std::uint64_t FZip64Threshold = 0xFFFFFFFFu;
 };
 
 // The read stream handed out by the adapter: opens its entry when created and closes it when

@@ -101,7 +101,22 @@ struct TOutputGuard {
   }
 };
 
-int ZipCreate(const std::vector<std::string>& args) {
+// zip create [--zip64-above N] [--stream] OUT.zip NAME=FILE...: ZIP64 records above N bytes
+// instead of 4 GB; entries streamed in (their size unknown at their start) instead of added.
+int ZipCreate(std::vector<std::string> args) {
+  std::uint64_t zip64Above = 0;
+  bool stream = false;
+  while (!args.empty() && args[0].starts_with("--")) {
+    if (args[0] == "--stream") {
+      stream = true;
+      args.erase(args.begin());
+    } else if (args[0] == "--zip64-above" && args.size() > 1) {
+      zip64Above = std::stoull(args[1]);
+      args.erase(args.begin(), args.begin() + 2);
+    } else {
+      throw tools::EUsage{"unknown option " + args[0]};
+    }
+  }
   if (args.size() < 2) throw tools::EUsage{"zip create needs OUT.zip and at least one NAME=FILE"};
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i].find('=') == std::string::npos)
@@ -110,12 +125,20 @@ int ZipCreate(const std::vector<std::string>& args) {
   return EngineCall([&] {
     TOutputGuard guard{args[0]};
     TFileStream out(args[0], TFileMode::fmCreate);
-    TXLSZipArchiveIntfXLS zip;
+    TXLSZipArchive zip;
     zip.OpenWrite(out);
+    if (zip64Above != 0) zip.SetZip64Threshold(zip64Above);
     for (std::size_t i = 1; i < args.size(); ++i) {
       const auto equals = args[i].find('=');
       TFileStream source(args[i].substr(equals + 1), TFileMode::fmOpenRead);
-      zip.WriteFile(args[i].substr(0, equals), source);
+      const std::string name = args[i].substr(0, equals);
+      if (stream) {
+        auto entry = zip.BeginFile(name);
+        entry->CopyFrom(source, source.Size());
+        zip.EndFile(std::move(entry));
+      } else {
+        zip.AddFile(name, source);
+      }
       source.Close();
     }
     zip.Close();
@@ -174,9 +197,10 @@ const bool registered = [] {
       {"parse-area", "parse-area TEXT  (prints col1 row1 col2 row2)", ParseArea});
   tools::RegisterCommand({"rk", "rk HEX  (RK number to its double)", Rk});
   tools::RegisterCommand({"errtext", "errtext CODE  (XLS error code to its text)", ErrText});
-  tools::RegisterCommand(
-      {"zip", "zip create OUT.zip NAME=FILE... | zip list IN.zip | zip extract IN.zip NAME OUT",
-       Zip});
+  tools::RegisterCommand({"zip",
+                          "zip create [--zip64-above N] [--stream] OUT.zip NAME=FILE... | zip list "
+                          "IN.zip | zip extract IN.zip NAME OUT",
+                          Zip});
   return true;
 }();
 

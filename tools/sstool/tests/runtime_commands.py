@@ -90,7 +90,32 @@ def check_zip(folder):
     assert not os.path.exists(os.path.join(folder, "dup.zip"))
 
 
+def check_zip64(folder):
+    """ZIP64 records past the limit, lowered to 100 bytes: entries added and streamed in, sizes
+    and offsets above it, a central directory beyond it; read by zipfile and unzip."""
+    files = {"small.txt": b"small\n", "random.bin": os.urandom(3000),
+             "rows.xml": b"".join(b"<row r=\"%d\"/>" % i for i in range(2000)), "empty": b""}
+    args = []
+    for index, (name, data) in enumerate(files.items()):
+        path = os.path.join(folder, "z%d" % index)
+        with open(path, "wb") as f:
+            f.write(data)
+        args.append("%s=%s" % (name, path))
+    for mode in ([], ["--stream"]):
+        out = os.path.join(folder, "zip64%s.zip" % len(mode))
+        run("zip", "create", "--zip64-above", "100", *mode, out, *args)
+        subprocess.run(["unzip", "-tq", out], check=True, capture_output=True)
+        with zipfile.ZipFile(out) as archive:
+            assert archive.testzip() is None
+            assert {i.filename: archive.read(i) for i in archive.infolist()} == files
+            large = [i.filename for i in archive.infolist() if i.extract_version == 45]
+            assert "random.bin" in large and "rows.xml" in large, large
+        with open(out, "rb") as f:
+            assert b"PK\x06\x06" in f.read()  # the ZIP64 end record
+
+
 with tempfile.TemporaryDirectory() as work:
     check_small_commands(work)
     check_zip(work)
+    check_zip64(work)
 print("ok")

@@ -1,0 +1,142 @@
+// The Excel destination: the rows of an item go into one sheet of a workbook, which is created or
+// changed. TExcelWriter holds the sheet logic (which sheet receives the rows, the header row, when
+// a sheet is full and a further one begins, the column limit of .xls); TDirectExcelWriter carries
+// it out on the workbook component, which keeps the whole workbook in memory and writes it when
+// the item ends. The workbook is written under a temporary name beside the destination and put
+// in place only then (the earlier file becoming the ".bak" copy), so a failed run leaves the
+// destination as it was.
+#pragma once
+
+#include "conversion/UDataWriter.h"
+
+#include "platform/StagedFile.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sscore {
+class TTessaroon5;
+}
+
+namespace exporters {
+
+// Characters of a configured sheet name that are kept (the rest is room for "_N").
+constexpr std::size_t kMaxBaseSheetNameLength = 28;
+constexpr int kMaxXlsColumns = 255;
+constexpr int kXlsxDefaultRecordLimit = 1048576;  // rows of an .xlsx sheet
+constexpr int kXlsDefaultRecordLimit = 65536;     // rows of an .xls sheet
+
+// ".xlsx", ".xlsb" or ".xlsm", case ignored.
+bool IsXlsxFamily(const std::string& fileName);
+// The text as a number cell takes it: the whole text a finite number with '.' (or the format
+// settings' decimal separator) as the point; nothing otherwise.
+std::optional<double> ParseCellNumber(std::string_view text);
+
+class TExcelWriter : public conversion::TFileWriter {
+ public:
+  // CurrentSheetName and BaseSheetName := the first 28 characters of name; SheetNumber := 1.
+  void SetSheetName(const std::string& name);
+  void SetRecordLimit(int value) { FRecordLimit = value; }
+  void SetSaveType(std::string value) { FSaveType = std::move(value); }
+  // True: the run starts a new workbook even when the file exists; false: it changes the
+  // existing workbook. Either way an existing file becomes the ".bak" copy, but only when the
+  // new workbook is complete and takes its place.
+  void BackupFile(bool move) { FStartNewWorkbook = move; }
+
+  void BeforeWork() override;
+  void AfterWork() override { CloseWorkbook(); }
+  void BeginRecord() override;
+  void SetValue(int columnIndex, const std::string& value) override;
+  void SetNull(int columnIndex) override;
+  void Write() override;
+
+  const std::string& BaseSheetName() const { return FBaseSheetName; }
+  const std::string& CurrentSheetName() const { return FCurrentSheetName; }
+  int SheetNumber() const { return FSheetNumber; }
+  int RecordLimit() const { return FRecordLimit; }
+  int CurrentRow() const { return FCurrentRow; }
+  bool IsNewFile() const { return FIsNewFile; }
+
+ protected:
+  virtual void PrepareAppendSheet() = 0;
+  virtual void DeleteCurrentSheet() = 0;
+  virtual void AddCurrentSheet() = 0;
+  virtual void DeleteAllSheets() {}
+  virtual void SelectSheet() = 0;
+  // One cell in CurrentRow; a NULL value writes no cell.
+  virtual void WriteCell(int columnIndex, const std::string& text, bool isNull) = 0;
+  virtual void EndRow() {}
+  virtual void OpenWorkbook() = 0;
+  virtual void CloseWorkbook() = 0;
+
+  bool StartNewWorkbook() const { return FStartNewWorkbook; }
+  bool HasFieldTypes() const { return FHasFieldTypes; }
+  void SetCurrentRow(int value) { FCurrentRow = value; }
+
+ private:
+  void CheckColumnLimit() const;
+  void DefaultRecordLimit();
+  void OpenOrCreate();
+  void NextSheet();
+  void StartValue();
+
+  struct TPendingCell {
+    int Column;
+    bool IsNull;
+    std::string Text;
+  };
+
+  std::string FBaseSheetName;
+  int FSheetNumber = 1;
+  std::string FCurrentSheetName;
+  int FRecordLimit = kXlsDefaultRecordLimit;
+  std::string FSaveType;
+  bool FIsNewFile = false;
+  bool FPendingNewSheet = false;
+  bool FHasFieldTypes = false;
+  int FCurrentRow = 0;
+  bool FStartNewWorkbook = false;
+  // The cells of the record being read: they reach the sheet only when the record is written,
+  // so a record abandoned after an error leaves nothing behind in its row.
+  std::vector<TPendingCell> FRecord;
+  std::size_t FRecordSize = 0;
+};
+
+class TDirectExcelWriter : public TExcelWriter {
+ public:
+  TDirectExcelWriter();
+  ~TDirectExcelWriter() override;
+
+  // Throws the workbook away; the destination stays as it was.
+  void AbortWork() noexcept override;
+  // The workbook in memory between BeforeWork and AfterWork; null otherwise.
+  sscore::TTessaroon5* Workbook() const { return FWorkbook.get(); }
+
+ protected:
+  void PrepareAppendSheet() override;
+  void DeleteCurrentSheet() override;
+  void AddCurrentSheet() override;
+  void DeleteAllSheets() override;
+  void SelectSheet() override;
+  void WriteCell(int columnIndex, const std::string& text, bool isNull) override;
+  void OpenWorkbook() override;
+  void CloseWorkbook() override;
+
+ private:
+  void RefreshSheetNames();
+  void WriteHeaderRow();
+  // Index of the name in SheetNames, case ignored; -1 when missing.
+  int IndexOfSheet(const std::string& name) const;
+  bool IsNumberColumn(int columnIndex) const;
+
+  std::unique_ptr<sscore::TTessaroon5> FWorkbook;
+  std::vector<std::string> FSheetNames;
+  int FCurrentSheetIndex = -1;
+  std::vector<char> FNumberColumns;  // by destination column, filled at SelectSheet
+  platform::TStagedFile FStaged;
+};
+
+}  // namespace exporters

@@ -1,0 +1,212 @@
+// The Excel destination: its session keys, the cell rule of every value, sheets that fill up,
+// abandoned records, and the destinations it refuses. The workbook is looked at in memory
+// before it is written; files are read back by the Python checks of sstool xlsx.
+#include "exporters/UExcelExportOptions.h"
+#include "exporters/UExcelWriter.h"
+
+#include "spreadsheet/core/api/Tessaroon5.h"
+#include "spreadsheet/core/cells/XLSCellMMU5.h"
+
+#include "conversion/USessionObjectFactory.h"
+
+#include "platform/FormatSettings.h"
+
+#include "WriterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <typeinfo>
+
+namespace exporters {
+namespace {
+
+using foundation::TFieldType;
+using testing::TTempFolder;
+
+// A writer on a new workbook with columns N (numeric) and T (text).
+class ExcelWriterTest : public ::testing::Test {
+ protected:
+  void Start(const std::string& fileName = "out.xlsx", int limit = 0) {
+    FWriter.SetFileName(FFolder.File(fileName));
+    FWriter.SetFieldNames({"N", "T"});
+    FWriter.SetSourceFieldNames({"N", "T"});
+    FWriter.SetFieldType("N", TFieldType::ftFloat);
+    FWriter.SetFieldType("T", TFieldType::ftString);
+    FWriter.SetSheetName("Data");
+    FWriter.SetRecordLimit(limit);
+    FWriter.BackupFile(true);
+    FWriter.BeforeWork();
+  }
+  void Record(std::optional<std::string> n, std::optional<std::string> t, bool write = true) {
+    FWriter.BeginRecord();
+    n ? FWriter.SetValue(0, *n) : FWriter.SetNull(0);
+    t ? FWriter.SetValue(1, *t) : FWriter.SetNull(1);
+    if (write) FWriter.Write();
+  }
+  sscore::TXLSWorksheet& Sheet(int index) { return FWriter.Workbook()->GetItems(index); }
+  // "none", "number 1.5" or "text 'x'".
+  std::string Cell(int col, int row, int sheet = 0) {
+    sscore::TXLSCellItem item;
+    sscore::TXLSCellMMU& cells = Sheet(sheet).Cells();
+    if (!cells.TryFindCell(col, row, item)) return "none";
+    if (sscore::TXLSCellMMU::GetCellType(item) == sscore::xctFloat)
+      return "number " + Sheet(sheet).GetAsString(col, row);
+    return "text '" + Sheet(sheet).GetAsString(col, row) + "'";
+  }
+
+  TTempFolder FFolder;
+  TDirectExcelWriter FWriter;
+};
+
+TEST_F(ExcelWriterTest, EveryValueGetsTheCellItsFieldTypeAsks) {
+  Start();
+  struct TCase {
+    std::optional<std::string> Value;
+    const char* Numeric;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {"1.5", "number 1.5", "text '1.5'"},
+      {"-1e-05", "number -1E-5", "text '-1e-05'"},
+      {"0.30000000000000004", "number 0.30000000000000004", "text '0.30000000000000004'"},
+      {"", "none", "text ''"},
+      {std::nullopt, "none", "none"},
+      {"12abc", "text '12abc'", "text '12abc'"},
+      {"nan", "text 'nan'", "text 'nan'"},
+      {"=1+1", "text '=1+1'", "text '=1+1'"},
+  };
+  for (const TCase& c : cases) Record(c.Value, c.Value);
+  EXPECT_EQ(Cell(0, 0), "text 'N'");
+  EXPECT_EQ(Cell(1, 0), "text 'T'");
+  int row = 1;
+  for (const TCase& c : cases) {
+    EXPECT_EQ(Cell(0, row), c.Numeric) << row;
+    EXPECT_EQ(Cell(1, row), c.Text) << row;
+    ++row;
+  }
+  FWriter.AfterWork();
+  EXPECT_TRUE(std::filesystem::exists(FFolder.File("out.xlsx")));
+}
+
+TEST_F(ExcelWriterTest, AbandonedRecordLeavesNothingInItsRow) {
+  Start();
+  Record("1", "a");
+  Record("2", "b", false);  // failed after its values: never written
+  Record("3", std::nullopt);
+  EXPECT_EQ(Cell(0, 2), "number 3");
+  EXPECT_EQ(Cell(1, 2), "none");
+  EXPECT_EQ(Cell(0, 3), "none");
+  EXPECT_EQ(FWriter.CurrentRow(), 3);
+  FWriter.AbortWork();
+}
+
+TEST_F(ExcelWriterTest, FullSheetsGoBeforeTheLastOneAndTheHeaderCountsAsARow) {
+  Start("out.xlsx", 3);
+  for (int i = 1; i <= 5; ++i) Record(std::to_string(i), "r");
+  const sscore::TTessaroon5& book = *FWriter.Workbook();
+  ASSERT_EQ(book.Count(), 3);
+  EXPECT_EQ(book.GetItems(0).GetName(), "Data_2");
+  EXPECT_EQ(book.GetItems(1).GetName(), "Data_3");
+  EXPECT_EQ(book.GetItems(2).GetName(), "Data");
+  EXPECT_EQ(Cell(0, 1, 2), "number 1");
+  EXPECT_EQ(Cell(0, 2, 2), "number 2");
+  EXPECT_EQ(Cell(0, 0, 0), "text 'N'");
+  EXPECT_EQ(Cell(0, 2, 0), "number 4");
+  EXPECT_EQ(Cell(0, 1, 1), "number 5");
+  FWriter.AbortWork();
+}
+
+TEST_F(ExcelWriterTest, SheetNamesAreCutAndStoredAsTheWorkbookKeepsThem) {
+  FWriter.SetSheetName("a/b:c" + std::string(40, 'x'));
+  EXPECT_EQ(FWriter.CurrentSheetName(), "a_b_c" + std::string(23, 'x'));
+  EXPECT_EQ(FWriter.BaseSheetName().size(), kMaxBaseSheetNameLength);
+}
+
+TEST(ExcelWriterRefusals, NoFileForXlsXlsbOrTooManyXlsColumns) {
+  struct TCase {
+    const char* File;
+    int Columns;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {"o.xls", 256,
+       "Field count is more then Xls file max column count 255, please try Xlsx (Excel 2007) "
+       "format."},
+      {"o.xls", 255,
+       "Xls (Excel) output is not available yet, please try Xlsx (Excel 2007) format."},
+      {"o.XLSB", 2, "Xlsb files can not be written, please try Xlsx (Excel 2007) format."},
+  };
+  for (const TCase& c : cases) {
+    const TTempFolder folder;
+    folder.Write(std::string(c.File) + ".bak", "old backup");
+    folder.Write(c.File, "old");
+    TDirectExcelWriter writer;
+    writer.SetFileName(folder.File(c.File));
+    writer.SetFieldNames(std::vector<std::string>(static_cast<std::size_t>(c.Columns), "C"));
+    writer.BackupFile(true);
+    try {
+      writer.BeforeWork();
+      ADD_FAILURE() << c.File;
+    } catch (const std::exception& error) {
+      EXPECT_STREQ(error.what(), c.Message);
+    }
+    writer.AbortWork();
+    EXPECT_EQ(TTempFolder::Read(folder.File(c.File)), "old");
+    EXPECT_EQ(TTempFolder::Read(folder.File(std::string(c.File) + ".bak")), "old backup");
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.File("")))
+      ++files;
+    EXPECT_EQ(files, 2) << c.File;
+  }
+}
+
+TEST(ExcelExportOptions, KeysDefaultsAndTheWriterTheyConfigure) {
+  const TTempFolder folder;
+  TExcelExportOptions empty;
+  empty.LoadFromFile(folder.Write("e.uld", "[Unload]\n"), "Unload");
+  EXPECT_EQ(empty.SheetName(), "");
+  EXPECT_EQ(empty.SaveType(), "");
+  EXPECT_EQ(empty.RecordLimit(), 65536);
+  EXPECT_FALSE(empty.ReplaceExistFile());
+  const std::pair<const char*, bool> flags[] = {{"-1", true}, {"1", true},      {"True", true},
+                                                {"0", false}, {"False", false}, {"x", false}};
+  for (const auto& [text, expected] : flags) {
+    TExcelExportOptions options;
+    options.LoadFromFile(folder.Write("f.uld", std::string("[U]\nReplaceExistFile=") + text), "U");
+    EXPECT_EQ(options.ReplaceExistFile(), expected) << text;
+  }
+
+  const std::string file = folder.Write("s.uld", "[Unload]\nDestType=Excel\n");
+  TExcelExportOptions saved;
+  saved.SetSheetName("Orders");
+  saved.SetSaveType("Replace");
+  saved.SetRecordLimit(-1);
+  saved.SetReplaceExistFile(true);
+  saved.SaveToFile(file, "Unload");
+  EXPECT_NE(TTempFolder::Read(file).find("ReplaceExistFile=-1"), std::string::npos);
+  TExcelExportOptions loaded;
+  loaded.LoadFromFile(file, "Unload");
+  EXPECT_TRUE(loaded.SameAs(saved));
+  EXPECT_EQ(loaded.RecordLimit(), -1);
+  EXPECT_EQ(loaded.GetExportDescription(), "Sheet: Orders");
+  TExcelExportOptions other;
+  EXPECT_FALSE(other.SameAs(saved));
+  other.Assign(saved);
+  EXPECT_TRUE(other.SameAs(saved));
+
+  loaded.TableStruct().SetFieldNames({"A"});
+  loaded.CreateWriter();
+  loaded.ConfigureWriter();
+  const auto& writer = dynamic_cast<const TDirectExcelWriter&>(*loaded.Writer());
+  EXPECT_EQ(writer.CurrentSheetName(), "Orders");
+  EXPECT_EQ(writer.RecordLimit(), -1);
+  EXPECT_EQ(writer.GetFieldNames(), std::vector<std::string>{"A"});
+
+  const auto factory = conversion::TLombericSessionObjectFactory::Create();
+  EXPECT_EQ(typeid(*factory->NewFileExportOptions("Excel")), typeid(TExcelExportOptions));
+}
+
+}  // namespace
+}  // namespace exporters

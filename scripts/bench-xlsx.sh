@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Speed and memory of the XLSX writer against libxlsxwriter, in one run: the peer program
+# (scripts/bench/cells_peer.c) writes the benchmark rows of tools/common/BenchRows.h in
+# constant_memory mode and in its default mode; `sstool xlsx write` (release build) writes the
+# same rows from a CSV file through the exporter's Excel writer, CSV reading included (numeric
+# columns 1,2,5,6,7,10). Then `brannoch` exports the 1,000,000-row x 10-column table of the
+# test database (the one of bench-export.sh) to an .xlsx with RecordLimit 0. Wall time of each
+# whole process; peak RSS from /usr/bin/time.
+#   bench-xlsx.sh [ROWS]     (default 1000000)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+rows=${1:-1000000}
+sstool=$PWD/build/release/bin/sstool
+brannoch=$PWD/build/release/app/brannoch
+[ -x "$sstool" ] && [ -x "$brannoch" ] || BRANNOCH_JOBS=${BRANNOCH_JOBS:-2} ./scripts/build.sh release >/dev/null
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+cc -O2 -o "$out/cells_peer" scripts/bench/cells_peer.c -lxlsxwriter -lnettle
+
+# The benchmark rows as CSV, numbers in their shortest round-trip form.
+python3 - "$rows" "$out/rows.csv" <<'PY'
+import hashlib, sys
+rows, path = int(sys.argv[1]), sys.argv[2]
+with open(path, "w", encoding="utf-8", newline="") as out:
+    out.write("id,amount,category,name,date,qty,ratio,group,hash,flag\n")
+    for i in range(1, rows + 1):
+        digest = hashlib.md5(str(i).encode()).hexdigest()
+        out.write(f"{i},{repr(((i * 7919) % 100000) / 100)},item-{(i * 37) % 1000:03d},name-{i},"
+                  f"{36526 + i % 9000},{(i * 13) % 1000},{repr(i / 7.0)},grp-{(i * 7) % 100:02d},"
+                  f"{digest},{i % 10}\n")
+PY
+
+declare -A seconds rss
+measure() {
+  local name=$1
+  shift
+  local start end
+  start=$(date +%s.%N)
+  /usr/bin/time -f "%M" -o "$out/rss" "$@" >"$out/stdout"
+  end=$(date +%s.%N)
+  seconds[$name]=$(python3 -c "print(float('$end') - float('$start'))")
+  rss[$name]=$(cat "$out/rss")
+  python3 -c "import sys; s=float(sys.argv[2]); print(f'{sys.argv[1]:<28} {$rows / s:>12,.0f} rows/s {s:7.2f} s  peak RSS {int(sys.argv[3]) / 1024:8.1f} MB')" \
+    "$name" "${seconds[$name]}" "${rss[$name]}"
+}
+
+measure "peer constant_memory" "$out/cells_peer" "$out/constant.xlsx" "$rows" constant
+measure "peer default" "$out/cells_peer" "$out/default.xlsx" "$rows" default
+measure "sstool xlsx write" "$sstool" xlsx write "$out/ours.xlsx" --sheet Data --csv "$out/rows.csv" \
+  --numeric 1,2,5,6,7,10
+python3 - "${seconds[peer constant_memory]}" "${seconds[sstool xlsx write]}" \
+  "${rss[peer default]}" "${rss[sstool xlsx write]}" <<'PY'
+import sys
+peer_s, ours_s, peer_rss, ours_rss = (float(v) for v in sys.argv[1:])
+print(f"speed vs peer constant_memory: {peer_s / ours_s:.2f}x (goal >= 2)")
+print(f"peak RSS vs peer default: {ours_rss / peer_rss:.3f} (goal <= 0.333)")
+PY
+
+# The database export: the table of bench-export.sh, whole, into one sheet.
+eval "$(./scripts/services/postgres.sh start)"
+export PGPASSWORD=secret
+psql -X -q -h 127.0.0.1 -p "$BRANNOCH_TEST_PGPORT" -U db2inst1 -d sample -v ON_ERROR_STOP=1 <<SQL
+create schema if not exists bench;
+create unlogged table if not exists bench.rows1m as
+select n::bigint as id, (n % 1000)::integer as qty, (n * 1.25)::numeric(14,2) as price,
+  ('name ' || n)::varchar(30) as name, md5(n::text)::varchar(40) as hash,
+  (date '2020-01-01' + (n % 1000)) as day,
+  (timestamp '2020-01-01 00:00:00' + n * interval '1 second') as stamp,
+  (n / 7.0)::double precision as ratio, ('C' || (n % 10))::varchar(3) as code,
+  (n % 100)::smallint as small
+from generate_series(1, 1000000) as n;
+SQL
+cat >"$out/bench.ulq" <<INI
+[Unload]
+ConvertType=QueryToSelectFile
+SourceType=Query
+DestType=Excel
+Sql=select * from bench.rows1m where id <= $rows
+DestFile=$out/db.xlsx
+SheetName=Data
+RecordLimit=0
+ReplaceExistFile=1
+INI
+measure "brannoch Excel session" "$brannoch" session="$out/bench.ulq" logfile="$out/bench.log" \
+  db2_server="$BRANNOCH_TEST_DSN" db2_username=db2inst1 db2_password=secret
+python3 - "${rss[peer default]}" "${rss[brannoch Excel session]}" <<'PY'
+import sys
+peer_rss, ours_rss = (float(v) for v in sys.argv[1:])
+print(f"brannoch peak RSS vs peer default: {ours_rss / peer_rss:.3f} (goal <= 0.333)")
+PY

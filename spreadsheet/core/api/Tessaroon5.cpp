@@ -1,0 +1,129 @@
+#include "spreadsheet/core/api/Tessaroon5.h"
+
+#include "spreadsheet/core/ESpreadsheetCore.h"
+#include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/core/xlsx/XLSWriteXLSX5.h"
+#include "spreadsheet/runtime/UStream.h"
+#include "spreadsheet/runtime/XLSUtils5.h"
+
+#include "platform/TextCase.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+namespace sscore {
+
+namespace {
+
+constexpr int kMaxSheetsOnClear = 255;
+
+TXLSXlsStateFactory& XlsStateFactory() {
+  static TXLSXlsStateFactory factory;
+  return factory;
+}
+
+std::string LowerExtension(const std::string& fileName) {
+  return platform::LowerCaseText(std::filesystem::path(fileName).extension().string());
+}
+
+}  // namespace
+
+const char* const kXlsNotAvailable =
+    "Xls (Excel) output is not available yet, please try Xlsx (Excel 2007) format.";
+
+void RegisterXlsState(TXLSXlsStateFactory factory) {
+  XlsStateFactory() = std::move(factory);
+}
+
+TXLSComponentModel::TXLSComponentModel()
+    : FErrors(std::make_unique<ssruntime::TXLSErrorManager>()),
+      FModel(std::make_unique<TXc12Manager>(FErrors.get())) {
+  FModel->SetVersion(ssruntime::xvExcel2007);
+}
+
+TXLSComponentModel::~TXLSComponentModel() = default;
+
+TTessaroon5::TTessaroon5() : TXLSWorkbook(*FModel) {
+  Clear(1);
+}
+
+TTessaroon5::~TTessaroon5() {
+  // The sheets give their cells' uses back to the model's tables: they go first.
+  TXLSWorkbook::Clear();
+}
+
+void TTessaroon5::Clear(int count) {
+  TXLSWorkbook::Clear();
+  FModel->Clear();
+  FXls.reset();
+  count = std::clamp(count, 0, kMaxSheetsOnClear);
+  for (int i = 0; i < count; ++i) Add();
+}
+
+ssruntime::TExcelVersion TTessaroon5::GetVersion() const {
+  return FXls != nullptr ? ssruntime::xvExcel97 : ssruntime::xvExcel2007;
+}
+
+void TTessaroon5::SetVersion(ssruntime::TExcelVersion version) {
+  if (version == GetVersion()) return;
+  if (version == ssruntime::xvExcel97) {
+    if (!XlsStateFactory()) throw ESpreadsheetCore(kXlsNotAvailable);
+    FXls = XlsStateFactory()(*this);
+    return;
+  }
+  FXls.reset();
+  FModel->SetVersion(ssruntime::xvExcel2007);
+}
+
+const std::string& TTessaroon5::GetFilename() const {
+  return FModel->FileName;
+}
+
+void TTessaroon5::SetFilename(std::string name) {
+  FModel->FileName = std::move(name);
+}
+
+bool TTessaroon5::GetDirectRead() const {
+  return FModel->DirectRead;
+}
+
+void TTessaroon5::SetDirectRead(bool value) {
+  FModel->DirectRead = value;
+}
+
+bool TTessaroon5::GetDirectWrite() const {
+  return FModel->DirectWrite;
+}
+
+void TTessaroon5::SetDirectWrite(bool value) {
+  FModel->DirectWrite = value;
+}
+
+void TTessaroon5::ReadFromFile(const std::string& fileName) {
+  if (FXls != nullptr) {
+    FXls->ReadFromFile(fileName);
+    return;
+  }
+  throw ESpreadsheetCore("Reading existing workbooks is not available yet: " + fileName);
+}
+
+void TTessaroon5::WriteToFile(const std::string& fileName) {
+  if (FXls != nullptr) {
+    FXls->WriteToFile(fileName);
+    return;
+  }
+  ssruntime::TFileStream stream(fileName, ssruntime::TFileMode::fmCreate);
+  WriteToStream(stream);
+  stream.Close();
+}
+
+void TTessaroon5::WriteToStream(ssruntime::TStream& stream) {
+  TXLSWriteXLSX writer(*FModel, *this);
+  writer.SetMacroEnabled(LowerExtension(GetFilename()) == ".xlsm");
+  BeforeWrite();
+  FModel->BeforeWrite();
+  writer.SaveToStream(stream);
+}
+
+}  // namespace sscore

@@ -1,0 +1,82 @@
+// The workbook component the program drives: it owns the workbook model, keeps the file name
+// and the format version, and reads and writes files. The xlsx state is built in; the xls state
+// is a seam that the xls engine fills by registering a factory, so this library never links it.
+#pragma once
+
+#include "spreadsheet/core/api/XLSSheetData5.h"
+#include "spreadsheet/runtime/Xc12Utils5.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ssruntime {
+class TStream;
+class TXLSErrorManager;
+}  // namespace ssruntime
+
+namespace sscore {
+
+class TTessaroon5;
+
+// What the xls engine adds to a component in the xls state: reading and writing .xls files.
+class TXLSXlsState {
+ public:
+  virtual ~TXLSXlsState() = default;
+  virtual void ReadFromFile(const std::string& fileName) = 0;
+  virtual void WriteToFile(const std::string& fileName) = 0;
+};
+using TXLSXlsStateFactory = std::function<std::unique_ptr<TXLSXlsState>(TTessaroon5& component)>;
+// The xls engine registers its state once; an empty function takes it away again.
+void RegisterXlsState(TXLSXlsStateFactory factory);
+
+// "Xls (Excel) output is not available yet, please try Xlsx (Excel 2007) format."
+extern const char* const kXlsNotAvailable;
+
+// The parts the workbook is built on, created before it.
+struct TXLSComponentModel {
+  TXLSComponentModel();
+  ~TXLSComponentModel();
+  std::unique_ptr<ssruntime::TXLSErrorManager> FErrors;
+  std::unique_ptr<TXc12Manager> FModel;
+};
+
+class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
+ public:
+  // One empty sheet "Sheet1"; Version xvExcel2007.
+  TTessaroon5();
+  ~TTessaroon5() override;
+
+  static constexpr const char* kComponentVersion = "5.1.0";
+
+  // Empties the workbook and adds count sheets (clamped to 0..255).
+  void Clear(int count);
+
+  ssruntime::TExcelVersion GetVersion() const;
+  // xvExcel97 needs the registered xls state: without one it raises kXlsNotAvailable and the
+  // component stays as it was.
+  void SetVersion(ssruntime::TExcelVersion version);
+  const std::string& GetFilename() const;
+  void SetFilename(std::string name);
+  bool GetDirectRead() const;
+  void SetDirectRead(bool value);
+  bool GetDirectWrite() const;
+  void SetDirectWrite(bool value);
+  ssruntime::TXLSErrorManager& Errors() { return *FErrors; }
+
+  void Read() { ReadFromFile(GetFilename()); }
+  // Writes Filename in the workbook's format.
+  void Write() { WriteToFile(GetFilename()); }
+  // Reading existing workbooks comes with the workbook reader: until then it raises
+  // "Reading existing workbooks is not available yet: NAME" and nothing changes.
+  void ReadFromFile(const std::string& fileName);
+  // Creates or truncates the file and writes the workbook into it. The workbook's kind (macro
+  // workbook or not) follows Filename, so a caller may write a temporary file for it.
+  void WriteToFile(const std::string& fileName);
+  void WriteToStream(ssruntime::TStream& stream);
+
+ private:
+  std::unique_ptr<TXLSXlsState> FXls;
+};
+
+}  // namespace sscore

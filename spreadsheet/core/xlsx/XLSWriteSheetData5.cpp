@@ -1,0 +1,132 @@
+// The rows and cells of a worksheet part, decoded from the cell store's bytes at the walk
+// cursor: no object per cell.
+#include "spreadsheet/core/ESpreadsheetCore.h"
+#include "spreadsheet/core/cells/XLSCellMMU5.h"
+#include "spreadsheet/core/cells/XLSMMU5.h"
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/core/xlsx/XLSWriteXLSX5.h"
+#include "spreadsheet/core/xlsx/XLSWriteXLSX_p.h"
+#include "spreadsheet/runtime/Xc12Utils5.h"
+#include "spreadsheet/spreadsheetml/xpgParserXLSX.h"
+
+#include <charconv>
+
+namespace sscore {
+
+namespace xlsx = spreadsheetml::xpgParserXLSX;
+
+namespace {
+
+constexpr std::uint16_t kDefaultHeightMark = 0xFFFF;  // the row keeps the sheet's default height
+constexpr double kTwipsPerPoint = 20;
+
+std::string DecimalText(int value) {
+  char text[16];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+void FillFormula(TXLSCellMMU& cells, xlsx::TCT_Cell& cell) {
+  cells.IterateLoadFormula();
+  const TXLSFormulaHelper& formula = cells.FormulaHelper();
+  if (formula.FormulaType == xcftArrayChild || formula.FormulaType == xcftDataTableChild) return;
+  xlsx::TCT_CellFormula& f = cell.F();
+  if (formula.FormulaType == xcftArray) f.FT = xlsx::kST_CellFormulaType_array;
+  if (formula.FormulaType == xcftDataTable) f.FT = xlsx::kST_CellFormulaType_dataTable;
+  if (formula.HasRefArea()) f.FRef = formula.GetRefText();
+  if (formula.IsDataTable()) {
+    f.FR1 = formula.GetR1Text();
+    f.FR2 = formula.GetR2Text();
+    f.FDel1 = (formula.DataTableOptions & 1) != 0;
+    f.FDel2 = (formula.DataTableOptions & 2) != 0;
+    f.FDt2D = (formula.DataTableOptions & 4) != 0;
+    f.FDtr = (formula.DataTableOptions & 8) != 0;
+    return;
+  }
+  // Compiled formulas are turned back into text by the formula handler, which joins the writer
+  // with the workbook's formulas; a formula kept as text is written as it is.
+  if (!formula.HasPtgs()) f.FText = formula.Formula;
+}
+
+}  // namespace
+
+void FillRowAttributes(const std::uint8_t* attrs, xlsx::TCT_Row& row) {
+  const TXLSMMURowAttrs record = TXLSMMURowAttrs::Read(attrs);
+  if (record.Height != kDefaultHeightMark) row.FHt = record.Height / kTwipsPerPoint;
+  if (record.XF != 0) {
+    row.FS = record.XF;
+    row.FCustomFormat = true;
+  }
+  row.FHidden = (record.Options & 1) != 0;
+  row.FCustomHeight = (record.Options & 2) != 0;
+  row.FCollapsed = (record.Options & 4) != 0;
+  row.FThickTop = (record.Options & 8) != 0;
+  row.FThickBot = (record.Options & 16) != 0;
+  row.FPh = (record.Options & 32) != 0;
+  row.FOutlineLevel = record.OutlineLevel;
+}
+
+void FillColumn(const TXc12Column& column, xlsx::TCT_Col& col) {
+  col.FMin = column.Col1 + 1;
+  col.FMax = column.Col2 + 1;
+  col.FWidth = column.Width;
+  col.FStyle = column.XF != nullptr ? column.XF->Index() : 0;
+  col.FOutlineLevel = column.OutlineLevel;
+  col.FHidden = (column.Options & 1) != 0;
+  col.FBestFit = (column.Options & 2) != 0;
+  col.FCustomWidth = (column.Options & 4) != 0;
+  col.FPhonetic = (column.Options & 8) != 0;
+  col.FCollapsed = (column.Options & 16) != 0;
+}
+
+void FillCell(TXLSCellMMU& cells, xlsx::TCT_Cell& cell) {
+  const TXLSCellItem& item = cells.CurrentItem();
+  cell.FR = ssruntime::ColRowToRefStr(cells.CurrentCol(), cells.CurrentRow());
+  cell.FS = TXLSCellMMU::GetXF(item);
+  const std::uint8_t code = item.Type & kCellCodeMask;
+  switch (TXLSCellMMU::XLateCellType(item.Type)) {
+    case xctBlank:
+      break;
+    case xctBoolean:
+      cell.FT = xlsx::kST_CellType_b;
+      cell.FV = TXLSCellMMU::GetBoolean(item) ? "1" : "0";
+      break;
+    case xctError:
+      cell.FT = xlsx::kST_CellType_e;
+      cell.FV = ssruntime::CellErrorToText(TXLSCellMMU::GetError(item));
+      break;
+    case xctString:
+      if (code != kCellStringU16 && code != kCellStringInt32)
+        throw ESpreadsheetCore("Invalid string XLate");
+      cell.FT = xlsx::kST_CellType_s;
+      cell.FV = DecimalText(TXLSCellMMU::GetSSTIndex(item));
+      break;
+    case xctFloat:
+      if (code < kCellInt8 || code > kCellDouble) throw ESpreadsheetCore("Invalid float XLate");
+      cell.FV = XLSXNumberText(TXLSCellMMU::GetFloat(item));
+      break;
+    case xctFloatFormula:
+      cell.FV = XLSXNumberText(TXLSCellMMU::GetFormulaNumResult(item));
+      FillFormula(cells, cell);
+      break;
+    case xctStringFormula:
+      cell.FT = xlsx::kST_CellType_str;
+      cell.FV = TXLSCellMMU::GetFormulaStrResult(item);
+      FillFormula(cells, cell);
+      break;
+    case xctBooleanFormula:
+      cell.FT = xlsx::kST_CellType_b;
+      cell.FV = TXLSCellMMU::GetFormulaBoolResult(item) ? "1" : "0";
+      FillFormula(cells, cell);
+      break;
+    case xctErrorFormula:
+      cell.FT = xlsx::kST_CellType_e;
+      cell.FV = ssruntime::CellErrorToText(TXLSCellMMU::GetFormulaErrorResult(item));
+      FillFormula(cells, cell);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace sscore

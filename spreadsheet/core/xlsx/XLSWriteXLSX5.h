@@ -1,0 +1,74 @@
+// Turns the in-memory workbook into an XLSX package on a stream: the package parts in their zip
+// order (core properties, app properties, styles, sheets, shared strings, workbook, theme, then
+// the content types and relationships), each filled into the element classes of one SpreadsheetML
+// document, one part at a time. Rows, cells and shared strings stream through one reused item
+// each, so memory does not grow with the number of cells.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace ssruntime {
+class TOPCItem;
+class TStream;
+}  // namespace ssruntime
+namespace spreadsheetml::xpgParserXLSX {
+class TXPGDocXLSX;
+class TCT_Row;
+class TCT_Cell;
+class TCT_Rst;
+class TCT_Col;
+class TCT_MergeCell;
+}  // namespace spreadsheetml::xpgParserXLSX
+
+namespace sscore {
+
+class TXc12Manager;
+class TXLSWorkbook;
+class TXLSWorksheet;
+
+// The text of a number cell's value: the shortest text that reads back to the same double, '.'
+// as the point, fixed notation for 1E-4 <= |x| < 1E15, else mantissa "E" exponent (1E-5,
+// 1.5E15). Independent of the process's locale and format settings.
+std::string XLSXNumberText(double value);
+
+class TXLSWriteXLSX {
+ public:
+  TXLSWriteXLSX(TXc12Manager& manager, TXLSWorkbook& workbook);
+  ~TXLSWriteXLSX();
+  TXLSWriteXLSX(const TXLSWriteXLSX&) = delete;
+  TXLSWriteXLSX& operator=(const TXLSWriteXLSX&) = delete;
+
+  // A macro workbook (.xlsm) gets the macro-enabled main content type.
+  void SetMacroEnabled(bool value) { FMacroEnabled = value; }
+  // Writes the whole package; raises on failure (the stream then holds an incomplete package).
+  void SaveToStream(ssruntime::TStream& stream);
+
+ private:
+  void WriteAppProperties();
+  void WriteStyles();
+  void WriteWorksheet(TXLSWorksheet& sheet);
+  void WriteSharedStrings();
+  void WriteWorkbook();
+  // Serialises the document element of that class into a new part under the item and closes it.
+  void SavePart(ssruntime::TOPCItem& item, const std::type_info& rootClass);
+  void SetMainNamespace(bool withRelationships);
+
+  // Producers of the streamed lists.
+  void NextRow(spreadsheetml::xpgParserXLSX::TCT_Row* row, bool& more);
+  void NextCell(spreadsheetml::xpgParserXLSX::TCT_Cell* cell, bool& more);
+  void NextString(spreadsheetml::xpgParserXLSX::TCT_Rst* item, bool& more);
+  void NextCol(spreadsheetml::xpgParserXLSX::TCT_Col* col, bool& more);
+  void NextMergedCell(spreadsheetml::xpgParserXLSX::TCT_MergeCell* merged, bool& more);
+
+  TXc12Manager& FManager;
+  TXLSWorkbook& FWorkbook;
+  bool FMacroEnabled = false;
+  std::unique_ptr<spreadsheetml::xpgParserXLSX::TXPGDocXLSX> FDoc;
+  TXLSWorksheet* FSheet = nullptr;  // the sheet being written
+  int FItemCursor = 0;
+  int FItemLimit = 0;
+  int FMergeCursor = 0;
+};
+
+}  // namespace sscore

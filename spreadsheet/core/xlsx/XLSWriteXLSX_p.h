@@ -1,0 +1,44 @@
+// The element mappers of the XLSX writer, shared by its units.
+#pragma once
+
+#include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace spreadsheetml::xpgParserXLSX {
+class TCT_Cell;
+class TCT_Col;
+class TCT_Color;
+class TCT_Row;
+class TCT_Rst;
+class TCT_Stylesheet;
+}  // namespace spreadsheetml::xpgParserXLSX
+
+namespace ssruntime {
+struct TXc12Color;
+}
+
+namespace sscore {
+
+class TXLSCellMMU;
+class TXc12Column;
+
+// XLSWriteStyles5.cpp: the whole style sheet; a freed cell-format slot gets a placeholder xf so
+// that every later index keeps its place.
+void FillStyleSheet(TXc12DataStyleSheet& styles,
+                    spreadsheetml::xpgParserXLSX::TCT_Stylesheet& root);
+void FillColor(const ssruntime::TXc12Color& color,
+               spreadsheetml::xpgParserXLSX::TCT_Color& element);
+// Runs of a formatted text: a run without font first when the first run starts later.
+void FillRichText(std::string_view text, const TXc12DynFontRunArray& runs,
+                  spreadsheetml::xpgParserXLSX::TCT_Rst& item);
+
+// XLSWriteSheetData5.cpp: a row from its 6-byte attribute record; the cell at the store's
+// walk cursor.
+void FillRowAttributes(const std::uint8_t* attrs, spreadsheetml::xpgParserXLSX::TCT_Row& row);
+void FillCell(TXLSCellMMU& cells, spreadsheetml::xpgParserXLSX::TCT_Cell& cell);
+// One col record from a column range (the file counts columns from 1).
+void FillColumn(const TXc12Column& column, spreadsheetml::xpgParserXLSX::TCT_Col& col);
+
+}  // namespace sscore

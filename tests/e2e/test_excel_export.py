@@ -1,0 +1,153 @@
+"""End-to-end Excel sessions of `brannoch session=...` against the test database
+(scripts/services/postgres.sh): workbooks read back by openpyxl and zipfile. Number fields
+become number cells equal to Python's float of the server's text, NULL gives no cell, texts
+stay texts exactly; full sheets, sheet names, the ".bak" rules, the xlsx family of extensions,
+and the destinations that are refused. Without the database the tests skip, and fail under
+CI=true."""
+import os
+import subprocess
+import unittest
+import zipfile
+
+import openpyxl
+
+from e2e_support import BRANNOCH, LOGON, ProgramRunCase
+
+PGHOST = os.environ.get("BRANNOCH_TEST_PGHOST", "127.0.0.1")
+PGPORT = os.environ.get("BRANNOCH_TEST_PGPORT", "55432")
+SCHEMA = f"EXCEL_{os.getpid()}"
+LONG_TEXT = "0123456789" * 7000
+TABLE_DDL = f"""
+    CREATE TABLE "{SCHEMA}"."T" ("ID" integer, "NAME" varchar(80), "AMT" decimal(31,6),
+      "F" double precision, "D" date, "BIG" bigint, "MEMO" text);
+    INSERT INTO "{SCHEMA}"."T" VALUES
+      (1, NULL, 1.5, 0.1, DATE '2024-01-02', 9007199254740993, NULL),
+      (2, '', NULL, 1e20, NULL, NULL, ''),
+      (3, ' x ', 123456789012.123456, 1e-5, NULL, -1, '{LONG_TEXT}'),
+      (4, '=1+1', -0.5, NULL, NULL, 0, E'two\\nlines'),
+      (5, 'caf\u00e9', 0, 0.30000000000000004, NULL, 7, 'e');
+    """
+NAMES = ["ID", "NAME", "AMT", "F", "D", "BIG", "MEMO"]
+
+
+def psql(sql):
+    command = ["psql", "-X", "-q", "-A", "-t", "-F", "\t", "-h", PGHOST, "-p", PGPORT,
+               "-U", "db2inst1", "-d", "sample", "-v", "ON_ERROR_STOP=1", "-c", sql]
+    result = subprocess.run(command, capture_output=True, text=True,
+                            env=dict(os.environ, PGPASSWORD="secret",
+                                     PGOPTIONS="-c client_min_messages=warning"))
+    if result.returncode != 0:
+        raise AssertionError(result.stderr)
+    return result.stdout
+
+
+def workbook_rows(path):
+    book = openpyxl.load_workbook(path)
+    return {sheet.title: [list(row) for row in sheet.iter_rows(values_only=True)]
+            for sheet in book}
+
+
+class ExcelSessions(ProgramRunCase):
+    def setUp(self):
+        super().setUp()
+        psql(f'DROP SCHEMA IF EXISTS "{SCHEMA}" CASCADE; CREATE SCHEMA "{SCHEMA}";' + TABLE_DDL)
+
+    def tearDown(self):
+        psql(f'DROP SCHEMA IF EXISTS "{SCHEMA}" CASCADE;')
+        super().tearDown()
+
+    def run_excel(self, dest, extra=(), expect=0, name="x.uld"):
+        lines = ["ConvertType=TableToSelectFile", "SourceType=Table", "DestType=Excel",
+                 f"SourceSchema={SCHEMA}", "SourceTable=T", f"DestFile={dest}",
+                 "Encoding=UTF-8", "ErrorsToAllow=0", *extra]
+        session = self.write_session(name, lines)
+        result = subprocess.run([BRANNOCH, f"session={session}", *LOGON, f"logfile={self.log}"],
+                                capture_output=True, env=self.env, timeout=300)
+        log = self.log_lines() if os.path.exists(self.log) else []
+        self.assertEqual(result.returncode, expect, "\n".join(log) + result.stderr.decode())
+        return result.stderr.decode()
+
+    def test_values_take_the_cell_their_field_type_asks(self):
+        dest = os.path.join(self.dir, "t.xlsx")
+        self.run_excel(dest, ["SheetName=Data", "RecordLimit=0", "ReplaceExistFile=-1"])
+        with zipfile.ZipFile(dest) as package:
+            self.assertIsNone(package.testzip())
+        rows = workbook_rows(dest)
+        self.assertEqual(list(rows), ["Data"])
+        sheet = rows["Data"]
+        self.assertEqual(sheet[0], NAMES)
+        # The server's own texts of the numeric columns, as Python reads them.
+        server = psql(f'SELECT "ID", "AMT", "F", "BIG" FROM "{SCHEMA}"."T" ORDER BY "ID"')
+        for line, row in zip(server.splitlines(), sheet[1:]):
+            for text, cell in zip(line.split("\t"), (row[0], row[2], row[3], row[5])):
+                if text == "":
+                    self.assertIsNone(cell)
+                else:
+                    self.assertIsInstance(cell, (int, float))
+                    self.assertEqual(float(cell).hex(), float(text).hex(), text)
+        texts = [(row[1], row[4], row[6]) for row in sheet[1:]]
+        self.assertEqual(texts, [
+            (None, "2024-01-02", None),
+            ("", None, ""),
+            (" x ", None, LONG_TEXT),
+            ("=1+1", None, "two\nlines"),
+            ("caf\u00e9", None, "e"),
+        ])
+
+    def test_full_sheets_go_before_the_last_and_names_are_cut(self):
+        dest = os.path.join(self.dir, "split.xlsx")
+        base = "Orders_of_the_last_quarter_2024_all"  # 35 characters: 28 are kept
+        self.run_excel(dest, [f"SheetName={base}", "RecordLimit=3", "ReplaceExistFile=1"])
+        rows = workbook_rows(dest)
+        cut = base[:28]
+        self.assertEqual(list(rows), [cut + "_2", cut + "_3", cut])
+        self.assertEqual([r[0] for r in rows[cut]], ["ID", 1, 2])
+        self.assertEqual([r[0] for r in rows[cut + "_2"]], ["ID", 3, 4])
+        self.assertEqual([r[0] for r in rows[cut + "_3"]], ["ID", 5])
+
+    def test_backup_rules_and_the_xlsx_family(self):
+        for name in ("upper.XLSX", "macro.xlsm"):
+            dest = os.path.join(self.dir, name)
+            with open(dest, "wb") as f:
+                f.write(b"earlier workbook")
+            # ReplaceExistFile: a new workbook, the earlier file kept as ".bak".
+            self.run_excel(dest, ["SheetName=Data", "ReplaceExistFile=1"])
+            self.assertEqual(self.read_bytes(dest + ".bak"), b"earlier workbook")
+            self.assertEqual(list(workbook_rows(dest)), ["Data"])
+            with zipfile.ZipFile(dest) as package:
+                types = package.read("[Content_Types].xml").decode()
+            macro = "application/vnd.ms-excel.sheet.macroEnabled.main+xml"
+            self.assertEqual(macro in types, name.endswith(".xlsm"))
+
+        # Without it the existing workbook would be changed: that needs the workbook reader, so
+        # the run fails and leaves both files as they were.
+        dest = os.path.join(self.dir, "upper.XLSX")
+        before, backup = self.read_bytes(dest), self.read_bytes(dest + ".bak")
+        stderr = self.run_excel(dest, ["SheetName=Data", "ReplaceExistFile=0",
+                                       "SaveType=Replace"], expect=1)
+        self.assertIn("Reading existing workbooks is not available yet", stderr)
+        self.assertEqual(self.read_bytes(dest), before)
+        self.assertEqual(self.read_bytes(dest + ".bak"), backup)
+
+    def test_xls_and_xlsb_destinations_are_refused(self):
+        cases = [
+            ("old.xls", "Xls (Excel) output is not available yet, please try Xlsx (Excel 2007) "
+                        "format."),
+            ("old.xlsb", "Xlsb files can not be written, please try Xlsx (Excel 2007) format."),
+        ]
+        for name, message in cases:
+            dest = os.path.join(self.dir, name)
+            with open(dest, "wb") as f:
+                f.write(b"old")
+            with open(dest + ".bak", "wb") as f:
+                f.write(b"older")
+            stderr = self.run_excel(dest, ["SheetName=Data", "ReplaceExistFile=1"], expect=1)
+            self.assertIn(message, stderr)
+            self.assertEqual(self.read_bytes(dest), b"old")
+            self.assertEqual(self.read_bytes(dest + ".bak"), b"older")
+        leftovers = [n for n in os.listdir(self.dir) if n.startswith(".old")]
+        self.assertEqual(leftovers, [])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,153 @@
+// Workbooks written through the exporter's Excel writer from a UTF-8 CSV file (RFC 4180, the
+// first line the header):
+//   xlsx write OUT --sheet NAME --csv IN [--numeric 1,3]
+//       a new workbook with one sheet; the listed columns (1-based) are numeric
+//   xlsx export --file W --sheet NAME --mode new|replace|append --csv IN [--numeric 1,3]
+//       [--limit N]
+//       the writer's sequence with ReplaceExistFile (new), SaveType "Replace" (replace) or
+//       "Append" (append) and RecordLimit N
+// An engine or writer error prints its message and exits 2; the destination stays as it was.
+#include "exporters/UExcelWriter.h"
+
+#include "conversion/UFileReader.h"
+
+#include "foundation/UDataTypeUtil.h"
+
+#include "tools/common/ToolCommands.h"
+
+#include <charconv>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kEngineErrorExit = 2;
+
+struct TXlsxArgs {
+  std::string File;
+  std::string Sheet;
+  std::string Mode = "new";
+  std::string Csv;
+  std::set<int> Numeric;  // 1-based
+  int Limit = 0;
+  bool LimitSet = false;
+};
+
+int ParseNumber(const std::string& text, const std::string& option) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size())
+    throw tools::EUsage{option + " needs a number, not '" + text + "'"};
+  return value;
+}
+
+std::set<int> ParseColumns(const std::string& text) {
+  std::set<int> columns;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    const int column = ParseNumber(text.substr(start, comma - start), "--numeric");
+    if (column < 1) throw tools::EUsage{"--numeric columns start at 1"};
+    columns.insert(column);
+    start = comma + 1;
+  }
+  return columns;
+}
+
+TXlsxArgs ParseOptions(const std::vector<std::string>& args, std::size_t first) {
+  TXlsxArgs parsed;
+  for (std::size_t at = first; at < args.size(); at += 2) {
+    if (at + 1 >= args.size()) throw tools::EUsage{args[at] + " needs a value"};
+    const std::string& option = args[at];
+    const std::string& value = args[at + 1];
+    if (option == "--file")
+      parsed.File = value;
+    else if (option == "--sheet")
+      parsed.Sheet = value;
+    else if (option == "--mode")
+      parsed.Mode = value;
+    else if (option == "--csv")
+      parsed.Csv = value;
+    else if (option == "--numeric")
+      parsed.Numeric = ParseColumns(value);
+    else if (option == "--limit") {
+      parsed.Limit = ParseNumber(value, option);
+      parsed.LimitSet = true;
+    } else
+      throw tools::EUsage{"unknown option '" + option + "'"};
+  }
+  if (parsed.Csv.empty()) throw tools::EUsage{"--csv is required"};
+  if (parsed.Mode != "new" && parsed.Mode != "replace" && parsed.Mode != "append")
+    throw tools::EUsage{"--mode is new, replace or append"};
+  return parsed;
+}
+
+// The writer's sequence as an Excel item runs it, with rows from the CSV file.
+int RunWriter(const TXlsxArgs& args) {
+  conversion::TTxtFileReader reader;
+  reader.SetFileName(args.Csv);
+  reader.SetDelimiter(',');
+  reader.SetQuote('"');
+  reader.SetEncoding("UTF-8");
+  reader.SetHasHeader(true);
+  exporters::TDirectExcelWriter writer;
+  try {
+    reader.Open();
+    const int columns = reader.GetColumnCount();
+    std::vector<std::string> names;
+    for (int column = 0; column < columns; ++column) names.push_back(reader.GetFieldName(column));
+    writer.SetFileName(args.File);
+    writer.SetFieldNames(names);
+    writer.SetSourceFieldNames(names);
+    for (int column = 0; column < columns; ++column)
+      writer.SetFieldType(names[static_cast<std::size_t>(column)],
+                          args.Numeric.count(column + 1) != 0 ? foundation::TFieldType::ftFloat
+                                                              : foundation::TFieldType::ftString);
+    writer.SetSheetName(args.Sheet);
+    writer.SetRecordLimit(args.Limit);
+    writer.SetSaveType(args.Mode == "replace" ? "Replace" : "Append");
+    writer.BackupFile(args.Mode == "new");
+    writer.BeforeWork();
+    for (; reader.HasNext(); reader.Next()) {
+      writer.BeginRecord();
+      for (int column = 0; column < columns; ++column)
+        writer.SetValue(column, reader.GetValue(column));
+      writer.Write();
+    }
+    writer.AfterWork();
+    reader.Close();
+  } catch (const std::exception& error) {
+    writer.AbortWork();
+    std::cerr << error.what() << "\n";
+    return kEngineErrorExit;
+  }
+  return 0;
+}
+
+int RunXlsx(const std::vector<std::string>& args) {
+  tools::RequireArgs(args, 1, static_cast<std::size_t>(-1));
+  if (args[0] == "write") {
+    tools::RequireArgs(args, 2, static_cast<std::size_t>(-1));
+    TXlsxArgs parsed = ParseOptions(args, 2);
+    if (!parsed.File.empty() || parsed.LimitSet || parsed.Mode != "new")
+      throw tools::EUsage{"write takes OUT, --sheet, --csv and --numeric"};
+    parsed.File = args[1];
+    return RunWriter(parsed);
+  }
+  if (args[0] == "export") {
+    TXlsxArgs parsed = ParseOptions(args, 1);
+    if (parsed.File.empty()) throw tools::EUsage{"--file is required"};
+    return RunWriter(parsed);
+  }
+  throw tools::EUsage{"unknown xlsx subcommand '" + args[0] + "'"};
+}
+
+const bool kRegistered = tools::RegisterCommand(
+    {"xlsx",
+     "xlsx write OUT --sheet NAME --csv IN [--numeric 1,3] | export --file W --sheet NAME "
+     "--mode new|replace|append --csv IN [--numeric 1,3] [--limit N]",
+     RunXlsx});
+
+}  // namespace
