@@ -1,8 +1,11 @@
 // sstool part / fragment / package: rewrite parts of a package through their element classes.
-//   part KIND IN OUT          loads IN through the document of KIND (styles, sst, comments,
+//   part KIND IN OUT [--timing]
+//                             loads IN through the document of KIND (styles, sst, comments,
 //                             workbook, worksheet, chartsheet, dialogsheet, table, externalLink,
 //                             drawing, chart: the kinds whose classes are built) and saves OUT;
-//                             an unknown or unbuilt KIND is a usage error
+//                             an unknown or unbuilt KIND is a usage error; --timing after OUT
+//                             ends stderr with "read SECONDS" (the load) and "write SECONDS"
+//                             (the save to memory)
 //   fragment UNIT:CLASS IN OUT
 //                             reads IN's document element, whatever its name, as an object of
 //                             CLASS of UNIT (xpgParseOPC:CT_Relationship; TCT_ accepted too) and
@@ -105,7 +108,9 @@ int Guarded(const std::function<void()>& run) {
 }
 
 int RunPart(const std::vector<std::string>& args) {
-  tools::RequireArgs(args, 3, 3);
+  tools::RequireArgs(args, 3, 4);
+  const bool timing = args.size() == 4;
+  if (timing && args[3] != "--timing") throw tools::EUsage{"unknown option '" + args[3] + "'"};
   const auto found = sstool::PartKinds().find(args[0]);
   if (!IsKind(args[0])) throw tools::EUsage{"unknown part kind '" + args[0] + "'"};
   if (found == sstool::PartKinds().end())
@@ -114,8 +119,13 @@ int RunPart(const std::vector<std::string>& args) {
     TMemoryStream in;
     in.LoadFromFile(args[1]);
     TMemoryStream out;  // saved only when the whole part was written
+    sstool::TPhaseClock clock;
+    sstool::CurrentPhaseClock() = &clock;
     found->second(in, out, Reporter(""));
+    clock.Mark();
+    sstool::CurrentPhaseClock() = nullptr;
     out.SaveToFile(args[2]);
+    if (timing) clock.Report(std::cerr);
   });
 }
 
@@ -246,7 +256,7 @@ int RunPackage(const std::vector<std::string>& args) {
 const bool registeredPart = tools::RegisterCommand(
     {"part",
      "part styles|sst|comments|workbook|worksheet|chartsheet|dialogsheet|table|externalLink|"
-     "drawing|chart IN OUT",
+     "drawing|chart IN OUT [--timing]",
      RunPart});
 const bool registeredFragment =
     tools::RegisterCommand({"fragment", "fragment UNIT:CLASS IN OUT", RunFragment});

@@ -24,6 +24,7 @@ void RewriteStyles(TStream& in, TStream& out, const TXpgPErrors::TErrorEvent& re
   xlsx::TXPGDocXLSX doc;
   doc.Errors().SetOnError(report);
   doc.LoadFromStream(in);
+  sstool::MarkLoaded();
   doc.SaveToStream(out, typeid(xlsx::TCT_Stylesheet));
 }
 
@@ -36,6 +37,7 @@ void RewriteSharedStrings(TStream& in, TStream& out, const TXpgPErrors::TErrorEv
   doc.Errors().SetOnError(report);
   doc.GetSst().SetOnReadItem([&](xlsx::TCT_Rst& item) { kept.Keep(item); });
   doc.LoadFromStream(in);
+  sstool::MarkLoaded();
   doc.GetSst().SetOnReadItem(nullptr);
   doc.GetSst().SetOnWriteItem([&](xlsx::TCT_Rst* item, bool& more) { kept.Replay(item, more); });
   doc.SaveToStream(out, typeid(xlsx::TCT_Sst));
@@ -62,6 +64,7 @@ void RewriteWorkbook(TStream& in, TStream& out, const TXpgPErrors::TErrorEvent& 
     perElement.push_back(kept.Count() - before);
   });
   doc.LoadFromStream(in);
+  sstool::MarkLoaded();
   names.SetOnReadItem(nullptr);
   book.SetOnReadDefinedNames(nullptr);
   std::size_t element = 0;

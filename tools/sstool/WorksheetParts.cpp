@@ -226,6 +226,7 @@ void RewriteWorksheet(TStream& in, TStream& out, const TXpgPErrors::TErrorEvent&
   TSheetJournal journal;
   journal.Bind(doc);
   doc.LoadFromStream(in);
+  sstool::MarkLoaded();
   journal.BindWrite(doc);
   doc.SaveToStream(out, typeid(xlsx::TCT_Worksheet));
 }

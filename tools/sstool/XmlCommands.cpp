@@ -2,6 +2,10 @@
 //   xml events [--general] FILE   one line per reader event (Parse, or ParseGeneral)
 //   xml chunk N FILE              the same stream, reading N bytes at a time
 //   xml write SCRIPT OUT          writes OUT through the XML writer from a script of calls
+//   xml copy IN OUT [--timing]    the reader parses IN into a list of events in memory, the
+//                                 writer writes them to OUT (the raw baseline of the element
+//                                 classes); --timing ends stderr with "read SECONDS" and
+//                                 "write SECONDS" (the parse, and the writing to memory)
 // Event lines are TAB-separated fields, each escaped (\\ \t \r \n):
 //   start QNAME [NAME=VALUE]... [#text=TEXT]    a start or empty-element tag; #text when it has
 //   text end QNAME | pi TARGET | comment BODY
@@ -12,8 +16,12 @@
 #include "spreadsheet/runtime/xpgPXML.h"
 #include "tools/common/ToolCommands.h"
 
+#include "tools/sstool/PartKinds.h"
+
+#include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -163,6 +171,107 @@ int WriteFromScript(const std::string& scriptName, const std::string& outName) {
   return 0;
 }
 
+// The events of a document as flat records over one text arena: a start tag with its
+// attributes and the text after it, or an end tag.
+class TEventList : public TXpgReadXML {
+ public:
+  struct TText {
+    std::uint32_t Offset, Length;
+  };
+  struct TEvent {
+    bool Start;
+    bool HasText;
+    TText Name, Text;
+    std::uint32_t FirstAttribute, AttributeCount;
+  };
+
+  void BeginTag() override {
+    TEvent event{true,
+                 HasText(),
+                 Put(GetQName()),
+                 {},
+                 static_cast<std::uint32_t>(FAttributes.size() / 2),
+                 static_cast<std::uint32_t>(Attributes().Count())};
+    for (int i = 0; i < Attributes().Count(); ++i) {
+      FAttributes.push_back(Put(Attributes().GetAttributes(i)));
+      FAttributes.push_back(Put(Attributes().GetValues(i)));
+    }
+    if (event.HasText) event.Text = Put(GetText());
+    FEvents.push_back(event);
+  }
+  void EndTag() override { FEvents.push_back(TEvent{false, false, {}, {}, 0, 0}); }
+
+  // Room for a document of that many bytes, so that the lists do not move while it is read.
+  void Reserve(std::size_t bytes) {
+    FArena.reserve(bytes);
+    FEvents.reserve(bytes / 16);
+    FAttributes.reserve(bytes / 16);
+  }
+
+  void Write(ssruntime::TXpgWriteXML& writer) const {
+    for (std::size_t i = 0; i < FEvents.size(); ++i) {
+      const TEvent& event = FEvents[i];
+      if (!event.Start) {
+        writer.EndElement();
+        continue;
+      }
+      for (std::uint32_t a = 0; a < event.AttributeCount; ++a)
+        writer.AddAttribute(Get(FAttributes[2 * (event.FirstAttribute + a)]),
+                            Get(FAttributes[2 * (event.FirstAttribute + a) + 1]));
+      const std::string_view name = Get(event.Name);
+      if (i + 1 < FEvents.size() && !FEvents[i + 1].Start) {
+        // Nothing inside but perhaps text: one element.
+        if (event.HasText) {
+          writer.SimpleTextElement(name, Get(event.Text));
+        } else {
+          writer.EmptyElement(name);
+        }
+        ++i;
+      } else if (event.HasText) {
+        writer.BeginElementWithText(name, Get(event.Text));
+      } else {
+        writer.BeginElement(name);
+      }
+    }
+  }
+
+ private:
+  TText Put(std::string_view text) {
+    TText at{static_cast<std::uint32_t>(FArena.size()), static_cast<std::uint32_t>(text.size())};
+    FArena.append(text);
+    return at;
+  }
+  std::string_view Get(TText at) const {
+    return std::string_view(FArena).substr(at.Offset, at.Length);
+  }
+
+  std::string FArena;
+  std::vector<TText> FAttributes;  // name and value of each attribute, in turn
+  std::vector<TEvent> FEvents;
+};
+
+int CopyEvents(const std::vector<std::string>& args) {
+  tools::RequireArgs(args, 3, 4);
+  const bool timing = args.size() == 4;
+  if (timing && args[3] != "--timing") throw tools::EUsage{"unknown option '" + args[3] + "'"};
+  ssruntime::TMemoryStream in;
+  in.LoadFromFile(args[1]);
+  sstool::TPhaseClock clock;
+  TEventList events;
+  events.Reserve(static_cast<std::size_t>(in.Size()));
+  (void)events.Parse(in);
+  clock.Mark();
+  ssruntime::TMemoryStream out;
+  ssruntime::TXpgWriteXML writer;
+  writer.BeginWrite(out);
+  events.Write(writer);
+  writer.Flush();
+  clock.Mark();
+  out.SaveToFile(args[2]);
+  if (timing) clock.Report(std::cerr);
+  return 0;
+}
+
 int RunXml(const std::vector<std::string>& args) {
   if (args.empty()) throw tools::EUsage{"missing subcommand"};
   try {
@@ -184,6 +293,7 @@ int RunXml(const std::vector<std::string>& args) {
       if (chunkSize == 0) throw tools::EUsage{"chunk size must be at least 1"};
       return PrintEvents(args[2], false, chunkSize);
     }
+    if (args[0] == "copy") return CopyEvents(args);
     if (args[0] == "write") {
       tools::RequireArgs(args, 3, 3);
       return WriteFromScript(args[1], args[2]);
@@ -197,6 +307,9 @@ int RunXml(const std::vector<std::string>& args) {
 }
 
 const bool registered = tools::RegisterCommand(
-    {"xml", "xml events [--general] FILE | xml chunk N FILE | xml write SCRIPT OUT", RunXml});
+    {"xml",
+     "xml events [--general] FILE | xml chunk N FILE | xml write SCRIPT OUT | "
+     "xml copy IN OUT [--timing]",
+     RunXml});
 
 }  // namespace

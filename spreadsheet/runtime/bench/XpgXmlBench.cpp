@@ -2,33 +2,11 @@
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/xpgPXML.h"
 
+#include "spreadsheet/runtime/bench/AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
-
-namespace {
-
-std::atomic<std::size_t> gAllocations{0};
-
-}  // namespace
-
-// Counts heap allocations, to show that the reader allocates nothing per tag. g++ does not
-// see that these replace the global operators and takes free() for a mismatch with new.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  ++gAllocations;
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-  std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-  std::free(memory);
-}
 
 namespace {
 

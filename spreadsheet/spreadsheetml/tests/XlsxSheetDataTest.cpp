@@ -433,6 +433,13 @@ TEST(XlsxSheetHead, FilledByTheWriterAndClearedForTheNextSheet) {
             R"(</sheetViews><sheetFormatPr defaultRowHeight="15"/><sheetData></sheetData>)");
   sheet.Clear();
   EXPECT_EQ(Body(doc), "<sheetData></sheetData>");
+
+  // The reader takes properties and views only when they stood in the input.
+  ssruntime::XpgLoadDoc(doc, Sheet(R"(<sheetViews><sheetView workbookViewId="0"/></sheetViews>)"));
+  EXPECT_TRUE(sheet.SheetViews().Available());
+  EXPECT_FALSE(sheet.SheetPr().Available());
+  sheet.Clear();
+  EXPECT_FALSE(sheet.SheetViews().Available());
 }
 
 }  // namespace

@@ -135,6 +135,14 @@ def normalise(element):
     return (name, sorted(attributes.items()), text, children)
 
 
+def raw_tree(element):
+    """The tree as read, line breaks between tags aside (the writer puts one after each tag)."""
+    def kept(text):
+        return text if text and text.strip("\r\n") else ""
+    return (element.tag, sorted(element.attrib.items()), kept(element.text),
+            [raw_tree(child) for child in element], kept(element.tail))
+
+
 def first_difference(a, b, path=""):
     """Where two normalised trees first differ, for the failure message."""
     if a is None or b is None or a[0] != b[0]:
@@ -172,6 +180,19 @@ def rewrite_part(kind, data, work, name):
         out = f.read()
     expected, actual = normalise(ET.fromstring(data)), normalise(ET.fromstring(out))
     assert expected == actual, (name, first_difference(expected, actual))
+    # The raw baseline copies the part through the reader's events and the writer unchanged;
+    # with --timing both commands end stderr with the two phases.
+    copied = subprocess.run([SSTOOL, "xml", "copy", part_in, part_out, "--timing"],
+                            capture_output=True, text=True)
+    assert copied.returncode == 0, (name, copied.stderr)
+    with open(part_out, "rb") as f:
+        assert raw_tree(ET.fromstring(f.read())) == raw_tree(ET.fromstring(data)), name
+    timed = subprocess.run([SSTOOL, "part", kind, part_in, part_out, "--timing"],
+                           capture_output=True, text=True)
+    for result in (copied, timed):
+        phases = result.stderr.splitlines()[-2:]
+        assert [line.split()[0] for line in phases] == ["read", "write"], result.stderr
+        assert all(float(line.split()[1]) >= 0 for line in phases), result.stderr
     # The rewritten part rewrites to itself, without a report.
     again = subprocess.run([SSTOOL, "part", kind, part_out, part_in], capture_output=True)
     assert again.returncode == 0 and again.stderr == b"", (name, again.stderr)

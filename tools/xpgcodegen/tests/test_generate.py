@@ -56,6 +56,8 @@ def check_errors(folder):
         ('[[class]]\nname = "CT_A"\nchild = [{xml = "c", type = "CT_A", occurs = "stream", '
          'doc_events = "Col"}]\n', 3, "doc_events needs a [document]"),
         ('[[class]]\nname = "CT_A"\nchild = [{occurs = "hook"}]\n', 3, "a hook child names"),
+        ('[[class]]\nname = "CT_A"\nattr = [{xml = "s", type = "list:uint", initial = ["1"]}]\n', 3,
+         "a list's initial is a list of strings"),
         ('[[class]]\nname = "CT_A"\nhook_write_elements = "W"\nreplace_write_elements = "R"\n', 1,
          "exclude each other"),
         ('[[class]]\nname = "CT_A"\nchild = [{xml = "l", type = "CT_A", occurs = "list", '
