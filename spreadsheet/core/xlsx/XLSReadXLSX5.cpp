@@ -171,8 +171,12 @@ void TXLSReadXLSX::ReadStyles() {
   if (stream == nullptr) return;
   xlsx::TXPGDocXLSX doc;
   doc.Errors().SetOnError(
-      [this](ssruntime::TXpgPErrors& errors) { OnXmlError(errors.LastMessage(), false); });
+      [this](ssruntime::TXpgPErrors& errors) { OnXmlError(errors.LastMessage(), true); });
   doc.LoadFromStream(*stream);
+  // Gradient fills are not kept by the style sheet yet.
+  for (int index = 0; index < doc.GetStyleSheet().Fills().Fill().Count(); ++index)
+    if (doc.GetStyleSheet().Fills().Fill().GetItems(index).GradientFill().Available())
+      NoteNotWritable("gradientFill");
   ReadStyleSheet(doc.GetStyleSheet(), FManager.GetStyleSheet(),
                  [this](const std::string& what) { Skip(what); });
 }
@@ -361,6 +365,16 @@ void TXLSReadXLSX::ReadCell(xlsx::TCT_Cell& cell) {
   // as a formula of that cell). The other cells of a shared or array formula and data tables
   // keep their values.
   const bool hasFormula = cell.F().Available() && !cell.F().FText.empty();
+  // Only normal formulas are stored as such: the other cells of a shared formula, array
+  // formulas and data tables would be written back as plain values.
+  if (cell.F().Available()) {
+    if (cell.F().FT == xlsx::kST_CellFormulaType_shared)
+      NoteNotWritable("shared formula");
+    else if (cell.F().FT == xlsx::kST_CellFormulaType_array)
+      NoteNotWritable("array formula");
+    else if (cell.F().FT == xlsx::kST_CellFormulaType_dataTable)
+      NoteNotWritable("data table");
+  }
   const std::string where = ssruntime::ColRowToRefStr(col, row);
   double number = 0;
   if (hasFormula) {

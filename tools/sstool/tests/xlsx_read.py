@@ -240,6 +240,52 @@ def check_edited_packages(folder, source):
     assert cells["D2"]["value"] == 45351.5 - 1462, cells["D2"]
 
 
+def content_type(package, name):
+    """The content type [Content_Types].xml gives a part: its Override, else its Default."""
+    text = package.read("[Content_Types].xml").decode()
+    found = re.search(r'<Override[^>]*PartName="/%s"[^>]*/>' % re.escape(name), text)
+    if found:
+        return re.search(r'ContentType="([^"]*)"', found.group(0)).group(1)
+    ext = name.rsplit(".", 1)[-1]
+    found = re.search(r'<Default[^>]*Extension="%s"[^>]*/>' % re.escape(ext), text)
+    return re.search(r'ContentType="([^"]*)"', found.group(0)).group(1) if found else None
+
+
+def check_kept_parts(folder, source):
+    """Parts nobody reads come back byte for byte with their relationship and content type, a
+    type given by a Default entry of the read package included."""
+    path = os.path.join(folder, "kept.xlsx")
+    extra = {"customXml/item1.xml": b'<root xmlns="urn:x">kept</root>',
+             "xl/extra/data.dat": bytes(range(256))}
+    with zipfile.ZipFile(source) as zin, zipfile.ZipFile(path, "w") as zout:
+        for item in zin.infolist():
+            data = zin.read(item.filename)
+            if item.filename == "[Content_Types].xml":
+                data = data.replace(b"<Default ", b'<Default Extension="dat" '
+                                    b'ContentType="application/x-kept-data"/><Default ', 1)
+            if item.filename == "_rels/.rels":
+                data = data.replace(b"</Relationships>", b'<Relationship Id="rIdC" Type="http:'
+                                    b'//schemas.openxmlformats.org/officeDocument/2006/'
+                                    b'relationships/customXml" Target="customXml/item1.xml"/>'
+                                    b"</Relationships>")
+            if item.filename == "xl/_rels/workbook.xml.rels":
+                data = data.replace(b"</Relationships>", b'<Relationship Id="rIdD" Type="urn:'
+                                    b'kept-data" Target="extra/data.dat"/></Relationships>')
+            zout.writestr(item, data)
+        for name, data in extra.items():
+            zout.writestr(name, data)
+    out = os.path.join(folder, "kept-out.xlsx")
+    run("xlsx", "roundtrip", path, out)
+    with zipfile.ZipFile(out) as package:
+        for name, data in extra.items():
+            assert package.read(name) == data, name
+        assert content_type(package, "xl/extra/data.dat") == "application/x-kept-data"
+        assert content_type(package, "customXml/item1.xml") == "application/xml"
+        assert b'Target="extra/data.dat"' in package.read("xl/_rels/workbook.xml.rels")
+        assert b'Target="customXml/item1.xml"' in package.read("_rels/.rels")
+    assert openpyxl.load_workbook(out).sheetnames == ["First", "Empty", "Third"]
+
+
 def check_failures(folder):
     cases = {
         "missing.xlsx": None,
@@ -269,11 +315,17 @@ def check_not_writable(folder, source):
                          '<cfRule type="cellIs" priority="1" operator="equal"><formula>1</formula>'
                          "</cfRule></conditionalFormatting>", 1)
 
+    def with_shared(x):
+        return x.replace("</sheetData>", '<row r="20"><c r="A20"><f t="shared" ref="A20:A21" '
+                         'si="0">B1*2</f><v>3</v></c></row><row r="21"><c r="A21"><f t="shared" '
+                         'si="0"/><v>3</v></c></row></sheetData>', 1)
+
     for name, change, what in (("link", with_link, "hyperlink"),
-                               ("cf", with_cf, "conditionalFormatting")):
+                               ("cf", with_cf, "conditionalFormatting"),
+                               ("shared", with_shared, "shared formula")):
         path = os.path.join(folder, name + ".xlsx")
         rewrite_part(source, path, "xl/worksheets/sheet1.xml", change)
-        assert run("xlsx", "sheets", path).stdout.splitlines()[0] == "First\t3"
+        assert run("xlsx", "sheets", path).stdout.splitlines()[0].startswith("First\t")
         out = os.path.join(folder, name + "-out.xlsx")
         result = run("xlsx", "roundtrip", path, out, expect=2)
         assert "can not be written back yet" in result.stderr and what in result.stderr, \
@@ -288,6 +340,7 @@ def main():
         ours = check_roundtrip(folder, source)
         check_edited_packages(folder, ours)
         check_failures(folder)
+        check_kept_parts(folder, source)
         check_not_writable(folder, source)
         check_other_makers(folder, source)
     finally:
