@@ -3,13 +3,17 @@
 #include "conversion/EConversion.h"
 #include "conversion/UConvertSession.h"
 #include "conversion/UConvertTypeOptions.h"
+#include "conversion/UFileSourceOptions.h"
 
 #include "foundation/UDataTypeUtil.h"
 #include "foundation/UExceptionStat.h"
+#include "foundation/UFileUtil.h"
 #include "foundation/ULog.h"
 #include "foundation/UTextUtil.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 namespace conversion {
 
@@ -30,10 +34,38 @@ void TConvertSessionExecutor::SetSession(TConvertSession* session) {
 }
 
 bool TConvertSessionExecutor::Execute() {
+  SaveRecentSession();
   const bool succeeded = ExecuteRun();
   // A window run that logged error lines offers the exception report once.
   foundation::TExceptionStat::ReportIfErrors("Convert Has Exception.");
   return succeeded;
+}
+
+// A window run leaves a copy of its session, "recent.<ext>", in the application-data folder:
+// the session as it ran, even when the user never saves it. It never fails the run.
+void TConvertSessionExecutor::SaveRecentSession() {
+  if (FSession == nullptr || !TFileSourceOptions::IsGUIMode()) return;
+  std::string path;
+  try {
+    path = foundation::GetAppDataDir("Brannoch") + "recent." + FSession->DefaultExt();
+  } catch (const std::exception& error) {
+    Global().Debug("Cannot create template session file: " + std::string(error.what()));
+    return;
+  }
+  const std::string error = foundation::TryCreateFile(path);
+  if (!error.empty()) {
+    Global().Debug("Cannot create template session file \"" + path + "\": " + error);
+    return;
+  }
+  try {
+    FSession->SaveModels(path);
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    Global().Debug(text.str());
+  } catch (const std::exception& failure) {
+    Global().Debug("Cannot dump session file: " + std::string(failure.what()));
+  }
 }
 
 bool TConvertSessionExecutor::ExecuteRun() {

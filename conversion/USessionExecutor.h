@@ -61,6 +61,7 @@ class TConvertSessionExecutor : public TSessionExecutor {
 
  private:
   bool ExecuteRun();
+  void SaveRecentSession();
   void ConvertItem(int index, std::vector<std::string>& failed,
                    std::vector<std::string>& succeeded);
   void FinishSharedOutput(std::vector<std::string>& failed, std::vector<std::string>& succeeded);

@@ -16,6 +16,13 @@
 
 namespace database {
 
+namespace {
+TDBLogon::TMessageHandler& MessageHandler() {
+  static TDBLogon::TMessageHandler handler;
+  return handler;
+}
+}  // namespace
+
 TDBLogon::TDBLogon(std::string engineKey)
     : FEngineKey(std::move(engineKey)),
       FConnection(TDBObjectFactory::CreateConnection(FEngineKey)),
@@ -133,8 +140,13 @@ bool TDBLogon::EnsureConnected() {
     FConnection->Connect();
   } catch (const std::exception& error) {
     foundation::TLog::Global().Error(error.what());
+    if (MessageHandler()) MessageHandler()(error.what());
   }
   return FConnection->Connected();
+}
+
+void TDBLogon::SetMessageHandler(TMessageHandler handler) {
+  MessageHandler() = std::move(handler);
 }
 
 std::string TDBLogon::GetConnectionText() const {

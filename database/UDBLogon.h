@@ -6,6 +6,7 @@
 
 #include "foundation/URttiUtil.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,8 +46,12 @@ class TDBLogon : public foundation::TObject {
   void Logoff();
   bool IsConnected() const;
   // Runs the dialect's probe; when it fails, disconnects (ignoring errors) and connects again.
-  // Returns whether the connection is open; never throws (a failed reconnect is logged).
+  // Returns whether the connection is open; never throws (a failed reconnect is logged and
+  // shown through the message handler).
   bool EnsureConnected();
+  // Shows a failed reconnect to the user; installed by the window layer (none: logged only).
+  using TMessageHandler = std::function<void(const std::string& text)>;
+  static void SetMessageHandler(TMessageHandler handler);
   // The option's display text of the connection.
   std::string GetConnectionText() const;
 

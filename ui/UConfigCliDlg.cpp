@@ -78,7 +78,7 @@ void TConfigCliDlg::LoadFolder() {
 bool TConfigCliDlg::Execute() {
   FSaved = false;
   LoadFolder();
-  exec();
+  Dialogs().Exec(*this);
   return FSaved;
 }
 

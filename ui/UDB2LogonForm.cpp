@@ -211,7 +211,7 @@ void TDB2LogonWindow::SetBusyCursor(bool busy) {
 }
 
 void TDB2LogonWindow::ShowModal() {
-  exec();
+  Dialogs().Exec(*this);
 }
 
 void TDB2LogonWindow::CloseForm() {

@@ -1,5 +1,6 @@
 #include "ui/UDialogFactory.h"
 
+#include "ui/UDialogs.h"
 #include "ui/UInfoDialogs.h"
 #include "ui/UNotifyUpdateDlg.h"
 #include "ui/UStartTaskDlg.h"
@@ -10,12 +11,12 @@ namespace ui {
 
 void TDialogFactory::ShowAbout(QWidget* parent) {
   TAboutBox box(parent, "Brannoch", MakerNotice(), {}, {}, {});
-  box.exec();
+  Dialogs().Exec(box);
 }
 
 void TDialogFactory::ShowStartTask(QWidget* parent, IStartTaskCommands& commands) {
   TStartTaskDlg dialog(parent, commands);
-  dialog.exec();
+  Dialogs().Exec(dialog);
 }
 
 void TDialogFactory::ShowStartTaskOnce(QWidget* parent, IStartTaskCommands& commands) {

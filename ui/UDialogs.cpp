@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 namespace ui {
@@ -93,6 +96,30 @@ std::unique_ptr<IDialogs>& Current() {
 }
 
 }  // namespace
+
+int IDialogs::Exec(QDialog& dialog) {
+  return dialog.exec();
+}
+
+int TScriptedDialogs::Exec(QDialog& dialog) {
+  if (auto queued = TakeQueued()) {
+    const TAnswer answer = queued->Answer;
+    QTimer::singleShot(0, &dialog, [&dialog, answer] {
+      if (answer == TAnswer::Cancel || answer == TAnswer::No) {
+        dialog.reject();
+        return;
+      }
+      for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (button->isDefault() && button->isVisible() && button->isEnabled()) {
+          button->click();
+          return;
+        }
+      }
+      dialog.accept();
+    });
+  }
+  return dialog.exec();
+}
 
 IDialogs& Dialogs() {
   if (!Current()) Current() = std::make_unique<TQtDialogs>();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+class QDialog;
 class QWidget;
 
 namespace ui {
@@ -39,6 +40,8 @@ class IDialogs {
   virtual void ShellOpen(const std::string& target) = 0;
   virtual void SetClipboardText(const std::string& text) = 0;
   virtual std::string ClipboardText() = 0;
+  // Shows a modal window until it closes; answers its result (QDialog::Accepted or Rejected).
+  virtual int Exec(QDialog& dialog);
 };
 
 IDialogs& Dialogs();
@@ -76,6 +79,9 @@ class TScriptedDialogs : public IDialogs {
   std::optional<std::string> Folder(QWidget* parent, const std::string& caption,
                                     const std::string& initial) override;
   void ShellOpen(const std::string& target) override;
+  // A queued answer closes the window once it is shown: OK and Yes press its default button
+  // (its checks still run, so it may stay open), Cancel and No close it as Escape does.
+  int Exec(QDialog& dialog) override;
   void SetClipboardText(const std::string& text) override { FClipboard = text; }
   std::string ClipboardText() override { return FClipboard; }
 

@@ -206,7 +206,7 @@ void ShowHtml(const std::string& html, bool maximized) {
   layout->addWidget(browser);
   form.resize(800, 600);
   if (maximized) form.setWindowState(Qt::WindowMaximized);
-  form.exec();
+  Dialogs().Exec(form);
 }
 
 void ShowExceptionReport(const std::string& message) {
@@ -217,7 +217,7 @@ void ShowExceptionReport(const std::string& message) {
   std::string answer;
   {
     TExceptionReportDlg dialog(ActiveOrTopWindow(), message, screenshot);
-    dialog.exec();
+    Dialogs().Exec(dialog);
     keyword = dialog.Fields().Get("keyword");
     answer = dialog.Answer();
   }

@@ -2,12 +2,15 @@
 
 #include "ui/EUi.h"
 #include "ui/UControls.h"
+#include "ui/UConvertSessionSaveLoadAgent.h"
 #include "ui/UDialogs.h"
+#include "ui/UFileViewerForm.h"
 #include "ui/UGuard.h"
 #include "ui/USessionSaveDlg.h"
 #include "ui/UWizardLauncher.h"
 
-#include "app/UBatchFileCreator.h"
+#include "app/UAppSettings.h"
+#include "app/UDBConvertApp.h"
 #include "conversion/UConvertSession.h"
 #include "conversion/UConvertStatus.h"
 #include "conversion/UConvertTypeOptions.h"
@@ -21,6 +24,8 @@
 #include "conversion/USessionObjectFactory.h"
 #include "conversion/USourceOptions.h"
 #include "conversion/UTableSourceOptions.h"
+#include "database/UDBLogon.h"
+#include "database/UDBObjectFactory.h"
 #include "exporters/UJsonExportOptions.h"
 #include "exporters/USqlExportOptions.h"
 #include "exporters/UTxtExportOptions.h"
@@ -28,10 +33,12 @@
 #include "foundation/UDataTypeUtil.h"
 #include "foundation/UFileUtil.h"
 #include "foundation/ULog.h"
+#include "foundation/USystemUtil.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -259,6 +266,21 @@ class TOneItemSourceController : public TSourceSetController {
 
 class TFileDestController : public TDestSetController {
  public:
+  // The last delimiter and quote of a text page outlive the wizard, per user.
+  ~TFileDestController() override {
+    try {
+      if (FDelimiter != nullptr && !FDelimiter->currentText().isEmpty())
+        foundation::WriteUserRegString(app::kProductRegKey, "Delimiter",
+                                       Text(FDelimiter->currentText()));
+      if (FQuote != nullptr && !FQuote->currentText().isEmpty())
+        foundation::WriteUserRegString(app::kProductRegKey, "QuotedBy",
+                                       Text(FQuote->currentText()));
+    } catch (const std::exception& error) {
+      foundation::TLog::Global().Error("Can not remember the text page's delimiter: " +
+                                       std::string(error.what()));
+    }
+  }
+
   conversion::TFileDestOptions& Dest() const {
     return static_cast<conversion::TFileDestOptions&>(
         static_cast<conversion::TDestSetOptions*>(Model())->DestOptions());
@@ -276,14 +298,11 @@ class TFileDestController : public TDestSetController {
     FType = Dest().DestType();
     if (Dest().FileOptions().Encoding().empty()) Dest().FileOptions().SetEncoding("UTF-8");
     if (FType == "Txt" || FType == "Csv" || FType == "Tsv") {
-      FDelimiter = page.Control<QComboBox>("cbbDelimiter");
-      FQuote = page.Control<QComboBox>("cbbQuote");
-      FHeader = page.Control<QCheckBox>("chkHeader");
-      FReplaceCRLF = page.Control<QCheckBox>("chkReplaceCRLF");
+      InitTextControls(page);
       auto& txt = static_cast<exporters::TTxtExportOptions&>(Dest().ExportOptions());
-      // A new session takes the page's delimiter for its mode.
+      // A new session takes the page's delimiter and quote.
       if (txt.Delimiter().empty()) txt.SetDelimiter(Text(FDelimiter->currentText()));
-      if (txt.QuotedBy().empty()) txt.SetQuotedBy("\"");
+      if (txt.QuotedBy().empty()) txt.SetQuotedBy(Text(FQuote->currentText()));
       if (txt.FileExt().empty()) txt.SetFileExt(Text(FFile->property("defaultExt").toString()));
     } else if (FType == "Xml") {
       FRootName = page.Control<QLineEdit>("edtRootName");
@@ -301,6 +320,16 @@ class TFileDestController : public TDestSetController {
       FTableName = page.Control<QLineEdit>("edtTable");
       FMode = page.Control<QComboBox>("cbbMode");
       FUpdateKey = page.Control<QLineEdit>("edtUpdateKey");
+      FKeyLabel = page.Control<QLabel>("lblUpdateKey");
+      FFields = page.Control<QTableWidget>("grdFields");
+      // The page's grid lets the destination names be edited, so the key is typed; the key
+      // list (cbbUpdateKey) stays hidden.
+      page.Control<QComboBox>("cbbUpdateKey")->hide();
+      QObject::connect(FDBType, &QComboBox::activated, FDBType,
+                       Guarded([this](int) { DBTypeChanged(); }));
+      QObject::connect(FMode, &QComboBox::activated, FMode,
+                       Guarded([this](int) { ModeChanged(); }));
+      ModeChanged();
       auto& sql = static_cast<exporters::TSqlExportOptions&>(Dest().ExportOptions());
       if (sql.DestMode().empty()) sql.SetDestMode("Insert");
     }
@@ -310,6 +339,35 @@ class TFileDestController : public TDestSetController {
       SetDefaultFileName("query");
       Dest().FileOptions().SetDestFile(Text(FFile->text()));
     }
+  }
+
+  // The text page's controls: a plain text page ("|") starts with the user's last delimiter,
+  // every text page with the user's last quote; "..." adds a delimiter or quote of one's own.
+  void InitTextControls(TPagePackage& page) {
+    FDelimiter = page.Control<QComboBox>("cbbDelimiter");
+    FQuote = page.Control<QComboBox>("cbbQuote");
+    FHeader = page.Control<QCheckBox>("chkHeader");
+    FReplaceCRLF = page.Control<QCheckBox>("chkReplaceCRLF");
+    if (FDelimiter->currentText() == "|") {
+      const std::string last = foundation::ReadUserRegString(app::kProductRegKey, "Delimiter");
+      if (!last.empty()) FDelimiter->setCurrentText(Q(last));
+    }
+    const std::string quote = foundation::ReadUserRegString(app::kProductRegKey, "QuotedBy");
+    if (!quote.empty()) FQuote->setCurrentText(Q(quote));
+    ConnectCustomButton(page.Control<QPushButton>("btnDelimiterCustom"), FDelimiter,
+                        "Custom Delimiter", "Delimiter");
+    ConnectCustomButton(page.Control<QPushButton>("btnQuoteCustom"), FQuote, "Custom Quote",
+                        "Quote");
+  }
+
+  static void ConnectCustomButton(QPushButton* button, QComboBox* combo, const char* caption,
+                                  const char* prompt) {
+    QObject::connect(button, &QPushButton::clicked, combo, Guarded([combo, caption, prompt] {
+                       const auto text = Dialogs().Input(combo->window(), caption, prompt, "");
+                       if (!text || text->empty()) return;
+                       if (combo->findText(Q(*text)) < 0) combo->addItem(Q(*text));
+                       combo->setCurrentIndex(combo->findText(Q(*text)));
+                     }));
   }
 
   void UpdateView() override {
@@ -335,8 +393,10 @@ class TFileDestController : public TDestSetController {
     } else if (FDBType != nullptr) {
       auto& sql = static_cast<exporters::TSqlExportOptions&>(options);
       SelectComboText(FDBType, sql.DestDBType());
+      DBTypeChanged();
       FTableName->setText(Q(sql.DestTable()));
       SelectComboText(FMode, sql.DestMode());
+      ModeChanged();
       FUpdateKey->setText(Q(sql.DestUpdateKey()));
     }
     View()->EnableEvents();
@@ -386,7 +446,51 @@ class TFileDestController : public TDestSetController {
       FFile->setFocus();
       return false;
     }
-    return true;
+    return FDBType == nullptr || ValidateSql();
+  }
+
+  // Access and DBF scripts have no upsert statement.
+  void DBTypeChanged() {
+    const QString engine = FDBType->currentText().toLower();
+    const int upsert = FMode->findText("Upsert");
+    if (engine == "access" || engine == "dbf") {
+      if (upsert >= 0) FMode->removeItem(upsert);
+      ShowKeyControls(false);
+    } else if (upsert < 0) {
+      FMode->addItem("Upsert");
+    }
+  }
+
+  // Update and upsert statements need the key column.
+  void ModeChanged() {
+    const QString mode = FMode->currentText().toLower();
+    ShowKeyControls(mode == "update" || mode == "upsert");
+  }
+
+  void ShowKeyControls(bool shown) {
+    FKeyLabel->setVisible(shown);
+    FUpdateKey->setVisible(shown);
+  }
+
+  bool ValidateSql() {
+    auto refuse = [](QWidget* control, const std::string& text) {
+      Dialogs().Message(control->window(), text);
+      control->setFocus();
+      return false;
+    };
+    if (FDBType->currentText().isEmpty()) return refuse(FDBType, "Choice DB Type");
+    if (FTableName->text().isEmpty()) return refuse(FTableName, "Input Table Name");
+    const QString mode = FMode->currentText().toLower();
+    if (mode != "update" && mode != "upsert") return true;
+    if (FUpdateKey->text().isEmpty()) return refuse(FUpdateKey, "Input Update Key");
+    for (int row = 0; row < FFields->rowCount(); ++row) {
+      const QTableWidgetItem* include = FFields->item(row, 0);
+      const QTableWidgetItem* dest = FFields->item(row, 2);
+      if (include != nullptr && dest != nullptr && include->checkState() == Qt::Checked &&
+          dest->text() == FUpdateKey->text())
+        return true;
+    }
+    return refuse(FUpdateKey, "The update key Must in selected Destination Columns");
   }
 
   void SourceChanged() override {
@@ -396,12 +500,19 @@ class TFileDestController : public TDestSetController {
     SetDefaultFileName(item);
     Dest().FileOptions().SetDestFile(Text(FFile->text()));
     Dest().ExportOptions().SetDefaultNames(item);
+    // A new table name starts over with plain inserts.
+    if (FDBType != nullptr)
+      static_cast<exporters::TSqlExportOptions&>(Dest().ExportOptions()).SetDestMode("Insert");
     UpdateView();
   }
 
+  // HTML opens in the desktop's browser; every other output in the file viewer.
   void ViewOutput() override {
     const std::string file = Dest().GetDestFile();
-    Dialogs().ShellOpen(file);
+    if (FType == "Html" || FType == "Excel")
+      Dialogs().ShellOpen(file);
+    else
+      TFileViewerForm::ShowFile(QApplication::activeWindow(), file);
   }
 
   // Folder of the current name (else the documents folder) + the cleaned item name + the page's
@@ -439,6 +550,8 @@ class TFileDestController : public TDestSetController {
   QLineEdit* FTableName = nullptr;
   QComboBox* FMode = nullptr;
   QLineEdit* FUpdateKey = nullptr;
+  QLabel* FKeyLabel = nullptr;
+  QTableWidget* FFields = nullptr;
 };
 
 // ---- field map: which source columns go out, under which names ----
@@ -605,10 +718,17 @@ class TMiscController : public TDataConvertController {
     // A chosen log file must be writable; the test appends nothing and empties nothing.
     QObject::connect(FLog, &QLineEdit::editingFinished, FLog,
                      Guarded([this] { LogFileChanged(); }));
+    // A new session logs into today's file in the application-data folder; a loaded session's
+    // own log file replaces it.
+    if (Misc().LogFile().empty())
+      Misc().SetLogFile(foundation::GetAppDataDir("Brannoch") +
+                        Text(QDate::currentDate().toString("yyyyMMdd")) + ".log");
   }
+  // The log file shown is tried at once (an existing log keeps its lines).
   void UpdateView() override {
     FErrors->setValue(Misc().ErrorsToAllow());
     FLog->setText(Q(Misc().LogFile()));
+    LogFileChanged();
   }
   void UpdateModel() override {
     Misc().SetErrorsToAllow(FErrors->value());
@@ -690,12 +810,27 @@ class TExecuteController : public TConvertSessionExecuteController {
     FSession = session;
     FExecutor->SetSession(session);
   }
+  // A dead connection is reopened first; when that fails the logon has said why and nothing
+  // runs.
   void Run() override {
+    if (!CheckLogons()) return;
     FOutputer.SetLogFile(FSession->MiscOptions().LogFile());
     FOutputer.Clear();
     FOutputer.Output("Converting...");
     FExecutor->Execute();
   }
+  static bool CheckLogons() {
+    if (!app::TApp::HasInstance()) return true;
+    auto* application = dynamic_cast<app::TDBConvertApp*>(&app::TApp::Instance());
+    if (application == nullptr) return true;
+    bool connected = true;
+    if (database::TDBObjectFactory* source = application->SourceDBFactory())
+      connected = source->GetLogon().EnsureConnected() && connected;
+    if (database::TDBObjectFactory* target = application->TargetDBFactory())
+      connected = target->GetLogon().EnsureConnected() && connected;
+    return connected;
+  }
+
   void Stop() override {
     FExecutor->Stop();
     if (QWidget* window = FView == nullptr ? nullptr : FView->window())
@@ -890,6 +1025,9 @@ TConvertWizard::TConvertWizard(const conversion::TConvertTypeOptions& options, Q
   FViewConfiguration =
       std::make_unique<TConvertSessionViewConfiguration>(*FSession, *FPackages, *FPartFactory);
   FViewConfiguration->LoadAllViews();
+  FAgent = std::make_unique<TConvertSessionSaveLoadAgent>(
+      *FSession, FViewConfiguration->FormMapper(), WindowSessionManager());
+  FAgent->SetMessageParent(FRunPage);
   // A new table export writes the column names first.
   if (sourceType == "Table") {
     if (auto* header = FDestPage->findChild<QCheckBox*>("chkHeader")) header->setChecked(true);
@@ -903,6 +1041,7 @@ TConvertWizard::TConvertWizard(const conversion::TConvertTypeOptions& options, Q
 }
 
 TConvertWizard::~TConvertWizard() {
+  FAgent.reset();
   FViewConfiguration.reset();
   FPackages.reset();
   FSession.reset();
@@ -919,9 +1058,7 @@ void TConvertWizard::Execute() {
 }
 
 void TConvertWizard::LoadSessionFile(const std::string& fileName) {
-  foundation::TLog::Global().Debug("Load session file: " + fileName);
-  FSession->LoadFromFile(fileName);
-  FViewConfiguration->LoadAllViews();
+  FAgent->Load(fileName);
   FSummaryPage->ShowSession(*FSession);
   ShowPage(FSummaryPage, nullptr);
   RunLoop();
@@ -985,33 +1122,11 @@ void TConvertWizard::RunConversion() {
 }
 
 bool TConvertWizard::SaveIfChanged() {
-  try {
-    FViewConfiguration->SaveAllViews();
-    app::TSessionManager* manager = WindowSessionManager();
-    if (manager == nullptr || !manager->ConfirmSave(*FSession)) return true;
-    if (!FViewConfiguration->ValidateAll()) return false;
-    return SaveSession(*manager);
-  } catch (const std::exception& error) {
-    // The wizard stays open, so the changed session is not lost without a word.
-    Dialogs().Message(FRunPage, error.what());
-    return false;
-  }
+  return FAgent->SaveIfChanged();
 }
 
 void TConvertWizard::Save() {
-  if (!FViewConfiguration->ValidateAll()) return;
-  FViewConfiguration->SaveAllViews();
-  if (app::TSessionManager* manager = WindowSessionManager()) SaveSession(*manager);
-}
-
-bool TConvertWizard::SaveSession(app::TSessionManager& manager) {
-  const bool saved = manager.SaveSession(*FSession);
-  const app::TSaveDialogResult& answer = WindowSessionSaveView().LastResult();
-  if (saved && answer.Saved && answer.MakeBatch &&
-      (manager.BatchFileCreator() == nullptr ||
-       manager.BatchFileCreator()->CreateDialog() == nullptr))
-    Dialogs().Message(FRunPage, "Create Batch File is not available yet.");
-  return saved;
+  FAgent->Save();
 }
 
 void InstallExportWizards() {

@@ -16,16 +16,14 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 
-namespace app {
-class TSessionManager;
-}
-
 namespace conversion {
 class TConvertSession;
 class TConvertTypeOptions;
 }  // namespace conversion
 
 namespace ui {
+
+class TConvertSessionSaveLoadAgent;
 
 // A part package bound to a whole page; its controller finds the controls by name.
 class TPagePackage : public TPartUIPackage {
@@ -94,10 +92,10 @@ class TConvertWizard {
   const std::vector<std::unique_ptr<TWizardDlg>>& Pages() const { return FPages; }
   const TStepList& Steps() const { return FSteps; }
   TConvertSessionViewConfiguration& ViewConfiguration() { return *FViewConfiguration; }
+  TConvertSessionSaveLoadAgent& Agent() { return *FAgent; }
 
  private:
   void ShowPage(TWizardDlg* page, TWizardDlg* hide);
-  bool SaveSession(app::TSessionManager& manager);
   void RunLoop();
 
   bool FClosing = false;
@@ -105,6 +103,7 @@ class TConvertWizard {
   std::unique_ptr<TConvertUIPackage> FPackages;
   std::unique_ptr<IViewPartFactory> FPartFactory;
   std::unique_ptr<TConvertSessionViewConfiguration> FViewConfiguration;
+  std::unique_ptr<TConvertSessionSaveLoadAgent> FAgent;
   TStepList FSteps;
   TWizardDlg* FSourcePage = nullptr;
   TWizardDlg* FDestPage = nullptr;

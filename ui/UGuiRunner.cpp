@@ -10,6 +10,7 @@
 
 #include "app/UAppSettings.h"
 #include "app/ULomberic.h"
+#include "database/UDBLogon.h"
 #include "database/UDBObjectFactory.h"
 #include "database/USSHConnection.h"
 #include "foundation/UExceptionStat.h"
@@ -79,6 +80,9 @@ void InstallWindowLayer() {
   RegisterDB2LogonWindow();
   InstallExportWizards();
   foundation::TExceptionStat::SetReporter(&ReportSafely);
+  // A connection that could not be reopened before a run says why.
+  database::TDBLogon::SetMessageHandler(
+      [](const std::string& text) { Dialogs().Message(QApplication::activeWindow(), text); });
   // An SSH server's unknown host key is accepted only when the user says so.
   database::TSSHConnection::SetHostKeyConfirmation([](const std::string& question) {
     return Dialogs().Question(QApplication::activeWindow(), question, TQuestionButtons::YesNo) ==
@@ -116,6 +120,7 @@ int RunWindowMode(app::TLomberic& application) {
   if (auto* factory = application.TargetDBFactory()) factory->GetLogon().FreeLogonForm();
   foundation::TExceptionStat::SetReporter({});
   database::TSSHConnection::SetHostKeyConfirmation({});
+  database::TDBLogon::SetMessageHandler({});
   return status;
 }
 

@@ -61,7 +61,7 @@ bool TTabRenameDlg::Execute(const QString& currentName) {
   FEdtNewName->setText(currentName);
   FEdtNewName->selectAll();
   FEdtNewName->setFocus();
-  return exec() == QDialog::Accepted;
+  return Dialogs().Exec(*this) == QDialog::Accepted;
 }
 
 QString TTabRenameDlg::NewName() const {
@@ -247,7 +247,7 @@ void TConvertFormManager::ShowTaskList() {
 void TConvertFormManager::ShowLog() {
   TLogViewerForm viewer(MainForm());
   viewer.LoadLog(foundation::TDebugHelper::GetLog());
-  viewer.exec();
+  Dialogs().Exec(viewer);
 }
 
 void TDBConvertFormManager::NewSqlWindow(const std::string&) {

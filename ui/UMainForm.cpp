@@ -158,7 +158,7 @@ void TMainForm::BuildMenus() {
   database->addSeparator();
   database->addAction(NewAction("DatabaseInformation1", "Database &Information", [this] {
     TDBInfoDlg dialog(this);
-    dialog.exec();
+    Dialogs().Exec(dialog);
   }));
 
   QMenu* tools = bar->addMenu("&Tools");

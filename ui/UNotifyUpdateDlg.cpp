@@ -153,14 +153,14 @@ void TNotifyUpdateDlg::ShowUpdateAvailable(const std::string& latestVersion) {
   FLblHeader->setText(Q("Updates are available for Brannoch, version " + latestVersion));
   FLblNotify->setText("Please download and install latest version from ");
   FLblLink->setText(Q(app::ProductPageUrl()));
-  exec();
+  Dialogs().Exec(*this);
 }
 
 void TNotifyUpdateDlg::ShowLatestVersion(const std::string& currentVersion) {
   FLblHeader->setText(Q("This is the latest version (" + currentVersion + ") of Brannoch"));
   FLblNotify->setText("You can see update news on this page: ");
   FLblLink->setText(Q(app::UpdateNewsUrl()));
-  exec();
+  Dialogs().Exec(*this);
 }
 
 void TNotifyUpdateDlg::NotifyUpdate() {

@@ -2,6 +2,7 @@
 
 #include "ui/EUi.h"
 #include "ui/UControls.h"
+#include "ui/UDialogs.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,7 +39,7 @@ TSelectDestFileTypeDlg::TSelectDestFileTypeDlg(QWidget* parent)
 
 bool TSelectDestFileTypeDlg::Execute() {
   FConfirmed = false;
-  exec();
+  Dialogs().Exec(*this);
   return FConfirmed;
 }
 

@@ -101,7 +101,7 @@ app::TSaveDialogResult TWindowSessionSaveView::ShowSaveDialog(
     const app::TSaveDialogRequest& request) {
   TSessionSaveDlg dialog(QApplication::activeWindow());
   dialog.SetRequest(request);
-  dialog.exec();
+  Dialogs().Exec(dialog);
   app::TSaveDialogResult result;
   result.Saved = dialog.Saved();
   result.MakeBatch = dialog.MakeBatch();

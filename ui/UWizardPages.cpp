@@ -123,7 +123,8 @@ void TWizardDlg::SetSteps(const TStepList& steps, int index) {
   FImage->clear();
   for (const auto& [caption, text] : steps) {
     auto* item = new QListWidgetItem(Q(caption + "\n  " + text), FImage);
-    item->setData(Qt::UserRole, Q(caption));
+    item->setData(kStepCaptionRole, Q(caption));
+    item->setData(kStepCommentRole, Q(text));
   }
   if (index >= 0 && index < static_cast<int>(steps.size())) {
     FImage->setCurrentRow(index);

@@ -28,6 +28,10 @@ namespace ui {
 // name = the step's caption, value = its text.
 using TStepList = std::vector<std::pair<std::string, std::string>>;
 
+// Where a step item of "wimg1" keeps its caption and its comment.
+constexpr int kStepCaptionRole = Qt::UserRole;
+constexpr int kStepCommentRole = Qt::UserRole + 1;
+
 class TWizardDlg : public QDialog {
  public:
   TWizardDlg(QWidget* parent, const char* formName, bool withNavigation = true);

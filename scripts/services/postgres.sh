@@ -90,6 +90,9 @@ CREATE ROLE db2limited LOGIN PASSWORD 'secret';
 CREATE DATABASE sample OWNER db2inst1;
 EOF
   fi
+  # A role whose tests change its own password (a logon that can no longer reconnect); made
+  # here too for clusters started before it existed.
+  superuser_sql -c "DO \$\$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'db2gone') THEN CREATE ROLE db2gone LOGIN PASSWORD 'secret'; END IF; END \$\$;"
   load_fixtures
   print_env
   [ "$started" -eq 1 ] && echo "export BRANNOCH_PG_STARTED=1"

@@ -3,6 +3,7 @@
 #include "UiScript.h"
 
 #include "ui/UControls.h"
+#include "ui/UWizardPages.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -81,6 +82,17 @@ void AddDetails(QWidget* widget, QJsonObject& entry) {
     for (int index = 0; index < list->count(); ++index) items.append(list->item(index)->text());
     entry["items"] = items;
     entry["current"] = list->currentRow();
+    // A wizard's step list: each step's caption, comment and whether it is the page's own.
+    if (list->count() > 0 && list->item(0)->data(ui::kStepCaptionRole).isValid()) {
+      QJsonArray steps;
+      for (int index = 0; index < list->count(); ++index) {
+        const QListWidgetItem* item = list->item(index);
+        steps.append(QJsonArray{item->data(ui::kStepCaptionRole).toString(),
+                                item->data(ui::kStepCommentRole).toString(),
+                                index == list->currentRow()});
+      }
+      entry["steps"] = steps;
+    }
   }
   if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
     QJsonArray items;

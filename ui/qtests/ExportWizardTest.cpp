@@ -1,7 +1,11 @@
 #include "UiTests.h"
 
+#include "ui/UConvertSessionSaveLoadAgent.h"
 #include "ui/UDialogs.h"
 #include "ui/UExportWizard.h"
+#include "ui/UFileViewerForm.h"
+
+#include "app/USessionManager.h"
 
 #include "conversion/UConvertSession.h"
 #include "conversion/UConvertTypeOptions.h"
@@ -13,13 +17,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSyntaxHighlighter>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,6 +43,22 @@ std::unique_ptr<ui::TConvertWizard> NewQueryWizard(const std::string& destType) 
   options->SetDestType(destType);
   return std::make_unique<ui::TConvertWizard>(*options, nullptr);
 }
+
+// The save question or the save dialog fails, as a full disk or a lost folder would.
+class TFailingSaveView : public app::ISessionSaveView {
+ public:
+  explicit TFailingSaveView(bool questionFails) : FQuestionFails(questionFails) {}
+  bool Confirm(const std::string&) override {
+    if (FQuestionFails) throw std::runtime_error("The question could not be asked");
+    return true;
+  }
+  app::TSaveDialogResult ShowSaveDialog(const app::TSaveDialogRequest&) override {
+    throw std::runtime_error("I/O error 28: No space left on device");
+  }
+
+ private:
+  bool FQuestionFails;
+};
 
 }  // namespace
 
@@ -109,6 +133,15 @@ void TExportWizardTest::pagesStepsAndValidationOfAQueryWizard() {
   // A new CSV page: comma, UTF-8, the query's file in the documents folder.
   QCOMPARE(pages[1]->findChild<QComboBox*>("cbbDelimiter")->currentText(), QString(","));
   QCOMPARE(pages[1]->findChild<QComboBox*>("cbbEncoding")->currentText(), QString("UTF-8"));
+  // "Word Wrap" wraps the query at the editor's width and back.
+  auto* sql = pages[0]->findChild<QPlainTextEdit*>("edtSql");
+  auto* wrap = pages[0]->findChild<QToolButton*>("tbWrap");
+  QCOMPARE(sql->lineWrapMode(), QPlainTextEdit::NoWrap);
+  QTest::mouseClick(wrap, Qt::LeftButton);
+  QVERIFY(wrap->isChecked());
+  QCOMPARE(sql->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  QTest::mouseClick(wrap, Qt::LeftButton);
+  QCOMPARE(sql->lineWrapMode(), QPlainTextEdit::NoWrap);
   for (auto& page : pages)
     SaveScreenshot(page.get(), ("wizard_page_" + page->objectName()).toUtf8());
 
@@ -172,4 +205,78 @@ void TExportWizardTest::aLoadedSessionKeepsWhatThePagesCannotShow() {
   QCOMPARE(grid->item(0, 2)->text(), QString("KEY"));
   QCOMPARE(grid->item(2, 2)->text(), QString("BORN"));
   QCOMPARE(dest.DestColumns(), (std::vector<std::string>{"KEY", "NAME", "BORN"}));
+}
+
+void TExportWizardTest::aFailedSaveIsShownAndKeepsTheRunPageOpen_data() {
+  QTest::addColumn<bool>("questionFails");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("the question fails") << true << "MSG\tThe question could not be asked";
+  QTest::newRow("the save dialog fails") << false << "MSG\tI/O error 28: No space left on device";
+}
+
+void TExportWizardTest::aFailedSaveIsShownAndKeepsTheRunPageOpen() {
+  QFETCH(bool, questionFails);
+  QFETCH(QString, message);
+  QTemporaryDir folder;
+  auto wizard = NewQueryWizard("Txt");
+  conversion::TConvertSession& session = wizard->Session();
+  conversion::TSourceOptions& source = session.SourceSetOptions().SourceOptions();
+  source.SetSelectedNames({"ID"});
+  source.SetSelectedIndexes({0});
+  wizard->ViewConfiguration().LoadAllViews();
+  const auto& pages = wizard->Pages();
+  pages[0]->findChild<QPlainTextEdit*>("edtSql")->setPlainText("select 1 as ID");
+  pages[1]->findChild<QLineEdit*>("edtDataFile")->setText(folder.filePath("out.txt"));
+
+  TFailingSaveView view(questionFails);
+  app::TSessionManager manager(nullptr);
+  manager.SetView(&view);
+  ui::TConvertSessionSaveLoadAgent agent(session, wizard->ViewConfiguration().FormMapper(),
+                                         &manager);
+  ui::TConvertDlg* runPage = dynamic_cast<ui::TConvertDlg*>(pages[3].get());
+  agent.SetMessageParent(runPage);
+  runPage->OnCloseQuery = [&agent](QObject*) { return agent.SaveIfChanged(); };
+  runPage->show();
+  QTest::mouseClick(runPage->findChild<QPushButton*>("btnClose"), Qt::LeftButton);
+  // The failure is shown once and the changed session stays on its pages.
+  QCOMPARE(gLines, (std::vector<std::string>{message.toStdString()}));
+  QVERIFY(runPage->isVisible());
+  runPage->hide();
+}
+
+void TExportWizardTest::theViewerColoursByTheFilesKind_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("highlighter");
+  QTest::newRow("xml") << "out.xml"
+                       << "synXML";
+  QTest::newRow("json, any case") << "out.JSON"
+                                  << "synJS";
+  QTest::newRow("sql") << "out.sql"
+                       << "synSQL";
+  QTest::newRow("ini") << "session.ini"
+                       << "synINI";
+  QTest::newRow("bat") << "run.bat"
+                       << "synBat";
+  QTest::newRow("csv: none") << "out.csv"
+                             << "";
+  QTest::newRow("no extension: none") << "out"
+                                      << "";
+}
+
+void TExportWizardTest::theViewerColoursByTheFilesKind() {
+  QFETCH(QString, name);
+  QFETCH(QString, highlighter);
+  QTemporaryDir folder;
+  const QString path = folder.filePath(name);
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("ID,NAME\r\n1,M\xc3\xbcller\r\n");
+  file.close();
+  ui::TFileViewerForm viewer(nullptr);
+  viewer.LoadFile(path.toStdString());
+  QCOMPARE(viewer.windowTitle(), path);
+  QCOMPARE(viewer.Highlighter() == nullptr ? QString() : viewer.Highlighter()->objectName(),
+           highlighter);
+  QCOMPARE(viewer.findChild<QPlainTextEdit*>("edtFileContent")->toPlainText(),
+           QString::fromUtf8("ID,NAME\n1,M\xc3\xbcller\n"));
 }

@@ -77,4 +77,8 @@ class TExportWizardTest : public QObject {
   void pagesStepsAndValidationOfAQueryWizard();
   void cancelOnAnyPageClosesEveryPageOnce();
   void aLoadedSessionKeepsWhatThePagesCannotShow();
+  void aFailedSaveIsShownAndKeepsTheRunPageOpen_data();
+  void aFailedSaveIsShownAndKeepsTheRunPageOpen();
+  void theViewerColoursByTheFilesKind_data();
+  void theViewerColoursByTheFilesKind();
 };

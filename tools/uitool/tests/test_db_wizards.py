@@ -120,9 +120,15 @@ class ExportWizards(WindowCase):
         self.assertEqual([item.split("\n")[0] for item in steps["items"]],
                          ["Source", "Target", "Summary", "Convert"])
         self.assertEqual(steps["current"], 0)
+        self.assertEqual(steps["steps"], [["Source", "Open Source", True],
+                                          ["Target", "Set Target", False],
+                                          ["Summary", "Summary", False],
+                                          ["Convert", "Convert Data", False]])
         self.assertEqual(len(self.widget(self.dump("source.json"), "grdData")["cells"]), 3)
         target = self.dump("target0.json")
         self.assertEqual(self.widget(target, "wimg1")["current"], 1)
+        self.assertEqual([step[2] for step in self.widget(target, "wimg1")["steps"]],
+                         [False, True, False, False])
         # A new page proposes the query's file in the documents folder, in UTF-8.
         self.assertTrue(self.widget(target, "edtDataFile")["text"].endswith("/data.csv") or
                         self.widget(target, "edtDataFile")["text"].endswith("/query.csv"),
@@ -189,14 +195,18 @@ class ExportWizards(WindowCase):
             'shot "Target" {targetshot}\n'
             'click "Target" btnNext\n'
             'wait "Summary"\n'
+            'shot "Summary" {summaryshot}\n'
             'click "Summary" btnNext\n'
             'wait "Convert"\n'
+            'shot "Convert" {convertshot}\n'
             'click "Convert" btnClose\n'
             'gone "Convert"\n'
             'quit\n').format(out=out, source=self.path("source.json"),
                              target=self.path("target.json"),
                              sourceshot=self.shot("wizard_table_source"),
-                             targetshot=self.shot("wizard_%s_target" % ext)), "run")
+                             targetshot=self.shot("wizard_%s_target" % ext),
+                             summaryshot=self.shot("wizard_%s_summary" % ext),
+                             convertshot=self.shot("wizard_%s_convert" % ext)), "run")
         self.assertEqual(len(self.widget(self.dump("source.json"), "grdData")["cells"]), 3)
         return out, self.dump("target.json")
 
