@@ -95,14 +95,16 @@ TEST_F(ZipFiles, WrittenArchivePassesUnzipAndPythonZipfile) {
 
   // The local header of the first entry as the format tables give it.
   EXPECT_EQ(U32(archive, 0), 0x04034B50u);
-  EXPECT_EQ(U16(archive, 4), 20);  // version needed
+  EXPECT_EQ(U16(archive, 4), 45);  // version needed: a streamed entry keeps room for ZIP64
   EXPECT_EQ(U16(archive, 6), 0);   // flags
   EXPECT_EQ(U16(archive, 8), 8);   // deflate
   EXPECT_EQ(U32(archive, 14), static_cast<std::uint32_t>(
                                   crc32(0, reinterpret_cast<const Bytef*>(kContentTypes.data()),
                                         static_cast<uInt>(kContentTypes.size()))));
   EXPECT_EQ(U32(archive, 22), kContentTypes.size());
-  EXPECT_EQ(U16(archive, 28), 0);  // no extra field
+  EXPECT_EQ(U16(archive, 28), 20);  // the ZIP64 field with both sizes
+  EXPECT_EQ(U16(archive, 30 + 19), 0x0001);
+  EXPECT_EQ(U32(archive, 30 + 19 + 4), kContentTypes.size());
   const std::size_t end = archive.Size() - 22;
   EXPECT_EQ(U32(archive, end), 0x06054B50u);
   EXPECT_EQ(U16(archive, end + 8), 2);
