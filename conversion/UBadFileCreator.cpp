@@ -55,6 +55,17 @@ void TBadFileCreator::OpenOnDemand() {
 }
 
 void TBadFileCreator::WriteBadRecord() {
+  WriteRow([&](int column) { return FReader->GetValue(column); });
+}
+
+void TBadFileCreator::WriteBadValues(const std::vector<std::string>& values) {
+  WriteRow([&](int column) {
+    const auto index = static_cast<std::size_t>(column);
+    return index < values.size() ? values[index] : std::string();
+  });
+}
+
+void TBadFileCreator::WriteRow(const std::function<std::string(int column)>& valueOf) {
   if (!FOpen) {
     try {
       OpenOnDemand();
@@ -65,7 +76,7 @@ void TBadFileCreator::WriteBadRecord() {
   try {
     FWriter->BeginRecord();
     for (int column = 0; column < FColumnCount; ++column)
-      FWriter->SetValue(column, FReader->GetValue(column));
+      FWriter->SetValue(column, valueOf(column));
     FWriter->Write();
   } catch (const std::exception& error) {
     Fail("Write bad file error: ", FFileName, error.what());

@@ -5,8 +5,10 @@
 
 #include "conversion/UTxtWriter.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace conversion {
 
@@ -24,6 +26,9 @@ class TBadFileCreator {
   // row that cannot be written is logged at error level and throws EConversion: losing rows
   // silently would report a clean item.
   void WriteBadRecord();
+  // The same for a row the writer took back after the reader had moved on: its values as the
+  // writer had them.
+  void WriteBadValues(const std::vector<std::string>& values);
   // Closes the file and deletes it when no row was written. A failing close is logged at
   // error level and throws EConversion.
   void EndCreate();
@@ -34,6 +39,7 @@ class TBadFileCreator {
 
  private:
   void OpenOnDemand();
+  void WriteRow(const std::function<std::string(int column)>& valueOf);
 
   std::string FFileName;
   bool FWritten = false;

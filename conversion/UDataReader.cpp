@@ -71,6 +71,14 @@ std::string TPartColumnDataReader::FilteredValue(int column) const {
   return inner < 0 ? std::string() : Inner().FilteredValue(inner);
 }
 
+void TPartColumnDataReader::ReadFilteredValue(int column, std::string& value) const {
+  const int inner = FColumnIndexes.at(static_cast<std::size_t>(column));
+  if (inner < 0)
+    value.clear();
+  else
+    Inner().ReadFilteredValue(inner, value);
+}
+
 bool TPartColumnDataReader::IsNull(int column) const {
   const int inner = FColumnIndexes.at(static_cast<std::size_t>(column));
   return inner < 0 || Inner().IsNull(inner);

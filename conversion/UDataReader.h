@@ -35,6 +35,10 @@ class TDataReader : public foundation::TObject {
   virtual std::string GetValue(int column) const = 0;
   // The value as written to the output.
   virtual std::string FilteredValue(int column) const { return GetValue(column); }
+  // FilteredValue into a string the caller reuses from cell to cell.
+  virtual void ReadFilteredValue(int column, std::string& value) const {
+    value = FilteredValue(column);
+  }
   // True when the current row holds NULL in the column; its text is then empty. The flag
   // travels beside the text to the writer, which alone knows how its output shows NULL.
   virtual bool IsNull(int /*column*/) const { return false; }
@@ -114,6 +118,9 @@ class TFilterDataReader : public TDataReader {
   std::string GetFieldName(int column) const override { return FInner->GetFieldName(column); }
   std::string GetValue(int column) const override { return FInner->GetValue(column); }
   std::string FilteredValue(int column) const override { return FInner->FilteredValue(column); }
+  void ReadFilteredValue(int column, std::string& value) const override {
+    FInner->ReadFilteredValue(column, value);
+  }
   bool IsNull(int column) const override { return FInner->IsNull(column); }
   std::int64_t GetTotalRows() const override { return FInner->GetTotalRows(); }
   int GetColumnCount() const override { return FInner->GetColumnCount(); }
@@ -138,6 +145,7 @@ class TPartColumnDataReader : public TFilterDataReader {
   std::string GetFieldName(int column) const override;
   std::string GetValue(int column) const override;
   std::string FilteredValue(int column) const override;
+  void ReadFilteredValue(int column, std::string& value) const override;
   bool IsNull(int column) const override;
 
  private:

@@ -9,6 +9,7 @@
 #include "platform/OutputFile.h"
 #include "platform/StagedFile.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +23,11 @@ class TWindows1252Encoder;
 namespace conversion {
 
 class TTableStruct;
+
+// A row a writer takes back after its Write had returned (a batch the database refused): the
+// row's texts (NULL as the empty text) and the database's message.
+using TRowErrorFn =
+    std::function<void(const std::vector<std::string>& values, const std::string& message)>;
 
 class TDataWriter : public foundation::TObject {
  public:
@@ -48,6 +54,14 @@ class TDataWriter : public foundation::TObject {
   // "DataWriter class " + class name + CR LF + " Desc: " + GetDestDescription.
   std::string GetDescription() const;
   int GetColumnCount() const { return static_cast<int>(GetFieldNames().size()); }
+
+  // Where rows taken back after Write are reported (the record loop counts them, logs them and
+  // writes them to the bad-row file). Writers that hold rows back call it.
+  void SetRowErrorHandler(TRowErrorFn handler) { FRowErrorHandler = std::move(handler); }
+  const TRowErrorFn& RowErrorHandler() const { return FRowErrorHandler; }
+
+ private:
+  TRowErrorFn FRowErrorHandler;
 };
 
 // What every file output shares: the file name, the encoding name, the destination and source

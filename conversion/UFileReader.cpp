@@ -7,6 +7,7 @@
 #include "platform/TextCodec.h"
 #include "platform/Utf16.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace conversion {
@@ -31,6 +32,65 @@ bool StartsWith(std::string_view bytes, std::string_view mark) {
 }
 
 }  // namespace
+
+// Decodes a file's bytes piece by piece: a character cut at the end of one piece is kept until
+// the next one completes it.
+class TTextChunkDecoder {
+ public:
+  explicit TTextChunkDecoder(TTextEncoding encoding) : FEncoding(encoding) {}
+
+  void Decode(std::string_view bytes, bool last, std::string& out) {
+    switch (FEncoding) {
+      case TTextEncoding::Ansi:
+        out += platform::Windows1252ToUtf8(bytes);
+        return;
+      case TTextEncoding::Utf8:
+      case TTextEncoding::Utf8Bom:
+        DecodeUtf8(bytes, last, out);
+        return;
+      case TTextEncoding::Utf16LE:
+      case TTextEncoding::Utf16BE:
+        DecodeUtf16(bytes, last, FEncoding == TTextEncoding::Utf16BE, out);
+        return;
+    }
+  }
+
+ private:
+  void DecodeUtf8(std::string_view bytes, bool last, std::string& out) {
+    FPending.append(bytes);
+    std::size_t keep = 0;
+    if (!last) {
+      // A lead byte among the last three whose sequence runs past the end waits for the rest.
+      for (std::size_t back = 1; back <= 3 && back <= FPending.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(FPending[FPending.size() - back]);
+        if ((byte & 0xC0) == 0x80) continue;
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        if (length > back) keep = back;
+        break;
+      }
+    }
+    out += platform::SanitizeUtf8(std::string_view(FPending).substr(0, FPending.size() - keep));
+    FPending.erase(0, FPending.size() - keep);
+  }
+
+  void DecodeUtf16(std::string_view bytes, bool last, bool bigEndian, std::string& out) {
+    FPending.append(bytes);
+    std::size_t usable = FPending.size() & ~static_cast<std::size_t>(1);
+    if (!last && usable >= 2) {
+      // A high surrogate waits for its low half.
+      const auto first = static_cast<unsigned char>(FPending[usable - 2]);
+      const auto second = static_cast<unsigned char>(FPending[usable - 1]);
+      const unsigned unit = bigEndian ? (first << 8) | second : (second << 8) | first;
+      if (unit >= 0xD800 && unit <= 0xDBFF) usable -= 2;
+    }
+    if (last) usable = FPending.size();
+    out += Utf16BytesToUtf8(std::string_view(FPending).substr(0, usable), bigEndian);
+    FPending.erase(0, usable);
+  }
+
+  TTextEncoding FEncoding;
+  std::string FPending;  // bytes of a character not yet complete
+};
 
 std::string DecodeTextFileBytes(std::string_view bytes, const std::string& encoding) {
   if (StartsWith(bytes, "\xEF\xBB\xBF")) return platform::SanitizeUtf8(bytes.substr(3));
@@ -84,34 +144,75 @@ TTxtFileReader::TTxtFileReader() {
   SetHasHeader(true);
 }
 
+TTxtFileReader::~TTxtFileReader() = default;
+
 void TTxtFileReader::Open() {
   Close();
   if (FDelimiter == '\r' || FDelimiter == '\n' || FDelimiter == FQuote)
     throw EConversion("The delimiter can be neither a line end nor the quote character");
-  FText = DecodeTextFileBytes(platform::ReadFileBytes(FileName()), FEncoding);
-  std::vector<std::string> first;
-  if (!ReadRecord(first)) return;
+  const TTextEncoding named = ParseEncodingName(FEncoding);
+  FStream = std::make_unique<platform::TFileReadStream>(FileName());
+  // The first bytes decide the encoding when they are a byte-order mark.
+  FRaw.resize(std::max<std::size_t>(FChunkBytes, 3));
+  std::size_t count = 0;
+  while (count < 3) {
+    const std::size_t read = FStream->Read(FRaw.data() + count, FRaw.size() - count);
+    if (read == 0) break;
+    count += read;
+  }
+  std::string_view first(FRaw.data(), count);
+  TTextEncoding encoding = named;
+  if (StartsWith(first, "\xEF\xBB\xBF")) {
+    encoding = TTextEncoding::Utf8;
+    first.remove_prefix(3);
+  } else if (StartsWith(first, "\xFF\xFE")) {
+    encoding = TTextEncoding::Utf16LE;
+    first.remove_prefix(2);
+  } else if (StartsWith(first, "\xFE\xFF")) {
+    encoding = TTextEncoding::Utf16BE;
+    first.remove_prefix(2);
+  }
+  FDecoder = std::make_unique<TTextChunkDecoder>(encoding);
+  FDecoder->Decode(first, false, FText);
+  FEndOfFile = false;
+  std::vector<std::string> header;
+  if (!ReadRecord(header)) return;
   if (HasHeader()) {
-    FColumnNames = std::move(first);
+    FColumnNames = std::move(header);
     ReadRow();
   } else {
-    for (std::size_t i = 1; i <= first.size(); ++i)
+    for (std::size_t i = 1; i <= header.size(); ++i)
       FColumnNames.push_back("Column" + std::to_string(i));
-    FValues = std::move(first);
+    FValues = std::move(header);
     FHasRow = true;
   }
   SetCurrentIndex(1);
 }
 
 void TTxtFileReader::Close() {
+  FStream.reset();
+  FDecoder.reset();
+  FRaw.clear();
+  FRaw.shrink_to_fit();
   FText.clear();
   FText.shrink_to_fit();
   FPosition = 0;
+  FEndOfFile = false;
   FLine = 0;
   FColumnNames.clear();
   FValues.clear();
   FHasRow = false;
   SetCurrentIndex(0);
+}
+
+void TTxtFileReader::Refill() {
+  FText.erase(0, FPosition);
+  FPosition = 0;
+  if (FEndOfFile) return;
+  FRaw.resize(FChunkBytes);
+  const std::size_t count = FStream->Read(FRaw.data(), FRaw.size());
+  FEndOfFile = count == 0;
+  FDecoder->Decode(std::string_view(FRaw.data(), count), FEndOfFile, FText);
 }
 
 void TTxtFileReader::GotoIndex(std::int64_t index) {
@@ -144,51 +245,84 @@ std::string TTxtFileReader::GetRawValue(int column) const {
 }
 
 bool TTxtFileReader::ReadRecord(std::vector<std::string>& values) {
-  values.clear();
-  // Empty lines hold no record.
-  while (FPosition < FText.size() && (FText[FPosition] == '\r' || FText[FPosition] == '\n')) {
-    if (FText[FPosition] == '\n' || FText.compare(FPosition, 2, "\r\n") != 0) ++FLine;
-    ++FPosition;
+  for (;;) {
+    const TParse result = ParseRecord(values);
+    if (result != TParse::NeedMore) return result == TParse::Record;
+    Refill();
   }
-  if (FPosition >= FText.size()) return false;
-  ++FLine;
-  std::string value;
+}
+
+TTxtFileReader::TParse TTxtFileReader::ParseRecord(std::vector<std::string>& values) {
+  const bool final = FEndOfFile;
   const std::size_t size = FText.size();
-  while (true) {
+  std::size_t pos = FPosition;
+  std::int64_t line = FLine;
+  // Empty lines hold no record.
+  while (pos < size && (FText[pos] == '\r' || FText[pos] == '\n')) {
+    // A CR at the end of the text may be the first half of a CR LF.
+    if (FText[pos] == '\r' && pos + 1 == size && !final) break;
+    if (FText[pos] == '\n' || FText.compare(pos, 2, "\r\n") != 0) ++line;
+    ++pos;
+  }
+  FPosition = pos;
+  FLine = line;
+  if (pos >= size) return final ? TParse::End : TParse::NeedMore;
+  if (FText[pos] == '\r') return TParse::NeedMore;
+  ++line;
+  // The values' strings are reused row after row.
+  std::size_t count = 0;
+  const auto nextValue = [&]() -> std::string& {
+    if (count == values.size()) values.emplace_back();
+    std::string& value = values[count++];
     value.clear();
-    if (FQuote != kNoQuote && FPosition < size && FText[FPosition] == FQuote) {
-      ++FPosition;
+    return value;
+  };
+  const char stops[] = {FDelimiter, '\r', '\n', '\0'};
+  const std::string_view stopSet(stops, 3);
+  while (true) {
+    std::string& value = nextValue();
+    if (FQuote != kNoQuote && pos < size && FText[pos] == FQuote) {
+      ++pos;
       while (true) {
-        const std::size_t quote = FText.find(FQuote, FPosition);
+        const std::size_t quote = FText.find(FQuote, pos);
         if (quote == std::string::npos) {
-          throw EConversion("Line " + std::to_string(FLine) + " of " + FileName() +
+          if (!final) return TParse::NeedMore;
+          throw EConversion("Line " + std::to_string(line) + " of " + FileName() +
                             ": a quoted value is not closed");
         }
-        for (std::size_t i = FPosition; i < quote; ++i)
-          if (FText[i] == '\n') ++FLine;
-        value.append(FText, FPosition, quote - FPosition);
-        FPosition = quote + 1;
-        if (FPosition < size && FText[FPosition] == FQuote) {
+        // The character after a quote tells whether it is doubled.
+        if (quote + 1 == size && !final) return TParse::NeedMore;
+        for (std::size_t i = pos; i < quote; ++i)
+          if (FText[i] == '\n') ++line;
+        value.append(FText, pos, quote - pos);
+        pos = quote + 1;
+        if (pos < size && FText[pos] == FQuote) {
           value.push_back(FQuote);
-          ++FPosition;
+          ++pos;
           continue;
         }
         break;
       }
     }
     // Unquoted text, or text after a closing quote, runs to the delimiter or the line end.
-    const std::size_t end = FText.find_first_of(std::string{FDelimiter, '\r', '\n'}, FPosition);
+    const std::size_t end = FText.find_first_of(stopSet, pos);
+    if (end == std::string::npos && !final) return TParse::NeedMore;
     const std::size_t stop = end == std::string::npos ? size : end;
-    value.append(FText, FPosition, stop - FPosition);
-    FPosition = stop;
-    values.push_back(value);
-    if (FPosition < size && FText[FPosition] == FDelimiter) {
-      ++FPosition;
+    value.append(FText, pos, stop - pos);
+    pos = stop;
+    if (pos < size && FText[pos] == FDelimiter) {
+      ++pos;
       continue;
     }
-    if (FPosition < size && FText[FPosition] == '\r') ++FPosition;
-    if (FPosition < size && FText[FPosition] == '\n') ++FPosition;
-    return true;
+    if (pos < size && FText[pos] == '\r') {
+      if (pos + 1 == size && !final) return TParse::NeedMore;
+      ++pos;
+    }
+    if (pos < size && FText[pos] == '\n') ++pos;
+    values.resize(count);
+    FPosition = pos;
+    FLine = line;
+    return TParse::Record;
   }
 }
 

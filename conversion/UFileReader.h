@@ -5,10 +5,17 @@
 #include "conversion/UDataReader.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+namespace platform {
+class TFileReadStream;
+}
+
 namespace conversion {
+
+class TTextChunkDecoder;
 
 // The base of the file readers. Concrete readers give the file's own columns; the base adds the
 // last column "FileName" (the file name without folder, and without extension when asked) when
@@ -52,8 +59,12 @@ class TFileReader : public TDataReader {
 class TTxtFileReader : public TFileReader {
  public:
   static constexpr char kNoQuote = '\0';
+  // The file is read and decoded a piece at a time: memory follows the longest record, not
+  // the file.
+  static constexpr std::size_t kDefaultChunkBytes = 1 << 20;
 
   TTxtFileReader();
+  ~TTxtFileReader() override;
 
   void Open() override;
   void Close() override;
@@ -69,6 +80,8 @@ class TTxtFileReader : public TFileReader {
   void SetQuote(char value) { FQuote = value; }
   const std::string& Encoding() const { return FEncoding; }
   void SetEncoding(std::string value) { FEncoding = std::move(value); }
+  // The bytes of each read (at least 1); tests choose small pieces to cut records anywhere.
+  void SetChunkBytes(std::size_t bytes) { FChunkBytes = bytes < 1 ? 1 : bytes; }
 
  protected:
   int GetRawColumnCount() const override { return static_cast<int>(FColumnNames.size()); }
@@ -76,15 +89,26 @@ class TTxtFileReader : public TFileReader {
   std::string GetRawValue(int column) const override;
 
  private:
+  enum class TParse { Record, End, NeedMore };
   // Reads the next record at FPosition into values; false at the end of the text.
   bool ReadRecord(std::vector<std::string>& values);
+  // One record from the decoded text; NeedMore when the text ends inside it (or where the next
+  // characters could change it) before the end of the file.
+  TParse ParseRecord(std::vector<std::string>& values);
+  // Drops the consumed text and decodes the next piece of the file; at its end, sets FEndOfFile.
+  void Refill();
   void ReadRow();
 
   char FDelimiter = ',';
   char FQuote = '"';
   std::string FEncoding = "UTF-8";
-  std::string FText;  // the whole file as UTF-8
-  std::size_t FPosition = 0;
+  std::unique_ptr<platform::TFileReadStream> FStream;
+  std::unique_ptr<TTextChunkDecoder> FDecoder;
+  std::string FRaw;           // the bytes of the last read
+  std::string FText;          // decoded text from the current record on, UTF-8
+  std::size_t FPosition = 0;  // the next record's start in FText
+  bool FEndOfFile = false;
+  std::size_t FChunkBytes = kDefaultChunkBytes;
   std::int64_t FLine = 0;  // number of the last line read, for messages
   std::vector<std::string> FColumnNames;
   std::vector<std::string> FValues;  // the current row

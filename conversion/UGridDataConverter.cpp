@@ -9,6 +9,8 @@
 #include "platform/OutputFile.h"
 #include "platform/Utf16.h"
 
+#include <algorithm>
+
 namespace conversion {
 
 namespace {
@@ -34,6 +36,11 @@ void TGridDataConverter::Init() {
   FWriter = FItem->DataWriter();
   Debug("TGridDataConverter.Init BadFileCreator");
   FBadFileCreator = &FItem->BadFileCreator();
+  // Rows a writer takes back later (a batch the database refused) count as this item's.
+  FWriter->SetRowErrorHandler(
+      [this](const std::vector<std::string>& values, const std::string& message) {
+        HandleTakenBackRow(values, message);
+      });
   SetErrorsToAllow(FItem->GetErrorsToAllow());
   Status().SetSourceDescription(FReader->GetSourceDescription());
   Status().SetDestDescription(FWriter->GetDestDescription());
@@ -79,6 +86,8 @@ void TGridDataConverter::EndConvert() {
     ReportException(error.what());
     throw EConversion(error.what());
   }
+  // Rows taken back while the writer finished are errors of this item.
+  Status().SetConvertedRows(std::max<std::int64_t>(RecordsDone() - Status().ErrorCount(), 0));
   Debug("TGridDataConverter.EndConvert Done");
   if (FBadFileCreator->Written())
     ReportException("Please see the Bad File: " + FBadFileCreator->FileName() + ".");
@@ -86,6 +95,8 @@ void TGridDataConverter::EndConvert() {
 }
 
 void TGridDataConverter::Cleanup() {
+  // The writer may outlive this loop: no row reaches a loop that has ended.
+  if (FWriter != nullptr) FWriter->SetRowErrorHandler({});
   std::string badFileError;
   if (FBadFileCreator != nullptr) {
     try {
@@ -133,7 +144,7 @@ void TGridDataConverter::ConvertOneRecord() {
       if (isNull)
         FValue.clear();
       else
-        FValue = FReader->FilteredValue(column);
+        FReader->ReadFilteredValue(column, FValue);
     } catch (const std::exception& error) {
       Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" +
             std::to_string(column) + ")");
@@ -177,6 +188,20 @@ void TGridDataConverter::HandleSetValueError(int column, const std::string& valu
                            FReader->GetFieldName(column) + "]" + ", Value: " + value;
   FBadFileCreator->WriteBadRecord();
   ReportRecordError(text, error);
+}
+
+void TGridDataConverter::HandleTakenBackRow(const std::vector<std::string>& values,
+                                            const std::string& message) {
+  Status().IncErrorCount();
+  std::string text =
+      "Write Data Error, in the batch written at: " + FReader->GetPositionText() + "\r\n";
+  for (std::size_t column = 0; column < values.size(); ++column) {
+    const std::string value = foundation::TrimText(values[column]);
+    text += "Col: " + std::to_string(column) + "  Value: " + value +
+            "  Length: " + std::to_string(platform::Utf16Length(value)) + "\r\n";
+  }
+  FBadFileCreator->WriteBadValues(values);
+  ReportRecordError(text, EConversion(message));
 }
 
 void TGridDataConverter::HandleWriteError(const std::exception& error) {

@@ -5,6 +5,9 @@
 
 #include "conversion/UIterativeConverter.h"
 
+#include <string>
+#include <vector>
+
 namespace conversion {
 
 class TBadFileCreator;
@@ -41,6 +44,7 @@ class TGridDataConverter : public TIterativeConverter {
  private:
   void HandleSetValueError(int column, const std::string& value, const std::exception& error);
   void HandleWriteError(const std::exception& error);
+  void HandleTakenBackRow(const std::vector<std::string>& values, const std::string& message);
 
   TConvertItem* FItem = nullptr;  // not owned
   int FColumnCount = 0;

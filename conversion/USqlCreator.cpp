@@ -278,6 +278,7 @@ void TSqlCreator::Prepare() {
     throw EConversion("The names of table " + structure.TableName() +
                       " hold every control character; no statement can be built for it");
   FPieces.clear();
+  FValuesAt = 0;
 }
 
 std::string TSqlCreator::DatePlaceholder(int columnIndex, const std::string& paramName,
@@ -350,11 +351,12 @@ std::string TSqlCreator::GetStatementTemplate() {
 std::string TSqlCreator::GetInsertTemplate() {
   Prepare();
   const std::vector<std::string> markers = Markers();
-  std::string marked = "insert into " +
-                       FDBHelper->QualifiedName(FTableStruct->Schema(), FTableStruct->TableName()) +
-                       " (" + FDBHelper->QuoteNameList(ColumnNames()) + ") " + kCrLf +
-                       "  values (" + Join(markers) + ") ";
-  return KeepTemplate(marked);
+  const std::string head =
+      "insert into " + FDBHelper->QualifiedName(FTableStruct->Schema(), FTableStruct->TableName()) +
+      " (" + FDBHelper->QuoteNameList(ColumnNames()) + ") " + kCrLf + "  ";
+  std::string text = KeepTemplate(head + "values (" + Join(markers) + ") ");
+  FValuesAt = head.size();
+  return text;
 }
 
 int TSqlCreator::KeyColumn() const {
@@ -403,7 +405,8 @@ std::string TSqlCreator::GetUpsertTemplate() {
 std::string TSqlCreator::GetInsertParamTemplate() {
   Prepare();
   std::vector<std::string> params;
-  for (const std::string& column : ColumnNames()) params.push_back(":" + column);
+  // The run's parameter names: a column name may hold blanks or punctuation.
+  for (const std::string& param : FParamNames) params.push_back(":" + param);
   return "insert into " +
          FDBHelper->QualifiedName(FTableStruct->Schema(), FTableStruct->TableName()) + " (" +
          FDBHelper->QuoteNameList(ColumnNames()) + ") " + kCrLf + "  values (" + Join(params) +

@@ -56,6 +56,7 @@ class TSqlCreator : public foundation::TObject {
 
   // Keeps the structure (not owned) and creates the dialect of its engine.
   void SetTableStruct(TTableStruct* structure);
+  TTableStruct* TableStruct() const { return FTableStruct; }
   // Date formats and number columns from sample rows; the date columns are those with a format.
   void ReadSourceSample(const TSampleRows& rows);
   // The numeric columns among the field types of the source, and the columns of a type whose
@@ -74,8 +75,11 @@ class TSqlCreator : public foundation::TObject {
   std::string GetUpdateTemplate();
   // The dialect's insert-or-update of one row. Throws when the key names no column.
   std::string GetUpsertTemplate();
-  // An INSERT with ":" + column name parameters, for the database writers.
+  // An INSERT with the run's ":" parameters (GetParamName), for the database writers.
   std::string GetInsertParamTemplate();
+  // Where the VALUES keyword starts in the text of the last template when it was an INSERT;
+  // 0 for any other template.
+  std::size_t ValuesKeywordAt() const { return FValuesAt; }
   std::string GetDeleteSql() const;
   std::string GetTruncateSql() const;
 
@@ -170,6 +174,7 @@ class TSqlCreator : public foundation::TObject {
   std::vector<std::vector<std::string>> FPlaceholderParts;  // placeholder split at its key
   std::vector<TTemplatePiece> FPieces;                      // of the last template
   char FMarkerChar = '\x01';
+  std::size_t FValuesAt = 0;
 };
 
 }  // namespace conversion

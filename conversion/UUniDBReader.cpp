@@ -182,6 +182,18 @@ std::string TUniDBReader::FieldToText(int column, bool filtered) const {
   return field.AsString();
 }
 
+void TUniDBReader::ReadFilteredValue(int column, std::string& value) const {
+  const database::TField& field = FQuery.Fields(static_cast<std::size_t>(column));
+  if (field.IsNull()) {
+    value.clear();
+  } else if (foundation::IsLobType(field.DataType())) {
+    value = LobFieldToText(field);
+  } else {
+    const std::string_view text = field.Text();
+    value.assign(text.data(), text.size());
+  }
+}
+
 std::string TUniDBReader::LobFieldToText(const database::TField& field) const {
   const auto* blob = dynamic_cast<const TBlobUnloadOptions*>(LobOptions());
   if (blob == nullptr || !blob->ToSeparateFile()) return field.AsString();

@@ -38,6 +38,7 @@ class TUniDBReader : public TDBReader {
   std::string GetFieldName(int column) const override;
   std::string GetValue(int column) const override { return FieldToText(column, false); }
   std::string FilteredValue(int column) const override { return FieldToText(column, true); }
+  void ReadFilteredValue(int column, std::string& value) const override;
   bool IsNull(int column) const override;
   // The rows of each block fetch ("ReadBuffer" of config.ini).
   void SetFetchRows(int rows) override { FQuery.SetFetchRows(rows); }

@@ -38,6 +38,15 @@ void TConnection::Connect() {
   }
 }
 
+void TConnection::ConnectWith(const std::string& connectionString) {
+  if (FOdbc.IsOpen()) return;
+  try {
+    FOdbc.Open(connectionString);
+  } catch (const platform::EOdbc& error) {
+    throw EDatabase(error.what());
+  }
+}
+
 void TConnection::Disconnect() {
   try {
     FOdbc.Close();

@@ -42,6 +42,9 @@ class TConnection {
   // Opens the connection through the provider's connection string. Throws EDatabase with the
   // driver's message (or the registry's message for an unknown provider).
   void Connect();
+  // Opens the connection with an ODBC connection string used as it is (the provider name still
+  // names the engine). Throws EDatabase with the driver's message.
+  void ConnectWith(const std::string& connectionString);
   // Closes the connection; throws EDatabase when the driver refuses (it is closed anyway).
   void Disconnect();
   bool Connected() const { return FOdbc.IsOpen(); }

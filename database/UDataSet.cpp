@@ -7,9 +7,13 @@
 namespace database {
 
 foundation::TFieldType TField::DataType() const {
+  return FieldTypeOfSqlType(FColumn.SqlType);
+}
+
+foundation::TFieldType FieldTypeOfSqlType(int sqlType) {
   using foundation::TFieldType;
   // ODBC SQL type codes (sql.h, sqlext.h, sqlucode.h).
-  switch (FColumn.SqlType) {
+  switch (sqlType) {
     case 1:  // SQL_CHAR
     case 12:
       return TFieldType::ftString;  // SQL_VARCHAR

@@ -17,6 +17,10 @@ namespace database {
 
 class TDataSet;
 
+// The field type of an ODBC SQL type code (decimals ftBCD, long character data ftMemo or
+// ftWideMemo, long binary data ftBlob, other binary data ftVarBytes); ftUnknown for others.
+foundation::TFieldType FieldTypeOfSqlType(int sqlType);
+
 class TField {
  public:
   TField(const TDataSet& owner, std::size_t index, platform::TOdbcColumn column)

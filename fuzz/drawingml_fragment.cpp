@@ -1,17 +1,21 @@
-// A DrawingML fragment: the document element, whatever its name, read as an object of each of the
-// property classes below the way `sstool fragment xpgParseDrawingCommon:CLASS` reads it (alternate
-// content resolved, every picture given a placeholder), then written back.
+// A DrawingML or chart fragment: the document element, whatever its name, read as an object of
+// each of the classes below the way `sstool fragment UNIT:CLASS` reads it (alternate content
+// resolved, every picture given a placeholder), then written back.
 #include "FuzzSupport.h"
 
+#include "spreadsheet/drawingml/chart/xpgParseChart.h"
 #include "spreadsheet/drawingml/xpgParseDrawingCommon.h"
 #include "spreadsheet/runtime/xpgPFragment.h"
 
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 namespace common = drawingml::xpgParseDrawingCommon;
+namespace chart = drawingml::xpgParseChart;
 
 // Every picture's id names a placeholder image, saved back under the same id.
 class TPlaceholderImages : public ssruntime::TXPGImageStore {
@@ -27,8 +31,8 @@ class TPlaceholderImages : public ssruntime::TXPGImageStore {
   mutable std::vector<std::string> FIds;
 };
 
-// The classes a shape's properties are made of.
-constexpr const char* kClasses[] = {
+// The classes a shape's properties and text are made of, and the chart classes that hold them.
+constexpr const char* kCommonClasses[] = {
     "CT_Transform2D",
     "CT_GroupTransform2D",
     "CT_PresetGeometry2D",
@@ -40,11 +44,23 @@ constexpr const char* kClasses[] = {
     "CT_LineProperties",
     "CT_EffectList",
     "CT_Color",
+    "CT_TextBody",
+    "CT_TextCharacterProperties",
+    "CT_TextParagraphProperties",
+    "CT_TextFont",
+    "CT_Scene3D",
+    "CT_Shape3D",
+    "CT_ShapeProperties",
+    "CT_Shape",
+};
+constexpr const char* kChartClasses[] = {
+    "CT_BarSer",        "CT_LineSer",      "CT_AreaSer",       "CT_PieSer",
+    "CT_SurfaceSer",    "CT_Title",        "CT_DLbls",         "CT_Scaling",
+    "CT_NumDataSource", "CT_AxDataSource", "CT_ExtensionList", "CT_Boolean",
 };
 
-void ReadAndWrite(const ssruntime::TXPGClassInfo& info, const std::uint8_t* data,
-                  std::size_t size) {
-  const auto& unit = common::UnitInfo();
+void ReadAndWrite(const ssruntime::TXPGUnitInfo& unit, const ssruntime::TXPGClassInfo& info,
+                  const std::uint8_t* data, std::size_t size) {
   try {
     fuzzing::TInputStream in(data, size);
     TPlaceholderImages images;
@@ -67,10 +83,16 @@ void ReadAndWrite(const ssruntime::TXPGClassInfo& info, const std::uint8_t* data
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  for (const char* name : kClasses) {
-    const auto* info = common::UnitInfo().FindClass(name);
-    if (info == nullptr) fuzzing::Fail("no DrawingML class of that name", name);
-    ReadAndWrite(*info, data, size);
+  const std::pair<const ssruntime::TXPGUnitInfo&, std::span<const char* const>> units[] = {
+      {common::UnitInfo(), kCommonClasses},
+      {chart::UnitInfo(), kChartClasses},
+  };
+  for (const auto& [unit, classes] : units) {
+    for (const char* name : classes) {
+      const auto* info = unit.FindClass(name);
+      if (info == nullptr) fuzzing::Fail("no class of that name", name);
+      ReadAndWrite(unit, *info, data, size);
+    }
   }
   return 0;
 }

@@ -1,9 +1,11 @@
-// The style sheet, shared-string, workbook and worksheet documents, read and written as
+// The SpreadsheetML part documents (style sheet, shared strings, workbook, worksheet, comments,
+// table, chartsheet, dialogsheet) and the external-link document, read and written as
 // `sstool part` does (streamed items kept while reading, handed back while writing): whatever
 // they accept they write, and they read what they wrote. Unknown names go to the error sink.
 #include "FuzzSupport.h"
 
 #include "spreadsheet/runtime/xpgPFragment.h"
+#include "spreadsheet/spreadsheetml/xpgParseXLinks.h"
 #include "spreadsheet/spreadsheetml/xpgParserXLSX.h"
 
 #include <string>
@@ -34,6 +36,34 @@ void RewriteSharedStrings(TStream& in, TStream& out) {
   doc.GetSst().SetOnReadItem(nullptr);
   doc.GetSst().SetOnWriteItem([&](xlsx::TCT_Rst* item, bool& more) { kept.Replay(item, more); });
   doc.SaveToStream(out, typeid(xlsx::TCT_Sst));
+}
+
+void RewriteComments(TStream& in, TStream& out) {
+  const auto& unit = xlsx::UnitInfo();
+  ssruntime::TXPGKeptItems kept(unit, *unit.FindClass("CT_Comment"));
+  xlsx::TXPGDocXLSX doc;
+  doc.Errors().SetOnError(Ignore);
+  auto& list = doc.GetComments().CommentList();
+  list.SetOnReadItem([&](xlsx::TCT_Comment& item) { kept.Keep(item); });
+  doc.LoadFromStream(in);
+  list.SetOnReadItem(nullptr);
+  list.SetOnWriteItem([&](xlsx::TCT_Comment* item, bool& more) { kept.Replay(item, more); });
+  doc.SaveToStream(out, typeid(xlsx::TCT_Comments));
+}
+
+template <typename TRoot>
+void RewriteRoot(TStream& in, TStream& out) {
+  xlsx::TXPGDocXLSX doc;
+  doc.Errors().SetOnError(Ignore);
+  doc.LoadFromStream(in);
+  doc.SaveToStream(out, typeid(TRoot));
+}
+
+void RewriteExternalLink(TStream& in, TStream& out) {
+  spreadsheetml::xpgParseXLinks::TXPGDocXLink doc;
+  doc.Errors().SetOnError(Ignore);
+  doc.LoadFromStream(in);
+  doc.SaveToStream(out);
 }
 
 void RewriteWorkbook(TStream& in, TStream& out) {
@@ -167,5 +197,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check("the shared-string table", RewriteSharedStrings, data, size);
   Check("the workbook", RewriteWorkbook, data, size);
   Check("the worksheet", RewriteWorksheet, data, size);
+  Check("the comments", RewriteComments, data, size);
+  Check("the table", RewriteRoot<xlsx::TCT_Table>, data, size);
+  Check("the chartsheet", RewriteRoot<xlsx::TCT_Chartsheet>, data, size);
+  Check("the dialogsheet", RewriteRoot<xlsx::TCT_Dialogsheet>, data, size);
+  Check("the external link", RewriteExternalLink, data, size);
   return 0;
 }

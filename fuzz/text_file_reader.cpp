@@ -1,5 +1,6 @@
 // The delimited text reader over a file of the input's bytes: as each of the five encodings,
-// and behind each byte-order mark, with and without a header row, every row read to the end.
+// and behind each byte-order mark, with and without a header row, every row read to the end,
+// and the same rows whatever the size of the reads.
 #include "FuzzSupport.h"
 
 #include "conversion/UFileReader.h"
@@ -8,6 +9,8 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,27 +33,38 @@ void WriteFile(std::string_view mark, std::string_view bytes) {
   if (!out) fuzzing::Fail("cannot write the temporary file");
 }
 
-void ReadAll(const std::string& encoding, bool header) {
+// Every name and value read, or the message that refused the file.
+std::vector<std::string> ReadAll(const std::string& encoding, bool header, std::size_t chunk) {
   conversion::TTxtFileReader reader;
   reader.SetFileName(TempFile());
   reader.SetEncoding(encoding);
   reader.SetHasHeader(header);
   reader.SetAddFileNameColumn(!header);
+  if (chunk > 0) reader.SetChunkBytes(chunk);
+  std::vector<std::string> seen;
   try {
     reader.Open();
     for (int column = 0; column < reader.GetColumnCount(); ++column)
-      (void)reader.GetFieldName(column);
+      seen.push_back(reader.GetFieldName(column));
     std::int64_t rows = 0;
     while (reader.HasNext()) {
       for (int column = 0; column < reader.GetColumnCount(); ++column)
-        (void)reader.GetValue(column);
+        seen.push_back(reader.GetValue(column));
       reader.Next();
       if (++rows > (1 << 20)) fuzzing::Fail("the reader does not reach the end of the text");
     }
     reader.Close();
-  } catch (const EBrannoch&) {
+  } catch (const EBrannoch& error) {
     // refused with a message (a row with more values than columns)
+    seen.push_back(std::string("error: ") + error.what());
   }
+  return seen;
+}
+
+// The file is read in pieces: where they end must not change what is read.
+void CheckReads(const std::string& encoding, bool header) {
+  if (ReadAll(encoding, header, 0) != ReadAll(encoding, header, 3))
+    fuzzing::Fail("the rows depend on the size of the reads");
 }
 
 constexpr const char* kEncodings[] = {"ANSI", "UTF-8", "UTF-8 + BOM", "Unicode",
@@ -64,12 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteFile({}, bytes);
   bool header = true;
   for (const char* encoding : kEncodings) {
-    ReadAll(encoding, header);
+    CheckReads(encoding, header);
     header = !header;
   }
   for (std::string_view mark : kMarks) {
     WriteFile(mark, bytes);
-    ReadAll("ANSI", header);
+    CheckReads("ANSI", header);
     header = !header;
   }
   return 0;

@@ -72,6 +72,23 @@ std::string ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
+TFileReadStream::TFileReadStream(const std::string& path)
+    : FPath(path), FHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+  if (FHandle < 0) Fail("Cannot open file", path, errno);
+}
+
+TFileReadStream::~TFileReadStream() {
+  if (FHandle >= 0) ::close(FHandle);
+}
+
+std::size_t TFileReadStream::Read(char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t count = ::read(FHandle, buffer, size);
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR) Fail("Cannot read file", FPath, errno);
+  }
+}
+
 void WriteFileBytes(const std::string& path, std::string_view bytes) {
   TFileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (file.Get() < 0) Fail("Cannot create file", path, errno);

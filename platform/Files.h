@@ -2,6 +2,7 @@
 // replace-by-rename that keeps a file whole when a write fails half-way.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,24 @@ namespace platform {
 
 // The file's bytes. Throws EPlatform "Cannot open file \"<path>\". <reason>".
 std::string ReadFileBytes(const std::string& path);
+
+// A file read from start to end in pieces, so that a file of any size is read in bounded memory.
+class TFileReadStream {
+ public:
+  // Throws EPlatform "Cannot open file \"<path>\". <reason>".
+  explicit TFileReadStream(const std::string& path);
+  ~TFileReadStream();
+  TFileReadStream(const TFileReadStream&) = delete;
+  TFileReadStream& operator=(const TFileReadStream&) = delete;
+
+  // Up to size bytes into buffer; 0 at the end of the file. Throws EPlatform "Cannot read file
+  // \"<path>\". <reason>".
+  std::size_t Read(char* buffer, std::size_t size);
+
+ private:
+  std::string FPath;
+  int FHandle = -1;
+};
 
 // Creates or truncates the file and writes the bytes.
 // Throws EPlatform "Cannot create file \"<path>\". <reason>" or "Cannot write file ...".

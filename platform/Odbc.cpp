@@ -2,6 +2,8 @@
 // this file's edges as UTF-8.
 #include "platform/Odbc.h"
 
+#include "platform/Odbc_p.h"
+
 #include "platform/Utf16.h"
 
 #include <sql.h>
@@ -10,7 +12,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -21,12 +22,14 @@ namespace {
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC must use 2-byte SQLWCHAR");
 
-// Rows per block fetch: large enough to amortise the driver calls, small enough that the
-// bound buffers of a wide row stay a few megabytes.
-constexpr SQLULEN kMaxBlockRows = 256;
+// The bound buffers of one block stay within this, however wide the rows.
 constexpr std::size_t kMaxBlockBytes = 4 * 1024 * 1024;
-// Character columns wider than this are read in chunks instead of being bound.
+// Character columns wider than this are long: read in chunks with SQLGetData, row by row.
 constexpr std::size_t kMaxBoundChars = 4000;
+// Where the driver lets SQLGetData read a value of a block again, long character columns are
+// bound too, with room for this many UTF-16 units: shorter values come in blocks like any other,
+// and only a longer one is read again, whole, in chunks.
+constexpr std::size_t kLongBoundUnits = 4000;
 // Chunk size of long values, in bytes.
 constexpr SQLLEN kChunkBytes = 64 * 1024;
 
@@ -43,7 +46,14 @@ void AppendUtf16(std::string& out, const char16_t* units, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     char32_t unit = units[i];
     if (unit < 0x80) {
-      out.push_back(static_cast<char>(unit));
+      // Most text is ASCII: a run of it goes out in one piece.
+      std::size_t end = i + 1;
+      while (end < count && units[end] < 0x80) ++end;
+      const std::size_t at = out.size();
+      out.resize(at + (end - i));
+      char* target = out.data() + at;
+      for (; i < end; ++i) *target++ = static_cast<char>(units[i]);
+      --i;
       continue;
     }
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 &&
@@ -92,6 +102,10 @@ std::string Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
   return result;
 }
 
+}  // namespace
+
+namespace odbc {
+
 [[noreturn]] void Fail(SQLSMALLINT handleType, SQLHANDLE handle, const char* call) {
   std::string message = handle != SQL_NULL_HANDLE ? Diagnostics(handleType, handle) : "";
   if (message.empty()) message = std::string("ODBC call ") + call + " failed";
@@ -101,6 +115,12 @@ std::string Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
 void Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const char* call) {
   if (!SQL_SUCCEEDED(rc)) Fail(handleType, handle, call);
 }
+
+}  // namespace odbc
+
+namespace {
+
+using odbc::Check;
 
 // The process-wide environment handle, created on first use and kept until the end.
 SQLHENV Environment() {
@@ -169,48 +189,61 @@ bool IsLong(TOdbcValueKind kind) {
   return kind == TOdbcValueKind::LongText || kind == TOdbcValueKind::LongBinary;
 }
 
-void AppendTwoDigits(std::string& out, unsigned value) {
-  out.push_back(static_cast<char>('0' + value / 10 % 10));
-  out.push_back(static_cast<char>('0' + value % 10));
+// Dates, times and numbers are put together in a small buffer and appended in one piece:
+// they are written for every cell of a result.
+char* PutTwoDigits(char* at, unsigned value) {
+  *at++ = static_cast<char>('0' + value / 10 % 10);
+  *at++ = static_cast<char>('0' + value % 10);
+  return at;
 }
 
-void AppendNumber(std::string& out, long long value, int minDigits) {
+// At least minDigits digits (at most 4), zeros first, the sign before them: 24 bytes at most.
+char* PutNumber(char* at, long long value, int minDigits) {
   char digits[24];
   // The magnitude in unsigned arithmetic: the negation of the smallest value overflows.
   const unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
                                                  : static_cast<unsigned long long>(value);
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, magnitude);
-  if (value < 0) out.push_back('-');
-  for (int pad = minDigits - static_cast<int>(end - digits); pad > 0; --pad) out.push_back('0');
-  out.append(digits, end);
+  if (value < 0) *at++ = '-';
+  for (int pad = minDigits - static_cast<int>(end - digits); pad > 0; --pad) *at++ = '0';
+  return std::copy(digits, end, at);
 }
 
-void AppendDate(std::string& out, const SQL_DATE_STRUCT& date) {
-  AppendNumber(out, date.year, 4);
-  out.push_back('-');
-  AppendTwoDigits(out, date.month);
-  out.push_back('-');
-  AppendTwoDigits(out, date.day);
+void AppendNumber(std::string& out, long long value, int minDigits) {
+  char buffer[32];
+  out.append(buffer, PutNumber(buffer, value, minDigits));
 }
 
-void AppendTime(std::string& out, unsigned hour, unsigned minute, unsigned second) {
-  AppendTwoDigits(out, hour);
-  out.push_back(':');
-  AppendTwoDigits(out, minute);
-  out.push_back(':');
-  AppendTwoDigits(out, second);
+char* PutDate(char* at, SQLSMALLINT year, unsigned month, unsigned day) {
+  at = PutNumber(at, year, 4);
+  *at++ = '-';
+  at = PutTwoDigits(at, month);
+  *at++ = '-';
+  return PutTwoDigits(at, day);
+}
+
+char* PutTime(char* at, unsigned hour, unsigned minute, unsigned second) {
+  at = PutTwoDigits(at, hour);
+  *at++ = ':';
+  at = PutTwoDigits(at, minute);
+  *at++ = ':';
+  return PutTwoDigits(at, second);
 }
 
 // The fraction (nanoseconds) zero-padded to nine digits, trailing zeros dropped: the value
 // never changes, and a whole second shows no fraction.
-void AppendFraction(std::string& out, SQLUINTEGER nanoseconds) {
-  if (nanoseconds == 0) return;
-  char digits[10];
-  std::snprintf(digits, sizeof digits, "%09u", static_cast<unsigned>(nanoseconds % 1000000000u));
+char* PutFraction(char* at, SQLUINTEGER nanoseconds) {
+  if (nanoseconds == 0) return at;
+  char digits[9];
+  unsigned rest = static_cast<unsigned>(nanoseconds % 1000000000u);
+  for (std::size_t i = 9; i > 0; --i) {
+    digits[i - 1] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  }
   std::size_t length = 9;
   while (length > 0 && digits[length - 1] == '0') --length;
-  out.push_back('.');
-  out.append(digits, length);
+  *at++ = '.';
+  return std::copy(digits, digits + length, at);
 }
 
 void AppendHex(std::string& out, const unsigned char* bytes, std::size_t count) {
@@ -268,10 +301,15 @@ std::size_t BoundWidth(const TOdbcColumn& column) {
       return (units + 1) * sizeof(SQLWCHAR);
     }
     case TOdbcValueKind::LongText:
+      return (kLongBoundUnits + 1) * sizeof(SQLWCHAR);
     case TOdbcValueKind::LongBinary:
       return 0;
   }
   return 0;
+}
+
+bool IsText(TOdbcValueKind kind) {
+  return kind == TOdbcValueKind::Text || kind == TOdbcValueKind::LongText;
 }
 
 // Escapes the search-pattern characters of a catalog argument so that it matches exactly.
@@ -288,18 +326,6 @@ std::string EscapePattern(std::string_view name, const std::string& escape) {
 }  // namespace
 
 // --- connection ---------------------------------------------------------------------------
-
-struct TOdbcConnection::THandles {
-  SQLHDBC Connection = SQL_NULL_HDBC;
-  bool Open = false;
-  std::string SearchEscape;
-
-  void Release() {
-    if (Connection != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, Connection);
-    Connection = SQL_NULL_HDBC;
-    Open = false;
-  }
-};
 
 TOdbcConnection::TOdbcConnection() : FHandles(std::make_unique<THandles>()) {}
 
@@ -333,6 +359,12 @@ void TOdbcConnection::Open(const std::string& connectionString, int loginTimeout
   }
   FHandles->Open = true;
   FHandles->SearchEscape = InfoText(FHandles->Connection, SQL_SEARCH_PATTERN_ESCAPE);
+  SQLUINTEGER extensions = 0;
+  if (SQL_SUCCEEDED(SQLGetInfoW(FHandles->Connection, SQL_GETDATA_EXTENSIONS, &extensions,
+                                sizeof extensions, nullptr))) {
+    constexpr SQLUINTEGER kNeeded = SQL_GD_BOUND | SQL_GD_BLOCK;
+    FHandles->RereadsBlockValues = (extensions & kNeeded) == kNeeded;
+  }
 }
 
 void TOdbcConnection::Close() {
@@ -360,63 +392,6 @@ std::string TOdbcConnection::DbmsName() const {
 
 // --- statement ----------------------------------------------------------------------------
 
-namespace {
-
-struct TBoundColumn {
-  std::vector<unsigned char> Buffer;  // one value per row of the block
-  std::vector<SQLLEN> Indicators;
-  std::size_t Width = 0;
-  std::string Long;  // the value of an unbound (long) column in this row
-  bool LongIsNull = true;
-  std::string Text;           // the current row's text, built on request
-  std::uint64_t TextRow = 0;  // the row serial Text belongs to
-};
-
-}  // namespace
-
-struct TOdbcStatement::TState {
-  TOdbcConnection::THandles* Connection = nullptr;
-  SQLHSTMT Statement = SQL_NULL_HSTMT;
-  std::vector<TOdbcColumn> Columns;
-  std::vector<TBoundColumn> Values;
-  bool CursorOpen = false;
-  SQLULEN BlockRows = 1;
-  SQLULEN MaxBlockRows = kMaxBlockRows;
-  SQLULEN RowsFetched = 0;
-  SQLULEN RowInBlock = 0;
-  std::uint64_t RowSerial = 0;       // 1 for the first row; 0 before any row
-  std::size_t FirstLong = 0;         // columns from here on are read with SQLGetData
-  std::size_t RowWidth = 0;          // bytes of one row's bound values and indicators
-  bool Prepared = false;             // Prepare ran; Columns describe its result
-  std::vector<unsigned char> Chunk;  // reused by every long value
-  std::u16string Wide;               // a long text value while its chunks arrive
-
-  [[noreturn]] void Fail(const char* call) const {
-    platform::Fail(SQL_HANDLE_STMT, Statement, call);
-  }
-  void Check(SQLRETURN rc, const char* call) const {
-    if (!SQL_SUCCEEDED(rc)) Fail(call);
-  }
-  void Reset() {
-    // A prepared statement's description is a result of its own to some drivers.
-    if (CursorOpen || Prepared) SQLFreeStmt(Statement, SQL_CLOSE);
-    SQLFreeStmt(Statement, SQL_UNBIND);
-    CursorOpen = false;
-    Prepared = false;
-    Columns.clear();
-    Values.clear();
-    RowsFetched = 0;
-    RowInBlock = 0;
-    RowSerial = 0;
-  }
-  // Describes the result's columns (the statement need not have run) and binds them.
-  void DescribeAndBind();
-  void Describe();
-  void Bind();
-  void ReadLongValue(std::size_t column);
-  void FormatBound(std::size_t column, std::string& out);
-};
-
 TOdbcStatement::TOdbcStatement(TOdbcConnection& connection) : FState(std::make_unique<TState>()) {
   if (!connection.IsOpen()) throw EOdbc("the connection is not open");
   FState->Connection = connection.FHandles.get();
@@ -441,6 +416,7 @@ void TOdbcStatement::TState::Describe() {
   Check(SQLNumResultCols(Statement, &count), "SQLNumResultCols");
   Columns.resize(static_cast<std::size_t>(std::max<SQLSMALLINT>(count, 0)));
   FirstLong = Columns.size();
+  Rereadable.clear();
   std::size_t rowWidth = 0;
   for (std::size_t index = 0; index < Columns.size(); ++index) {
     SQLWCHAR name[512];
@@ -473,10 +449,15 @@ void TOdbcStatement::TState::Describe() {
     column.DecimalDigits = digits;
     column.Nullable = nullable != SQL_NO_NULLS;
     column.Kind = KindOf(sqlType, size);
-    // Drivers may read unbound columns only after the last bound one: from the first long
-    // column on, every column is read with SQLGetData.
-    if (IsLong(column.Kind) && FirstLong == Columns.size()) FirstLong = index;
-    if (index < FirstLong) rowWidth += BoundWidth(column) + sizeof(SQLLEN);
+    // Drivers may read unbound columns only after the last bound one: from the first column
+    // that cannot be bound on, every column is read with SQLGetData.
+    const bool bindable = !IsLong(column.Kind) || (column.Kind == TOdbcValueKind::LongText &&
+                                                   Connection->RereadsBlockValues);
+    if (!bindable && FirstLong == Columns.size()) FirstLong = index;
+    if (index < FirstLong) {
+      rowWidth += BoundWidth(column) + sizeof(SQLLEN);
+      if (IsText(column.Kind) && Connection->RereadsBlockValues) Rereadable.push_back(index);
+    }
   }
   RowWidth = rowWidth;
 }
@@ -493,7 +474,7 @@ void TOdbcStatement::TState::Bind() {
   Check(SQLSetStmtAttr(Statement, SQL_ATTR_ROWS_FETCHED_PTR, &RowsFetched, 0), "SQLSetStmtAttr");
   Values.resize(Columns.size());
   for (std::size_t index = 0; index < Columns.size(); ++index) {
-    if (IsLong(Columns[index].Kind)) continue;
+    if (IsLong(Columns[index].Kind) && index >= FirstLong) continue;
     TBoundColumn& value = Values[index];
     value.Width = BoundWidth(Columns[index]);
     value.Buffer.assign(value.Width * BlockRows, 0);
@@ -621,6 +602,7 @@ bool TOdbcStatement::Fetch() {
   if (state.RowSerial > 0 && state.RowInBlock + 1 < state.RowsFetched) {
     ++state.RowInBlock;
     ++state.RowSerial;
+    state.RereadTooLong();
     return true;
   }
   const SQLRETURN rc = SQLFetch(state.Statement);
@@ -632,6 +614,7 @@ bool TOdbcStatement::Fetch() {
   if (state.RowsFetched == 0) return false;
   state.RowInBlock = 0;
   ++state.RowSerial;
+  state.RereadTooLong();
   for (std::size_t column = state.FirstLong; column < state.Columns.size(); ++column) {
     if (IsLong(state.Columns[column].Kind)) {
       state.ReadLongValue(column);
@@ -646,10 +629,33 @@ bool TOdbcStatement::Fetch() {
   return true;
 }
 
-void TOdbcStatement::TState::ReadLongValue(std::size_t column) {
+void TOdbcStatement::TState::RereadTooLong() {
+  for (const std::size_t column : Rereadable) {
+    TBoundColumn& value = Values[column];
+    value.Whole = false;
+    const SQLLEN indicator = value.Indicators[RowInBlock];
+    if (indicator == SQL_NULL_DATA ||
+        (indicator != SQL_NO_TOTAL &&
+         static_cast<std::size_t>(indicator) <= value.Width - sizeof(SQLWCHAR)))
+      continue;
+    // The bound buffer holds only the start of this value: read it again, whole.
+    if (BlockRows > 1)
+      Check(SQLSetPos(Statement, static_cast<SQLSETPOSIROW>(RowInBlock + 1), SQL_POSITION,
+                      SQL_LOCK_NO_CHANGE),
+            "SQLSetPos");
+    const std::size_t bytes = ReadLongValue(column);
+    if (value.LongIsNull ||
+        (indicator != SQL_NO_TOTAL && bytes != static_cast<std::size_t>(indicator)))
+      throw EOdbc("column '" + Columns[column].Name + "': the value could not be read whole");
+  }
+}
+
+std::size_t TOdbcStatement::TState::ReadLongValue(std::size_t column) {
   TBoundColumn& value = Values[column];
   value.Long.clear();
+  value.Whole = true;
   value.LongIsNull = false;
+  std::size_t total = 0;
   const bool binary = Columns[column].Kind == TOdbcValueKind::LongBinary;
   const SQLSMALLINT cType = binary ? SQL_C_BINARY : SQL_C_WCHAR;
   Chunk.resize(static_cast<std::size_t>(kChunkBytes));
@@ -662,13 +668,14 @@ void TOdbcStatement::TState::ReadLongValue(std::size_t column) {
     Check(rc, "SQLGetData");
     if (indicator == SQL_NULL_DATA) {
       value.LongIsNull = true;
-      return;
+      return 0;
     }
     // Bytes in this chunk: all of the rest when it fit, else the chunk less its terminator.
     const std::size_t room = binary ? static_cast<std::size_t>(kChunkBytes)
                                     : static_cast<std::size_t>(kChunkBytes) - sizeof(SQLWCHAR);
     const bool truncated = indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) > room;
     const std::size_t bytes = truncated ? room : static_cast<std::size_t>(indicator);
+    total += bytes;
     if (binary)
       AppendHex(value.Long, Chunk.data(), bytes);
     else
@@ -676,6 +683,7 @@ void TOdbcStatement::TState::ReadLongValue(std::size_t column) {
     if (rc == SQL_SUCCESS) break;
   }
   if (!binary) AppendUtf16(value.Long, Wide.data(), Wide.size());
+  return total;
 }
 
 void TOdbcStatement::TState::FormatBound(std::size_t column, std::string& out) {
@@ -704,22 +712,25 @@ void TOdbcStatement::TState::FormatBound(std::size_t column, std::string& out) {
     case TOdbcValueKind::Date: {
       SQL_DATE_STRUCT date;
       std::memcpy(&date, data, sizeof date);
-      AppendDate(out, date);
+      char buffer[32];
+      out.append(buffer, PutDate(buffer, date.year, date.month, date.day));
       return;
     }
     case TOdbcValueKind::Time: {
       SQL_TIME_STRUCT time;
       std::memcpy(&time, data, sizeof time);
-      AppendTime(out, time.hour, time.minute, time.second);
+      char buffer[16];
+      out.append(buffer, PutTime(buffer, time.hour, time.minute, time.second));
       return;
     }
     case TOdbcValueKind::Timestamp: {
       SQL_TIMESTAMP_STRUCT stamp;
       std::memcpy(&stamp, data, sizeof stamp);
-      AppendDate(out, SQL_DATE_STRUCT{stamp.year, stamp.month, stamp.day});
-      out.push_back(' ');
-      AppendTime(out, stamp.hour, stamp.minute, stamp.second);
-      AppendFraction(out, stamp.fraction);
+      char buffer[64];
+      char* end = PutDate(buffer, stamp.year, stamp.month, stamp.day);
+      *end++ = ' ';
+      end = PutTime(end, stamp.hour, stamp.minute, stamp.second);
+      out.append(buffer, PutFraction(end, stamp.fraction));
       return;
     }
     case TOdbcValueKind::Binary:
@@ -727,7 +738,8 @@ void TOdbcStatement::TState::FormatBound(std::size_t column, std::string& out) {
         throw EOdbc("column '" + info.Name + "': the value is longer than its declared size");
       AppendHex(out, data, static_cast<std::size_t>(indicator));
       return;
-    case TOdbcValueKind::Text: {
+    case TOdbcValueKind::Text:
+    case TOdbcValueKind::LongText: {
       const std::size_t room = value.Width - sizeof(SQLWCHAR);
       if (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) > room)
         throw EOdbc("column '" + info.Name + "': the value is longer than its declared size");
@@ -735,7 +747,6 @@ void TOdbcStatement::TState::FormatBound(std::size_t column, std::string& out) {
                   static_cast<std::size_t>(indicator) / sizeof(char16_t));
       return;
     }
-    case TOdbcValueKind::LongText:
     case TOdbcValueKind::LongBinary:
       return;
   }
@@ -744,8 +755,9 @@ void TOdbcStatement::TState::FormatBound(std::size_t column, std::string& out) {
 bool TOdbcStatement::IsNull(std::size_t column) const {
   const TState& state = *FState;
   if (state.RowSerial == 0 || column >= state.Columns.size()) return true;
-  if (IsLong(state.Columns[column].Kind)) return state.Values[column].LongIsNull;
-  return state.Values[column].Indicators[state.RowInBlock] == SQL_NULL_DATA;
+  const TBoundColumn& value = state.Values[column];
+  if (value.Whole) return value.LongIsNull;
+  return value.Indicators[state.RowInBlock] == SQL_NULL_DATA;
 }
 
 std::string_view TOdbcStatement::Text(std::size_t column) {
@@ -754,7 +766,7 @@ std::string_view TOdbcStatement::Text(std::size_t column) {
     throw EOdbc("column index " + std::to_string(column) + " is out of range");
   if (IsNull(column)) return {};
   TBoundColumn& value = state.Values[column];
-  if (IsLong(state.Columns[column].Kind)) return value.Long;
+  if (value.Whole) return value.Long;
   if (value.TextRow != state.RowSerial) {
     value.Text.clear();
     state.FormatBound(column, value.Text);

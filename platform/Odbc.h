@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -31,7 +32,8 @@ enum class TOdbcValueKind : std::uint8_t {
   Time,       // hh:mm:ss
   Timestamp,  // yyyy-mm-dd hh:mm:ss, plus "." and the fraction when it is not zero
   Binary,     // upper-case hexadecimal
-  LongText,   // large character values, read in chunks
+  LongText,   // large character values, read in chunks (in blocks where they fit, when the
+              // driver can read a longer one again)
   LongBinary  // large binary values, read in chunks, upper-case hexadecimal
 };
 
@@ -43,6 +45,67 @@ struct TOdbcColumn {
   int DecimalDigits = 0;
   bool Nullable = true;
   TOdbcValueKind Kind = TOdbcValueKind::Text;
+};
+
+// How a parameter's values are held and handed to the driver.
+enum class TOdbcParamType : std::uint8_t {
+  Text,     // UTF-16 (wide) text, whatever the column's type: the driver converts it
+  Integer,  // 64-bit integer
+  Double,   // double
+  Binary    // bytes
+};
+
+// The SQL type a marker declares to the driver.
+enum class TOdbcParamTarget : std::uint8_t {
+  Default,     // by the value type: wide varchar, bigint, double, varbinary
+  LongText,    // wide long varchar (text large objects)
+  Bit,         // a boolean
+  LongBinary,  // long varbinary (binary large objects)
+};
+
+// One "?" marker of a statement: how its values are held and the SQL type they are sent as.
+struct TOdbcParamColumn {
+  TOdbcParamType Type = TOdbcParamType::Text;
+  TOdbcParamTarget Target = TOdbcParamTarget::Default;
+};
+
+// The values of a statement's markers, a row per execution; storage is kept between batches so
+// that a run allocates only while its widest rows grow.
+class TOdbcParamRows {
+ public:
+  TOdbcParamRows();
+  ~TOdbcParamRows();
+  TOdbcParamRows(const TOdbcParamRows&) = delete;
+  TOdbcParamRows& operator=(const TOdbcParamRows&) = delete;
+
+  // New markers; every row is dropped.
+  void Reset(std::vector<TOdbcParamColumn> columns);
+  const std::vector<TOdbcParamColumn>& Columns() const { return FColumns; }
+  std::size_t RowCount() const { return FRowCount; }
+  // Appends a row of NULLs and returns its index.
+  std::size_t AddRow();
+  // Drops every row (their storage stays for the next ones).
+  void Clear() { FRowCount = 0; }
+  // Moves row `from` to row `to` (to < from); the rows between are for the caller to drop.
+  void MoveRow(std::size_t from, std::size_t to);
+  // Keeps the first `count` rows.
+  void Truncate(std::size_t count);
+
+  // Setters check the marker's type; a value of another type throws EOdbc.
+  void SetNull(std::size_t row, std::size_t column);
+  void SetText(std::size_t row, std::size_t column, std::string_view utf8);
+  void SetInteger(std::size_t row, std::size_t column, std::int64_t value);
+  void SetDouble(std::size_t row, std::size_t column, double value);
+  void SetBinary(std::size_t row, std::size_t column, std::string_view bytes);
+
+ private:
+  friend class TOdbcStatement;
+  struct TValue;
+  TValue& At(std::size_t row, std::size_t column, TOdbcParamType type);
+
+  std::vector<TOdbcParamColumn> FColumns;
+  std::vector<std::vector<TValue>> FRows;
+  std::size_t FRowCount = 0;
 };
 
 class TOdbcConnection {
@@ -62,6 +125,13 @@ class TOdbcConnection {
   // refuses (the handle is released all the same).
   void Close();
   bool IsOpen() const;
+
+  // Transactions: with autocommit off, changes wait for Commit; Rollback undoes them. Throw
+  // EOdbc with the driver's message.
+  void SetAutoCommit(bool on);
+  bool AutoCommit() const;
+  void Commit();
+  void Rollback();
 
   // SQL_DBMS_VER and SQL_DBMS_NAME of the open connection.
   std::string DbmsVersion() const;
@@ -89,6 +159,15 @@ class TOdbcStatement {
   void Prepare(std::string_view sql);
   // Runs the prepared statement (again); true when it produced a result set. Throws EOdbc.
   bool ExecutePrepared();
+
+  // Runs the prepared statement with the values of one row of the parameter rows (one value
+  // per "?" marker, in marker order). Returns the rows changed (-1 when the driver does not
+  // know). Throws EOdbc.
+  std::int64_t ExecuteWithParams(const TOdbcParamRows& rows, std::size_t row);
+  // Runs the prepared statement once for every row as a parameter array. Returns false, having
+  // run nothing, when the driver takes no arrays. Throws EOdbc when the statement failed for
+  // some row: the rows before it may have been applied (the caller rolls the batch back).
+  bool ExecuteParamArray(const TOdbcParamRows& rows);
 
   // Catalog result sets with the ODBC column layout (SQLTables, SQLColumns, SQLStatistics).
   // Names are matched exactly: "_" and "%" in them are not wildcards. An empty schema means

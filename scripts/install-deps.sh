@@ -13,6 +13,7 @@ packages=(
   libxlsxwriter-dev clang libclang-rt-14-dev
   libreoffice-calc-nogui python3-pil  # peers that make and read workbooks and pictures in tests
   cron  # Debian's crontab, which installs the schedules' table in a test
+  libsqliteodbc  # a second ODBC driver the database writers are tested with
 )
 
 missing=()

@@ -1,9 +1,13 @@
 #include "conversion/UFileReader.h"
 
+#include "platform/Utf16.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace conversion {
 namespace {
@@ -43,6 +47,64 @@ TEST(FileReader, GotoIndexMovesForwardAndBackAndTheTotalStaysUnknown) {
   reader.GotoIndex(9);
   EXPECT_FALSE(reader.HasNext());
   reader.Close();
+  std::filesystem::remove(path);
+}
+
+// Every row of the file, the column names first.
+std::vector<std::vector<std::string>> ReadAll(TTxtFileReader& reader) {
+  std::vector<std::vector<std::string>> rows;
+  reader.Open();
+  std::vector<std::string> row;
+  for (int column = 0; column < reader.GetColumnCount(); ++column)
+    row.push_back(reader.GetFieldName(column));
+  rows.push_back(row);
+  for (; reader.HasNext(); reader.Next()) {
+    row.clear();
+    for (int column = 0; column < reader.GetColumnCount(); ++column)
+      row.push_back(reader.GetValue(column));
+    rows.push_back(row);
+  }
+  reader.Close();
+  return rows;
+}
+
+// The file is read a piece at a time: wherever a piece ends (inside a quoted value, between a
+// doubled quote, between CR and LF, inside a UTF-8 sequence or a UTF-16 surrogate pair), the
+// rows are those of the whole file read at once.
+TEST(FileReader, RowsDoNotDependOnWhereTheReadsCutTheFile) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / "brannoch_file_reader_chunks.csv";
+  const std::string text =
+      "id,\"na\"\"me\"\r\n\r\n1,\"x\r\ny\"\"\"\r\n2,\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80\n3,\"a,"
+      "b\"";
+  const std::vector<std::vector<std::string>> expected = {
+      {"id", "na\"me"},
+      {"1", "x\r\ny\""},
+      {"2", "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"3", "a,b"}};
+  const std::u16string wide = platform::Utf8ToUtf16(text);
+  std::string utf16le = "\xFF\xFE", utf16be = "\xFE\xFF";
+  for (const char16_t unit : wide) {
+    utf16le += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    utf16be += {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+  }
+  const struct {
+    const char* Name;
+    std::string Bytes;
+  } files[] = {{"UTF-8", text},
+               {"UTF-8 BOM", "\xEF\xBB\xBF" + text},
+               {"UTF-16LE", utf16le},
+               {"UTF-16BE", utf16be}};
+  for (const auto& file : files) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << file.Bytes;
+    for (std::size_t chunk = 1; chunk <= 9; ++chunk) {
+      SCOPED_TRACE(std::string(file.Name) + ", reads of " + std::to_string(chunk) + " bytes");
+      TTxtFileReader reader;
+      reader.SetFileName(path.string());
+      reader.SetChunkBytes(chunk);
+      EXPECT_EQ(ReadAll(reader), expected);
+    }
+  }
   std::filesystem::remove(path);
 }
 

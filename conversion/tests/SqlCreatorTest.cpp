@@ -55,8 +55,16 @@ TEST(SqlCreator, InsertTemplateHasItsExactSpacingAndPlaceholders) {
   TFixture sqlite("SQLite", {"ID", "NAME"}, "");
   EXPECT_EQ(sqlite.Creator.GetStatementTemplate(),
             "insert into \"S\".\"T\" (\"ID\",\"NAME\") \r\n  values (:p_ID_0,:p_NAME_0) ");
+  // The run's parameter names, never the raw column names (which may hold blanks).
   EXPECT_EQ(db2.Creator.GetInsertParamTemplate(),
-            "insert into \"S\".\"T\" (\"ID\",\"NAME\") \r\n  values (:ID,:NAME) ");
+            "insert into \"S\".\"T\" (\"ID\",\"NAME\") \r\n  values (:p_ID_0,:p_NAME_0) ");
+  TFixture blank("DB2", {"ORDER ID", "values"});
+  EXPECT_EQ(blank.Creator.GetInsertParamTemplate(),
+            "insert into \"S\".\"T\" (\"ORDER ID\",\"values\") \r\n  values "
+            "(:p_ORDER_ID_0,:p_values_0) ");
+  // values_array splits where the builder put its keyword, not at a column named "values".
+  const std::string insert = blank.Creator.GetInsertTemplate();
+  EXPECT_EQ(insert.substr(blank.Creator.ValuesKeywordAt(), 8), "values (");
   EXPECT_EQ(db2.Creator.GetDeleteSql(), "delete from \"S\".\"T\"");
   EXPECT_EQ(db2.Creator.GetTruncateSql(), "truncate table \"S\".\"T\"");
 }

@@ -122,6 +122,91 @@ TEST_F(DbServerDataAccess, ReadsResultsLongerThanOneBlockAndValuesLongerThanOneC
   EXPECT_EQ(query.Fields(1).AsString(), "7");
 }
 
+// Long character columns (text, a varchar without a length) come in blocks; a value longer
+// than its bound buffer is read again whole, wherever it lies in the block, and a character of
+// two UTF-16 units across the buffer's end is never split.
+TEST_F(DbServerDataAccess, ReadsLongCharacterValuesInBlocksWithoutCuttingAny) {
+  const std::string smile = "\xF0\x9F\x98\x80";  // two UTF-16 units
+  struct TCase {
+    std::string Text;  // empty with IsNull: NULL
+    bool IsNull;
+  };
+  std::vector<TCase> cases;
+  for (int units : {2, 3998, 3999, 4000, 4001, 9000}) {
+    cases.push_back({std::string(static_cast<std::size_t>(units - 1), 'a') + "\xC3\xA9", false});
+    cases.push_back({std::string(static_cast<std::size_t>(units - 2), 'b') + smile, false});
+    cases.push_back({"", true});
+  }
+  cases.push_back({"", false});
+  cases.push_back({std::string(70000, 'z') + smile, false});
+  std::string values;
+  for (std::size_t row = 0; row < cases.size(); ++row) {
+    values += row == 0 ? "" : ", ";
+    values += "(" + std::to_string(row) + ", ";
+    values += cases[row].IsNull ? "NULL" : "'" + cases[row].Text + "'";
+    values += ")";
+  }
+  TQuery query(&FConnection);
+  query.SetSQL(
+      "select n, t::text as long_text, t::varchar as plain, n * 2 as after_it from "
+      "(values " +
+      values + ") as v(n, t) order by n");
+  query.Open();
+  EXPECT_GT(query.BlockRows(), 1u);
+  for (std::size_t row = 0; row < cases.size(); ++row, query.Next()) {
+    SCOPED_TRACE(row);
+    ASSERT_FALSE(query.Eof());
+    EXPECT_EQ(query.Fields(0).AsString(), std::to_string(row));
+    for (std::size_t column : {1u, 2u}) {
+      EXPECT_EQ(query.Fields(column).IsNull(), cases[row].IsNull);
+      EXPECT_EQ(query.Fields(column).AsString(), cases[row].Text);
+    }
+    EXPECT_EQ(query.Fields(3).AsString(), std::to_string(row * 2));
+  }
+  EXPECT_TRUE(query.Eof());
+}
+
+// Integers, dates and times at the edges of their ranges (the extreme integers, an era, an
+// infinity, a time zone, fractions) as the driver hands them over, between NULLs in blocks.
+TEST_F(DbServerDataAccess, FormatsIntegersDatesAndTimesAtTheirEdges) {
+  struct TCase {
+    const char* Sql;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {"bigint '-9223372036854775808'", "-9223372036854775808"},
+      {"bigint '9223372036854775807'", "9223372036854775807"},
+      {"smallint '-7'", "-7"},
+      {"date '2020-02-29'", "2020-02-29"},
+      {"date '0044-03-15 BC'", "0044-03-15"},
+      {"time '12:34:56.789'", "12:34:56"},
+      {"time '23:59:59'", "23:59:59"},
+      {"timestamp '2020-01-02 03:04:05.120'", "2020-01-02 03:04:05.12"},
+      {"timestamp '2020-01-02 03:04:05.000001'", "2020-01-02 03:04:05.000001"},
+      {"timestamp '2020-01-02 03:04:05'", "2020-01-02 03:04:05"},
+      {"timestamp '0001-01-01 00:00:00 BC'", "-0001-01-01 00:00:00"},
+      {"timestamp 'infinity'", "9999-12-31 23:59:59"},
+      {"timestamp '-infinity'", "-9999-01-01 00:00:00"},
+      {"timestamptz '2020-01-02 03:04:05.5+00'", "2020-01-02 03:04:05.5"},
+  };
+  TQuery zone(&FConnection);
+  zone.SetSQL("set time zone 'UTC'");
+  zone.ExecSQL();
+  for (const TCase& item : cases) {
+    SCOPED_TRACE(item.Sql);
+    TQuery query(&FConnection);
+    query.SetSQL(std::string("select n, case when n % 3 = 1 then ") + item.Sql +
+                 " end as v from generate_series(1, 7) as n");
+    query.Open();
+    EXPECT_GT(query.BlockRows(), 1u);
+    for (int row = 1; row <= 7; ++row, query.Next()) {
+      ASSERT_FALSE(query.Eof());
+      EXPECT_EQ(query.Fields(1).IsNull(), row % 3 != 1);
+      EXPECT_EQ(query.Fields(1).AsString(), row % 3 == 1 ? item.Text : "");
+    }
+  }
+}
+
 TEST_F(DbServerDataAccess, ErrorsCarryTheServerMessageWithoutComponentPrefixes) {
   TQuery query(&FConnection);
   query.SetSQL("select * from no_such_table");

@@ -150,4 +150,24 @@ void TCT_Blip::SaveImage(TXpgWriteXML& writer) {
   writer.AddAttribute("r:embed", doc->Images()->SaveImage(FImage));
 }
 
+// Paragraphs: each run, break or field becomes one item of the run sequence, so that they are
+// written back in the order read.
+TXPGBase* TCT_TextParagraph::ReadRun(TXPGReader& reader) {
+  auto run = std::make_unique<TEG_TextRun>(FOwner);
+  TXPGBase* hit = run->HandleElement(reader);
+  if (hit != nullptr) FRuns.Add(std::move(run));
+  return hit;
+}
+
+int TCT_TextParagraph::CountRuns() {
+  int count = 0;
+  for (int i = 0; i < FRuns.Count(); ++i) count += FRuns.GetItems(i).CheckAssigned();
+  return count;
+}
+
+void TCT_TextParagraph::WriteRuns(TXpgWriteXML& writer) {
+  for (int i = 0; i < FRuns.Count(); ++i)
+    static_cast<TEG_TextRun&>(FRuns.GetItems(i)).WriteElements(writer);
+}
+
 }  // namespace drawingml::xpgParseDrawingCommon

@@ -56,7 +56,13 @@ void TXPGReader::BeginTag() {
 }
 
 void TXPGReader::Enter(TXPGBase* next) {
-  if (next != nullptr) FCurrent = next;
+  if (next != nullptr && next != FCurrent) {
+    // The tag depth bounds the object depth; only a deep part pays for the test.
+    if (FStack.size() >= kXpgMaxObjectDepth && dynamic_cast<TXPGAnyElement*>(next) == nullptr)
+      throw EXpgError("XML error: element objects nested deeper than " +
+                      std::to_string(kXpgMaxObjectDepth) + " levels");
+    FCurrent = next;
+  }
   auto& attributes = MappedAttributes();
   if (attributes.Count() > 0 && !FDropAttributes) FCurrent->HandleAttributes(attributes);
 }
@@ -188,8 +194,13 @@ void TXPGReader::JoinDeclarations() {
     for (std::size_t k = 0; k < FNamespaces.size(); ++k) {
       if (FKeptUsual[k] || FNamespaces[k].Uri != raw.GetValues(i)) continue;
       const std::string& prefix = FNamespaces[k].Prefix;
-      FKept->AddNameValue(prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix,
-                          raw.GetValues(i));
+      // As the root keeps the declarations it reads (no blank after the value), so that the
+      // part reads back to the same kept text.
+      std::string item = prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix;
+      item += "=\"";
+      XpgAppendEscaped(item, raw.GetValues(i), true);
+      item += '"';
+      FKept->Add(std::move(item));
       FKeptUsual[k] = true;
       FKeptScanned = FKept->GetCount();
     }

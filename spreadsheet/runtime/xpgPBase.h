@@ -34,6 +34,11 @@ constexpr std::uint8_t kXpgAvailable = 8;  // the element stood in the input
 // The unset value of integers without a default in the DrawingML-flavoured units.
 constexpr std::int32_t kXpgIntUnset = 0x7FFFFFF0;
 
+// Element objects count, write and free their children recursively: a part whose element
+// objects would nest deeper than this (effect containers in containers, groups in groups) is
+// refused. Kept content is held without recursion and may nest at any depth.
+constexpr std::size_t kXpgMaxObjectDepth = 1000;
+
 class TXPGBase {
  public:
   TXPGBase(TXPGDocBase* owner, int elementCount, int attributeCount)

@@ -273,6 +273,65 @@ class LargeObjectFiles(SettingsCase):
         self.assertEqual(sorted(os.listdir(root)), ["00000000", "00000001"])
 
 
+class LongTextValues(SettingsCase):
+    """Long character values (a clob and a varchar without a length) come in blocks of rows;
+    the ones longer than the block's buffers are read again whole: none is cut or lost, and a
+    character of two UTF-16 units or two UTF-8 bytes at the buffer's end stays whole."""
+
+    def setUp(self):
+        super().setUp()
+        # Around and above the 4000 UTF-16 units a buffer holds, at different rows of the
+        # 50-row blocks, between short values and NULLs.
+        values = {}
+        for row, units in enumerate((3998, 3999, 4000, 4001, 9000, 70000)):
+            values[row * 17 + 3] = "a" * (units - 1) + "é"
+            values[row * 17 + 9] = "b" * (units - 2) + "😀"
+        self.rows = []
+        for row in range(1, 121):
+            text = values.get(row, None if row % 5 == 0 else f"short {row} ü")
+            if row == 2:
+                text = ""
+            self.rows.append((row, text))
+
+        def literal(text):
+            return "NULL" if text is None else "'" + text + "'"
+        fill = os.path.join(self.dir, "longs_fill.sql")
+        with open(fill, "w", encoding="utf-8") as f:
+            f.write(f'CREATE TABLE "{SCHEMA}"."LONGS" ("ID" integer PRIMARY KEY, "C" clob, '
+                    f'"V" varchar, "AFTER" integer); INSERT INTO "{SCHEMA}"."LONGS" VALUES ' +
+                    ", ".join(f"({row}, {literal(text)}, {literal(text)}, {row * 2})"
+                              for row, text in self.rows) + ";")
+        psql(script=fill)
+
+    def test_every_long_value_arrives_whole_in_every_output(self):
+        expected = [(row, text, text, row * 2) for row, text in self.rows]
+        csv_dest = os.path.join(self.dir, "longs.csv")
+        self.run_session("c.uld", self.table_lines("Csv", csv_dest, table="LONGS", extra=[
+            "DestDelimiter=,", 'DestQuotedBy="', "DestReplaceCRLF=0"]))
+        rows = list(csv.reader(io.StringIO(self.read_bytes(csv_dest).decode(), newline="")))
+        # CSV writes NULL as the empty field.
+        self.assertEqual([(int(r[0]), r[1], r[2], int(r[3])) for r in rows],
+                         [(row, c or "", v or "", after) for row, c, v, after in expected])
+
+        json_dest = os.path.join(self.dir, "longs.json")
+        self.run_session("j.uld", self.table_lines("Json", json_dest, table="LONGS", extra=[
+            "JsonFormat=JSON Lines"]))
+        rows = [json.loads(line) for line in self.read_bytes(json_dest).decode().splitlines()]
+        self.assertEqual([(r["ID"], r["C"], r["V"], r["AFTER"]) for r in rows], expected)
+
+        # The SQL script run back into the database gives the very rows.
+        script = os.path.join(self.dir, "longs.sql")
+        self.run_session("s.uld", self.table_lines("Sql", script, table="LONGS", extra=[
+            "DestDBType=PostgreSQL", f"DestSchema={SCHEMA}", "DestTable=BACK"]))
+        psql(f'CREATE TABLE "{SCHEMA}"."BACK" (LIKE "{SCHEMA}"."LONGS");')
+        psql(script=script)
+        counts = psql(f'SELECT count(*) FROM (SELECT * FROM "{SCHEMA}"."LONGS" EXCEPT '
+                      f'SELECT * FROM "{SCHEMA}"."BACK") a; SELECT count(*) FROM '
+                      f'(SELECT * FROM "{SCHEMA}"."BACK" EXCEPT SELECT * FROM '
+                      f'"{SCHEMA}"."LONGS") b; SELECT count(*) FROM "{SCHEMA}"."BACK"')
+        self.assertEqual(counts.split(), ["0", "0", "120"])
+
+
 class TextOutputs(SettingsCase):
     SQL = (f'select "ID", "T" as "say ""hi""", "N" from {VALUES_TABLE} order by "ID"')
 

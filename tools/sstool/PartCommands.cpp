@@ -8,14 +8,16 @@
 //                             (the save to memory)
 //   fragment UNIT:CLASS IN OUT
 //                             reads IN's document element, whatever its name, as an object of
-//                             CLASS of UNIT (xpgParseOPC:CT_Relationship; TCT_ accepted too) and
-//                             writes it back under that name with its namespace declarations
+//                             CLASS of UNIT (xpgParseOPC:CT_Relationship, xpgParseChart:CT_BarSer;
+//                             TCT_ accepted too) and writes it back under that name with its
+//                             namespace declarations
 //   package IN OUT            rewrites each part of a built kind through its classes (content
 //                             types and relationships always), copies the others; part names and
 //                             relationship ids stay as they are
 // Each unknown name is reported on its own stderr line as the error sink words it ("Row 0:
 // Unknown Element \"x:foo\""; package puts "PARTNAME: " in front); the command still succeeds.
 // An exception prints its message on stderr and exits 2, leaving OUT unwritten.
+#include "spreadsheet/drawingml/chart/xpgParseChart.h"
 #include "spreadsheet/drawingml/xpgParseDrawingCommon.h"
 #include "spreadsheet/runtime/XLSZip5.h"
 #include "spreadsheet/runtime/xpgPFragment.h"
@@ -68,6 +70,7 @@ const ssruntime::TXPGUnitInfo& Unit(const std::string& name) {
       {"xpgParseContentType", &ssruntime::xpgParseContentType::UnitInfo},
       {"xpgParserXLSX", &spreadsheetml::xpgParserXLSX::UnitInfo},
       {"xpgParseDrawingCommon", &drawingml::xpgParseDrawingCommon::UnitInfo},
+      {"xpgParseChart", &drawingml::xpgParseChart::UnitInfo},
   };
   for (const auto& [unitName, info] : units)
     if (name == unitName) return info();
@@ -140,8 +143,9 @@ int RunFragment(const std::vector<std::string>& args) {
   return Guarded([&] {
     TMemoryStream in;
     in.LoadFromFile(args[1]);
-    // DrawingML fragments read alternate content and find a placeholder for every picture.
-    const bool drawing = unit.Name == "xpgParseDrawingCommon";
+    // DrawingML and chart fragments read alternate content and find a placeholder for every
+    // picture.
+    const bool drawing = unit.Name == "xpgParseDrawingCommon" || unit.Name == "xpgParseChart";
     TPlaceholderImages images;
     drawingml::TXPGDrawingDocBase owner(drawing ? &images : nullptr);
     owner.Errors().SetOnError(Reporter(""));

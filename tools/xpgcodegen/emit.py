@@ -621,7 +621,7 @@ def header_root(out, unit):
 def header_document(out, unit):
     doc = unit.document
     args = ", ".join(f"{a['type']} {a['name'][:1].lower() + a['name'][1:]}" for a in doc.args)
-    out.append(f"class {doc.name} : public {RT}TXPGDocBase {{")
+    out.append(f"class {doc.name} : public {doc.base} {{")
     out.append(" public:")
     explicit = "explicit " if len(doc.args) == 1 else ""
     out.append(f"  {explicit}{doc.name}({args});")

@@ -527,7 +527,8 @@ class Root:
 
 
 class Document:
-    KEYS = {"name", "getters", "reader", "root_class", "args", "members", "events", "empty"}
+    KEYS = {"name", "getters", "reader", "root_class", "args", "members", "events", "empty",
+            "base"}
 
     def __init__(self, ctx, line, table):
         check_keys(ctx, line, table, self.KEYS, "document")
@@ -537,6 +538,10 @@ class Document:
             ctx.fail(line, f"document name '{self.name}' must start with TXPGDoc")
         self.getters = table.get("getters", {})
         self.reader = table.get("reader", "TXPGReader")
+        # The document's base class (default-constructible, derived from TXPGDocBase).
+        self.base = table.get("base", "ssruntime::TXPGDocBase")
+        if not re.match(r"^[A-Za-z_]\w*(::[A-Za-z_]\w*)*$", self.base):
+            ctx.fail(line, f"document base '{self.base}' is no C++ class name")
         self.root_class = bool(table.get("root_class", False))
         # The document element written when nothing is assigned (default: the first member).
         self.empty = table.get("empty")

@@ -1,9 +1,8 @@
 // DrawingML classes read and written as fragments, the way their parents read and write them:
 // prefixes resolved by namespace, enumerations, alternate content, kept extensions, effects in
 // document order and pictures through the image store.
+#include "spreadsheet/drawingml/tests/FragmentTestSupport.h"
 #include "spreadsheet/drawingml/xpgParseDrawingCommon.h"
-#include "spreadsheet/runtime/tests/XpgTestSupport.h"
-#include "spreadsheet/runtime/xpgPFragment.h"
 
 #include <gtest/gtest.h>
 
@@ -13,24 +12,11 @@
 namespace drawingml::xpgParseDrawingCommon {
 namespace {
 
-using ssruntime::TMemoryStream;
+using drawingml::testing::Body;
+using drawingml::testing::TCase;
+using drawingml::testing::TResult;
 
 constexpr const char* kA = R"(xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main")";
-
-// The written text without the declaration and the writer's layout (line breaks between
-// attributes, the blank before the end of a tag).
-std::string Compact(std::string text) {
-  if (text.rfind("<?xml", 0) == 0) text.erase(0, text.find("?>") + 2);
-  std::string out;
-  for (const char c : text) {
-    const char next = (c == '\r' || c == '\n') ? ' ' : c;
-    if (next == ' ' && (out.empty() || out.back() == ' ' || out.back() == '>')) continue;
-    if ((next == '>' || next == '/' || next == '<') && !out.empty() && out.back() == ' ')
-      out.pop_back();
-    out += next;
-  }
-  return out;
-}
 
 class TStore : public ssruntime::TXPGImageStore {
  public:
@@ -43,51 +29,8 @@ class TStore : public ssruntime::TXPGImageStore {
   mutable std::vector<std::string> Found;
 };
 
-struct TResult {
-  std::string Xml;
-  std::vector<std::string> Reports;
-};
-
 TResult RoundTrip(const std::string& className, const std::string& xml, TStore* store = nullptr) {
-  TXPGDrawingDocBase owner(store);
-  owner.SetDrawingPartName("xl/drawings/drawing3.xml");
-  TResult result;
-  owner.Errors().SetOnError(
-      [&](ssruntime::TXpgPErrors& errors) { result.Reports.push_back(errors.LastMessage()); });
-  const auto* info = UnitInfo().FindClass(className);
-  auto object = info->Create(&owner);
-  TMemoryStream in;
-  ssruntime::XpgFillStream(in, xml);
-  const auto fragment =
-      ssruntime::XpgReadFragment(in, *object, owner.Errors(), UnitInfo().Namespaces,
-                                 [](ssruntime::TXpgPErrors& errors, ssruntime::TXPGBase& root) {
-                                   return std::make_unique<TXPGReaderAC>(errors, root);
-                                 });
-  TMemoryStream out;
-  ssruntime::XpgWriteFragment(out, *object, *info, fragment);
-  result.Xml = Compact(out.ToString());
-  return result;
-}
-
-struct TCase {
-  const char* What;
-  const char* Class;
-  std::string In;
-  std::string Out;  // the element as written, declarations left out
-  std::vector<std::string> Reports;
-};
-
-// The written element without the document element's declarations.
-std::string Body(const std::string& xml) {
-  std::string out = xml;
-  const std::size_t close = out.find('>');
-  for (std::size_t at = out.find(" xmlns"); at != std::string::npos && at < out.find('>');
-       at = out.find(" xmlns")) {
-    const std::size_t end = out.find('"', out.find('"', at) + 1);
-    out.erase(at, end + 1 - at);
-  }
-  (void)close;
-  return out;
+  return drawingml::testing::RoundTrip(UnitInfo(), className, xml, store);
 }
 
 TEST(DrawingCommonTest, FragmentsRoundTripAsTheirParentsWriteThem) {
@@ -245,12 +188,7 @@ TEST(DrawingCommonTest, FragmentsRoundTripAsTheirParentsWriteThem) {
        "<a:tint hue=\"1200000\" amt=\"50000\"/>",
        {}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.What);
-    const TResult result = RoundTrip(c.Class, c.In);
-    EXPECT_EQ(Body(result.Xml), c.Out);
-    EXPECT_EQ(result.Reports, c.Reports);
-  }
+  drawingml::testing::CheckCases(UnitInfo(), cases);
 }
 
 TEST(DrawingCommonTest, PicturesReachImagesOnlyThroughTheStore) {
@@ -273,6 +211,34 @@ TEST(DrawingCommonTest, PicturesReachImagesOnlyThroughTheStore) {
             "<a:blipFill><a:blip><a:grayscl/></a:blip><a:stretch/></a:blipFill>");
   EXPECT_EQ(Body(RoundTrip("CT_BlipFillProperties", in).Xml),
             "<a:blipFill><a:blip><a:grayscl/></a:blip><a:stretch/></a:blipFill>");
+}
+
+// Containers nest in containers; the objects free, count and write their children recursively,
+// so a part nesting them without bound is refused instead of exhausting the stack.
+TEST(DrawingCommonTest, ContainersNestedWithoutBoundAreRefused) {
+  const auto nested = [](int depth) {
+    std::string xml = "<a:cont " + std::string(kA) + ">";
+    for (int i = 0; i < depth; ++i) xml += "<a:cont>";
+    xml += "<a:blur rad=\"1\"/>";
+    for (int i = 0; i < depth; ++i) xml += "</a:cont>";
+    return xml + "</a:cont>";
+  };
+  const TResult fine = RoundTrip("CT_EffectContainer", nested(990));
+  int written = 0;
+  for (std::size_t at = fine.Xml.find("<a:cont"); at != std::string::npos;
+       at = fine.Xml.find("<a:cont", at + 1))
+    ++written;
+  EXPECT_EQ(written, 991);
+  EXPECT_THROW(
+      {
+        try {
+          RoundTrip("CT_EffectContainer", nested(100000));
+        } catch (const ssruntime::EXpgError& error) {
+          EXPECT_STREQ(error.what(), "XML error: element objects nested deeper than 1000 levels");
+          throw;
+        }
+      },
+      ssruntime::EXpgError);
 }
 
 }  // namespace

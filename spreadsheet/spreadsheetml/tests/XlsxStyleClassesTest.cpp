@@ -3,6 +3,7 @@
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/tests/XpgTestSupport.h"
 #include "spreadsheet/runtime/xpgPFragment.h"
+#include "spreadsheet/spreadsheetml/tests/XlsxFragmentSupport.h"
 #include "spreadsheet/spreadsheetml/xpgParseDocPropsApp.h"
 #include "spreadsheet/spreadsheetml/xpgParserXLSX.h"
 
@@ -23,64 +24,6 @@ using ::testing::HasSubstr;
 constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr const char* kDeclaration =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
-
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
-    text.replace(at, from.size(), to), at += to.size();
-}
-
-// The written part without its declaration, the line breaks between tags and the blank the
-// writer puts before the end of a tag with attributes.
-std::string WithoutDeclaration(std::string xml) {
-  if (xml.rfind("<?xml", 0) == 0) xml.erase(0, xml.find("?>") + 2);
-  while (!xml.empty() && (xml.front() == '\r' || xml.front() == '\n')) xml.erase(0, 1);
-  while (!xml.empty() && (xml.back() == '\r' || xml.back() == '\n')) xml.pop_back();
-  ReplaceAll(xml, ">\r<", "><");
-  ReplaceAll(xml, "\"\r\n", "\" ");  // between the declarations and the attributes
-  ReplaceAll(xml, "\" />", "\"/>");
-  ReplaceAll(xml, "\" >", "\">");
-  return xml;
-}
-
-struct TRewritten {
-  std::string Xml;
-  std::vector<std::string> Errors;
-};
-
-// The element read as an object of the class and written back under its name.
-TRewritten Rewrite(const std::string& className, const std::string& xml,
-                   const ssruntime::TXPGUnitInfo& unit = UnitInfo()) {
-  const auto* info = unit.FindClass(className);
-  EXPECT_NE(info, nullptr) << className;
-  if (info == nullptr) return {};
-  TRewritten result;
-  ssruntime::TXPGDocBase owner;
-  owner.Errors().SetOnError(
-      [&](ssruntime::TXpgPErrors& errors) { result.Errors.push_back(errors.LastMessage()); });
-  auto object = info->Create(&owner);
-  ssruntime::TMemoryStream in;
-  ssruntime::XpgFillStream(in, xml);
-  const auto fragment = ssruntime::XpgReadFragment(in, *object, owner.Errors(), unit.Namespaces);
-  ssruntime::TMemoryStream out;
-  ssruntime::XpgWriteFragment(out, *object, *info, fragment);
-  result.Xml = WithoutDeclaration(out.ToString());
-  return result;
-}
-
-struct TCase {
-  std::string What;
-  std::string Class;
-  std::string In;
-  std::string Out;
-};
-
-void CheckCases(const std::vector<TCase>& cases, const ssruntime::TXPGUnitInfo& unit = UnitInfo()) {
-  for (const auto& c : cases) {
-    const auto result = Rewrite(c.Class, c.In, unit);
-    EXPECT_EQ(result.Xml, c.Out) << c.What;
-    EXPECT_THAT(result.Errors, ElementsAre()) << c.What;
-  }
-}
 
 TEST(XlsxFont, PropertiesKeepTheLastReadAndWriteInTheirOrder) {
   CheckCases({

@@ -162,9 +162,26 @@ def check_unit_files(folder):
     assert result.returncode == 1 and result.stderr.startswith(f"{stray}:1: "), result.stderr
 
 
+def check_document_base(folder):
+    """A document derives from the base its description names (a DrawingML document carries
+    the image store), else from TXPGDocBase; a base that is no class name stops the build."""
+    for base, expected in (('base = "drawingml::TXPGDrawingDocBase"\n', "drawingml::TXPGDrawingDocBase"),
+                           ("", "ssruntime::TXPGDocBase")):
+        path, out, result = generate(folder, HEAD + '[document]\nname = "TXPGDocA"\n' + base +
+                                     '[[class]]\nname = "CT_A"\n'
+                                     '[root]\nmember = [{xml = "a", type = "CT_A"}]\n')
+        assert result.returncode == 0, result.stderr
+        with open(os.path.join(out, "xpgTest.h"), encoding="utf-8") as handle:
+            assert f"class TXPGDocA : public {expected} {{" in handle.read(), expected
+    path, out, result = generate(folder, HEAD + '[document]\nname = "TXPGDocA"\nbase = "no base"\n')
+    assert result.returncode == 1 and result.stderr.startswith(f"{path}:3: ") and \
+        "document base 'no base'" in result.stderr, result.stderr
+
+
 def main():
     with tempfile.TemporaryDirectory() as folder:
         check_errors(folder)
+        check_document_base(folder)
         check_collisions(folder)
         check_unit_files(folder)
     print("ok")

@@ -1,0 +1,283 @@
+// The strategies that gather rows before they reach the database (parameter arrays, loader-sized
+// arrays, multi-row INSERTs) and the update-then-insert strategy.
+#include "conversion/UDBWriteExecutor.h"
+
+#include "conversion/EConversion.h"
+
+#include "database/UConnection.h"
+#include "database/UDBHelper.h"
+#include "database/UParamSql.h"
+
+#include "foundation/ULog.h"
+#include "foundation/UTextUtil.h"
+
+#include "platform/TextCase.h"
+
+namespace conversion {
+
+namespace {
+
+constexpr int kBatchOperateRows = 1000;  // the array size of one execution
+constexpr int kLoaderRows = 2000;        // the loader's load interval
+constexpr int kValuesArrayRows = 500;    // rows per multi-row INSERT
+
+}  // namespace
+
+// --- parameter arrays -----------------------------------------------------------------------
+
+TBatchOperateExecutor::TBatchOperateExecutor() {
+  FBatchSize = kBatchOperateRows;
+}
+
+TBatchOperateExecutor::~TBatchOperateExecutor() = default;
+
+void TBatchOperateExecutor::Start() {
+  platform::TOdbcConnection& odbc = FConnection->Odbc();
+  FSql = FSqlCreator->GetInsertParamTemplate();
+  try {
+    if (!odbc.AutoCommit()) odbc.Rollback();
+    // Each array is a transaction of its own, so that a failing one can be taken back whole.
+    odbc.SetAutoCommit(false);
+    const database::TParamSql statement = database::ToPositionalParams(FSql);
+    FStatement = std::make_unique<platform::TOdbcStatement>(odbc);
+    FStatement->Prepare(statement.Sql);
+    FBinder.Setup(*FSqlCreator, statement.Names, FRows);
+  } catch (const std::exception& error) {
+    throw EConversion(StatementFailure(FSql, error.what()));
+  }
+  FRowOpen = false;
+  FArrays = true;
+}
+
+void TBatchOperateExecutor::EnsureRow() {
+  if (FRowOpen) return;
+  const std::size_t slot = FRows.AddRow();
+  for (std::string& text : KeptRow(slot)) text.clear();
+  // The dates of one row only: a batch run must not gather the texts of all its rows.
+  FBinder.DataLog().clear();
+  FRowOpen = true;
+}
+
+void TBatchOperateExecutor::SetValue(std::int64_t, int columnIndex, const std::string& text) {
+  EnsureRow();
+  const std::size_t slot = FRows.RowCount() - 1;
+  KeepText(slot, columnIndex, text);
+  try {
+    CheckValue(columnIndex, text);
+    FBinder.SetValue(slot, columnIndex, text);
+  } catch (const std::exception& error) {
+    throw EConversion(std::string(FName) + ".SetValue " +
+                      FFieldNames.at(static_cast<std::size_t>(columnIndex)) + "\r\n" +
+                      error.what());
+  }
+}
+
+void TBatchOperateExecutor::SetNull(std::int64_t, int columnIndex) {
+  EnsureRow();
+  const std::size_t slot = FRows.RowCount() - 1;
+  KeepText(slot, columnIndex, "");
+  FBinder.SetNull(slot, columnIndex);
+}
+
+void TBatchOperateExecutor::WriteRow(std::int64_t rowIndex) {
+  FLastRowIndex = rowIndex;
+  EnsureRow();
+  FRowOpen = false;
+  if (FRows.RowCount() >= static_cast<std::size_t>(FBatchSize)) Flush();
+}
+
+void TBatchOperateExecutor::Flush() {
+  if (FRowOpen) {
+    // A row whose values failed is not part of the batch.
+    FRows.Truncate(FRows.RowCount() - 1);
+    FRowOpen = false;
+  }
+  if (FRows.RowCount() == 0) return;
+  platform::TOdbcConnection& odbc = FConnection->Odbc();
+  bool written = false;
+  if (FArrays) {
+    try {
+      written = FStatement->ExecuteParamArray(FRows);
+      FArrays = written;
+      if (written) odbc.Commit();
+    } catch (const std::exception& error) {
+      foundation::TLog::Global().Debug(
+          std::string(FName) + ": the array of " + std::to_string(FRows.RowCount()) +
+          " rows failed, its rows are written one by one: " + error.what());
+      odbc.Rollback();
+      written = false;
+    }
+  }
+  if (!written) WriteRowsAlone();
+  FRows.Clear();
+}
+
+void TBatchOperateExecutor::WriteRowsAlone() {
+  platform::TOdbcConnection& odbc = FConnection->Odbc();
+  odbc.SetAutoCommit(true);
+  for (std::size_t slot = 0; slot < FRows.RowCount(); ++slot) {
+    try {
+      FStatement->ExecuteWithParams(FRows, slot);
+    } catch (const std::exception& error) {
+      ReportRow(slot, StatementFailure(FSql, error.what()));
+    }
+  }
+  odbc.SetAutoCommit(false);
+}
+
+void TBatchOperateExecutor::Finish() {
+  Flush();
+  FConnection->Odbc().SetAutoCommit(true);
+  FStatement.reset();
+}
+
+void TBatchOperateExecutor::Abort() noexcept {
+  try {
+    if (FConnection != nullptr && FConnection->Connected()) {
+      FConnection->Odbc().Rollback();
+      FConnection->Odbc().SetAutoCommit(true);
+    }
+  } catch (const std::exception& error) {
+    foundation::TLog::Global().Error(std::string("Rollback failed: ") + error.what());
+  }
+  FStatement.reset();
+}
+
+TLoaderExecutor::TLoaderExecutor() {
+  SetBatchSize(kLoaderRows);
+  FName = "TLoaderExecutor";
+}
+
+void TLoaderExecutor::CheckValue(int columnIndex, const std::string& text) {
+  if (FSqlCreator->GetFieldTypeOf(columnIndex) == foundation::TFieldType::ftUnknown) return;
+  if (!foundation::IsDateTimeType(FSqlCreator->GetFieldTypeOf(columnIndex))) return;
+  const std::string lower = platform::LowerCaseText(foundation::TrimText(text));
+  if (TSqlCreator::IsNullDateText(lower) || foundation::IsNullText(lower)) return;
+  // The loader takes dates, not texts: one that does not parse is the row's error.
+  FSqlCreator->ParseDate(columnIndex, foundation::TrimText(text));
+}
+
+// --- multi-row INSERT -----------------------------------------------------------------------
+
+TValuesArrayExecutor::TValuesArrayExecutor() {
+  FBatchSize = kValuesArrayRows;
+}
+
+TValuesArrayExecutor::~TValuesArrayExecutor() = default;
+
+void TValuesArrayExecutor::Start() {
+  std::string sql = FSqlCreator->GetStatementTemplate();
+  FValuesAt = FSqlCreator->ValuesKeywordAt();
+  if (FValuesAt == 0)
+    throw EConversion("values_array writes INSERT statements only; the destination mode is " +
+                      FSqlCreator->DestMode());
+  FHead = sql.substr(0, FValuesAt) + "values";
+  if (platform::LowerCaseText(FConnection->ProviderName()) == "mysql" &&
+      FHead.starts_with("insert into"))
+    FHead.replace(0, 11, "insert ignore into");
+  FValuesAt += std::string_view("values").size();
+  FRow = std::make_unique<TSqlStatement>(FSqlCreator->NewStatement());
+  FStatement = std::make_unique<platform::TOdbcStatement>(FConnection->Odbc());
+  FConnection->Odbc().SetAutoCommit(true);
+  FRowParts.assign(static_cast<std::size_t>(FBatchSize), {});
+  FPending = 0;
+}
+
+void TValuesArrayExecutor::SetValue(std::int64_t, int columnIndex, const std::string& text) {
+  KeepText(FPending, columnIndex, text);
+  FSqlCreator->FillValue(*FRow, columnIndex, text);
+}
+
+void TValuesArrayExecutor::SetNull(std::int64_t, int columnIndex) {
+  KeepText(FPending, columnIndex, "");
+  FSqlCreator->FillNull(*FRow, columnIndex);
+}
+
+void TValuesArrayExecutor::WriteRow(std::int64_t rowIndex) {
+  FLastRowIndex = rowIndex;
+  std::string& part = FRowParts[FPending];
+  part = "\r\n";
+  const std::string statement = FRow->Text();
+  part.append(statement, FValuesAt);
+  FRow->Reset();
+  if (++FPending == static_cast<std::size_t>(FBatchSize)) Flush();
+}
+
+void TValuesArrayExecutor::Flush() {
+  if (FPending == 0) return;
+  FBuffer = FHead;
+  for (std::size_t row = 0; row < FPending; ++row) {
+    if (row > 0) FBuffer += ",";
+    FBuffer += FRowParts[row];
+  }
+  try {
+    FStatement->Execute(FBuffer);
+  } catch (const std::exception& error) {
+    foundation::TLog::Global().Debug(
+        "TValuesArrayExecutor: the INSERT of " + std::to_string(FPending) +
+        " rows failed, its rows are written one by one: " + error.what());
+    // One statement is all or nothing: no row of it is in the table.
+    for (std::size_t row = 0; row < FPending; ++row) {
+      const std::string single = FHead + FRowParts[row];
+      try {
+        FStatement->Execute(single);
+      } catch (const std::exception& rowError) {
+        ReportRow(row, StatementFailure(single, rowError.what()));
+      }
+    }
+  }
+  FPending = 0;
+}
+
+void TValuesArrayExecutor::Finish() {
+  Flush();
+  FStatement.reset();
+}
+
+// --- update, else insert --------------------------------------------------------------------
+
+TSimpleUpsertExecutor::TSimpleUpsertExecutor() = default;
+TSimpleUpsertExecutor::~TSimpleUpsertExecutor() = default;
+
+void TSimpleUpsertExecutor::Start() {
+  FSqlCreator->Prepare();
+  FUpdateTemplate = FSqlCreator->GetUpdateTemplate();
+  FUpdate = std::make_unique<TSqlStatement>(FSqlCreator->NewStatement());
+  // A creator keeps one template: the INSERT has one of its own.
+  FInsertCreator = std::make_unique<TSqlCreator>();
+  FInsertCreator->SetTableStruct(FSqlCreator->TableStruct());
+  FInsertTemplate = FInsertCreator->GetInsertTemplate();
+  FInsert = std::make_unique<TSqlStatement>(FInsertCreator->NewStatement());
+  FConnection->Odbc().SetAutoCommit(true);
+  FStatement = std::make_unique<platform::TOdbcStatement>(FConnection->Odbc());
+}
+
+void TSimpleUpsertExecutor::SetValue(std::int64_t, int columnIndex, const std::string& text) {
+  FSqlCreator->FillValue(*FUpdate, columnIndex, text);
+  FInsertCreator->FillValue(*FInsert, columnIndex, text);
+}
+
+void TSimpleUpsertExecutor::SetNull(std::int64_t, int columnIndex) {
+  FSqlCreator->FillNull(*FUpdate, columnIndex);
+  FInsertCreator->FillNull(*FInsert, columnIndex);
+}
+
+void TSimpleUpsertExecutor::WriteRow(std::int64_t rowIndex) {
+  FLastRowIndex = rowIndex;
+  std::string sql = FUpdate->Text();
+  try {
+    FStatement->Execute(sql);
+    if (FStatement->AffectedRows() <= 0) {
+      sql = FInsert->Text();
+      FStatement->Execute(sql);
+    }
+  } catch (const std::exception& error) {
+    FUpdate->Reset();
+    FInsert->Reset();
+    throw EConversion(StatementFailure(sql, error.what()));
+  }
+  FUpdate->Reset();
+  FInsert->Reset();
+}
+
+}  // namespace conversion

@@ -1,0 +1,409 @@
+#include "conversion/UDBWriteExecutor.h"
+
+#include "conversion/EConversion.h"
+
+#include "database/UConnection.h"
+#include "database/UDBHelper.h"
+#include "database/UDBObjectFactory.h"
+#include "database/UParamSql.h"
+
+#include "foundation/EConvertError.h"
+#include "foundation/ULog.h"
+#include "foundation/UTextUtil.h"
+
+#include "platform/TextCase.h"
+
+#include <charconv>
+
+namespace conversion {
+
+namespace {
+
+// Only the first rows of a run log their date values when they fail.
+constexpr std::int64_t kLoggedDateRows = 20;
+
+TParamKind KindOf(foundation::TFieldType type) {
+  using foundation::TFieldType;
+  switch (type) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftAutoInc:
+    case TFieldType::ftShortint:
+    case TFieldType::ftByte:
+    case TFieldType::ftLongWord:
+      return TParamKind::Integer;
+    case TFieldType::ftLargeint:
+    case TFieldType::ftBCD:
+    case TFieldType::ftFMTBcd:
+    case TFieldType::ftCurrency:
+      return TParamKind::Exact;
+    case TFieldType::ftFloat:
+    case TFieldType::ftExtended:
+    case TFieldType::ftSingle:
+      return TParamKind::Float;
+    case TFieldType::ftBoolean:
+      return TParamKind::Boolean;
+    case TFieldType::ftBytes:
+    case TFieldType::ftVarBytes:
+    case TFieldType::ftBlob:
+    case TFieldType::ftGraphic:
+    case TFieldType::ftOraBlob:
+    case TFieldType::ftTypedBinary:
+      return TParamKind::Binary;
+    default:
+      if (foundation::IsDateTimeType(type)) return TParamKind::Date;
+      if (foundation::IsTextLobType(type)) return TParamKind::LongText;
+      return TParamKind::Text;
+  }
+}
+
+platform::TOdbcParamColumn MarkerOf(TParamKind kind, foundation::TFieldType type) {
+  using platform::TOdbcParamTarget;
+  using platform::TOdbcParamType;
+  switch (kind) {
+    case TParamKind::Integer:
+      return {TOdbcParamType::Integer, TOdbcParamTarget::Default};
+    case TParamKind::Float:
+      return {TOdbcParamType::Double, TOdbcParamTarget::Default};
+    case TParamKind::Boolean:
+      return {TOdbcParamType::Integer, TOdbcParamTarget::Bit};
+    case TParamKind::Binary:
+      return {TOdbcParamType::Binary, foundation::IsBinaryLobType(type)
+                                          ? TOdbcParamTarget::LongBinary
+                                          : TOdbcParamTarget::Default};
+    case TParamKind::LongText:
+      return {TOdbcParamType::Text, TOdbcParamTarget::LongText};
+    case TParamKind::Exact:  // exact number text: the server converts it without rounding
+    case TParamKind::Date:   // the date text as it arrives, fractions and all
+    case TParamKind::Text:
+      return {TOdbcParamType::Text, TOdbcParamTarget::Default};
+  }
+  return {};
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// "(15)" holds the number 15: the text between the brackets.
+std::string WithoutBrackets(const std::string& text) {
+  if (text.find('(') == std::string::npos) return text;
+  return foundation::TextBetween(text, "(", ")");
+}
+
+}  // namespace
+
+// --- parameter binder -----------------------------------------------------------------------
+
+void TParamBinder::Setup(TSqlCreator& creator, const std::vector<std::string>& markerNames,
+                         platform::TOdbcParamRows& rows) {
+  FCreator = &creator;
+  FRows = &rows;
+  const std::size_t columns = creator.ColumnNames().size();
+  FKinds.assign(columns, TParamKind::Text);
+  FMarkers.assign(columns, {});
+  std::vector<platform::TOdbcParamColumn> markers;
+  for (std::size_t column = 0; column < columns; ++column)
+    FKinds[column] = KindOf(creator.GetFieldTypeOf(static_cast<int>(column)));
+  for (std::size_t marker = 0; marker < markerNames.size(); ++marker) {
+    std::size_t column = 0;
+    while (column < columns &&
+           creator.GetParamName(static_cast<int>(column)) != markerNames[marker])
+      ++column;
+    if (column == columns)
+      throw EConversion("The statement's parameter :" + markerNames[marker] +
+                        " names no destination column");
+    FMarkers[column].push_back(marker);
+    markers.push_back(MarkerOf(FKinds[column], creator.GetFieldTypeOf(static_cast<int>(column))));
+  }
+  rows.Reset(std::move(markers));
+}
+
+void TParamBinder::SetNull(std::size_t row, int column) {
+  for (const std::size_t marker : FMarkers.at(static_cast<std::size_t>(column)))
+    FRows->SetNull(row, marker);
+}
+
+void TParamBinder::SetNumber(std::size_t row, int column, const std::string& text, bool exact) {
+  const std::string trimmed = foundation::TrimText(text);
+  if (foundation::IsBlankValue(trimmed)) {
+    SetNull(row, column);
+    return;
+  }
+  const std::string number = FCreator->ParseNumber(column, WithoutBrackets(trimmed), "DB");
+  const auto& markers = FMarkers[static_cast<std::size_t>(column)];
+  if (exact) {
+    // Big integers and decimals keep every digit: a double would round them.
+    for (const std::size_t marker : markers) FRows->SetText(row, marker, number);
+    return;
+  }
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error != std::errc() || end != number.data() + number.size())
+    throw EConversion("Column " + FCreator->ColumnNames().at(static_cast<std::size_t>(column)) +
+                      ": '" + text + "' is not an integer");
+  for (const std::size_t marker : markers) FRows->SetInteger(row, marker, value);
+}
+
+void TParamBinder::SetValue(std::size_t row, int column, const std::string& text) {
+  const auto index = static_cast<std::size_t>(column);
+  const std::string& name = FCreator->ColumnNames().at(index);
+  if (foundation::IsNullText(text) || FCreator->IsNullIfValue(name, text)) {
+    SetNull(row, column);
+    return;
+  }
+  const std::vector<std::size_t>& markers = FMarkers[index];
+  switch (FKinds[index]) {
+    case TParamKind::Text:
+    case TParamKind::LongText:
+      for (const std::size_t marker : markers) FRows->SetText(row, marker, text);
+      return;
+    case TParamKind::Integer:
+      SetNumber(row, column, text, false);
+      return;
+    case TParamKind::Exact:
+      SetNumber(row, column, text, true);
+      return;
+    case TParamKind::Float: {
+      const std::string trimmed = foundation::TrimText(text);
+      if (foundation::IsBlankValue(trimmed)) {
+        SetNull(row, column);
+        return;
+      }
+      const std::string number = FCreator->ParseNumber(column, WithoutBrackets(trimmed), "DB");
+      double value = 0;
+      const auto [end, error] =
+          std::from_chars(number.data(), number.data() + number.size(), value);
+      if (error != std::errc() || end != number.data() + number.size())
+        throw EConversion("Column " + name + ": '" + text + "' is not a number");
+      for (const std::size_t marker : markers) FRows->SetDouble(row, marker, value);
+      return;
+    }
+    case TParamKind::Boolean: {
+      const std::string lower = platform::LowerCaseText(foundation::TrimText(text));
+      if (lower.empty() || lower == "n/a") {
+        SetNull(row, column);
+        return;
+      }
+      std::int64_t number = 0;
+      const auto [end, error] = std::from_chars(lower.data(), lower.data() + lower.size(), number);
+      bool value = false;
+      if (lower == "true" || lower == "false") {
+        value = lower == "true";
+      } else if (error == std::errc() && end == lower.data() + lower.size()) {
+        value = number != 0;
+      } else {
+        // Taking it for False would write a value nobody gave.
+        throw EConversion("Column " + name + ": '" + text + "' is not a valid boolean value");
+      }
+      for (const std::size_t marker : markers) FRows->SetInteger(row, marker, value ? 1 : 0);
+      return;
+    }
+    case TParamKind::Date: {
+      const std::string trimmed = foundation::TrimText(text);
+      FDataLog += name + "=>\"" + text + "\"    ";
+      if (TSqlCreator::IsNullDateText(platform::LowerCaseText(trimmed))) {
+        SetNull(row, column);
+        return;
+      }
+      const std::string value = FCreator->FormatDateValue(name, trimmed);
+      for (const std::size_t marker : markers) FRows->SetText(row, marker, value);
+      return;
+    }
+    case TParamKind::Binary: {
+      if (text.size() % 2 != 0)
+        throw EConversion("Column " + name + ": the binary value is not hexadecimal text (" +
+                          std::to_string(text.size()) + " digits)");
+      FBytes.clear();
+      for (std::size_t at = 0; at < text.size(); at += 2) {
+        const int high = HexDigit(text[at]);
+        const int low = HexDigit(text[at + 1]);
+        if (high < 0 || low < 0)
+          throw EConversion("Column " + name + ": the binary value is not hexadecimal text ('" +
+                            text.substr(at, 2) + "' at offset " + std::to_string(at) + ")");
+        FBytes.push_back(static_cast<char>(high * 16 + low));
+      }
+      for (const std::size_t marker : markers) FRows->SetBinary(row, marker, FBytes);
+      return;
+    }
+  }
+}
+
+// --- base -------------------------------------------------------------------------------------
+
+TDBWriteExecutor::TDBWriteExecutor() = default;
+TDBWriteExecutor::~TDBWriteExecutor() = default;
+
+void TDBWriteExecutor::SetQuery(database::TConnection& connection) {
+  FConnection = &connection;
+}
+
+void TDBWriteExecutor::Abort() noexcept {}
+
+void TDBWriteExecutor::KeepText(std::size_t slot, int column, const std::string& text) {
+  std::vector<std::string>& row = KeptRow(slot);
+  const auto index = static_cast<std::size_t>(column);
+  if (row.size() <= index) row.resize(index + 1);
+  row[index] = text;
+}
+
+std::vector<std::string>& TDBWriteExecutor::KeptRow(std::size_t slot) {
+  if (FKept.size() <= slot) FKept.resize(slot + 1);
+  std::vector<std::string>& row = FKept[slot];
+  if (row.size() != FFieldNames.size()) row.resize(FFieldNames.size());
+  return row;
+}
+
+void TDBWriteExecutor::ReportRow(std::size_t slot, const std::string& message) {
+  if (FRowError) {
+    FRowError(KeptRow(slot), message);
+    return;
+  }
+  // Without a loop to hand the row to, the failure is not lost: the run stops with it.
+  throw EConversion(message);
+}
+
+std::string TDBWriteExecutor::StatementFailure(const std::string& sql, const std::string& message) {
+  return sql + "\r\n" + message;
+}
+
+// --- one by one -------------------------------------------------------------------------------
+
+TOneByOneExecutor::TOneByOneExecutor() = default;
+TOneByOneExecutor::~TOneByOneExecutor() = default;
+
+void TOneByOneExecutor::SetQuery(database::TConnection& connection) {
+  TDBWriteExecutor::SetQuery(connection);
+  FDBHelper = database::TDBObjectFactory::CreateDBHelper(connection.ProviderName());
+}
+
+void TOneByOneExecutor::Start() {
+  platform::TOdbcConnection& odbc = FConnection->Odbc();
+  FBatchSize = FDBHelper->GetCommitInterval();
+  FUseTransaction = FDBHelper->UseTransaction();
+  FSql = FSqlCreator->GetStatementTemplate();
+  try {
+    // A transaction left open on the connection is not this run's to commit.
+    if (FUseTransaction) {
+      if (!odbc.AutoCommit()) odbc.Rollback();
+      odbc.SetAutoCommit(false);
+    } else {
+      odbc.SetAutoCommit(true);
+    }
+    const database::TParamSql statement = database::ToPositionalParams(FSql);
+    FStatement = std::make_unique<platform::TOdbcStatement>(odbc);
+    FStatement->Prepare(statement.Sql);
+    FBinder.Setup(*FSqlCreator, statement.Names, FRows);
+  } catch (const std::exception& error) {
+    throw EConversion(StatementFailure(FSql, error.what()));
+  }
+  FRowOpen = false;
+}
+
+void TOneByOneExecutor::EnsureRow() {
+  if (FRowOpen) return;
+  const std::size_t slot = FRows.AddRow();
+  for (std::string& text : KeptRow(slot)) text.clear();
+  FBinder.DataLog().clear();
+  FRowOpen = true;
+}
+
+void TOneByOneExecutor::SetValue(std::int64_t, int columnIndex, const std::string& text) {
+  EnsureRow();
+  const std::size_t slot = FRows.RowCount() - 1;
+  KeepText(slot, columnIndex, text);
+  try {
+    FBinder.SetValue(slot, columnIndex, text);
+  } catch (const std::exception& error) {
+    throw EConversion("TOneByOneExecutor.SetValue " +
+                      FFieldNames.at(static_cast<std::size_t>(columnIndex)) + "\r\n" +
+                      error.what());
+  }
+}
+
+void TOneByOneExecutor::SetNull(std::int64_t, int columnIndex) {
+  EnsureRow();
+  const std::size_t slot = FRows.RowCount() - 1;
+  KeepText(slot, columnIndex, "");
+  FBinder.SetNull(slot, columnIndex);
+}
+
+void TOneByOneExecutor::WriteRow(std::int64_t rowIndex) {
+  FLastRowIndex = rowIndex;
+  EnsureRow();
+  FRowOpen = false;
+  const std::size_t slot = FRows.RowCount() - 1;
+  try {
+    FStatement->ExecuteWithParams(FRows, slot);
+  } catch (const std::exception& error) {
+    if (rowIndex < kLoggedDateRows && !FBinder.DataLog().empty())
+      foundation::TLog::Global().Error("In TUniDBWriter.Write, All Date: " + FBinder.DataLog());
+    // The failed row leaves the kept rows; with a transaction, the others are written again.
+    FRows.Truncate(slot);
+    if (FUseTransaction) Replay();
+    throw EConversion(StatementFailure(FSql, error.what()));
+  }
+  if (!FUseTransaction) {
+    FRows.Clear();
+    return;
+  }
+  if ((rowIndex + 1) % FBatchSize == 0) Commit();
+}
+
+void TOneByOneExecutor::Commit() {
+  FConnection->Odbc().Commit();
+  FRows.Clear();
+}
+
+void TOneByOneExecutor::Replay() {
+  platform::TOdbcConnection& odbc = FConnection->Odbc();
+  odbc.Rollback();
+  std::size_t kept = 0;
+  for (std::size_t slot = 0; slot < FRows.RowCount(); ++slot) {
+    try {
+      FStatement->ExecuteWithParams(FRows, slot);
+    } catch (const std::exception& error) {
+      // A row that went in before fails now (it depended on the failed one): the rows written
+      // so far stay, this one is handed back to the loop.
+      const std::string message = StatementFailure(FSql, error.what());
+      odbc.Rollback();
+      for (std::size_t again = 0; again < kept; ++again)
+        FStatement->ExecuteWithParams(FRows, again);
+      ReportRow(slot, message);
+      continue;
+    }
+    if (kept != slot) {
+      FRows.MoveRow(slot, kept);
+      std::swap(KeptRow(slot), KeptRow(kept));
+    }
+    ++kept;
+  }
+  FRows.Truncate(kept);
+}
+
+void TOneByOneExecutor::Finish() {
+  if (FUseTransaction) {
+    FConnection->Odbc().Commit();
+    FConnection->Odbc().SetAutoCommit(true);
+  }
+  FRows.Clear();
+  FStatement.reset();
+}
+
+void TOneByOneExecutor::Abort() noexcept {
+  try {
+    if (FUseTransaction && FConnection != nullptr && FConnection->Connected()) {
+      FConnection->Odbc().Rollback();
+      FConnection->Odbc().SetAutoCommit(true);
+    }
+  } catch (const std::exception& error) {
+    foundation::TLog::Global().Error(std::string("Rollback failed: ") + error.what());
+  }
+  FStatement.reset();
+}
+
+}  // namespace conversion

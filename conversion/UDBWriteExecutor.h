@@ -1,0 +1,224 @@
+// The write strategies of the database writers: how the rows of a run reach the destination
+// table (one prepared statement per row, parameter arrays, multi-row INSERTs, update-then-insert,
+// loader-sized arrays). A strategy keeps what it has not yet made durable, so that a failed
+// statement costs only the rows that fail themselves: the others are written again, and each
+// row that still fails is handed back to the record loop through the row-error hook.
+#pragma once
+
+#include "conversion/UDataWriter.h"
+#include "conversion/USqlCreator.h"
+
+#include "platform/Odbc.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace database {
+class TConnection;
+class TDBHelper;
+}  // namespace database
+
+namespace conversion {
+
+// How the values of one column are bound to their markers, decided once per run.
+enum class TParamKind : std::uint8_t {
+  Text,      // wide text
+  LongText,  // a text large object: wide text as it is
+  Integer,   // integer field types: 64-bit integers (a value out of the column's range fails)
+  Exact,     // big integers and decimals: exact number text
+  Float,     // double
+  Boolean,   // 1 / 0
+  Date,      // the date text as it arrives (fractions kept)
+  Binary     // the bytes of the hexadecimal text
+};
+
+// Turns the texts of a row into bound parameter values by the destination columns' field
+// types. Shared by the strategies that bind parameters.
+class TParamBinder {
+ public:
+  // Markers of the statement (their parameter names, repeats kept) mapped to columns. Throws
+  // EConversion for a marker that names no column.
+  void Setup(TSqlCreator& creator, const std::vector<std::string>& markerNames,
+             platform::TOdbcParamRows& rows);
+  // The column's value into every marker of the column in the row. Throws EConversion for a
+  // value the column cannot take (the row is a row error).
+  void SetValue(std::size_t row, int column, const std::string& text);
+  void SetNull(std::size_t row, int column);
+  TParamKind Kind(int column) const { return FKinds.at(static_cast<std::size_t>(column)); }
+  // The date values of the current row, for the failure log ("name=>"value"    ").
+  std::string& DataLog() { return FDataLog; }
+
+ private:
+  void SetNumber(std::size_t row, int column, const std::string& text, bool exact);
+  TSqlCreator* FCreator = nullptr;                 // not owned
+  platform::TOdbcParamRows* FRows = nullptr;       // not owned
+  std::vector<TParamKind> FKinds;                  // by column
+  std::vector<std::vector<std::size_t>> FMarkers;  // by column: its markers
+  std::string FDataLog;
+  std::string FBytes;  // reused for decoded binary values
+};
+
+class TDBWriteExecutor {
+ public:
+  TDBWriteExecutor();
+  virtual ~TDBWriteExecutor();
+  TDBWriteExecutor(const TDBWriteExecutor&) = delete;
+  TDBWriteExecutor& operator=(const TDBWriteExecutor&) = delete;
+
+  virtual void Start() = 0;
+  // Writes what is pending and makes it durable. Throws when that fails.
+  virtual void Finish() = 0;
+  virtual void WriteRow(std::int64_t rowIndex) = 0;
+  virtual void SetValue(std::int64_t rowIndex, int columnIndex, const std::string& text) = 0;
+  virtual void SetNull(std::int64_t rowIndex, int columnIndex) = 0;
+  // Keeps the destination connection (not owned).
+  virtual void SetQuery(database::TConnection& connection);
+  // The run failed: what is not yet durable is rolled back. Never throws.
+  virtual void Abort() noexcept;
+
+  void SetSqlCreator(TSqlCreator* creator) { FSqlCreator = creator; }
+  void SetFieldNames(std::vector<std::string> names) { FFieldNames = std::move(names); }
+  void SetRowErrorHandler(TRowErrorFn handler) { FRowError = std::move(handler); }
+  int BatchSize() const { return FBatchSize; }
+  std::int64_t LastRowIndex() const { return FLastRowIndex; }
+
+ protected:
+  // The texts of the row being filled, kept for rows handed back later.
+  void KeepText(std::size_t slot, int column, const std::string& text);
+  std::vector<std::string>& KeptRow(std::size_t slot);
+  void ReportRow(std::size_t slot, const std::string& message);
+  // Statement text + CR LF + message, as every statement failure is raised.
+  static std::string StatementFailure(const std::string& sql, const std::string& message);
+
+  database::TConnection* FConnection = nullptr;  // not owned
+  TSqlCreator* FSqlCreator = nullptr;            // not owned
+  std::vector<std::string> FFieldNames;
+  int FBatchSize = 1;
+  std::int64_t FLastRowIndex = -1;
+
+ private:
+  TRowErrorFn FRowError;
+  std::vector<std::vector<std::string>> FKept;  // by slot, the row's texts
+};
+
+// One prepared statement per row; with the dialect's transactions a commit every commit
+// interval. A failing row is rolled back alone: the rows since the last commit are written
+// again (some engines abort the whole transaction at a failed statement).
+class TOneByOneExecutor : public TDBWriteExecutor {
+ public:
+  TOneByOneExecutor();
+  ~TOneByOneExecutor() override;
+  void SetQuery(database::TConnection& connection) override;
+  void Start() override;
+  void Finish() override;
+  void WriteRow(std::int64_t rowIndex) override;
+  void SetValue(std::int64_t rowIndex, int columnIndex, const std::string& text) override;
+  void SetNull(std::int64_t rowIndex, int columnIndex) override;
+  void Abort() noexcept override;
+
+ private:
+  void EnsureRow();
+  // Rolls back and writes the kept rows again; rows that fail now are handed back.
+  void Replay();
+  void Commit();
+
+  std::unique_ptr<database::TDBHelper> FDBHelper;
+  std::unique_ptr<platform::TOdbcStatement> FStatement;
+  platform::TOdbcParamRows FRows;  // the rows since the last commit, and the current one
+  TParamBinder FBinder;
+  std::string FSql;
+  bool FUseTransaction = false;
+  bool FRowOpen = false;
+};
+
+// Rows gathered into arrays of BatchSize and executed at once in a transaction of their own. A
+// failing array is rolled back and its rows are written one at a time; a driver that takes no
+// arrays gets every row alone.
+class TBatchOperateExecutor : public TDBWriteExecutor {
+ public:
+  TBatchOperateExecutor();
+  ~TBatchOperateExecutor() override;
+  void Start() override;
+  void Finish() override;
+  void WriteRow(std::int64_t rowIndex) override;
+  void SetValue(std::int64_t rowIndex, int columnIndex, const std::string& text) override;
+  void SetNull(std::int64_t rowIndex, int columnIndex) override;
+  void Abort() noexcept override;
+
+ protected:
+  // Checks a value before it is bound (the loader's value rules); nothing here.
+  virtual void CheckValue(int /*columnIndex*/, const std::string& /*text*/) {}
+  void SetBatchSize(int size) { FBatchSize = size; }
+  const char* FName = "TBatchOperateExecutor";
+
+ private:
+  void EnsureRow();
+  void Flush();
+  void WriteRowsAlone();
+
+  std::unique_ptr<platform::TOdbcStatement> FStatement;
+  platform::TOdbcParamRows FRows;
+  TParamBinder FBinder;
+  std::string FSql;
+  bool FRowOpen = false;
+  bool FArrays = true;  // the driver took the last array
+};
+
+// The loader's strategy without a bulk loader: arrays of 2000 with the loader's value rules
+// (dates must parse under the column's format).
+class TLoaderExecutor : public TBatchOperateExecutor {
+ public:
+  TLoaderExecutor();
+
+ protected:
+  void CheckValue(int columnIndex, const std::string& text) override;
+};
+
+// Multi-row INSERTs of BatchSize rows of SQL literals; a failing INSERT is written again row by
+// row.
+class TValuesArrayExecutor : public TDBWriteExecutor {
+ public:
+  TValuesArrayExecutor();
+  ~TValuesArrayExecutor() override;
+  void Start() override;
+  void Finish() override;
+  void WriteRow(std::int64_t rowIndex) override;
+  void SetValue(std::int64_t rowIndex, int columnIndex, const std::string& text) override;
+  void SetNull(std::int64_t rowIndex, int columnIndex) override;
+
+ private:
+  void Flush();
+
+  std::unique_ptr<platform::TOdbcStatement> FStatement;
+  std::unique_ptr<TSqlStatement> FRow;
+  std::string FHead;                   // up to and with the VALUES keyword
+  std::vector<std::string> FRowParts;  // each row's "(...)" after VALUES
+  std::size_t FValuesAt = 0;           // where the row part starts in a row's statement
+  std::size_t FPending = 0;
+  std::string FBuffer;
+};
+
+// An UPDATE of the row's key; when it changed no row, an INSERT.
+class TSimpleUpsertExecutor : public TDBWriteExecutor {
+ public:
+  TSimpleUpsertExecutor();
+  ~TSimpleUpsertExecutor() override;
+  void Start() override;
+  void Finish() override {}
+  void WriteRow(std::int64_t rowIndex) override;
+  void SetValue(std::int64_t rowIndex, int columnIndex, const std::string& text) override;
+  void SetNull(std::int64_t rowIndex, int columnIndex) override;
+
+ private:
+  std::unique_ptr<platform::TOdbcStatement> FStatement;
+  std::string FUpdateTemplate;
+  std::string FInsertTemplate;
+  std::unique_ptr<TSqlStatement> FUpdate;
+  std::unique_ptr<TSqlStatement> FInsert;
+  std::unique_ptr<TSqlCreator> FInsertCreator;
+};
+
+}  // namespace conversion

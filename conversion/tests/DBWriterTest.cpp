@@ -1,0 +1,143 @@
+// The database writers over the SQLite ODBC driver (a database file per test, no server): the
+// writer's contract, the commit interval of the dialect's transactions, a run that fails, and
+// rows a batch hands back to the loop.
+#include "conversion/EConversion.h"
+#include "conversion/UDBWriter.h"
+#include "conversion/UTableStruct.h"
+
+#include "database/UConnection.h"
+
+#include "foundation/URttiUtil.h"
+
+#include "SessionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace conversion {
+namespace {
+
+constexpr const char* kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+
+class DBWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(kSqliteDriver)) << "libsqliteodbc is not installed";
+    FTarget.SetProviderName("SQLite");
+    FTarget.ConnectWith(ConnectionString());
+    Execute("create table t (id integer primary key, name text)");
+    FStructure.SetTableName("t");
+    FStructure.SetFieldNames({"id", "name"});
+    FStructure.FieldTypes()["id"] = foundation::TFieldType::ftInteger;
+    FStructure.FieldTypes()["name"] = foundation::TFieldType::ftString;
+    FStructure.SetDestMode("Insert");
+  }
+
+  std::string ConnectionString() const {
+    return std::string("DRIVER=") + kSqliteDriver + ";Database=" + FFolder.File("t.db") + ";";
+  }
+  void Execute(const std::string& sql) {
+    platform::TOdbcStatement statement(FTarget.Odbc());
+    statement.Execute(sql);
+  }
+  // The rows another connection sees: what was committed.
+  std::string CommittedCount() {
+    database::TConnection other;
+    other.ConnectWith(ConnectionString());
+    platform::TOdbcStatement statement(other.Odbc());
+    statement.Execute("select count(*) from t");
+    statement.Fetch();
+    return std::string(statement.Text(0));
+  }
+  void WriteRows(TUniDBWriter& writer, int first, int last) {
+    for (int id = first; id <= last; ++id) {
+      writer.BeginRecord();
+      writer.SetValue(0, std::to_string(id));
+      writer.SetValue(1, "n" + std::to_string(id));
+      writer.Write();
+    }
+  }
+  std::unique_ptr<TUniDBWriter> MakeWriter(const std::string& engine) {
+    FStructure.SetDBType(engine);
+    auto writer = foundation::TRttiUtil::CreateAs<TUniDBWriter>("UDB2Writer.TDB2Writer");
+    writer->SetTableStruct(&FStructure);
+    writer->SetConnection(&FTarget);
+    return writer;
+  }
+
+  testing::TTempFolder FFolder;
+  database::TConnection FTarget;
+  TTableStruct FStructure;
+};
+
+TEST_F(DBWriterTest, NamesItsTableAndRefusesToStartWithoutColumns) {
+  FStructure.SetSchema("S");
+  auto writer = MakeWriter("DB2");
+  EXPECT_EQ(writer->GetDestDescription(), "To Table: \"S\".\"t\"");
+  FStructure.SetFieldNames({});
+  try {
+    writer->BeforeWork();
+    FAIL() << "no error";
+  } catch (const EConversion& error) {
+    EXPECT_STREQ(error.what(), "FieldNames is not init.");
+  }
+}
+
+// The DB2 dialect commits every 1000 rows; the last group is committed when the run ends, and
+// dropped when it fails.
+TEST_F(DBWriterTest, OneByOneCommitsEveryIntervalAndAtTheEnd) {
+  auto writer = MakeWriter("DB2");
+  writer->BeforeWork();
+  EXPECT_EQ(writer->WriteMode(), "one_by_one");
+  WriteRows(*writer, 1, 1500);
+  EXPECT_EQ(CommittedCount(), "1000");
+  writer->AfterWork();
+  EXPECT_EQ(CommittedCount(), "1500");
+
+  Execute("delete from t");
+  auto failing = MakeWriter("DB2");
+  failing->BeforeWork();
+  WriteRows(*failing, 1, 2300);
+  failing->AbortWork();
+  EXPECT_EQ(CommittedCount(), "2000");
+}
+
+// A row that fails inside a transaction costs only itself; in a batch, the database's refusal
+// reaches the loop with the row's values after Write has returned.
+TEST_F(DBWriterTest, FailingRowsFailAloneInEveryStrategy) {
+  for (const char* mode : {"one_by_one", "batch_operate", "loader", "values_array"}) {
+    SCOPED_TRACE(mode);
+    Execute("delete from t");
+    Execute("insert into t values (7, 'there before')");
+    auto writer = MakeWriter("SQLite");
+    std::vector<std::vector<std::string>> handedBack;
+    writer->SetRowErrorHandler([&](const std::vector<std::string>& values, const std::string&) {
+      handedBack.push_back(values);
+    });
+    writer->SetWriteMode(mode);
+    writer->BeforeWork();
+    int thrown = 0;
+    for (int id = 1; id <= 10; ++id) {
+      writer->BeginRecord();
+      writer->SetValue(0, std::to_string(id));
+      writer->SetValue(1, "n" + std::to_string(id));
+      try {
+        writer->Write();
+      } catch (const EConversion&) {
+        ++thrown;
+      }
+    }
+    writer->AfterWork();
+    // One by one, Write itself fails; a batch fails after the row's Write has returned.
+    const bool batch = std::string(mode) != "one_by_one";
+    EXPECT_EQ(thrown, batch ? 0 : 1);
+    using TRows = std::vector<std::vector<std::string>>;
+    const TRows expected = batch ? TRows{{"7", "n7"}} : TRows{};
+    EXPECT_EQ(handedBack, expected);
+    EXPECT_EQ(CommittedCount(), "10");
+  }
+}
+
+}  // namespace
+}  // namespace conversion

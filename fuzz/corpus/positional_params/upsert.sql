@@ -1,0 +1,1 @@
+WITH upsert AS (UPDATE t SET b=:b WHERE a=:a RETURNING *) INSERT INTO t (a,b) SELECT :a,:b WHERE NOT EXISTS (SELECT * FROM upsert)

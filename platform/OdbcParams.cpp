@@ -1,0 +1,364 @@
+// Statement parameters and transactions behind platform/Odbc.h: rows of marker values bound one
+// row at a time or as a column-wise parameter array.
+#include "platform/Odbc.h"
+
+#include "platform/Odbc_p.h"
+#include "platform/Utf16.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+struct TOdbcParamRows::TValue {
+  bool Null = true;
+  std::int64_t Integer = 0;
+  double Double = 0;
+  std::u16string Wide;  // Text
+  std::string Bytes;    // Binary
+};
+
+namespace {
+
+const char* TypeName(TOdbcParamType type) {
+  switch (type) {
+    case TOdbcParamType::Text:
+      return "text";
+    case TOdbcParamType::Integer:
+      return "integer";
+    case TOdbcParamType::Double:
+      return "double";
+    case TOdbcParamType::Binary:
+      return "binary";
+  }
+  return "?";
+}
+
+SQLSMALLINT CTypeOf(TOdbcParamType type) {
+  switch (type) {
+    case TOdbcParamType::Text:
+      return SQL_C_WCHAR;
+    case TOdbcParamType::Integer:
+      return SQL_C_SBIGINT;
+    case TOdbcParamType::Double:
+      return SQL_C_DOUBLE;
+    case TOdbcParamType::Binary:
+      return SQL_C_BINARY;
+  }
+  return SQL_C_WCHAR;
+}
+
+SQLSMALLINT SqlTypeOf(const TOdbcParamColumn& column) {
+  switch (column.Target) {
+    case TOdbcParamTarget::LongText:
+      return SQL_WLONGVARCHAR;
+    case TOdbcParamTarget::Bit:
+      return SQL_BIT;
+    case TOdbcParamTarget::LongBinary:
+      return SQL_LONGVARBINARY;
+    case TOdbcParamTarget::Default:
+      break;
+  }
+  switch (column.Type) {
+    case TOdbcParamType::Text:
+      return SQL_WVARCHAR;
+    case TOdbcParamType::Integer:
+      return SQL_BIGINT;
+    case TOdbcParamType::Double:
+      return SQL_DOUBLE;
+    case TOdbcParamType::Binary:
+      return SQL_VARBINARY;
+  }
+  return SQL_WVARCHAR;
+}
+
+// The column size a marker declares: at least the longest value, so that no driver cuts one.
+SQLULEN DeclaredSize(const TOdbcParamColumn& column, std::size_t longest) {
+  switch (column.Type) {
+    case TOdbcParamType::Integer:
+      return 19;
+    case TOdbcParamType::Double:
+      return 15;
+    default:
+      return std::max<SQLULEN>(longest, 1);
+  }
+}
+
+// UTF-8 appended as UTF-16 into storage that is reused row after row.
+void AppendAsUtf16(std::u16string& out, std::string_view utf8) {
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const auto byte = static_cast<unsigned char>(utf8[pos]);
+    if (byte < 0x80) {
+      out.push_back(byte);
+      ++pos;
+      continue;
+    }
+    const char32_t code = DecodeUtf8(utf8, pos);
+    if (code >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(code));
+    }
+  }
+}
+
+}  // namespace
+
+TOdbcParamRows::TOdbcParamRows() = default;
+TOdbcParamRows::~TOdbcParamRows() = default;
+
+void TOdbcParamRows::Reset(std::vector<TOdbcParamColumn> columns) {
+  FColumns = std::move(columns);
+  FRows.clear();
+  FRowCount = 0;
+}
+
+std::size_t TOdbcParamRows::AddRow() {
+  if (FRowCount == FRows.size()) FRows.emplace_back(FColumns.size());
+  for (TValue& value : FRows[FRowCount]) value.Null = true;
+  return FRowCount++;
+}
+
+void TOdbcParamRows::MoveRow(std::size_t from, std::size_t to) {
+  if (from >= FRowCount || to >= from) throw EOdbc("parameter row move out of range");
+  std::swap(FRows[from], FRows[to]);
+}
+
+void TOdbcParamRows::Truncate(std::size_t count) {
+  FRowCount = std::min(FRowCount, count);
+}
+
+TOdbcParamRows::TValue& TOdbcParamRows::At(std::size_t row, std::size_t column,
+                                           TOdbcParamType type) {
+  if (row >= FRowCount || column >= FColumns.size())
+    throw EOdbc("parameter " + std::to_string(column + 1) + " of row " + std::to_string(row + 1) +
+                " is out of range");
+  if (FColumns[column].Type != type)
+    throw EOdbc("parameter " + std::to_string(column + 1) + " holds " +
+                TypeName(FColumns[column].Type) + " values, not " + TypeName(type));
+  TValue& value = FRows[row][column];
+  value.Null = false;
+  return value;
+}
+
+void TOdbcParamRows::SetNull(std::size_t row, std::size_t column) {
+  At(row, column, FColumns.at(column).Type).Null = true;
+}
+
+void TOdbcParamRows::SetText(std::size_t row, std::size_t column, std::string_view utf8) {
+  TValue& value = At(row, column, TOdbcParamType::Text);
+  value.Wide.clear();
+  AppendAsUtf16(value.Wide, utf8);
+}
+
+void TOdbcParamRows::SetInteger(std::size_t row, std::size_t column, std::int64_t number) {
+  At(row, column, TOdbcParamType::Integer).Integer = number;
+}
+
+void TOdbcParamRows::SetDouble(std::size_t row, std::size_t column, double number) {
+  At(row, column, TOdbcParamType::Double).Double = number;
+}
+
+void TOdbcParamRows::SetBinary(std::size_t row, std::size_t column, std::string_view bytes) {
+  At(row, column, TOdbcParamType::Binary).Bytes.assign(bytes);
+}
+
+// --- connection transactions ----------------------------------------------------------------
+
+void TOdbcConnection::SetAutoCommit(bool on) {
+  if (!FHandles->Open) throw EOdbc("the connection is not open");
+  const SQLULEN value = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
+  odbc::Check(SQLSetConnectAttrW(FHandles->Connection, SQL_ATTR_AUTOCOMMIT,
+                                 reinterpret_cast<SQLPOINTER>(value), SQL_IS_UINTEGER),
+              SQL_HANDLE_DBC, FHandles->Connection, "SQLSetConnectAttr");
+}
+
+bool TOdbcConnection::AutoCommit() const {
+  if (!FHandles->Open) throw EOdbc("the connection is not open");
+  SQLULEN value = SQL_AUTOCOMMIT_ON;
+  odbc::Check(SQLGetConnectAttrW(FHandles->Connection, SQL_ATTR_AUTOCOMMIT, &value, SQL_IS_UINTEGER,
+                                 nullptr),
+              SQL_HANDLE_DBC, FHandles->Connection, "SQLGetConnectAttr");
+  return value == SQL_AUTOCOMMIT_ON;
+}
+
+void TOdbcConnection::Commit() {
+  if (!FHandles->Open) throw EOdbc("the connection is not open");
+  odbc::Check(SQLEndTran(SQL_HANDLE_DBC, FHandles->Connection, SQL_COMMIT), SQL_HANDLE_DBC,
+              FHandles->Connection, "SQLEndTran");
+}
+
+void TOdbcConnection::Rollback() {
+  if (!FHandles->Open) throw EOdbc("the connection is not open");
+  odbc::Check(SQLEndTran(SQL_HANDLE_DBC, FHandles->Connection, SQL_ROLLBACK), SQL_HANDLE_DBC,
+              FHandles->Connection, "SQLEndTran");
+}
+
+// --- statement parameters -------------------------------------------------------------------
+
+std::int64_t TOdbcStatement::ExecuteWithParams(const TOdbcParamRows& rows, std::size_t row) {
+  TState& state = *FState;
+  if (!state.Prepared) throw EOdbc("the statement was not prepared");
+  if (row >= rows.RowCount())
+    throw EOdbc("parameter row " + std::to_string(row + 1) + " is missing");
+  if (state.CursorOpen) SQLFreeStmt(state.Statement, SQL_CLOSE);
+  state.CursorOpen = false;
+  SQLFreeStmt(state.Statement, SQL_RESET_PARAMS);
+  const auto& values = rows.FRows[row];
+  state.ParamIndicators.resize(rows.FColumns.size());
+  for (std::size_t column = 0; column < rows.FColumns.size(); ++column) {
+    const TOdbcParamColumn& info = rows.FColumns[column];
+    const TOdbcParamRows::TValue& value = values[column];
+    SQLLEN& indicator = state.ParamIndicators[column];
+    SQLPOINTER data = nullptr;
+    SQLLEN bufferLength = 0;
+    std::size_t longest = 0;
+    switch (info.Type) {
+      case TOdbcParamType::Text:
+        data = const_cast<char16_t*>(value.Wide.c_str());
+        bufferLength = static_cast<SQLLEN>((value.Wide.size() + 1) * sizeof(char16_t));
+        indicator = static_cast<SQLLEN>(value.Wide.size() * sizeof(char16_t));
+        longest = value.Wide.size();
+        break;
+      case TOdbcParamType::Integer:
+        data = const_cast<std::int64_t*>(&value.Integer);
+        indicator = sizeof value.Integer;
+        break;
+      case TOdbcParamType::Double:
+        data = const_cast<double*>(&value.Double);
+        indicator = sizeof value.Double;
+        break;
+      case TOdbcParamType::Binary:
+        data = const_cast<char*>(value.Bytes.data());
+        bufferLength = static_cast<SQLLEN>(value.Bytes.size());
+        indicator = static_cast<SQLLEN>(value.Bytes.size());
+        longest = value.Bytes.size();
+        break;
+    }
+    if (value.Null) indicator = SQL_NULL_DATA;
+    state.Check(SQLBindParameter(state.Statement, static_cast<SQLUSMALLINT>(column + 1),
+                                 SQL_PARAM_INPUT, CTypeOf(info.Type), SqlTypeOf(info),
+                                 DeclaredSize(info, longest), 0, data, bufferLength, &indicator),
+                "SQLBindParameter");
+  }
+  const SQLRETURN rc = SQLExecute(state.Statement);
+  if (rc == SQL_NO_DATA) return 0;  // a searched UPDATE or DELETE that touched no row
+  state.Check(rc, "SQLExecute");
+  SQLLEN count = -1;
+  if (!SQL_SUCCEEDED(SQLRowCount(state.Statement, &count))) count = -1;
+  // A statement with a result (a driver's answer to an upsert) is not read.
+  SQLFreeStmt(state.Statement, SQL_CLOSE);
+  return count;
+}
+
+bool TOdbcStatement::ExecuteParamArray(const TOdbcParamRows& rows) {
+  TState& state = *FState;
+  if (!state.Prepared) throw EOdbc("the statement was not prepared");
+  const std::size_t count = rows.RowCount();
+  if (count == 0) return true;
+  if (state.CursorOpen) SQLFreeStmt(state.Statement, SQL_CLOSE);
+  state.CursorOpen = false;
+  SQLFreeStmt(state.Statement, SQL_RESET_PARAMS);
+  const SQLULEN size = count;
+  if (SQLSetStmtAttr(state.Statement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(size),
+                     0) != SQL_SUCCESS) {
+    SQLSetStmtAttr(state.Statement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+    return false;
+  }
+  SQLULEN actual = 1;
+  if (!SQL_SUCCEEDED(
+          SQLGetStmtAttr(state.Statement, SQL_ATTR_PARAMSET_SIZE, &actual, 0, nullptr)) ||
+      actual != size) {
+    SQLSetStmtAttr(state.Statement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+    return false;
+  }
+  SQLSetStmtAttr(state.Statement, SQL_ATTR_PARAM_BIND_TYPE,
+                 reinterpret_cast<SQLPOINTER>(SQL_PARAM_BIND_BY_COLUMN), 0);
+  state.ParamStatus.assign(count, SQL_PARAM_UNUSED);
+  SQLSetStmtAttr(state.Statement, SQL_ATTR_PARAM_STATUS_PTR, state.ParamStatus.data(), 0);
+  state.ParamBuffers.resize(rows.FColumns.size());
+  for (std::size_t column = 0; column < rows.FColumns.size(); ++column) {
+    const TOdbcParamColumn& info = rows.FColumns[column];
+    TOdbcStatement::TState::TParamBuffer& buffer = state.ParamBuffers[column];
+    // Every value of a column takes the width of the widest one.
+    std::size_t width = 0;
+    std::size_t longest = 0;
+    for (std::size_t row = 0; row < count; ++row) {
+      const TOdbcParamRows::TValue& value = rows.FRows[row][column];
+      if (info.Type == TOdbcParamType::Text) longest = std::max(longest, value.Wide.size());
+      if (info.Type == TOdbcParamType::Binary) longest = std::max(longest, value.Bytes.size());
+    }
+    switch (info.Type) {
+      case TOdbcParamType::Text:
+        width = (longest + 1) * sizeof(char16_t);
+        break;
+      case TOdbcParamType::Integer:
+        width = sizeof(std::int64_t);
+        break;
+      case TOdbcParamType::Double:
+        width = sizeof(double);
+        break;
+      case TOdbcParamType::Binary:
+        width = std::max<std::size_t>(longest, 1);
+        break;
+    }
+    buffer.Bytes.assign(width * count, 0);
+    buffer.Indicators.assign(count, SQL_NULL_DATA);
+    for (std::size_t row = 0; row < count; ++row) {
+      const TOdbcParamRows::TValue& value = rows.FRows[row][column];
+      if (value.Null) continue;
+      unsigned char* at = buffer.Bytes.data() + width * row;
+      std::size_t bytes = 0;
+      switch (info.Type) {
+        case TOdbcParamType::Text:
+          bytes = value.Wide.size() * sizeof(char16_t);
+          std::memcpy(at, value.Wide.data(), bytes);
+          break;
+        case TOdbcParamType::Integer:
+          bytes = sizeof value.Integer;
+          std::memcpy(at, &value.Integer, bytes);
+          break;
+        case TOdbcParamType::Double:
+          bytes = sizeof value.Double;
+          std::memcpy(at, &value.Double, bytes);
+          break;
+        case TOdbcParamType::Binary:
+          bytes = value.Bytes.size();
+          std::memcpy(at, value.Bytes.data(), bytes);
+          break;
+      }
+      buffer.Indicators[row] = static_cast<SQLLEN>(bytes);
+    }
+    state.Check(
+        SQLBindParameter(state.Statement, static_cast<SQLUSMALLINT>(column + 1), SQL_PARAM_INPUT,
+                         CTypeOf(info.Type), SqlTypeOf(info), DeclaredSize(info, longest), 0,
+                         buffer.Bytes.data(), static_cast<SQLLEN>(width), buffer.Indicators.data()),
+        "SQLBindParameter");
+  }
+  const SQLRETURN rc = SQLExecute(state.Statement);
+  std::string failure;
+  if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) {
+    try {
+      state.Fail("SQLExecute");
+    } catch (const EOdbc& error) {
+      failure = error.what();
+    }
+  }
+  // Some drivers report a failed row only in its status.
+  if (failure.empty() && SQL_SUCCEEDED(rc)) {
+    for (std::size_t row = 0; row < count; ++row)
+      if (state.ParamStatus[row] == SQL_PARAM_ERROR) {
+        failure = "row " + std::to_string(row + 1) + " of the parameter array failed";
+        break;
+      }
+  }
+  SQLFreeStmt(state.Statement, SQL_CLOSE);
+  SQLSetStmtAttr(state.Statement, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);
+  SQLSetStmtAttr(state.Statement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+  if (!failure.empty()) throw EOdbc(failure);
+  return true;
+}
+
+}  // namespace platform

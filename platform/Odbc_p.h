@@ -1,0 +1,110 @@
+// Internals of platform/Odbc.cpp shared with platform/OdbcParams.cpp: the handles behind the
+// connection and the statement, and the diagnostics of a failed call.
+#pragma once
+
+#include "platform/Odbc.h"
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+namespace odbc {
+
+// Rows per block fetch: large enough to amortise the driver calls, small enough that the
+// bound buffers of a wide row stay a few megabytes.
+constexpr SQLULEN kMaxBlockRows = 256;
+
+// Throws EOdbc with the handle's diagnostics (or a text naming the call when there are none).
+[[noreturn]] void Fail(SQLSMALLINT handleType, SQLHANDLE handle, const char* call);
+void Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const char* call);
+
+}  // namespace odbc
+
+struct TOdbcConnection::THandles {
+  SQLHDBC Connection = SQL_NULL_HDBC;
+  bool Open = false;
+  std::string SearchEscape;
+  // SQLGetData may read a bound column of any row of a block (after SQLSetPos): a character
+  // value longer than its bound buffer can then be read again whole.
+  bool RereadsBlockValues = false;
+
+  void Release() {
+    if (Connection != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, Connection);
+    Connection = SQL_NULL_HDBC;
+    Open = false;
+  }
+};
+
+struct TBoundColumn {
+  std::vector<unsigned char> Buffer;  // one value per row of the block
+  std::vector<SQLLEN> Indicators;
+  std::size_t Width = 0;
+  std::string Long;    // the current row's value when read with SQLGetData
+  bool Whole = false;  // the current row's value is Long (an unbound column, or a bound
+                       // character value longer than its buffer)
+  bool LongIsNull = true;
+  std::string Text;           // the current row's text, built on request
+  std::uint64_t TextRow = 0;  // the row serial Text belongs to
+};
+
+struct TOdbcStatement::TState {
+  TOdbcConnection::THandles* Connection = nullptr;
+  SQLHSTMT Statement = SQL_NULL_HSTMT;
+  std::vector<TOdbcColumn> Columns;
+  std::vector<TBoundColumn> Values;
+  bool CursorOpen = false;
+  SQLULEN BlockRows = 1;
+  SQLULEN MaxBlockRows = odbc::kMaxBlockRows;
+  SQLULEN RowsFetched = 0;
+  SQLULEN RowInBlock = 0;
+  std::uint64_t RowSerial = 0;          // 1 for the first row; 0 before any row
+  std::size_t FirstLong = 0;            // columns from here on are read with SQLGetData
+  std::vector<std::size_t> Rereadable;  // bound character columns read again when too long
+  std::size_t RowWidth = 0;             // bytes of one row's bound values and indicators
+  bool Prepared = false;                // Prepare ran; Columns describe its result
+  std::vector<unsigned char> Chunk;     // reused by every long value
+  std::u16string Wide;                  // a long text value while its chunks arrive
+
+  // Parameters: the indicators of a row bound alone, and the column-wise buffers of an array.
+  struct TParamBuffer {
+    std::vector<unsigned char> Bytes;
+    std::vector<SQLLEN> Indicators;
+  };
+  std::vector<SQLLEN> ParamIndicators;
+  std::vector<TParamBuffer> ParamBuffers;
+  std::vector<SQLUSMALLINT> ParamStatus;
+
+  [[noreturn]] void Fail(const char* call) const { odbc::Fail(SQL_HANDLE_STMT, Statement, call); }
+  void Check(SQLRETURN rc, const char* call) const {
+    if (!SQL_SUCCEEDED(rc)) Fail(call);
+  }
+  void Reset() {
+    // A prepared statement's description is a result of its own to some drivers.
+    if (CursorOpen || Prepared) SQLFreeStmt(Statement, SQL_CLOSE);
+    SQLFreeStmt(Statement, SQL_UNBIND);
+    CursorOpen = false;
+    Prepared = false;
+    Columns.clear();
+    Values.clear();
+    RowsFetched = 0;
+    RowInBlock = 0;
+    RowSerial = 0;
+  }
+  // Describes the result's columns (the statement need not have run) and binds them.
+  void DescribeAndBind();
+  void Describe();
+  void Bind();
+  // Reads a value with SQLGetData into its column's Long; the bytes the driver sent.
+  std::size_t ReadLongValue(std::size_t column);
+  // Reads again, whole, the current row's character values longer than their bound buffers.
+  void RereadTooLong();
+  void FormatBound(std::size_t column, std::string& out);
+};
+
+}  // namespace platform

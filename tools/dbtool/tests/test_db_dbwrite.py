@@ -1,0 +1,256 @@
+"""`dbtool dbwrite` into the test database (scripts/services/postgres.sh) and into SQLite files
+(libsqliteodbc): every write strategy, NULL against the empty text, exact decimals, binary
+values, failing rows that fail alone, Replace, Update and Upsert. What lands in the tables is
+read back with psql and sqlite3. Without the database the PostgreSQL tests skip, and fail under
+CI=true."""
+import csv
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import unittest
+
+DBTOOL = sys.argv.pop(1)
+DSN = os.environ.get("BRANNOCH_TEST_DSN", "")
+PARAMS = f"db2_server={DSN} db2_username=db2inst1 db2_password=secret"
+SQLITE_DRIVER = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so"
+
+
+def target():
+    # BoolsAsChar=0: booleans are described as booleans, not as texts.
+    return ("DRIVER={PostgreSQL Unicode};SERVER=" + os.environ.get("BRANNOCH_TEST_PGHOST", "") +
+            ";PORT=" + os.environ.get("BRANNOCH_TEST_PGPORT", "") +
+            ";DATABASE=sample;UID=db2inst1;PWD=secret;BoolsAsChar=0;")
+
+
+def run(*args):
+    return subprocess.run([DBTOOL, "dbwrite", *args], capture_output=True, text=True)
+
+
+def psql(sql):
+    done = subprocess.run(
+        ["psql", "-X", "-q", "-At", "-v", "ON_ERROR_STOP=1", "-h", os.environ["BRANNOCH_TEST_PGHOST"],
+         "-p", os.environ["BRANNOCH_TEST_PGPORT"], "-U", "db2inst1", "-d", "sample", "-c", sql],
+        capture_output=True, text=True, env={**os.environ, "PGPASSWORD": "secret"})
+    if done.returncode != 0:
+        raise AssertionError(done.stderr)
+    return done.stdout
+
+
+def write_csv(path, rows):
+    with open(path, "w", newline="", encoding="utf-8") as handle:
+        csv.writer(handle).writerows(rows)
+
+
+def read_csv(path):
+    with open(path, newline="", encoding="utf-8-sig") as handle:
+        return list(csv.reader(handle))
+
+
+# Every kind of value, NULL (an empty field of a typed column) and the empty text apart.
+HEADER = ["id", "name", "amount", "big", "ratio", "flag", "day", "stamp", "data", "order id"]
+ROWS = [
+    ["1", 'Ärger "x", \U0001F600', "12345678901234567890.1234567891", "9007199254740993", "0.1",
+     "True", "2024-02-29", "2024-01-02 03:04:05.123456", "DEADBEEF", "7"],
+    ["2", "", "", "", "", "", "", "", "", ""],
+    ["3", "three", "-1.5", "-42", "1e300", "False", "1999-12-31", "2000-01-01 00:00:00", "00ff",
+     "8"],
+]
+# The same rows as PostgreSQL values; NULL where the typed field was empty (empty binary data are
+# empty bytes).
+EXPECTED = """(1,'Ärger "x", \U0001F600',12345678901234567890.1234567891,9007199254740993,0.1,true,
+  '2024-02-29','2024-01-02 03:04:05.123456','\\xdeadbeef'::bytea,7),
+ (2,'',null,null,null,null,null,null,'\\x'::bytea,null),
+ (3,'three',-1.5,-42,1e300,false,'1999-12-31','2000-01-01 00:00:00','\\x00ff'::bytea,8)"""
+CREATE = ("create table {table} (id integer primary key, name varchar(40), amount numeric(30,10), "
+          "big bigint, ratio double precision, flag boolean, day date, stamp timestamp(6), "
+          "data bytea, \"order id\" integer)")
+
+
+class PostgresTest(unittest.TestCase):
+    def setUp(self):
+        if not DSN:
+            if os.environ.get("CI") == "true":
+                self.fail("the test database is not running (CI=true)")
+            self.skipTest("the test database is not running")
+        self.folder = tempfile.mkdtemp()
+        psql("create schema if not exists dbwrite")
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def fresh(self, table, create=CREATE):
+        psql(f"drop table if exists dbwrite.child; drop table if exists {table} cascade; " +
+             create.format(table=table))
+
+    def assert_same_rows(self, table, expected_values):
+        """EXCEPT both ways against the expected rows in a table of the same types, with NULL
+        compared as NULL (is not distinct from)."""
+        counts = psql(f"create temp table e as select * from {table} limit 0; "
+                      f"insert into e values {expected_values}; "
+                      f"select (select count(*) from e where not exists (select 1 from {table} t "
+                      f"where (t.*) is not distinct from (e.*))), (select count(*) from {table} t "
+                      f"where not exists (select 1 from e where (t.*) is not distinct from (e.*)))")
+        self.assertEqual(counts, "0|0\n")
+
+    def test_every_strategy_writes_every_kind_of_value(self):
+        source = os.path.join(self.folder, "values.txt")
+        write_csv(source, [HEADER, *ROWS])
+        # values_array and simple_upsert write SQL literals: they take the target's own dialect.
+        for engine, mode in (("DB2", ""), ("DB2", "one_by_one"), ("DB2", "batch_operate"),
+                             ("DB2", "loader"), ("Postgres", "values_array"),
+                             ("Postgres", "simple_upsert"), ("Postgres", "")):
+            with self.subTest(engine=engine, mode=mode):
+                self.fresh("dbwrite.kinds")
+                extra = ["--write-mode", mode, "--key", "id"] if mode else []
+                done = run("--file", source, "--target", target(), "--engine", engine, "--table",
+                           "dbwrite.kinds", *extra)
+                self.assertEqual((done.returncode, done.stdout, done.stderr),
+                                 (0, "Success 3 0\n", ""))
+                self.assert_same_rows("dbwrite.kinds", EXPECTED)
+
+    def test_a_failing_row_fails_alone(self):
+        # PostgreSQL aborts the transaction at a failed statement: without care every later row
+        # fails until the commit, which then rolls back the rows counted as written.
+        self.fresh("dbwrite.alone", "create table {table} (id integer primary key, "
+                                     "name varchar(10) not null)")
+        source = os.path.join(self.folder, "rows.txt")
+        bad = {5, 1000, 1500, 2500}
+        write_csv(source, [["id", "name"]] + [[str(i), "far too long" if i in bad else f"n{i}"]
+                                              for i in range(1, 2501)])
+        # The driver's rollback level on errors: 0 leaves the server's aborted transaction as it
+        # is, 1 rolls the whole transaction back, 2 (its default) only the statement.
+        cases = [("DB2", "one_by_one", level) for level in ("0", "1", "2")] + [
+            ("DB2", "batch_operate", "0"), ("DB2", "loader", "1"),
+            ("Postgres", "values_array", "0"), ("Postgres", "one_by_one", "0")]
+        for engine, mode, level in cases:
+            with self.subTest(engine=engine, mode=mode, level=level):
+                psql("truncate dbwrite.alone")
+                log = os.path.join(self.folder, f"{mode}.log")
+                done = run("--file", source, "--target", target() + f"Protocol=7.4-{level};",
+                           "--engine", engine, "--table", "dbwrite.alone", "--write-mode", mode,
+                           "--log", log)
+                self.assertEqual((done.returncode, done.stdout), (2, "Partly 2496 4\n"),
+                                 done.stderr)
+                self.assertEqual(psql("select count(*), sum(id) from dbwrite.alone"),
+                                 f"2496|{sum(range(1, 2501)) - sum(bad)}\n")
+                self.assertEqual(read_csv(os.path.join(self.folder, "rows_bad.csv")),
+                                 [["id", "name"]] + [[str(i), "far too long"] for i in sorted(bad)])
+                with open(log, encoding="utf-8") as handle:
+                    self.assertIn("value too long for type character varying(10)", handle.read())
+
+    def test_values_the_columns_cannot_take_are_row_errors(self):
+        self.fresh("dbwrite.checks", "create table {table} (id integer, flag boolean, data bytea)")
+        source = os.path.join(self.folder, "checks.txt")
+        write_csv(source, [["id", "flag", "data"], ["1", "yes", "00"], ["2", "1", "0G"],
+                           ["3", "0", "ABC"], ["4", "true", "0a0B"], ["12.5", "1", ""]])
+        for mode in ("one_by_one", "batch_operate"):
+            with self.subTest(mode=mode):
+                psql("truncate dbwrite.checks")
+                done = run("--file", source, "--target", target(), "--engine", "DB2", "--table",
+                           "dbwrite.checks", "--write-mode", mode)
+                # A boolean that does not convert is not False; bad hex is not text.
+                self.assertEqual(done.stdout, "Partly 1 4\n", done.stderr)
+                self.assertEqual(psql("select id, flag, encode(data, 'hex') from dbwrite.checks"),
+                                 "4|t|0a0b\n")
+
+    def test_columns_mode_replace_update_and_upsert(self):
+        self.fresh("dbwrite.modes", "create table {table} (id integer primary key, "
+                                    "\"full name\" varchar(20), note varchar(20))")
+        psql("insert into dbwrite.modes values (1, 'old', 'keep'), (9, 'gone', 'x')")
+        source = os.path.join(self.folder, "modes.txt")
+        write_csv(source, [["k", "n"], ["1", "one"], ["2", "two"]])
+        common = ["--file", source, "--target", target(), "--table", "dbwrite.modes",
+                  "--columns", "id,full name"]
+        done = run(*common, "--engine", "Postgres", "--mode", "Upsert", "--key", "id")
+        self.assertEqual(done.stdout, "Success 2 0\n", done.stderr)
+        self.assertEqual(psql("select * from dbwrite.modes order by id"),
+                         "1|one|keep\n2|two|\n9|gone|x\n")
+        write_csv(source, [["k", "n"], ["2", "TWO"], ["3", "none"]])
+        done = run(*common, "--engine", "DB2", "--mode", "Update", "--key", "id")
+        self.assertEqual(done.stdout, "Success 2 0\n", done.stderr)
+        self.assertEqual(psql("select * from dbwrite.modes order by id"),
+                         "1|one|keep\n2|TWO|\n9|gone|x\n")
+        # A table another one refers to cannot be truncated: Replace deletes its rows instead.
+        psql("create table dbwrite.child (id integer references dbwrite.modes(id))")
+        done = run(*common, "--engine", "DB2", "--mode", "Replace")
+        self.assertEqual(done.stdout, "Success 2 0\n", done.stderr)
+        self.assertEqual(psql("select * from dbwrite.modes order by id"), "2|TWO|\n3|none|\n")
+
+    def test_db2_reader_source_keeps_null_and_the_empty_text(self):
+        self.fresh("dbwrite.fromdb", "create table {table} (a integer, b varchar(10))")
+        done = subprocess.run(
+            [DBTOOL, "dbwrite", "--params", PARAMS, "--sql",
+             "select 1 as a, '' as b union all select null, null union all select 3, 'x'",
+             "--target", target(), "--engine", "DB2", "--table", "dbwrite.fromdb"],
+            capture_output=True, text=True)
+        self.assertEqual(done.stdout, "Success 3 0\n", done.stderr)
+        self.assertEqual(psql("select count(*) from dbwrite.fromdb where (a, b) is not distinct "
+                              "from (1, '') or (a, b) is not distinct from (null, null) or "
+                              "(a, b) = (3, 'x')"), "3\n")
+
+    def test_error_limit_and_failures(self):
+        self.fresh("dbwrite.limit", "create table {table} (id integer primary key)")
+        source = os.path.join(self.folder, "limit.txt")
+        write_csv(source, [["id"], ["1"], ["1"], ["1"], ["1"], ["2"]])
+        done = run("--file", source, "--target", target(), "--engine", "DB2", "--table",
+                   "dbwrite.limit", "--errors", "1")
+        self.assertEqual(done.stdout, "Partly 1 2\n", done.stderr)
+        self.assertEqual(psql("select id from dbwrite.limit"), "1\n")
+        cases = [
+            (["--table", "dbwrite.missing"], "has no columns in the destination's catalog"),
+            (["--table", "dbwrite.limit", "--write-mode", "values_array", "--mode", "Upsert",
+              "--key", "id"], "values_array writes INSERT statements only"),
+            (["--table", "dbwrite.limit", "--columns", "nope"], "Column nope is not a column"),
+        ]
+        for extra, message in cases:
+            with self.subTest(message=message):
+                done = run("--file", source, "--target", target(), "--engine", "DB2", *extra)
+                self.assertEqual(done.returncode, 1)
+                self.assertIn(message, done.stderr)
+
+
+class SqliteTest(unittest.TestCase):
+    """The SQLite ODBC driver: another driver, another dialect, read back with sqlite3."""
+
+    def setUp(self):
+        if not os.path.exists(SQLITE_DRIVER):
+            self.fail("libsqliteodbc is not installed")
+        self.folder = tempfile.mkdtemp()
+        self.database = os.path.join(self.folder, "target.db")
+        with sqlite3.connect(self.database) as connection:
+            connection.execute("create table t (id integer primary key, name text, "
+                               "amount numeric, data blob, stamp timestamp)")
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def test_strategies_into_sqlite(self):
+        source = os.path.join(self.folder, "rows.txt")
+        write_csv(source, [["id", "name", "amount", "data", "stamp"],
+                           ["1", "", "12.25", "DEADBEEF", "2024-01-02 03:04:05.5"],
+                           ["2", "two", "", "", ""], ["1", "dup", "1", "00", ""],
+                           ["3", "three", "-3", "0102", "2024-01-02"]])
+        for mode in ("one_by_one", "batch_operate", "values_array"):
+            with self.subTest(mode=mode):
+                with sqlite3.connect(self.database) as connection:
+                    connection.execute("delete from t")
+                done = run("--file", source, "--target",
+                           f"DRIVER={SQLITE_DRIVER};Database={self.database}", "--engine",
+                           "SQLite", "--table", "t", "--write-mode", mode)
+                self.assertEqual(done.stdout, "Partly 3 1\n", done.stderr)
+                with sqlite3.connect(self.database) as connection:
+                    rows = connection.execute(
+                        "select id, name, typeof(name), amount, hex(data), typeof(data), stamp "
+                        "from t order by id").fetchall()
+                self.assertEqual(rows[0][:6], (1, "", "text", 12.25, "DEADBEEF", "blob"))
+                self.assertEqual(rows[0][6], "2024-01-02 03:04:05.5")
+                self.assertEqual(rows[1][1:3], ("two", "text"))
+                self.assertEqual(rows[1][3:6], (None, "", "blob"))
+                self.assertEqual(rows[2][:5], (3, "three", "text", -3, "0102"))
+
+
+if __name__ == "__main__":
+    unittest.main()
