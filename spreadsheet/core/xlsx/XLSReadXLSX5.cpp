@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace sscore {
 
@@ -285,6 +286,33 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
     container.CloseSheet();
     throw;
   }
+  // Sheet content the workbook does not write back yet.
+  const std::pair<const ssruntime::TXPGBase*, const char*> unwritten[] = {
+      {&root.SheetProtection(), "sheetProtection"},
+      {&root.ProtectedRanges(), "protectedRanges"},
+      {&root.Scenarios(), "scenarios"},
+      {&root.AutoFilter(), "autoFilter"},
+      {&root.SortState(), "sortState"},
+      {&root.DataConsolidate(), "dataConsolidate"},
+      {&root.CustomSheetViews(), "customSheetViews"},
+      {&root.DataValidations(), "dataValidations"},
+      {&root.CustomProperties(), "customProperties"},
+      {&root.CellWatches(), "cellWatches"},
+      {&root.IgnoredErrors(), "ignoredErrors"},
+      {&root.SmartTags(), "smartTags"},
+      {&root.Drawing(), "drawing"},
+      {&root.LegacyDrawing(), "legacyDrawing"},
+      {&root.LegacyDrawingHF(), "legacyDrawingHF"},
+      {&root.Picture(), "picture"},
+      {&root.OleObjects(), "oleObjects"},
+      {&root.Controls(), "controls"},
+      {&root.WebPublishItems(), "webPublishItems"},
+      {&root.TableParts(), "tableParts"},
+      {&root.ExtLst(), "extLst"},
+  };
+  for (const auto& [element, name] : unwritten)
+    if (element->Available()) NoteNotWritable(name);
+  if (root.ConditionalFormatting().Count() > 0) NoteNotWritable("conditionalFormatting");
   // The used area the cells and rows gave; the file's own dimension may be missing or stale.
   ssruntime::TXLSCellArea used;
   used.Col1 = used.Row1 = used.Col2 = used.Row2 = -1;
