@@ -119,15 +119,58 @@ class ExcelSessions(ProgramRunCase):
             macro = "application/vnd.ms-excel.sheet.macroEnabled.main+xml"
             self.assertEqual(macro in types, name.endswith(".xlsm"))
 
-        # Without it the existing workbook would be changed: that needs the workbook reader, so
-        # the run fails and leaves both files as they were.
-        dest = os.path.join(self.dir, "upper.XLSX")
-        before, backup = self.read_bytes(dest), self.read_bytes(dest + ".bak")
+        # Without it the existing workbook is read and changed in place (below).
+
+    def test_replace_and_append_into_a_workbook_made_elsewhere(self):
+        dest = os.path.join(self.dir, "made.xlsx")
+        book = openpyxl.Workbook()
+        book.active.title = "A"
+        book["A"]["A1"] = "kept"
+        book["A"]["B2"] = 2.5
+        book["A"]["C3"] = "=B2*2"
+        book["A"]["A1"].font = openpyxl.styles.Font(bold=True)
+        book["A"].merge_cells("D1:E2")
+        book["A"].column_dimensions["B"].width = 40
+        book.create_sheet("Data")["A1"] = "old"
+        book.create_sheet("B")["B5"] = True
+        book.save(dest)
+        made = self.read_bytes(dest)
+
+        def untouched(path):
+            after = openpyxl.load_workbook(path)
+            sheet = after["A"]
+            self.assertEqual([sheet["A1"].value, sheet["B2"].value, sheet["C3"].value],
+                             ["kept", 2.5, "=B2*2"])
+            self.assertTrue(sheet["A1"].font.b)
+            self.assertEqual([str(r) for r in sheet.merged_cells.ranges], ["D1:E2"])
+            self.assertAlmostEqual(sheet.column_dimensions["B"].width, 40, delta=1)
+            self.assertIs(after["B"]["B5"].value, True)
+
+        self.run_excel(dest, ["SheetName=Data", "ReplaceExistFile=0", "SaveType=Replace"])
+        rows = workbook_rows(dest)
+        self.assertEqual(list(rows), ["A", "Data", "B"])
+        self.assertEqual(rows["Data"][0], NAMES)
+        self.assertEqual([r[0] for r in rows["Data"][1:]], [1, 2, 3, 4, 5])
+        untouched(dest)
+        self.assertEqual(self.read_bytes(dest + ".bak"), made)
+
+        # Append: no header, the rows after the last used one.
+        self.run_excel(dest, ["SheetName=Data", "ReplaceExistFile=0", "SaveType=Append"])
+        rows = workbook_rows(dest)
+        self.assertEqual(list(rows), ["A", "Data", "B"])
+        self.assertEqual([r[0] for r in rows["Data"]], ["ID", 1, 2, 3, 4, 5, 1, 2, 3, 4, 5])
+        untouched(dest)
+
+        # A workbook with content that can not be written back yet is refused and left as it
+        # was.
+        sheet = openpyxl.load_workbook(dest)
+        sheet["A"]["A1"].hyperlink = "https://example.com/#frag"
+        sheet.save(dest)
+        before = self.read_bytes(dest)
         stderr = self.run_excel(dest, ["SheetName=Data", "ReplaceExistFile=0",
                                        "SaveType=Replace"], expect=1)
-        self.assertIn("Reading existing workbooks is not available yet", stderr)
+        self.assertIn("can not be written back yet", stderr)
         self.assertEqual(self.read_bytes(dest), before)
-        self.assertEqual(self.read_bytes(dest + ".bak"), backup)
 
     def test_xls_and_xlsb_destinations_are_refused(self):
         cases = [

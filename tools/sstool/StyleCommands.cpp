@@ -6,6 +6,7 @@
 #include "spreadsheet/runtime/ESpreadsheet.h"
 #include "tools/common/ToolCommands.h"
 #include "tools/sstool/EngineCall.h"
+#include "tools/sstool/JsonText.h"
 
 #include <charconv>
 #include <cstdio>
@@ -27,23 +28,7 @@ int ParseInt(std::string_view text) {
   return value;
 }
 
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
+using sstool::JsonString;
 
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

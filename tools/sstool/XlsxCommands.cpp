@@ -6,6 +6,8 @@
 //       [--limit N]
 //       the writer's sequence with ReplaceExistFile (new), SaveType "Replace" (replace) or
 //       "Append" (append) and RecordLimit N
+//   xlsx sheets F | dump IN | roundtrip IN OUT
+//       existing workbooks read (XlsxReadCommands.cpp)
 // An engine or writer error prints its message and exits 2; the destination stays as it was.
 #include "exporters/UExcelWriter.h"
 
@@ -14,6 +16,7 @@
 #include "foundation/UDataTypeUtil.h"
 
 #include "tools/common/ToolCommands.h"
+#include "tools/sstool/XlsxRead.h"
 
 #include <charconv>
 #include <iostream>
@@ -141,13 +144,16 @@ int RunXlsx(const std::vector<std::string>& args) {
     if (parsed.File.empty()) throw tools::EUsage{"--file is required"};
     return RunWriter(parsed);
   }
+  if (args[0] == "sheets" || args[0] == "dump" || args[0] == "roundtrip")
+    return sstool::RunXlsxRead(args);
   throw tools::EUsage{"unknown xlsx subcommand '" + args[0] + "'"};
 }
 
 const bool kRegistered = tools::RegisterCommand(
     {"xlsx",
      "xlsx write OUT --sheet NAME --csv IN [--numeric 1,3] | export --file W --sheet NAME "
-     "--mode new|replace|append --csv IN [--numeric 1,3] [--limit N]",
+     "--mode new|replace|append --csv IN [--numeric 1,3] [--limit N] | sheets F | dump IN | "
+     "roundtrip IN OUT",
      RunXlsx});
 
 }  // namespace

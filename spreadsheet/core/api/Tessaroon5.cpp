@@ -2,6 +2,7 @@
 
 #include "spreadsheet/core/ESpreadsheetCore.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/core/xlsx/XLSReadXLSX5.h"
 #include "spreadsheet/core/xlsx/XLSWriteXLSX5.h"
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/XLSUtils5.h"
@@ -55,6 +56,7 @@ TTessaroon5::~TTessaroon5() {
 
 void TTessaroon5::Clear(int count) {
   TXLSWorkbook::Clear();
+  FNotWritable.clear();
   FModel->Clear();
   FXls.reset();
   count = std::clamp(count, 0, kMaxSheetsOnClear);
@@ -105,7 +107,21 @@ void TTessaroon5::ReadFromFile(const std::string& fileName) {
     FXls->ReadFromFile(fileName);
     return;
   }
-  throw ESpreadsheetCore("Reading existing workbooks is not available yet: " + fileName);
+  ssruntime::TFileStream stream(fileName, ssruntime::TFileMode::fmOpenRead);
+  ReadFromStream(stream);
+}
+
+void TTessaroon5::ReadFromStream(ssruntime::TStream& stream) {
+  Clear(0);
+  try {
+    TXLSReadXLSX reader(*FModel);
+    reader.LoadFromStream(stream);
+    FNotWritable = reader.NotWritable();
+  } catch (...) {
+    Clear(0);
+    throw;
+  }
+  AttachModelSheets();
 }
 
 void TTessaroon5::WriteToFile(const std::string& fileName) {
@@ -113,12 +129,20 @@ void TTessaroon5::WriteToFile(const std::string& fileName) {
     FXls->WriteToFile(fileName);
     return;
   }
+  CheckWritable();  // before the file is made
   ssruntime::TFileStream stream(fileName, ssruntime::TFileMode::fmCreate);
   WriteToStream(stream);
   stream.Close();
 }
 
+void TTessaroon5::CheckWritable() const {
+  if (!FNotWritable.empty())
+    throw ESpreadsheetCore("The workbook holds content that can not be written back yet: " +
+                           FNotWritable);
+}
+
 void TTessaroon5::WriteToStream(ssruntime::TStream& stream) {
+  CheckWritable();
   TXLSWriteXLSX writer(*FModel, *this);
   writer.SetMacroEnabled(LowerExtension(GetFilename()) == ".xlsm");
   BeforeWrite();

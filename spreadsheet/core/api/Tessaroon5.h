@@ -67,15 +67,24 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   void Read() { ReadFromFile(GetFilename()); }
   // Writes Filename in the workbook's format.
   void Write() { WriteToFile(GetFilename()); }
-  // Reading existing workbooks comes with the workbook reader: until then it raises
-  // "Reading existing workbooks is not available yet: NAME" and nothing changes.
+  // Empties the workbook and reads the file into it; raises on failure (the workbook is then
+  // left empty, without sheets).
   void ReadFromFile(const std::string& fileName);
+  void ReadFromStream(ssruntime::TStream& stream);
   // Creates or truncates the file and writes the workbook into it. The workbook's kind (macro
   // workbook or not) follows Filename, so a caller may write a temporary file for it.
   void WriteToFile(const std::string& fileName);
+  // A workbook read from a file that holds content it cannot write back yet (see
+  // TXLSReadXLSX::NotWritable) refuses to be written, so that nothing is lost:
+  // "The workbook holds content that can not be written back yet: ...".
   void WriteToStream(ssruntime::TStream& stream);
+  // Empty unless the last read met such content.
+  const std::string& NotWritable() const { return FNotWritable; }
 
  private:
+  void CheckWritable() const;
+
+  std::string FNotWritable;
   std::unique_ptr<TXLSXlsState> FXls;
 };
 

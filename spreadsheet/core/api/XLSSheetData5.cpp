@@ -213,6 +213,13 @@ void TXLSWorkbook::Clear() {
   while (FManager.GetSheets().Count() > 0) FManager.GetSheets().Delete(0);
 }
 
+void TXLSWorkbook::AttachModelSheets() {
+  FSheets.clear();
+  for (int index = 0; index < FManager.GetSheets().Count(); ++index)
+    FSheets.push_back(
+        std::make_unique<TXLSWorksheet>(FManager, *this, FManager.GetSheets().GetItems(index)));
+}
+
 void TXLSWorkbook::UpdateDimensions() {
   for (auto& sheet : FSheets) sheet->UpdateDimension();
 }

@@ -96,6 +96,8 @@ class TXLSWorkbook {
   void Delete(int index, int count);
   // Every sheet goes.
   void Clear();
+  // After a read: one sheet over each model sheet the reader made, in their order.
+  void AttachModelSheets();
   void UpdateDimensions();
   void BeforeWrite() { UpdateDimensions(); }
 

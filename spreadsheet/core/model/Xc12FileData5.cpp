@@ -116,9 +116,20 @@ void TXc12FileData::SaveUnreadParts() {
     kept->RelId = item->GetRId();
     kept->Target = item->GetTarget();
     kept->ContentType = item->ContentType();
+    // A part typed by a Default entry of its extension keeps that type: it is written back with
+    // an Override, as the new package's Defaults may say otherwise or nothing for it.
+    if (kept->ContentType.empty()) kept->ContentType = DefaultContentType(item->Name());
     kept->Data = item->TakeData();
     list->Add(std::move(kept));
   }
+}
+
+std::string TXc12FileData::DefaultContentType(std::string_view partName) const {
+  const std::size_t dot = partName.rfind('.');
+  if (dot == std::string_view::npos || partName.find('/', dot) != std::string_view::npos) return {};
+  const ssruntime::TOPC_ContentTypes& types = FContainer->ContentTypes();
+  const int found = types.FindDefault(partName.substr(dot + 1));
+  return found >= 0 ? types.GetItems(found).ContentType() : std::string();
 }
 
 void TXc12FileData::BeginWrite(ssruntime::TStream& stream) {

@@ -80,6 +80,9 @@ class TXc12FileData {
   // settings. A part of a worksheet whose id was never registered raises "Unknown OPC sheet
   // id \"ID\"".
   void SaveUnreadParts();
+  // The content type the read package's Default entry gives the part's extension; empty when
+  // none.
+  std::string DefaultContentType(std::string_view partName) const;
 
   // Starts a package on stream (not owned) and writes the core properties.
   void BeginWrite(ssruntime::TStream& stream);

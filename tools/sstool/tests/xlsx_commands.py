@@ -246,16 +246,21 @@ def check_export_modes(folder):
     assert values["Data_3"] == [["n", "t"], [5, "r5"]]
     check_package(limited, ["Data_2", "Data_3", "Data"])
 
-    # An existing workbook: new replaces it (the old one becomes the .bak), replace and append
-    # need the reader and leave everything as it was.
+    # An existing workbook: replace puts a new sheet in place of the one of that name, append
+    # adds rows without a header after the last used row; new replaces the whole file (the old
+    # one becomes the .bak).
     existing = os.path.join(folder, "new.XLSX")
+    first = open(existing, "rb").read()
+    run("xlsx", "export", "--file", existing, "--sheet", "Data", "--mode", "replace", "--csv",
+        source)
+    assert open(existing + ".bak", "rb").read() == first
+    run("xlsx", "export", "--file", existing, "--sheet", "Data", "--mode", "append", "--csv",
+        source, "--numeric", "1")
+    values = sheet_values(existing)
+    assert list(values) == ["Data"], list(values)
+    assert values["Data"][0] == ["n", "t"] and values["Data"][-1] == [5, "r5"], values["Data"]
+    assert len(values["Data"]) == 11, values["Data"]
     before = open(existing, "rb").read()
-    for mode in ("replace", "append"):
-        result = run("xlsx", "export", "--file", existing, "--sheet", "Data", "--mode", mode,
-                     "--csv", source, expect=2)
-        assert "Reading existing workbooks is not available yet" in result.stderr
-        assert open(existing, "rb").read() == before
-    assert not os.path.exists(existing + ".bak")
     run("xlsx", "export", "--file", existing, "--sheet", "Other", "--mode", "new", "--csv",
         source)
     assert open(existing + ".bak", "rb").read() == before

@@ -1,0 +1,534 @@
+#include "spreadsheet/core/xlsx/XLSReadXLSX5.h"
+#include "spreadsheet/core/xlsx/XLSReadXLSX_p.h"
+
+#include "spreadsheet/core/ESpreadsheetCore.h"
+#include "spreadsheet/core/cells/XLSCellMMU5.h"
+#include "spreadsheet/core/cells/XLSMMU5.h"
+#include "spreadsheet/core/model/Xc12DataWorkbook5.h"
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/core/model/Xc12FileData5.h"
+#include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/core/styles/Xc12DataSST5.h"
+#include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
+#include "spreadsheet/runtime/UStream.h"
+#include "spreadsheet/runtime/XLSOPCXLSX5.h"
+#include "spreadsheet/runtime/XLSUtils5.h"
+#include "spreadsheet/runtime/Xc12Utils5.h"
+#include "spreadsheet/runtime/xpgPUtils.h"
+#include "spreadsheet/spreadsheetml/xpgParserXLSX.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace sscore {
+
+namespace xlsx = spreadsheetml::xpgParserXLSX;
+
+namespace {
+
+constexpr double kTwipsPerPoint = 20;
+constexpr std::uint16_t kMaxRowHeightTwips = 8190;  // 409.5 points
+
+// Days from 1899-12-30 (serial 0 of the 1900 system) to 1904-01-01 (serial 0 of the other).
+constexpr double k1904Offset = 1462;
+
+bool ParseInt(std::string_view text, int& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+// A number as the file writes it ('.' as the point, exponent allowed); false when it is not one.
+bool ParseDouble(std::string_view text, double& value) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && error == std::errc() && end == text.data() + text.size() &&
+         std::isfinite(value);
+}
+
+// Fixed-width digits of an ISO date or time at text[at..at+count).
+bool Digits(std::string_view text, std::size_t at, std::size_t count, int& value) {
+  if (at + count > text.size()) return false;
+  value = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  return true;
+}
+
+// "HH:MM[:SS[.fff]]" from at to the end (a trailing "Z" allowed) as a fraction of a day.
+bool ParseIsoTime(std::string_view text, std::size_t at, double& fraction) {
+  if (!text.empty() && text.back() == 'Z') text.remove_suffix(1);
+  int hour = 0, minute = 0, second = 0;
+  if (!Digits(text, at, 2, hour) || at + 2 >= text.size() || text[at + 2] != ':' ||
+      !Digits(text, at + 3, 2, minute))
+    return false;
+  at += 5;
+  double part = 0;
+  if (at < text.size()) {
+    if (text[at] != ':' || !Digits(text, at + 1, 2, second)) return false;
+    at += 3;
+    if (at < text.size()) {
+      if (text[at] != '.' || at + 1 == text.size()) return false;
+      double scale = 0.1;
+      for (std::size_t i = at + 1; i < text.size(); ++i, scale /= 10) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        part += (text[i] - '0') * scale;
+      }
+    }
+  }
+  if (hour > 24 || minute > 59 || second > 59) return false;
+  fraction = ((hour * 60 + minute) * 60 + second + part) / 86400.0;
+  return true;
+}
+
+}  // namespace
+
+bool IsoDateToSerial(std::string_view text, bool date1904, double& serial) {
+  double days = 0;
+  std::size_t timeAt = 0;
+  if (text.size() >= 10 && text[4] == '-' && text[7] == '-') {
+    int year = 0, month = 0, day = 0;
+    if (!Digits(text, 0, 4, year) || !Digits(text, 5, 2, month) || !Digits(text, 8, 2, day))
+      return false;
+    const std::chrono::year_month_day date{std::chrono::year(year),
+                                           std::chrono::month(static_cast<unsigned>(month)),
+                                           std::chrono::day(static_cast<unsigned>(day))};
+    if (!date.ok()) return false;
+    constexpr std::chrono::sys_days kEpoch =
+        std::chrono::year(1899) / std::chrono::December / std::chrono::day(30);
+    days = static_cast<double>((std::chrono::sys_days(date) - kEpoch).count());
+    // The 1900 system counts the 29 February 1900 that never was: dates before March 1900 are
+    // one lower than the day count.
+    if (days < 61) days -= 1;
+    if (date1904) days -= k1904Offset;
+    if (text.size() == 10) {
+      serial = days;
+      return true;
+    }
+    if (text[10] != 'T') return false;
+    timeAt = 11;
+  }
+  double fraction = 0;
+  if (!ParseIsoTime(text, timeAt, fraction)) return false;
+  serial = days + fraction;
+  return true;
+}
+
+TXLSReadXLSX::TXLSReadXLSX(TXc12Manager& manager) : FManager(manager) {}
+
+TXLSReadXLSX::~TXLSReadXLSX() = default;
+
+void TXLSReadXLSX::Skip(const std::string& what) {
+  if (ssruntime::TXLSErrorManager* errors = FManager.GetErrors(); errors != nullptr)
+    errors->Warning("Invalid item skipped: " + what, kWarningInvalidItem);
+}
+
+void TXLSReadXLSX::NoteNotWritable(const std::string& what) {
+  // Each kind once.
+  const std::string quoted = "\"" + what + "\"";
+  if (FNotWritable.find(quoted) != std::string::npos) return;
+  if (!FNotWritable.empty()) FNotWritable += ", ";
+  FNotWritable += quoted;
+}
+
+void TXLSReadXLSX::OnXmlError(const std::string& message, bool noted) {
+  if (ssruntime::TXLSErrorManager* errors = FManager.GetErrors(); errors != nullptr)
+    errors->Warning("XML read error: \"" + message + "\"", kWarningXmlRead);
+  if (!noted) return;
+  // "Row N: Unknown Element "NAME"": the element's name; attributes are not content.
+  const std::string marker = "Unknown Element \"";
+  const std::size_t at = message.find(marker);
+  if (at == std::string::npos) return;
+  const std::size_t start = at + marker.size();
+  NoteNotWritable(message.substr(start, message.find('"', start) - start));
+}
+
+void TXLSReadXLSX::LoadFromStream(ssruntime::TStream& stream) {
+  FCellsRead = 0;
+  FRowsRead = 0;
+  FFileStrings = 0;
+  TXc12FileData& data = FManager.GetFileData();
+  data.BeginRead(stream);
+  FManager.BeginRead();
+  ReadStyles();
+  ReadSST();
+  ReadWorkbook();
+  ReadSheets();
+  data.SaveUnreadParts();
+  FManager.AfterRead();
+}
+
+// --- Styles -----------------------------------------------------------------------------------
+
+void TXLSReadXLSX::ReadStyles() {
+  std::unique_ptr<ssruntime::TStream> stream = FManager.GetFileData().GetContainer().ReadStyles();
+  if (stream == nullptr) return;
+  xlsx::TXPGDocXLSX doc;
+  doc.Errors().SetOnError(
+      [this](ssruntime::TXpgPErrors& errors) { OnXmlError(errors.LastMessage(), true); });
+  doc.LoadFromStream(*stream);
+  // Gradient fills are not kept by the style sheet yet.
+  for (int index = 0; index < doc.GetStyleSheet().Fills().Fill().Count(); ++index)
+    if (doc.GetStyleSheet().Fills().Fill().GetItems(index).GradientFill().Available())
+      NoteNotWritable("gradientFill");
+  ReadStyleSheet(doc.GetStyleSheet(), FManager.GetStyleSheet(),
+                 [this](const std::string& what) { Skip(what); });
+}
+
+int TXLSReadXLSX::CheckedXF(std::int32_t xf, std::string_view where) {
+  if (xf >= 0 && static_cast<std::size_t>(xf) < FManager.GetStyleSheet().XFs().Count() &&
+      FManager.GetStyleSheet().XFs().GetItems(static_cast<std::size_t>(xf)) != nullptr)
+    return xf;
+  Skip("style " + std::to_string(xf) + " of " + std::string(where));
+  return 0;
+}
+
+// --- Shared strings ---------------------------------------------------------------------------
+
+void TXLSReadXLSX::ReadSST() {
+  std::unique_ptr<ssruntime::TStream> stream =
+      FManager.GetFileData().GetContainer().ReadSharedStrings();
+  if (stream == nullptr) return;
+  xlsx::TXPGDocXLSX doc;
+  doc.Errors().SetOnError(
+      [this](ssruntime::TXpgPErrors& errors) { OnXmlError(errors.LastMessage(), false); });
+  TXc12DataSST& table = FManager.GetSST();
+  // Every si keeps its place, so that the cells' indexes match; the text stays as the file
+  // has it, escapes included. Runs are joined into the entry's text.
+  doc.GetSst().SetOnReadItem([&table](xlsx::TCT_Rst& item) {
+    if (item.R().Count() == 0) {
+      table.AppendString(item.T());
+      return;
+    }
+    std::string text = item.T();
+    for (int index = 0; index < item.R().Count(); ++index) text += item.R().GetItems(index).T();
+    table.AppendString(text);
+  });
+  doc.LoadFromStream(*stream);
+  FFileStrings = table.Count();
+}
+
+// --- Workbook ---------------------------------------------------------------------------------
+
+void TXLSReadXLSX::ReadWorkbook() {
+  std::unique_ptr<ssruntime::TStream> stream = FManager.GetFileData().GetContainer().ReadWorkbook();
+  if (stream == nullptr) return;
+  xlsx::TXPGDocXLSX doc;
+  doc.Errors().SetOnError(
+      [this](ssruntime::TXpgPErrors& errors) { OnXmlError(errors.LastMessage(), true); });
+  doc.GetWorkbook().DefinedNames().SetOnReadItem(
+      [this](xlsx::TCT_DefinedName&) { NoteNotWritable("definedName"); });
+  doc.LoadFromStream(*stream);
+  const xlsx::TCT_Workbook& root = doc.GetWorkbook();
+  if (root.ExternalReferences().ExternalReference().Count() > 0)
+    NoteNotWritable("externalReference");
+  TXc12DataWorkbook& model = FManager.GetWorkbook();
+  FDate1904 = root.WorkbookPr().Date1904();
+  model.WorkbookPr.Date1904 = FDate1904;
+  const xlsx::TCT_SheetXpgList& sheets = root.Sheets().Sheet();
+  for (int index = 0; index < sheets.Count(); ++index) {
+    const xlsx::TCT_Sheet& sheet = sheets.GetItems(index);
+    TXc12DataWorksheet& target = FManager.GetSheets().Add(sheet.SheetId() - 1);
+    target.Name = sheet.Name();
+    target.SheetId = sheet.SheetId();
+    target.State = sheet.State();
+    target.RelId = sheet.Id();
+  }
+}
+
+// --- Worksheets -------------------------------------------------------------------------------
+
+void TXLSReadXLSX::ReadSheets() {
+  TXc12DataWorksheets& sheets = FManager.GetSheets();
+  ssruntime::TOPC_XLSX& container = FManager.GetFileData().GetContainer();
+  for (int index = 0; index < sheets.Count(); ++index) {
+    TXc12DataWorksheet& sheet = sheets.GetItems(index);
+    FManager.GetFileData().AddSheetId(sheet.RelId);
+    if (container.IsChartsheet(sheet.RelId)) {
+      // Its part is kept; the sheet itself stays empty and the workbook is not written back.
+      sheet.ChartSheet = true;
+      NoteNotWritable("chartsheet");
+      continue;
+    }
+    ReadWorksheet(sheet);
+  }
+}
+
+void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
+  ssruntime::TOPC_XLSX& container = FManager.GetFileData().GetContainer();
+  std::unique_ptr<ssruntime::TStream> stream = container.OpenWorksheet(sheet.RelId);
+  FSheet = &sheet;
+  FRow = FCol = FLastRow = FLastCol = FFirstRow = FFirstCol = -1;
+  FRowOpen = false;
+  FRowValid = true;
+  xlsx::TXPGDocXLSX doc;
+  doc.Errors().SetOnError(
+      [this](ssruntime::TXpgPErrors& errors) { OnXmlError(errors.LastMessage(), true); });
+  xlsx::TCT_Worksheet& root = doc.GetWorksheet();
+  root.Hyperlinks().SetOnReadItem([this](xlsx::TCT_Hyperlink&) { NoteNotWritable("hyperlink"); });
+  doc.SetOnReadCol([this](xlsx::TCT_Col& col) { ReadCol(col); });
+  root.SheetData().SetOnReadItem([this](xlsx::TCT_Row& row) { ReadRow(row); });
+  root.SheetData().Item().SetOnReadItem([this](xlsx::TCT_Cell& cell) { ReadCell(cell); });
+  FRowItem = &root.SheetData().Item();
+  root.MergeCells().SetOnReadItem([this](xlsx::TCT_MergeCell& item) { ReadMergeCell(item); });
+  try {
+    if (stream != nullptr) doc.LoadFromStream(*stream);
+  } catch (...) {
+    FSheet = nullptr;
+    FRowItem = nullptr;
+    container.CloseSheet();
+    throw;
+  }
+  // Sheet content the workbook does not write back yet.
+  const std::pair<const ssruntime::TXPGBase*, const char*> unwritten[] = {
+      {&root.SheetProtection(), "sheetProtection"},
+      {&root.ProtectedRanges(), "protectedRanges"},
+      {&root.Scenarios(), "scenarios"},
+      {&root.AutoFilter(), "autoFilter"},
+      {&root.SortState(), "sortState"},
+      {&root.DataConsolidate(), "dataConsolidate"},
+      {&root.CustomSheetViews(), "customSheetViews"},
+      {&root.DataValidations(), "dataValidations"},
+      {&root.CustomProperties(), "customProperties"},
+      {&root.CellWatches(), "cellWatches"},
+      {&root.IgnoredErrors(), "ignoredErrors"},
+      {&root.SmartTags(), "smartTags"},
+      {&root.Drawing(), "drawing"},
+      {&root.LegacyDrawing(), "legacyDrawing"},
+      {&root.LegacyDrawingHF(), "legacyDrawingHF"},
+      {&root.Picture(), "picture"},
+      {&root.OleObjects(), "oleObjects"},
+      {&root.Controls(), "controls"},
+      {&root.WebPublishItems(), "webPublishItems"},
+      {&root.TableParts(), "tableParts"},
+      {&root.ExtLst(), "extLst"},
+  };
+  for (const auto& [element, name] : unwritten)
+    if (element->Available()) NoteNotWritable(name);
+  if (root.ConditionalFormatting().Count() > 0) NoteNotWritable("conditionalFormatting");
+  // The used area the cells and rows gave; the file's own dimension may be missing or stale.
+  ssruntime::TXLSCellArea used;
+  used.Col1 = used.Row1 = used.Col2 = used.Row2 = -1;
+  if (FFirstRow >= 0) {
+    used.Row1 = FFirstRow;
+    used.Row2 = FLastRow;
+    used.Col1 = FFirstCol >= 0 ? FFirstCol : 0;
+    used.Col2 = FLastCol >= 0 ? FLastCol : 0;
+  }
+  sheet.SetDimension(used);
+  if (root.SheetFormatPr().DefaultRowHeight() > 0)
+    sheet.SheetFormatPr.DefaultRowHeight = root.SheetFormatPr().DefaultRowHeight();
+  FSheet = nullptr;
+  FRowItem = nullptr;
+  container.CloseSheet();
+}
+
+void TXLSReadXLSX::BeginRow(const xlsx::TCT_Row& row) {
+  if (FRowOpen) return;
+  FRowOpen = true;
+  FCol = -1;
+  const int next = row.FR > 0 ? row.FR - 1 : FRow + 1;
+  FRowValid = next <= kMaxReadRow;
+  if (!FRowValid) {
+    Skip("row " + std::to_string(static_cast<long long>(next) + 1));
+    return;
+  }
+  FRow = next;
+}
+
+void TXLSReadXLSX::ReadRow(xlsx::TCT_Row& row) {
+  BeginRow(row);
+  FRowOpen = false;
+  if (!FRowValid) return;
+  ++FRowsRead;
+  const bool custom = row.FCustomFormat || row.FHt > 0 || row.FHidden || row.FOutlineLevel > 0 ||
+                      row.FCollapsed || row.FThickTop || row.FThickBot;
+  if (!custom) return;
+  TXLSMMURowAttrs attrs;
+  const int xf = row.FCustomFormat ? CheckedXF(row.FS, "a row") : 0;
+  attrs.XF = static_cast<std::uint16_t>(xf);
+  if (row.FHt > 0)
+    attrs.Height = static_cast<std::uint16_t>(
+        std::min<double>(std::lround(row.FHt * kTwipsPerPoint), kMaxRowHeightTwips));
+  attrs.OutlineLevel = static_cast<std::uint8_t>(std::clamp(row.FOutlineLevel, 0, 7));
+  attrs.Options =
+      static_cast<std::uint8_t>(row.FHidden | row.FCustomHeight << 1 | row.FCollapsed << 2 |
+                                row.FThickTop << 3 | row.FThickBot << 4 | row.FPh << 5);
+  attrs.Write(FSheet->Cells().InitRowAttrs(FRow, xf));
+  if (FFirstRow < 0 || FRow < FFirstRow) FFirstRow = FRow;
+  FLastRow = std::max(FLastRow, FRow);
+}
+
+void TXLSReadXLSX::ReadCell(xlsx::TCT_Cell& cell) {
+  BeginRow(*FRowItem);
+  if (!FRowValid) return;
+  int col = FCol + 1;
+  int row = FRow;
+  if (!cell.FR.empty()) {
+    int refCol = 0, refRow = 0;
+    if (!ssruntime::RefStrToColRow(cell.FR, refCol, refRow) || refRow < 0 || refCol < 0 ||
+        refRow > kMaxReadRow || refCol > kMaxReadCol) {
+      Skip("cell \"" + cell.FR + "\"");
+      return;
+    }
+    col = refCol;
+    row = refRow;
+  } else if (col > kMaxReadCol) {
+    Skip("cell after column XFD in row " + std::to_string(row + 1));
+    return;
+  }
+  FCol = col;
+  const int xf = CheckedXF(cell.FS, "cell " + ssruntime::ColRowToRefStr(col, row));
+  TXLSCellMMU& cells = FSheet->Cells();
+  const std::string& value = cell.FV;
+  const bool hasValue = !value.empty();
+  // A formula with its text: a normal one, or the first cell of a shared or array formula (kept
+  // as a formula of that cell). The other cells of a shared or array formula and data tables
+  // keep their values.
+  const bool hasFormula = cell.F().Available() && !cell.F().FText.empty();
+  // Only normal formulas are stored as such: the other cells of a shared formula, array
+  // formulas and data tables would be written back as plain values.
+  if (cell.F().Available()) {
+    if (cell.F().FT == xlsx::kST_CellFormulaType_shared)
+      NoteNotWritable("shared formula");
+    else if (cell.F().FT == xlsx::kST_CellFormulaType_array)
+      NoteNotWritable("array formula");
+    else if (cell.F().FT == xlsx::kST_CellFormulaType_dataTable)
+      NoteNotWritable("data table");
+  }
+  const std::string where = ssruntime::ColRowToRefStr(col, row);
+  double number = 0;
+  if (hasFormula) {
+    TXLSFormulaHelper& formula = cells.FormulaHelper();
+    formula.Clear();
+    formula.Col = col;
+    formula.Row = row;
+    formula.XF = xf;
+    formula.Formula = cell.F().FText;
+    switch (cell.FT) {
+      case xlsx::kST_CellType_b:
+        formula.SetBoolResult(value == "1" || value == "true");
+        break;
+      case xlsx::kST_CellType_e:
+        if (const int error = ssruntime::TextToCellError(value); error != 0)
+          formula.SetErrorResult(error);
+        else
+          formula.SetNumResult(0);
+        break;
+      case xlsx::kST_CellType_str:
+      case xlsx::kST_CellType_s:
+      case xlsx::kST_CellType_inlineStr:
+        formula.SetStrResult(value);
+        break;
+      case xlsx::kST_CellType_d:
+        formula.SetNumResult(IsoDateToSerial(value, FDate1904, number) ? number : 0);
+        break;
+      default:
+        formula.SetNumResult(ParseDouble(value, number) ? number : 0);
+        break;
+    }
+    cells.StoreFormula();
+  } else {
+    switch (cell.FT) {
+      case xlsx::kST_CellType_s: {
+        int index = -1;
+        // Only the file's own strings: inline strings stored meanwhile come after them.
+        if (!ParseInt(value, index) || index < 0 || index >= FFileStrings ||
+            FManager.GetSST().GetItems(index) == nullptr) {
+          Skip("shared string \"" + value + "\" of cell " + where);
+          return;
+        }
+        cells.StoreStringIndex(col, row, index, xf);
+        break;
+      }
+      case xlsx::kST_CellType_inlineStr:
+      case xlsx::kST_CellType_str: {
+        std::string text = cell.Is().Available() ? cell.Is().T() : value;
+        if (cell.Is().Available())
+          for (int index = 0; index < cell.Is().R().Count(); ++index)
+            text += cell.Is().R().GetItems(index).T();
+        if (text.empty() && !hasValue && !cell.Is().Available())
+          cells.SetBlank(col, row, xf);
+        else
+          cells.StoreString(col, row, text, xf);
+        break;
+      }
+      case xlsx::kST_CellType_b:
+        if (!hasValue) {
+          cells.SetBlank(col, row, xf);
+          break;
+        }
+        cells.SetBoolean(col, row, value == "1" || value == "true", xf);
+        break;
+      case xlsx::kST_CellType_e: {
+        const int error = ssruntime::TextToCellError(value);
+        if (error == 0) {
+          Skip("error value \"" + value + "\" of cell " + where);
+          return;
+        }
+        cells.SetError(col, row, error, xf);
+        break;
+      }
+      case xlsx::kST_CellType_d:
+        if (!hasValue) {
+          cells.SetBlank(col, row, xf);
+          break;
+        }
+        if (!IsoDateToSerial(value, FDate1904, number)) {
+          Skip("date \"" + value + "\" of cell " + where);
+          return;
+        }
+        cells.StoreFloat(col, row, number, xf);
+        break;
+      default:
+        if (!hasValue) {
+          cells.SetBlank(col, row, xf);
+          break;
+        }
+        if (!ParseDouble(value, number)) number = 0;
+        cells.StoreFloat(col, row, number, xf);
+        break;
+    }
+  }
+  ++FCellsRead;
+  if (FFirstRow < 0 || row < FFirstRow) FFirstRow = row;
+  if (FFirstCol < 0 || col < FFirstCol) FFirstCol = col;
+  FLastRow = std::max(FLastRow, row);
+  FLastCol = std::max(FLastCol, col);
+}
+
+void TXLSReadXLSX::ReadCol(xlsx::TCT_Col& col) {
+  if (col.FMin < 1 || col.FMax < col.FMin || col.FMin > kMaxReadCol + 1) {
+    Skip("column range " + std::to_string(col.FMin) + ".." + std::to_string(col.FMax));
+    return;
+  }
+  TXc12DataStyleSheet& styles = FManager.GetStyleSheet();
+  TXc12Column& column = FSheet->Columns.Add(
+      styles.XFs().GetItems(static_cast<std::size_t>(CheckedXF(col.FStyle, "a column"))));
+  column.Col1 = col.FMin - 1;
+  column.Col2 = std::min(col.FMax, kMaxReadCol + 1) - 1;
+  column.Width = col.FWidth;
+  column.OutlineLevel = std::clamp(col.FOutlineLevel, 0, 7);
+  column.Options =
+      static_cast<std::uint8_t>(col.FHidden | col.FBestFit << 1 | col.FCustomWidth << 2 |
+                                col.FPhonetic << 3 | col.FCollapsed << 4);
+}
+
+void TXLSReadXLSX::ReadMergeCell(xlsx::TCT_MergeCell& merged) {
+  ssruntime::TXLSCellArea area;
+  if (!ssruntime::AreaStrToArea(merged.Ref(), area) || area.Row1 < 0 || area.Col1 < 0 ||
+      area.Row2 > kMaxReadRow || area.Col2 > kMaxReadCol) {
+    Skip("merged area \"" + merged.Ref() + "\"");
+    return;
+  }
+  FSheet->MergedCells().AddArea(area);
+}
+
+}  // namespace sscore

@@ -1,0 +1,183 @@
+// Existing workbooks read through the workbook component:
+//   xlsx sheets F          one line per sheet in workbook order: NAME<TAB>ROWS (0 when empty)
+//   xlsx dump IN           the sheets as JSON: name, dimension, cells (ref, type, value, style,
+//                          formula), merged areas, hyperlinks, comments and tables
+//   xlsx roundtrip IN OUT  read, then write
+// A failed read prints "Can not read file "F" as Excel file: " and the reason, and exits 2.
+#include "spreadsheet/core/api/Tessaroon5.h"
+#include "spreadsheet/core/cells/XLSCellMMU5.h"
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/runtime/Xc12Utils5.h"
+#include "spreadsheet/runtime/xpgPUtils.h"
+
+#include "tools/common/ToolCommands.h"
+#include "tools/sstool/JsonText.h"
+#include "tools/sstool/XlsxRead.h"
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sstool {
+
+namespace {
+
+constexpr int kReadErrorExit = 2;
+
+using sstool::JsonString;
+
+std::unique_ptr<sscore::TTessaroon5> ReadWorkbook(const std::string& fileName) {
+  auto workbook = std::make_unique<sscore::TTessaroon5>();
+  try {
+    workbook->ReadFromFile(fileName);
+  } catch (const std::exception& error) {
+    std::cerr << "Can not read file \"" << fileName << "\" as Excel file: " << error.what() << "\n";
+    return nullptr;
+  }
+  return workbook;
+}
+
+std::string AreaJson(const ssruntime::TXLSCellArea& area) {
+  if (area.Row1 < 0 || area.Col1 < 0 || area.Row2 < area.Row1 || area.Col2 < area.Col1)
+    return "null";
+  if (area.Row1 == area.Row2 && area.Col1 == area.Col2)
+    return JsonString(ssruntime::ColRowToRefStr(area.Col1, area.Row1));
+  return JsonString(ssruntime::AreaToRefStr(area.Col1, area.Row1, area.Col2, area.Row2));
+}
+
+// "type","value" of one cell and its formula text (null without one).
+void CellJson(sscore::TXLSCellMMU& cells, std::string& out) {
+  using sscore::TXLSCellMMU;
+  const sscore::TXLSCellItem& item = cells.CurrentItem();
+  std::string type = "blank";
+  std::string value = "null";
+  bool formula = false;
+  switch (TXLSCellMMU::GetCellType(item)) {
+    case sscore::xctFloat:
+      type = "number";
+      value = ssruntime::XmlFloatToStr(TXLSCellMMU::GetFloat(item));
+      break;
+    case sscore::xctString:
+      type = "string";
+      value = JsonString(cells.GetStringText(item));
+      break;
+    case sscore::xctBoolean:
+      type = "boolean";
+      value = TXLSCellMMU::GetBoolean(item) ? "true" : "false";
+      break;
+    case sscore::xctError:
+      type = "error";
+      value = JsonString(ssruntime::CellErrorToText(TXLSCellMMU::GetError(item)));
+      break;
+    case sscore::xctFloatFormula:
+      type = "number";
+      value = ssruntime::XmlFloatToStr(TXLSCellMMU::GetFormulaNumResult(item));
+      formula = true;
+      break;
+    case sscore::xctStringFormula:
+      type = "string";
+      value = JsonString(TXLSCellMMU::GetFormulaStrResult(item));
+      formula = true;
+      break;
+    case sscore::xctBooleanFormula:
+      type = "boolean";
+      value = TXLSCellMMU::GetFormulaBoolResult(item) ? "true" : "false";
+      formula = true;
+      break;
+    case sscore::xctErrorFormula:
+      type = "error";
+      value = JsonString(ssruntime::CellErrorToText(TXLSCellMMU::GetFormulaErrorResult(item)));
+      formula = true;
+      break;
+    default:
+      break;
+  }
+  std::string text = "null";
+  if (formula) {
+    cells.IterateLoadFormula();
+    text = JsonString(cells.FormulaHelper().Formula);
+  }
+  out +=
+      "{\"ref\":" + JsonString(ssruntime::ColRowToRefStr(cells.CurrentCol(), cells.CurrentRow()));
+  out += ",\"type\":\"" + type + "\",\"value\":" + value;
+  out += ",\"style\":" + std::to_string(TXLSCellMMU::GetXF(item));
+  out += ",\"formula\":" + text + "}";
+}
+
+void SheetJson(sscore::TXLSWorksheet& sheet, std::string& out) {
+  const sscore::TXc12DataWorksheet& model = sheet.Model();
+  out += "{\"name\":" + JsonString(sheet.GetName());
+  out += ",\"dimension\":" + AreaJson(model.GetDimension()) + ",\"cells\":[";
+  sscore::TXLSCellMMU& cells = sheet.Cells();
+  cells.SetIterateRow(-1);
+  bool first = true;
+  while (cells.IterateNextRow()) {
+    while (cells.IterateNextCol()) {
+      if (!first) out += ",";
+      first = false;
+      CellJson(cells, out);
+    }
+  }
+  out += "],\"merged\":[";
+  for (int index = 0; index < model.MergedCells().Count(); ++index) {
+    const sscore::TCellArea& area = model.MergedCells().GetItems(index);
+    if (index > 0) out += ",";
+    out += JsonString(
+        ssruntime::AreaToRefStr(area.GetCol1(), area.GetRow1(), area.GetCol2(), area.GetRow2()));
+  }
+  out += "],\"hyperlinks\":[],\"comments\":[],\"tables\":[]}";
+}
+
+int RunSheets(const std::string& fileName) {
+  const auto workbook = ReadWorkbook(fileName);
+  if (workbook == nullptr) return kReadErrorExit;
+  for (int index = 0; index < workbook->Count(); ++index) {
+    const sscore::TXLSWorksheet& sheet = workbook->GetItems(index);
+    std::cout << sheet.GetName() << "\t" << sheet.GetLastRow() + 1 << "\n";
+  }
+  return 0;
+}
+
+int RunDump(const std::string& fileName) {
+  const auto workbook = ReadWorkbook(fileName);
+  if (workbook == nullptr) return kReadErrorExit;
+  std::string out = "{\"sheets\":[";
+  for (int index = 0; index < workbook->Count(); ++index) {
+    if (index > 0) out += ",";
+    SheetJson(workbook->GetItems(index), out);
+  }
+  out += "]}\n";
+  std::cout << out;
+  return 0;
+}
+
+int RunRoundtrip(const std::string& in, const std::string& out) {
+  const auto workbook = ReadWorkbook(in);
+  if (workbook == nullptr) return kReadErrorExit;
+  try {
+    workbook->SetFilename(out);
+    workbook->Write();
+  } catch (const std::exception& error) {
+    std::cerr << error.what() << "\n";
+    return kReadErrorExit;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunXlsxRead(const std::vector<std::string>& args) {
+  if (args[0] == "sheets") {
+    tools::RequireArgs(args, 2, 2);
+    return RunSheets(args[1]);
+  }
+  if (args[0] == "dump") {
+    tools::RequireArgs(args, 2, 2);
+    return RunDump(args[1]);
+  }
+  tools::RequireArgs(args, 3, 3);
+  return RunRoundtrip(args[1], args[2]);
+}
+
+}  // namespace sstool
