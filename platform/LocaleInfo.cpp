@@ -21,6 +21,17 @@ TLocaleDateWords LocaleDateWords(const std::string& localeName) {
   for (std::size_t index = 0; index < 12; ++index) {
     words.ShortMonthNames[index] = nl_langinfo_l(months[index], locale);
   }
+  const nl_item longMonths[12] = {MON_1, MON_2, MON_3, MON_4,  MON_5,  MON_6,
+                                  MON_7, MON_8, MON_9, MON_10, MON_11, MON_12};
+  for (std::size_t index = 0; index < 12; ++index) {
+    words.LongMonthNames[index] = nl_langinfo_l(longMonths[index], locale);
+  }
+  const nl_item days[7] = {ABDAY_1, ABDAY_2, ABDAY_3, ABDAY_4, ABDAY_5, ABDAY_6, ABDAY_7};
+  const nl_item longDays[7] = {DAY_1, DAY_2, DAY_3, DAY_4, DAY_5, DAY_6, DAY_7};
+  for (std::size_t index = 0; index < 7; ++index) {
+    words.ShortDayNames[index] = nl_langinfo_l(days[index], locale);
+    words.LongDayNames[index] = nl_langinfo_l(longDays[index], locale);
+  }
   freelocale(locale);
   return words;
 }

@@ -11,6 +11,9 @@ struct TLocaleDateWords {
   std::string AmWord;                           // morning designator; empty in many locales
   std::string PmWord;                           // afternoon designator
   std::array<std::string, 12> ShortMonthNames;  // January first
+  std::array<std::string, 12> LongMonthNames;
+  std::array<std::string, 7> ShortDayNames;  // Sunday first
+  std::array<std::string, 7> LongDayNames;
 };
 
 // The words of the named locale; "" names the user's locale from the environment. A locale

@@ -6,7 +6,7 @@
 //       [--limit N]
 //       the writer's sequence with ReplaceExistFile (new), SaveType "Replace" (replace) or
 //       "Append" (append) and RecordLimit N
-//   xlsx sheets F | dump IN | roundtrip IN OUT
+//   xlsx sheets F | dump [--formatted] IN | roundtrip IN OUT
 //       existing workbooks read (XlsxReadCommands.cpp)
 // An engine or writer error prints its message and exits 2; the destination stays as it was.
 #include "exporters/UExcelWriter.h"
@@ -152,7 +152,8 @@ int RunXlsx(const std::vector<std::string>& args) {
 const bool kRegistered = tools::RegisterCommand(
     {"xlsx",
      "xlsx write OUT --sheet NAME --csv IN [--numeric 1,3] | export --file W --sheet NAME "
-     "--mode new|replace|append --csv IN [--numeric 1,3] [--limit N] | sheets F | dump IN | "
+     "--mode new|replace|append --csv IN [--numeric 1,3] [--limit N] | sheets F | dump "
+     "[--formatted] IN | "
      "roundtrip IN OUT",
      RunXlsx});
 

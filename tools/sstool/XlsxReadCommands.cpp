@@ -1,7 +1,8 @@
 // Existing workbooks read through the workbook component:
 //   xlsx sheets F          one line per sheet in workbook order: NAME<TAB>ROWS (0 when empty)
-//   xlsx dump IN           the sheets as JSON: name, dimension, cells (ref, type, value, style,
-//                          formula), merged areas, hyperlinks, comments and tables
+//   xlsx dump [--formatted] IN  the sheets as JSON: name, dimension, cells (ref, type, value,
+//                          style, formula; with --formatted the text the cell shows, or the
+//                          renderer's error), merged areas, hyperlinks, comments and tables
 //   xlsx roundtrip IN OUT  read, then write
 // A failed read prints "Can not read file "F" as Excel file: " and the reason, and exits 2.
 #include "spreadsheet/core/api/Tessaroon5.h"
@@ -46,8 +47,18 @@ std::string AreaJson(const ssruntime::TXLSCellArea& area) {
   return JsonString(ssruntime::AreaToRefStr(area.Col1, area.Row1, area.Col2, area.Row2));
 }
 
+// "formatted": the text the cell shows, or "error": why it cannot be shown.
+std::string FormattedJson(sscore::TXLSWorksheet& sheet, const sscore::TXLSCellItem& item) {
+  try {
+    return ",\"formatted\":" + JsonString(sheet.GetFmtString(item));
+  } catch (const ssruntime::ESpreadsheet& error) {
+    return ",\"error\":" + JsonString(error.what());
+  }
+}
+
 // "type","value" of one cell and its formula text (null without one).
-void CellJson(sscore::TXLSCellMMU& cells, std::string& out) {
+void CellJson(sscore::TXLSWorksheet& sheet, bool formatted, std::string& out) {
+  sscore::TXLSCellMMU& cells = sheet.Cells();
   using sscore::TXLSCellMMU;
   const sscore::TXLSCellItem& item = cells.CurrentItem();
   std::string type = "blank";
@@ -102,10 +113,12 @@ void CellJson(sscore::TXLSCellMMU& cells, std::string& out) {
       "{\"ref\":" + JsonString(ssruntime::ColRowToRefStr(cells.CurrentCol(), cells.CurrentRow()));
   out += ",\"type\":\"" + type + "\",\"value\":" + value;
   out += ",\"style\":" + std::to_string(TXLSCellMMU::GetXF(item));
-  out += ",\"formula\":" + text + "}";
+  out += ",\"formula\":" + text;
+  if (formatted) out += FormattedJson(sheet, item);
+  out += "}";
 }
 
-void SheetJson(sscore::TXLSWorksheet& sheet, std::string& out) {
+void SheetJson(sscore::TXLSWorksheet& sheet, bool formatted, std::string& out) {
   const sscore::TXc12DataWorksheet& model = sheet.Model();
   out += "{\"name\":" + JsonString(sheet.GetName());
   out += ",\"dimension\":" + AreaJson(model.GetDimension()) + ",\"cells\":[";
@@ -116,7 +129,7 @@ void SheetJson(sscore::TXLSWorksheet& sheet, std::string& out) {
     while (cells.IterateNextCol()) {
       if (!first) out += ",";
       first = false;
-      CellJson(cells, out);
+      CellJson(sheet, formatted, out);
     }
   }
   out += "],\"merged\":[";
@@ -139,13 +152,13 @@ int RunSheets(const std::string& fileName) {
   return 0;
 }
 
-int RunDump(const std::string& fileName) {
+int RunDump(const std::string& fileName, bool formatted) {
   const auto workbook = ReadWorkbook(fileName);
   if (workbook == nullptr) return kReadErrorExit;
   std::string out = "{\"sheets\":[";
   for (int index = 0; index < workbook->Count(); ++index) {
     if (index > 0) out += ",";
-    SheetJson(workbook->GetItems(index), out);
+    SheetJson(workbook->GetItems(index), formatted, out);
   }
   out += "]}\n";
   std::cout << out;
@@ -173,8 +186,9 @@ int RunXlsxRead(const std::vector<std::string>& args) {
     return RunSheets(args[1]);
   }
   if (args[0] == "dump") {
-    tools::RequireArgs(args, 2, 2);
-    return RunDump(args[1]);
+    const bool formatted = args.size() == 3 && args[1] == "--formatted";
+    if (!formatted) tools::RequireArgs(args, 2, 2);
+    return RunDump(args.back(), formatted);
   }
   tools::RequireArgs(args, 3, 3);
   return RunRoundtrip(args[1], args[2]);

@@ -1,8 +1,11 @@
 #include "spreadsheet/core/api/XLSSheetData5.h"
 
 #include "spreadsheet/core/ESpreadsheetCore.h"
+#include "spreadsheet/core/api/XLSMask5.h"
+#include "spreadsheet/core/model/Xc12DataWorkbook5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
 #include "spreadsheet/runtime/XLSUtils5.h"
 #include "spreadsheet/runtime/xpgPUtils.h"
 
@@ -19,6 +22,10 @@ namespace {
 constexpr int kWarningDuplicateSheetName = 3003;
 constexpr int kDefaultPaperSize = 9;  // A4, when the user's locale gives none
 constexpr int kMaxUniqueNameTries = 1000;
+// Built-in number formats shown in the process's own date and time layouts.
+constexpr int kBuiltinShortDate = 14;
+constexpr int kBuiltinTime = 20;
+constexpr int kBuiltinDateTime = 22;
 
 [[noreturn]] void RaiseIndex(int index) {
   throw ESpreadsheetCore("List index out of bounds (" + std::to_string(index) + ")");
@@ -137,21 +144,101 @@ std::string TXLSWorksheet::GetAsString(int col, int row) {
     return text;
   };
   switch (TXLSCellMMU::GetCellType(item)) {
-    case xctBoolean:
-      return ssruntime::BooleanText(TXLSCellMMU::GetBoolean(item));
-    case xctString:
-      return Cells().GetStringText(item);
     case xctFloat:
       return number(TXLSCellMMU::GetFloat(item));
     case xctFloatFormula:
       return number(TXLSCellMMU::GetFormulaNumResult(item));
+    default:
+      return PlainText(item);
+  }
+}
+
+std::string TXLSWorksheet::PlainText(const TXLSCellItem& item) {
+  switch (TXLSCellMMU::GetCellType(item)) {
+    case xctBoolean:
+      return ssruntime::BooleanText(TXLSCellMMU::GetBoolean(item));
+    case xctError:
+      return ssruntime::CellErrorToText(TXLSCellMMU::GetError(item));
+    case xctString:
+      return Cells().GetStringText(item);
     case xctStringFormula:
       return TXLSCellMMU::GetFormulaStrResult(item);
     case xctBooleanFormula:
       return ssruntime::BooleanText(TXLSCellMMU::GetFormulaBoolResult(item));
+    case xctErrorFormula:
+      return ssruntime::CellErrorToText(TXLSCellMMU::GetFormulaErrorResult(item));
     default:
       return {};
   }
+}
+
+TXLSCellVariant TXLSWorksheet::GetAsVariant(int col, int row) {
+  TXLSCellItem item;
+  if (!Cells().TryFindCell(col, row, item)) return std::uint8_t{0};
+  switch (TXLSCellMMU::GetCellType(item)) {
+    case xctBoolean:
+      return TXLSCellMMU::GetBoolean(item);
+    case xctBooleanFormula:
+      return TXLSCellMMU::GetFormulaBoolResult(item);
+    case xctFloat:
+      return TXLSCellMMU::GetFloat(item);
+    case xctFloatFormula:
+      return TXLSCellMMU::GetFormulaNumResult(item);
+    case xctError:
+    case xctErrorFormula:
+    case xctString:
+    case xctStringFormula:
+      return PlainText(item);
+    default:
+      return std::uint8_t{0};
+  }
+}
+
+std::string TXLSWorksheet::GetAsFmtString(int col, int row, std::uint32_t* color) {
+  if (color != nullptr) *color = kNoFormatColor;
+  TXLSCellItem item;
+  if (!Cells().TryFindCell(col, row, item)) return {};
+  return GetFmtString(item, color);
+}
+
+std::string TXLSWorksheet::GetFmtString(const TXLSCellItem& item, std::uint32_t* color) {
+  if (color != nullptr) *color = kNoFormatColor;
+  switch (TXLSCellMMU::GetCellType(item)) {
+    case xctFloat:
+      return FormatNumber(TXLSCellMMU::GetFloat(item), TXLSCellMMU::GetXF(item), color);
+    case xctFloatFormula:
+      return FormatNumber(TXLSCellMMU::GetFormulaNumResult(item), TXLSCellMMU::GetXF(item), color);
+    default:
+      return PlainText(item);
+  }
+}
+
+std::string TXLSWorksheet::FormatNumber(double value, int xf, std::uint32_t* color) {
+  if (color != nullptr) *color = kNoFormatColor;
+  const TXc12XFs& xfs = FManager.GetStyleSheet().XFs();
+  const TXc12XF* format = xf >= 0 && static_cast<std::size_t>(xf) < xfs.Count()
+                              ? xfs.GetItems(static_cast<std::size_t>(xf))
+                              : nullptr;
+  const TXc12NumberFormat* numFmt = format != nullptr ? format->GetNumFmt() : nullptr;
+  if (numFmt == nullptr) return GeneralNumberText(value);
+  const bool date1904 = FManager.GetWorkbook().WorkbookPr.Date1904;
+  switch (numFmt->Index()) {
+    case kBuiltinShortDate:
+      return DateToText(value, date1904);
+    case kBuiltinTime:
+      return TimeToText(value, date1904);
+    case kBuiltinDateTime:
+      return DateTimeToText(value, date1904);
+    default:
+      break;
+  }
+  if (numFmt->GetValue().empty()) return GeneralNumberText(value);
+  TExcelMask mask;
+  mask.SetDate1904(date1904);
+  mask.SetMask(numFmt->GetValue());
+  std::string text = mask.Format(value);
+  if (color != nullptr && mask.HasColor()) *color = mask.Color();
+  return text;
 }
 
 bool TXLSWorksheet::IsEmpty() {

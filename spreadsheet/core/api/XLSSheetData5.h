@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace sscore {
@@ -16,6 +17,13 @@ namespace sscore {
 class TXc12DataWorksheet;
 class TXc12Manager;
 class TXLSWorkbook;
+
+// A cell's value as GetAsVariant gives it: the byte 0 for no cell or a blank, a boolean, a
+// number, or a text (strings and error texts).
+using TXLSCellVariant = std::variant<std::uint8_t, bool, double, std::string>;
+
+// The colour GetAsFmtString reports when the number format names none.
+inline constexpr std::uint32_t kNoFormatColor = 0xFF000000;
 
 // Characters a sheet name cannot hold; SetName turns each into "_".
 inline constexpr std::string_view kSheetNameInvalidChars = "[]:*?/\\";
@@ -52,8 +60,16 @@ class TXLSWorksheet {
 
   void SetAsFloat(int col, int row, double value);
   void SetAsString(int col, int row, std::string_view text);
-  // Empty for no cell; numbers in the shortest form with the process's decimal separator.
+  // Empty for no cell; numbers in the shortest form with the process's decimal separator;
+  // booleans and errors as their texts; a formula as its result.
   std::string GetAsString(int col, int row);
+  TXLSCellVariant GetAsVariant(int col, int row);
+  // The text the cell shows under its number format; empty for no cell. The number format's
+  // colour (0x00BBGGRR) goes to color when given, kNoFormatColor when it names none. Raises the
+  // renderer's error for a date format whose value lies outside the workbook's date range.
+  std::string GetAsFmtString(int col, int row, std::uint32_t* color = nullptr);
+  // As GetAsFmtString for a cell already found (a walk's current item).
+  std::string GetFmtString(const TXLSCellItem& item, std::uint32_t* color = nullptr);
   // The XF a new cell at that place gets.
   int GetDefaultXF(int col, int row);
   // True when the first row in the store holds no cell.
@@ -65,9 +81,15 @@ class TXLSWorksheet {
 
   int Index() const;
   TXLSCellMMU& Cells();
+  // A number under the format of the XF (built-in 14, 20 and 22 as the process's short date,
+  // long time and both; an empty format as the general conversion).
+  std::string FormatNumber(double value, int xf, std::uint32_t* color = nullptr);
   TXc12DataWorksheet& Model() const { return FModel; }
 
  private:
+  // Booleans, errors and strings (also as formula results); empty for the rest.
+  std::string PlainText(const TXLSCellItem& item);
+
   TXc12Manager& FManager;
   TXLSWorkbook& FWorkbook;
   TXc12DataWorksheet& FModel;
