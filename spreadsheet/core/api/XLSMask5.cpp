@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace sscore {
 
@@ -17,6 +19,7 @@ namespace {
 constexpr std::size_t kMaxFormatLength = 255;  // UTF-16 units; longer formats are refused
 constexpr int kMaxScaling = 4;
 constexpr int kMaxSubSecondDigits = 3;
+constexpr std::size_t kMaxFractionDigits = 4;  // denominators up to 9999
 constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
 // Serial numbers past 9999-12-31 name no date; 1900 system: 2958465 is 9999-12-31.
 constexpr double kDateLimit1900 = 2958466.0;
@@ -40,6 +43,10 @@ std::string AsciiUpper(std::string_view text) {
   for (char& c : out)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return out;
+}
+
+bool IsPlaceholder(TMaskKind kind) {
+  return kind == mkDigitOptional || kind == mkDigitBlank || kind == mkDigitZero;
 }
 
 bool IsDigitPlaceholder(char c) {
@@ -336,6 +343,18 @@ class TSectionParser {
       break;
     }
     FSection.Scaling = std::min(FSection.Scaling, kMaxScaling);
+    // A "/" between a digit placeholder and a placeholder or a digit makes a fraction.
+    if (FSection.Flags & (kMaskDateTime | kMaskExponent | kMaskDecimal)) return;
+    for (std::size_t index = 1; index + 1 < tokens.size(); ++index) {
+      const TMaskData& next = tokens[index + 1];
+      const bool denominator =
+          IsPlaceholder(next.Kind) || (next.Kind == mkChar && next.Text >= "1" && next.Text <= "9");
+      if (tokens[index].Kind != mkChar || tokens[index].Text != "/" ||
+          !IsPlaceholder(tokens[index - 1].Kind) || !denominator)
+        continue;
+      FSection.FractionSlash = static_cast<int>(index);
+      return;
+    }
   }
 
   TMaskSection& FSection;
@@ -458,6 +477,72 @@ std::string FirstCharacter(const std::string& text) {
   return text.substr(0, text.empty() ? 0 : CharLength(text, 0));
 }
 
+// The tokens [begin, end) rendered right to left with the digits taken from the right: a
+// placeholder takes the next digit, else "0" pads with a zero and "?" with a blank; the
+// integer-rest token takes the digits left and the sign. With restAtFirst the first placeholder
+// of the range takes every digit left.
+std::string FillRightToLeft(const std::vector<TMaskData>& tokens, std::size_t begin,
+                            std::size_t end, std::string_view digits, std::string_view sign,
+                            bool restAtFirst) {
+  std::size_t first = end;
+  for (std::size_t index = begin; index < end && restAtFirst; ++index) {
+    if (!IsPlaceholder(tokens[index].Kind)) continue;
+    first = index;
+    break;
+  }
+  std::string reversed;
+  std::size_t left = digits.size();  // digits not taken yet
+  const auto appendReversed = [&](std::string_view text) {
+    reversed.append(text.rbegin(), text.rend());
+  };
+  for (std::size_t index = end; index-- > begin;) {
+    const TMaskData& token = tokens[index];
+    switch (token.Kind) {
+      case mkChar:
+      case mkText:
+        appendReversed(token.Text);
+        break;
+      case mkPercent:
+        reversed += '%';
+        break;
+      case mkDigitOptional:
+      case mkDigitBlank:
+      case mkDigitZero:
+        if (left > 0) {
+          reversed += digits[--left];
+          if (index == first)
+            while (left > 0) reversed += digits[--left];
+        } else if (token.Kind != mkDigitOptional) {
+          reversed += token.Kind == mkDigitZero ? '0' : ' ';
+        }
+        break;
+      case mkIntegerRest:
+        while (left > 0) reversed += digits[--left];
+        appendReversed(sign);
+        break;
+      default:
+        break;
+    }
+  }
+  return std::string(reversed.rbegin(), reversed.rend());
+}
+
+// The fraction closest to value (below 1 when it has a whole part) with a denominator of at
+// most maxDenominator; the smaller denominator wins a tie.
+std::pair<double, double> ClosestFraction(double value, double maxDenominator) {
+  double bestNumerator = std::round(value), bestDenominator = 1;
+  double bestError = std::fabs(value - bestNumerator);
+  for (double denominator = 2; denominator <= maxDenominator && bestError > 0; ++denominator) {
+    const double numerator = std::round(value * denominator);
+    const double error = std::fabs(value - numerator / denominator);
+    if (error >= bestError) continue;
+    bestNumerator = numerator;
+    bestDenominator = denominator;
+    bestError = error;
+  }
+  return {bestNumerator, bestDenominator};
+}
+
 const platform::TLocaleDateWords& UserDateWords() {
   static const platform::TLocaleDateWords words = platform::LocaleDateWords();
   return words;
@@ -557,6 +642,7 @@ std::string TExcelMask::RenderSection(const TMaskSection& section, double value)
   if (section.Flags & kMaskDateTime) return RenderDateTime(section, value);
   if (!std::isfinite(value)) return GeneralNumberText(value);
   if (section.Flags & kMaskExponent) return RenderExponent(section, value);
+  if (section.FractionSlash >= 0) return RenderFraction(section, value);
   return RenderNumber(section, value);
 }
 
@@ -578,41 +664,9 @@ std::string TExcelMask::RenderNumber(const TMaskSection& section, double value) 
 
   // Integer part, right to left from the "." (or the last token).
   const auto& tokens = section.Tokens;
-  std::string reversed;
-  std::size_t left = integer.size();  // integer characters not taken yet
-  const auto appendReversed = [&](std::string_view text) {
-    reversed.append(text.rbegin(), text.rend());
-  };
-  const int start =
-      section.DecimalPos >= 0 ? section.DecimalPos : static_cast<int>(tokens.size()) - 1;
-  for (int index = start; index >= 0; --index) {
-    const TMaskData& token = tokens[static_cast<std::size_t>(index)];
-    switch (token.Kind) {
-      case mkChar:
-      case mkText:
-        appendReversed(token.Text);
-        break;
-      case mkPercent:
-        reversed += '%';
-        break;
-      case mkDigitOptional:
-      case mkDigitBlank:
-      case mkDigitZero:
-        if (left > 0) {
-          reversed += integer[--left];
-        } else if (token.Kind != mkDigitOptional) {
-          reversed += token.Kind == mkDigitZero ? '0' : ' ';
-        }
-        break;
-      case mkIntegerRest:
-        while (left > 0) reversed += integer[--left];
-        appendReversed(sign);
-        break;
-      default:
-        break;
-    }
-  }
-  std::string text(reversed.rbegin(), reversed.rend());
+  const std::size_t end =
+      section.DecimalPos >= 0 ? static_cast<std::size_t>(section.DecimalPos) + 1 : tokens.size();
+  std::string text = FillRightToLeft(tokens, 0, end, integer, sign, false);
   if (section.DecimalPos < 0) return text;
 
   // Fraction part, left to right from the ".": trailing zeros facing "#" are not significant.
@@ -649,6 +703,69 @@ std::string TExcelMask::RenderNumber(const TMaskSection& section, double value) 
     }
   }
   return text;
+}
+
+std::string TExcelMask::RenderFraction(const TMaskSection& section, double value) const {
+  const auto& tokens = section.Tokens;
+  const auto slash = static_cast<std::size_t>(section.FractionSlash);
+  std::size_t numeratorBegin = slash;
+  while (numeratorBegin > 0 && IsPlaceholder(tokens[numeratorBegin - 1].Kind)) --numeratorBegin;
+  bool wholePart = false;
+  for (std::size_t index = 0; index < numeratorBegin; ++index)
+    wholePart = wholePart || IsPlaceholder(tokens[index].Kind);
+  // The denominator: placeholders (the closest fraction) or a fixed number ("# ?/8").
+  std::size_t denominatorEnd = slash + 1;
+  std::string fixedDenominator;
+  while (denominatorEnd < tokens.size() && IsPlaceholder(tokens[denominatorEnd].Kind))
+    ++denominatorEnd;
+  if (denominatorEnd == slash + 1) {
+    while (denominatorEnd < tokens.size() && tokens[denominatorEnd].Kind == mkChar &&
+           tokens[denominatorEnd].Text >= "0" && tokens[denominatorEnd].Text <= "9" &&
+           fixedDenominator.size() < kMaxFractionDigits)
+      fixedDenominator += tokens[denominatorEnd++].Text;
+  }
+
+  const double magnitude = std::fabs(value);
+  double whole = wholePart ? std::floor(magnitude) : 0;
+  const double part = magnitude - whole;
+  double numerator = 0, denominator = 1;
+  if (!fixedDenominator.empty()) {
+    std::from_chars(fixedDenominator.data(), fixedDenominator.data() + fixedDenominator.size(),
+                    denominator);
+    numerator = std::round(part * denominator);
+  } else {
+    const auto digits = std::min(denominatorEnd - slash - 1, kMaxFractionDigits);
+    std::tie(numerator, denominator) = ClosestFraction(part, std::pow(10.0, digits) - 1);
+  }
+  if (wholePart && numerator >= denominator) {
+    whole += 1;
+    numerator = 0;
+  }
+  const auto digitsOf = [](double number) { return FixedDigits(number, 0).Integer; };
+  const std::string sign = value < 0 ? "-" : "";
+  std::string wholeDigits = whole == 0 && numerator != 0 ? "" : digitsOf(whole);
+  std::string text = FillRightToLeft(tokens, 0, numeratorBegin, wholeDigits, sign, false);
+  if (wholePart && numerator == 0) {
+    // A whole number: blanks where the fraction would stand.
+    text.append(denominatorEnd - numeratorBegin, ' ');
+  } else {
+    text += FillRightToLeft(tokens, numeratorBegin, slash, digitsOf(numerator), "", true);
+    text += '/';
+    const std::string denominatorDigits = digitsOf(denominator);
+    if (!fixedDenominator.empty()) {
+      text += denominatorDigits;
+    } else {
+      // Denominator digits from the left; the placeholders left over pad as usual.
+      std::size_t taken = 0;
+      for (std::size_t index = slash + 1; index < denominatorEnd; ++index) {
+        if (taken < denominatorDigits.size())
+          text += denominatorDigits[taken++];
+        else if (tokens[index].Kind != mkDigitOptional)
+          text += tokens[index].Kind == mkDigitZero ? '0' : ' ';
+      }
+    }
+  }
+  return text + FillRightToLeft(tokens, denominatorEnd, tokens.size(), "", "", false);
 }
 
 std::string TExcelMask::RenderExponent(const TMaskSection& section, double value) const {

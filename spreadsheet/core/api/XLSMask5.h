@@ -1,7 +1,8 @@
 // The number-format renderer: turns a cell's number into the text a spreadsheet user sees under
 // the cell's number format, and reports the colour the format asks for. It understands its own
 // subset of the number-format language (digit placeholders, thousands and scaling commas,
-// percent, exponent, literal and quoted text, colours, elapsed and calendar date/time codes);
+// percent, exponent, fractions, literal and quoted text, colours, elapsed and calendar date/time
+// codes);
 // conditions and other bracketed codes are ignored. Separators come from the process's format
 // settings, month and day names from the user's locale.
 #pragma once
@@ -79,6 +80,7 @@ struct TMaskSection {
   int DecimalPos = -1;     // index of the "." token; -1 when there is none
   int Decimals = 0;        // digit placeholders after the "." (before an exponent)
   int Scaling = 0;         // commas after the last digit placeholder (each divides by 1000), <= 4
+  int FractionSlash = -1;  // index of the "/" of a fraction; -1 when there is none
   int ExponentDigits = 0;  // digit placeholders after "E+"/"E-"
   bool ExponentPlusSign = false;  // "E+" (a sign always) rather than "E-" (only a minus)
 };
@@ -112,6 +114,7 @@ class TExcelMask {
   std::string RenderSection(const TMaskSection& section, double value) const;
   std::string RenderNumber(const TMaskSection& section, double value) const;
   std::string RenderExponent(const TMaskSection& section, double value) const;
+  std::string RenderFraction(const TMaskSection& section, double value) const;
   std::string RenderDateTime(const TMaskSection& section, double value) const;
 
   const platform::TLocaleDateWords& FWords;

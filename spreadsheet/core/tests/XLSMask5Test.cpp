@@ -104,6 +104,28 @@ TEST(ExcelMask, NumbersUnderDigitPlaceholders) {
   EXPECT_EQ(Render(std::string("0.") + std::string(253, '0'), 1).size(), 255u);
 }
 
+TEST(ExcelMask, Fractions) {
+  constexpr TCase kCases[] = {
+      {"# ?/?", 1.5, "1 1/2"},
+      {"# ?/?", 0.5, " 1/2"},  // no whole part: "#" shows nothing, the blank stays
+      {"# ?/?", 2, "2    "},   // a whole number: blanks where the fraction would stand
+      {"# ?/?", 0, "0    "},
+      {"# ?/?", -1.25, "-1 1/4"},
+      {"# ?/?", 1.99, "2    "},  // 1/1 carries into the whole part
+      {"# ?\?/?\?", 3.14159, "3 14/99"},
+      {"# ?\?/?\?", 0.3, "  3/10"},
+      {"?/?", 2.5, "5/2"},  // no whole part: an improper fraction
+      {"?/???", 0.5, "1/2  "},
+      {"# ?/8", 1.3, "1 2/8"},
+      {"# ?\?/16", 0.5, "  8/16"},
+      {"0 ?/?;(0 ?/?)", -1.5, "(1 1/2)"},
+      {R"(# ?/?\ "in")", 1.5, "1 1/2 in"},
+      {"0/0", 0.75, "3/4"},
+      {"0 0/0", 0.75, "0 3/4"},
+  };
+  CheckTable(kCases);
+}
+
 TEST(ExcelMask, SectionsGeneralAndText) {
   constexpr TCase kCases[] = {
       {"0;(0);\"zero\"", 5, "5"},

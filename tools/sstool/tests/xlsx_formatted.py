@@ -1,5 +1,5 @@
 """Drives `sstool xlsx dump --formatted` on workbooks made by openpyxl (number formats of every
-kind: numbers, percent, scientific, literal text, currency and locale blocks, colours,
+kind: numbers, percent, scientific, fractions, literal text, currency and locale blocks, colours,
 conditions, sections, dates, times, elapsed times, the built-in date formats, both date
 systems) and on the same workbooks converted by LibreOffice and gnumeric. Every cell's
 `formatted` text is compared with a table of expected texts derived by hand; LibreOffice's CSV
@@ -40,6 +40,11 @@ CASES = [
     ("[$-409]#,##0", 1000, "1,000", True),
     ("0.00E+00", 12345, "1.23E+04", True),
     ("0.00E+00", 0.000123, "1.23E-04", True),
+    ("# ?/?", 1.5, "1 1/2", True),
+    ("# ??/??", 3.14159, "3 14/99", True),
+    ("# ?/8", 1.3, "1 2/8", True),
+    ("# ?/?", 2, "2    ", False),
+    ("?/?", 2.5, "5/2", True),
     ("0;(0);\"zero\"", -5, "(5)", True),
     ("0;(0);\"zero\"", 0, "zero", True),
     ("[Red]0.00;[Blue]-0.00", -1.5, "-1.50", True),
