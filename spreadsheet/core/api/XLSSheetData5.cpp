@@ -4,8 +4,10 @@
 #include "spreadsheet/core/api/XLSMask5.h"
 #include "spreadsheet/core/model/Xc12DataWorkbook5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/core/model/Xc12DataXLinks5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
+#include "spreadsheet/runtime/XLSFormula5.h"
 #include "spreadsheet/runtime/XLSUtils5.h"
 #include "spreadsheet/runtime/xpgPUtils.h"
 
@@ -13,7 +15,9 @@
 #include "platform/TextCase.h"
 #include "platform/Utf16.h"
 
+#include <charconv>
 #include <climits>
+#include <span>
 
 namespace sscore {
 
@@ -211,6 +215,35 @@ std::string TXLSWorksheet::GetFmtString(const TXLSCellItem& item, std::uint32_t*
     default:
       return PlainText(item);
   }
+}
+
+std::string TXLSWorksheet::GetAsFormula(int col, int row) {
+  TXLSCellItem item;
+  const TXLSCellType type =
+      Cells().TryFindCell(col, row, item) ? TXLSCellMMU::GetCellType(item) : xctNone;
+  if (type != xctFloatFormula && type != xctStringFormula && type != xctBooleanFormula &&
+      type != xctErrorFormula)
+    throw ESpreadsheetCore("Cell is missing/is of wrong type");
+  if (TXLSCellMMU::IsFormulaCompiled(item)) {
+    const std::uint8_t* code = nullptr;
+    const int size = TXLSCellMMU::GetFormulaPtgs(item, code);
+    ssruntime::TXLSFormulaHandler handler(FManager);
+    return handler.DecodeFormula(
+        &Cells(), Index(), std::span<const std::uint8_t>(code, static_cast<std::size_t>(size)),
+        false);
+  }
+  std::string text;
+  TXLSCellMMU::GetFormulaSource(item, text);
+  const std::size_t close = text.find(']');
+  int book = 0;
+  if (text.starts_with('[') && close != std::string::npos && close > 1) {
+    const auto [end, ec] = std::from_chars(text.data() + 1, text.data() + close, book);
+    // A number no external workbook has stays as it is.
+    if (ec == std::errc() && end == text.data() + close && book > 0 &&
+        book <= FManager.GetXLinks().Count())
+      text.replace(1, close - 1, FManager.BookFileName(book - 1));
+  }
+  return text;
 }
 
 std::string TXLSWorksheet::FormatNumber(double value, int xf, std::uint32_t* color) {

@@ -68,6 +68,10 @@ class TXLSWorksheet {
   // colour (0x00BBGGRR) goes to color when given, kNoFormatColor when it names none. Raises the
   // renderer's error for a date format whose value lies outside the workbook's date range.
   std::string GetAsFmtString(int col, int row, std::uint32_t* color = nullptr);
+  // The formula text of a formula cell (without "="): compiled code decoded, a text formula as
+  // stored with a leading "[n]" replaced by "[" + the target of external workbook n + "]".
+  // Raises "Cell is missing/is of wrong type" for any other cell.
+  std::string GetAsFormula(int col, int row);
   // As GetAsFmtString for a cell already found (a walk's current item).
   std::string GetFmtString(const TXLSCellItem& item, std::uint32_t* color = nullptr);
   // The XF a new cell at that place gets.

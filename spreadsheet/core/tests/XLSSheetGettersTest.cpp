@@ -1,6 +1,7 @@
 #include "spreadsheet/core/ESpreadsheetCore.h"
 #include "spreadsheet/core/api/Tessaroon5.h"
 #include "spreadsheet/core/model/Xc12DataWorkbook5.h"
+#include "spreadsheet/core/model/Xc12DataXLinks5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
 
@@ -99,6 +100,35 @@ TEST(XLSSheetGetters, FormulaResultsReadLikeValues) {
   EXPECT_EQ(sheet.GetAsVariant(2, 0), TXLSCellVariant(false));
   EXPECT_EQ(sheet.GetAsString(3, 0), "#N/A");
   EXPECT_EQ(sheet.GetAsVariant(3, 0), TXLSCellVariant(std::string("#N/A")));
+
+  EXPECT_EQ(sheet.GetAsFormula(0, 0), "A9");
+  for (const auto& [col, row] : {std::pair{5, 0}, std::pair{0, 5}}) {
+    cells.StoreFloat(5, 0, 1, 0);
+    EXPECT_THAT([&] { sheet.GetAsFormula(col, row); },
+                ThrowsMessage<ESpreadsheetCore>(StrEq("Cell is missing/is of wrong type")));
+  }
+}
+
+TEST(XLSSheetGetters, FormulaTextNamesItsExternalWorkbook) {
+  TTessaroon5 book;
+  TXLSWorksheet& sheet = book.GetItems(0);
+  TXLSCellMMU& cells = sheet.Cells();
+  book.GetManager().GetXLinks().Add().ExternalBook.Target = "other.xlsx";
+  const auto store = [&](int row, const std::string& text) {
+    TXLSFormulaHelper& formula = cells.FormulaHelper();
+    formula.Clear();
+    formula.Col = 0;
+    formula.Row = row;
+    formula.Formula = text;
+    formula.SetNumResult(1);
+    cells.StoreFormula();
+  };
+  store(0, "[1]Data!A1+1");
+  store(1, "[2]Data!A1");  // no second workbook: the number stays
+  store(2, "[x]Data!A1");
+  EXPECT_EQ(sheet.GetAsFormula(0, 0), "[other.xlsx]Data!A1+1");
+  EXPECT_EQ(sheet.GetAsFormula(0, 1), "[2]Data!A1");
+  EXPECT_EQ(sheet.GetAsFormula(0, 2), "[x]Data!A1");
 }
 
 TEST(XLSSheetGetters, DatesFollowTheWorkbookDateSystemAndTheSettings) {
