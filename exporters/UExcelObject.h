@@ -59,7 +59,6 @@ class TExcelObject : public foundation::TObject {
 
  protected:
   std::vector<std::string>& MutableSheetNames() { return FSheetNames; }
-  std::map<std::string, int>& RowCounts() { return FRowCounts; }
   void SetCurrentSheetIndex(int index) { FCurrentSheet = index; }
 
  private:
