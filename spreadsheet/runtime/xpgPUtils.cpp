@@ -334,10 +334,6 @@ std::string XmlDateTimeToStr(double value) {
   return text;
 }
 
-void XmlSerialDayToDate(std::int64_t serialDay, int& year, int& month, int& day) {
-  CivilFromDays(serialDay + kSerialOrigin, year, month, day);
-}
-
 std::string_view XmlStripPrefix(std::string_view name) {
   const std::size_t colon = name.find(':');
   return colon == std::string_view::npos ? name : name.substr(colon + 1);

@@ -76,8 +76,6 @@ double XmlStrToDateTime(std::string_view text);
 [[nodiscard]] bool TryXmlStrToDateTime(std::string_view text, double& value);
 // "%d-%.2d-%.2dT%.2d:%.2d:%.2dZ"; milliseconds dropped, no zone conversion.
 std::string XmlDateTimeToStr(double value);
-// The calendar date of a whole serial day (days since 1899-12-30, proleptic Gregorian).
-void XmlSerialDayToDate(std::int64_t serialDay, int& year, int& month, int& day);
 // Serial day of a calendar date and time (no range check beyond the calendar's own).
 double XmlEncodeDateTime(int year, int month, int day, int hour, int minute, double second);
 

@@ -432,6 +432,29 @@ struct TSerialParts {
   int Hour = 0, Minute = 0, Second = 0, Millisecond = 0;
 };
 
+// The calendar date of a day counted from 1899-12-30 (1 is 1899-12-31), for days from
+// 1900 to 9999: whole 400-, 100-, 4- and 1-year cycles from 0001-01-01, then the months.
+void SerialDayToDate(std::int64_t serialDay, int& year, int& month, int& day) {
+  constexpr std::int64_t kDaysBeforeOrigin = 693593;  // 0001-01-01 .. 1899-12-30
+  constexpr std::int64_t kYear = 365, kFourYears = 4 * kYear + 1;
+  constexpr std::int64_t kCentury = 25 * kFourYears - 1, kFourCenturies = 4 * kCentury + 1;
+  std::int64_t rest = serialDay + kDaysBeforeOrigin;  // days after 0001-01-01
+  std::int64_t years = rest / kFourCenturies * 400;
+  rest %= kFourCenturies;
+  const std::int64_t centuries = std::min<std::int64_t>(rest / kCentury, 3);
+  rest -= centuries * kCentury;
+  years += centuries * 100 + rest / kFourYears * 4;
+  rest %= kFourYears;
+  const std::int64_t single = std::min<std::int64_t>(rest / kYear, 3);
+  rest -= single * kYear;
+  year = static_cast<int>(years + single + 1);
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  const int lengths[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  month = 1;
+  while (rest >= lengths[month - 1]) rest -= lengths[month++ - 1];
+  day = static_cast<int>(rest + 1);
+}
+
 [[noreturn]] void RaiseInvalidDate(double value) {
   throw ESpreadsheetCore("'" + GeneralNumberText(value) + "' is not a valid date and time");
 }
@@ -451,7 +474,7 @@ TSerialParts DecodeSerial(double value, bool date1904) {
   parts.Millisecond = static_cast<int>(ms % 1000);
   if (date1904) {
     parts.DayOfWeek = static_cast<int>((days + 5) % 7);  // 1904-01-01 was a Friday
-    ssruntime::XmlSerialDayToDate(days + kDays1904Offset, parts.Year, parts.Month, parts.Day);
+    SerialDayToDate(days + kDays1904Offset, parts.Year, parts.Month, parts.Day);
     return parts;
   }
   // The 1900 system counts 1900-01-01 as day 1 and has a 29 February 1900 (day 60); day 0
@@ -463,7 +486,7 @@ TSerialParts DecodeSerial(double value, bool date1904) {
     parts.Year = 1900, parts.Month = 2, parts.Day = 29;
   } else {
     if (days < kFakeLeapDay) ++days;
-    ssruntime::XmlSerialDayToDate(days, parts.Year, parts.Month, parts.Day);
+    SerialDayToDate(days, parts.Year, parts.Month, parts.Day);
   }
   return parts;
 }
