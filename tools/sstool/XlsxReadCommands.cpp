@@ -5,6 +5,7 @@
 //   xlsx roundtrip IN OUT  read, then write
 // A failed read prints "Can not read file "F" as Excel file: " and the reason, and exits 2.
 #include "spreadsheet/core/api/Tessaroon5.h"
+#include "spreadsheet/core/api/XLSComment5.h"
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
@@ -105,6 +106,27 @@ void CellJson(sscore::TXLSCellMMU& cells, std::string& out) {
   out += ",\"formula\":" + text + "}";
 }
 
+// ,"comments":[{ref, author, text}],"tables":[{name, ref}] of one sheet.
+void SubPartsJson(sscore::TXLSWorksheet& sheet, std::string& out) {
+  out += ",\"comments\":[";
+  sscore::TXLSComments& comments = sheet.Comments();
+  for (int index = 0; index < comments.Count(); ++index) {
+    const sscore::TXLSComment& comment = comments.GetItems(index);
+    if (index > 0) out += ",";
+    out += "{\"ref\":" + JsonString(ssruntime::ColRowToRefStr(comment.GetCol(), comment.GetRow()));
+    out += ",\"author\":" + JsonString(comment.GetAuthor());
+    out += ",\"text\":" + JsonString(comment.GetPlainText()) + "}";
+  }
+  out += "],\"tables\":[";
+  const sscore::TXc12Tables& tables = sheet.Model().Tables;
+  for (int index = 0; index < tables.Count(); ++index) {
+    const sscore::TXc12Table& table = tables.GetItems(index);
+    if (index > 0) out += ",";
+    out += "{\"name\":" + JsonString(table.Name) + ",\"ref\":" + AreaJson(table.Ref) + "}";
+  }
+  out += "]";
+}
+
 void SheetJson(sscore::TXLSWorksheet& sheet, std::string& out) {
   const sscore::TXc12DataWorksheet& model = sheet.Model();
   out += "{\"name\":" + JsonString(sheet.GetName());
@@ -126,7 +148,9 @@ void SheetJson(sscore::TXLSWorksheet& sheet, std::string& out) {
     out += JsonString(
         ssruntime::AreaToRefStr(area.GetCol1(), area.GetRow1(), area.GetCol2(), area.GetRow2()));
   }
-  out += "],\"hyperlinks\":[],\"comments\":[],\"tables\":[]}";
+  out += "],\"hyperlinks\":[]";
+  SubPartsJson(sheet, out);
+  out += "}";
 }
 
 int RunSheets(const std::string& fileName) {
