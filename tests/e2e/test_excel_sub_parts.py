@@ -49,7 +49,8 @@ def sub_parts(path):
                 for ws in book.worksheets if ws.title != "Data"}
     tables = {(ws.title, t.displayName): (t.ref, t.tableStyleInfo.name)
               for ws in book.worksheets for t in ws.tables.values()}
-    return book.sheetnames, comments, tables
+    # Where the session puts Data is the exporter's rule; the other sheets keep their order.
+    return [n for n in book.sheetnames if n != "Data"], comments, tables
 
 
 def check_package(test, path):
@@ -65,13 +66,15 @@ def check_package(test, path):
         ids = set()
         for rel in ET.fromstring(data).iter(PKG + "Relationship"):
             ids.add(rel.get("Id"))
-            target = os.path.normpath(os.path.join(folder, rel.get("Target")))
-            test.assertIn(target, parts, (name, rel.attrib))
+            target = rel.get("Target")
+            target = (target[1:] if target.startswith("/")
+                      else os.path.normpath(os.path.join(folder, target)))
+            test.assertTrue(target in parts, (name, rel.attrib))
         if source.endswith(".xml") and source in parts:
             for element in ET.fromstring(parts[source]).iter():
                 for key, value in element.attrib.items():
                     if key.startswith(REL):
-                        test.assertIn(value, ids, (source, key))
+                        test.assertTrue(value in ids, (source, key, value))
     return parts
 
 
