@@ -1,3 +1,5 @@
+#include "spreadsheet/core/ESpreadsheetCore.h"
+#include "spreadsheet/core/cells/XLSCellMMU5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/model/Xc12FileData5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
@@ -416,6 +418,11 @@ void WriteWorksheetSubParts(TXc12Manager& manager, TXc12DataWorksheet& sheet,
 }
 
 void WriteChartsheet(TXc12Manager& manager, TXc12DataWorksheet& sheet) {
+  // Rows given to a chart sheet (an append to it) would be lost without a word.
+  TXLSCellMMU& cells = sheet.Cells();
+  cells.SetIterateRow(-1);
+  if (cells.IterateNextRow() && cells.IterateNextCol())
+    throw ESpreadsheetCore("The chart sheet \"" + sheet.Name + "\" can not hold cells");
   TXc12FileData& data = manager.GetFileData();
   ssruntime::TOPC_XLSX& container = data.GetContainer();
   ssruntime::TOPCItem& item = container.CreateChartsheet(sheet.Index() + 1);

@@ -243,6 +243,13 @@ def check_openpyxl(folder):
         assert root.find(main + "drawing") is not None
     book = openpyxl.load_workbook(out)
     assert [cs.title for cs in book.chartsheets] == ["Chart"]
+    # Rows appended to a chart sheet would be lost: refused, the workbook left as it was.
+    kept = open(out, "rb").read()
+    csv = os.path.join(folder, "rows.csv")
+    result = run("xlsx", "export", "--file", out, "--sheet", "Chart", "--mode", "append",
+                 "--csv", csv, expect=2)
+    assert 'The chart sheet "Chart" can not hold cells' in result.stderr, result.stderr
+    assert open(out, "rb").read() == kept
     converted = libreoffice(folder, out, "result")
     assert tables_of(converted).keys() == tables_of(out).keys()
     assert comments_of(converted)["Notes"].keys() == comments_of(out)["Notes"].keys()
