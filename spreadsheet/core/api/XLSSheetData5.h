@@ -16,6 +16,7 @@ namespace sscore {
 
 class TXc12DataWorksheet;
 class TXc12Manager;
+class TXLSComments;
 class TXLSWorkbook;
 
 // A cell's value as GetAsVariant gives it: the byte 0 for no cell or a blank, a boolean, a
@@ -89,6 +90,8 @@ class TXLSWorksheet {
   // long time and both; an empty format as the general conversion).
   std::string FormatNumber(double value, int xf, std::uint32_t* color = nullptr);
   TXc12DataWorksheet& Model() const { return FModel; }
+  // The sheet's comments, made over the model's on first use.
+  TXLSComments& Comments();
 
  private:
   // Booleans, errors and strings (also as formula results); empty for the rest.
@@ -97,6 +100,7 @@ class TXLSWorksheet {
   TXc12Manager& FManager;
   TXLSWorkbook& FWorkbook;
   TXc12DataWorksheet& FModel;
+  std::unique_ptr<TXLSComments> FComments;
 };
 
 class TXLSWorkbook {
