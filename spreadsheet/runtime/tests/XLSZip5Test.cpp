@@ -323,7 +323,7 @@ TEST_F(ZipFiles, EntriesInflatedAheadReadAsTheyDoInline) {
     SCOPED_TRACE(block);
     entry.OpenData();
     std::string got;
-    std::vector<char> buffer(block);
+    std::vector<char> buffer(std::max<std::size_t>(block, 65536));
     // One byte at a time only for the first part: the rest in larger steps.
     while (const std::size_t n = entry.Read(buffer.data(), got.size() < 5000 ? block : 65536))
       got.append(buffer.data(), n);
