@@ -1,6 +1,7 @@
 #include "spreadsheet/core/api/XLSSheetData5.h"
 
 #include "spreadsheet/core/ESpreadsheetCore.h"
+#include "spreadsheet/core/model/Xc12DataWorkbook5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/runtime/XLSUtils5.h"
@@ -191,6 +192,7 @@ TXLSWorksheet& TXLSWorkbook::Add() {
 void TXLSWorkbook::Insert(int index, int count) {
   if (index < 0 || count <= 0) return;
   if (index > Count()) RaiseIndex(index);
+  FManager.GetWorkbook().SheetsInserted(index, count);
   for (int i = 0; i < count; ++i) {
     TXc12DataWorksheet& model = FManager.GetSheets().Insert(index + i);
     const auto at = FSheets.begin() + index + i;
@@ -206,6 +208,7 @@ void TXLSWorkbook::Delete(int index, int count) {
   const int last = std::min(Count(), index + count);
   FSheets.erase(FSheets.begin() + index, FSheets.begin() + last);
   for (int i = index; i < last; ++i) FManager.GetSheets().Delete(index);
+  FManager.GetWorkbook().SheetsDeleted(index, last - index, Count());
 }
 
 void TXLSWorkbook::Clear() {

@@ -1,0 +1,44 @@
+// The workbook-level content of an XLSX package, read and written by the reader and the writer:
+// the workbook part's settings and defined names, the external-link parts, the pivot caches
+// (definitions kept as DOMs with their records as bytes) and the connections part.
+#pragma once
+
+#include "spreadsheet/core/xlsx/XLSReadXLSX_p.h"
+#include "spreadsheet/runtime/xpgPUtils.h"
+
+#include <functional>
+#include <string>
+
+namespace spreadsheetml::xpgParserXLSX {
+class TCT_Workbook;
+}
+
+namespace sscore {
+
+class TXc12Manager;
+
+// Notes content that the workbook would lose when written back.
+using TNoteItem = std::function<void(const std::string& what)>;
+
+// XLSReadWorkbookParts5.cpp. The connections part, kept as a DOM.
+void ReadConnectionsPart(TXc12Manager& manager);
+// Hands the workbook part's defined names to the model while the part is parsed: bind before
+// parsing, unbind after.
+void BindDefinedNames(spreadsheetml::xpgParserXLSX::TCT_Workbook& root, TXc12Manager& manager,
+                      const TSkipItem& skip);
+void UnbindDefinedNames(spreadsheetml::xpgParserXLSX::TCT_Workbook& root);
+// Everything else of the parsed workbook part but its sheet list: settings, views, external
+// links and pivot caches. XML errors of the external-link parts go to onXmlError.
+void ReadWorkbookParts(const spreadsheetml::xpgParserXLSX::TCT_Workbook& root,
+                       TXc12Manager& manager, const ssruntime::TXpgPErrors::TErrorEvent& onXmlError,
+                       const TSkipItem& skip);
+
+// XLSWriteWorkbookParts5.cpp. The kept connections part, when there is one.
+void WriteConnectionsPart(TXc12Manager& manager);
+// The workbook part's settings, pivot caches, external links and defined names; the pivot-cache
+// and external-link parts are written as they are met. Call after the sheet list is filled.
+void FillWorkbookParts(TXc12Manager& manager, spreadsheetml::xpgParserXLSX::TCT_Workbook& root);
+// Unbinds the defined-name producer after the part is saved.
+void EndWorkbookParts(spreadsheetml::xpgParserXLSX::TCT_Workbook& root);
+
+}  // namespace sscore
