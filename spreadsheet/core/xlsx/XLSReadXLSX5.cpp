@@ -164,6 +164,7 @@ void TXLSReadXLSX::LoadFromStream(ssruntime::TStream& stream) {
   ReadWorkbook();
   ReadSheets();
   data.SaveUnreadParts();
+  for (const std::string& kind : data.KeptWithLostLinks()) NoteNotWritable(kind);
   FManager.AfterRead();
 }
 
