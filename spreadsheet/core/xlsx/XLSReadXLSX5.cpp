@@ -220,8 +220,17 @@ void TXLSReadXLSX::ReadWorkbook() {
   std::unique_ptr<ssruntime::TStream> stream = FManager.GetFileData().GetContainer().ReadWorkbook();
   if (stream == nullptr) return;
   xlsx::TXPGDocXLSX doc;
+  // Elements of other namespaces in the workbook part are markup a reader may ignore (content
+  // of namespaces the file declares ignorable, alternate content such as the file's last path,
+  // revision pointers): warned about and dropped, they do not keep the workbook from being
+  // written back. The part's own elements are all known.
   const auto onXmlError = [this](ssruntime::TXpgPErrors& errors) {
-    OnXmlError(errors.LastMessage(), true);
+    const std::string& message = errors.LastMessage();
+    const std::string marker = "Unknown Element \"";
+    const std::size_t at = message.find(marker);
+    const bool foreign = at != std::string::npos && message.find(':', at + marker.size()) <
+                                                        message.find('"', at + marker.size());
+    OnXmlError(message, !foreign);
   };
   const auto skip = [this](const std::string& what) { Skip(what); };
   doc.Errors().SetOnError(onXmlError);

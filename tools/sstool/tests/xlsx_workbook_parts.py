@@ -97,6 +97,11 @@ CUSTOM_ITEM = b'<root xmlns="urn:kept">custom</root>'
 CUSTOM_PROPS = (b'<?xml version="1.0" encoding="UTF-8" standalone="no"?><ds:datastoreItem '
                 b'ds:itemID="{11111111-2222-3333-4444-555555555555}" xmlns:ds="http://schemas.'
                 b'openxmlformats.org/officeDocument/2006/customXml"/>')
+MARKUP = ('<mc:AlternateContent xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/'
+          '2006"><mc:Choice Requires="x15"><x15ac:absPath url="C:\\data\\" xmlns:x15ac="http:'
+          '//schemas.microsoft.com/office/spreadsheetml/2010/11/ac"/></mc:Choice>'
+          '</mc:AlternateContent><xr:revisionPtr xmlns:xr="http://schemas.microsoft.com/office/'
+          'spreadsheetml/2014/revision" revIDLastSave="0" documentId="8_{1}"/>')
 WORKBOOK_EXTRAS = (
     '<fileSharing readOnlyRecommended="1" userName="Writer" algorithmName="SHA-512" '
     'hashValue="aGFzaA==" saltValue="c2FsdA==" spinCount="100000"/>',
@@ -166,7 +171,8 @@ def make_fixture(folder):
                       '<fileRecoveryPr autoRecover="0"/>', text, count=1)
         if 'xmlns:r=' not in text.split(">", 2)[1]:
             text = text.replace("<workbook ", '<workbook xmlns:r="%s" ' % RELS, 1)
-        return text
+        # Markup of other namespaces as spreadsheet programs add it: dropped, not refused.
+        return text.replace("<bookViews>", MARKUP + "<bookViews>", 1)
 
     def workbook_rels(text):
         return text.replace("</Relationships>", rel("rIdX1", "externalLink",
