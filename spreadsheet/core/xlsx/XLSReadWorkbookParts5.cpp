@@ -347,7 +347,7 @@ void ReadExternalLink(TXc12Manager& manager, const std::string& relId,
   if (root.OleLink().Available()) ReadOleLink(root.OleLink(), part, link.OleLink);
 }
 
-void ReadPivotCaches(const xlsx::TCT_Workbook& root, TXc12Manager& manager) {
+void ReadPivotCaches(const xlsx::TCT_Workbook& root, TXc12Manager& manager, const TNoteItem& note) {
   ssruntime::TOPC_XLSX& container = manager.GetFileData().GetContainer();
   const xlsx::TCT_PivotCacheXpgList& caches = root.PivotCaches().PivotCache();
   for (int index = 0; index < caches.Count(); ++index) {
@@ -359,6 +359,11 @@ void ReadPivotCaches(const xlsx::TCT_Workbook& root, TXc12Manager& manager) {
     if (cache.Definition().IsEmpty()) continue;
     const std::string recordsId =
         cache.Definition().Root().GetItems(0).Attributes().GetValue(kRelIdAttribute);
+    // Only the records part is written back with a definition: a source in another workbook
+    // (a relationship of its own) would be lost.
+    const ssruntime::TOPCItem& part = container.Workbook()->FindById(element.Id())->Part();
+    for (int child = 0; child < part.Count(); ++child)
+      if (part.GetItems(child).GetRId() != recordsId) note("pivotCacheDefinition");
     if (recordsId.empty()) continue;
     std::unique_ptr<ssruntime::TStream> records =
         container.ReadPivotCacheRecords(element.Id(), recordsId);
@@ -368,6 +373,14 @@ void ReadPivotCaches(const xlsx::TCT_Workbook& root, TXc12Manager& manager) {
 }
 
 }  // namespace
+
+bool IsForeignElementError(const std::string& message) {
+  constexpr std::string_view kMarker = "Unknown Element \"";
+  const std::size_t at = message.find(kMarker);
+  if (at == std::string::npos) return false;
+  const std::size_t start = at + kMarker.size();
+  return message.find(':', start) < message.find('"', start);
+}
 
 void ReadConnectionsPart(TXc12Manager& manager) {
   std::unique_ptr<ssruntime::TStream> stream =
@@ -412,13 +425,13 @@ void UnbindDefinedNames(xlsx::TCT_Workbook& root) {
 }
 
 void ReadWorkbookParts(const xlsx::TCT_Workbook& root, TXc12Manager& manager,
-                       const ssruntime::TXpgPErrors::TErrorEvent& onXmlError,
-                       const TSkipItem& skip) {
+                       const ssruntime::TXpgPErrors::TErrorEvent& onXmlError, const TSkipItem& skip,
+                       const TNoteItem& note) {
   ReadSettings(root, manager.GetWorkbook());
   const xlsx::TCT_ExternalReferenceXpgList& links = root.ExternalReferences().ExternalReference();
   for (int index = 0; index < links.Count(); ++index)
     ReadExternalLink(manager, links.GetItems(index).Id(), onXmlError, skip);
-  ReadPivotCaches(root, manager);
+  ReadPivotCaches(root, manager, note);
 }
 
 }  // namespace sscore

@@ -220,17 +220,8 @@ void TXLSReadXLSX::ReadWorkbook() {
   std::unique_ptr<ssruntime::TStream> stream = FManager.GetFileData().GetContainer().ReadWorkbook();
   if (stream == nullptr) return;
   xlsx::TXPGDocXLSX doc;
-  // Elements of other namespaces in the workbook part are markup a reader may ignore (content
-  // of namespaces the file declares ignorable, alternate content such as the file's last path,
-  // revision pointers): warned about and dropped, they do not keep the workbook from being
-  // written back. The part's own elements are all known.
   const auto onXmlError = [this](ssruntime::TXpgPErrors& errors) {
-    const std::string& message = errors.LastMessage();
-    const std::string marker = "Unknown Element \"";
-    const std::size_t at = message.find(marker);
-    const bool foreign = at != std::string::npos && message.find(':', at + marker.size()) <
-                                                        message.find('"', at + marker.size());
-    OnXmlError(message, !foreign);
+    OnXmlError(errors.LastMessage(), !IsForeignElementError(errors.LastMessage()));
   };
   const auto skip = [this](const std::string& what) { Skip(what); };
   doc.Errors().SetOnError(onXmlError);
@@ -238,7 +229,8 @@ void TXLSReadXLSX::ReadWorkbook() {
   doc.LoadFromStream(*stream);
   UnbindDefinedNames(doc.GetWorkbook());
   const xlsx::TCT_Workbook& root = doc.GetWorkbook();
-  ReadWorkbookParts(root, FManager, onXmlError, skip);
+  ReadWorkbookParts(root, FManager, onXmlError, skip,
+                    [this](const std::string& what) { NoteNotWritable(what); });
   FDate1904 = FManager.GetWorkbook().WorkbookPr.Date1904;
   const xlsx::TCT_SheetXpgList& sheets = root.Sheets().Sheet();
   for (int index = 0; index < sheets.Count(); ++index) {

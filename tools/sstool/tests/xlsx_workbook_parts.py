@@ -37,10 +37,12 @@ def run(*args, expect=0):
 
 
 def add_parts(src, dest, parts, edits):
-    """A copy of the package with parts added and parts' texts changed (edits: name -> function
-    of the text)."""
+    """A copy of the package with parts added or replaced and parts' texts changed (edits:
+    name -> function of the text)."""
     with zipfile.ZipFile(src) as zin, zipfile.ZipFile(dest, "w", zipfile.ZIP_DEFLATED) as zout:
         for item in zin.infolist():
+            if item.filename in parts:
+                continue
             data = zin.read(item.filename)
             if item.filename in edits:
                 data = edits[item.filename](data.decode("utf-8")).encode("utf-8")
@@ -487,11 +489,17 @@ def check_lost_relationships(folder, source):
             rels(rel("rId1", "pivotTable", "../pivotTables/pivotTable1.xml")),
     }, {"[Content_Types].xml": lambda t: t.replace(
         "</Types>", override("xl/pivotTables/pivotTable1.xml", "pivotTable") + "</Types>")})
-    out = os.path.join(folder, "pivot-table-out.xlsx")
-    result = run("xlsx", "roundtrip", path, out, expect=2)
-    assert "can not be written back yet" in result.stderr and "pivotTable" in result.stderr, \
-        result.stderr
-    assert not os.path.exists(out)
+    # A cache whose source is another workbook relates it: that relationship is not kept.
+    external = os.path.join(folder, "external-source.xlsx")
+    add_parts(source, external, {"xl/pivotCache/_rels/pivotCacheDefinition1.xml.rels": rels(
+        rel("rId1", "pivotCacheRecords", "pivotCacheRecords1.xml"),
+        rel("rId2", "externalLinkPath", "source.xlsx", True))}, {})
+    for path, what in ((path, "pivotTable"), (external, "pivotCacheDefinition")):
+        out = path + "-out.xlsx"
+        result = run("xlsx", "roundtrip", path, out, expect=2)
+        assert "can not be written back yet" in result.stderr and what in result.stderr, \
+            result.stderr
+        assert not os.path.exists(out)
 
 
 def check_invalid_items(folder, source):
