@@ -192,7 +192,7 @@ TXLSWorksheet& TXLSWorkbook::Add() {
 void TXLSWorkbook::Insert(int index, int count) {
   if (index < 0 || count <= 0) return;
   if (index > Count()) RaiseIndex(index);
-  FManager.GetWorkbook().SheetsInserted(index, count);
+  FManager.GetWorkbook().SheetsInserted(index, count, Count());
   for (int i = 0; i < count; ++i) {
     TXc12DataWorksheet& model = FManager.GetSheets().Insert(index + i);
     const auto at = FSheets.begin() + index + i;

@@ -116,13 +116,15 @@ void TXc12DataWorkbook::Clear() {
   FConnections->Clear();
 }
 
-void TXc12DataWorkbook::SheetsInserted(int index, int count) {
+void TXc12DataWorkbook::SheetsInserted(int index, int count, int sheetsBefore) {
   if (index < 0 || count <= 0) return;
   FDefinedNames->SheetsInserted(index, count);
+  // Only a view of a sheet that exists moves with it: the first sheet of a new workbook is
+  // active.
   for (int i = 0; i < BookViews.Count(); ++i) {
     TXc12BookView& view = BookViews.GetItems(i);
-    if (view.ActiveTab >= index) view.ActiveTab += count;
-    if (view.FirstSheet > index) view.FirstSheet += count;
+    if (view.ActiveTab >= index && view.ActiveTab < sheetsBefore) view.ActiveTab += count;
+    if (view.FirstSheet > index && view.FirstSheet < sheetsBefore) view.FirstSheet += count;
   }
 }
 

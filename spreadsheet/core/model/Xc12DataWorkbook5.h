@@ -296,7 +296,7 @@ class TXc12DataWorkbook {
   void Clear();
   // What refers to sheets by position follows when sheets are inserted or deleted: the
   // defined names' scopes and the book views' first and active sheet.
-  void SheetsInserted(int index, int count);
+  void SheetsInserted(int index, int count, int sheetsBefore);
   void SheetsDeleted(int index, int count, int sheetsLeft);
 
   TXc12FileVersion FileVersion;

@@ -171,7 +171,7 @@ TEST(Xc12DataWorkbookTest, SheetPositionsFollowInsertedAndDeletedSheets) {
     book.BookViews.GetItems(0).FirstSheet = 1;
     book.BookViews.GetItems(0).ActiveTab = 3;
     if (test.Insert)
-      book.SheetsInserted(test.Index, test.Count);
+      book.SheetsInserted(test.Index, test.Count, 5);
     else
       book.SheetsDeleted(test.Index, test.Count, test.SheetsLeft);
     std::vector<int> scopes;
@@ -183,6 +183,11 @@ TEST(Xc12DataWorkbookTest, SheetPositionsFollowInsertedAndDeletedSheets) {
     EXPECT_EQ(book.BookViews.GetItems(0).FirstSheet, test.FirstSheet);
     EXPECT_EQ(book.BookViews.GetItems(0).ActiveTab, test.ActiveTab);
   }
+  // The first sheets of a new workbook leave its first sheet active.
+  TXc12DataWorkbook fresh;
+  fresh.SheetsInserted(0, 1, 0);
+  fresh.SheetsInserted(1, 1, 1);
+  EXPECT_EQ(fresh.BookViews.GetItems(0).ActiveTab, 0);
 }
 
 }  // namespace

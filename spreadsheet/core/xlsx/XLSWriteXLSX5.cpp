@@ -174,7 +174,10 @@ void TXLSWriteXLSX::WriteWorksheet(TXLSWorksheet& sheet) {
   const TXc12DataWorksheet& model = sheet.Model();
   xlsx::TCT_Worksheet& root = FDoc->GetWorksheet();
   root.Dimension().SetRef(AreaText(model.GetDimension()));
-  FillSheetViews(model, sheet.Index() == 0, root.SheetViews());
+  // A sheet without views of its own is selected when it is the workbook's active sheet.
+  const TXc12BookViews& books = FManager.GetWorkbook().BookViews;
+  const int active = books.Count() > 0 ? books.GetItems(0).ActiveTab : 0;
+  FillSheetViews(model, sheet.Index() == active, root.SheetViews());
   root.SheetFormatPr().SetBaseColWidth(static_cast<std::int32_t>(model.SheetFormatPr.BaseColWidth));
   root.SheetFormatPr().SetDefaultRowHeight(
       model.SheetFormatPr.DefaultRowHeight > 0 ? model.SheetFormatPr.DefaultRowHeight : 15);
