@@ -106,8 +106,9 @@ void TXc12FileData::SaveUnreadParts() {
   for (ssruntime::TOPCItem* item : unread) {
     const ssruntime::TOPCItem* parent = item->Parent();
     const std::string& parentType = parent != nullptr ? parent->RelType() : std::string();
-    const bool listed =
-        parentType == ssruntime::kRelWorksheet || parentType == ssruntime::kRelOfficeDocument;
+    const bool sheetPart =
+        parentType == ssruntime::kRelWorksheet || parentType == ssruntime::kRelChartsheet;
+    const bool listed = sheetPart || parentType == ssruntime::kRelOfficeDocument;
     const auto keptParent = keptItems.find(parent);
     if (!listed && keptParent != keptItems.end()) {
       TXLSSavedFileData& owner = *keptParent->second;
@@ -123,7 +124,7 @@ void TXc12FileData::SaveUnreadParts() {
     }
     if (item->IsExternal() || item->Data() == nullptr || NeverKept(item->Name())) continue;
     TXLSSavedFileDataList* list = &FPackageParts;
-    if (parentType == ssruntime::kRelWorksheet) {
+    if (sheetPart) {
       const auto found = FSheetIndex.find(parent->GetRId());
       if (found == FSheetIndex.end())
         throw ESpreadsheetCore("Unknown OPC sheet id \"" + parent->GetRId() + "\"");
@@ -192,11 +193,11 @@ void TXc12FileData::WriteKeptPart(ssruntime::TOPCItem& parent, TXLSSavedFileData
              : FContainer->CreateItem(parent, kept.RelType, kept.ContentType, kept.Target);
   kept.Data->SetPosition(0);
   FContainer->WriteItem(item, *kept.Data);
-  FContainer->CloseItem(item);
   // Its bytes name what it relates by the ids read.
   for (const auto& child : kept.Children) WriteKeptPart(item, *child, true);
   for (const TXLSSavedLink& link : kept.Links)
     FContainer->CreateExternalItemWithId(item, link.RelType, link.Target, link.RelId);
+  FContainer->CloseItem(item);
 }
 
 void TXc12FileData::WriteKept(ssruntime::TOPCItem& parent, const TXLSSavedFileDataList& list,

@@ -41,6 +41,8 @@ struct TXLSSavedFileData {
   std::string Target;       // as the relationship held it
   std::string ContentType;  // its Override; empty when the extension's Default applied
   std::unique_ptr<ssruntime::TMemoryStream> Data;
+  // The kept parts this part relates (a kept drawing's charts), written back under it with
+  // their ids, and the external targets it relates.
   std::vector<std::unique_ptr<TXLSSavedFileData>> Children;
   std::vector<TXLSSavedLink> Links;
 };
@@ -60,7 +62,7 @@ class TXLSSavedFileDataList {
   std::vector<std::unique_ptr<TXLSSavedFileData>> FItems;
 };
 
-// The kept parts of one worksheet: tables apart from the rest.
+// The kept parts of one worksheet or chartsheet: tables apart from the rest.
 struct TXLSSavedFileDataSheet {
   TXLSSavedFileDataList Parts;
   TXLSSavedFileDataList Tables;
