@@ -475,8 +475,8 @@ def check_libreoffice_links(folder):
 
 
 def check_lost_relationships(folder, source):
-    """A kept part that relates a part the reader consumed (a pivot table's cache) can not be
-    written back: the workbook is refused and nothing is written."""
+    """A pivot table relates the cache by its new number; a cache that relates more than its
+    records can not be written back: the workbook is refused and nothing is written."""
     path = os.path.join(folder, "pivot-table.xlsx")
     table = ('<pivotTableDefinition xmlns="%s" name="P" cacheId="9" dataCaption="Values">'
              '<location ref="D1:E3" firstHeaderRow="1" firstDataRow="1" firstDataCol="1"/>'
@@ -494,7 +494,25 @@ def check_lost_relationships(folder, source):
     add_parts(source, external, {"xl/pivotCache/_rels/pivotCacheDefinition1.xml.rels": rels(
         rel("rId1", "pivotCacheRecords", "pivotCacheRecords1.xml"),
         rel("rId2", "externalLinkPath", "source.xlsx", True))}, {})
-    for path, what in ((path, "pivotTable"), (external, "pivotCacheDefinition")):
+    # The pivot table itself is read and written: it relates the cache by its new number.
+    out = path + "-out.xlsx"
+    run("xlsx", "roundtrip", path, out)
+    with zipfile.ZipFile(out) as package:
+        tables = [n for n in package.namelist() if n.startswith("xl/pivotTables/pivotTable")]
+        assert len(tables) == 1, tables
+        assert part_root(package, tables[0]).get("cacheId") == "1"
+        assert [v[:2] for v in relationships(package, tables[0]).values()] == \
+            [("pivotCacheDefinition", "xl/pivotCache/pivotCacheDefinition1.xml")]
+    check_package(out)
+    # A part nobody reads that relates the styles part (read, written anew) would lose it.
+    kept = os.path.join(folder, "kept-relates-styles.xlsx")
+    add_parts(source, kept, {
+        "xl/extra/data.xml": b"<data/>",
+        "xl/extra/_rels/data.xml.rels": rels(rel("rId1", "styles", "../styles.xml")),
+    }, {"xl/_rels/workbook.xml.rels": lambda t: t.replace(
+        "</Relationships>", '<Relationship Id="rIdK" Type="urn:kept/keptData" '
+        'Target="extra/data.xml"/></Relationships>', 1)})
+    for path, what in ((external, "pivotCacheDefinition"), (kept, "keptData")):
         out = path + "-out.xlsx"
         result = run("xlsx", "roundtrip", path, out, expect=2)
         assert "can not be written back yet" in result.stderr and what in result.stderr, \
