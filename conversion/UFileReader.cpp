@@ -57,20 +57,26 @@ class TTextChunkDecoder {
 
  private:
   void DecodeUtf8(std::string_view bytes, bool last, std::string& out) {
-    FPending.append(bytes);
+    // The piece is decoded where it lies unless a cut character waits for its rest.
+    std::string_view text = bytes;
+    if (!FPending.empty()) {
+      FPending.append(bytes);
+      text = FPending;
+    }
     std::size_t keep = 0;
     if (!last) {
       // A lead byte among the last three whose sequence runs past the end waits for the rest.
-      for (std::size_t back = 1; back <= 3 && back <= FPending.size(); ++back) {
-        const auto byte = static_cast<unsigned char>(FPending[FPending.size() - back]);
+      for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(text[text.size() - back]);
         if ((byte & 0xC0) == 0x80) continue;
         const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
         if (length > back) keep = back;
         break;
       }
     }
-    out += platform::SanitizeUtf8(std::string_view(FPending).substr(0, FPending.size() - keep));
-    FPending.erase(0, FPending.size() - keep);
+    platform::AppendSanitizedUtf8(out, text.substr(0, text.size() - keep));
+    std::string rest(text.substr(text.size() - keep));
+    FPending.swap(rest);
   }
 
   void DecodeUtf16(std::string_view bytes, bool last, bool bigEndian, std::string& out) {

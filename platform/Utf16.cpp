@@ -138,10 +138,23 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
+void AppendSanitizedUtf8(std::string& out, std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    // ASCII runs are copied whole; only the other bytes are decoded.
+    std::size_t run = pos;
+    while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+    out.append(text.data() + pos, run - pos);
+    pos = run;
+    while (pos < text.size() && static_cast<unsigned char>(text[pos]) >= 0x80)
+      AppendUtf8(out, DecodeUtf8(text, pos));
+  }
+}
+
 std::string SanitizeUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) AppendUtf8(out, DecodeUtf8(text, pos));
+  AppendSanitizedUtf8(out, text);
   return out;
 }
 

@@ -30,6 +30,8 @@ std::string Utf16ToUtf8(std::u16string_view text);
 
 // The text with every invalid UTF-8 sequence replaced by U+FFFD (unchanged when valid).
 std::string SanitizeUtf8(std::string_view text);
+// As SanitizeUtf8, appending to out.
+void AppendSanitizedUtf8(std::string& out, std::string_view text);
 
 // Decodes one code point at text[pos]; advances pos. Invalid sequences give U+FFFD, one byte.
 char32_t DecodeUtf8(std::string_view text, std::size_t& pos);

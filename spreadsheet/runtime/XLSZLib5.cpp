@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace ssruntime {
 
@@ -64,6 +69,120 @@ void TCustomZlibStream::Reposition() {
 
 // --- TCompressionStream ------------------------------------------------------------------
 
+// The second thread of a stream that deflates in the background. Blocks go round between the
+// writer and the thread: a few of them, reused, so memory stays flat and nothing is allocated
+// per block once they exist.
+class TCompressionStream::TWorker {
+ public:
+  static constexpr std::size_t kBlockSize = 1 << 17;
+  static constexpr std::size_t kBlocks = 4;
+
+  explicit TWorker(TCompressionStream& owner) : FOwner(owner), FThread([this] { Run(); }) {}
+  ~TWorker() {
+    {
+      std::lock_guard lock(FMutex);
+      FStop = true;
+    }
+    FChanged.notify_all();
+    FThread.join();
+  }
+
+  // Appends bytes to the block being filled; a full block goes to the thread.
+  void Write(const std::uint8_t* data, std::size_t count) {
+    while (count > 0) {
+      if (FFilling.capacity() == 0) FFilling = TakeFreeBlock();
+      const std::size_t room = kBlockSize - FFilling.size();
+      const std::size_t take = std::min(room, count);
+      FFilling.insert(FFilling.end(), data, data + take);
+      data += take;
+      count -= take;
+      if (FFilling.size() == kBlockSize) HandOver();
+    }
+  }
+
+  // Hands over what is gathered and waits until the thread has deflated everything; raises
+  // what failed there.
+  void Drain() {
+    if (!FFilling.empty()) HandOver();
+    std::unique_lock lock(FMutex);
+    FChanged.wait(lock, [this] { return FQueue.empty() && !FBusy; });
+    if (FError) {
+      std::exception_ptr error = FError;
+      FError = nullptr;
+      std::rethrow_exception(error);
+    }
+  }
+
+ private:
+  std::vector<std::uint8_t> TakeFreeBlock() {
+    std::unique_lock lock(FMutex);
+    FChanged.wait(lock, [this] { return !FFree.empty() || FCreated < kBlocks || FError; });
+    if (FError) {
+      std::exception_ptr error = FError;
+      FError = nullptr;
+      std::rethrow_exception(error);
+    }
+    std::vector<std::uint8_t> block;
+    if (!FFree.empty()) {
+      block = std::move(FFree.back());
+      FFree.pop_back();
+    } else {
+      ++FCreated;
+      block.reserve(kBlockSize);
+    }
+    block.clear();
+    return block;
+  }
+
+  void HandOver() {
+    {
+      std::lock_guard lock(FMutex);
+      FQueue.push_back(std::move(FFilling));
+    }
+    FFilling = std::vector<std::uint8_t>();
+    FChanged.notify_all();
+  }
+
+  void Run() {
+    std::unique_lock lock(FMutex);
+    for (;;) {
+      FChanged.wait(lock, [this] { return FStop || !FQueue.empty(); });
+      if (FQueue.empty()) return;  // stopped with nothing left
+      std::vector<std::uint8_t> block = std::move(FQueue.front());
+      FQueue.pop_front();
+      FBusy = true;
+      const bool failed = FError != nullptr;
+      lock.unlock();
+      std::exception_ptr error;
+      // After a failure the rest is dropped: the stream is broken and the next call says so.
+      if (!failed && !FStop) {
+        try {
+          FOwner.Compress(block.data(), block.size());
+        } catch (...) {
+          error = std::current_exception();
+        }
+      }
+      lock.lock();
+      if (error) FError = error;
+      FBusy = false;
+      FFree.push_back(std::move(block));
+      FChanged.notify_all();
+    }
+  }
+
+  TCompressionStream& FOwner;
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  std::deque<std::vector<std::uint8_t>> FQueue;  // blocks waiting for the thread, in order
+  std::vector<std::vector<std::uint8_t>> FFree;
+  std::vector<std::uint8_t> FFilling;  // the writer's block (no lock: only the writer uses it)
+  std::size_t FCreated = 0;
+  bool FBusy = false;
+  bool FStop = false;
+  std::exception_ptr FError;
+  std::thread FThread;  // last: started once everything above exists
+};
+
 TCompressionStream::TCompressionStream(int levelIndex, bool raw, TStream& target)
     : TCustomZlibStream(target), FInput(kInputBufferSize) {
   const int level = kLevels[std::clamp(levelIndex, 0, 3)];
@@ -79,6 +198,27 @@ TCompressionStream::TCompressionStream(int levelIndex, bool raw, TStream& target
 }
 
 TCompressionStream::~TCompressionStream() = default;
+
+void TCompressionStream::RunInBackground() {
+  if (FWorker == nullptr && !FFinished) {
+    Flush();
+    FWorker = std::make_unique<TWorker>(*this);
+  }
+}
+
+void TCompressionStream::WaitForWorker() {
+  if (FWorker != nullptr) FWorker->Drain();
+}
+
+std::uint64_t TCompressionStream::TotalIn() {
+  WaitForWorker();
+  return FTotalIn;
+}
+
+std::uint32_t TCompressionStream::CRC32() {
+  WaitForWorker();
+  return FCRC32;
+}
 
 void TCompressionStream::WriteOutput(std::size_t count) {
   Reposition();
@@ -108,6 +248,11 @@ void TCompressionStream::Compress(const std::uint8_t* data, std::size_t count) {
 
 std::size_t TCompressionStream::Write(const void* buffer, std::size_t count) {
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  if (FWorker != nullptr) {
+    if (FFinished) throw ECompressionError(kInvalidOperation);
+    FWorker->Write(bytes, count);
+    return count;
+  }
   if (count < kInputBufferSize + 1) {
     if (FPending + count > kInputBufferSize) Flush();
     std::memcpy(FInput.data() + FPending, bytes, count);
@@ -124,18 +269,20 @@ std::size_t TCompressionStream::Read(void*, std::size_t) {
 }
 
 std::int64_t TCompressionStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-  if (offset == 0 && origin == TSeekOrigin::soCurrent) return static_cast<std::int64_t>(FTotalIn);
+  if (offset == 0 && origin == TSeekOrigin::soCurrent) return static_cast<std::int64_t>(TotalIn());
   throw ECompressionError(kInvalidOperation);
 }
 
 void TCompressionStream::CompressStream(TStream& source) {
   Flush();
+  WaitForWorker();
   source.SetPosition(0);
   std::vector<std::uint8_t> block(kBufferSize);
   while (const std::size_t n = source.Read(block.data(), block.size())) Compress(block.data(), n);
 }
 
 void TCompressionStream::Flush() {
+  WaitForWorker();
   if (FPending == 0) return;
   const std::size_t pending = FPending;
   FPending = 0;
@@ -145,6 +292,7 @@ void TCompressionStream::Flush() {
 void TCompressionStream::Finish() {
   if (FFinished) return;
   Flush();
+  FWorker.reset();  // drained by Flush: the thread ends here
   z_stream& z = FState->Z;
   z.next_in = nullptr;
   z.avail_in = 0;

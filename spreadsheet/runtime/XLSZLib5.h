@@ -64,19 +64,28 @@ class TCompressionStream : public TCustomZlibStream {
   void Flush();
   // Compresses what is pending, finishes the deflate data and writes it out. Idempotent.
   void Finish();
-  std::uint64_t TotalIn() const { return FTotalIn; }
-  // CRC-32 (zip) of every byte handed to deflate so far.
-  std::uint32_t CRC32() const { return FCRC32; }
+  // Bytes written so far (after the background thread caught up).
+  std::uint64_t TotalIn();
+  // CRC-32 (zip) of every byte handed to deflate so far (likewise).
+  std::uint32_t CRC32();
+  // From now on deflate runs on a second thread: writes hand over blocks of bytes and go on,
+  // every other call first waits until the thread has written all of them out. The target
+  // must not be used by anyone else meanwhile. A failure on that thread is raised by the
+  // next call.
+  void RunInBackground();
 
  private:
   static constexpr std::size_t kInputBufferSize = 8191;
+  class TWorker;
   void Compress(const std::uint8_t* data, std::size_t count);
   void WriteOutput(std::size_t count);
+  void WaitForWorker();
   std::vector<std::uint8_t> FInput;
   std::size_t FPending = 0;
   std::uint64_t FTotalIn = 0;
   std::uint32_t FCRC32 = 0;
   bool FFinished = false;
+  std::unique_ptr<TWorker> FWorker;
 };
 
 // Inflates raw deflate data read from the source, taking at most budget compressed bytes.

@@ -5,8 +5,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <initializer_list>
+#include <thread>
 #include <utility>
 
 namespace ssruntime {
@@ -64,6 +69,41 @@ std::uint16_t Get16(const std::uint8_t* at) {
 }
 std::uint32_t Get32(const std::uint8_t* at) {
   return static_cast<std::uint32_t>(Get16(at)) | (static_cast<std::uint32_t>(Get16(at + 2)) << 16);
+}
+std::uint64_t Get64(const std::uint8_t* at) {
+  return static_cast<std::uint64_t>(Get32(at)) | (static_cast<std::uint64_t>(Get32(at + 4)) << 32);
+}
+
+// The values a ZIP64 extra field gives for the 32-bit fields that hold 0xFFFFFFFF: it lists
+// them in this order, each only when its field says "see ZIP64". False when the extra data
+// lacks the field or one of the values it must hold.
+struct TZip64Values {
+  std::uint64_t* Uncompressed = nullptr;  // null: its 32-bit field holds the value
+  std::uint64_t* Compressed = nullptr;
+  std::uint64_t* Offset = nullptr;
+};
+bool ReadZip64Extra(std::string_view extra, const TZip64Values& values) {
+  std::size_t at = 0;
+  while (extra.size() - at >= 4) {
+    const auto* header = reinterpret_cast<const std::uint8_t*>(extra.data() + at);
+    const std::uint16_t id = Get16(header);
+    const std::size_t length = Get16(header + 2);
+    at += 4;
+    if (extra.size() - at < length) return false;
+    if (id == kZip64ExtraId) {
+      const auto* field = reinterpret_cast<const std::uint8_t*>(extra.data() + at);
+      std::size_t used = 0;
+      for (std::uint64_t* value : {values.Uncompressed, values.Compressed, values.Offset}) {
+        if (value == nullptr) continue;
+        if (length - used < 8) return false;
+        *value = Get64(field + used);
+        used += 8;
+      }
+      return true;
+    }
+    at += length;
+  }
+  return values.Uncompressed == nullptr && values.Compressed == nullptr && values.Offset == nullptr;
 }
 
 // Local and central headers share one block of fields (from "version needed" to "extra
@@ -135,7 +175,124 @@ std::string ReadText(TStream& stream, std::int64_t size, std::int64_t offset, st
 
 // --- TXLSZipFile -------------------------------------------------------------------------
 
-TXLSZipFile::~TXLSZipFile() = default;
+namespace {
+std::atomic<std::uint64_t> gReadAheadThreshold{1u << 20};
+}  // namespace
+
+// Inflates an entry ahead of its reader on a second thread. A few blocks go round between
+// the two, reused, so memory stays flat. The archive's stream is only touched under its lock.
+class TXLSZipFile::TReadAhead {
+ public:
+  static constexpr std::size_t kBlockSize = 1 << 17;
+  static constexpr std::size_t kBlocks = 4;
+
+  TReadAhead(TDecompressionStream& inflater, std::mutex& streamLock, std::uint64_t size)
+      : FInflater(inflater), FStreamLock(streamLock), FLeft(size), FThread([this] { Run(); }) {}
+  ~TReadAhead() {
+    {
+      std::lock_guard lock(FMutex);
+      FStop = true;
+    }
+    FChanged.notify_all();
+    FThread.join();
+  }
+
+  // Up to count bytes; 0 at the end of the data (or when it ended early).
+  std::size_t Read(void* buffer, std::size_t count) {
+    if (FAt == FCurrent.size()) {
+      std::unique_lock lock(FMutex);
+      if (FCurrent.capacity() > 0) {
+        FFree.push_back(std::move(FCurrent));
+        FChanged.notify_all();
+      }
+      FCurrent = std::vector<std::uint8_t>();
+      FAt = 0;
+      FChanged.wait(lock, [this] { return !FReady.empty() || FDone; });
+      if (FReady.empty()) {
+        if (FError) std::rethrow_exception(FError);
+        return 0;
+      }
+      FCurrent = std::move(FReady.front());
+      FReady.pop_front();
+    }
+    const std::size_t take = std::min(count, FCurrent.size() - FAt);
+    std::memcpy(buffer, FCurrent.data() + FAt, take);
+    FAt += take;
+    return take;
+  }
+
+ private:
+  void Run() {
+    std::size_t created = 0;
+    try {
+      while (FLeft > 0) {
+        std::vector<std::uint8_t> block;
+        {
+          std::unique_lock lock(FMutex);
+          FChanged.wait(lock, [&] { return FStop || !FFree.empty() || created < kBlocks; });
+          if (FStop) break;
+          if (!FFree.empty()) {
+            block = std::move(FFree.back());
+            FFree.pop_back();
+          } else {
+            ++created;
+          }
+        }
+        block.resize(static_cast<std::size_t>(std::min<std::uint64_t>(FLeft, kBlockSize)));
+        std::size_t got = 0;
+        {
+          std::lock_guard streamLock(FStreamLock);
+          while (got < block.size()) {
+            const std::size_t n = FInflater.Read(block.data() + got, block.size() - got);
+            if (n == 0) break;
+            got += n;
+          }
+        }
+        block.resize(got);
+        FLeft -= got;
+        const bool ended = got == 0;
+        {
+          std::lock_guard lock(FMutex);
+          if (!ended) FReady.push_back(std::move(block));
+        }
+        FChanged.notify_all();
+        if (ended) break;  // the data ended before its size: the reader reports it
+      }
+    } catch (...) {
+      std::lock_guard lock(FMutex);
+      FError = std::current_exception();
+    }
+    {
+      std::lock_guard lock(FMutex);
+      FDone = true;
+    }
+    FChanged.notify_all();
+  }
+
+  TDecompressionStream& FInflater;
+  std::mutex& FStreamLock;
+  std::uint64_t FLeft;  // bytes still to inflate (the thread's own)
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  std::deque<std::vector<std::uint8_t>> FReady;  // inflated, in order
+  std::vector<std::vector<std::uint8_t>> FFree;
+  std::vector<std::uint8_t> FCurrent;  // the reader's block (no lock: only the reader uses it)
+  std::size_t FAt = 0;
+  bool FStop = false;
+  bool FDone = false;
+  std::exception_ptr FError;
+  std::thread FThread;  // last: started once everything above exists
+};
+
+TXLSZipFile::TXLSZipFile(TXLSZipArchive& archive) : FArchive(archive) {}
+
+TXLSZipFile::~TXLSZipFile() {
+  CloseData();
+}
+
+void TXLSZipFile::SetReadAheadThreshold(std::uint64_t bytes) {
+  gReadAheadThreshold = bytes;
+}
 
 int TXLSZipFile::CompressionLevel() const {
   if (FCentral.Method != kZipMethodDeflated) return 5;
@@ -143,15 +300,23 @@ int TXLSZipFile::CompressionLevel() const {
 }
 
 void TXLSZipFile::OpenData() {
+  Open(true);
+}
+
+void TXLSZipFile::Open(bool readAhead) {
   CloseData();
+  std::lock_guard streamLock(FArchive.FStreamLock);
   TStream& stream = FArchive.Stream();
   stream.SetPosition(FLocal.DataOffset);
   FPosition = 0;
   FRunningCRC = static_cast<std::uint32_t>(crc32(0, Z_NULL, 0));
   FSequential = true;
   if (FCentral.Method == kZipMethodDeflated) {
-    FInflater = std::make_unique<TDecompressionStream>(stream, FCentral.CompressedSize);
+    FInflater =
+        std::make_unique<TDecompressionStream>(stream, static_cast<std::int64_t>(FCompressed64));
     FOpen = true;
+    if (readAhead && FUncompressed64 > gReadAheadThreshold)
+      FReadAhead = std::make_unique<TReadAhead>(*FInflater, FArchive.FStreamLock, FUncompressed64);
   } else if (FCentral.Method == kZipMethodStored) {
     FOpen = true;
   }
@@ -161,33 +326,35 @@ void TXLSZipFile::CheckComplete() {
   if (FSequential && FRunningCRC != FCentral.CRC32) throw ESpreadsheet(kInvalidZip);
 }
 
+std::size_t TXLSZipFile::ReadData(void* buffer, std::size_t count) {
+  if (FReadAhead) return FReadAhead->Read(buffer, count);
+  std::lock_guard streamLock(FArchive.FStreamLock);
+  if (FInflater) return FInflater->Read(buffer, count);
+  TStream& stream = FArchive.Stream();
+  stream.SetPosition(FLocal.DataOffset + FPosition);
+  return stream.Read(buffer, count);
+}
+
 std::size_t TXLSZipFile::Read(void* buffer, std::size_t count) {
   if (!FOpen) throw ESpreadsheet("ZIP file is not open");
-  const std::int64_t left = static_cast<std::int64_t>(FCentral.UncompressedSize) - FPosition;
+  const std::int64_t left = static_cast<std::int64_t>(FUncompressed64) - FPosition;
   const auto wanted =
       static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(count)));
   if (wanted == 0) return 0;
-  std::size_t got = 0;
-  if (FInflater) {
-    got = FInflater->Read(buffer, wanted);
-  } else {
-    TStream& stream = FArchive.Stream();
-    stream.SetPosition(FLocal.DataOffset + FPosition);
-    got = stream.Read(buffer, wanted);
-  }
+  const std::size_t got = ReadData(buffer, wanted);
   // Data that ends before its recorded size is damaged; reporting a short entry as complete
   // would hand the package reader a cut part.
   if (got == 0) throw ESpreadsheet(kInvalidZip);
   FRunningCRC = static_cast<std::uint32_t>(
       crc32(FRunningCRC, static_cast<const Bytef*>(buffer), static_cast<uInt>(got)));
   FPosition += static_cast<std::int64_t>(got);
-  if (FPosition == static_cast<std::int64_t>(FCentral.UncompressedSize)) CheckComplete();
+  if (FPosition == static_cast<std::int64_t>(FUncompressed64)) CheckComplete();
   return got;
 }
 
 std::int64_t TXLSZipFile::Seek(std::int64_t offset, TSeekOrigin origin) {
   if (!FOpen) throw ESpreadsheet("ZIP file is not open");
-  const std::int64_t size = FCentral.UncompressedSize;
+  const auto size = static_cast<std::int64_t>(FUncompressed64);
   const std::int64_t target = origin == TSeekOrigin::soBeginning ? offset
                               : origin == TSeekOrigin::soCurrent ? FPosition + offset
                                                                  : size + offset;
@@ -197,7 +364,12 @@ std::int64_t TXLSZipFile::Seek(std::int64_t offset, TSeekOrigin origin) {
     return 0;
   }
   if (target < 0 || target > size) throw ESpreadsheet("Invalid stream operation");
+  if (FReadAhead) {
+    // The thread has inflated past the reader: start over without it and skip to the target.
+    Open(false);
+  }
   FSequential = false;
+  std::lock_guard streamLock(FArchive.FStreamLock);
   if (FInflater) {
     FPosition = FInflater->Seek(target, TSeekOrigin::soBeginning);
   } else {
@@ -211,14 +383,18 @@ std::size_t TXLSZipFile::Write(const void*, std::size_t) {
 }
 
 void TXLSZipFile::CloseData() {
-  FInflater.reset();
+  FReadAhead.reset();
+  if (FInflater) {
+    std::lock_guard streamLock(FArchive.FStreamLock);
+    FInflater.reset();
+  }
   FOpen = false;
 }
 
 void TXLSZipFile::ExtractToStream(TStream& target) {
   OpenData();
   std::uint8_t block[kExtractBlock];
-  std::int64_t left = FCentral.UncompressedSize;
+  auto left = static_cast<std::int64_t>(FUncompressed64);
   while (left > 0) {
     const std::size_t got =
         Read(block, static_cast<std::size_t>(std::min<std::int64_t>(left, kExtractBlock)));
@@ -226,7 +402,7 @@ void TXLSZipFile::ExtractToStream(TStream& target) {
     target.WriteBuffer(block, got);
     left -= static_cast<std::int64_t>(got);
   }
-  if (FCentral.UncompressedSize == 0) CheckComplete();  // an empty entry has a CRC too
+  if (FUncompressed64 == 0) CheckComplete();  // an empty entry has a CRC too
   CloseData();
 }
 
@@ -316,6 +492,8 @@ void TXLSZipArchive::WriteLocalHeader(const TXLSZipFile& entry) {
 std::unique_ptr<TCompressionStream> TXLSZipArchive::BeginFile(const std::string& name) {
   StartEntry(name, kZipMethodDeflated, true);
   auto stream = std::make_unique<TCompressionStream>(1, true, *FStream);
+  // The entry's writer produces its bytes while deflate runs beside it.
+  stream->RunInBackground();
   FActiveStream = stream.get();
   return stream;
 }
@@ -512,7 +690,8 @@ bool TXLSZipArchive::FindEndRecord(std::int64_t size, std::int64_t& position) {
 
 void TXLSZipArchive::ReadLocalHeader(TXLSZipFile& entry, std::int64_t size) {
   TStream& stream = *FStream;
-  const std::int64_t offset = entry.FCentral.LocalHeaderOffset;
+  if (entry.FOffset64 > static_cast<std::uint64_t>(size)) throw ESpreadsheet(kInvalidZip);
+  const auto offset = static_cast<std::int64_t>(entry.FOffset64);
   std::uint8_t header[kLocalHeaderSize];
   if (!ReadAt(stream, size, offset, header, 4)) throw ESpreadsheet(kInvalidZip);
   if (Get32(header) != kLocalSignature) throw ESpreadsheet("Unknown zip file");
@@ -527,9 +706,34 @@ void TXLSZipArchive::ReadLocalHeader(TXLSZipFile& entry, std::int64_t size) {
     local.CompressedSize = entry.FCentral.CompressedSize;
     local.UncompressedSize = entry.FCentral.UncompressedSize;
   }
-  if (static_cast<std::int64_t>(entry.FCentral.CompressedSize) > size - local.DataOffset) {
+  if (entry.FCompressed64 > static_cast<std::uint64_t>(size - local.DataOffset)) {
     throw ESpreadsheet(kInvalidZip);
   }
+}
+
+// The ZIP64 end record through the locator right before the end record; false when there is
+// no locator. The record must lie before the locator and the directory before the record.
+bool TXLSZipArchive::ReadZip64EndRecord(std::int64_t endPosition, std::int64_t size,
+                                        std::uint64_t& entries, std::uint64_t& directorySize,
+                                        std::uint64_t& directoryOffset,
+                                        std::int64_t& directoryEnd) {
+  const std::int64_t locatorAt = endPosition - static_cast<std::int64_t>(kZip64LocatorSize);
+  std::uint8_t locator[kZip64LocatorSize];
+  if (locatorAt < 0 || !ReadAt(*FStream, size, locatorAt, locator, sizeof locator) ||
+      Get32(locator) != kZip64LocatorSignature)
+    return false;
+  const std::uint64_t recordAt = Get64(locator + 8);
+  std::uint8_t record[kZip64EndRecordSize];
+  if (recordAt > static_cast<std::uint64_t>(locatorAt) ||
+      static_cast<std::uint64_t>(locatorAt) - recordAt < kZip64EndRecordSize ||
+      !ReadAt(*FStream, size, static_cast<std::int64_t>(recordAt), record, sizeof record) ||
+      Get32(record) != kZip64EndSignature)
+    throw ESpreadsheet(kInvalidZip);
+  entries = Get64(record + 24);
+  directorySize = Get64(record + 40);
+  directoryOffset = Get64(record + 48);
+  directoryEnd = static_cast<std::int64_t>(recordAt);
+  return true;
 }
 
 void TXLSZipArchive::ReadCentralDirectory(std::int64_t endPosition, std::int64_t size) {
@@ -544,20 +748,24 @@ void TXLSZipArchive::ReadCentralDirectory(std::int64_t endPosition, std::int64_t
   FEndRecord.CentralDirectorySize = Get32(record + 12);
   FEndRecord.CentralDirectoryOffset = Get32(record + 16);
   FEndRecord.CommentLength = Get16(record + 20);
-  // The directory must lie before the end record and hold at least the fixed part of every
+  std::uint64_t entries = FEndRecord.EntriesOnDisk;
+  std::uint64_t directorySize = FEndRecord.CentralDirectorySize;
+  std::uint64_t start = FEndRecord.CentralDirectoryOffset;
+  std::int64_t directoryEnd = endPosition;
+  // An archive past 4 GB or 65,535 entries keeps the true values in the ZIP64 end record.
+  ReadZip64EndRecord(endPosition, size, entries, directorySize, start, directoryEnd);
+  // The directory must lie before the end records and hold at least the fixed part of every
   // header it counts; both are checked before it is read.
-  const std::int64_t start = FEndRecord.CentralDirectoryOffset;
-  if (start > endPosition ||
-      static_cast<std::int64_t>(FEndRecord.CentralDirectorySize) > endPosition - start ||
-      FEndRecord.CentralDirectorySize <
-          static_cast<std::uint64_t>(FEndRecord.EntriesOnDisk) * kCentralHeaderSize) {
+  const auto limit = static_cast<std::uint64_t>(directoryEnd);
+  if (start > limit || directorySize > limit - start ||
+      entries > directorySize / kCentralHeaderSize) {
     throw ESpreadsheet(kInvalidZip);
   }
-  std::vector<std::uint8_t> directory(FEndRecord.CentralDirectorySize);
-  if (!ReadAt(stream, size, start, directory.data(), directory.size()))
+  std::vector<std::uint8_t> directory(directorySize);
+  if (!ReadAt(stream, size, static_cast<std::int64_t>(start), directory.data(), directory.size()))
     throw ESpreadsheet(kInvalidZip);
   std::size_t at = 0;
-  for (int i = 0; i < FEndRecord.EntriesOnDisk; ++i) {
+  for (std::uint64_t i = 0; i < entries; ++i) {
     if (directory.size() - at < kCentralHeaderSize) throw ESpreadsheet(kInvalidZip);
     const std::uint8_t* header = directory.data() + at;
     if (Get32(header) != kCentralSignature) throw ESpreadsheet(kInvalidZip);
@@ -578,6 +786,15 @@ void TXLSZipArchive::ReadCentralDirectory(std::int64_t endPosition, std::int64_t
     central.Extra.assign(text + nameLength, extraLength);
     central.Comment.assign(text + nameLength + extraLength, commentLength);
     at += nameLength + extraLength + commentLength;
+    entry->FUncompressed64 = central.UncompressedSize;
+    entry->FCompressed64 = central.CompressedSize;
+    entry->FOffset64 = central.LocalHeaderOffset;
+    TXLSZipFile& read = *entry;
+    if (!ReadZip64Extra(central.Extra,
+                        {central.UncompressedSize == kMaxZip32 ? &read.FUncompressed64 : nullptr,
+                         central.CompressedSize == kMaxZip32 ? &read.FCompressed64 : nullptr,
+                         central.LocalHeaderOffset == kMaxZip32 ? &read.FOffset64 : nullptr}))
+      throw ESpreadsheet(kInvalidZip);
     FEntries.push_back(std::move(entry));
   }
   for (const auto& entry : FEntries) ReadLocalHeader(*entry, size);
@@ -591,11 +808,22 @@ void TXLSZipArchive::ScanLocalHeaders(std::int64_t size) {
     if (!ReadAt(stream, size, offset, header, 4) || Get32(header) != kLocalSignature) return;
     if (FEntries.size() >= kMaxEntries) throw ESpreadsheet(kInvalidZip);
     auto entry = std::make_unique<TXLSZipFile>(*this);
-    entry->FCentral.LocalHeaderOffset = static_cast<std::uint32_t>(offset);
+    entry->FOffset64 = static_cast<std::uint64_t>(offset);
+    entry->FCentral.LocalHeaderOffset =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(entry->FOffset64, kMaxZip32));
     if (!ReadAt(stream, size, offset, header, kLocalHeaderSize)) throw ESpreadsheet(kInvalidZip);
     // Without a directory, sizes kept in a trailing data descriptor cannot be known.
     if ((Get16(header + 6) & kFlagDataDescriptor) != 0) throw ESpreadsheet(kInvalidZip);
-    entry->FCentral.CompressedSize = Get32(header + 18);
+    // The sizes: the local ZIP64 field holds both when either 32-bit field says so.
+    TZipLocalRecord probe;
+    const auto [nameLength, extraLength] = GetSharedFields(header + 4, probe);
+    entry->FUncompressed64 = probe.UncompressedSize;
+    entry->FCompressed64 = probe.CompressedSize;
+    if (probe.UncompressedSize == kMaxZip32 || probe.CompressedSize == kMaxZip32) {
+      const std::string extra = ReadText(stream, size, offset + 30 + nameLength, extraLength);
+      if (!ReadZip64Extra(extra, {&entry->FUncompressed64, &entry->FCompressed64, nullptr}))
+        throw ESpreadsheet(kInvalidZip);
+    }
     ReadLocalHeader(*entry, size);
     const TZipLocalRecord& local = entry->FLocal;
     TZipCentralRecord& central = entry->FCentral;
@@ -604,10 +832,11 @@ void TXLSZipArchive::ScanLocalHeaders(std::int64_t size) {
     central.Method = local.Method;
     central.DateTime = local.DateTime;
     central.CRC32 = local.CRC32;
+    central.CompressedSize = local.CompressedSize;
     central.UncompressedSize = local.UncompressedSize;
     central.Name = local.Name;
     central.ExternalAttributes = !local.Name.empty() && local.Name.back() == '/' ? 0x10 : 0x20;
-    offset = local.DataOffset + local.CompressedSize;
+    offset = local.DataOffset + static_cast<std::int64_t>(entry->FCompressed64);
     FEntries.push_back(std::move(entry));
   }
 }

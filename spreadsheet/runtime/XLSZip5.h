@@ -2,7 +2,8 @@
 // and deflated entries (no encryption), and the adapter the OPC package talks to. Writing adds
 // ZIP64 records where an entry or the archive passes 4 GB: an entry streamed in (BeginFile)
 // keeps room for them in its local header, since its size is known only at its end. Reading
-// takes 32-bit sizes and offsets. Limit: 65,535 entries.
+// takes the ZIP64 end record and extra fields of archives made elsewhere. Limit for writing:
+// 65,535 entries.
 #pragma once
 
 #include "spreadsheet/runtime/ESpreadsheet.h"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,20 +66,24 @@ struct TZipEndRecord {
 class TXLSZipArchive;
 
 // One entry. Read it as a stream between OpenData and CloseData (sequentially from its start);
-// a read that completes the entry checks its CRC-32 and size.
+// a read that completes the entry checks its CRC-32 and size. A large deflated entry is
+// inflated ahead on a second thread while it is read from the start.
 class TXLSZipFile : public TStream {
  public:
-  explicit TXLSZipFile(TXLSZipArchive& archive) : FArchive(archive) {}
+  explicit TXLSZipFile(TXLSZipArchive& archive);
   ~TXLSZipFile() override;
 
   const std::string& GetName() const { return FCentral.Name; }
   // Opens the entry for reading; a method other than 0 and 8 leaves it closed.
   void OpenData();
+  // Entries whose data is larger than this are inflated ahead on a second thread (tests lower
+  // it; 0 reads every deflated entry ahead).
+  static void SetReadAheadThreshold(std::uint64_t bytes);
   // Raises "ZIP file is not open" on a closed entry; "File is not a valid ZIP file" when the
   // data ends early or does not match its CRC-32.
   [[nodiscard]] std::size_t Read(void* buffer, std::size_t count) override;
   std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
-  std::int64_t Size() override { return FCentral.UncompressedSize; }
+  std::int64_t Size() override { return static_cast<std::int64_t>(FUncompressed64); }
   // Raises "Not implemented, write".
   std::size_t Write(const void* buffer, std::size_t count) override;
   void CloseData();
@@ -87,6 +93,11 @@ class TXLSZipFile : public TStream {
 
   const TZipCentralRecord& Central() const { return FCentral; }
   const TZipLocalRecord& Local() const { return FLocal; }
+  // The sizes and the local header's offset whatever their width (the central record's 32-bit
+  // fields hold 0xFFFFFFFF where a ZIP64 field carries the value).
+  std::uint64_t UncompressedSize() const { return FUncompressed64; }
+  std::uint64_t CompressedSize() const { return FCompressed64; }
+  std::uint64_t LocalHeaderOffset() const { return FOffset64; }
   std::uint32_t DateTime() const { return FCentral.DateTime; }
   bool Encrypted() const { return (FCentral.Flags & 1) != 0; }
   bool IsDirectory() const { return (FCentral.ExternalAttributes & 0x10) != 0; }
@@ -95,16 +106,20 @@ class TXLSZipFile : public TStream {
 
  private:
   friend class TXLSZipArchive;
+  class TReadAhead;
   void CheckComplete();
+  void Open(bool readAhead);
+  std::size_t ReadData(void* buffer, std::size_t count);
   TXLSZipArchive& FArchive;
   TZipCentralRecord FCentral;
   TZipLocalRecord FLocal;
   std::unique_ptr<TDecompressionStream> FInflater;
+  std::unique_ptr<TReadAhead> FReadAhead;  // after FInflater: stopped before it goes
   bool FOpen = false;
   std::int64_t FPosition = 0;  // bytes of uncompressed data read so far
   std::uint32_t FRunningCRC = 0;
   bool FSequential = true;  // read from the start without skipping: the CRC can be checked
-  // Writing: the sizes and the header offset, whatever their width.
+  // The sizes and the header offset, whatever their width.
   std::uint64_t FCompressed64 = 0;
   std::uint64_t FUncompressed64 = 0;
   std::uint64_t FOffset64 = 0;
@@ -154,6 +169,9 @@ class TXLSZipArchive {
   void FinishEntry(TXLSZipFile& entry, std::uint32_t crc, std::uint64_t uncompressed);
   bool FindEndRecord(std::int64_t size, std::int64_t& position);
   void ReadCentralDirectory(std::int64_t endPosition, std::int64_t size);
+  bool ReadZip64EndRecord(std::int64_t endPosition, std::int64_t size, std::uint64_t& entries,
+                          std::uint64_t& directorySize, std::uint64_t& directoryOffset,
+                          std::int64_t& directoryEnd);
   void ScanLocalHeaders(std::int64_t size);
   void ReadLocalHeader(TXLSZipFile& entry, std::int64_t size);
   void ReleaseEntries();
@@ -167,6 +185,9 @@ class TXLSZipArchive {
   TCompressionStream* FActiveStream = nullptr;  // observed: the caller owns it until EndFile
   std::vector<std::unique_ptr<TXLSZipFile>> FEntries;
   std::uint64_t FZip64Threshold = 0xFFFFFFFFu;
+  friend class TXLSZipFile;
+  // Held by whoever moves or reads the stream while an entry may be read ahead.
+  std::mutex FStreamLock;
 };
 
 // The read stream handed out by the adapter: opens its entry when created and closes it when

@@ -198,6 +198,13 @@ std::string XmlFloatToStr(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
   if (value == 0) return "0";  // also -0: a signed zero means nothing to a spreadsheet
+  // Between 1E-4 and 1E15 the text is the shortest fixed form, which has the same digits.
+  if (const double magnitude = std::fabs(value); magnitude >= 1e-4 && magnitude < 1e15) {
+    char fixed[48];
+    const auto written =
+        std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed).ptr;
+    return std::string(fixed, written);
+  }
   char scientific[32];
   const auto result = std::to_chars(scientific, scientific + sizeof scientific, value,
                                     std::chars_format::scientific);

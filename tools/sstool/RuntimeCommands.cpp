@@ -155,9 +155,10 @@ int ZipList(const std::vector<std::string>& args) {
     TXLSZipArchive zip;
     zip.OpenRead(in);
     for (int i = 0; i < zip.Count(); ++i) {
-      const TZipCentralRecord& entry = zip.GetItems(i).Central();
-      std::cout << entry.Name << "\t" << entry.Method << "\t" << entry.UncompressedSize << "\t"
-                << entry.CompressedSize << "\t" << Hex8(entry.CRC32) << "\n";
+      const TXLSZipFile& file = zip.GetItems(i);
+      const TZipCentralRecord& entry = file.Central();
+      std::cout << entry.Name << "\t" << entry.Method << "\t" << file.UncompressedSize() << "\t"
+                << file.CompressedSize() << "\t" << Hex8(entry.CRC32) << "\n";
     }
     zip.Close();
     return 0;

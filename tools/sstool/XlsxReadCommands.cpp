@@ -99,7 +99,10 @@ void CellJson(sscore::TXLSCellMMU& cells, std::string& out) {
   std::string text = "null";
   if (formula) {
     cells.IterateLoadFormula();
-    text = JsonString(cells.FormulaHelper().Formula);
+    // The other cells of an array formula or data table hold only their values.
+    const sscore::TXLSCellFormulaType kind = cells.FormulaHelper().FormulaType;
+    if (kind != sscore::xcftArrayChild && kind != sscore::xcftDataTableChild)
+      text = JsonString(cells.FormulaHelper().Formula);
   }
   out +=
       "{\"ref\":" + JsonString(ssruntime::ColRowToRefStr(cells.CurrentCol(), cells.CurrentRow()));

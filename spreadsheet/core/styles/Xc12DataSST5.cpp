@@ -4,6 +4,7 @@
 
 #include "platform/Utf16.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -479,6 +480,9 @@ void TXc12DataSST::HashInsert(int index, std::uint64_t hash) {
   if (FHashTags[slot] == kEmptyTag) ++FHashUsed;
   FHashTags[slot] = HashTag(hash);
   FHashSlots[slot] = static_cast<std::uint32_t>(index);
+  if (FHashOf.size() <= static_cast<std::size_t>(index))
+    FHashOf.resize(std::max(FItems.size(), static_cast<std::size_t>(index) + 1));
+  FHashOf[static_cast<std::size_t>(index)] = hash;
   ++FHashLive;
 }
 
@@ -517,7 +521,7 @@ void TXc12DataSST::HashGrow() {
   }
   HashReset(FHashLive);
   for (std::size_t index = 0; index < hashed.size(); ++index) {
-    if (hashed[index]) HashInsert(static_cast<int>(index), HashText(SSTEntryText(At(index))));
+    if (hashed[index]) HashInsert(static_cast<int>(index), FHashOf[index]);
   }
 }
 
@@ -550,6 +554,7 @@ void TXc12DataSST::Clear() {
   FFreeSlots = {};
   FHashTags = {};
   FHashSlots = {};
+  FHashOf = {};
   FHashUsed = FHashLive = 0;
   FHashValid = false;
   FStore->Clear();
@@ -558,6 +563,7 @@ void TXc12DataSST::Clear() {
 std::size_t TXc12DataSST::MemoryUsed() const {
   return FStore->BytesReserved() + FItems.capacity() * sizeof(std::uint32_t) +
          FHashTags.capacity() + FHashSlots.capacity() * sizeof(std::uint32_t) +
+         FHashOf.capacity() * sizeof(std::uint64_t) +
          static_cast<std::size_t>(FFreeSlotCount) * sizeof(int);
 }
 

@@ -123,6 +123,8 @@ class TXc12DataSST : public TXc12Data {
   // probes never read an entry) and the entry index.
   std::vector<std::uint8_t> FHashTags;
   std::vector<std::uint32_t> FHashSlots;
+  // The hash of each hashed entry by its index: growing the table does not read the texts again.
+  std::vector<std::uint64_t> FHashOf;
   std::size_t FHashUsed = 0;  // slots holding an index or a deleted marker
   std::size_t FHashLive = 0;  // slots holding an index
   bool FHashValid = false;

@@ -1,4 +1,5 @@
 #include "spreadsheet/core/xlsx/XLSReadXLSX5.h"
+#include "spreadsheet/core/xlsx/XLSReadFormulas5.h"
 #include "spreadsheet/core/xlsx/XLSReadXLSX_p.h"
 #include "spreadsheet/core/xlsx/XLSSheetSubParts_p.h"
 #include "spreadsheet/core/xlsx/XLSWorkbookParts_p.h"
@@ -34,6 +35,7 @@ namespace {
 
 constexpr double kTwipsPerPoint = 20;
 constexpr std::uint16_t kMaxRowHeightTwips = 8190;  // 409.5 points
+constexpr std::uint16_t kDefaultRowHeightMark = 0xFFFF;
 
 // Days from 1899-12-30 (serial 0 of the 1900 system) to 1904-01-01 (serial 0 of the other).
 constexpr double k1904Offset = 1462;
@@ -123,7 +125,8 @@ bool IsoDateToSerial(std::string_view text, bool date1904, double& serial) {
   return true;
 }
 
-TXLSReadXLSX::TXLSReadXLSX(TXc12Manager& manager) : FManager(manager) {}
+TXLSReadXLSX::TXLSReadXLSX(TXc12Manager& manager)
+    : FManager(manager), FFormulas(std::make_unique<TXLSReadFormulas>(manager)) {}
 
 TXLSReadXLSX::~TXLSReadXLSX() = default;
 
@@ -182,10 +185,13 @@ void TXLSReadXLSX::ReadStyles() {
                  [this](const std::string& what) { Skip(what); });
 }
 
+bool TXLSReadXLSX::ValidXF(std::int32_t xf) const {
+  return xf >= 0 && static_cast<std::size_t>(xf) < FManager.GetStyleSheet().XFs().Count() &&
+         FManager.GetStyleSheet().XFs().GetItems(static_cast<std::size_t>(xf)) != nullptr;
+}
+
 int TXLSReadXLSX::CheckedXF(std::int32_t xf, std::string_view where) {
-  if (xf >= 0 && static_cast<std::size_t>(xf) < FManager.GetStyleSheet().XFs().Count() &&
-      FManager.GetStyleSheet().XFs().GetItems(static_cast<std::size_t>(xf)) != nullptr)
-    return xf;
+  if (ValidXF(xf)) return xf;
   Skip("style " + std::to_string(xf) + " of " + std::string(where));
   return 0;
 }
@@ -265,6 +271,7 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
   ssruntime::TOPC_XLSX& container = FManager.GetFileData().GetContainer();
   std::unique_ptr<ssruntime::TStream> stream = container.OpenWorksheet(sheet.RelId);
   FSheet = &sheet;
+  FFormulas->BeginSheet(sheet.Index());
   FRow = FCol = FLastRow = FLastCol = FFirstRow = FFirstCol = -1;
   FRowOpen = false;
   FRowValid = true;
@@ -361,9 +368,10 @@ void TXLSReadXLSX::ReadRow(xlsx::TCT_Row& row) {
   TXLSMMURowAttrs attrs;
   const int xf = row.FCustomFormat ? CheckedXF(row.FS, "a row") : 0;
   attrs.XF = static_cast<std::uint16_t>(xf);
-  if (row.FHt > 0)
-    attrs.Height = static_cast<std::uint16_t>(
-        std::min<double>(std::lround(row.FHt * kTwipsPerPoint), kMaxRowHeightTwips));
+  // A row without ht keeps the sheet's default height.
+  attrs.Height = row.FHt > 0 ? static_cast<std::uint16_t>(std::min<double>(
+                                   std::lround(row.FHt * kTwipsPerPoint), kMaxRowHeightTwips))
+                             : kDefaultRowHeightMark;
   attrs.OutlineLevel = static_cast<std::uint8_t>(std::clamp(row.FOutlineLevel, 0, 7));
   attrs.Options =
       static_cast<std::uint8_t>(row.FHidden | row.FCustomHeight << 1 | row.FCollapsed << 2 |
@@ -392,64 +400,22 @@ void TXLSReadXLSX::ReadCell(xlsx::TCT_Cell& cell) {
     return;
   }
   FCol = col;
-  const int xf = CheckedXF(cell.FS, "cell " + ssruntime::ColRowToRefStr(col, row));
+  // The cell's name only when a warning needs it: no text is built per cell.
+  const auto where = [col, row] { return ssruntime::ColRowToRefStr(col, row); };
+  const int xf = ValidXF(cell.FS) ? cell.FS : CheckedXF(cell.FS, "cell " + where());
   TXLSCellMMU& cells = FSheet->Cells();
   const std::string& value = cell.FV;
   const bool hasValue = !value.empty();
-  // A formula with its text: a normal one, or the first cell of a shared or array formula (kept
-  // as a formula of that cell). The other cells of a shared or array formula and data tables
-  // keep their values.
-  const bool hasFormula = cell.F().Available() && !cell.F().FText.empty();
-  // Only normal formulas are stored as such: the other cells of a shared formula, array
-  // formulas and data tables would be written back as plain values.
-  if (cell.F().Available()) {
-    if (cell.F().FT == xlsx::kST_CellFormulaType_shared)
-      NoteNotWritable("shared formula");
-    else if (cell.F().FT == xlsx::kST_CellFormulaType_array)
-      NoteNotWritable("array formula");
-    else if (cell.F().FT == xlsx::kST_CellFormulaType_dataTable)
-      NoteNotWritable("data table");
-  }
-  const std::string where = ssruntime::ColRowToRefStr(col, row);
   double number = 0;
-  if (hasFormula) {
-    TXLSFormulaHelper& formula = cells.FormulaHelper();
-    formula.Clear();
-    formula.Col = col;
-    formula.Row = row;
-    formula.XF = xf;
-    formula.Formula = cell.F().FText;
-    switch (cell.FT) {
-      case xlsx::kST_CellType_b:
-        formula.SetBoolResult(value == "1" || value == "true");
-        break;
-      case xlsx::kST_CellType_e:
-        if (const int error = ssruntime::TextToCellError(value); error != 0)
-          formula.SetErrorResult(error);
-        else
-          formula.SetNumResult(0);
-        break;
-      case xlsx::kST_CellType_str:
-      case xlsx::kST_CellType_s:
-      case xlsx::kST_CellType_inlineStr:
-        formula.SetStrResult(value);
-        break;
-      case xlsx::kST_CellType_d:
-        formula.SetNumResult(IsoDateToSerial(value, FDate1904, number) ? number : 0);
-        break;
-      default:
-        formula.SetNumResult(ParseDouble(value, number) ? number : 0);
-        break;
-    }
-    cells.StoreFormula();
-  } else {
+  // Otherwise stored as a formula, an array formula or data table, or a cell of one's area.
+  if (!ReadFormulaCell(cell, col, row, xf)) {
     switch (cell.FT) {
       case xlsx::kST_CellType_s: {
         int index = -1;
         // Only the file's own strings: inline strings stored meanwhile come after them.
         if (!ParseInt(value, index) || index < 0 || index >= FFileStrings ||
             FManager.GetSST().GetItems(index) == nullptr) {
-          Skip("shared string \"" + value + "\" of cell " + where);
+          Skip("shared string \"" + value + "\" of cell " + where());
           return;
         }
         cells.StoreStringIndex(col, row, index, xf);
@@ -477,7 +443,7 @@ void TXLSReadXLSX::ReadCell(xlsx::TCT_Cell& cell) {
       case xlsx::kST_CellType_e: {
         const int error = ssruntime::TextToCellError(value);
         if (error == 0) {
-          Skip("error value \"" + value + "\" of cell " + where);
+          Skip("error value \"" + value + "\" of cell " + where());
           return;
         }
         cells.SetError(col, row, error, xf);
@@ -489,7 +455,7 @@ void TXLSReadXLSX::ReadCell(xlsx::TCT_Cell& cell) {
           break;
         }
         if (!IsoDateToSerial(value, FDate1904, number)) {
-          Skip("date \"" + value + "\" of cell " + where);
+          Skip("date \"" + value + "\" of cell " + where());
           return;
         }
         cells.StoreFloat(col, row, number, xf);
@@ -509,6 +475,95 @@ void TXLSReadXLSX::ReadCell(xlsx::TCT_Cell& cell) {
   if (FFirstCol < 0 || col < FFirstCol) FFirstCol = col;
   FLastRow = std::max(FLastRow, row);
   FLastCol = std::max(FLastCol, col);
+}
+
+void TXLSReadXLSX::SetFormulaResult(TXLSFormulaHelper& formula, xlsx::TCT_Cell& cell) {
+  const std::string& value = cell.FV;
+  double number = 0;
+  switch (cell.FT) {
+    case xlsx::kST_CellType_b:
+      formula.SetBoolResult(value == "1" || value == "true");
+      break;
+    case xlsx::kST_CellType_e:
+      if (const int error = ssruntime::TextToCellError(value); error != 0)
+        formula.SetErrorResult(error);
+      else
+        formula.SetNumResult(0);
+      break;
+    case xlsx::kST_CellType_str:
+    case xlsx::kST_CellType_s:
+    case xlsx::kST_CellType_inlineStr:
+      formula.SetStrResult(value);
+      break;
+    case xlsx::kST_CellType_d:
+      formula.SetNumResult(IsoDateToSerial(value, FDate1904, number) ? number : 0);
+      break;
+    default:
+      formula.SetNumResult(ParseDouble(value, number) ? number : 0);
+      break;
+  }
+}
+
+// A cell with a formula of its own (a normal one, a shared formula's master or member, the
+// first cell of an array formula or data table) or a cell inside an array formula's or data
+// table's area. Shared formulas are stored as normal formulas, each with its own text: the
+// members' text is the master's moved to their cell. False when the cell holds only a value.
+bool TXLSReadXLSX::ReadFormulaCell(xlsx::TCT_Cell& cell, int col, int row, int xf) {
+  TXLSFormulaHelper& formula = FSheet->Cells().FormulaHelper();
+  const bool hasF = cell.F().Available();
+  xlsx::TCT_CellFormula& f = cell.F();
+  const std::string& text = f.FText;
+  formula.Clear();
+  formula.Col = col;
+  formula.Row = row;
+  formula.XF = xf;
+  if (hasF &&
+      (f.FT == xlsx::kST_CellFormulaType_array || f.FT == xlsx::kST_CellFormulaType_dataTable)) {
+    const bool dataTable = f.FT == xlsx::kST_CellFormulaType_dataTable;
+    TXLSFormulaArea area{.Area = {}, .Col = col, .Row = row, .DataTable = dataTable};
+    if (!ssruntime::AreaStrToArea(f.FRef, area.Area) || area.Area.Col1 < 0 ||
+        area.Area.Row2 > kMaxReadRow || area.Area.Col2 > kMaxReadCol ||
+        (!dataTable && text.empty())) {
+      Skip(std::string(dataTable ? "data table" : "array formula") + " \"" + f.FRef +
+           "\" of cell " + ssruntime::ColRowToRefStr(col, row));
+      return false;
+    }
+    formula.SetRefArea(area.Area.Col1, area.Area.Row1, area.Area.Col2, area.Area.Row2);
+    if (dataTable) {
+      formula.FormulaType = xcftDataTable;
+      formula.SetR1Text(f.FR1);
+      if (!f.FR2.empty()) formula.SetR2Text(f.FR2);
+      formula.DataTableOptions = static_cast<std::uint8_t>((f.FDel1 ? 1 : 0) | (f.FDel2 ? 2 : 0) |
+                                                           (f.FDt2D ? 4 : 0) | (f.FDtr ? 8 : 0));
+    } else {
+      formula.FormulaType = xcftArray;
+      formula.Formula = text;
+    }
+    FFormulas->AddArea(area);
+  } else if (hasF && f.FT == xlsx::kST_CellFormulaType_shared) {
+    if (!text.empty()) {
+      FFormulas->AddMaster(f.Si(), col, row, text, f.FRef);
+      formula.Formula = text;
+    } else if (std::optional<std::string> member = FFormulas->MemberText(f.Si(), col, row)) {
+      formula.Formula = std::move(*member);
+    } else {
+      // No master before it, a cell outside the master's area or a master text that does not
+      // compile: the cell keeps its value and the workbook is not written back without it.
+      NoteNotWritable("shared formula");
+      return false;
+    }
+  } else if (hasF && !text.empty()) {
+    formula.Formula = text;
+  } else if (const TXLSFormulaArea* area = FFormulas->AreaOf(col, row)) {
+    formula.FormulaType = area->DataTable ? xcftDataTableChild : xcftArrayChild;
+    formula.AnchorCol = area->Col;
+    formula.AnchorRow = area->Row;
+  } else {
+    return false;
+  }
+  SetFormulaResult(formula, cell);
+  FSheet->Cells().StoreFormula();
+  return true;
 }
 
 void TXLSReadXLSX::ReadCol(xlsx::TCT_Col& col) {

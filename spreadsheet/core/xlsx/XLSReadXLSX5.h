@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,8 @@ namespace sscore {
 
 class TXc12Manager;
 class TXc12DataWorksheet;
+class TXLSFormulaHelper;
+class TXLSReadFormulas;
 struct TSubPartEvents;
 
 // Warning code of an item of the file that was skipped.
@@ -66,10 +69,13 @@ class TXLSReadXLSX {
 
   void ReadRow(spreadsheetml::xpgParserXLSX::TCT_Row& row);
   void ReadCell(spreadsheetml::xpgParserXLSX::TCT_Cell& cell);
+  bool ReadFormulaCell(spreadsheetml::xpgParserXLSX::TCT_Cell& cell, int col, int row, int xf);
+  void SetFormulaResult(TXLSFormulaHelper& formula, spreadsheetml::xpgParserXLSX::TCT_Cell& cell);
   void ReadCol(spreadsheetml::xpgParserXLSX::TCT_Col& col);
   void ReadMergeCell(spreadsheetml::xpgParserXLSX::TCT_MergeCell& merged);
   // Starts the row the next cell or row end belongs to: its r, else the previous one + 1.
   void BeginRow(const spreadsheetml::xpgParserXLSX::TCT_Row& row);
+  bool ValidXF(std::int32_t xf) const;
   int CheckedXF(std::int32_t xf, std::string_view where);
   void Skip(const std::string& what);
   // Records content that would be lost by writing the workbook back.
@@ -82,6 +88,7 @@ class TXLSReadXLSX {
 
   TXc12Manager& FManager;
   std::string FNotWritable;
+  std::unique_ptr<TXLSReadFormulas> FFormulas;
   TXc12DataWorksheet* FSheet = nullptr;
   const spreadsheetml::xpgParserXLSX::TCT_Row* FRowItem = nullptr;  // the row being parsed
   bool FDate1904 = false;

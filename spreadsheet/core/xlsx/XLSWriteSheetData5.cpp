@@ -52,7 +52,10 @@ void FillFormula(TXLSCellMMU& cells, xlsx::TCT_Cell& cell) {
 
 void FillRowAttributes(const std::uint8_t* attrs, xlsx::TCT_Row& row) {
   const TXLSMMURowAttrs record = TXLSMMURowAttrs::Read(attrs);
-  if (record.Height != kDefaultHeightMark) row.FHt = record.Height / kTwipsPerPoint;
+  // A row keeps the store's template height (15 points) until something sets another: that
+  // is the sheet's default, written only when the row says its height is its own.
+  const bool ownHeight = (record.Options & 2) != 0 || record.Height != kMMUDefaultRowHeight;
+  if (record.Height != kDefaultHeightMark && ownHeight) row.FHt = record.Height / kTwipsPerPoint;
   if (record.XF != 0) {
     row.FS = record.XF;
     row.FCustomFormat = true;

@@ -10,7 +10,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace ssruntime {
 namespace {
@@ -63,6 +66,9 @@ class ZipFiles : public ::testing::Test {
     std::ofstream(PathOf(name), std::ios::binary) << text;
   }
 
+  // The archive of sheet.xml (big), small.txt ("tiny") and empty.txt reads back whole.
+  void ExpectThreeEntries(const std::string& name, const std::string& big) const;
+
   fs::path FDir;
 };
 
@@ -70,6 +76,31 @@ std::string ExtractAll(TXLSZipFile& entry) {
   TMemoryStream out;
   entry.ExtractToStream(out);
   return out.ToString();
+}
+
+// An archive of one deflated entry.
+void OneEntryArchive(TMemoryStream& archive, const std::string& name, const std::string& body) {
+  TXLSZipArchive zip;
+  zip.OpenWrite(archive);
+  TMemoryStream source;
+  source.WriteBuffer(body.data(), body.size());
+  source.SetPosition(0);
+  zip.AddFile(name, source);
+  zip.Close();
+}
+
+void ZipFiles::ExpectThreeEntries(const std::string& name, const std::string& big) const {
+  SCOPED_TRACE(name);
+  TFileStream file(PathOf(name), TFileMode::fmOpenRead);
+  TXLSZipArchive zip;
+  zip.OpenRead(file);
+  ASSERT_EQ(zip.Count(), 3);
+  TXLSZipFile& sheet = zip.GetItems(zip.IndexOf("sheet.xml"));
+  EXPECT_EQ(sheet.UncompressedSize(), big.size());
+  EXPECT_EQ(sheet.Size(), static_cast<std::int64_t>(big.size()));
+  EXPECT_EQ(ExtractAll(sheet), big);
+  EXPECT_EQ(ExtractAll(zip.GetItems(zip.IndexOf("small.txt"))), "tiny");
+  EXPECT_EQ(ExtractAll(zip.GetItems(zip.IndexOf("empty.txt"))), "");
 }
 
 std::uint16_t U16(const TMemoryStream& s, std::size_t at) {
@@ -145,16 +176,7 @@ TEST_F(ZipFiles, ReadsArchivesOfOtherTools) {
       "with zipfile.ZipFile('python.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
       "  z.write('sheet.xml'); z.write('small.txt'); z.write('empty.txt'); z.comment = b'c' * "
       "5000\"");
-  for (const char* name : {"stored.zip", "best.zip", "python.zip"}) {
-    SCOPED_TRACE(name);
-    TFileStream file(PathOf(name), TFileMode::fmOpenRead);
-    TXLSZipArchive zip;
-    zip.OpenRead(file);
-    ASSERT_EQ(zip.Count(), 3);
-    EXPECT_EQ(ExtractAll(zip.GetItems(zip.IndexOf("sheet.xml"))), big);
-    EXPECT_EQ(ExtractAll(zip.GetItems(zip.IndexOf("small.txt"))), "tiny");
-    EXPECT_EQ(ExtractAll(zip.GetItems(zip.IndexOf("empty.txt"))), "");
-  }
+  for (const char* name : {"stored.zip", "best.zip", "python.zip"}) ExpectThreeEntries(name, big);
   TFileStream file(PathOf("streamed.zip"), TFileMode::fmOpenRead);
   TXLSZipArchive zip;
   zip.OpenRead(file);
@@ -163,15 +185,178 @@ TEST_F(ZipFiles, ReadsArchivesOfOtherTools) {
   EXPECT_EQ(ExtractAll(zip.GetItems(0)), big);
 }
 
+// ZIP64 archives: Python's zipfile with its limits lowered (so that small archives take the
+// records real large ones need: the ZIP64 end record and locator, sizes and offsets in the
+// entries' extra fields), with ZIP64 local headers forced, and our own writer with its
+// threshold lowered.
+TEST_F(ZipFiles, Zip64ArchivesRead) {
+  const std::string big = SheetXml(20000);
+  WriteText("sheet.xml", big);
+  WriteText("small.txt", "tiny");
+  WriteText("empty.txt", "");
+  Run("/usr/bin/python3 -c \"import zipfile\n"
+      "zipfile.ZIP64_LIMIT = 100\n"
+      "zipfile.ZIP_FILECOUNT_LIMIT = 1\n"
+      "with zipfile.ZipFile('python64.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+      "  z.write('sheet.xml'); z.write('small.txt'); z.write('empty.txt')\n"
+      "with zipfile.ZipFile('forced.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+      "  for name in ('sheet.xml', 'small.txt', 'empty.txt'):\n"
+      "    with z.open(name, 'w', force_zip64=True) as f: f.write(open(name, 'rb').read())\"");
+  {
+    TFileStream sheet(PathOf("sheet.xml"), TFileMode::fmOpenRead);
+    TFileStream small(PathOf("small.txt"), TFileMode::fmOpenRead);
+    TFileStream empty(PathOf("empty.txt"), TFileMode::fmOpenRead);
+    TFileStream out(PathOf("ours64.zip"), TFileMode::fmCreate);
+    TXLSZipArchive zip;
+    zip.SetZip64Threshold(100);
+    zip.OpenWrite(out);
+    zip.AddFile("sheet.xml", sheet);
+    auto stream = zip.BeginFile("small.txt");
+    stream->WriteBuffer("tiny", 4);
+    zip.EndFile(std::move(stream));
+    zip.AddFile("empty.txt", empty);
+    zip.Close();
+  }
+  // The archives hold what they should: the ZIP64 end record, and sizes that only the extra
+  // fields give.
+  Run("/usr/bin/python3 -c \"import zipfile\n"
+      "for name in ('python64.zip', 'ours64.zip'):\n"
+      "  data = open(name, 'rb').read()\n"
+      "  assert b'PK\\x06\\x06' in data and b'PK\\x06\\x07' in data, name\n"
+      "  assert zipfile.ZipFile(name).testzip() is None\n"
+      "assert open('forced.zip', 'rb').read()[28] == 20\"");
+  for (const char* name : {"python64.zip", "forced.zip", "ours64.zip"})
+    ExpectThreeEntries(name, big);
+  // Without its directory, the local headers' ZIP64 fields give the sizes.
+  std::ifstream in(PathOf("ours64.zip"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t directory = bytes.find("PK\x01\x02");
+  TMemoryStream cut;
+  cut.WriteBuffer(bytes.data(), directory);
+  TXLSZipArchive zip;
+  zip.OpenRead(cut);
+  ASSERT_EQ(zip.Count(), 3);
+  EXPECT_EQ(ExtractAll(zip.GetItems(0)), big);
+  EXPECT_EQ(ExtractAll(zip.GetItems(1)), "tiny");
+}
+
+TEST_F(ZipFiles, DamagedZip64RecordsAreRejected) {
+  // Our writer with a threshold of 1: every size and offset goes to ZIP64 fields.
+  const auto archiveOf = [](TMemoryStream& archive) {
+    TXLSZipArchive zip;
+    zip.SetZip64Threshold(1);
+    zip.OpenWrite(archive);
+    for (const char* name : {"a.txt", "b.txt"}) {
+      TMemoryStream source;
+      source.WriteBuffer("some text to deflate", 20);
+      source.SetPosition(0);
+      zip.AddFile(name, source);
+    }
+    zip.Close();
+  };
+  TMemoryStream good;
+  archiveOf(good);
+  {
+    TXLSZipArchive zip;
+    zip.OpenRead(good);
+    ASSERT_EQ(zip.Count(), 2);
+    EXPECT_EQ(zip.GetItems(1).Central().LocalHeaderOffset, 0xFFFFFFFFu);
+    EXPECT_GT(zip.GetItems(1).LocalHeaderOffset(), 0u);
+    EXPECT_EQ(zip.GetItems(1).Central().UncompressedSize, 0xFFFFFFFFu);
+    EXPECT_EQ(zip.GetItems(1).UncompressedSize(), 20u);
+    EXPECT_EQ(ExtractAll(zip.GetItems(1)), "some text to deflate");
+  }
+  const std::size_t end = good.Size() - 22;
+  const std::size_t locator = end - 20;
+  const std::size_t record = end - 20 - 56;
+  struct TCase {
+    const char* what;
+    std::size_t at;
+    std::uint64_t value;
+    int width;
+  };
+  const TCase cases[] = {
+      {"locator points past its own place", locator + 8, 0xFFFFFFF0, 8},
+      {"ZIP64 end record without its signature", record, 0, 4},
+      {"entry count beyond what the directory holds", record + 24, std::uint64_t{1} << 40, 8},
+      {"directory offset past the end", record + 48, std::uint64_t{1} << 40, 8},
+      {"directory size past the record", record + 40, 0xFFFFFF, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMemoryStream archive;
+    archiveOf(archive);
+    for (int i = 0; i < c.width; ++i)
+      archive.Data()[c.at + i] = static_cast<std::uint8_t>(c.value >> (8 * i));
+    TXLSZipArchive zip;
+    EXPECT_THAT([&] { zip.OpenRead(archive); },
+                ThrowsMessage<ESpreadsheet>(StrEq("File is not a valid ZIP file")));
+    EXPECT_EQ(zip.Count(), 0);
+  }
+  {
+    // A directory entry that says its offset is in the ZIP64 field, whose field lacks it.
+    TMemoryStream archive;
+    archiveOf(archive);
+    const std::size_t central = U32(archive, record + 48);
+    archive.Data()[central + 30] = 4;  // extra length: only the field's header is left
+    archive.Data()[central + 31] = 0;
+    TXLSZipArchive zip;
+    EXPECT_THAT([&] { zip.OpenRead(archive); },
+                ThrowsMessage<ESpreadsheet>(StrEq("File is not a valid ZIP file")));
+  }
+}
+
+// Large entries are inflated ahead on a second thread: the reader gets the same bytes in any
+// block size, a seek starts over without the thread, and damage is still reported.
+TEST_F(ZipFiles, EntriesInflatedAheadReadAsTheyDoInline) {
+  const std::string big = SheetXml(30000);
+  TMemoryStream archive;
+  OneEntryArchive(archive, "big.xml", big);
+  TXLSZipFile::SetReadAheadThreshold(0);
+  struct TRestore {
+    ~TRestore() { TXLSZipFile::SetReadAheadThreshold(1u << 20); }
+  } restore;
+  TXLSZipArchive zip;
+  zip.OpenRead(archive);
+  TXLSZipFile& entry = zip.GetItems(0);
+  for (const std::size_t block : {std::size_t{1}, std::size_t{4095}, std::size_t{1} << 20}) {
+    SCOPED_TRACE(block);
+    entry.OpenData();
+    std::string got;
+    std::vector<char> buffer(std::max<std::size_t>(block, 65536));
+    // One byte at a time only for the first part: the rest in larger steps.
+    while (const std::size_t n = entry.Read(buffer.data(), got.size() < 5000 ? block : 65536))
+      got.append(buffer.data(), n);
+    EXPECT_EQ(got, big);
+    entry.CloseData();
+  }
+  entry.OpenData();
+  char head[100];
+  ASSERT_EQ(entry.Read(head, sizeof head), sizeof head);
+  EXPECT_EQ(entry.Seek(200000, TSeekOrigin::soBeginning), 200000);
+  char middle[50];
+  ASSERT_EQ(entry.Read(middle, sizeof middle), sizeof middle);
+  EXPECT_EQ(std::string(middle, sizeof middle), big.substr(200000, 50));
+  entry.CloseData();
+  // Closing in the middle stops the thread; damaged data fails the read.
+  entry.OpenData();
+  ASSERT_EQ(entry.Read(head, sizeof head), sizeof head);
+  entry.CloseData();
+  archive.Data()[entry.Local().DataOffset + 1000] ^= 0x55;
+  entry.OpenData();
+  EXPECT_THROW(
+      {
+        std::vector<char> buffer(65536);
+        while (entry.Read(buffer.data(), buffer.size()) > 0) {
+        }
+      },
+      ESpreadsheet);
+  entry.CloseData();
+}
+
 // A one-entry archive whose end record carries a comment of the given length.
 void ArchiveWithComment(TMemoryStream& archive, const std::string& body, int commentLength) {
-  TXLSZipArchive zip;
-  zip.OpenWrite(archive);
-  TMemoryStream source;
-  source.WriteBuffer(body.data(), body.size());
-  source.SetPosition(0);
-  zip.AddFile("a.txt", source);
-  zip.Close();
+  OneEntryArchive(archive, "a.txt", body);
   // Give the end record a comment: its length field, then the bytes.
   const std::size_t end = archive.Size() - 22;
   archive.Data()[end + 20] = static_cast<std::uint8_t>(commentLength & 0xFF);

@@ -321,9 +321,9 @@ def check_not_writable(folder, source):
                          '<cfRule type="cellIs" priority="1" operator="equal"><formula>1</formula>'
                          "</cfRule></conditionalFormatting>", 1)
 
+    # A shared formula's member whose master is missing cannot be given its text.
     def with_shared(x):
-        return x.replace("</sheetData>", '<row r="20"><c r="A20"><f t="shared" ref="A20:A21" '
-                         'si="0">B1*2</f><v>3</v></c></row><row r="21"><c r="A21"><f t="shared" '
+        return x.replace("</sheetData>", '<row r="21"><c r="A21"><f t="shared" '
                          'si="0"/><v>3</v></c></row></sheetData>', 1)
 
     for name, change, what in (("link", with_link, "hyperlink"),
