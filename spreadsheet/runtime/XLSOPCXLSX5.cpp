@@ -160,8 +160,9 @@ TOPCItem& TOPC_XLSX::CreateExternalLink(int number) {
 }
 
 TOPCItem& TOPC_XLSX::CreatePivotCacheDefinition(TOPCItem* parent, int number) {
-  // A pivot table (in xl/pivotTables) names the workbook's definition beside its own folder.
-  if (parent != nullptr)
+  // The cache lives beside the workbook part; a pivot table's relationship reaches it from its
+  // own folder.
+  if (parent != nullptr && parent != FWorkbook)
     return CreateItem(*parent, kRelPivotCacheDefinition, kCtPivotCacheDefinition,
                       Numbered("../pivotCache/pivotCacheDefinition%d.xml", number));
   return CreateItem(CheckWorkbookOpen(), kRelPivotCacheDefinition, kCtPivotCacheDefinition,

@@ -317,6 +317,7 @@ TXLSWorksheet& TXLSWorkbook::Add() {
 void TXLSWorkbook::Insert(int index, int count) {
   if (index < 0 || count <= 0) return;
   if (index > Count()) RaiseIndex(index);
+  FManager.GetWorkbook().SheetsInserted(index, count, Count());
   for (int i = 0; i < count; ++i) {
     TXc12DataWorksheet& model = FManager.GetSheets().Insert(index + i);
     const auto at = FSheets.begin() + index + i;
@@ -332,6 +333,7 @@ void TXLSWorkbook::Delete(int index, int count) {
   const int last = std::min(Count(), index + count);
   FSheets.erase(FSheets.begin() + index, FSheets.begin() + last);
   for (int i = index; i < last; ++i) FManager.GetSheets().Delete(index);
+  FManager.GetWorkbook().SheetsDeleted(index, last - index, Count());
 }
 
 void TXLSWorkbook::Clear() {

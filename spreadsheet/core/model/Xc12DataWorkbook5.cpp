@@ -2,6 +2,8 @@
 
 #include "spreadsheet/runtime/xpgPSimpleDOM.h"
 
+#include <algorithm>
+
 namespace sscore {
 
 namespace {
@@ -112,6 +114,38 @@ void TXc12DataWorkbook::Clear() {
   SmartTagPr.Reset();
   WebPublishing.Reset();
   FConnections->Clear();
+}
+
+void TXc12DataWorkbook::SheetsInserted(int index, int count, int sheetsBefore) {
+  if (index < 0 || count <= 0) return;
+  FDefinedNames->SheetsInserted(index, count);
+  // Only a view of a sheet that exists moves with it: the first sheet of a new workbook is
+  // active.
+  for (int i = 0; i < BookViews.Count(); ++i) {
+    TXc12BookView& view = BookViews.GetItems(i);
+    if (view.ActiveTab >= index && view.ActiveTab < sheetsBefore) view.ActiveTab += count;
+    if (view.FirstSheet > index && view.FirstSheet < sheetsBefore) view.FirstSheet += count;
+  }
+}
+
+void TXc12DataWorkbook::SheetsDeleted(int index, int count, int sheetsLeft) {
+  if (index < 0 || count <= 0) return;
+  FDefinedNames->SheetsDeleted(index, count);
+  const int last = std::max(sheetsLeft - 1, 0);
+  for (int i = 0; i < BookViews.Count(); ++i) {
+    TXc12BookView& view = BookViews.GetItems(i);
+    // A deleted active sheet hands the selection to the sheet that took its place.
+    if (view.ActiveTab >= index + count)
+      view.ActiveTab -= count;
+    else if (view.ActiveTab >= index)
+      view.ActiveTab = index;
+    view.ActiveTab = std::min(view.ActiveTab, last);
+    if (view.FirstSheet >= index + count)
+      view.FirstSheet -= count;
+    else if (view.FirstSheet > index)
+      view.FirstSheet = index;
+    view.FirstSheet = std::min(view.FirstSheet, last);
+  }
 }
 
 }  // namespace sscore

@@ -61,6 +61,11 @@ class TXc12FileSharing {
   bool ReadOnlyRecommended = false;
   std::string UserName;
   std::uint32_t ReservationPassword = 0;
+  // The hashed reservation password of later editions, as the file writes it.
+  std::string AlgorithmName;
+  std::string HashValue;
+  std::string SaltValue;
+  std::string SpinCount;
 };
 
 // Update-links settings.
@@ -100,6 +105,15 @@ class TXc12WorkbookProtection {
   bool LockStructure = false;
   bool LockWindows = false;
   bool LockRevision = false;
+  // The hashed passwords of later editions, as the file writes them.
+  std::string WorkbookAlgorithmName;
+  std::string WorkbookHashValue;
+  std::string WorkbookSaltValue;
+  std::string WorkbookSpinCount;
+  std::string RevisionsAlgorithmName;
+  std::string RevisionsHashValue;
+  std::string RevisionsSaltValue;
+  std::string RevisionsSpinCount;
 };
 
 class TXc12BookView {
@@ -280,6 +294,10 @@ class TXc12DataWorkbook {
   // left over from the previous file would shift every date of the next one). The OLE size
   // stays.
   void Clear();
+  // What refers to sheets by position follows when sheets are inserted or deleted: the
+  // defined names' scopes and the book views' first and active sheet.
+  void SheetsInserted(int index, int count, int sheetsBefore);
+  void SheetsDeleted(int index, int count, int sheetsLeft);
 
   TXc12FileVersion FileVersion;
   TXc12FileSharing FileSharing;

@@ -113,6 +113,23 @@ int TXc12DefinedNames::Find(std::string_view name, int sheetIndex) const {
   return found->second;
 }
 
+void TXc12DefinedNames::SheetsInserted(int index, int count) {
+  if (index < 0 || count <= 0) return;
+  for (const auto& item : FItems)
+    if (!item->FDeleted && item->FLocalSheet >= index) item->FLocalSheet += count;
+}
+
+void TXc12DefinedNames::SheetsDeleted(int index, int count) {
+  if (index < 0 || count <= 0) return;
+  for (const auto& item : FItems) {
+    if (item->FDeleted || item->FLocalSheet < index) continue;
+    if (item->FLocalSheet < index + count)
+      item->FDeleted = true;
+    else
+      item->FLocalSheet -= count;
+  }
+}
+
 void TXc12DefinedNames::Clear() {
   FItems.clear();
   FIndex.clear();

@@ -91,6 +91,10 @@ class TXc12DefinedNames : public TXLSModelObject {
     return *FItems.at(static_cast<std::size_t>(index));
   }
   void Clear();
+  // Names stay with their sheets when sheets come and go: a name of a later sheet moves with
+  // it, a name of a deleted sheet is deleted.
+  void SheetsInserted(int index, int count);
+  void SheetsDeleted(int index, int count);
 
  private:
   TXc12DefinedName& TakeSlot();

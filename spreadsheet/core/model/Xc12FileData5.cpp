@@ -7,6 +7,8 @@
 #include "spreadsheet/runtime/xpgParseContentType.h"
 #include "spreadsheet/spreadsheetml/xpgParseDocPropsApp.h"
 
+#include <algorithm>
+
 namespace sscore {
 
 namespace {
@@ -65,6 +67,7 @@ void TXc12FileData::SetDefaults() {
 }
 
 void TXc12FileData::Clear() {
+  FLostLinks.clear();
   FPackageParts.Clear();
   FWorkbookParts.Clear();
   FSheetIds.clear();
@@ -96,41 +99,73 @@ TXLSSavedFileDataSheet* TXc12FileData::GetSheetParts(int sheetIndex) const {
 void TXc12FileData::SaveUnreadParts() {
   ssruntime::TOPCItemList unread;
   FContainer->LoadUnreadItems(unread);
-  // Parents come before their parts: a part under a kept part is kept under it.
+  FLostLinks.clear();
+  // Parents come before their children in the list: a part a kept part relates is kept under it.
   std::unordered_map<const ssruntime::TOPCItem*, TXLSSavedFileData*> keptItems;
+  std::vector<std::pair<const ssruntime::TOPCItem*, const TXLSSavedFileData*>> keptInOrder;
   for (ssruntime::TOPCItem* item : unread) {
-    if (item->IsExternal() || item->Data() == nullptr || NeverKept(item->Name())) continue;
     const ssruntime::TOPCItem* parent = item->Parent();
     const std::string& parentType = parent != nullptr ? parent->RelType() : std::string();
+    const bool sheetPart =
+        parentType == ssruntime::kRelWorksheet || parentType == ssruntime::kRelChartsheet;
+    const bool listed = sheetPart || parentType == ssruntime::kRelOfficeDocument;
+    const auto keptParent = keptItems.find(parent);
+    if (!listed && keptParent != keptItems.end()) {
+      TXLSSavedFileData& owner = *keptParent->second;
+      if (item->IsExternal()) {
+        owner.Links.push_back({item->RelType(), item->GetRId(), item->GetTarget()});
+        continue;
+      }
+      if (item->Data() == nullptr) continue;
+      TXLSSavedFileData& kept = *owner.Children.emplace_back(MakeKept(*item));
+      keptItems.emplace(item, &kept);
+      keptInOrder.emplace_back(item, &kept);
+      continue;
+    }
+    if (item->IsExternal() || item->Data() == nullptr || NeverKept(item->Name())) continue;
     TXLSSavedFileDataList* list = &FPackageParts;
-    TXLSSavedFileData* owner = nullptr;
-    if (parentType == ssruntime::kRelWorksheet || parentType == ssruntime::kRelChartsheet) {
+    if (sheetPart) {
       const auto found = FSheetIndex.find(parent->GetRId());
       if (found == FSheetIndex.end())
         throw ESpreadsheetCore("Unknown OPC sheet id \"" + parent->GetRId() + "\"");
       auto& sheet = FSheetIds[found->second].second;
       if (!sheet) sheet = std::make_unique<TXLSSavedFileDataSheet>();
       list = item->RelType() == ssruntime::kRelTable ? &sheet->Tables : &sheet->Parts;
-    } else if (const auto under = keptItems.find(parent); under != keptItems.end()) {
-      owner = under->second;
     } else if (parentType == ssruntime::kRelOfficeDocument) {
       list = &FWorkbookParts;
     }
-    auto kept = std::make_unique<TXLSSavedFileData>();
-    kept->RelType = item->RelType();
-    kept->RelId = item->GetRId();
-    kept->Target = item->GetTarget();
-    kept->ContentType = item->ContentType();
-    // A part typed by a Default entry of its extension keeps that type: it is written back with
-    // an Override, as the new package's Defaults may say otherwise or nothing for it.
-    if (kept->ContentType.empty()) kept->ContentType = DefaultContentType(item->Name());
-    kept->Data = item->TakeData();
-    keptItems.emplace(item, kept.get());
-    if (owner != nullptr)
-      owner->Children.push_back(std::move(kept));
-    else
-      list->Add(std::move(kept));
+    TXLSSavedFileData& kept = list->Add(MakeKept(*item));
+    keptItems.emplace(item, &kept);
+    keptInOrder.emplace_back(item, &kept);
   }
+  // A kept part that relates a part read (and written anew) or kept elsewhere would lose that
+  // relationship.
+  for (const auto& [item, kept] : keptInOrder) {
+    for (int index = 0; index < item->Count(); ++index) {
+      const ssruntime::TOPCItem& child = item->GetItems(index);
+      // An unread part without bytes is one the package does not hold: nothing to lose.
+      const bool elsewhere = &child.Part() != &child || child.ReadFlag();
+      if (child.IsExternal() || keptItems.count(&child) != 0 || !elsewhere) continue;
+      const std::string& type = kept->RelType;
+      const std::string what = type.substr(type.rfind('/') + 1);
+      if (std::find(FLostLinks.begin(), FLostLinks.end(), what) == FLostLinks.end())
+        FLostLinks.push_back(what);
+      break;
+    }
+  }
+}
+
+std::unique_ptr<TXLSSavedFileData> TXc12FileData::MakeKept(ssruntime::TOPCItem& item) const {
+  auto kept = std::make_unique<TXLSSavedFileData>();
+  kept->RelType = item.RelType();
+  kept->RelId = item.GetRId();
+  kept->Target = item.GetTarget();
+  kept->ContentType = item.ContentType();
+  // A part typed by a Default entry of its extension keeps that type: it is written back with
+  // an Override, as the new package's Defaults may say otherwise or nothing for it.
+  if (kept->ContentType.empty()) kept->ContentType = DefaultContentType(item.Name());
+  kept->Data = item.TakeData();
+  return kept;
 }
 
 std::string TXc12FileData::DefaultContentType(std::string_view partName) const {
@@ -150,11 +185,6 @@ void TXc12FileData::BeginWrite(ssruntime::TStream& stream) {
   FContainer->CloseItem(FContainer->AddDocPropsCore(core));
 }
 
-void TXc12FileData::WriteKept(ssruntime::TOPCItem& parent, const TXLSSavedFileDataList& list,
-                              bool keepIds) {
-  for (int i = 0; i < list.Count(); ++i) WriteKeptPart(parent, list.GetItems(i), keepIds);
-}
-
 void TXc12FileData::WriteKeptPart(ssruntime::TOPCItem& parent, TXLSSavedFileData& kept,
                                   bool keepId) {
   ssruntime::TOPCItem& item =
@@ -163,9 +193,16 @@ void TXc12FileData::WriteKeptPart(ssruntime::TOPCItem& parent, TXLSSavedFileData
              : FContainer->CreateItem(parent, kept.RelType, kept.ContentType, kept.Target);
   kept.Data->SetPosition(0);
   FContainer->WriteItem(item, *kept.Data);
-  // The part's own content refers to its parts by their ids.
+  // Its bytes name what it relates by the ids read.
   for (const auto& child : kept.Children) WriteKeptPart(item, *child, true);
+  for (const TXLSSavedLink& link : kept.Links)
+    FContainer->CreateExternalItemWithId(item, link.RelType, link.Target, link.RelId);
   FContainer->CloseItem(item);
+}
+
+void TXc12FileData::WriteKept(ssruntime::TOPCItem& parent, const TXLSSavedFileDataList& list,
+                              bool keepIds) {
+  for (int i = 0; i < list.Count(); ++i) WriteKeptPart(parent, list.GetItems(i), keepIds);
 }
 
 void TXc12FileData::WriteSheetParts(int sheetIndex, ssruntime::TOPCItem& sheetItem) {

@@ -26,7 +26,15 @@ class TXPGDocDocPropsApp;
 
 namespace sscore {
 
-// One kept part: how its parent related it and its bytes.
+// An external target a kept part relates (a link, a file path).
+struct TXLSSavedLink {
+  std::string RelType;
+  std::string RelId;
+  std::string Target;
+};
+
+// One kept part: how its parent related it and its bytes, with the parts and targets it relates
+// itself, each under the id its bytes refer to it by.
 struct TXLSSavedFileData {
   std::string RelType;
   std::string RelId;        // the id its parent's other parts refer to it by
@@ -34,8 +42,9 @@ struct TXLSSavedFileData {
   std::string ContentType;  // its Override; empty when the extension's Default applied
   std::unique_ptr<ssruntime::TMemoryStream> Data;
   // The kept parts this part relates (a kept drawing's charts), written back under it with
-  // their ids.
+  // their ids, and the external targets it relates.
   std::vector<std::unique_ptr<TXLSSavedFileData>> Children;
+  std::vector<TXLSSavedLink> Links;
 };
 
 class TXLSSavedFileDataList {
@@ -80,12 +89,16 @@ class TXc12FileData {
   // Registers the worksheet relationship ids in sheet order.
   void AddSheetId(std::string_view relId);
   // Keeps every internal part no reader opened, except calcChain.xml, app.xml and printer
-  // settings. A part of a worksheet whose id was never registered raises "Unknown OPC sheet
-  // id \"ID\"".
+  // settings of the parts that are read. A kept part keeps the parts and external targets it
+  // relates, whatever they are. A part of a worksheet whose id was never registered raises
+  // "Unknown OPC sheet id \"ID\"".
   void SaveUnreadParts();
   // The content type the read package's Default entry gives the part's extension; empty when
   // none.
   std::string DefaultContentType(std::string_view partName) const;
+  // The kept parts (by the last word of their relationship type, each kind once) that relate a
+  // part a reader consumed or a part kept elsewhere: those relationships are not written back.
+  const std::vector<std::string>& KeptWithLostLinks() const { return FLostLinks; }
 
   // Starts a package on stream (not owned) and writes the core properties.
   void BeginWrite(ssruntime::TStream& stream);
@@ -109,6 +122,7 @@ class TXc12FileData {
 
  private:
   void SetDefaults();
+  std::unique_ptr<TXLSSavedFileData> MakeKept(ssruntime::TOPCItem& item) const;
   void WriteKept(ssruntime::TOPCItem& parent, const TXLSSavedFileDataList& list, bool keepIds);
   void WriteKeptPart(ssruntime::TOPCItem& parent, TXLSSavedFileData& kept, bool keepId);
 
@@ -122,6 +136,7 @@ class TXc12FileData {
   std::vector<std::pair<std::string, std::unique_ptr<TXLSSavedFileDataSheet>>> FSheetIds;
   std::unordered_map<std::string, std::size_t> FSheetIndex;
   bool FPlatformZip = false;
+  std::vector<std::string> FLostLinks;
 };
 
 }  // namespace sscore

@@ -141,5 +141,54 @@ TEST(Xc12DataWorkbookTest, AFactoryThatGivesTheWrongClassIsAnError) {
   EXPECT_EQ(model.CreateObject(255, nullptr), nullptr);
 }
 
+// Names and views refer to sheets by position: they follow their sheets, and a name of a
+// deleted sheet goes with it. Sheets 0..4 with a name on each, views on sheets 1 and 3.
+TEST(Xc12DataWorkbookTest, SheetPositionsFollowInsertedAndDeletedSheets) {
+  struct TCase {
+    const char* What;
+    bool Insert;
+    int Index;
+    int Count;
+    int SheetsLeft;
+    std::vector<int> Scopes;  // each name's sheet afterwards; -2 for deleted
+    int FirstSheet;
+    int ActiveTab;
+  };
+  const TCase cases[] = {
+      {"insert in front", true, 0, 2, 7, {-1, 2, 3, 4, 5, 6}, 3, 5},
+      {"insert at the active sheet", true, 3, 1, 6, {-1, 0, 1, 2, 4, 5}, 1, 4},
+      {"insert at the end", true, 5, 1, 6, {-1, 0, 1, 2, 3, 4}, 1, 3},
+      {"delete the first", false, 0, 1, 4, {-1, -2, 0, 1, 2, 3}, 0, 2},
+      {"delete the active sheet", false, 3, 1, 4, {-1, 0, 1, 2, -2, 3}, 1, 3},
+      {"delete the last two", false, 3, 2, 3, {-1, 0, 1, 2, -2, -2}, 1, 2},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.What);
+    TXc12DataWorkbook book;
+    book.DefinedNames().Add("Book", -1);
+    for (int sheet = 0; sheet < 5; ++sheet)
+      book.DefinedNames().Add("Of" + std::to_string(sheet), sheet);
+    book.BookViews.GetItems(0).FirstSheet = 1;
+    book.BookViews.GetItems(0).ActiveTab = 3;
+    if (test.Insert)
+      book.SheetsInserted(test.Index, test.Count, 5);
+    else
+      book.SheetsDeleted(test.Index, test.Count, test.SheetsLeft);
+    std::vector<int> scopes;
+    for (int index = 0; index < book.DefinedNames().Count(); ++index) {
+      const TXc12DefinedName& name = book.DefinedNames().GetItems(index);
+      scopes.push_back(name.GetDeleted() ? -2 : name.GetLocalSheet());
+    }
+    EXPECT_EQ(scopes, test.Scopes);
+    EXPECT_EQ(book.BookViews.GetItems(0).FirstSheet, test.FirstSheet);
+    EXPECT_EQ(book.BookViews.GetItems(0).ActiveTab, test.ActiveTab);
+  }
+  // The first sheets of a new workbook leave its first sheet active.
+  TXc12DataWorkbook fresh;
+  fresh.SheetsInserted(0, 1, 0);
+  fresh.SheetsInserted(1, 1, 1);
+  EXPECT_EQ(fresh.BookViews.GetItems(0).ActiveTab, 0);
+}
+
 }  // namespace
 }  // namespace sscore

@@ -80,8 +80,27 @@ void ReadFont(const xlsx::TCT_Font& element, TXc12Font& font) {
   ReadFontProperties(element, element.Name(), font);
 }
 
+void ReadGradient(const xlsx::TCT_GradientFill& element, TXc12GradientFill& gradient) {
+  for (int index = 0; index < element.Stop().Count(); ++index) {
+    const xlsx::TCT_GradientStop& stop = element.Stop().GetItems(index);
+    gradient.AddStop(ReadColor(stop.Color()), stop.Position());
+  }
+  gradient.SetGradientType(element.Type() == xlsx::kST_GradientType_path ? 1 : 0);
+  gradient.SetDegree(element.Degree());
+  gradient.SetCorner(gfcLeft, element.Left());
+  gradient.SetCorner(gfcRight, element.Right());
+  gradient.SetCorner(gfcTop, element.Top());
+  gradient.SetCorner(gfcBottom, element.Bottom());
+}
+
 void ReadFill(const xlsx::TCT_Fill& element, TXc12Fill& fill) {
-  // Gradient fills keep the default pattern: the style sheet writes them back as it has them.
+  if (!element.PatternFill().Available() && element.GradientFill().Available()) {
+    fill.Clear();
+    fill.SetIsGradient(true);
+    ReadGradient(element.GradientFill(), *fill.GetGradient());
+    fill.SetHashValid(false);
+    return;
+  }
   const xlsx::TCT_PatternFill& pattern = element.PatternFill();
   fill.SetPatternType(static_cast<TXc12FillPattern>(pattern.PatternType()));
   fill.SetFgColor(ReadColor(pattern.FgColor()));
@@ -105,6 +124,18 @@ void ReadBorder(const xlsx::TCT_Border& element, TXc12Border& border) {
   ReadBorderSide(element.Vertical(), border.Line(xblVertical));
   ReadBorderSide(element.Horizontal(), border.Line(xblHorizontal));
   border.SetHashValid(false);
+}
+
+void ReadAlignment(const xlsx::TCT_CellAlignment& alignment, TXc12CellAlignment& own) {
+  own.SetHorizAlignment(alignment.Horizontal());
+  own.SetVertAlignment(alignment.Vertical());
+  own.SetRotation(alignment.TextRotation());
+  own.SetIndent(alignment.Indent());
+  own.SetRelativeIndent(alignment.RelativeIndent());
+  own.SetReadingOrder(static_cast<std::uint8_t>(alignment.ReadingOrder() & 0x7F));
+  own.SetOptions(static_cast<std::uint8_t>(alignment.WrapText() | alignment.ShrinkToFit() << 1 |
+                                           alignment.JustifyLastLine() << 2));
+  own.SetHashValid(false);
 }
 
 void ReadXFs(TXc12DataStyleSheet& styles, const xlsx::TCT_XfXpgList& list, TXc12XFs& target,
@@ -136,19 +167,7 @@ void ReadXFs(TXc12DataStyleSheet& styles, const xlsx::TCT_XfXpgList& list, TXc12
                                           element.ApplyFill() << 2 | element.ApplyBorder() << 3 |
                                           element.ApplyAlignment() << 4 |
                                           element.ApplyProtection() << 5));
-    const xlsx::TCT_CellAlignment& alignment = element.Alignment();
-    if (alignment.Available()) {
-      TXc12CellAlignment& own = xf.GetAlignment();
-      own.SetHorizAlignment(alignment.Horizontal());
-      own.SetVertAlignment(alignment.Vertical());
-      own.SetRotation(alignment.TextRotation());
-      own.SetIndent(alignment.Indent());
-      own.SetRelativeIndent(alignment.RelativeIndent());
-      own.SetReadingOrder(static_cast<std::uint8_t>(alignment.ReadingOrder() & 0x7F));
-      own.SetOptions(static_cast<std::uint8_t>(alignment.WrapText() | alignment.ShrinkToFit() << 1 |
-                                               alignment.JustifyLastLine() << 2));
-      own.SetHashValid(false);
-    }
+    if (element.Alignment().Available()) ReadAlignment(element.Alignment(), xf.GetAlignment());
     if (element.Protection().Available())
       xf.SetProtection(static_cast<std::uint8_t>(element.Protection().Locked() |
                                                  element.Protection().Hidden() << 1));
@@ -162,6 +181,19 @@ void ReadXFs(TXc12DataStyleSheet& styles, const xlsx::TCT_XfXpgList& list, TXc12
 
 void ReadRunFont(const xlsx::TCT_RPrElt& element, TXc12Font& font) {
   ReadFontProperties(element, element.RFont(), font);
+}
+
+void ReadStylePart(const xlsx::TCT_Font& element, TXc12Font& font) {
+  ReadFont(element, font);
+}
+void ReadStylePart(const xlsx::TCT_Fill& element, TXc12Fill& fill) {
+  ReadFill(element, fill);
+}
+void ReadStylePart(const xlsx::TCT_Border& element, TXc12Border& border) {
+  ReadBorder(element, border);
+}
+void ReadStylePart(const xlsx::TCT_CellAlignment& element, TXc12CellAlignment& alignment) {
+  ReadAlignment(element, alignment);
 }
 
 ssruntime::TXc12Color ReadColor(const xlsx::TCT_Color& element) {
@@ -224,6 +256,7 @@ void ReadStyleSheet(const xlsx::TCT_Stylesheet& root, TXc12DataStyleSheet& style
       style.SetCustomBuiltin(element.CustomBuiltin());
     }
   }
+  ReadStyleExtras(root, styles, skip);
 }
 
 }  // namespace sscore

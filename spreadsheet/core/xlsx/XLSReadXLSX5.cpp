@@ -2,6 +2,7 @@
 #include "spreadsheet/core/xlsx/XLSReadFormulas5.h"
 #include "spreadsheet/core/xlsx/XLSReadXLSX_p.h"
 #include "spreadsheet/core/xlsx/XLSSheetSubParts_p.h"
+#include "spreadsheet/core/xlsx/XLSWorkbookParts_p.h"
 
 #include "spreadsheet/core/ESpreadsheetCore.h"
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
@@ -163,9 +164,11 @@ void TXLSReadXLSX::LoadFromStream(ssruntime::TStream& stream) {
   FManager.BeginRead();
   ReadStyles();
   ReadSST();
+  ReadConnectionsPart(FManager);
   ReadWorkbook();
   ReadSheets();
   data.SaveUnreadParts();
+  for (const std::string& kind : data.KeptWithLostLinks()) NoteNotWritable(kind);
   FManager.AfterRead();
 }
 
@@ -178,10 +181,6 @@ void TXLSReadXLSX::ReadStyles() {
   doc.Errors().SetOnError(
       [this](ssruntime::TXpgPErrors& errors) { OnXmlError(errors.LastMessage(), true); });
   doc.LoadFromStream(*stream);
-  // Gradient fills are not kept by the style sheet yet.
-  for (int index = 0; index < doc.GetStyleSheet().Fills().Fill().Count(); ++index)
-    if (doc.GetStyleSheet().Fills().Fill().GetItems(index).GradientFill().Available())
-      NoteNotWritable("gradientFill");
   ReadStyleSheet(doc.GetStyleSheet(), FManager.GetStyleSheet(),
                  [this](const std::string& what) { Skip(what); });
 }
@@ -228,17 +227,18 @@ void TXLSReadXLSX::ReadWorkbook() {
   std::unique_ptr<ssruntime::TStream> stream = FManager.GetFileData().GetContainer().ReadWorkbook();
   if (stream == nullptr) return;
   xlsx::TXPGDocXLSX doc;
-  doc.Errors().SetOnError(
-      [this](ssruntime::TXpgPErrors& errors) { OnXmlError(errors.LastMessage(), true); });
-  doc.GetWorkbook().DefinedNames().SetOnReadItem(
-      [this](xlsx::TCT_DefinedName&) { NoteNotWritable("definedName"); });
+  const auto onXmlError = [this](ssruntime::TXpgPErrors& errors) {
+    OnXmlError(errors.LastMessage(), !IsForeignElementError(errors.LastMessage()));
+  };
+  const auto skip = [this](const std::string& what) { Skip(what); };
+  doc.Errors().SetOnError(onXmlError);
+  BindDefinedNames(doc.GetWorkbook(), FManager, skip);
   doc.LoadFromStream(*stream);
+  UnbindDefinedNames(doc.GetWorkbook());
   const xlsx::TCT_Workbook& root = doc.GetWorkbook();
-  if (root.ExternalReferences().ExternalReference().Count() > 0)
-    NoteNotWritable("externalReference");
-  TXc12DataWorkbook& model = FManager.GetWorkbook();
-  FDate1904 = root.WorkbookPr().Date1904();
-  model.WorkbookPr.Date1904 = FDate1904;
+  ReadWorkbookParts(root, FManager, onXmlError, skip,
+                    [this](const std::string& what) { NoteNotWritable(what); });
+  FDate1904 = FManager.GetWorkbook().WorkbookPr.Date1904;
   const xlsx::TCT_SheetXpgList& sheets = root.Sheets().Sheet();
   for (int index = 0; index < sheets.Count(); ++index) {
     const xlsx::TCT_Sheet& sheet = sheets.GetItems(index);

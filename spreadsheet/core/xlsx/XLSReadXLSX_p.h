@@ -7,7 +7,11 @@
 #include <string>
 
 namespace spreadsheetml::xpgParserXLSX {
+class TCT_Border;
+class TCT_CellAlignment;
 class TCT_Color;
+class TCT_Fill;
+class TCT_Font;
 class TCT_RPrElt;
 class TCT_Stylesheet;
 }  // namespace spreadsheetml::xpgParserXLSX
@@ -28,5 +32,16 @@ ssruntime::TXc12Color ReadColor(const spreadsheetml::xpgParserXLSX::TCT_Color& e
 void ReadRunFont(const spreadsheetml::xpgParserXLSX::TCT_RPrElt& element, TXc12Font& font);
 void ReadStyleSheet(const spreadsheetml::xpgParserXLSX::TCT_Stylesheet& root,
                     TXc12DataStyleSheet& styles, const TSkipItem& skip);
+// The element mappers of the style lists, for the formats kept outside them.
+void ReadStylePart(const spreadsheetml::xpgParserXLSX::TCT_Font& element, TXc12Font& font);
+void ReadStylePart(const spreadsheetml::xpgParserXLSX::TCT_Fill& element, TXc12Fill& fill);
+void ReadStylePart(const spreadsheetml::xpgParserXLSX::TCT_Border& element, TXc12Border& border);
+void ReadStylePart(const spreadsheetml::xpgParserXLSX::TCT_CellAlignment& element,
+                   TXc12CellAlignment& alignment);
+
+// XLSStyleExtras5.cpp: differential formats, table styles and the colours (the indexed palette,
+// at most its 64 entries, and the recent colours).
+void ReadStyleExtras(const spreadsheetml::xpgParserXLSX::TCT_Stylesheet& root,
+                     TXc12DataStyleSheet& styles, const TSkipItem& skip);
 
 }  // namespace sscore

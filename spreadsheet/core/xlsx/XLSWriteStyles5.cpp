@@ -95,6 +95,20 @@ void FillBorder(const TXc12Border& border, xlsx::TCT_Border& element) {
   FillBorderSide(border.Line(xblHorizontal), element.Horizontal());
 }
 
+void FillAlignment(const TXc12CellAlignment& alignment, xlsx::TCT_CellAlignment& target) {
+  if (alignment.GetHorizAlignment() != kHorizontalGeneral)
+    target.SetHorizontal(alignment.GetHorizAlignment());
+  if (alignment.GetVertAlignment() != kVerticalBottom)
+    target.SetVertical(alignment.GetVertAlignment());
+  target.SetTextRotation(alignment.GetRotation());
+  target.SetIndent(alignment.GetIndent());
+  target.SetRelativeIndent(alignment.GetRelativeIndent());
+  target.SetReadingOrder(alignment.GetReadingOrder() & 0x7F);
+  target.SetWrapText((alignment.GetOptions() & 1) != 0);
+  target.SetShrinkToFit((alignment.GetOptions() & 2) != 0);
+  target.SetJustifyLastLine((alignment.GetOptions() & 4) != 0);
+}
+
 void FillXF(const TXc12XF& xf, xlsx::TCT_Xf& element, bool withParent) {
   const std::uint8_t apply = xf.GetApply();
   element.SetApplyNumberFormat((apply & 1) != 0);
@@ -108,19 +122,7 @@ void FillXF(const TXc12XF& xf, xlsx::TCT_Xf& element, bool withParent) {
   if (xf.GetFill() != nullptr) element.SetFillId(xf.GetFill()->Index());
   if (xf.GetBorder() != nullptr) element.SetBorderId(xf.GetBorder()->Index());
   if (withParent && xf.GetXF() != nullptr) element.SetXfId(xf.GetXF()->Index());
-  const TXc12CellAlignment& alignment = xf.GetAlignment();
-  xlsx::TCT_CellAlignment& target = element.Alignment();
-  if (alignment.GetHorizAlignment() != kHorizontalGeneral)
-    target.SetHorizontal(alignment.GetHorizAlignment());
-  if (alignment.GetVertAlignment() != kVerticalBottom)
-    target.SetVertical(alignment.GetVertAlignment());
-  target.SetTextRotation(alignment.GetRotation());
-  target.SetIndent(alignment.GetIndent());
-  target.SetRelativeIndent(alignment.GetRelativeIndent());
-  target.SetReadingOrder(alignment.GetReadingOrder() & 0x7F);
-  target.SetWrapText((alignment.GetOptions() & 1) != 0);
-  target.SetShrinkToFit((alignment.GetOptions() & 2) != 0);
-  target.SetJustifyLastLine((alignment.GetOptions() & 4) != 0);
+  FillAlignment(xf.GetAlignment(), element.Alignment());
   element.Protection().SetLocked((xf.GetProtection() & 1) != 0);
   element.Protection().SetHidden((xf.GetProtection() & 2) != 0);
   element.SetQuotePrefix(xf.GetQuotePrefix());
@@ -136,6 +138,19 @@ void FillXFs(const TXc12XFs& list, xlsx::TCT_XfXpgList& target, bool withParent)
 }
 
 }  // namespace
+
+void FillStylePart(const TXc12Font& font, xlsx::TCT_Font& element) {
+  FillFontProperties(font, element, element.Name());
+}
+void FillStylePart(const TXc12Fill& fill, xlsx::TCT_Fill& element) {
+  FillFill(fill, element);
+}
+void FillStylePart(const TXc12Border& border, xlsx::TCT_Border& element) {
+  FillBorder(border, element);
+}
+void FillStylePart(const TXc12CellAlignment& alignment, xlsx::TCT_CellAlignment& element) {
+  FillAlignment(alignment, element);
+}
 
 void FillColor(const ssruntime::TXc12Color& color, xlsx::TCT_Color& element) {
   switch (color.ColorType) {
@@ -221,6 +236,7 @@ void FillStyleSheet(TXc12DataStyleSheet& styles, xlsx::TCT_Stylesheet& root) {
     element.SetCustomBuiltin(style->GetCustomBuiltin());
   }
   root.CellStyles().SetCount(root.CellStyles().CellStyle().Count());
+  FillStyleExtras(styles, root);
 }
 
 }  // namespace sscore

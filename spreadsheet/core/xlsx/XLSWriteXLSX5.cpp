@@ -9,6 +9,7 @@
 #include "spreadsheet/core/styles/Xc12DataSST5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
 #include "spreadsheet/core/xlsx/XLSSheetSubParts_p.h"
+#include "spreadsheet/core/xlsx/XLSWorkbookParts_p.h"
 #include "spreadsheet/core/xlsx/XLSWriteXLSX_p.h"
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/XLSOPCXLSX5.h"
@@ -108,6 +109,7 @@ void TXLSWriteXLSX::SaveToStream(ssruntime::TStream& stream) {
       WriteWorksheet(sheet);
   }
   if (FManager.GetSST().Count() > 0) WriteSharedStrings();
+  WriteConnectionsPart(FManager);
   WriteWorkbook();
   data.EndWrite();
 }
@@ -180,7 +182,10 @@ void TXLSWriteXLSX::WriteWorksheet(TXLSWorksheet& sheet) {
   const TXc12DataWorksheet& model = sheet.Model();
   xlsx::TCT_Worksheet& root = FDoc->GetWorksheet();
   root.Dimension().SetRef(AreaText(model.GetDimension()));
-  FillSheetViews(model, sheet.Index() == 0, root.SheetViews());
+  // A sheet without views of its own is selected when it is the workbook's active sheet.
+  const TXc12BookViews& books = FManager.GetWorkbook().BookViews;
+  const int active = books.Count() > 0 ? books.GetItems(0).ActiveTab : 0;
+  FillSheetViews(model, sheet.Index() == active, root.SheetViews());
   root.SheetFormatPr().SetBaseColWidth(static_cast<std::int32_t>(model.SheetFormatPr.BaseColWidth));
   root.SheetFormatPr().SetDefaultRowHeight(
       model.SheetFormatPr.DefaultRowHeight > 0 ? model.SheetFormatPr.DefaultRowHeight : 15);
@@ -292,53 +297,10 @@ void TXLSWriteXLSX::NextString(xlsx::TCT_Rst* item, bool& more) {
 // The workbook part: small, in a document of its own, built in memory.
 void TXLSWriteXLSX::WriteWorkbook() {
   ssruntime::TOPC_XLSX& container = FManager.GetFileData().GetContainer();
-  const TXc12DataWorkbook& model = FManager.GetWorkbook();
   xlsx::TXPGDocXLSX doc;
   doc.Root().Namespaces().AddNameValue("xmlns", std::string(kMainNamespace));
   doc.Root().Namespaces().AddNameValue("xmlns:r", std::string(kRelationshipsNamespace));
   xlsx::TCT_Workbook& root = doc.GetWorkbook();
-  root.FileVersion().SetAppName(model.FileVersion.AppName());
-  root.FileVersion().SetLastEdited(model.FileVersion.LastEdited());
-  root.FileVersion().SetLowestEdited(model.FileVersion.LowestEdited());
-  root.FileVersion().SetRupBuild(model.FileVersion.RupBuild());
-  root.FileVersion().SetCodeName(model.FileVersion.CodeName());
-  const TXc12WorkbookPr& properties = model.WorkbookPr;
-  xlsx::TCT_WorkbookPr& pr = root.WorkbookPr();
-  pr.SetDate1904(properties.Date1904);
-  pr.SetShowObjects(properties.ShowObjects);
-  pr.SetShowBorderUnselectedTables(properties.ShowBorderUnselectedTables);
-  pr.SetFilterPrivacy(properties.FilterPrivacy);
-  pr.SetPromptedSolutions(properties.PromptedSolutions);
-  pr.SetShowInkAnnotation(properties.ShowInkAnnotation);
-  pr.SetBackupFile(properties.BackupFile);
-  pr.SetSaveExternalLinkValues(properties.SaveExternalLinkValues);
-  pr.SetUpdateLinks(properties.UpdateLinks);
-  pr.SetCodeName(properties.CodeName);
-  pr.SetHidePivotFieldList(properties.HidePivotFieldList);
-  pr.SetShowPivotChartFilter(properties.ShowPivotChartFilter);
-  pr.SetAllowRefreshQuery(properties.AllowRefreshQuery);
-  pr.SetPublishItems(properties.PublishItems);
-  pr.SetCheckCompatibility(properties.CheckCompatibility);
-  pr.SetAutoCompressPictures(properties.AutoCompressPictures);
-  pr.SetRefreshAllConnections(properties.RefreshAllConnections);
-  pr.SetDefaultThemeVersion(static_cast<std::int32_t>(properties.DefaultThemeVersion));
-  for (int index = 0; index < model.BookViews.Count(); ++index) {
-    const TXc12BookView& view = model.BookViews.GetItems(index);
-    xlsx::TCT_BookView& element = root.BookViews().WorkbookView().Add();
-    element.SetVisibility(view.Visibility);
-    element.SetMinimized(view.Minimized);
-    element.SetShowHorizontalScroll(view.ShowHorizontalScroll);
-    element.SetShowVerticalScroll(view.ShowVerticalScroll);
-    element.SetShowSheetTabs(view.ShowSheetTabs);
-    element.SetXWindow(view.XWindow);
-    element.SetYWindow(view.YWindow);
-    element.SetWindowWidth(view.WindowWidth);
-    element.SetWindowHeight(view.WindowHeight);
-    element.SetTabRatio(view.TabRatio);
-    element.SetFirstSheet(view.FirstSheet);
-    element.SetActiveTab(view.ActiveTab);
-    element.SetAutoFilterDateGrouping(view.AutoFilterDateGrouping);
-  }
   for (int index = 0; index < FWorkbook.Count(); ++index) {
     // The container gives back the item made when the sheet was written; sheets are numbered
     // 1..n in order whatever ids they were read with.
@@ -352,15 +314,10 @@ void TXLSWriteXLSX::WriteWorkbook() {
     sheet.SetId(sheetItem.GetRId());
   }
   container.CloseSheet();
-  const TXc12CalcPr& calc = model.CalcPr;
-  xlsx::TCT_CalcPr& calcPr = root.CalcPr();
-  calcPr.SetCalcId(static_cast<std::int32_t>(calc.CalcId));
-  calcPr.SetCalcMode(calc.CalcMode);
-  calcPr.SetFullCalcOnLoad(calc.FullCalcOnLoad);
-  calcPr.SetRefMode(calc.RefMode);
-  calcPr.SetIterate(calc.Iterate);
+  FillWorkbookParts(FManager, root);
   ssruntime::TMemoryStream out;
   doc.SaveToStream(out, typeid(xlsx::TCT_Workbook));
+  EndWorkbookParts(root);
   out.SetPosition(0);
   ssruntime::TOPCItem& workbook = *container.Workbook();
   container.WriteItem(workbook, out);

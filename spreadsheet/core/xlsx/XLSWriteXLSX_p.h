@@ -7,6 +7,10 @@
 #include <string_view>
 
 namespace spreadsheetml::xpgParserXLSX {
+class TCT_Border;
+class TCT_CellAlignment;
+class TCT_Fill;
+class TCT_Font;
 class TCT_Cell;
 class TCT_Col;
 class TCT_Color;
@@ -30,6 +34,15 @@ void FillStyleSheet(TXc12DataStyleSheet& styles,
                     spreadsheetml::xpgParserXLSX::TCT_Stylesheet& root);
 void FillColor(const ssruntime::TXc12Color& color,
                spreadsheetml::xpgParserXLSX::TCT_Color& element);
+// The element mappers of the style lists, for the formats kept outside them.
+void FillStylePart(const TXc12Font& font, spreadsheetml::xpgParserXLSX::TCT_Font& element);
+void FillStylePart(const TXc12Fill& fill, spreadsheetml::xpgParserXLSX::TCT_Fill& element);
+void FillStylePart(const TXc12Border& border, spreadsheetml::xpgParserXLSX::TCT_Border& element);
+void FillStylePart(const TXc12CellAlignment& alignment,
+                   spreadsheetml::xpgParserXLSX::TCT_CellAlignment& element);
+// XLSStyleExtras5.cpp: differential formats (borders included), table styles and colours.
+void FillStyleExtras(TXc12DataStyleSheet& styles,
+                     spreadsheetml::xpgParserXLSX::TCT_Stylesheet& root);
 // Runs of a formatted text: a run without font first when the first run starts later.
 void FillRichText(std::string_view text, const TXc12DynFontRunArray& runs,
                   spreadsheetml::xpgParserXLSX::TCT_Rst& item);

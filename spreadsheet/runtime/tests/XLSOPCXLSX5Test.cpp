@@ -79,6 +79,44 @@ TEST(OPC_XLSX, CountersStartAgainInEveryPackage) {
               ThrowsMessage<ESpreadsheet>(StrEq("OPC Workbook is not open.")));
 }
 
+// A pivot table's cache and the workbook's are one part beside the workbook; a chart sheet has
+// the content type of its kind.
+TEST(OPC_XLSX, PivotCacheOfATableAndChartsheetTypes) {
+  TMemoryStream zip;
+  TOPC_XLSX package;
+  package.OpenWrite(zip, false);
+  TMemoryStream data;
+  data.WriteBuffer("<x/>", 4);
+  TOPCItem& workbook = package.CreateWorkbook();
+  package.CreateWorksheet(1);
+  TOPCItem& table = package.CreatePivotTable();
+  TOPCItem& fromTable = package.CreatePivotCacheDefinition(&table, 1);
+  EXPECT_EQ(fromTable.GetTarget(), "../pivotCache/pivotCacheDefinition1.xml");
+  EXPECT_EQ(fromTable.GetFullName(), "xl/pivotCache/pivotCacheDefinition1.xml");
+  package.WriteItem(table, data);
+  package.CloseSheet();
+  package.WriteItem(package.CreateChartsheet(2), data);
+  package.CloseSheet();
+  for (TOPCItem* parent : {static_cast<TOPCItem*>(nullptr), &workbook}) {
+    TOPCItem& fromWorkbook = package.CreatePivotCacheDefinition(parent, 1);
+    EXPECT_EQ(fromWorkbook.GetTarget(), "pivotCache/pivotCacheDefinition1.xml");
+    EXPECT_EQ(fromWorkbook.GetFullName(), "xl/pivotCache/pivotCacheDefinition1.xml");
+  }
+  package.WriteItem(package.CreatePivotCacheDefinition(nullptr, 1), data);
+  package.WriteItem(workbook, data);
+  package.Close();
+  const TParts parts = ReadZip(zip);
+  EXPECT_THAT(parts.at("xl/pivotTables/_rels/pivotTable1.xml.rels"),
+              HasSubstr("Target=\"../pivotCache/pivotCacheDefinition1.xml\""));
+  const std::string& types = parts.at("[Content_Types].xml");
+  EXPECT_THAT(types, HasSubstr("PartName=\"/xl/chartsheets/sheet2.xml\""));
+  EXPECT_THAT(types, HasSubstr("application/vnd.openxmlformats-officedocument.spreadsheetml."
+                               "chartsheet+xml"));
+  EXPECT_EQ(types.find("Chartsheet+xml"), std::string::npos);
+  EXPECT_EQ(types.find("PartName=\"/xl/pivotCache/pivotCacheDefinition1.xml\""),
+            types.rfind("PartName=\"/xl/pivotCache/pivotCacheDefinition1.xml\""));
+}
+
 TEST(OPC_XLSX, OpensAWorkbookAndItsParts) {
   const std::string office = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
   TParts parts = {{"[Content_Types].xml", kMinimalTypes},
