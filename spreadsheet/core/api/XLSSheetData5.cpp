@@ -210,7 +210,7 @@ void TXLSWorkbook::Delete(int index, int count) {
 
 void TXLSWorkbook::Clear() {
   FSheets.clear();
-  while (FManager.GetSheets().Count() > 0) FManager.GetSheets().Delete(0);
+  FManager.GetSheets().Clear();  // the tables go with the sheets: no use is given back
 }
 
 void TXLSWorkbook::AttachModelSheets() {

@@ -122,6 +122,19 @@ void TXLSCellMMU::Clear() {
   SelectRowBlock(0);
 }
 
+void TXLSCellMMU::ReleaseUsesAndClear() {
+  SetIterateRow(-1);
+  while (IterateNextRow()) {
+    CellStoreReleaseXF(FStyles, MMUGetU16(FCurrentRowAttrs + 1));
+    while (IterateNextCol()) {
+      const int index = GetSSTIndex(FCurrentItem);
+      if (index >= 0) CellStoreRelease(FSST, index);
+      CellStoreReleaseXF(FStyles, GetXF(FCurrentItem));
+    }
+  }
+  Clear();
+}
+
 void TXLSCellMMU::RaiseOutsideSheet(int col, int row) {
   throw ESpreadsheetCore("cell at column " + std::to_string(col) + ", row " + std::to_string(row) +
                          " lies outside the sheet (columns 0 to 16383, rows 0 to 1048575)");

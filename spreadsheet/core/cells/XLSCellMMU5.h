@@ -165,6 +165,9 @@ class TXLSCellMMU : public ssruntime::TXLSCellMMU {
   TXLSCellMMU& operator=(const TXLSCellMMU&) = delete;
 
   void Clear();
+  // Every cell gives back its shared string and its XF, every row its XF; then Clear. For a
+  // store that goes while the workbook's tables stay (a deleted sheet).
+  void ReleaseUsesAndClear();
   int SheetIndex() const { return FSheetIndex; }
   TXc12DataSST& SST() const { return FSST; }
 
