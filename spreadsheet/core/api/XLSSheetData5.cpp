@@ -1,8 +1,10 @@
 #include "spreadsheet/core/api/XLSSheetData5.h"
 
 #include "spreadsheet/core/ESpreadsheetCore.h"
+#include "spreadsheet/core/cells/XLSMMU5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
 #include "spreadsheet/runtime/XLSUtils5.h"
 #include "spreadsheet/runtime/xpgPUtils.h"
 
@@ -112,9 +114,32 @@ void TXLSWorksheet::UpdateDimension() {
   if (Cells().Dimension().Row1 < 0) FModel.SetDimension({0, 0, 0, 0});
 }
 
-int TXLSWorksheet::GetDefaultXF(int /*col*/, int /*row*/) {
-  // Column ranges and row formats come with the sheet's column and row wrappers; until then
-  // every new cell takes the default format.
+namespace {
+
+// The range holding the column, by bisection over the ranges (ordered by first column); null
+// when none holds it.
+const TXc12Column* FindColumnRange(const TXc12Columns& columns, int col) {
+  int low = 0, high = columns.Count() - 1;
+  while (low <= high) {
+    const int middle = low + (high - low) / 2;
+    const TXc12Column& range = columns.GetItems(middle);
+    if (col >= range.Col1 && col <= range.Col2) return &range;
+    if (col < range.Col2)
+      high = middle - 1;
+    else
+      low = middle + 1;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int TXLSWorksheet::GetDefaultXF(int col, int row) {
+  const TXc12Column* range = FindColumnRange(FModel.Columns, col);
+  if (range != nullptr && range->XF != nullptr && range->XF->Index() != 0)
+    return range->XF->Index();
+  const std::uint8_t* attrs = Cells().GetRowAttrs(row);
+  if (attrs != nullptr) return MMUGetU16(attrs + 1);  // 0 when the row has no format
   return 0;
 }
 

@@ -54,7 +54,8 @@ class TXLSWorksheet {
   void SetAsString(int col, int row, std::string_view text);
   // Empty for no cell; numbers in the shortest form with the process's decimal separator.
   std::string GetAsString(int col, int row);
-  // The XF a new cell at that place gets.
+  // The XF a new cell at that place gets: its column range's when that is not 0, else its
+  // row's, else 0.
   int GetDefaultXF(int col, int row);
   // True when the first row in the store holds no cell.
   bool IsEmpty();
