@@ -147,6 +147,8 @@ class ExcelSessions(ProgramRunCase):
         book["Data"]["B1"] = "old as well"
         book["Data"]["B2"] = "kept"  # also on sheet A
         book.create_sheet("B")["B5"] = True
+        book["A"]["D5"] = "=IF(B!B5,1,2)"
+        book["A"]["D6"] = "=Data!A1&B!B5"
         book.save(dest)
         made = self.read_bytes(dest)
 
@@ -159,6 +161,9 @@ class ExcelSessions(ProgramRunCase):
             self.assertEqual([str(r) for r in sheet.merged_cells.ranges], ["D1:E2"])
             self.assertAlmostEqual(sheet.column_dimensions["B"].width, 40, delta=1)
             self.assertIs(after["B"]["B5"].value, True)
+            # Formulas follow the sheets: the deleted Data sheet's references become #REF!,
+            # the new one does not take them over.
+            self.assertEqual([sheet["D5"].value, sheet["D6"].value], ["=IF(B!B5,1,2)", "=#REF!&B!B5"])
 
         self.run_excel(dest, ["SheetName=Data", "ReplaceExistFile=0", "SaveType=Replace"])
         rows = workbook_rows(dest)

@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+namespace ssruntime {
+class TXLSFormulaHandler;
+}  // namespace ssruntime
+
 namespace sscore {
 
 class TXc12DataWorksheet;
@@ -59,6 +63,9 @@ class TXLSWorksheet {
   int GetDefaultXF(int col, int row);
   // True when the first row in the store holds no cell.
   bool IsEmpty();
+  // Compiles every formula the sheet keeps as text, against the workbook's sheets and names (and
+  // the sheet's tables); a text that does not compile stays text.
+  void CompileFormulas();
 
   // The paper size of the page setup (never 0 once the sheet exists).
   int GetPaperSize() const;
@@ -94,6 +101,8 @@ class TXLSWorkbook {
   // index >= 0 and count > 0. Raises "List index out of bounds (N)" for index > Count.
   void Insert(int index, int count);
   // The sheets index .. index + count - 1; nothing when index is outside the list or count < 1.
+  // Insert and Delete compile the formulas first (once) and then move their references to the
+  // sheets after index; references to a deleted sheet become #REF!.
   void Delete(int index, int count);
   // Every sheet goes.
   void Clear();
@@ -101,11 +110,22 @@ class TXLSWorkbook {
   void AttachModelSheets();
   void UpdateDimensions();
   void BeforeWrite() { UpdateDimensions(); }
+  // Every sheet's CompileFormulas, with progress; afterwards formulas are compiled until the
+  // next read or Clear.
+  void CompileAllFormulas();
+  bool FormulasCompiled() const { return FFormulasCompiled; }
+  // Sheets were inserted at index (delta > 0) or deleted from it (delta < 0): every compiled
+  // formula's sheet references move. A formula kept as text names its sheets and stays as it is.
+  void AdjustSheetRefs(int index, int delta);
 
   TXc12Manager& GetManager() const { return FManager; }
+  // Compiles formula texts and turns compiled formulas back into text.
+  ssruntime::TXLSFormulaHandler& GetFormulaHandler() const { return *FFormulas; }
 
  private:
   TXc12Manager& FManager;
+  std::unique_ptr<ssruntime::TXLSFormulaHandler> FFormulas;
+  bool FFormulasCompiled = false;
   std::string FBaseName = "Sheet";
   std::vector<std::unique_ptr<TXLSWorksheet>> FSheets;
 };

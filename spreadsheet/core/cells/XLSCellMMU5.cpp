@@ -114,6 +114,7 @@ void TXLSCellMMU::Clear() {
   FBlockManager->SetBlock(nullptr);  // before the blocks go: it reads the block it leaves
   FBlocks.clear();
   FDimension = {};
+  FHasFormulas = false;
   FCurrentCol = -1;
   FCurrentRow = -1;
   FEndRow = -1;
