@@ -6,7 +6,6 @@
 
 #include "database/UConnection.h"
 #include "database/UDBHelper.h"
-#include "database/UParamSql.h"
 
 #include "foundation/ULog.h"
 #include "foundation/UTextUtil.h"
@@ -27,56 +26,19 @@ constexpr int kValuesArrayRows = 500;    // rows per multi-row INSERT
 
 TBatchOperateExecutor::TBatchOperateExecutor() {
   FBatchSize = kBatchOperateRows;
+  FName = "TBatchOperateExecutor";
 }
 
 TBatchOperateExecutor::~TBatchOperateExecutor() = default;
 
 void TBatchOperateExecutor::Start() {
-  platform::TOdbcConnection& odbc = FConnection->Odbc();
   FSql = FSqlCreator->GetInsertParamTemplate();
-  try {
+  PrepareRows([](platform::TOdbcConnection& odbc) {
     if (!odbc.AutoCommit()) odbc.Rollback();
     // Each array is a transaction of its own, so that a failing one can be taken back whole.
     odbc.SetAutoCommit(false);
-    const database::TParamSql statement = database::ToPositionalParams(FSql);
-    FStatement = std::make_unique<platform::TOdbcStatement>(odbc);
-    FStatement->Prepare(statement.Sql);
-    FBinder.Setup(*FSqlCreator, statement.Names, FRows);
-  } catch (const std::exception& error) {
-    throw EConversion(StatementFailure(FSql, error.what()));
-  }
-  FRowOpen = false;
+  });
   FArrays = true;
-}
-
-void TBatchOperateExecutor::EnsureRow() {
-  if (FRowOpen) return;
-  const std::size_t slot = FRows.AddRow();
-  for (std::string& text : KeptRow(slot)) text.clear();
-  // The dates of one row only: a batch run must not gather the texts of all its rows.
-  FBinder.DataLog().clear();
-  FRowOpen = true;
-}
-
-void TBatchOperateExecutor::SetValue(std::int64_t, int columnIndex, const std::string& text) {
-  EnsureRow();
-  const std::size_t slot = FRows.RowCount() - 1;
-  KeepText(slot, columnIndex, text);
-  try {
-    CheckValue(columnIndex, text);
-    FBinder.SetValue(slot, columnIndex, text);
-  } catch (const std::exception& error) {
-    throw EConversion(std::string(FName) + ".SetValue " +
-                      FFieldNames.at(static_cast<std::size_t>(columnIndex)) + "\r\n" +
-                      error.what());
-  }
-}
-
-void TBatchOperateExecutor::SetNull(std::int64_t, int columnIndex) {
-  EnsureRow();
-  const std::size_t slot = FRows.RowCount() - 1;
-  KeepText(slot, columnIndex, "");
-  FBinder.SetNull(slot, columnIndex);
 }
 
 void TBatchOperateExecutor::WriteRow(std::int64_t rowIndex) {

@@ -271,29 +271,16 @@ std::string TDBWriteExecutor::StatementFailure(const std::string& sql, const std
   return sql + "\r\n" + message;
 }
 
-// --- one by one -------------------------------------------------------------------------------
+// --- prepared rows ----------------------------------------------------------------------------
 
-TOneByOneExecutor::TOneByOneExecutor() = default;
-TOneByOneExecutor::~TOneByOneExecutor() = default;
+TPreparedRowsExecutor::TPreparedRowsExecutor() = default;
+TPreparedRowsExecutor::~TPreparedRowsExecutor() = default;
 
-void TOneByOneExecutor::SetQuery(database::TConnection& connection) {
-  TDBWriteExecutor::SetQuery(connection);
-  FDBHelper = database::TDBObjectFactory::CreateDBHelper(connection.ProviderName());
-}
-
-void TOneByOneExecutor::Start() {
+void TPreparedRowsExecutor::PrepareRows(
+    const std::function<void(platform::TOdbcConnection&)>& settings) {
   platform::TOdbcConnection& odbc = FConnection->Odbc();
-  FBatchSize = FDBHelper->GetCommitInterval();
-  FUseTransaction = FDBHelper->UseTransaction();
-  FSql = FSqlCreator->GetStatementTemplate();
   try {
-    // A transaction left open on the connection is not this run's to commit.
-    if (FUseTransaction) {
-      if (!odbc.AutoCommit()) odbc.Rollback();
-      odbc.SetAutoCommit(false);
-    } else {
-      odbc.SetAutoCommit(true);
-    }
+    settings(odbc);
     const database::TParamSql statement = database::ToPositionalParams(FSql);
     FStatement = std::make_unique<platform::TOdbcStatement>(odbc);
     FStatement->Prepare(statement.Sql);
@@ -304,32 +291,62 @@ void TOneByOneExecutor::Start() {
   FRowOpen = false;
 }
 
-void TOneByOneExecutor::EnsureRow() {
+void TPreparedRowsExecutor::EnsureRow() {
   if (FRowOpen) return;
   const std::size_t slot = FRows.AddRow();
   for (std::string& text : KeptRow(slot)) text.clear();
+  // The dates of one row only: a batch run must not gather the texts of all its rows.
   FBinder.DataLog().clear();
   FRowOpen = true;
 }
 
-void TOneByOneExecutor::SetValue(std::int64_t, int columnIndex, const std::string& text) {
+void TPreparedRowsExecutor::SetValue(std::int64_t, int columnIndex, const std::string& text) {
   EnsureRow();
   const std::size_t slot = FRows.RowCount() - 1;
   KeepText(slot, columnIndex, text);
   try {
+    CheckValue(columnIndex, text);
     FBinder.SetValue(slot, columnIndex, text);
   } catch (const std::exception& error) {
-    throw EConversion("TOneByOneExecutor.SetValue " +
+    throw EConversion(std::string(FName) + ".SetValue " +
                       FFieldNames.at(static_cast<std::size_t>(columnIndex)) + "\r\n" +
                       error.what());
   }
 }
 
-void TOneByOneExecutor::SetNull(std::int64_t, int columnIndex) {
+void TPreparedRowsExecutor::SetNull(std::int64_t, int columnIndex) {
   EnsureRow();
   const std::size_t slot = FRows.RowCount() - 1;
   KeepText(slot, columnIndex, "");
   FBinder.SetNull(slot, columnIndex);
+}
+
+// --- one by one -------------------------------------------------------------------------------
+
+TOneByOneExecutor::TOneByOneExecutor() {
+  FName = "TOneByOneExecutor";
+}
+
+TOneByOneExecutor::~TOneByOneExecutor() = default;
+
+void TOneByOneExecutor::SetQuery(database::TConnection& connection) {
+  TDBWriteExecutor::SetQuery(connection);
+  FDBHelper = database::TDBObjectFactory::CreateDBHelper(connection.ProviderName());
+}
+
+void TOneByOneExecutor::Start() {
+  FBatchSize = FDBHelper->GetCommitInterval();
+  FUseTransaction = FDBHelper->UseTransaction();
+  FSql = FSqlCreator->GetStatementTemplate();
+  PrepareRows([&](platform::TOdbcConnection& odbc) {
+    // A transaction left open on the connection is not this run's to commit.
+    if (FUseTransaction) {
+      if (!odbc.AutoCommit()) odbc.Rollback();
+      odbc.SetAutoCommit(false);
+    } else {
+      odbc.SetAutoCommit(true);
+    }
+  });
 }
 
 void TOneByOneExecutor::WriteRow(std::int64_t rowIndex) {

@@ -104,10 +104,37 @@ class TDBWriteExecutor {
   std::vector<std::vector<std::string>> FKept;  // by slot, the row's texts
 };
 
+// The strategies that bind each row's values as parameters of one prepared statement: the
+// statement, the rows of parameters and the row being filled.
+class TPreparedRowsExecutor : public TDBWriteExecutor {
+ public:
+  TPreparedRowsExecutor();
+  ~TPreparedRowsExecutor() override;
+  void SetValue(std::int64_t rowIndex, int columnIndex, const std::string& text) override;
+  void SetNull(std::int64_t rowIndex, int columnIndex) override;
+
+ protected:
+  // settings (the connection's transaction mode) run first; then FSql is prepared with its
+  // ":name" parameters as markers and the rows are bound to it. A failure of either is raised
+  // as a failure of the statement.
+  void PrepareRows(const std::function<void(platform::TOdbcConnection&)>& settings);
+  // Opens the row the next values go to, unless one is open.
+  void EnsureRow();
+  // Checks a value before it is bound (the loader's value rules); nothing here.
+  virtual void CheckValue(int /*columnIndex*/, const std::string& /*text*/) {}
+
+  const char* FName = "TPreparedRowsExecutor";  // names the strategy in value errors
+  std::unique_ptr<platform::TOdbcStatement> FStatement;
+  platform::TOdbcParamRows FRows;
+  TParamBinder FBinder;
+  std::string FSql;
+  bool FRowOpen = false;
+};
+
 // One prepared statement per row; with the dialect's transactions a commit every commit
 // interval. A failing row is rolled back alone: the rows since the last commit are written
 // again (some engines abort the whole transaction at a failed statement).
-class TOneByOneExecutor : public TDBWriteExecutor {
+class TOneByOneExecutor : public TPreparedRowsExecutor {
  public:
   TOneByOneExecutor();
   ~TOneByOneExecutor() override;
@@ -115,55 +142,37 @@ class TOneByOneExecutor : public TDBWriteExecutor {
   void Start() override;
   void Finish() override;
   void WriteRow(std::int64_t rowIndex) override;
-  void SetValue(std::int64_t rowIndex, int columnIndex, const std::string& text) override;
-  void SetNull(std::int64_t rowIndex, int columnIndex) override;
   void Abort() noexcept override;
 
  private:
-  void EnsureRow();
   // Rolls back and writes the kept rows again; rows that fail now are handed back.
   void Replay();
   void Commit();
 
   std::unique_ptr<database::TDBHelper> FDBHelper;
-  std::unique_ptr<platform::TOdbcStatement> FStatement;
-  platform::TOdbcParamRows FRows;  // the rows since the last commit, and the current one
-  TParamBinder FBinder;
-  std::string FSql;
+  // FRows: the rows since the last commit, and the current one.
   bool FUseTransaction = false;
-  bool FRowOpen = false;
 };
 
 // Rows gathered into arrays of BatchSize and executed at once in a transaction of their own. A
 // failing array is rolled back and its rows are written one at a time; a driver that takes no
 // arrays gets every row alone.
-class TBatchOperateExecutor : public TDBWriteExecutor {
+class TBatchOperateExecutor : public TPreparedRowsExecutor {
  public:
   TBatchOperateExecutor();
   ~TBatchOperateExecutor() override;
   void Start() override;
   void Finish() override;
   void WriteRow(std::int64_t rowIndex) override;
-  void SetValue(std::int64_t rowIndex, int columnIndex, const std::string& text) override;
-  void SetNull(std::int64_t rowIndex, int columnIndex) override;
   void Abort() noexcept override;
 
  protected:
-  // Checks a value before it is bound (the loader's value rules); nothing here.
-  virtual void CheckValue(int /*columnIndex*/, const std::string& /*text*/) {}
   void SetBatchSize(int size) { FBatchSize = size; }
-  const char* FName = "TBatchOperateExecutor";
 
  private:
-  void EnsureRow();
   void Flush();
   void WriteRowsAlone();
 
-  std::unique_ptr<platform::TOdbcStatement> FStatement;
-  platform::TOdbcParamRows FRows;
-  TParamBinder FBinder;
-  std::string FSql;
-  bool FRowOpen = false;
   bool FArrays = true;  // the driver took the last array
 };
 

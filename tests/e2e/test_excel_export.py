@@ -7,6 +7,7 @@ CI=true."""
 import os
 import subprocess
 import unittest
+import xml.etree.ElementTree as ET
 import zipfile
 
 import openpyxl
@@ -45,6 +46,17 @@ def workbook_rows(path):
     book = openpyxl.load_workbook(path)
     return {sheet.title: [list(row) for row in sheet.iter_rows(values_only=True)]
             for sheet in book}
+
+
+def unused_strings(path):
+    """Texts of the shared-string table that no cell of the workbook shows."""
+    main = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+    with zipfile.ZipFile(path) as package:
+        root = ET.fromstring(package.read("xl/sharedStrings.xml"))
+    table = {"".join(t.text or "" for t in si.iter(main + "t")) for si in root}
+    shown = {value for rows in workbook_rows(path).values() for row in rows for value in row
+             if isinstance(value, str)}
+    return table - shown - {""}  # a freed slot stays as an empty entry: indexes do not move
 
 
 class ExcelSessions(ProgramRunCase):
@@ -133,7 +145,11 @@ class ExcelSessions(ProgramRunCase):
         book["A"].merge_cells("D1:E2")
         book["A"].column_dimensions["B"].width = 40
         book.create_sheet("Data")["A1"] = "old"
+        book["Data"]["B1"] = "old as well"
+        book["Data"]["B2"] = "kept"  # also on sheet A
         book.create_sheet("B")["B5"] = True
+        book["A"]["D5"] = "=IF(B!B5,1,2)"
+        book["A"]["D6"] = "=Data!A1&B!B5"
         book.save(dest)
         made = self.read_bytes(dest)
 
@@ -146,6 +162,9 @@ class ExcelSessions(ProgramRunCase):
             self.assertEqual([str(r) for r in sheet.merged_cells.ranges], ["D1:E2"])
             self.assertAlmostEqual(sheet.column_dimensions["B"].width, 40, delta=1)
             self.assertIs(after["B"]["B5"].value, True)
+            # Formulas follow the sheets: the deleted Data sheet's references become #REF!,
+            # the new one does not take them over.
+            self.assertEqual([sheet["D5"].value, sheet["D6"].value], ["=IF(B!B5,1,2)", "=#REF!&B!B5"])
 
         self.run_excel(dest, ["SheetName=Data", "ReplaceExistFile=0", "SaveType=Replace"])
         rows = workbook_rows(dest)
@@ -154,6 +173,8 @@ class ExcelSessions(ProgramRunCase):
         self.assertEqual([r[0] for r in rows["Data"][1:]], [1, 2, 3, 4, 5])
         untouched(dest)
         self.assertEqual(self.read_bytes(dest + ".bak"), made)
+        # The replaced sheet's texts went with it; the one sheet A shows stays.
+        self.assertEqual(unused_strings(dest), set())
 
         # Append: no header, the rows after the last used one.
         self.run_excel(dest, ["SheetName=Data", "ReplaceExistFile=0", "SaveType=Append"])

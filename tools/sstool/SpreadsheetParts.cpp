@@ -84,10 +84,7 @@ void RewriteWorkbook(TStream& in, TStream& out, const TXpgPErrors::TErrorEvent& 
   doc.SaveToStream(out, typeid(xlsx::TCT_Workbook));
 }
 
-// Not in packages until the workbook's classes hold its function groups, pivot caches and the
-// other children still to come (they would be dropped).
-const bool registeredWorkbook =
-    sstool::RegisterPartKind("workbook", RewriteWorkbook, /*inPackages=*/false);
+const bool registeredWorkbook = sstool::RegisterPartKind("workbook", RewriteWorkbook);
 const bool registeredStyles = sstool::RegisterPartKind("styles", RewriteStyles);
 const bool registeredSst = sstool::RegisterPartKind("sst", RewriteSharedStrings);
 

@@ -231,8 +231,6 @@ void RewriteWorksheet(TStream& in, TStream& out, const TXpgPErrors::TErrorEvent&
   doc.SaveToStream(out, typeid(xlsx::TCT_Worksheet));
 }
 
-// Not in packages until the worksheet's classes hold its views and sheet properties.
-const bool registeredWorksheet =
-    sstool::RegisterPartKind("worksheet", RewriteWorksheet, /*inPackages=*/false);
+const bool registeredWorksheet = sstool::RegisterPartKind("worksheet", RewriteWorksheet);
 
 }  // namespace

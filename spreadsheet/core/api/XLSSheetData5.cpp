@@ -3,12 +3,15 @@
 #include "spreadsheet/core/ESpreadsheetCore.h"
 #include "spreadsheet/core/api/XLSComment5.h"
 #include "spreadsheet/core/api/XLSMask5.h"
+#include "spreadsheet/core/cells/XLSMMU5.h"
 #include "spreadsheet/core/model/Xc12DataWorkbook5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/model/Xc12DataXLinks5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
+#include "spreadsheet/runtime/ESpreadsheet.h"
 #include "spreadsheet/runtime/XLSFormula5.h"
+#include "spreadsheet/runtime/XLSTokenCode5.h"
 #include "spreadsheet/runtime/XLSUtils5.h"
 #include "spreadsheet/runtime/xpgPUtils.h"
 
@@ -16,9 +19,11 @@
 #include "platform/TextCase.h"
 #include "platform/Utf16.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <span>
+#include <vector>
 
 namespace sscore {
 
@@ -129,9 +134,52 @@ void TXLSWorksheet::UpdateDimension() {
   if (Cells().Dimension().Row1 < 0) FModel.SetDimension({0, 0, 0, 0});
 }
 
-int TXLSWorksheet::GetDefaultXF(int /*col*/, int /*row*/) {
-  // Column ranges and row formats come with the sheet's column and row wrappers; until then
-  // every new cell takes the default format.
+namespace {
+
+std::size_t CountOf(std::string_view text, std::string_view what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string_view::npos;
+       at = text.find(what, at + what.size()))
+    ++count;
+  return count;
+}
+
+// False when the compiled form shows an error where the text had a name or reference the
+// formulas do not know (a name not defined in the workbook, an R1C1 reference): such a formula
+// stays text, so that nothing of it is lost.
+bool KeepsItsReferences(std::string_view text, std::string_view compiled) {
+  std::string upper(text);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (const std::string_view error : {"#NAME?", "#REF!"})
+    if (CountOf(compiled, error) > CountOf(upper, error)) return false;
+  return true;
+}
+
+// The range holding the column, by bisection over the ranges (ordered by first column); null
+// when none holds it.
+const TXc12Column* FindColumnRange(const TXc12Columns& columns, int col) {
+  int low = 0, high = columns.Count() - 1;
+  while (low <= high) {
+    const int middle = low + (high - low) / 2;
+    const TXc12Column& range = columns.GetItems(middle);
+    if (col >= range.Col1 && col <= range.Col2) return &range;
+    if (col < range.Col2)
+      high = middle - 1;
+    else
+      low = middle + 1;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int TXLSWorksheet::GetDefaultXF(int col, int row) {
+  const TXc12Column* range = FindColumnRange(FModel.Columns, col);
+  if (range != nullptr && range->XF != nullptr && range->XF->Index() != 0)
+    return range->XF->Index();
+  const std::uint8_t* attrs = Cells().GetRowAttrs(row);
+  if (attrs != nullptr) return MMUGetU16(attrs + 1);  // 0 when the row has no format
   return 0;
 }
 
@@ -286,7 +334,42 @@ bool TXLSWorksheet::IsEmpty() {
   return !Cells().IterateNextCol();
 }
 
-TXLSWorkbook::TXLSWorkbook(TXc12Manager& manager) : FManager(manager) {}
+void TXLSWorksheet::CompileFormulas() {
+  TXLSCellMMU& cells = Cells();
+  if (!cells.HasFormulas()) return;
+  ssruntime::TXLSFormulaHandler& handler = FWorkbook.GetFormulaHandler();
+  const bool tables = FModel.Tables.Count() > 0;
+  handler.SetTables(tables ? FManager.SheetTables(Index()) : nullptr);
+  std::vector<std::uint8_t> code;
+  cells.SetIterateRow(-1);
+  while (cells.IterateNextRow()) {
+    while (cells.IterateNextCol()) {
+      TXLSCellItem item = cells.CurrentItem();
+      if ((item.Type & kMMUVarEntryFlag) == 0 || TXLSCellMMU::IsFormulaCompiled(item)) continue;
+      cells.LoadFormula(item);
+      const TXLSFormulaHelper& formula = cells.FormulaHelper();
+      if (formula.FormulaType != xcftNormal && formula.FormulaType != xcftArray) continue;
+      const std::string text = formula.Formula;
+      int length = 0;
+      try {
+        length = tables ? handler.EncodeCellFormula(text, code, Index(), cells.CurrentCol(),
+                                                    cells.CurrentRow(), true)
+                        : handler.EncodeFormula(text, code, Index());
+      } catch (const ssruntime::ESpreadsheet&) {
+        length = 0;  // a text the formulas cannot read stays text
+      }
+      if (length <= 0) continue;
+      const std::string compiled = handler.DecodeFormula(
+          &cells, Index(), std::span(code.data(), static_cast<std::size_t>(length)), false);
+      if (KeepsItsReferences(text, compiled))
+        cells.ReplaceFormulaPtgs(cells.CurrentCol(), cells.CurrentRow(), length, code.data(), item);
+    }
+  }
+  handler.SetTables(nullptr);
+}
+
+TXLSWorkbook::TXLSWorkbook(TXc12Manager& manager)
+    : FManager(manager), FFormulas(std::make_unique<ssruntime::TXLSFormulaHandler>(manager)) {}
 
 TXLSWorkbook::~TXLSWorkbook() = default;
 
@@ -317,6 +400,8 @@ TXLSWorksheet& TXLSWorkbook::Add() {
 void TXLSWorkbook::Insert(int index, int count) {
   if (index < 0 || count <= 0) return;
   if (index > Count()) RaiseIndex(index);
+  if (!FFormulasCompiled) CompileAllFormulas();
+  AdjustSheetRefs(index, count);
   FManager.GetWorkbook().SheetsInserted(index, count, Count());
   for (int i = 0; i < count; ++i) {
     TXc12DataWorksheet& model = FManager.GetSheets().Insert(index + i);
@@ -330,18 +415,22 @@ void TXLSWorkbook::Insert(int index, int count) {
 
 void TXLSWorkbook::Delete(int index, int count) {
   if (index < 0 || index >= Count() || count < 1) return;
+  if (!FFormulasCompiled) CompileAllFormulas();
   const int last = std::min(Count(), index + count);
   FSheets.erase(FSheets.begin() + index, FSheets.begin() + last);
   for (int i = index; i < last; ++i) FManager.GetSheets().Delete(index);
   FManager.GetWorkbook().SheetsDeleted(index, last - index, Count());
+  AdjustSheetRefs(index, index - last);
 }
 
 void TXLSWorkbook::Clear() {
+  FFormulasCompiled = false;
   FSheets.clear();
-  while (FManager.GetSheets().Count() > 0) FManager.GetSheets().Delete(0);
+  FManager.GetSheets().Clear();  // the tables go with the sheets: no use is given back
 }
 
 void TXLSWorkbook::AttachModelSheets() {
+  FFormulasCompiled = false;
   FSheets.clear();
   for (int index = 0; index < FManager.GetSheets().Count(); ++index)
     FSheets.push_back(
@@ -350,6 +439,44 @@ void TXLSWorkbook::AttachModelSheets() {
 
 void TXLSWorkbook::UpdateDimensions() {
   for (auto& sheet : FSheets) sheet->UpdateDimension();
+}
+
+void TXLSWorkbook::CompileAllFormulas() {
+  FManager.BeginProgress(xptCompileFormulas, Count());
+  UpdateDimensions();
+  for (int index = 0; index < Count(); ++index) {
+    FManager.Progress(index);
+    GetItems(index).CompileFormulas();
+  }
+  FManager.EndProgress();
+  FFormulasCompiled = true;
+}
+
+void TXLSWorkbook::AdjustSheetRefs(int index, int delta) {
+  std::vector<std::uint8_t> code;
+  for (int sheet = 0; sheet < FManager.GetSheets().Count(); ++sheet) {
+    TXLSCellMMU& cells = FManager.GetSheets().GetItems(sheet).Cells();
+    if (!cells.HasFormulas()) continue;
+    cells.SetIterateRow(-1);
+    while (cells.IterateNextRow()) {
+      while (cells.IterateNextCol()) {
+        TXLSCellItem item = cells.CurrentItem();
+        if ((item.Type & kMMUVarEntryFlag) == 0) continue;
+        cells.LoadFormula(item);
+        const TXLSFormulaHelper& formula = cells.FormulaHelper();
+        // The workbook's own token code only: a reference to another cell's formula and the
+        // tokens an xls file brought have no sheet numbers of this list.
+        if (!formula.HasPtgs() || formula.Ptgs()[0] == ssruntime::ptg::kStoredShared ||
+            formula.Ptgs()[0] >= ssruntime::ptg::kStoredBiffExtra)
+          continue;
+        code.assign(formula.Ptgs(), formula.Ptgs() + formula.PtgsSize());
+        ssruntime::AdjustSheetRefs(code, {.SheetIndex = index, .Delta = delta});
+        if (std::equal(code.begin(), code.end(), formula.Ptgs())) continue;
+        cells.ReplaceFormulaPtgs(cells.CurrentCol(), cells.CurrentRow(),
+                                 static_cast<int>(code.size()), code.data(), item);
+      }
+    }
+  }
 }
 
 }  // namespace sscore

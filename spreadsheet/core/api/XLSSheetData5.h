@@ -12,6 +12,10 @@
 #include <variant>
 #include <vector>
 
+namespace ssruntime {
+class TXLSFormulaHandler;
+}  // namespace ssruntime
+
 namespace sscore {
 
 class TXc12DataWorksheet;
@@ -75,10 +79,14 @@ class TXLSWorksheet {
   std::string GetAsFormula(int col, int row);
   // As GetAsFmtString for a cell already found (a walk's current item).
   std::string GetFmtString(const TXLSCellItem& item, std::uint32_t* color = nullptr);
-  // The XF a new cell at that place gets.
+  // The XF a new cell at that place gets: its column range's when that is not 0, else its
+  // row's, else 0.
   int GetDefaultXF(int col, int row);
   // True when the first row in the store holds no cell.
   bool IsEmpty();
+  // Compiles every formula the sheet keeps as text, against the workbook's sheets and names (and
+  // the sheet's tables); a text that does not compile stays text.
+  void CompileFormulas();
 
   // The paper size of the page setup (never 0 once the sheet exists).
   int GetPaperSize() const;
@@ -123,6 +131,8 @@ class TXLSWorkbook {
   // index >= 0 and count > 0. Raises "List index out of bounds (N)" for index > Count.
   void Insert(int index, int count);
   // The sheets index .. index + count - 1; nothing when index is outside the list or count < 1.
+  // Insert and Delete compile the formulas first (once) and then move their references to the
+  // sheets after index; references to a deleted sheet become #REF!.
   void Delete(int index, int count);
   // Every sheet goes.
   void Clear();
@@ -130,11 +140,22 @@ class TXLSWorkbook {
   void AttachModelSheets();
   void UpdateDimensions();
   void BeforeWrite() { UpdateDimensions(); }
+  // Every sheet's CompileFormulas, with progress; afterwards formulas are compiled until the
+  // next read or Clear.
+  void CompileAllFormulas();
+  bool FormulasCompiled() const { return FFormulasCompiled; }
+  // Sheets were inserted at index (delta > 0) or deleted from it (delta < 0): every compiled
+  // formula's sheet references move. A formula kept as text names its sheets and stays as it is.
+  void AdjustSheetRefs(int index, int delta);
 
   TXc12Manager& GetManager() const { return FManager; }
+  // Compiles formula texts and turns compiled formulas back into text.
+  ssruntime::TXLSFormulaHandler& GetFormulaHandler() const { return *FFormulas; }
 
  private:
   TXc12Manager& FManager;
+  std::unique_ptr<ssruntime::TXLSFormulaHandler> FFormulas;
+  bool FFormulasCompiled = false;
   std::string FBaseName = "Sheet";
   std::vector<std::unique_ptr<TXLSWorksheet>> FSheets;
 };

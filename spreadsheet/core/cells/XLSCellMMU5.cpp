@@ -114,12 +114,26 @@ void TXLSCellMMU::Clear() {
   FBlockManager->SetBlock(nullptr);  // before the blocks go: it reads the block it leaves
   FBlocks.clear();
   FDimension = {};
+  FHasFormulas = false;
   FCurrentCol = -1;
   FCurrentRow = -1;
   FEndRow = -1;
   FCurrentRowAttrs = nullptr;
   FCurrentItem = {};
   SelectRowBlock(0);
+}
+
+void TXLSCellMMU::ReleaseUsesAndClear() {
+  SetIterateRow(-1);
+  while (IterateNextRow()) {
+    CellStoreReleaseXF(FStyles, MMUGetU16(FCurrentRowAttrs + 1));
+    while (IterateNextCol()) {
+      const int index = GetSSTIndex(FCurrentItem);
+      if (index >= 0) CellStoreRelease(FSST, index);
+      CellStoreReleaseXF(FStyles, GetXF(FCurrentItem));
+    }
+  }
+  Clear();
 }
 
 void TXLSCellMMU::RaiseOutsideSheet(int col, int row) {

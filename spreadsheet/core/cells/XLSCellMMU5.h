@@ -165,6 +165,9 @@ class TXLSCellMMU : public ssruntime::TXLSCellMMU {
   TXLSCellMMU& operator=(const TXLSCellMMU&) = delete;
 
   void Clear();
+  // Every cell gives back its shared string and its XF, every row its XF; then Clear. For a
+  // store that goes while the workbook's tables stay (a deleted sheet).
+  void ReleaseUsesAndClear();
   int SheetIndex() const { return FSheetIndex; }
   TXc12DataSST& SST() const { return FSST; }
 
@@ -223,6 +226,9 @@ class TXLSCellMMU : public ssruntime::TXLSCellMMU {
   static void GetFormulaSource(const TXLSCellItem& item, std::string& text);
   void LoadFormula(const TXLSCellItem& item);
   TXLSFormulaHelper& FormulaHelper() { return *FFormula; }
+  // False when no formula was stored since the store was made or cleared: walks for formulas
+  // pass such a store by.
+  bool HasFormulas() const { return FHasFormulas; }
 
   // The formula of a cell, for the formula units.
   std::optional<ssruntime::TXLSCellFormula> FindFormula(int col, int row) const override;
@@ -283,6 +289,7 @@ class TXLSCellMMU : public ssruntime::TXLSCellMMU {
   std::unique_ptr<TXLSMMUBlockManager> FBlockManager;
   std::unique_ptr<TXLSFormulaHelper> FFormula;
   ssruntime::TXLSCellArea FDimension;
+  bool FHasFormulas = false;
 
   int FCurrentCol = -1;
   int FCurrentRow = -1;

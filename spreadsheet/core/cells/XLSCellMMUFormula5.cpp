@@ -321,6 +321,7 @@ void TXLSCellMMU::StoreFormula() {
   TXLSFormulaHelper& helper = *FFormula;
   const std::uint8_t code = KindCode(helper.FResultKind);
   CheckPosition(helper.Col, helper.Row);
+  FHasFormulas = true;
   std::u16string result;
   if (helper.FResultKind == xctStringFormula) result = platform::Utf8ToUtf16(helper.FStrResult);
   int length = helper.CalcEntrySize();

@@ -103,7 +103,9 @@ TXc12DataWorksheet& TXc12DataWorksheets::Insert(int position) {
 }
 
 void TXc12DataWorksheets::Delete(int index) {
-  (void)GetItems(index);  // raises outside the list
+  // Raises outside the list. The cells give back their strings and formats, so the tables the
+  // workbook keeps hold nothing for a sheet that is gone.
+  GetItems(index).Cells().ReleaseUsesAndClear();
   FItems.erase(FItems.begin() + index);
   ReIndex();
 }

@@ -104,7 +104,7 @@ class TXc12DocProps {
   bool FUpdateOnWrite = true;
 };
 
-enum TXLSProgressType { xptRead, xptWrite };
+enum TXLSProgressType { xptRead, xptWrite, xptCompileFormulas };
 enum TXLSProgressState { xpsBegin, xpsWork, xpsEnd };
 using TXLSProgressEvent =
     std::function<void(TXLSProgressType kind, TXLSProgressState state, double fraction)>;

@@ -121,6 +121,60 @@ TEST(Xc12DataWorksheetTest, ClearFreesSheetsAndTheirStrings) {
   EXPECT_EQ(manager.GetSheets().Add(-1).SheetId, 1);
 }
 
+// The uses of every cell format and number format, and the live strings of the table.
+struct TUses {
+  std::vector<int> XFs, NumFmts;
+  std::vector<std::string> Strings;
+  bool operator==(const TUses&) const = default;
+};
+
+TUses UsesOf(TXc12Manager& manager) {
+  TUses uses;
+  TXc12DataStyleSheet& styles = manager.GetStyleSheet();
+  for (std::size_t i = 0; i < styles.XFs().Count(); ++i)
+    uses.XFs.push_back(styles.XFs()[i].RefCount());
+  for (std::size_t i = 0; i < styles.NumFmts().Count(); ++i)
+    uses.NumFmts.push_back(styles.NumFmts()[i].RefCount());
+  for (int i = 0; i < manager.GetSST().Count(); ++i)
+    if (manager.GetSST().GetItems(i) != nullptr)
+      uses.Strings.emplace_back(manager.GetSST().GetItemText(i));
+  return uses;
+}
+
+TEST(Xc12DataWorksheetTest, ADeletedSheetGivesBackItsStringsAndFormats) {
+  TXc12Manager manager(nullptr);
+  TXc12DataStyleSheet& styles = manager.GetStyleSheet();
+  TXc12XF& dated = styles.XFs().Add();
+  dated.SetNumFmt(&styles.NumFmts()[14]);
+  TXc12DataWorksheets& sheets = manager.GetSheets();
+  TXLSCellMMU& kept = sheets.Add(-1).Cells();
+  kept.SetString(0, 0, 0, "shared");
+  kept.SetFloat(1, 0, 1, 44000);
+  const TUses before = UsesOf(manager);
+
+  TXLSCellMMU& gone = sheets.Add(-1).Cells();
+  gone.SetString(0, 0, 0, "shared");
+  gone.SetString(1, 0, 1, "only here");
+  gone.SetFloat(0, 300, 1, 44001);  // a second block
+  gone.SetBlankCell(2, 1, 1);
+  gone.InitRowAttrs(5, 1);  // a row holding only its format
+  TXLSFormulaHelper& formula = gone.FormulaHelper();
+  formula.Clear();
+  formula.Col = 3;
+  formula.Row = 0;
+  formula.XF = 1;
+  formula.SetNumResult(1);
+  formula.Formula = "A1";
+  gone.StoreFormula();
+  ASSERT_NE(UsesOf(manager), before);
+
+  sheets.Delete(1);
+  EXPECT_EQ(UsesOf(manager), before);
+  EXPECT_THAT(before.Strings, ::testing::ElementsAre("shared"));
+  // The freed slot takes the next new text.
+  EXPECT_EQ(manager.GetSST().AddString("new"), 1);
+}
+
 std::unique_ptr<ssruntime::TStream> StreamOf(const std::string& bytes) {
   auto stream = std::make_unique<ssruntime::TMemoryStream>();
   stream->WriteBuffer(bytes.data(), bytes.size());

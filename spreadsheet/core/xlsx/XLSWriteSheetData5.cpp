@@ -6,6 +6,7 @@
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/xlsx/XLSWriteXLSX5.h"
 #include "spreadsheet/core/xlsx/XLSWriteXLSX_p.h"
+#include "spreadsheet/runtime/XLSFormula5.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
 #include "spreadsheet/spreadsheetml/xpgParserXLSX.h"
 
@@ -26,7 +27,8 @@ std::string DecimalText(int value) {
   return std::string(text, end);
 }
 
-void FillFormula(TXLSCellMMU& cells, xlsx::TCT_Cell& cell) {
+void FillFormula(TXLSCellMMU& cells, xlsx::TCT_Cell& cell, ssruntime::TXLSFormulaHandler& formulas,
+                 int sheetIndex) {
   cells.IterateLoadFormula();
   const TXLSFormulaHelper& formula = cells.FormulaHelper();
   if (formula.FormulaType == xcftArrayChild || formula.FormulaType == xcftDataTableChild) return;
@@ -43,9 +45,13 @@ void FillFormula(TXLSCellMMU& cells, xlsx::TCT_Cell& cell) {
     f.FDtr = (formula.DataTableOptions & 8) != 0;
     return;
   }
-  // Compiled formulas are turned back into text by the formula handler, which joins the writer
-  // with the workbook's formulas; a formula kept as text is written as it is.
-  if (!formula.HasPtgs()) f.FText = formula.Formula;
+  // A compiled formula is turned back into text; one kept as text is written as it is.
+  if (!formula.HasPtgs())
+    f.FText = formula.Formula;
+  else
+    f.FText = formulas.DecodeFormula(
+        &cells, sheetIndex, std::span(formula.Ptgs(), static_cast<std::size_t>(formula.PtgsSize())),
+        false);
 }
 
 }  // namespace
@@ -82,7 +88,8 @@ void FillColumn(const TXc12Column& column, xlsx::TCT_Col& col) {
   col.FCollapsed = (column.Options & 16) != 0;
 }
 
-void FillCell(TXLSCellMMU& cells, xlsx::TCT_Cell& cell) {
+void FillCell(TXLSCellMMU& cells, xlsx::TCT_Cell& cell, ssruntime::TXLSFormulaHandler& formulas,
+              int sheetIndex) {
   const TXLSCellItem& item = cells.CurrentItem();
   cell.FR = ssruntime::ColRowToRefStr(cells.CurrentCol(), cells.CurrentRow());
   cell.FS = TXLSCellMMU::GetXF(item);
@@ -110,22 +117,22 @@ void FillCell(TXLSCellMMU& cells, xlsx::TCT_Cell& cell) {
       break;
     case xctFloatFormula:
       cell.FV = XLSXNumberText(TXLSCellMMU::GetFormulaNumResult(item));
-      FillFormula(cells, cell);
+      FillFormula(cells, cell, formulas, sheetIndex);
       break;
     case xctStringFormula:
       cell.FT = xlsx::kST_CellType_str;
       cell.FV = TXLSCellMMU::GetFormulaStrResult(item);
-      FillFormula(cells, cell);
+      FillFormula(cells, cell, formulas, sheetIndex);
       break;
     case xctBooleanFormula:
       cell.FT = xlsx::kST_CellType_b;
       cell.FV = TXLSCellMMU::GetFormulaBoolResult(item) ? "1" : "0";
-      FillFormula(cells, cell);
+      FillFormula(cells, cell, formulas, sheetIndex);
       break;
     case xctErrorFormula:
       cell.FT = xlsx::kST_CellType_e;
       cell.FV = ssruntime::CellErrorToText(TXLSCellMMU::GetFormulaErrorResult(item));
-      FillFormula(cells, cell);
+      FillFormula(cells, cell, formulas, sheetIndex);
       break;
     default:
       break;

@@ -259,7 +259,7 @@ void TXLSWriteXLSX::NextCell(xlsx::TCT_Cell* cell, bool& more) {
   TXLSCellMMU& cells = FSheet->Cells();
   more = cells.IterateNextCol();
   if (!more) return;
-  FillCell(cells, *cell);
+  FillCell(cells, *cell, FWorkbook.GetFormulaHandler(), FSheet->Index());
 }
 
 // --- Shared strings ---------------------------------------------------------------------------

@@ -21,7 +21,8 @@ class TCT_Stylesheet;
 
 namespace ssruntime {
 struct TXc12Color;
-}
+class TXLSFormulaHandler;
+}  // namespace ssruntime
 
 namespace sscore {
 
@@ -50,7 +51,9 @@ void FillRichText(std::string_view text, const TXc12DynFontRunArray& runs,
 // XLSWriteSheetData5.cpp: a row from its 6-byte attribute record; the cell at the store's
 // walk cursor.
 void FillRowAttributes(const std::uint8_t* attrs, spreadsheetml::xpgParserXLSX::TCT_Row& row);
-void FillCell(TXLSCellMMU& cells, spreadsheetml::xpgParserXLSX::TCT_Cell& cell);
+// A compiled formula is written as the text formulas decode for the sheet at sheetIndex.
+void FillCell(TXLSCellMMU& cells, spreadsheetml::xpgParserXLSX::TCT_Cell& cell,
+              ssruntime::TXLSFormulaHandler& formulas, int sheetIndex);
 // One col record from a column range (the file counts columns from 1).
 void FillColumn(const TXc12Column& column, spreadsheetml::xpgParserXLSX::TCT_Col& col);
 

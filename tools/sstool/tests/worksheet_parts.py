@@ -6,8 +6,8 @@ defaults) and values are compared as the classes convert them (booleans as 1/0, 
 password hashes by value). The rewritten parts are put back into their package, which openpyxl
 must read with the same cells, merged areas, hyperlinks, widths, heights, sheet states, defined
 names, panes, print settings and protection, and which LibreOffice must convert to the same CSV.
-Elements whose classes the roots do not hold yet are reported as unknown and left out of the
-comparison; nothing else may be reported."""
+Nothing may be reported. The same holds for the whole package rewritten by sstool package, whose
+workbook and sheet parts go through the same classes."""
 import os
 import shutil
 import subprocess
@@ -26,10 +26,6 @@ from openpyxl.worksheet.table import Table
 
 SSTOOL = sys.argv[1]
 MAIN = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
-# Children whose classes the roots do not hold yet: reported, dropped, left out of comparisons.
-NOT_YET = {"sheetProtection", "autoFilter", "conditionalFormatting", "dataValidations",
-           "tableParts", "legacyDrawing", "drawing", "protectedRanges", "ignoredErrors"}
-
 # Schema defaults of the attributes the classes leave out when they hold them.
 DEFAULTS = {
     "workbookPr": {"date1904": "0", "showObjects": "all", "showBorderUnselectedTables": "1",
@@ -86,6 +82,17 @@ DEFAULTS = {
                   "usePrinterDefaults": "1", "blackAndWhite": "0", "draft": "0",
                   "cellComments": "none", "useFirstPageNumber": "0", "errors": "displayed",
                   "horizontalDpi": "600", "verticalDpi": "600", "copies": "1"},
+    "sheetProtection": {"sheet": "0", "objects": "0", "scenarios": "0", "formatCells": "1",
+                        "formatColumns": "1", "formatRows": "1", "insertColumns": "1",
+                        "insertRows": "1", "insertHyperlinks": "1", "deleteColumns": "1",
+                        "deleteRows": "1", "selectLockedCells": "0", "sort": "1",
+                        "autoFilter": "1", "pivotTables": "1", "selectUnlockedCells": "0"},
+    "dataValidation": {"type": "none", "errorStyle": "stop", "imeMode": "noControl",
+                       "operator": "between", "allowBlank": "0", "showDropDown": "0",
+                       "showInputMessage": "0", "showErrorMessage": "0"},
+    # rank 0 and an empty text (LibreOffice writes both on every rule) mean no rank, no text.
+    "cfRule": {"stopIfTrue": "0", "aboveAverage": "1", "percent": "0", "bottom": "0",
+               "equalAverage": "0", "rank": "0", "text": ""},
     "headerFooter": {"differentOddEven": "0", "differentFirst": "0", "scaleWithDoc": "1",
                      "alignWithMargins": "1"},
 }
@@ -121,8 +128,6 @@ def normalise(element):
             attributes[key] = held
     children = []
     for child in element:
-        if local(child.tag) in NOT_YET:
-            continue
         kept = normalise(child)
         if kept is not None:
             children.append(kept)
@@ -166,16 +171,7 @@ def rewrite_part(kind, data, work, name):
     result = subprocess.run([SSTOOL, "part", kind, part_in, part_out], capture_output=True,
                             text=True)
     assert result.returncode == 0, (name, result.stderr)
-    # What is not held yet is reported, the elements inside it too (their content is read into
-    # the root); attributes of those inner elements come as unknown to the root.
-    not_yet = set(NOT_YET)
-    for element in ET.fromstring(data).iter():
-        if local(element.tag) in NOT_YET:
-            not_yet.update(local(inner.tag) for inner in element.iter())
-            not_yet.update(local(key) for inner in element.iter() for key in inner.attrib)
-    for line in result.stderr.splitlines():
-        element = line.split('"')[1] if '"' in line else line
-        assert "Unknown" in line and local(element) in not_yet, (name, line)
+    assert result.stderr == "", (name, result.stderr)
     with open(part_out, "rb") as f:
         out = f.read()
     expected, actual = normalise(ET.fromstring(data)), normalise(ET.fromstring(out))
@@ -321,7 +317,27 @@ def main():
             rewrite_package(source, back, work)
             expected, actual = snapshot(source), snapshot(back)
             assert expected == actual, (source, expected, actual)
-            assert csv_of(source, work, f"in{number}") == csv_of(back, work, f"out{number}"), source
+            expected_csv = csv_of(source, work, f"in{number}")
+            assert expected_csv == csv_of(back, work, f"out{number}"), source
+            # The whole package through sstool package: the workbook and every sheet part are
+            # written by their classes, not copied.
+            whole = os.path.join(work, f"package{number}.xlsx")
+            packaged = subprocess.run([SSTOOL, "package", source, whole], capture_output=True,
+                                      text=True)
+            assert packaged.returncode == 0, (source, packaged.stderr)
+            # Nothing reported of the workbook or a sheet (a comment's later-edition shapeId is
+            # reported by the comments part, which leaves it out).
+            assert all("shapeId" in line for line in packaged.stderr.splitlines()), \
+                (source, packaged.stderr)
+            with zipfile.ZipFile(source) as zin, zipfile.ZipFile(whole) as zout:
+                assert zout.testzip() is None
+                for name in zin.namelist():
+                    if name == "xl/workbook.xml" or name.startswith("xl/worksheets/sheet"):
+                        assert zout.read(name) != zin.read(name), name  # rewritten, not copied
+                        assert normalise(ET.fromstring(zout.read(name))) == \
+                            normalise(ET.fromstring(zin.read(name))), name
+            assert snapshot(whole) == expected, (source, snapshot(whole))
+            assert csv_of(whole, work, f"package{number}") == expected_csv, source
         print("workbook and worksheet parts: ok")
     finally:
         shutil.rmtree(work, ignore_errors=True)

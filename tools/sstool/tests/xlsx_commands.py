@@ -14,6 +14,7 @@ import xml.etree.ElementTree as ET
 import zipfile
 
 import openpyxl
+import openpyxl.styles
 
 SSTOOL = sys.argv[1]
 MAIN = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
@@ -265,6 +266,22 @@ def check_export_modes(folder):
         source)
     assert open(existing + ".bak", "rb").read() == before
     assert list(sheet_values(existing)) == ["Other"]
+
+    # Rows appended to a workbook made elsewhere take the format of their column.
+    formatted = os.path.join(folder, "formatted.xlsx")
+    book = openpyxl.Workbook()
+    book.active.title = "Data"
+    book["Data"].append(["n", "t"])
+    book["Data"].column_dimensions["A"].number_format = "0.000"
+    book["Data"].column_dimensions["A"].font = openpyxl.styles.Font(bold=True)
+    book.save(formatted)
+    run("xlsx", "export", "--file", formatted, "--sheet", "Data", "--mode", "append", "--csv",
+        source, "--numeric", "1")
+    sheet = openpyxl.load_workbook(formatted)["Data"]
+    appended = list(sheet.iter_rows(min_row=2))
+    assert [row[0].value for row in appended] == [1, 2, 3, 4, 5]
+    assert all(row[0].number_format == "0.000" and row[0].font.b for row in appended)
+    assert all(row[1].number_format == "General" and not row[1].font.b for row in appended)
 
     # A macro workbook gets its own main content type; names lose what a sheet name cannot hold.
     macro = os.path.join(folder, "m.xlsm")

@@ -1,0 +1,140 @@
+// The sheet API over the workbook model: the format a new cell takes from its column and row,
+// and formulas that follow the sheets when sheets are inserted, deleted and renamed.
+#include "spreadsheet/core/api/Tessaroon5.h"
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
+
+#include "spreadsheet/runtime/XLSFormula5.h"
+
+#include <gtest/gtest.h>
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace sscore {
+namespace {
+
+TEST(XLSWorkbookApiTest, ANewCellTakesItsColumnsFormatElseItsRowsElseTheDefault) {
+  TTessaroon5 book;
+  TXLSWorksheet& sheet = book.GetItems(0);
+  TXc12DataStyleSheet& styles = book.GetManager().GetStyleSheet();
+  while (styles.XFs().Count() < 6) styles.XFs().Add();
+  // Ranges in column order, as a reader makes them: B:C with XF 5, E with XF 0, G:H with XF 4,
+  // K with XF 3.
+  const struct { int Col1, Col2, XF; } ranges[] = {{1, 2, 5}, {4, 4, 0}, {6, 7, 4}, {10, 10, 3}};
+  for (const auto& range : ranges) {
+    TXc12Column& column = sheet.Model().Columns.Add(&styles.XFs()[range.XF]);
+    column.Col1 = range.Col1;
+    column.Col2 = range.Col2;
+  }
+  sheet.Cells().InitRowAttrs(3, 2);  // row 4 formatted with XF 2
+  sheet.Cells().InitRowAttrs(5, 0);  // row 6 holds attributes without a format
+
+  const struct {
+    int Col, Row, XF;
+  } cases[] = {
+      {0, 0, 0},     // no range, no row
+      {1, 0, 5},     // first range
+      {2, 3, 5},     // the column's format before the row's
+      {4, 3, 2},     // a range with XF 0: the row's
+      {4, 0, 0},     //   and without a row format, the default
+      {3, 3, 2},     // between ranges
+      {7, 5, 4},     // last column of a range, a row with XF 0
+      {8, 5, 0},     // after it
+      {10, 3, 3},    // the last range
+      {11, 300, 0},  // beyond every range and every stored row
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("column " + std::to_string(c.Col) + ", row " + std::to_string(c.Row));
+    EXPECT_EQ(sheet.GetDefaultXF(c.Col, c.Row), c.XF);
+    sheet.SetAsString(c.Col, c.Row, "x");
+    TXLSCellItem item;
+    ASSERT_TRUE(sheet.Cells().TryFindCell(c.Col, c.Row, item));
+    EXPECT_EQ(TXLSCellMMU::GetXF(item), c.XF);
+  }
+}
+
+void SetFormula(TXLSWorksheet& sheet, int col, int row, const std::string& text) {
+  TXLSFormulaHelper& formula = sheet.Cells().FormulaHelper();
+  formula.Clear();
+  formula.Col = col;
+  formula.Row = row;
+  formula.SetNumResult(0);
+  formula.Formula = text;
+  sheet.Cells().StoreFormula();
+}
+
+// The formula as the writer puts it into the file.
+std::string FormulaText(TXLSWorkbook& book, TXLSWorksheet& sheet, int col, int row) {
+  TXLSCellItem item;
+  if (!sheet.Cells().TryFindCell(col, row, item)) return "no cell";
+  sheet.Cells().LoadFormula(item);
+  const TXLSFormulaHelper& formula = sheet.Cells().FormulaHelper();
+  if (!formula.HasPtgs()) return "text " + formula.Formula;
+  return book.GetFormulaHandler().DecodeFormula(
+      &sheet.Cells(), sheet.Index(),
+      std::span(formula.Ptgs(), static_cast<std::size_t>(formula.PtgsSize())), false);
+}
+
+TEST(XLSWorkbookApiTest, FormulasFollowInsertedDeletedAndRenamedSheets) {
+  // Sheets A, B, C as a reader leaves them; every formula on C.
+  const auto build = [](TTessaroon5& book) {
+    book.GetItems(0).SetName("A");
+    book.Add().SetName("B");
+    TXLSWorksheet& c = book.Add();
+    c.SetName("C");
+    SetFormula(c, 0, 0, "A!A1+B!B2+C1");
+    SetFormula(c, 0, 1, "SUM(A:B!A1)");
+    SetFormula(c, 0, 2, "C!A1*2");
+    SetFormula(c, 0, 3, "NotDefined*2");  // stays text: the name is not the workbook's
+    SetFormula(c, 0, 4, "SUM(");          // does not compile: stays text
+    book.AttachModelSheets();             // as after a read: the formulas are text
+    return &book.GetItems(2);
+  };
+  struct TCase {
+    const char* Name;
+    void (*Change)(TTessaroon5&);
+    std::vector<std::string> Expected;
+  };
+  const TCase cases[] = {
+      {"nothing changed: formulas stay text until sheets move",
+       [](TTessaroon5&) {},
+       {"text A!A1+B!B2+C1", "text SUM(A:B!A1)", "text C!A1*2", "text NotDefined*2", "text SUM("}},
+      {"a sheet inserted before A",
+       [](TTessaroon5& book) { book.Insert(0, 1); },
+       {"A!A1+B!B2+C1", "SUM(A:B!A1)", "C!A1*2", "text NotDefined*2", "text SUM("}},
+      {"B deleted",
+       [](TTessaroon5& book) { book.Delete(1, 1); },
+       {"A!A1+#REF!+C1", "SUM(A:A!A1)", "C!A1*2", "text NotDefined*2", "text SUM("}},
+      {"A and B deleted at once",
+       [](TTessaroon5& book) { book.Delete(0, 2); },
+       {"#REF!+#REF!+C1", "SUM(#REF!)", "C!A1*2", "text NotDefined*2", "text SUM("}},
+      {"B deleted and a new B inserted in its place",
+       [](TTessaroon5& book) {
+         book.Delete(1, 1);
+         book.Insert(1, 1);
+         book.GetItems(1).SetName("B");
+       },
+       {"A!A1+#REF!+C1", "SUM(A:A!A1)", "C!A1*2", "text NotDefined*2", "text SUM("}},
+      {"A renamed after an insertion",
+       [](TTessaroon5& book) {
+         book.Insert(3, 1);
+         book.GetItems(0).SetName("First");
+       },
+       {"First!A1+B!B2+C1", "SUM(First:B!A1)", "C!A1*2", "text NotDefined*2", "text SUM("}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTessaroon5 book;
+    TXLSWorksheet* sheet = build(book);
+    c.Change(book);
+    std::vector<std::string> texts;
+    for (int row = 0; row < 5; ++row) texts.push_back(FormulaText(book, *sheet, 0, row));
+    EXPECT_EQ(texts, c.Expected);
+  }
+}
+
+}  // namespace
+}  // namespace sscore
