@@ -1,7 +1,12 @@
 // Sheet features through the XLSX writer and reader: a workbook's selected tab, data bars whose
 // value objects have no value, hyperlinks inside and outside the workbook, and settings that
 // must come back as they were written.
+#include "spreadsheet/core/ESpreadsheetCore.h"
 #include "spreadsheet/core/api/Tessaroon5.h"
+#include "spreadsheet/core/api/XLSAutofilter5.h"
+#include "spreadsheet/core/api/XLSCondFormat5.h"
+#include "spreadsheet/core/api/XLSHyperlinks5.h"
+#include "spreadsheet/core/api/XLSValidate5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/XLSZip5.h"
@@ -37,6 +42,37 @@ void WriteAndRead(TTessaroon5& book, TTessaroon5& read) {
   book.WriteToStream(bytes);
   bytes.SetPosition(0);
   read.ReadFromStream(bytes);
+}
+
+TEST(XLSSheetFeaturesTest, TheComponentsSheetsHoldTheApiClasses) {
+  TTessaroon5 book;
+  TXc12DataWorksheet& model = book.GetItems(0).Model();
+  EXPECT_NE(dynamic_cast<TXLSHyperlink*>(&model.Hyperlinks().AddHyperlink()), nullptr);
+  EXPECT_NE(dynamic_cast<TXLSAutofilter*>(&model.AutoFilter()), nullptr);
+  EXPECT_NE(dynamic_cast<TXLSAutofilterColumn*>(&model.AutoFilter().FilterColumns().Add()),
+            nullptr);
+  auto* format = dynamic_cast<TXLSConditionalFormat*>(&model.ConditionalFormats().Add());
+  ASSERT_NE(format, nullptr);
+  EXPECT_EQ(format->Sheet, &model);
+  auto* validation = dynamic_cast<TXLSDataValidation*>(&model.DataValidations().Add());
+  ASSERT_NE(validation, nullptr);
+
+  // Including an area cuts a format's areas down to it and leaves a validation's alone.
+  ASSERT_TRUE(format->Sqref.AddRef("A1:D4"));
+  ASSERT_TRUE(validation->Sqref.AddRef("A1:D4"));
+  format->IncludeArea({0, 1, 0, 1});  // rows 0-1, columns 0-1
+  validation->IncludeArea({0, 1, 0, 1});
+  EXPECT_EQ(format->Sqref.GetAsString(), "A1:B2");
+  EXPECT_EQ(validation->Sqref.GetAsString(), "A1:D4");
+  for (TXLSMoveCopyItem* item :
+       {static_cast<TXLSMoveCopyItem*>(format), static_cast<TXLSMoveCopyItem*>(validation)}) {
+    try {
+      item->Assign(*item);
+      ADD_FAILURE() << "Assign did not raise";
+    } catch (const ESpreadsheetCore& error) {
+      EXPECT_STREQ(error.what(), "Assign not implemented");
+    }
+  }
 }
 
 TEST(XLSSheetFeaturesTest, TheActiveSheetIsSelectedWhenNoSheetIs) {
