@@ -47,6 +47,8 @@ class TFeatureReader {
   void ReadViews(const xlsx::TCT_SheetViews& element);
   void ReadPane(const xlsx::TCT_Pane& element, TXc12Pane& pane) const;
   void ReadSelection(const xlsx::TCT_Selection& element, TXc12Selection& selection) const;
+  void ReadPivotSelection(const xlsx::TCT_PivotSelection& element,
+                          TXc12PivotSelection& selection) const;
   void ReadFormatPr(const xlsx::TCT_SheetFormatPr& element);
   void ReadProtection(const xlsx::TCT_Worksheet& root);
   void ReadScenarios(const xlsx::TCT_Scenarios& element);
@@ -177,6 +179,66 @@ void TFeatureReader::ReadSelection(const xlsx::TCT_Selection& element,
   if (element.Sqref().GetCount() > 0) Areas(element.Sqref(), selection.Sqref, "selection");
 }
 
+void TFeatureReader::ReadPivotSelection(const xlsx::TCT_PivotSelection& element,
+                                        TXc12PivotSelection& selection) const {
+  const auto positive = [](int value) { return static_cast<std::uint32_t>(std::max(0, value)); };
+  selection.Pane = Enum(element.Pane(), kPaneTopLeft);
+  selection.ShowHeader = element.ShowHeader();
+  selection.Label = element.Label();
+  selection.Data = element.Data();
+  selection.Extendable = element.Extendable();
+  selection.Count = positive(element.Count());
+  selection.Axis = Enum(element.Axis(), kPivotAxisUnassigned);
+  selection.Dimension = positive(element.Dimension());
+  selection.Start = positive(element.Start());
+  selection.Min = positive(element.Min());
+  selection.Max = positive(element.Max());
+  selection.ActiveRow = positive(element.ActiveRow());
+  selection.ActiveCol = positive(element.ActiveCol());
+  selection.PreviousRow = positive(element.PreviousRow());
+  selection.PreviousCol = positive(element.PreviousCol());
+  selection.Click = positive(element.Click());
+  selection.RelId = element.Id();
+  const xlsx::TCT_PivotArea& source = element.PivotArea();
+  TXc12PivotArea& area = selection.PivotArea;
+  area.Field = source.Field();
+  area.Type = Enum(source.Type(), area.Type);
+  area.DataOnly = source.DataOnly();
+  area.LabelOnly = source.LabelOnly();
+  area.GrandRow = source.GrandRow();
+  area.GrandCol = source.GrandCol();
+  area.CacheIndex = source.CacheIndex();
+  area.Outline = source.Outline();
+  Area(source.Offset(), area.Offset, "pivot area offset");
+  area.CollapsedLevelsAreSubtotals = source.CollapsedLevelsAreSubtotals();
+  area.Axis = Enum(source.Axis(), kPivotAxisUnassigned);
+  area.FieldPosition = positive(source.FieldPosition());
+  NoteExtensions(source.ExtLst());
+  for (int index = 0; index < source.References().Reference().Count(); ++index) {
+    const xlsx::TCT_PivotAreaReference& item = source.References().Reference().GetItems(index);
+    TXc12PivotAreaReference& reference = area.References.Add();
+    reference.Field = static_cast<std::uint32_t>(item.Field());
+    reference.Selected = item.Selected();
+    reference.ByPosition = item.ByPosition();
+    reference.Relative = item.Relative();
+    reference.DefaultSubtotal = item.DefaultSubtotal();
+    reference.SumSubtotal = item.SumSubtotal();
+    reference.CountASubtotal = item.CountASubtotal();
+    reference.AvgSubtotal = item.AvgSubtotal();
+    reference.MaxSubtotal = item.MaxSubtotal();
+    reference.MinSubtotal = item.MinSubtotal();
+    reference.ProductSubtotal = item.ProductSubtotal();
+    reference.CountSubtotal = item.CountSubtotal();
+    reference.StdDevSubtotal = item.StdDevSubtotal();
+    reference.StdDevPSubtotal = item.StdDevPSubtotal();
+    reference.VarSubtotal = item.VarSubtotal();
+    reference.VarPSubtotal = item.VarPSubtotal();
+    for (int at = 0; at < item.X().Count(); ++at)
+      reference.Items.push_back(positive(item.X().GetItems(at).V()));
+    NoteExtensions(item.ExtLst());
+  }
+}
+
 void TFeatureReader::ReadViews(const xlsx::TCT_SheetViews& element) {
   NoteExtensions(element.ExtLst());
   FSheet.SheetViews.Clear();
@@ -205,7 +267,8 @@ void TFeatureReader::ReadViews(const xlsx::TCT_SheetViews& element) {
     ReadPane(item.Pane(), view.Pane);
     for (int at = 0; at < item.Selection().Count(); ++at)
       ReadSelection(item.Selection().GetItems(at), view.Selections.Add());
-    if (item.PivotSelection().Count() > 0) NotWritable("pivotSelection");
+    for (int at = 0; at < item.PivotSelection().Count(); ++at)
+      ReadPivotSelection(item.PivotSelection().GetItems(at), view.PivotSelections.Add());
     NoteExtensions(item.ExtLst());
   }
 }

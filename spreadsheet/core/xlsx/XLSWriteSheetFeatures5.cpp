@@ -47,6 +47,8 @@ class TFeatureWriter {
 
   static void FillPane(const TXc12Pane& pane, xlsx::TCT_Pane& element);
   static void FillSelection(const TXc12Selection& selection, xlsx::TCT_Selection& element);
+  static void FillPivotSelection(const TXc12PivotSelection& selection,
+                                 xlsx::TCT_PivotSelection& element);
   static void FillAutoFilter(const TXc12AutoFilter& filter, xlsx::TCT_AutoFilter& element);
   static void FillSortState(const TXc12SortState& state, xlsx::TCT_SortState& element);
   static void FillPrintOptions(const TXc12PrintOptions& options, xlsx::TCT_PrintOptions& element);
@@ -145,6 +147,69 @@ void TFeatureWriter::FillSelection(const TXc12Selection& selection, xlsx::TCT_Se
   FillAreas(selection.Sqref, element.Sqref());
 }
 
+// The model's axis "none" is the element's unset value.
+std::uint8_t AxisOf(std::uint8_t axis) {
+  return axis == kPivotAxisUnassigned ? 255 : axis;
+}
+
+void TFeatureWriter::FillPivotSelection(const TXc12PivotSelection& selection,
+                                        xlsx::TCT_PivotSelection& element) {
+  element.SetPane(selection.Pane);
+  element.SetShowHeader(selection.ShowHeader);
+  element.SetLabel(selection.Label);
+  element.SetData(selection.Data);
+  element.SetExtendable(selection.Extendable);
+  element.SetCount(Int(selection.Count));
+  element.SetAxis(AxisOf(selection.Axis));
+  element.SetDimension(Int(selection.Dimension));
+  element.SetStart(Int(selection.Start));
+  element.SetMin(Int(selection.Min));
+  element.SetMax(Int(selection.Max));
+  element.SetActiveRow(Int(selection.ActiveRow));
+  element.SetActiveCol(Int(selection.ActiveCol));
+  element.SetPreviousRow(Int(selection.PreviousRow));
+  element.SetPreviousCol(Int(selection.PreviousCol));
+  element.SetClick(Int(selection.Click));
+  element.SetId(selection.RelId);
+  const TXc12PivotArea& area = selection.PivotArea;
+  xlsx::TCT_PivotArea& target = element.PivotArea();
+  target.SetField(area.Field);
+  target.SetType(area.Type);
+  target.SetDataOnly(area.DataOnly);
+  target.SetLabelOnly(area.LabelOnly);
+  target.SetGrandRow(area.GrandRow);
+  target.SetGrandCol(area.GrandCol);
+  target.SetCacheIndex(area.CacheIndex);
+  target.SetOutline(area.Outline);
+  target.SetOffset(AreaText(area.Offset));
+  target.SetCollapsedLevelsAreSubtotals(area.CollapsedLevelsAreSubtotals);
+  target.SetAxis(AxisOf(area.Axis));
+  target.SetFieldPosition(Int(area.FieldPosition));
+  if (area.References.Count() > 0) target.References().SetCount(area.References.Count());
+  for (int index = 0; index < area.References.Count(); ++index) {
+    const TXc12PivotAreaReference& reference = area.References.GetItems(index);
+    xlsx::TCT_PivotAreaReference& item = target.References().Reference().Add();
+    item.SetField(Int(reference.Field));
+    item.SetCount(static_cast<std::int32_t>(reference.Items.size()));
+    item.SetSelected(reference.Selected);
+    item.SetByPosition(reference.ByPosition);
+    item.SetRelative(reference.Relative);
+    item.SetDefaultSubtotal(reference.DefaultSubtotal);
+    item.SetSumSubtotal(reference.SumSubtotal);
+    item.SetCountASubtotal(reference.CountASubtotal);
+    item.SetAvgSubtotal(reference.AvgSubtotal);
+    item.SetMaxSubtotal(reference.MaxSubtotal);
+    item.SetMinSubtotal(reference.MinSubtotal);
+    item.SetProductSubtotal(reference.ProductSubtotal);
+    item.SetCountSubtotal(reference.CountSubtotal);
+    item.SetStdDevSubtotal(reference.StdDevSubtotal);
+    item.SetStdDevPSubtotal(reference.StdDevPSubtotal);
+    item.SetVarSubtotal(reference.VarSubtotal);
+    item.SetVarPSubtotal(reference.VarPSubtotal);
+    for (const std::uint32_t value : reference.Items) item.X().Add().SetV(Int(value));
+  }
+}
+
 void TFeatureWriter::FillViews(xlsx::TCT_SheetViews& element) const {
   for (int index = 0; index < FSheet.SheetViews.Count(); ++index) {
     const TXc12SheetView& model = FSheet.SheetViews.GetItems(index);
@@ -171,6 +236,8 @@ void TFeatureWriter::FillViews(xlsx::TCT_SheetViews& element) const {
     FillPane(model.Pane, view.Pane());
     for (int at = 0; at < model.Selections.Count(); ++at)
       FillSelection(model.Selections.GetItems(at), view.Selection().Add());
+    for (int at = 0; at < model.PivotSelections.Count(); ++at)
+      FillPivotSelection(model.PivotSelections.GetItems(at), view.PivotSelection().Add());
   }
 }
 

@@ -356,12 +356,17 @@ def check_other_makers(folder, source):
 
 def check_edited_packages(folder, source):
     """Printer settings and the parts customProperties name come back under ids that resolve;
-    a hashed password stays; a hyperlink whose r:id names nothing is skipped."""
+    a hashed password, ignored errors and a pivot selection stay; a hyperlink whose r:id names
+    nothing is skipped."""
     settings = bytes(range(256)) * 3
     custom = b"<anything>kept</anything>"
     sheet_rels = "xl/worksheets/_rels/sheet1.xml.rels"
 
     def sheet(x):
+        x = x.replace("</sheetView>", '<pivotSelection pane="bottomRight" showHeader="1" '
+                      'axis="axisRow" activeRow="3"><pivotArea type="data" fieldPosition="1">'
+                      '<references count="1"><reference field="2" count="2"><x v="0"/><x v="3"/>'
+                      "</reference></references></pivotArea></pivotSelection></sheetView>", 1)
         x = x.replace("<pageSetup ", '<pageSetup r:id="rId90" ', 1)
         x = x.replace('<sheetProtection ', '<sheetProtection algorithmName="SHA-512" '
                       'hashValue="aGFzaA==" saltValue="c2FsdA==" spinCount="100000" ', 1)
@@ -416,6 +421,9 @@ def check_edited_packages(folder, source):
                     "SHA-512", "aGFzaA==", "c2FsdA==", "100000")
         ignored = part.find(f"{MAIN}ignoredErrors/{MAIN}ignoredError")
         assert (ignored.get("sqref"), ignored.get("numberStoredAsText")) == ("A1:D4", "1")
+        pivot = part.find(f"{MAIN}sheetViews/{MAIN}sheetView/{MAIN}pivotSelection")
+        assert pivot.get("axis") == "axisRow" and pivot.get("activeRow") == "3"
+        assert [x.get("v") for x in pivot.iter(f"{MAIN}x")] == ["0", "3"]
         refs = [h.get("ref") for h in part.iter(f"{MAIN}hyperlink")]
         assert refs == ["A1", "A2", "A3"], refs
     assert_same_features(edited, out, ["A", "Data", "B"], ignore=("hyperlinks",))
