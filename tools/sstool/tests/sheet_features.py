@@ -423,7 +423,7 @@ def check_edited_packages(folder, source):
         assert (ignored.get("sqref"), ignored.get("numberStoredAsText")) == ("A1:D4", "1")
         pivot = part.find(f"{MAIN}sheetViews/{MAIN}sheetView/{MAIN}pivotSelection")
         assert pivot.get("axis") == "axisRow" and pivot.get("activeRow") == "3"
-        assert [x.get("v") for x in pivot.iter(f"{MAIN}x")] == ["0", "3"]
+        assert [x.get("v", "0") for x in pivot.iter(f"{MAIN}x")] == ["0", "3"]
         refs = [h.get("ref") for h in part.iter(f"{MAIN}hyperlink")]
         assert refs == ["A1", "A2", "A3"], refs
     assert_same_features(edited, out, ["A", "Data", "B"], ignore=("hyperlinks",))
