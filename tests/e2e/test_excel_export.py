@@ -185,9 +185,13 @@ class ExcelSessions(ProgramRunCase):
 
         # A workbook with content that can not be written back yet is refused and left as it
         # was.
-        sheet = openpyxl.load_workbook(dest)
-        sheet["A"]["A1"].hyperlink = "https://example.com/#frag"
-        sheet.save(dest)
+        with zipfile.ZipFile(dest) as package:
+            parts = {item.filename: package.read(item) for item in package.infolist()}
+        first = "xl/worksheets/sheet1.xml"
+        parts[first] = parts[first].replace(b"</sheetData>", b"</sheetData><customThing/>", 1)
+        with zipfile.ZipFile(dest, "w", zipfile.ZIP_DEFLATED) as package:
+            for name, data in parts.items():
+                package.writestr(name, data)
         before = self.read_bytes(dest)
         stderr = self.run_excel(dest, ["SheetName=Data", "ReplaceExistFile=0",
                                        "SaveType=Replace"], expect=1)

@@ -124,6 +124,21 @@ void CellJson(sscore::TXLSWorksheet& sheet, bool formatted, std::string& out) {
   out += "}";
 }
 
+// A place in the workbook has its location and no target; an external link its target and the
+// location inside it, when it has one.
+void HyperlinksJson(const sscore::TXc12Hyperlinks& links, std::string& out) {
+  for (int index = 0; index < links.Count(); ++index) {
+    const sscore::TXc12Hyperlink& link = links.Items(index);
+    const bool inside = link.Kind() == sscore::kHyperlinkWorkbook;
+    if (index > 0) out += ",";
+    out += "{\"ref\":" + AreaJson(link.Ref());
+    out += ",\"target\":" + (inside ? std::string("null") : JsonString(link.Address()));
+    const std::string& location = inside ? link.Address() : link.Location();
+    out += ",\"location\":" + (location.empty() ? std::string("null") : JsonString(location));
+    out += "}";
+  }
+}
+
 // ,"comments":[{ref, author, text}],"tables":[{name, ref}] of one sheet.
 void SubPartsJson(sscore::TXLSWorksheet& sheet, std::string& out) {
   out += ",\"comments\":[";
@@ -166,7 +181,9 @@ void SheetJson(sscore::TXLSWorksheet& sheet, bool formatted, std::string& out) {
     out += JsonString(
         ssruntime::AreaToRefStr(area.GetCol1(), area.GetRow1(), area.GetCol2(), area.GetRow2()));
   }
-  out += "],\"hyperlinks\":[]";
+  out += "],\"hyperlinks\":[";
+  HyperlinksJson(model.Hyperlinks(), out);
+  out += "]";
   SubPartsJson(sheet, out);
   out += "}";
 }

@@ -1,6 +1,7 @@
 #include "spreadsheet/core/api/Tessaroon5.h"
 
 #include "spreadsheet/core/ESpreadsheetCore.h"
+#include "spreadsheet/core/api/XLSClassFactoryImpl5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/core/xlsx/XLSReadXLSX5.h"
 #include "spreadsheet/core/xlsx/XLSWriteXLSX5.h"
@@ -39,7 +40,9 @@ void RegisterXlsState(TXLSXlsStateFactory factory) {
 
 TXLSComponentModel::TXLSComponentModel()
     : FErrors(std::make_unique<ssruntime::TXLSErrorManager>()),
-      FModel(std::make_unique<TXc12Manager>(FErrors.get())) {
+      FFactory(std::make_unique<TXLSClassFactoryImpl>()),
+      FModel(std::make_unique<TXc12Manager>(FErrors.get(), FFactory.get())) {
+  FFactory->SetManager(FModel.get());
   FModel->SetVersion(ssruntime::xvExcel2007);
 }
 

@@ -18,6 +18,7 @@ class TXLSErrorManager;
 namespace sscore {
 
 class TTessaroon5;
+class TXLSClassFactoryImpl;
 
 // What the xls engine adds to a component in the xls state: reading and writing .xls files.
 class TXLSXlsState {
@@ -38,6 +39,8 @@ struct TXLSComponentModel {
   TXLSComponentModel();
   ~TXLSComponentModel();
   std::unique_ptr<ssruntime::TXLSErrorManager> FErrors;
+  // Gives the model the API classes of its lists; outlives the model.
+  std::unique_ptr<TXLSClassFactoryImpl> FFactory;
   std::unique_ptr<TXc12Manager> FModel;
 };
 

@@ -111,6 +111,11 @@ class TXc12SheetProtection {
   bool AutoFilter = true;
   bool PivotTables = true;
   bool SelectUnlockedCells = false;
+  // The hashed password of later files, kept as the file has it.
+  std::string AlgorithmName;
+  std::string HashValue;
+  std::string SaltValue;
+  std::string SpinCount;
 };
 
 class TXc12ProtectedRange {
@@ -119,6 +124,11 @@ class TXc12ProtectedRange {
   TCellAreas Sqref;
   std::string Name;
   std::string SecurityDescriptor;
+  // The hashed password of later files, kept as the file has it.
+  std::string AlgorithmName;
+  std::string HashValue;
+  std::string SaltValue;
+  std::string SpinCount;
 };
 
 using TXc12ProtectedRanges = TXc12OwningList<TXc12ProtectedRange>;

@@ -1,6 +1,7 @@
 #include "spreadsheet/core/xlsx/XLSReadXLSX5.h"
 #include "spreadsheet/core/xlsx/XLSReadFormulas5.h"
 #include "spreadsheet/core/xlsx/XLSReadXLSX_p.h"
+#include "spreadsheet/core/xlsx/XLSSheetFeatures_p.h"
 #include "spreadsheet/core/xlsx/XLSSheetSubParts_p.h"
 #include "spreadsheet/core/xlsx/XLSWorkbookParts_p.h"
 
@@ -279,7 +280,11 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
   doc.Errors().SetOnError(
       [this](ssruntime::TXpgPErrors& errors) { OnXmlError(errors.LastMessage(), true); });
   xlsx::TCT_Worksheet& root = doc.GetWorksheet();
-  root.Hyperlinks().SetOnReadItem([this](xlsx::TCT_Hyperlink&) { NoteNotWritable("hyperlink"); });
+  const TSheetFeatureReader features{sheet, container,
+                                     [this](const std::string& what) { Skip(what); },
+                                     [this](const std::string& what) { NoteNotWritable(what); }};
+  root.Hyperlinks().SetOnReadItem(
+      [&features](xlsx::TCT_Hyperlink& link) { ReadHyperlink(link, features); });
   doc.SetOnReadCol([this](xlsx::TCT_Col& col) { ReadCol(col); });
   root.SheetData().SetOnReadItem([this](xlsx::TCT_Row& row) { ReadRow(row); });
   root.SheetData().Item().SetOnReadItem([this](xlsx::TCT_Cell& cell) { ReadCell(cell); });
@@ -288,6 +293,7 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
   const TSubPartEvents events = SubPartEvents();
   try {
     if (stream != nullptr) doc.LoadFromStream(*stream);
+    ReadSheetFeatures(root, features);
     ReadWorksheetSubParts(FManager, sheet, root, events);
   } catch (...) {
     FSheet = nullptr;
@@ -297,29 +303,13 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
   }
   // Sheet content the workbook does not write back yet.
   const std::pair<const ssruntime::TXPGBase*, const char*> unwritten[] = {
-      {&root.SheetProtection(), "sheetProtection"},
-      {&root.ProtectedRanges(), "protectedRanges"},
-      {&root.Scenarios(), "scenarios"},
-      {&root.AutoFilter(), "autoFilter"},
-      {&root.SortState(), "sortState"},
-      {&root.DataConsolidate(), "dataConsolidate"},
-      {&root.CustomSheetViews(), "customSheetViews"},
-      {&root.DataValidations(), "dataValidations"},
-      {&root.CustomProperties(), "customProperties"},
-      {&root.CellWatches(), "cellWatches"},
-      {&root.IgnoredErrors(), "ignoredErrors"},
-      {&root.SmartTags(), "smartTags"},
       {&root.Drawing(), "drawing"},
       {&root.LegacyDrawingHF(), "legacyDrawingHF"},
       {&root.Picture(), "picture"},
-      {&root.OleObjects(), "oleObjects"},
-      {&root.Controls(), "controls"},
-      {&root.WebPublishItems(), "webPublishItems"},
       {&root.ExtLst(), "extLst"},
   };
   for (const auto& [element, name] : unwritten)
     if (element->Available()) NoteNotWritable(name);
-  if (root.ConditionalFormatting().Count() > 0) NoteNotWritable("conditionalFormatting");
   // The used area the cells and rows gave; the file's own dimension may be missing or stale.
   ssruntime::TXLSCellArea used;
   used.Col1 = used.Row1 = used.Col2 = used.Row2 = -1;
@@ -330,8 +320,6 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
     used.Col2 = FLastCol >= 0 ? FLastCol : 0;
   }
   sheet.SetDimension(used);
-  if (root.SheetFormatPr().DefaultRowHeight() > 0)
-    sheet.SheetFormatPr.DefaultRowHeight = root.SheetFormatPr().DefaultRowHeight();
   FSheet = nullptr;
   FRowItem = nullptr;
   container.CloseSheet();

@@ -8,6 +8,7 @@
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/core/styles/Xc12DataSST5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
+#include "spreadsheet/core/xlsx/XLSSheetFeatures_p.h"
 #include "spreadsheet/core/xlsx/XLSSheetSubParts_p.h"
 #include "spreadsheet/core/xlsx/XLSWorkbookParts_p.h"
 #include "spreadsheet/core/xlsx/XLSWriteXLSX_p.h"
@@ -34,7 +35,6 @@ constexpr std::string_view kMainNamespace =
     "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr std::string_view kRelationshipsNamespace =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-constexpr std::uint32_t kDefaultPaperSize = 9;  // A4
 
 // One cell for a one-cell area, first and last cell joined by a colon otherwise, empty when
 // unset.
@@ -45,38 +45,16 @@ std::string AreaText(const ssruntime::TXLSCellArea& area) {
   return ssruntime::AreaToRefStr(area.Col1, area.Row1, area.Col2, area.Row2);
 }
 
-// The sheet's views; a sheet without any gets the default one (the first sheet's tab
-// selected).
-void FillSheetViews(const TXc12DataWorksheet& sheet, bool first, xlsx::TCT_SheetViews& views) {
-  if (sheet.SheetViews.Count() == 0) {
-    xlsx::TCT_SheetView& view = views.SheetView().Add();
-    view.SetTabSelected(first);
-    view.SetWorkbookViewId(0);
-    return;
+// No sheet of the workbook has its tab selected: the active one gets it.
+bool SelectsTab(TXc12Manager& manager, TXLSWorkbook& workbook, int sheetIndex) {
+  for (int index = 0; index < workbook.Count(); ++index) {
+    const TXc12SheetViews& views = workbook.GetItems(index).Model().SheetViews;
+    for (int at = 0; at < views.Count(); ++at)
+      if (views.GetItems(at).TabSelected) return false;
   }
-  for (int index = 0; index < sheet.SheetViews.Count(); ++index) {
-    const TXc12SheetView& model = sheet.SheetViews.GetItems(index);
-    xlsx::TCT_SheetView& view = views.SheetView().Add();
-    view.SetWindowProtection(model.WindowProtection);
-    view.SetShowFormulas(model.ShowFormulas);
-    view.SetShowGridLines(model.ShowGridLines);
-    view.SetShowRowColHeaders(model.ShowRowColHeaders);
-    view.SetShowZeros(model.ShowZeros);
-    view.SetRightToLeft(model.RightToLeft);
-    view.SetTabSelected(model.TabSelected);
-    view.SetShowRuler(model.ShowRuler);
-    view.SetShowOutlineSymbols(model.ShowOutlineSymbols);
-    view.SetDefaultGridColor(model.DefaultGridColor);
-    view.SetShowWhiteSpace(model.ShowWhiteSpace);
-    view.SetView(model.View);
-    view.SetTopLeftCell(AreaText(model.TopLeftCell));
-    view.SetColorId(model.ColorId);
-    view.SetZoomScale(model.ZoomScale);
-    view.SetZoomScaleNormal(model.ZoomScaleNormal);
-    view.SetZoomScaleSheetLayoutView(model.ZoomScaleSheetLayoutView);
-    view.SetZoomScalePageLayoutView(model.ZoomScalePageLayoutView);
-    view.SetWorkbookViewId(model.WorkbookViewId);
-  }
+  const TXc12BookViews& books = manager.GetWorkbook().BookViews;
+  const int active = books.Count() > 0 ? static_cast<int>(books.GetItems(0).ActiveTab) : 0;
+  return sheetIndex == (active >= 0 && active < workbook.Count() ? active : 0);
 }
 
 }  // namespace
@@ -182,13 +160,9 @@ void TXLSWriteXLSX::WriteWorksheet(TXLSWorksheet& sheet) {
   const TXc12DataWorksheet& model = sheet.Model();
   xlsx::TCT_Worksheet& root = FDoc->GetWorksheet();
   root.Dimension().SetRef(AreaText(model.GetDimension()));
-  // A sheet without views of its own is selected when it is the workbook's active sheet.
-  const TXc12BookViews& books = FManager.GetWorkbook().BookViews;
-  const int active = books.Count() > 0 ? books.GetItems(0).ActiveTab : 0;
-  FillSheetViews(model, sheet.Index() == active, root.SheetViews());
-  root.SheetFormatPr().SetBaseColWidth(static_cast<std::int32_t>(model.SheetFormatPr.BaseColWidth));
-  root.SheetFormatPr().SetDefaultRowHeight(
-      model.SheetFormatPr.DefaultRowHeight > 0 ? model.SheetFormatPr.DefaultRowHeight : 15);
+  const TSheetFeatureWriter features{model, container, item,
+                                     SelectsTab(FManager, FWorkbook, sheet.Index())};
+  FillSheetFeatures(features, root);
   FItemCursor = 0;
   if (model.Columns.Count() > 0) {
     root.Cols().Clear();
@@ -202,22 +176,19 @@ void TXLSWriteXLSX::WriteWorksheet(TXLSWorksheet& sheet) {
   root.MergeCells().SetCount(model.MergedCells().Count());
   root.MergeCells().SetOnWriteItem(
       [this](xlsx::TCT_MergeCell* merged, bool& more) { NextMergedCell(merged, more); });
-  const TXc12PageMargins& margins = model.PageMargins;
-  root.PageMargins().SetLeft(margins.Left);
-  root.PageMargins().SetRight(margins.Right);
-  root.PageMargins().SetTop(margins.Top);
-  root.PageMargins().SetBottom(margins.Bottom);
-  root.PageMargins().SetHeader(margins.Header);
-  root.PageMargins().SetFooter(margins.Footer);
-  // A page setup without a paper size takes the workbook's default: never 0 in a file.
-  root.PageSetup().SetPaperSize(static_cast<std::int32_t>(
-      model.PageSetup.PaperSize != 0 ? model.PageSetup.PaperSize : kDefaultPaperSize));
+  int linkCursor = 0;
+  root.Hyperlinks().SetOnWriteItem([&](xlsx::TCT_Hyperlink* link, bool& more) {
+    const TXc12Hyperlinks& links = model.Hyperlinks();
+    more = link == nullptr ? links.Count() > 0 : linkCursor < links.Count();
+    if (link != nullptr && more) FillHyperlink(links.Items(linkCursor++), features, *link);
+  });
   sheet.Cells().SetIterateRow(-1);
   SavePart(item, typeid(xlsx::TCT_Worksheet));
   root.Clear();
   root.SheetData().SetOnWriteItem(nullptr);
   root.SheetData().Item().SetOnWriteItem(nullptr);
   root.MergeCells().SetOnWriteItem(nullptr);
+  root.Hyperlinks().SetOnWriteItem(nullptr);
   FDoc->SetOnWriteCol(nullptr);
   FSheet = nullptr;
   container.CloseSheet();

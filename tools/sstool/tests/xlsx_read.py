@@ -312,22 +312,15 @@ def check_failures(folder):
 
 def check_not_writable(folder, source):
     """Content the workbook cannot write back yet refuses the round trip: nothing is written."""
-    def with_link(x):
-        return x.replace("</sheetData>", '</sheetData><hyperlinks><hyperlink ref="A1" '
-                         'location="Third!A1"/></hyperlinks>', 1)
-
-    def with_cf(x):
-        return x.replace("</sheetData>", '</sheetData><conditionalFormatting sqref="A1">'
-                         '<cfRule type="cellIs" priority="1" operator="equal"><formula>1</formula>'
-                         "</cfRule></conditionalFormatting>", 1)
+    def with_unknown(x):
+        return x.replace("</sheetData>", "</sheetData><customThing/>", 1)
 
     # A shared formula's member whose master is missing cannot be given its text.
     def with_shared(x):
         return x.replace("</sheetData>", '<row r="21"><c r="A21"><f t="shared" '
                          'si="0"/><v>3</v></c></row></sheetData>', 1)
 
-    for name, change, what in (("link", with_link, "hyperlink"),
-                               ("cf", with_cf, "conditionalFormatting"),
+    for name, change, what in (("unknown", with_unknown, "customThing"),
                                ("shared", with_shared, "shared formula")):
         path = os.path.join(folder, name + ".xlsx")
         rewrite_part(source, path, "xl/worksheets/sheet1.xml", change)

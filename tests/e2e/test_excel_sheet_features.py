@@ -1,0 +1,72 @@
+"""End-to-end Excel sessions of `brannoch session=...` against the test database that replace
+and append the sheet "Data" of a workbook whose other sheets carry hyperlinks, frozen panes,
+an auto filter with its sort state, data validations, conditional formats, protection and print
+settings: openpyxl compares the untouched sheets' features with the input's, zipfile checks that
+every r:id resolves, LibreOffice converts the result. Without the database the tests skip, and
+fail under CI=true."""
+import os
+import subprocess
+import sys
+import tempfile
+
+import openpyxl
+
+from e2e_support import BRANNOCH, LOGON, ProgramRunCase
+from test_excel_export import SCHEMA, TABLE_DDL, psql
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+                                "sstool", "tests"))
+import sheet_features  # noqa: E402
+
+
+class SheetFeatureSessions(ProgramRunCase):
+    def setUp(self):
+        super().setUp()
+        psql(f'DROP SCHEMA IF EXISTS "{SCHEMA}" CASCADE; CREATE SCHEMA "{SCHEMA}";' + TABLE_DDL)
+
+    def tearDown(self):
+        psql(f'DROP SCHEMA IF EXISTS "{SCHEMA}" CASCADE;')
+        super().tearDown()
+
+    def run_excel(self, dest, extra):
+        lines = ["ConvertType=TableToSelectFile", "SourceType=Table", "DestType=Excel",
+                 f"SourceSchema={SCHEMA}", "SourceTable=T", f"DestFile={dest}",
+                 "Encoding=UTF-8", "ErrorsToAllow=0", "SheetName=Data", "ReplaceExistFile=0",
+                 *extra]
+        session = self.write_session("x.uld", lines)
+        result = subprocess.run([BRANNOCH, f"session={session}", *LOGON, f"logfile={self.log}"],
+                                capture_output=True, env=self.env, timeout=300)
+        log = self.log_lines() if os.path.exists(self.log) else []
+        self.assertEqual(result.returncode, 0, "\n".join(log) + result.stderr.decode())
+
+    def test_replace_and_append_keep_the_other_sheets_features(self):
+        made = os.path.join(self.dir, "made.xlsx")
+        sheet_features.make_features(made)
+        source = os.path.join(self.dir, "features.xlsx")
+        sheet_features.with_filter(made, source)
+        dest = os.path.join(self.dir, "book.xlsx")
+        with open(source, "rb") as f, open(dest, "wb") as out:
+            out.write(f.read())
+
+        self.run_excel(dest, ["SaveType=Replace"])
+        sheet_features.check_package(dest)
+        sheet_features.assert_same_features(source, dest, ["A", "B"])
+        book = openpyxl.load_workbook(dest)
+        self.assertEqual(book.sheetnames, ["A", "Data", "B"])
+        self.assertEqual([r[0] for r in book["Data"].iter_rows(values_only=True)],
+                         ["ID", 1, 2, 3, 4, 5])
+
+        self.run_excel(dest, ["SaveType=Append"])
+        sheet_features.check_package(dest)
+        sheet_features.assert_same_features(source, dest, ["A", "B"])
+        book = openpyxl.load_workbook(dest)
+        self.assertEqual([r[0] for r in book["Data"].iter_rows(values_only=True)],
+                         ["ID", 1, 2, 3, 4, 5, 1, 2, 3, 4, 5])
+        with tempfile.TemporaryDirectory() as folder:
+            rows = sheet_features.libreoffice_converts(dest, folder)
+        self.assertEqual(rows[0][0], "link")
+
+
+if __name__ == "__main__":
+    import unittest
+    unittest.main()
