@@ -434,6 +434,18 @@ TOPCItem& TOPCContainer::CreateExternalItem(TOPCItem& parent, std::string_view r
   return item;
 }
 
+TOPCItem& TOPCContainer::CreateExternalItemWithId(TOPCItem& parent, std::string_view relType,
+                                                  std::string_view target, std::string_view id) {
+  if (id.empty() || parent.FindById(id) != nullptr)
+    return CreateExternalItem(parent, relType, target);
+  TOPCItem& item = parent.AppendChild(std::string(id));
+  item.FRelType = std::string(relType);
+  item.FTargetMode = kOPCTargetExternal;
+  item.SetTarget(target);
+  item.FState = kOPCStateWriting;
+  return item;
+}
+
 std::unique_ptr<TStream> TOPCContainer::CreateItemStream(TOPCItem& item) {
   if (item.FState != kOPCStateWriting) throw ESpreadsheet("OPC Item is not opened for writing.");
   return Adapter().CreateFileInDir(item.GetFullDir(), item.FName);

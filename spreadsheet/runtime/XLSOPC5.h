@@ -221,6 +221,10 @@ class TOPCContainer {
                              std::string_view contentType, std::string_view target,
                              std::string_view id);
   TOPCItem& CreateExternalItem(TOPCItem& parent, std::string_view relType, std::string_view target);
+  // As CreateExternalItem, under the relationship id given when the parent has no child of that
+  // id yet.
+  TOPCItem& CreateExternalItemWithId(TOPCItem& parent, std::string_view relType,
+                                     std::string_view target, std::string_view id);
   // Raise "OPC Item is not opened for writing." unless the item is in state 2.
   std::unique_ptr<TStream> CreateItemStream(TOPCItem& item);
   void CloseWriteStream(TOPCItem& item, std::unique_ptr<TStream> stream);

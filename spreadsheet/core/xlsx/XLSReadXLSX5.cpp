@@ -280,6 +280,7 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
   root.MergeCells().SetOnReadItem([this](xlsx::TCT_MergeCell& item) { ReadMergeCell(item); });
   try {
     if (stream != nullptr) doc.LoadFromStream(*stream);
+    if (root.Drawing().Available()) ReadDrawing(sheet, root.Drawing().Id());
   } catch (...) {
     FSheet = nullptr;
     FRowItem = nullptr;
@@ -300,7 +301,6 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
       {&root.CellWatches(), "cellWatches"},
       {&root.IgnoredErrors(), "ignoredErrors"},
       {&root.SmartTags(), "smartTags"},
-      {&root.Drawing(), "drawing"},
       {&root.LegacyDrawing(), "legacyDrawing"},
       {&root.LegacyDrawingHF(), "legacyDrawingHF"},
       {&root.Picture(), "picture"},

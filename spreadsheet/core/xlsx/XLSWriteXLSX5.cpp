@@ -166,11 +166,13 @@ void TXLSWriteXLSX::WriteWorksheet(TXLSWorksheet& sheet) {
   TXc12FileData& data = FManager.GetFileData();
   ssruntime::TOPCItem& item = container.CreateWorksheet(sheet.Index() + 1);
   data.WriteSheetParts(sheet.Index(), item);
+  const std::string drawingId = WriteDrawing(sheet, item);
   SetMainNamespace(true);
 
   FSheet = &sheet;
   const TXc12DataWorksheet& model = sheet.Model();
   xlsx::TCT_Worksheet& root = FDoc->GetWorksheet();
+  if (!drawingId.empty()) root.Drawing().SetId(drawingId);
   root.Dimension().SetRef(AreaText(model.GetDimension()));
   FillSheetViews(model, sheet.Index() == 0, root.SheetViews());
   root.SheetFormatPr().SetBaseColWidth(static_cast<std::int32_t>(model.SheetFormatPr.BaseColWidth));
