@@ -36,12 +36,23 @@ std::string ContentTypeOf(TOPCContainer& package, const std::string& fullName) {
   return found >= 0 ? types.GetItems(found).ContentType() : std::string();
 }
 
-// "xl/media/image1.png" with prefix "chart2_" -> "xl/media/chart2_image1.png".
+// "xl/media/image1.png" with prefix "chart2_" -> "xl/media/chart2_image1.png". A prefix an
+// earlier write gave ("chart1_image1.png") is replaced, so that names do not grow with every
+// save.
 std::string Prefixed(std::string_view fullName, std::string_view prefix) {
   const std::size_t slash = fullName.rfind('/');
   const std::size_t at = slash == std::string_view::npos ? 0 : slash + 1;
-  return std::string(fullName.substr(0, at)) + std::string(prefix) +
-         std::string(fullName.substr(at));
+  std::string_view name = fullName.substr(at);
+  for (const std::string_view earlier : {std::string_view("chart"), std::string_view("drawing")}) {
+    if (!name.starts_with(earlier)) continue;
+    std::size_t end = earlier.size();
+    while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+    if (end > earlier.size() && end + 1 < name.size() && name[end] == '_') {
+      name.remove_prefix(end + 1);
+      break;
+    }
+  }
+  return std::string(fullName.substr(0, at)) + std::string(prefix) + std::string(name);
 }
 
 void CloseIfOpen(TOPCContainer& package, TOPCItem& item) {

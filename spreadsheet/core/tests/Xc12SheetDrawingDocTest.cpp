@@ -1,6 +1,7 @@
 #include "spreadsheet/core/model/Xc12SheetDrawingDoc5.h"
 
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/core/model/Xc12Graphics.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/runtime/UStream.h"
 
@@ -20,7 +21,8 @@ TEST(Xc12SheetDrawingDocTest, SheetDrawingIsTheDrawingDocument) {
   TXc12DataWorksheet& sheet = manager.GetSheets().Add(-1);
   auto* drawing = dynamic_cast<TXc12SheetDrawingDoc*>(&sheet.Drawing());
   ASSERT_NE(drawing, nullptr);
-  EXPECT_EQ(drawing->Document().Images(), &manager.GetGraphicManager());
+  EXPECT_EQ(drawing->Document().Images(),
+            static_cast<ssruntime::TXPGImageStore*>(&manager.GetGraphicManager()));
   EXPECT_FALSE(drawing->HasContent());
 
   const std::string part =
@@ -43,7 +45,8 @@ TEST(Xc12SheetDrawingDocTest, SheetDrawingIsTheDrawingDocument) {
   added.From().SetRow(6);
   added.To().SetCol(7);
   added.To().SetRow(8);
-  added.Create_Pic().Create_NvPicPr().Create_CNvPr().SetId(1001);
+  auto& objects = added.ObjectChoices();
+  objects.Create_Pic().Create_NvPicPr().Create_CNvPr().SetId(1001);
   EXPECT_EQ(wsDr.TwoCellAnchorCount(), 1);
   EXPECT_EQ(wsDr.OneCellAnchorCount(), 1);
   EXPECT_EQ(wsDr.AbsoluteAnchorCount(), 1);
