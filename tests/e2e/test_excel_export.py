@@ -64,7 +64,8 @@ class ExcelSessions(ProgramRunCase):
         result = subprocess.run([BRANNOCH, f"session={session}", *LOGON, f"logfile={self.log}"],
                                 capture_output=True, env=self.env, timeout=300)
         log = self.log_lines() if os.path.exists(self.log) else []
-        self.assertEqual(result.returncode, expect, "\n".join(log) + result.stderr.decode())
+        if expect is not None:
+            self.assertEqual(result.returncode, expect, "\n".join(log) + result.stderr.decode())
         return result.stderr.decode()
 
     def test_values_take_the_cell_their_field_type_asks(self):
@@ -171,6 +172,129 @@ class ExcelSessions(ProgramRunCase):
                                        "SaveType=Replace"], expect=1)
         self.assertIn("can not be written back yet", stderr)
         self.assertEqual(self.read_bytes(dest), before)
+
+    def test_replace_and_append_into_workbooks_of_every_maker_in_either_sheet_order(self):
+        """Workbooks made by openpyxl and converted by LibreOffice and gnumeric, with the sheets
+        A, Data, B and Data, A, B: the replaced Data goes before the last sheet, appending adds
+        rows without a header, and every other sheet keeps its cells."""
+        made = os.path.join(self.dir, "made")
+        os.mkdir(made)
+        sources = []
+        for order in (("A", "Data", "B"), ("Data", "A", "B")):
+            book = openpyxl.Workbook()
+            book.remove(book.active)
+            for title in order:
+                book.create_sheet(title)
+            book["A"]["A1"] = "kept"
+            book["A"]["B2"] = 2.5
+            book["A"]["C3"] = "=B2*2"
+            book["A"]["D4"] = False
+            book["Data"]["A1"] = "old header"
+            book["Data"]["A2"] = "old row"
+            book["B"]["B5"] = 7
+            book["B"]["C6"] = "caf\u00e9"
+            path = os.path.join(made, "".join(order) + ".xlsx")
+            book.save(path)
+            sources.append(("openpyxl", path))
+        lo = os.path.join(self.dir, "lo")
+        subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + self.dir +
+                        "/lo-profile", "--convert-to", "xlsx", "--outdir", lo,
+                        *[path for _, path in sources]],
+                       check=True, capture_output=True, env=self.env, timeout=240)
+        for _, path in list(sources):
+            name = os.path.basename(path)
+            sources.append(("LibreOffice", os.path.join(lo, name)))
+            gnumeric = os.path.join(self.dir, "gnumeric-" + name)
+            subprocess.run(["ssconvert", path, gnumeric], check=True, capture_output=True,
+                           env=self.env, timeout=240)
+            sources.append(("gnumeric", gnumeric))
+
+        def cells(path):
+            book = openpyxl.load_workbook(path)
+            return {sheet.title: {c.coordinate: c.value for row in sheet.iter_rows()
+                                  for c in row if c.value is not None} for sheet in book}
+
+        for maker, path in sources:
+            with self.subTest(maker=maker, source=os.path.basename(path)):
+                dest = os.path.join(self.dir, "out.xlsx")
+                with open(path, "rb") as f, open(dest, "wb") as out:
+                    out.write(f.read())
+                before = cells(dest)
+                self.assertEqual(before["A"]["C3"], "=B2*2")
+                if maker == "gnumeric":
+                    # gnumeric always writes sheet protection, print-area names and border
+                    # start/end: while the workbook can not write those back, the run is
+                    # refused and the file stays as it was.
+                    made_bytes = self.read_bytes(dest)
+                    stderr = self.run_excel(dest, ["SheetName=Data", "ReplaceExistFile=0",
+                                                   "SaveType=Replace"], expect=None)
+                    if "can not be written back yet" in stderr:
+                        self.assertEqual(self.read_bytes(dest), made_bytes)
+                        refused = stderr.split("yet: ", 1)[1].strip().split(", ")
+                        self.assertLessEqual(set(refused), {
+                            '"definedName"', '"sheetProtection"', '"start"', '"color"',
+                            '"end"'}, stderr)
+                        continue
+                    self.assertEqual(stderr, "")
+                else:
+                    self.run_excel(dest, ["SheetName=Data", "ReplaceExistFile=0",
+                                          "SaveType=Replace"])
+                rows = workbook_rows(dest)
+                self.assertEqual(list(rows), ["A", "Data", "B"])
+                self.assertEqual(rows["Data"][0], NAMES)
+                self.assertEqual([r[0] for r in rows["Data"][1:]], [1, 2, 3, 4, 5])
+                after = cells(dest)
+                for title in ("A", "B"):
+                    self.assertEqual(after[title], before[title], title)
+
+                self.run_excel(dest, ["SheetName=Data", "ReplaceExistFile=0",
+                                      "SaveType=Append"])
+                rows = workbook_rows(dest)
+                self.assertEqual(list(rows), ["A", "Data", "B"])
+                self.assertEqual([r[0] for r in rows["Data"]],
+                                 ["ID", 1, 2, 3, 4, 5, 1, 2, 3, 4, 5])
+                after = cells(dest)
+                for title in ("A", "B"):
+                    self.assertEqual(after[title], before[title], title)
+
+    def test_excel_set_writes_one_new_workbook_per_table(self):
+        psql(f'''CREATE TABLE "{SCHEMA}"."U" ("K" varchar(10), "N" integer);
+                 INSERT INTO "{SCHEMA}"."U" VALUES ('a', 1), ('b', NULL), ('c', 3);''')
+        out = os.path.join(self.dir, "books")
+        session = self.write_session("all.ula", [
+            "ConvertType=TableSetToSelectFileSet", "SourceType=TableSet", "DestType=ExcelSet",
+            f"SourceSchema={SCHEMA}", "SelectedItems=T,U", f"DestFolder={out}",
+            "FileType=Xlsx (Excel 2007)", "RecordLimit=3", "ErrorsToAllow=0"])
+
+        def run():
+            result = subprocess.run([BRANNOCH, f"session={session}", *LOGON,
+                                     f"logfile={self.log}"],
+                                    capture_output=True, env=self.env, timeout=300)
+            self.assertEqual(result.returncode, 0, result.stderr.decode())
+            self.assertEqual(result.stderr, b"")
+
+        run()
+        self.assertEqual(sorted(os.listdir(out)), ["T.xlsx", "U.xlsx"])
+        first = {name: self.read_bytes(os.path.join(out, name)) for name in os.listdir(out)}
+        # RecordLimit 3 counts the header: sheets of two rows go before the last one.
+        rows = workbook_rows(os.path.join(out, "T.xlsx"))
+        self.assertEqual(list(rows), ["T_2", "T_3", "T"])
+        self.assertEqual([r[0] for r in rows["T"]], ["ID", 1, 2])
+        self.assertEqual([r[0] for r in rows["T_2"]], ["ID", 3, 4])
+        self.assertEqual([r[0] for r in rows["T_3"]], ["ID", 5])
+        u = workbook_rows(os.path.join(out, "U.xlsx"))
+        self.assertEqual(list(u), ["U_2", "U"])
+        self.assertEqual(u["U"], [["K", "N"], ["a", 1], ["b", None]])
+        self.assertEqual(u["U_2"], [["K", "N"], ["c", 3]])
+
+        # Every run makes each workbook anew; the one before is kept as ".bak".
+        psql(f'''DELETE FROM "{SCHEMA}"."U" WHERE "K" <> 'a';''')
+        run()
+        self.assertEqual(sorted(os.listdir(out)), ["T.xlsx", "T.xlsx.bak", "U.xlsx", "U.xlsx.bak"])
+        for name, data in first.items():
+            self.assertEqual(self.read_bytes(os.path.join(out, name + ".bak")), data)
+        self.assertEqual(workbook_rows(os.path.join(out, "U.xlsx")), {"U": [["K", "N"], ["a", 1]]})
+        self.assertEqual(list(workbook_rows(os.path.join(out, "T.xlsx"))), ["T_2", "T_3", "T"])
 
     def test_xls_and_xlsb_destinations_are_refused(self):
         cases = [

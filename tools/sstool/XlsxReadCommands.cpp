@@ -4,6 +4,8 @@
 //                          formula), merged areas, hyperlinks, comments and tables
 //   xlsx roundtrip IN OUT  read, then write
 // A failed read prints "Can not read file "F" as Excel file: " and the reason, and exits 2.
+#include "exporters/UExcelObject.h"
+
 #include "spreadsheet/core/api/Tessaroon5.h"
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
@@ -129,12 +131,20 @@ void SheetJson(sscore::TXLSWorksheet& sheet, std::string& out) {
   out += "],\"hyperlinks\":[],\"comments\":[],\"tables\":[]}";
 }
 
+// Through the Excel page's workbook reader: every sheet, also those it leaves out of its list
+// for holding no rows.
 int RunSheets(const std::string& fileName) {
-  const auto workbook = ReadWorkbook(fileName);
-  if (workbook == nullptr) return kReadErrorExit;
-  for (int index = 0; index < workbook->Count(); ++index) {
-    const sscore::TXLSWorksheet& sheet = workbook->GetItems(index);
-    std::cout << sheet.GetName() << "\t" << sheet.GetLastRow() + 1 << "\n";
+  exporters::TNativeExcelObject excel;
+  try {
+    excel.Load(fileName);
+  } catch (const std::exception& error) {
+    std::cerr << error.what() << "\n";
+    return kReadErrorExit;
+  }
+  const sscore::TTessaroon5& workbook = excel.Workbook();
+  for (int index = 0; index < workbook.Count(); ++index) {
+    const std::string& name = workbook.GetItems(index).GetName();
+    std::cout << name << "\t" << excel.RowCount(name) << "\n";
   }
   return 0;
 }

@@ -175,6 +175,12 @@ def check_edited_packages(folder, source):
     for path in (no_dim, stale):
         assert dump(path)["sheets"][0]["dimension"] == "A1:D3", path
         assert run("xlsx", "sheets", path).stdout.splitlines()[0] == "First\t3"
+    # Styled blank cells below the values are in the used area but count no row.
+    blanks = edited("blanks", lambda x: x.replace(
+        "</sheetData>", '<row r="40"><c r="B40" s="1"/></row></sheetData>', 1))
+    assert dump(blanks)["sheets"][0]["dimension"] == "A1:D40"
+    assert run("xlsx", "sheets", blanks).stdout.splitlines() == ["First\t3", "Empty\t0",
+                                                                 "Third\t10"]
 
     # Cells and rows without r follow the previous one; ISO dates become serial numbers; inline
     # strings join their runs; bad indexes and positions are skipped.
