@@ -68,7 +68,7 @@ class ExcelDrawingSessions(ProgramRunCase):
         self.assertEqual(rows, [["ID", "NAME"], [1, "one"], [2, "two"], [1, "one"], [2, "two"]])
         package = fixture.check_package(dest)
         self.assertEqual(fixture.media(package),
-                         sorted([fixture.RED, fixture.BLUE, fixture.GREEN]))
+                         sorted([fixture.RED, fixture.BLUE, fixture.GREEN, fixture.YELLOW]))
         fixture.check_carried(package)
         self.assertEqual(fixture.libreoffice_counts(self.dir, dest, "lo"),
                          fixture.libreoffice_counts(self.dir, original, "lo-in"))

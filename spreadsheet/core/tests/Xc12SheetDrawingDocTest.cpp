@@ -53,11 +53,11 @@ TEST(Xc12SheetDrawingDocTest, SheetDrawingIsTheDrawingDocument) {
   EXPECT_EQ(&wsDr.TwoCellAnchor(0), &added);
   EXPECT_EQ(wsDr.OneCellAnchor(0).From()->Col(), 2);
   EXPECT_THROW((void)wsDr.OneCellAnchor(1), std::out_of_range);
-  EXPECT_EQ(added.Pic()->NvPicPr()->CNvPr()->Id(), 1001);
-  EXPECT_EQ(added.GraphicFrame(), nullptr);
-  EXPECT_FALSE(added.Create_GraphicFrame().HasChart());  // a frame without a chart
-  EXPECT_EQ(added.Pic(), nullptr);                       // one object per anchor
-  added.Create_Pic();
+  EXPECT_EQ(objects.Pic()->NvPicPr()->CNvPr()->Id(), 1001);
+  EXPECT_EQ(objects.GraphicFrame(), nullptr);
+  EXPECT_FALSE(objects.Create_GraphicFrame().HasChart());  // a frame without a chart
+  EXPECT_EQ(objects.Pic(), nullptr);                       // one object per anchor
+  objects.Create_Pic();
 
   ssruntime::TMemoryStream out;
   drawing->Document().SaveToStream(out);

@@ -80,6 +80,7 @@ TEST(DrawingPartsTest, CarriedPartsKeepIdsBytesAndNesting) {
 
   file.SetPosition(0);
   TOPCContainer in;
+  in.SetFlagOpenedAsRead(true);
   in.Open(file, false);
   TOPCItem& owner = *in.Root().FindById("rId1");
   TXPGCarriedParts carried;

@@ -1,7 +1,8 @@
 """Pictures and charts of workbooks made elsewhere survive `sstool xlsx export` in replace and
 append mode and `sstool xlsx roundtrip`. The fixture comes from openpyxl (a bar chart, a PNG and
 a JPEG picture on one sheet, a line chart and the same PNG on another), edited with zipfile so
-that the two drawings share one media part, a picture carries a hyperlink and the bar chart has
+that the two drawings share one media part, one picture is a GIF (a type the image store does
+not hold), a picture carries a hyperlink and the bar chart has
 a style part, a colour part, user shapes holding a picture and an embedded workbook; the same
 workbook re-saved by LibreOffice is the second input. Afterwards openpyxl finds the same
 pictures (cells and bytes) and charts, every r:id, r:embed and r:link of a drawing, chart or
@@ -51,6 +52,7 @@ def picture(color, size, kind):
 RED = picture("red", (40, 30), "PNG")
 BLUE = picture("blue", (20, 50), "JPEG")
 GREEN = picture("green", (8, 8), "PNG")
+YELLOW = picture("yellow", (12, 12), "GIF")  # a type the image store does not hold
 
 
 def embedded_workbook():
@@ -97,6 +99,7 @@ def make_workbook(folder):
     first.add_chart(bar, "D2")
     first.add_image(Image(io.BytesIO(RED)), "D20")
     first.add_image(Image(io.BytesIO(BLUE)), "H20")
+    first.add_image(Image(io.BytesIO(RED)), "L20")  # becomes the GIF below
     book.create_sheet("Data")["A1"] = "old"
     second = book.create_sheet("B")
     second["A1"] = "b"
@@ -114,11 +117,12 @@ def make_workbook(folder):
         for item in source.infolist():
             name = item.filename
             data = source.read(name)
-            if name == "xl/media/image3.png":
+            if name in ("xl/media/image3.png", "xl/media/image4.png"):
                 continue
             if name == "xl/drawings/_rels/drawing2.xml.rels":
-                data = data.replace(b"/xl/media/image3.png", b"/xl/media/image1.png")
+                data = data.replace(b"/xl/media/image4.png", b"/xl/media/image1.png")
             if name == "xl/drawings/_rels/drawing1.xml.rels":
+                data = data.replace(b"/xl/media/image3.png", b"/xl/media/image3.gif")
                 data = data.replace(b"</Relationships>", (
                     f'<Relationship Id="rId50" Type="{REL}hyperlink" Target="{LINK}" '
                     f'TargetMode="External"/></Relationships>').encode())
@@ -135,6 +139,7 @@ def make_workbook(folder):
                     f'<userShapes xmlns:r="{R}" r:id="rId90"/></chartSpace>').encode())
             if name == "[Content_Types].xml":
                 data = data.replace(b"</Types>", (
+                    '<Default Extension="gif" ContentType="image/gif"/>'
                     '<Default Extension="xlsx" ContentType="application/vnd.openxmlformats-'
                     'officedocument.spreadsheetml.sheet"/>'
                     '<Override PartName="/xl/drawings/drawing9.xml" ContentType="application/'
@@ -156,6 +161,7 @@ def make_workbook(folder):
         out.writestr("xl/drawings/_rels/drawing9.xml.rels",
                      rels(("rId1", REL + "image", "../media/logo.png", False)))
         out.writestr("xl/media/logo.png", GREEN)
+        out.writestr("xl/media/image3.gif", YELLOW)
         out.writestr("xl/embeddings/Inner.xlsx", EMBEDDED)
     return path
 
@@ -285,7 +291,7 @@ def check_written(path, source_media, carried):
     written = media(package)
     if carried:
         # The shared PNG stays one part; the user shapes' picture comes along.
-        assert written == sorted([RED, BLUE, GREEN]), (path, len(written))
+        assert written == sorted([RED, BLUE, GREEN, YELLOW]), (path, len(written))
         check_carried(package)
     else:
         assert written == source_media, path
