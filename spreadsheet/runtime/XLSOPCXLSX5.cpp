@@ -13,7 +13,7 @@ constexpr std::string_view kCtMacroWorkbook =
 constexpr std::string_view kCtWorksheet =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
 constexpr std::string_view kCtChartsheet =
-    "application/vnd.openxmlformats-officedocument.spreadsheetml.Chartsheet+xml";
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.chartsheet+xml";
 constexpr std::string_view kCtSharedStrings =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
 constexpr std::string_view kCtStyles =
@@ -160,8 +160,11 @@ TOPCItem& TOPC_XLSX::CreateExternalLink(int number) {
 }
 
 TOPCItem& TOPC_XLSX::CreatePivotCacheDefinition(TOPCItem* parent, int number) {
-  TOPCItem& owner = parent != nullptr ? *parent : CheckWorkbookOpen();
-  return CreateItem(owner, kRelPivotCacheDefinition, kCtPivotCacheDefinition,
+  // A pivot table (in xl/pivotTables) names the workbook's definition beside its own folder.
+  if (parent != nullptr)
+    return CreateItem(*parent, kRelPivotCacheDefinition, kCtPivotCacheDefinition,
+                      Numbered("../pivotCache/pivotCacheDefinition%d.xml", number));
+  return CreateItem(CheckWorkbookOpen(), kRelPivotCacheDefinition, kCtPivotCacheDefinition,
                     Numbered("pivotCache/pivotCacheDefinition%d.xml", number));
 }
 

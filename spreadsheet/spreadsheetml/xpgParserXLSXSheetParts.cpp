@@ -13,6 +13,10 @@ int TCT_AutoFilter::CountColumnsOfARange() {
   return !FRef.empty() && FFilterColumn->Count() > 0 ? 1 : 0;
 }
 
+int TCT_ChartsheetViews::CountViews() {
+  return FSheetView->Count() > 0 ? 1 : 0;
+}
+
 // Any cfvo item, set or not, makes the bar write what it holds.
 int TCT_DataBar::CountValues() {
   return FCfvo->Count() > 0 ? 1 : 0;

@@ -7,6 +7,7 @@
 #include "exporters/UExcelObject.h"
 
 #include "spreadsheet/core/api/Tessaroon5.h"
+#include "spreadsheet/core/api/XLSComment5.h"
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
@@ -107,6 +108,27 @@ void CellJson(sscore::TXLSCellMMU& cells, std::string& out) {
   out += ",\"formula\":" + text + "}";
 }
 
+// ,"comments":[{ref, author, text}],"tables":[{name, ref}] of one sheet.
+void SubPartsJson(sscore::TXLSWorksheet& sheet, std::string& out) {
+  out += ",\"comments\":[";
+  sscore::TXLSComments& comments = sheet.Comments();
+  for (int index = 0; index < comments.Count(); ++index) {
+    const sscore::TXLSComment& comment = comments.GetItems(index);
+    if (index > 0) out += ",";
+    out += "{\"ref\":" + JsonString(ssruntime::ColRowToRefStr(comment.GetCol(), comment.GetRow()));
+    out += ",\"author\":" + JsonString(comment.GetAuthor());
+    out += ",\"text\":" + JsonString(comment.GetPlainText()) + "}";
+  }
+  out += "],\"tables\":[";
+  const sscore::TXc12Tables& tables = sheet.Model().Tables;
+  for (int index = 0; index < tables.Count(); ++index) {
+    const sscore::TXc12Table& table = tables.GetItems(index);
+    if (index > 0) out += ",";
+    out += "{\"name\":" + JsonString(table.Name) + ",\"ref\":" + AreaJson(table.Ref) + "}";
+  }
+  out += "]";
+}
+
 void SheetJson(sscore::TXLSWorksheet& sheet, std::string& out) {
   const sscore::TXc12DataWorksheet& model = sheet.Model();
   out += "{\"name\":" + JsonString(sheet.GetName());
@@ -128,7 +150,9 @@ void SheetJson(sscore::TXLSWorksheet& sheet, std::string& out) {
     out += JsonString(
         ssruntime::AreaToRefStr(area.GetCol1(), area.GetRow1(), area.GetCol2(), area.GetRow2()));
   }
-  out += "],\"hyperlinks\":[],\"comments\":[],\"tables\":[]}";
+  out += "],\"hyperlinks\":[]";
+  SubPartsJson(sheet, out);
+  out += "}";
 }
 
 // Through the Excel page's workbook reader: every sheet, also those it leaves out of its list

@@ -1,6 +1,7 @@
 #include "spreadsheet/core/api/XLSSheetData5.h"
 
 #include "spreadsheet/core/ESpreadsheetCore.h"
+#include "spreadsheet/core/api/XLSComment5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/runtime/XLSUtils5.h"
@@ -34,6 +35,11 @@ TXLSWorksheet::TXLSWorksheet(TXc12Manager& manager, TXLSWorkbook& workbook,
 }
 
 TXLSWorksheet::~TXLSWorksheet() = default;
+
+TXLSComments& TXLSWorksheet::Comments() {
+  if (!FComments) FComments = std::make_unique<TXLSComments>(FManager, FModel.Comments);
+  return *FComments;
+}
 
 const std::string& TXLSWorksheet::GetName() const {
   return FModel.Name;

@@ -15,6 +15,7 @@ namespace sscore {
 
 class TXc12DataWorksheet;
 class TXc12Manager;
+class TXLSComments;
 class TXLSWorkbook;
 
 // Characters a sheet name cannot hold; SetName turns each into "_".
@@ -66,11 +67,14 @@ class TXLSWorksheet {
   int Index() const;
   TXLSCellMMU& Cells();
   TXc12DataWorksheet& Model() const { return FModel; }
+  // The sheet's comments, made over the model's on first use.
+  TXLSComments& Comments();
 
  private:
   TXc12Manager& FManager;
   TXLSWorkbook& FWorkbook;
   TXc12DataWorksheet& FModel;
+  std::unique_ptr<TXLSComments> FComments;
 };
 
 class TXLSWorkbook {

@@ -164,6 +164,11 @@ TXc12Comment& TXc12Comments::Add() {
   return *FItems.emplace_back(std::make_unique<TXc12Comment>(*this));
 }
 
+void TXc12Comments::Delete(int index) {
+  if (index < 0 || index >= Count()) return;
+  FItems.erase(FItems.begin() + index);
+}
+
 void TXc12Comments::Clear() {
   FItems.clear();
   FAuthors.Clear();

@@ -114,6 +114,8 @@ class TXc12Comments {
   TXc12Comments& operator=(const TXc12Comments&) = delete;
 
   TXc12Comment& Add();
+  // Frees the comment at that index (nothing outside the list).
+  void Delete(int index);
   // Frees the comments and the authors.
   void Clear();
   // The first comment at that cell; null when none.

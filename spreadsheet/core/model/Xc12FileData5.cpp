@@ -96,18 +96,23 @@ TXLSSavedFileDataSheet* TXc12FileData::GetSheetParts(int sheetIndex) const {
 void TXc12FileData::SaveUnreadParts() {
   ssruntime::TOPCItemList unread;
   FContainer->LoadUnreadItems(unread);
+  // Parents come before their parts: a part under a kept part is kept under it.
+  std::unordered_map<const ssruntime::TOPCItem*, TXLSSavedFileData*> keptItems;
   for (ssruntime::TOPCItem* item : unread) {
     if (item->IsExternal() || item->Data() == nullptr || NeverKept(item->Name())) continue;
     const ssruntime::TOPCItem* parent = item->Parent();
     const std::string& parentType = parent != nullptr ? parent->RelType() : std::string();
     TXLSSavedFileDataList* list = &FPackageParts;
-    if (parentType == ssruntime::kRelWorksheet) {
+    TXLSSavedFileData* owner = nullptr;
+    if (parentType == ssruntime::kRelWorksheet || parentType == ssruntime::kRelChartsheet) {
       const auto found = FSheetIndex.find(parent->GetRId());
       if (found == FSheetIndex.end())
         throw ESpreadsheetCore("Unknown OPC sheet id \"" + parent->GetRId() + "\"");
       auto& sheet = FSheetIds[found->second].second;
       if (!sheet) sheet = std::make_unique<TXLSSavedFileDataSheet>();
       list = item->RelType() == ssruntime::kRelTable ? &sheet->Tables : &sheet->Parts;
+    } else if (const auto under = keptItems.find(parent); under != keptItems.end()) {
+      owner = under->second;
     } else if (parentType == ssruntime::kRelOfficeDocument) {
       list = &FWorkbookParts;
     }
@@ -120,7 +125,11 @@ void TXc12FileData::SaveUnreadParts() {
     // an Override, as the new package's Defaults may say otherwise or nothing for it.
     if (kept->ContentType.empty()) kept->ContentType = DefaultContentType(item->Name());
     kept->Data = item->TakeData();
-    list->Add(std::move(kept));
+    keptItems.emplace(item, kept.get());
+    if (owner != nullptr)
+      owner->Children.push_back(std::move(kept));
+    else
+      list->Add(std::move(kept));
   }
 }
 
@@ -143,16 +152,20 @@ void TXc12FileData::BeginWrite(ssruntime::TStream& stream) {
 
 void TXc12FileData::WriteKept(ssruntime::TOPCItem& parent, const TXLSSavedFileDataList& list,
                               bool keepIds) {
-  for (int i = 0; i < list.Count(); ++i) {
-    TXLSSavedFileData& kept = list.GetItems(i);
-    ssruntime::TOPCItem& item =
-        keepIds ? FContainer->CreateItemWithId(parent, kept.RelType, kept.ContentType, kept.Target,
-                                               kept.RelId)
-                : FContainer->CreateItem(parent, kept.RelType, kept.ContentType, kept.Target);
-    kept.Data->SetPosition(0);
-    FContainer->WriteItem(item, *kept.Data);
-    FContainer->CloseItem(item);
-  }
+  for (int i = 0; i < list.Count(); ++i) WriteKeptPart(parent, list.GetItems(i), keepIds);
+}
+
+void TXc12FileData::WriteKeptPart(ssruntime::TOPCItem& parent, TXLSSavedFileData& kept,
+                                  bool keepId) {
+  ssruntime::TOPCItem& item =
+      keepId ? FContainer->CreateItemWithId(parent, kept.RelType, kept.ContentType, kept.Target,
+                                            kept.RelId)
+             : FContainer->CreateItem(parent, kept.RelType, kept.ContentType, kept.Target);
+  kept.Data->SetPosition(0);
+  FContainer->WriteItem(item, *kept.Data);
+  // The part's own content refers to its parts by their ids.
+  for (const auto& child : kept.Children) WriteKeptPart(item, *child, true);
+  FContainer->CloseItem(item);
 }
 
 void TXc12FileData::WriteSheetParts(int sheetIndex, ssruntime::TOPCItem& sheetItem) {

@@ -33,6 +33,9 @@ struct TXLSSavedFileData {
   std::string Target;       // as the relationship held it
   std::string ContentType;  // its Override; empty when the extension's Default applied
   std::unique_ptr<ssruntime::TMemoryStream> Data;
+  // The kept parts this part relates (a kept drawing's charts), written back under it with
+  // their ids.
+  std::vector<std::unique_ptr<TXLSSavedFileData>> Children;
 };
 
 class TXLSSavedFileDataList {
@@ -50,7 +53,7 @@ class TXLSSavedFileDataList {
   std::vector<std::unique_ptr<TXLSSavedFileData>> FItems;
 };
 
-// The kept parts of one worksheet: tables apart from the rest.
+// The kept parts of one worksheet or chartsheet: tables apart from the rest.
 struct TXLSSavedFileDataSheet {
   TXLSSavedFileDataList Parts;
   TXLSSavedFileDataList Tables;
@@ -107,6 +110,7 @@ class TXc12FileData {
  private:
   void SetDefaults();
   void WriteKept(ssruntime::TOPCItem& parent, const TXLSSavedFileDataList& list, bool keepIds);
+  void WriteKeptPart(ssruntime::TOPCItem& parent, TXLSSavedFileData& kept, bool keepId);
 
   std::unique_ptr<ssruntime::xpgParseContentType::TXPGDocContentType> FContentTypes;
   std::unique_ptr<spreadsheetml::xpgParseDocPropsApp::TXPGDocDocPropsApp> FApp;

@@ -48,8 +48,10 @@ TXc12Underline UnderlineFrom(int value) {
   }
 }
 
-void ReadFont(const xlsx::TCT_Font& element, TXc12Font& font) {
-  font.SetName(element.Name().Val());
+// The font mapping, shared by fonts (name) and rich-text run properties (rFont).
+template <typename TElement, typename TNameElement>
+void ReadFontProperties(const TElement& element, const TNameElement& name, TXc12Font& font) {
+  font.SetName(name.Val());
   font.SetCharset(element.Charset().Val());
   font.SetFamily(element.Family().Val());
   if (element.Sz().Available()) font.SetSize(element.Sz().Val());
@@ -72,6 +74,10 @@ void ReadFont(const xlsx::TCT_Font& element, TXc12Font& font) {
       bit(element.Extend(), xfsExtend)));
   font.SetUnderline(element.U().Available() ? UnderlineFrom(element.U().Val()) : xulNone);
   font.SetHashValid(false);
+}
+
+void ReadFont(const xlsx::TCT_Font& element, TXc12Font& font) {
+  ReadFontProperties(element, element.Name(), font);
 }
 
 void ReadFill(const xlsx::TCT_Fill& element, TXc12Fill& fill) {
@@ -153,6 +159,10 @@ void ReadXFs(TXc12DataStyleSheet& styles, const xlsx::TCT_XfXpgList& list, TXc12
 }
 
 }  // namespace
+
+void ReadRunFont(const xlsx::TCT_RPrElt& element, TXc12Font& font) {
+  ReadFontProperties(element, element.RFont(), font);
+}
 
 ssruntime::TXc12Color ReadColor(const xlsx::TCT_Color& element) {
   ssruntime::TXc12Color color;

@@ -1,5 +1,6 @@
 #include "spreadsheet/core/xlsx/XLSReadXLSX5.h"
 #include "spreadsheet/core/xlsx/XLSReadXLSX_p.h"
+#include "spreadsheet/core/xlsx/XLSSheetSubParts_p.h"
 
 #include "spreadsheet/core/ESpreadsheetCore.h"
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
@@ -252,9 +253,8 @@ void TXLSReadXLSX::ReadSheets() {
     TXc12DataWorksheet& sheet = sheets.GetItems(index);
     FManager.GetFileData().AddSheetId(sheet.RelId);
     if (container.IsChartsheet(sheet.RelId)) {
-      // Its part is kept; the sheet itself stays empty and the workbook is not written back.
       sheet.ChartSheet = true;
-      NoteNotWritable("chartsheet");
+      ReadChartsheet(FManager, sheet, SubPartEvents());
       continue;
     }
     ReadWorksheet(sheet);
@@ -278,9 +278,11 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
   root.SheetData().Item().SetOnReadItem([this](xlsx::TCT_Cell& cell) { ReadCell(cell); });
   FRowItem = &root.SheetData().Item();
   root.MergeCells().SetOnReadItem([this](xlsx::TCT_MergeCell& item) { ReadMergeCell(item); });
+  const TSubPartEvents events = SubPartEvents();
   try {
     if (stream != nullptr) doc.LoadFromStream(*stream);
     if (root.Drawing().Available()) ReadDrawing(sheet, root.Drawing().Id());
+    ReadWorksheetSubParts(FManager, sheet, root, events);
   } catch (...) {
     FSheet = nullptr;
     FRowItem = nullptr;
@@ -301,13 +303,11 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
       {&root.CellWatches(), "cellWatches"},
       {&root.IgnoredErrors(), "ignoredErrors"},
       {&root.SmartTags(), "smartTags"},
-      {&root.LegacyDrawing(), "legacyDrawing"},
       {&root.LegacyDrawingHF(), "legacyDrawingHF"},
       {&root.Picture(), "picture"},
       {&root.OleObjects(), "oleObjects"},
       {&root.Controls(), "controls"},
       {&root.WebPublishItems(), "webPublishItems"},
-      {&root.TableParts(), "tableParts"},
       {&root.ExtLst(), "extLst"},
   };
   for (const auto& [element, name] : unwritten)
@@ -328,6 +328,13 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
   FSheet = nullptr;
   FRowItem = nullptr;
   container.CloseSheet();
+  ReadSheetComments(FManager, sheet, events);
+}
+
+TSubPartEvents TXLSReadXLSX::SubPartEvents() {
+  return {[this](const std::string& what) { NoteNotWritable(what); },
+          [this](const std::string& what) { Skip(what); },
+          [this](const std::string& message) { OnXmlError(message, true); }};
 }
 
 void TXLSReadXLSX::BeginRow(const xlsx::TCT_Row& row) {

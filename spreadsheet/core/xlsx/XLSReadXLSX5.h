@@ -26,6 +26,7 @@ namespace sscore {
 
 class TXc12Manager;
 class TXc12DataWorksheet;
+struct TSubPartEvents;
 
 // Warning code of an item of the file that was skipped.
 inline constexpr int kWarningInvalidItem = 2002;
@@ -79,6 +80,8 @@ class TXLSReadXLSX {
   // The error event of a part's document: unknown content is reported as warning 2001 and, for
   // the workbook and worksheet parts, noted as not writable.
   void OnXmlError(const std::string& message, bool noted);
+  // The sheet sub-part readers report through these.
+  TSubPartEvents SubPartEvents();
 
   TXc12Manager& FManager;
   std::string FNotWritable;

@@ -8,6 +8,7 @@
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/core/styles/Xc12DataSST5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
+#include "spreadsheet/core/xlsx/XLSSheetSubParts_p.h"
 #include "spreadsheet/core/xlsx/XLSWriteXLSX_p.h"
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/XLSOPCXLSX5.h"
@@ -99,7 +100,13 @@ void TXLSWriteXLSX::SaveToStream(ssruntime::TStream& stream) {
   data.GetContainer().CreateWorkbook(FMacroEnabled);
   WriteAppProperties();
   WriteStyles();
-  for (int index = 0; index < FWorkbook.Count(); ++index) WriteWorksheet(FWorkbook.GetItems(index));
+  for (int index = 0; index < FWorkbook.Count(); ++index) {
+    TXLSWorksheet& sheet = FWorkbook.GetItems(index);
+    if (sheet.Model().ChartSheet)
+      WriteChartsheet(FManager, sheet.Model());
+    else
+      WriteWorksheet(sheet);
+  }
   if (FManager.GetSST().Count() > 0) WriteSharedStrings();
   WriteWorkbook();
   data.EndWrite();
@@ -167,6 +174,7 @@ void TXLSWriteXLSX::WriteWorksheet(TXLSWorksheet& sheet) {
   ssruntime::TOPCItem& item = container.CreateWorksheet(sheet.Index() + 1);
   data.WriteSheetParts(sheet.Index(), item);
   const std::string drawingId = WriteDrawing(sheet, item);
+  WriteWorksheetSubParts(FManager, sheet.Model(), item, FDoc->GetWorksheet());
   SetMainNamespace(true);
 
   FSheet = &sheet;
@@ -336,7 +344,9 @@ void TXLSWriteXLSX::WriteWorkbook() {
   for (int index = 0; index < FWorkbook.Count(); ++index) {
     // The container gives back the item made when the sheet was written; sheets are numbered
     // 1..n in order whatever ids they were read with.
-    ssruntime::TOPCItem& sheetItem = container.CreateWorksheet(index + 1);
+    ssruntime::TOPCItem& sheetItem = FWorkbook.GetItems(index).Model().ChartSheet
+                                         ? container.CreateChartsheet(index + 1)
+                                         : container.CreateWorksheet(index + 1);
     xlsx::TCT_Sheet& sheet = root.Sheets().Sheet().Add();
     sheet.SetName(FWorkbook.GetItems(index).GetName());
     sheet.SetSheetId(index + 1);

@@ -414,13 +414,14 @@ std::string SaveRoot(TXPGDocXLSX& doc, const std::type_info& root) {
 
 TEST(XlsxChartsheet, ViewsProtectionAndCustomViews) {
   TXPGDocXLSX doc;
-  // One view at its defaults counts nothing: the root is written empty.
+  // One view at its defaults is written with its workbookViewId: a chartsheet needs a view.
   ssruntime::XpgLoadDoc(doc, std::string("<chartsheet xmlns=\"") + kMain +
                                  R"("><sheetViews><sheetView workbookViewId="0"/></sheetViews>)"
                                  R"(</chartsheet>)");
-  EXPECT_EQ(doc.GetChartsheet().CheckAssigned(), 0);
+  EXPECT_GT(doc.GetChartsheet().CheckAssigned(), 0);
   doc.Root().Namespaces().Clear();
-  EXPECT_EQ(SaveRoot(doc, typeid(TCT_Chartsheet)), "<chartsheet/>");
+  EXPECT_EQ(SaveRoot(doc, typeid(TCT_Chartsheet)),
+            R"(<chartsheet><sheetViews><sheetView workbookViewId="0"/></sheetViews></chartsheet>)");
   doc.GetChartsheet().Clear();
   ssruntime::XpgLoadDoc(
       doc, std::string("<chartsheet>") +
