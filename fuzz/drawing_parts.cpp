@@ -4,6 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "spreadsheet/drawingml/chart/xpgParseChart.h"
+#include "spreadsheet/drawingml/xpgDrawingParts.h"
 #include "spreadsheet/drawingml/xpgParseDrawing.h"
 
 #include <string>
@@ -11,19 +12,8 @@
 
 namespace {
 
-// Every picture's id names a placeholder image, saved back under the same id.
-class TPlaceholderImages : public ssruntime::TXPGImageStore {
- public:
-  int FindImage(std::string_view, std::string_view imageRId) const override {
-    FIds.emplace_back(imageRId);
-    return static_cast<int>(FIds.size()) - 1;
-  }
-  std::string SaveImage(int image) override { return FIds.at(static_cast<std::size_t>(image)); }
-  ssruntime::TOPC_XLSX* Package() const override { return nullptr; }
-
- private:
-  mutable std::vector<std::string> FIds;
-};
+// Every picture keeps its id.
+using TPlaceholderImages = drawingml::TXPGKeptImageIds;
 
 template <typename TDoc>
 void ReadAndWrite(const std::uint8_t* data, std::size_t size) {

@@ -131,16 +131,22 @@ TXPGBase* TXPGElementSequence::Read(ssruntime::TXPGDocBase* owner, TXPGReader& r
                                     std::span<const TXPGSequenceKind> kinds,
                                     const ssruntime::TXPGUnitInfo* unit) {
   const std::string_view name = reader.QName();
-  for (const auto& [element, className] : kinds) {
-    if (element != name) continue;
-    // A unit's own class, else the DrawingML class it holds (a drawing's shapes).
-    const auto* info = unit != nullptr ? unit->FindClass(className) : nullptr;
-    if (info == nullptr) info = xpgParseDrawingCommon::UnitInfo().FindClass(className);
-    auto& item = FItems.emplace_back(TItem{std::string(element), info, info->Create(owner)});
-    item.Object->SetAssignedBits(ssruntime::kXpgAvailable);
-    return item.Object.get();
+  for (const auto& kind : kinds) {
+    if (kind.Element != name) continue;
+    TXPGBase& item = Add(owner, kind, unit);
+    item.SetAssignedBits(ssruntime::kXpgAvailable);
+    return &item;
   }
   return nullptr;
+}
+
+TXPGBase& TXPGElementSequence::Add(ssruntime::TXPGDocBase* owner, const TXPGSequenceKind& kind,
+                                   const ssruntime::TXPGUnitInfo* unit) {
+  // A unit's own class, else the DrawingML class it holds (a drawing's shapes).
+  const auto* info = unit != nullptr ? unit->FindClass(kind.Class) : nullptr;
+  if (info == nullptr) info = xpgParseDrawingCommon::UnitInfo().FindClass(kind.Class);
+  auto& item = FItems.emplace_back(TItem{std::string(kind.Element), info, info->Create(owner)});
+  return *item.Object;
 }
 
 int TXPGElementSequence::CheckAssigned() {

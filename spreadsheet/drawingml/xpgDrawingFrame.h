@@ -97,11 +97,15 @@ struct TXPGSequenceKind {
 // container, the commands of a path.
 class TXPGElementSequence {
  public:
-  // A new item for the element the reader is on; null when it is none of the kinds. The classes
-  // are those of `unit` (the DrawingML unit when none is given).
+  // A new item for the element the reader is on; null when it is none of the kinds. A kind's
+  // class is looked up in `unit` first, then in the DrawingML unit (a drawing's shapes are
+  // DrawingML classes).
   ssruntime::TXPGBase* Read(ssruntime::TXPGDocBase* owner, ssruntime::TXPGReader& reader,
                             std::span<const TXPGSequenceKind> kinds,
                             const ssruntime::TXPGUnitInfo* unit = nullptr);
+  // A new item of that kind, last (an object the program adds).
+  ssruntime::TXPGBase& Add(ssruntime::TXPGDocBase* owner, const TXPGSequenceKind& kind,
+                           const ssruntime::TXPGUnitInfo* unit = nullptr);
   // The items' summed counts (each item's CheckAssigned run).
   int CheckAssigned();
   // Every item, assigned or not, under its name.

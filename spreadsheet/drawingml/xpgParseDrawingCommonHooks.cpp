@@ -138,13 +138,19 @@ void TCT_Path2D::WriteCommands(TXpgWriteXML& writer) {
 bool TCT_Blip::ReadEmbed(std::string_view name, const std::string& value) {
   if (name != "r:embed") return false;
   FImage = -1;
-  if (auto* doc = TXPGDrawingDocBase::Of(FOwner); doc != nullptr && doc->Images() != nullptr)
+  FKeptEmbed.clear();
+  if (auto* doc = TXPGDrawingDocBase::Of(FOwner); doc != nullptr && doc->Images() != nullptr) {
     FImage = doc->Images()->FindImage(doc->DrawingPartName(), value);
+    if (FImage < 0) FKeptEmbed = value;
+  }
   return true;
 }
 
 void TCT_Blip::SaveImage(TXpgWriteXML& writer) {
-  if (FImage < 0) return;
+  if (FImage < 0) {
+    if (!FKeptEmbed.empty()) writer.AddAttribute("r:embed", FKeptEmbed);
+    return;
+  }
   auto* doc = TXPGDrawingDocBase::Of(FOwner);
   if (doc == nullptr || doc->Images() == nullptr) return;
   writer.AddAttribute("r:embed", doc->Images()->SaveImage(FImage));

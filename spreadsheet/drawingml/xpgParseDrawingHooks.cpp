@@ -3,6 +3,7 @@
 #include "spreadsheet/drawingml/xpgParseDrawing.h"
 
 #include <array>
+#include <stdexcept>
 #include <string>
 
 namespace drawingml::xpgParseDrawing {
@@ -29,16 +30,64 @@ constexpr std::array<TXPGSequenceKind, 5> kGroupMembers{{
 
 }  // namespace
 
-// Graphic data keeps whatever it holds, as read: a chart reference with its relationship id,
-// a diagram's or a table's content.
+namespace {
+
+constexpr std::string_view kChartNamespace =
+    "http://schemas.openxmlformats.org/drawingml/2006/chart";
+constexpr std::string_view kRelationshipsNamespace =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// The package a drawing document is read from or written into; null without one.
+ssruntime::TOPC_XLSX* PackageOf(ssruntime::TXPGDocBase* owner) {
+  auto* doc = TXPGDrawingDocBase::Of(owner);
+  return doc != nullptr && doc->Images() != nullptr ? doc->Images()->Package() : nullptr;
+}
+
+}  // namespace
+
+// Graphic data keeps whatever it holds, as read: a diagram's or a table's content, and a chart
+// reference when there is no package to load the chart from. With a package, the chart part
+// (and whatever it relates to) is loaded at once: the package's current drawing is the part
+// being read.
 TXPGBase* TCT_GraphicalObjectData::KeepChild(TXPGReader& reader) {
-  return FKept.Add(reader);
+  ssruntime::TOPC_XLSX* package = PackageOf(FOwner);
+  if (reader.QName() != "c:chart" || package == nullptr ||
+      package->State() != ssruntime::kOPCStateReading || package->CurrentDrawing() == nullptr)
+    return FKept.Add(reader);
+  ssruntime::TXpgXMLAttributeList& attributes = reader.MappedAttributes();
+  for (int index = 0; index < attributes.Count(); ++index) {
+    if (attributes.GetAttributes(index) != "r:id") continue;
+    ssruntime::TXPGDocBase* owner = FOwner;
+    FChart = std::make_unique<TXPGChartPart>([owner](const std::string& message) {
+      if (owner != nullptr) owner->Errors().Report(message);
+    });
+    FChart->Load(*package, attributes.GetValues(index));
+  }
+  reader.DropAttributes();
+  return this;
 }
 int TCT_GraphicalObjectData::CountKept() {
-  return FKept.Count();
+  return FKept.Count() + (FChart != nullptr ? 1 : 0);
 }
+// A loaded chart becomes the next chart part of the drawing being written; without a package it
+// keeps the id it was read with.
 void TCT_GraphicalObjectData::WriteKept(TXpgWriteXML& writer) {
+  if (FChart != nullptr) {
+    ssruntime::TOPC_XLSX* package = PackageOf(FOwner);
+    const bool writing = package != nullptr && package->State() == ssruntime::kOPCStateWriting &&
+                         package->CurrentDrawing() != nullptr;
+    const std::string id = writing ? FChart->Save(*package) : FChart->RelId();
+    writer.AddAttribute("xmlns:c", std::string(kChartNamespace));
+    writer.AddAttribute("xmlns:r", std::string(kRelationshipsNamespace));
+    writer.AddAttribute("r:id", id);
+    writer.EmptyElement("c:chart");
+  }
   FKept.Write(writer);
+}
+
+bool TCT_GraphicalObjectFrame::HasChart() const {
+  return FGraphic != nullptr && FGraphic->GraphicData() != nullptr &&
+         FGraphic->GraphicData()->Chart() != nullptr;
 }
 
 // Anchors and group members keep the order read: it is the order they are drawn in.
@@ -50,6 +99,48 @@ int TCT_Drawing::CountAnchors() {
 }
 void TCT_Drawing::WriteAnchors(TXpgWriteXML& writer) {
   FAnchors.Write(writer);
+}
+
+// Anchors the program adds go last, so they lie above the ones read.
+TCT_TwoCellAnchor& TCT_Drawing::AddTwoCellAnchor() {
+  return static_cast<TCT_TwoCellAnchor&>(FAnchors.Add(Owner(), kAnchors[0], &UnitInfo()));
+}
+TCT_OneCellAnchor& TCT_Drawing::AddOneCellAnchor() {
+  return static_cast<TCT_OneCellAnchor&>(FAnchors.Add(Owner(), kAnchors[1], &UnitInfo()));
+}
+TCT_AbsoluteAnchor& TCT_Drawing::AddAbsoluteAnchor() {
+  return static_cast<TCT_AbsoluteAnchor&>(FAnchors.Add(Owner(), kAnchors[2], &UnitInfo()));
+}
+
+// The anchors of one kind, in the order they stand.
+int TCT_Drawing::CountOf(std::string_view name) const {
+  int count = 0;
+  for (int index = 0; index < FAnchors.Count(); ++index) count += FAnchors.Name(index) == name;
+  return count;
+}
+template <typename T>
+T& TCT_Drawing::ItemOf(std::string_view name, int index) const {
+  for (int at = 0; at < FAnchors.Count(); ++at)
+    if (FAnchors.Name(at) == name && index-- == 0) return static_cast<T&>(FAnchors.GetItems(at));
+  throw std::out_of_range("no anchor " + std::string(name) + " at that index");
+}
+int TCT_Drawing::TwoCellAnchorCount() const {
+  return CountOf(kAnchors[0].Element);
+}
+TCT_TwoCellAnchor& TCT_Drawing::TwoCellAnchor(int index) const {
+  return ItemOf<TCT_TwoCellAnchor>(kAnchors[0].Element, index);
+}
+int TCT_Drawing::OneCellAnchorCount() const {
+  return CountOf(kAnchors[1].Element);
+}
+TCT_OneCellAnchor& TCT_Drawing::OneCellAnchor(int index) const {
+  return ItemOf<TCT_OneCellAnchor>(kAnchors[1].Element, index);
+}
+int TCT_Drawing::AbsoluteAnchorCount() const {
+  return CountOf(kAnchors[2].Element);
+}
+TCT_AbsoluteAnchor& TCT_Drawing::AbsoluteAnchor(int index) const {
+  return ItemOf<TCT_AbsoluteAnchor>(kAnchors[2].Element, index);
 }
 
 TXPGBase* TCT_GroupShape::ReadMember(TXPGReader& reader) {

@@ -153,6 +153,9 @@ class TOPC_XLSX : public TOPCContainer {
   TOPCItem* Workbook() const { return FWorkbook; }
   TOPCItem* CurrentSheet() const { return FCurrentSheet; }
   TOPCItem* CurrentDrawing() const { return FCurrentDrawing; }
+  // A tool walking the package on its own names the drawing whose charts and pictures are
+  // read or written next (null for none).
+  void SetCurrentDrawing(TOPCItem* drawing) { FCurrentDrawing = drawing; }
   TOPCItem* CurrentTable() const { return FCurrentTable; }
 
  private:

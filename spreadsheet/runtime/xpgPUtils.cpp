@@ -169,6 +169,11 @@ void TXpgPErrors::Error(std::uint8_t kind, std::string_view name, int row) {
   if (FOnError) FOnError(*this);
 }
 
+void TXpgPErrors::Report(std::string message) {
+  FLastMessage = std::move(message);
+  if (FOnError) FOnError(*this);
+}
+
 bool TryXmlStrToFloat(std::string_view text, double& value) {
   text = TrimBlanks(text);
   if (text == "INF" || text == "+INF") return value = std::numeric_limits<double>::infinity(), true;

@@ -32,6 +32,8 @@ class TXpgPErrors {
   // (kind 1) or "... Can not find enum \"<name>\"" (kind 2, name = prefix + literal); other
   // kinds keep the row prefix alone. Never throws on its own.
   void Error(std::uint8_t kind, std::string_view name, int row);
+  // Passes on a message another sink formatted (a part read on behalf of this document).
+  void Report(std::string message);
   void SetOnError(TErrorEvent event) { FOnError = std::move(event); }
   const std::string& LastMessage() const { return FLastMessage; }
 

@@ -12,12 +12,17 @@
 //                             TCT_ accepted too) and writes it back under that name with its
 //                             namespace declarations
 //   package IN OUT            rewrites each part of a built kind through its classes (content
-//                             types and relationships always), copies the others (chart parts
-//                             too); part names and relationship ids stay as they are
+//                             types and relationships always) and copies the others; part names
+//                             and relationship ids stay as they are, except below drawings: a
+//                             workbook's drawing parts keep their names and are read with the
+//                             package, their charts written as new chart parts (with style,
+//                             colour and every other part they relate to) and their pictures as
+//                             one media part each; what only drawings reach is not copied
 // Each unknown name is reported on its own stderr line as the error sink words it ("Row 0:
 // Unknown Element \"x:foo\""; package puts "PARTNAME: " in front); the command still succeeds.
 // An exception prints its message on stderr and exits 2, leaving OUT unwritten.
 #include "spreadsheet/drawingml/chart/xpgParseChart.h"
+#include "spreadsheet/drawingml/xpgDrawingParts.h"
 #include "spreadsheet/drawingml/xpgParseDrawing.h"
 #include "spreadsheet/drawingml/xpgParseDrawingCommon.h"
 #include "spreadsheet/runtime/XLSZip5.h"
@@ -26,11 +31,13 @@
 #include "spreadsheet/runtime/xpgParseOPC.h"
 #include "spreadsheet/spreadsheetml/xpgParserXLSX.h"
 #include "tools/common/ToolCommands.h"
+#include "tools/sstool/PackageDrawings.h"
 #include "tools/sstool/PartKinds.h"
 
 #include <algorithm>
 #include <exception>
 #include <iostream>
+#include <set>
 
 namespace {
 
@@ -79,21 +86,9 @@ const ssruntime::TXPGUnitInfo& Unit(const std::string& name) {
   throw tools::EUsage{"unknown unit '" + name + "'"};
 }
 
-// The stand-in image store of fragments: every picture's id names a placeholder image, saved
-// back under the same id, so that a picture fill round-trips without a package.
-class TPlaceholderImages : public ssruntime::TXPGImageStore {
- public:
-  int FindImage(std::string_view drawingPartName, std::string_view imageRId) const override {
-    (void)drawingPartName;
-    FIds.emplace_back(imageRId);
-    return static_cast<int>(FIds.size()) - 1;
-  }
-  std::string SaveImage(int image) override { return FIds.at(static_cast<std::size_t>(image)); }
-  ssruntime::TOPC_XLSX* Package() const override { return nullptr; }
-
- private:
-  mutable std::vector<std::string> FIds;
-};
+// The stand-in image store of fragments and lone parts: every picture keeps its id, so that a
+// picture fill round-trips without a package.
+using TPlaceholderImages = drawingml::TXPGKeptImageIds;
 
 TXpgPErrors::TErrorEvent Reporter(const std::string& prefix) {
   return [prefix](TXpgPErrors& errors) { std::cerr << prefix << errors.LastMessage() << "\n"; };
@@ -209,6 +204,40 @@ bool IsRelationshipsPart(const std::string& name) {
          (lower.rfind("_rels/", 0) == 0 || lower.find("/_rels/") != std::string::npos);
 }
 
+// The content types after the drawings wrote their parts: overrides of the parts they replaced
+// go, theirs come in, defaults the package lacks are added.
+void AddDrawingTypes(const sstool::TPackageDrawings& drawings, TMemoryStream& part) {
+  part.SetPosition(0);
+  ssruntime::xpgParseContentType::TXPGDocContentType doc;
+  doc.LoadFromStream(part);
+  auto& overrides = doc.GetTypes().Override();
+  std::vector<std::pair<std::string, std::string>> kept;
+  for (int i = 0; i < overrides.Count(); ++i) {
+    const std::string name = overrides.GetItems(i).PartName();
+    if (!drawings.Replaces(name.starts_with("/") ? name.substr(1) : name))
+      kept.emplace_back(name, overrides.GetItems(i).ContentType());
+  }
+  for (const auto& [name, type] : drawings.Overrides) kept.emplace_back("/" + name, type);
+  overrides.Clear();
+  for (const auto& [name, type] : kept) {
+    auto& item = overrides.Add();
+    item.SetPartName(name);
+    item.SetContentType(type);
+  }
+  auto& defaults = doc.GetTypes().Default();
+  for (const auto& [extension, type] : drawings.Defaults) {
+    bool known = false;
+    for (int i = 0; i < defaults.Count() && !known; ++i)
+      known = LowerAscii(defaults.GetItems(i).Extension()) == LowerAscii(extension);
+    if (known) continue;
+    auto& item = defaults.Add();
+    item.SetExtension(extension);
+    item.SetContentType(type);
+  }
+  part.Clear();
+  doc.SaveToStream(part);
+}
+
 int RunPackage(const std::vector<std::string>& args) {
   tools::RequireArgs(args, 2, 2);
   return Guarded([&] {
@@ -224,12 +253,32 @@ int RunPackage(const std::vector<std::string>& args) {
       data.SetPosition(0);
       types.LoadFromStream(data);  // for the kinds; reported when it is rewritten below
     }
+    // Drawings with their charts and pictures, written as the package's own parts.
+    const sstool::TPackageDrawings drawings = sstool::RewriteDrawings(
+        args[0], [](const std::string& part) { return Reporter(part + ": "); });
+    std::set<std::string> emitted;
     TMemoryStream result;  // saved only when every part was written
     ssruntime::TXLSZipArchive to;
     to.OpenWrite(result);
+    const auto emitDrawingParts = [&](const std::string& upTo) {
+      for (const auto& [part, bytes] : drawings.Parts) {
+        if (!emitted.insert(part).second) continue;
+        bytes->SetPosition(0);
+        to.AddFile(part, *bytes);
+        if (part == upTo) break;
+      }
+    };
     for (int i = 0; i < from.Count(); ++i) {
       auto& entry = from.GetItems(i);
       const std::string name = entry.GetName();
+      if (!entry.IsDirectory() && drawings.Replaces(name)) {
+        // A drawing comes with the drawings' parts written before it; what only drawings reach
+        // is theirs.
+        const bool written = std::any_of(drawings.Parts.begin(), drawings.Parts.end(),
+                                         [&](const auto& part) { return part.first == name; });
+        if (written) emitDrawingParts(name);
+        continue;
+      }
       TMemoryStream data;
       entry.ExtractToStream(data);
       data.SetPosition(0);
@@ -240,6 +289,7 @@ int RunPackage(const std::vector<std::string>& args) {
         rewrite = false;
       } else if (i == typesIndex) {
         RewriteWith<ssruntime::xpgParseContentType::TXPGDocContentType>(data, rewritten, report);
+        if (!drawings.Empty()) AddDrawingTypes(drawings, rewritten);
       } else if (IsRelationshipsPart(name)) {
         RewriteWith<ssruntime::xpgParseOPC::TXPGDocOPC>(data, rewritten, report);
       } else {
@@ -254,6 +304,7 @@ int RunPackage(const std::vector<std::string>& args) {
       source.SetPosition(0);
       to.AddFile(name, source);
     }
+    emitDrawingParts("");
     to.Close();
     from.Close();
     result.SaveToFile(args[1]);

@@ -35,8 +35,11 @@ std::unique_ptr<TXLSModelObject> TXc12ClassFactory::CreateObject(std::uint8_t ki
       return std::make_unique<TXc12AutoFilter>(this);
     case xokAutoFilterColumn:
       return std::make_unique<TXc12FilterColumn>();
-    case xokDrawing:
-      return std::make_unique<TXc12SheetDrawingDoc>();
+    case xokDrawing: {
+      auto drawing = std::make_unique<TXc12SheetDrawingDoc>();
+      drawing->Document().SetImages(dynamic_cast<ssruntime::TXPGImageStore*>(owner));
+      return drawing;
+    }
     default:
       return nullptr;
   }

@@ -62,7 +62,8 @@ class TXLSClassFactory {
   }
 };
 
-// The model's own classes for kinds 0-11 and, for kind 12, a drawing without content.
+// The model's own classes for kinds 0-11 and, for kind 12, the sheet's drawing document
+// (`TXc12SheetDrawingDoc`) with the image store of the model that owns the sheet.
 class TXc12ClassFactory : public TXLSClassFactory {
  public:
   std::unique_ptr<TXLSModelObject> CreateObject(std::uint8_t kind, TXLSModelObject* owner) override;

@@ -39,7 +39,7 @@ std::unique_ptr<TCellArea> TXc12MergedCells::CreateArea() {
 // --- TXc12DataWorksheet ----------------------------------------------------------------------
 
 TXc12DataWorksheet::TXc12DataWorksheet(TXLSClassFactory& factory, TXc12DataStyleSheet& styles,
-                                       TXc12DataSST& sst, int index)
+                                       TXc12DataSST& sst, int index, TXLSModelObject* images)
     : Comments(styles),
       Tables(&factory),
       CustomSheetViews(factory),
@@ -48,7 +48,7 @@ TXc12DataWorksheet::TXc12DataWorksheet(TXLSClassFactory& factory, TXc12DataStyle
       FSST(sst) {
   SetIndex(index);
   FCells = std::make_unique<TXLSCellMMU>(index, styles, sst);
-  FDrawing = factory.Create<TXc12SheetDrawing>(xokDrawing, this);
+  FDrawing = factory.Create<TXc12SheetDrawing>(xokDrawing, images);
   FLegacyDrawing = std::make_unique<ssruntime::TXpgSimpleDOM>();
   FHyperlinks = factory.Create<TXc12Hyperlinks>(xokHyperlinks, this);
   FMergedCells = factory.Create<TXc12MergedCells>(xokMergedCells, this);
@@ -76,13 +76,13 @@ std::string TXc12DataWorksheet::GetQuotedName() const {
 // --- TXc12DataWorksheets ---------------------------------------------------------------------
 
 TXc12DataWorksheets::TXc12DataWorksheets(TXLSClassFactory& factory, TXc12DataStyleSheet& styles,
-                                         TXc12DataSST& sst)
-    : FFactory(factory), FStyles(styles), FSST(sst) {}
+                                         TXc12DataSST& sst, TXLSModelObject* images)
+    : FFactory(factory), FStyles(styles), FSST(sst), FImages(images) {}
 
 TXc12DataWorksheets::~TXc12DataWorksheets() = default;
 
 std::unique_ptr<TXc12DataWorksheet> TXc12DataWorksheets::NewSheet() {
-  auto sheet = std::make_unique<TXc12DataWorksheet>(FFactory, FStyles, FSST, Count());
+  auto sheet = std::make_unique<TXc12DataWorksheet>(FFactory, FStyles, FSST, Count(), FImages);
   sheet->SheetId = Count() + 1;
   return sheet;
 }

@@ -339,8 +339,10 @@ class TXc12MergedCells : public TSolidCellAreas, public TXLSModelObject {
 
 class TXc12DataWorksheet : public ssruntime::TIndexObject, public TXLSModelObject {
  public:
+  // images: the model's image store, the owner the factory gets for the sheet's drawing (null
+  // in tests of the sheet alone).
   TXc12DataWorksheet(TXLSClassFactory& factory, TXc12DataStyleSheet& styles, TXc12DataSST& sst,
-                     int index);
+                     int index, TXLSModelObject* images = nullptr);
   ~TXc12DataWorksheet() override;
   TXc12DataWorksheet(const TXc12DataWorksheet&) = delete;
   TXc12DataWorksheet& operator=(const TXc12DataWorksheet&) = delete;
@@ -417,7 +419,8 @@ class TXc12DataWorksheet : public ssruntime::TIndexObject, public TXLSModelObjec
 class TXc12DataWorksheets {
  public:
   // Factory, style sheet and shared strings are not owned.
-  TXc12DataWorksheets(TXLSClassFactory& factory, TXc12DataStyleSheet& styles, TXc12DataSST& sst);
+  TXc12DataWorksheets(TXLSClassFactory& factory, TXc12DataStyleSheet& styles, TXc12DataSST& sst,
+                      TXLSModelObject* images = nullptr);
   ~TXc12DataWorksheets();
   TXc12DataWorksheets(const TXc12DataWorksheets&) = delete;
   TXc12DataWorksheets& operator=(const TXc12DataWorksheets&) = delete;
@@ -444,6 +447,7 @@ class TXc12DataWorksheets {
   TXLSClassFactory& FFactory;
   TXc12DataStyleSheet& FStyles;
   TXc12DataSST& FSST;
+  TXLSModelObject* FImages;  // not owned
   std::vector<std::unique_ptr<TXc12DataWorksheet>> FItems;
 };
 

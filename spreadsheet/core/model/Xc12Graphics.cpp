@@ -176,6 +176,7 @@ TXc12GraphicImage& TXc12GraphicImages::AddFromPackage(TStream& stream, std::stri
                                                       std::string_view target) {
   if (TXc12GraphicImage* existing = FindByName(target)) {
     existing->IncRef();
+    existing->FReferences.emplace_back(source, relId);
     return *existing;
   }
   auto image = std::make_unique<TXc12GraphicImage>();
@@ -189,8 +190,11 @@ TXc12GraphicImage& TXc12GraphicImages::AddFromPackage(TStream& stream, std::stri
 
 TXc12GraphicImage* TXc12GraphicImages::FindByRelId(std::string_view source,
                                                    std::string_view relId) const {
-  for (const auto& image : FItems)
+  for (const auto& image : FItems) {
     if (image->FSource == source && image->FRelId == relId) return image.get();
+    for (const auto& [otherSource, otherRelId] : image->FReferences)
+      if (otherSource == source && otherRelId == relId) return image.get();
+  }
   return nullptr;
 }
 

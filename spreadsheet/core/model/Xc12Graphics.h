@@ -4,12 +4,14 @@
 // drawings reach the store through the runtime's image-store interface.
 #pragma once
 
+#include "spreadsheet/core/model/XLSClassFactory5.h"
 #include "spreadsheet/runtime/xpgPImages.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ssruntime {
@@ -54,6 +56,8 @@ class TXc12GraphicImage {
   int FIndex = 0;
   std::string FSource;
   std::string FRelId;
+  // Further drawings that showed the same part, each with its own relationship id.
+  std::vector<std::pair<std::string, std::string>> FReferences;
   int FRefCount = 1;
   TXc12GraphicType FType = xgtUnknown;
   std::vector<std::uint8_t> FData;
@@ -69,8 +73,9 @@ class TXc12GraphicImages {
   explicit TXc12GraphicImages(ssruntime::TXLSErrorManager* errors) : FErrors(errors) {}
 
   // An image part of a drawing being read: an image of that name (the target) gains a
-  // reference; otherwise the stream's bytes are stored under the target as name, with the
-  // drawing's part name as source and the image's relationship id.
+  // reference, under which FindByRelId finds it for that drawing too; otherwise the stream's
+  // bytes are stored under the target as name, with the drawing's part name as source and the
+  // image's relationship id.
   TXc12GraphicImage& AddFromPackage(ssruntime::TStream& stream, std::string_view extension,
                                     std::string_view relId, std::string_view source,
                                     std::string_view target);
@@ -111,7 +116,8 @@ class TXc12GraphicImages {
   std::vector<std::unique_ptr<TXc12GraphicImage>> FItems;
 };
 
-class TXc12GraphicManager : public ssruntime::TXPGImageStore {
+// The owner the class factory gets for a sheet's drawing (kind 12).
+class TXc12GraphicManager : public ssruntime::TXPGImageStore, public TXLSModelObject {
  public:
   explicit TXc12GraphicManager(ssruntime::TXLSErrorManager* errors) : FImages(errors) {}
 

@@ -156,9 +156,9 @@ TXc12Manager::TXc12Manager(ssruntime::TXLSErrorManager* errors, TXLSClassFactory
   FStyleSheet = std::make_unique<TXc12DataStyleSheet>();
   FSST = std::make_unique<TXc12DataSST>(FStyleSheet.get());
   FWorkbook = std::make_unique<TXc12DataWorkbook>(FFactory);
-  FSheets = std::make_unique<TXc12DataWorksheets>(*FFactory, *FStyleSheet, *FSST);
-  FXLinks = std::make_unique<TXc12DataXLinks>();
   FGraphics = std::make_unique<TXc12GraphicManager>(errors);
+  FSheets = std::make_unique<TXc12DataWorksheets>(*FFactory, *FStyleSheet, *FSST, FGraphics.get());
+  FXLinks = std::make_unique<TXc12DataXLinks>();
   FDocProps = std::make_unique<TXc12DocProps>(&FFileData->GetCoreProperties());
 }
 

@@ -186,6 +186,9 @@ TEST(Xc12GraphicsTest, PicturesOfTwoDrawingsAndOneMediaPartPerPackage) {
   EXPECT_EQ(manager.FindImage("xl/drawings/drawing1.xml", "rId1"), 0);
   EXPECT_EQ(manager.FindImage("xl/drawings/drawing2.xml", "rId1"), 1);
   EXPECT_EQ(manager.FindImage("xl/drawings/drawing3.xml", "rId1"), -1);
+  // The second drawing finds the shared picture under its own id.
+  EXPECT_EQ(manager.FindImage("xl/drawings/drawing2.xml", "rId2"), 0);
+  EXPECT_EQ(images.Count(), 2);
   EXPECT_EQ(images.GetItems(0).GetRefCount(), 2);
 
   for (int pass = 0; pass < 2; ++pass) {

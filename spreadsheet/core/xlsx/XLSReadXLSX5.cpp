@@ -294,6 +294,7 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
   try {
     if (stream != nullptr) doc.LoadFromStream(*stream);
     ReadSheetFeatures(root, features);
+    if (root.Drawing().Available()) ReadDrawing(sheet, root.Drawing().Id());
     ReadWorksheetSubParts(FManager, sheet, root, events);
   } catch (...) {
     FSheet = nullptr;
@@ -303,7 +304,6 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
   }
   // Sheet content the workbook does not write back yet.
   const std::pair<const ssruntime::TXPGBase*, const char*> unwritten[] = {
-      {&root.Drawing(), "drawing"},
       {&root.LegacyDrawingHF(), "legacyDrawingHF"},
       {&root.Picture(), "picture"},
       {&root.ExtLst(), "extLst"},

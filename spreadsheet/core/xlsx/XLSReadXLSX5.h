@@ -66,6 +66,9 @@ class TXLSReadXLSX {
   void ReadWorkbook();
   void ReadSheets();
   void ReadWorksheet(TXc12DataWorksheet& sheet);
+  // The sheet's drawing part (XLSReadDrawing5.cpp).
+  void ReadDrawing(TXc12DataWorksheet& sheet, const std::string& relId);
+  void ReadDrawingImages(const std::string& drawingPartName);
 
   void ReadRow(spreadsheetml::xpgParserXLSX::TCT_Row& row);
   void ReadCell(spreadsheetml::xpgParserXLSX::TCT_Cell& cell);

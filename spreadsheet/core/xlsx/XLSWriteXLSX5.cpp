@@ -153,12 +153,14 @@ void TXLSWriteXLSX::WriteWorksheet(TXLSWorksheet& sheet) {
   TXc12FileData& data = FManager.GetFileData();
   ssruntime::TOPCItem& item = container.CreateWorksheet(sheet.Index() + 1);
   data.WriteSheetParts(sheet.Index(), item);
+  const std::string drawingId = WriteDrawing(sheet, item);
   WriteWorksheetSubParts(FManager, sheet.Model(), item, FDoc->GetWorksheet());
   SetMainNamespace(true);
 
   FSheet = &sheet;
   const TXc12DataWorksheet& model = sheet.Model();
   xlsx::TCT_Worksheet& root = FDoc->GetWorksheet();
+  if (!drawingId.empty()) root.Drawing().SetId(drawingId);
   root.Dimension().SetRef(AreaText(model.GetDimension()));
   const TSheetFeatureWriter features{model, container, item,
                                      SelectsTab(FManager, FWorkbook, sheet.Index())};

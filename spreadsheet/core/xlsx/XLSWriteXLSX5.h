@@ -48,6 +48,9 @@ class TXLSWriteXLSX {
   void WriteAppProperties();
   void WriteStyles();
   void WriteWorksheet(TXLSWorksheet& sheet);
+  // The sheet's drawing part with its pictures and charts (XLSWriteDrawing5.cpp); the new
+  // relationship id, empty when the drawing holds nothing.
+  std::string WriteDrawing(TXLSWorksheet& sheet, ssruntime::TOPCItem& sheetItem);
   void WriteSharedStrings();
   void WriteWorkbook();
   // Serialises the document element of that class into a new part under the item and closes it.

@@ -204,11 +204,14 @@ TEST(DrawingCommonTest, PicturesReachImagesOnlyThroughTheStore) {
             R"(<a:blipFill><a:blip cstate="print" r:embed="rId17"><a:grayscl/></a:blip>)"
             R"(<a:stretch/></a:blipFill>)");
 
-  // No image for the id, or no store at all: the picture keeps its effects but no attributes.
+  // No image in the store for the id (a picture type it does not hold): the id is written as
+  // read, the drawing carries that relationship. No store at all: the picture keeps its effects
+  // but no attributes.
   std::string other = in;
   other.replace(other.find("rId2"), 4, "rId5");
   EXPECT_EQ(Body(RoundTrip("CT_BlipFillProperties", other, &store).Xml),
-            "<a:blipFill><a:blip><a:grayscl/></a:blip><a:stretch/></a:blipFill>");
+            R"(<a:blipFill><a:blip cstate="print" r:embed="rId5"><a:grayscl/></a:blip>)"
+            R"(<a:stretch/></a:blipFill>)");
   EXPECT_EQ(Body(RoundTrip("CT_BlipFillProperties", in).Xml),
             "<a:blipFill><a:blip><a:grayscl/></a:blip><a:stretch/></a:blipFill>");
 }

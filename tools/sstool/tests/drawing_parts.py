@@ -176,12 +176,25 @@ def pictures(path):
     return sorted(found, key=repr)
 
 
+def media(path):
+    package = zipfile.ZipFile(path)
+    return sorted(set(package.read(n) for n in package.namelist() if n.startswith("xl/media/")))
+
+
 def check_package(folder, path, label):
+    """Drawings keep their names; charts are new parts, pictures one media part each with the
+    bytes they had; no part name twice."""
     out = os.path.join(folder, label + ".package.xlsx")
     result = run("package", path, out)
     assert result.returncode == 0 and result.stderr == "", (label, result.stderr)
     assert pictures(out) == pictures(path), label
     assert check_relationships(out) >= check_relationships(path) > 0, label
+    names = zipfile.ZipFile(out).namelist()
+    assert len(names) == len(set(names)), (label, sorted(names))
+    assert media(out) == media(path), label
+    drawings = sorted(n for n in zipfile.ZipFile(path).namelist()
+                      if n.startswith("xl/drawings/drawing") and n.endswith(".xml"))
+    assert drawings and all(n in names for n in drawings), (label, drawings, names)
     return out
 
 
