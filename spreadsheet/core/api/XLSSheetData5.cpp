@@ -147,7 +147,14 @@ std::size_t CountOf(std::string_view text, std::string_view what) {
 // False when the compiled form shows an error where the text had a name or reference the
 // formulas do not know (a name not defined in the workbook, an R1C1 reference): such a formula
 // stays text, so that nothing of it is lost.
+// A reference into another workbook ("[1]Sheet!A1") stays text too: its compiled form decodes
+// with the workbook's name, not with the index the file's external links are listed by.
 bool KeepsItsReferences(std::string_view text, std::string_view compiled) {
+  for (std::size_t at = text.find('['); at != std::string_view::npos; at = text.find('[', at + 1)) {
+    std::size_t end = at + 1;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end > at + 1 && end < text.size() && text[end] == ']') return false;
+  }
   std::string upper(text);
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

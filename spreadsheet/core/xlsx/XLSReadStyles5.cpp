@@ -104,7 +104,10 @@ void ReadFill(const xlsx::TCT_Fill& element, TXc12Fill& fill) {
   const xlsx::TCT_PatternFill& pattern = element.PatternFill();
   fill.SetPatternType(static_cast<TXc12FillPattern>(pattern.PatternType()));
   fill.SetFgColor(ReadColor(pattern.FgColor()));
-  fill.SetBgColor(ReadColor(pattern.BgColor()));
+  // A background the file does not give stays unset, so that none is written back (a
+  // differential format's solid fill may take its colour from the background).
+  fill.SetBgColor(pattern.BgColor().Available() ? ReadColor(pattern.BgColor())
+                                                : ssruntime::TXc12Color{});
   fill.SetHashValid(false);
 }
 
