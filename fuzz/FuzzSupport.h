@@ -30,11 +30,16 @@ inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {
 // A broken invariant: says which and what differed, then aborts so that the input is kept.
 [[noreturn]] inline void Fail(std::string_view what, std::string_view first = {},
                               std::string_view second = {}) {
-  std::fprintf(stderr, "fuzz check failed: %.*s\n", static_cast<int>(what.size()), what.data());
+  const auto put = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); };
+  put("fuzz check failed: ");
+  put(what);
   if (!first.empty() || !second.empty()) {
-    std::fprintf(stderr, "--- first\n%.*s\n--- second\n%.*s\n", static_cast<int>(first.size()),
-                 first.data(), static_cast<int>(second.size()), second.data());
+    put("\n--- first\n");
+    put(first);
+    put("\n--- second\n");
+    put(second);
   }
+  put("\n");
   std::abort();
 }
 

@@ -34,8 +34,10 @@ Bytes Le32(std::int64_t value) {
 }
 
 Bytes PngOf(std::uint32_t width, std::uint32_t height) {
-  Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-  png.resize(29, 0);
+  Bytes png(29, 0);
+  const std::uint8_t head[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,
+                               0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+  std::copy(std::begin(head), std::end(head), png.begin());
   for (int i = 0; i < 4; ++i) {
     png[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
     png[20 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
