@@ -50,6 +50,7 @@ void TConvertItem::Prepare() {
   FDataWriter->SetSourceType(FSourceType);
   Debug("ConfigDataReaderWithConvertRowsSelectOptions");
   ConfigDataReaderWithConvertRowsSelectOptions();
+  FDataReader->SetTotalWanted(FTotalWanted || FRowWindow != nullptr);
   if (FDataWriter->NeedInitBySourceTableStruct()) {
     Debug("FDataWriter.InitBySourceTableStruct");
     FDataWriter->InitBySourceTableStruct(FSourceOptions->TableStruct());

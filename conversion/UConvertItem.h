@@ -57,6 +57,12 @@ class TConvertItem : public foundation::TObject {
   bool IsSharedOutput() const;
   bool IsLastItem() const;
 
+  // Whether the reader counts the rows beforehand when nothing else needs the total: a
+  // progress bar does, a run from the command line does not. A row window always counts (its
+  // skip is checked against the total).
+  bool TotalWanted() const { return FTotalWanted; }
+  void SetTotalWanted(bool value) { FTotalWanted = value; }
+
   bool IsMultiItem() const { return FIsMultiItem; }
   void SetIsMultiItem(bool value) { FIsMultiItem = value; }
   // The session's source type, handed to the writer when the item is prepared.
@@ -78,6 +84,7 @@ class TConvertItem : public foundation::TObject {
   void CheckSkipRows() const;
   std::string FSourceType;
   bool FIsMultiItem = false;
+  bool FTotalWanted = true;
   // The session's models; not owned.
   TSourceOptions* FSourceOptions = nullptr;
   TDestOptions* FDestOptions = nullptr;

@@ -46,6 +46,9 @@ class TDataReader : public foundation::TObject {
   virtual std::int64_t GetTotalRows() const = 0;
   virtual int GetColumnCount() const = 0;
   virtual bool IsTotalUnknown() const { return false; }
+  // Whether Open finds out the total (a count on the server may cost as much as a pass over
+  // the rows). Without it the total is unknown and every row is still read.
+  virtual void SetTotalWanted(bool /*wanted*/) {}
   virtual std::string GetSourceDescription() const = 0;
   virtual std::string GetBadFileName() const = 0;
   // The item failed: files the reader wrote for it beside the output (large objects in files
@@ -86,13 +89,16 @@ class TDBReader : public TDataReader {
   TLobConvertOptions* LobOptions() const { return FLobOptions; }
   void SetLobOptions(TLobConvertOptions* value) { FLobOptions = value; }
   const std::vector<std::string>& FieldNames() const { return FFieldNames; }
+  void SetTotalWanted(bool wanted) override { FTotalWanted = wanted; }
+  bool TotalWanted() const { return FTotalWanted; }
 
  protected:
   void SetTotalRows(std::int64_t value) { FTotalRows = value; }
   std::vector<std::string>& MutableFieldNames() { return FFieldNames; }
 
  private:
-  std::int64_t FTotalRows = 0;  // -1 when counting failed
+  std::int64_t FTotalRows = 0;  // -1 when counting failed or not wanted
+  bool FTotalWanted = true;
   std::vector<std::string> FFieldNames;
   std::string FSourceKind;
   std::string FSql;
@@ -123,6 +129,7 @@ class TFilterDataReader : public TDataReader {
   }
   bool IsNull(int column) const override { return FInner->IsNull(column); }
   std::int64_t GetTotalRows() const override { return FInner->GetTotalRows(); }
+  void SetTotalWanted(bool wanted) override { FInner->SetTotalWanted(wanted); }
   int GetColumnCount() const override { return FInner->GetColumnCount(); }
   std::string GetSourceDescription() const override { return FInner->GetSourceDescription(); }
   std::string GetBadFileName() const override { return FInner->GetBadFileName(); }

@@ -106,6 +106,9 @@ void TConvertSessionExecutor::Convert() {
   std::vector<std::string> failed;
   std::vector<std::string> succeeded;
   FSession->ConvertItem().ResetSharedOutput();
+  // Only a window shows how far an item has come: a command-line run does not count the rows
+  // of its sources beforehand.
+  FSession->ConvertItem().SetTotalWanted(!CmdLineFlag());
   OutputLine("Start Convert");
   int started = 0;
   // A shared output that failed takes no further item: its file is gone.

@@ -77,7 +77,10 @@ void TUniDBReader::Open() {
   Global().Debug("TUniDBReader.Open");
   Global().Debug(Sql());
   OpenQuery(true);
-  CalcTotalRows();
+  if (TotalWanted())
+    CalcTotalRows();
+  else
+    SetTotalRows(-1);
   SetCurrentIndex(1);
 }
 

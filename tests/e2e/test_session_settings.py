@@ -185,17 +185,27 @@ class RowsAndExecutions(SettingsCase):
         dest = os.path.join(self.dir, "runs.csv")
         lines = self.run_session("r.ulq", self.query_lines(
             "Csv", dest, f'select "N" from "{SCHEMA}"."RUNS"', ["DestDelimiter=,"]))
-        # The rows' statement and at most one count; the count (taken after the rows' statement
-        # here) saw a row less, and every row is written all the same.
-        self.assertLessEqual(self.executions(), 2)
+        # The rows' statement alone: a command-line run shows no progress, so nothing counts.
+        self.assertEqual(self.executions(), 1)
         self.assertEqual(len(self.csv_ids(dest)), 995)
         self.assertIn("Total Convert Records: 995", lines)
+
+    def test_a_window_counts_once_and_a_count_never_cuts_its_rows(self):
+        dest = os.path.join(self.dir, "runs.csv")
+        lines = self.run_session("r.ulq", self.query_lines(
+            "Csv", dest, f'select "N" from "{SCHEMA}"."RUNS"',
+            ["DestDelimiter=,", "LoadRowsType=PART", "LoadRows=0", "SkipRows=1"]))
+        # The rows' statement and the window's count, which (taken after the rows' statement
+        # here) saw a row less; every row after the skipped one is written all the same.
+        self.assertEqual(self.executions(), 2)
+        self.assertEqual(len(self.csv_ids(dest)), 994)
+        self.assertIn("Total Convert Records: 994", lines)
 
     def test_a_table_session_selects_once(self):
         dest = os.path.join(self.dir, "runs.csv")
         self.run_session("r.uld", self.table_lines("Csv", dest, table="RUNS",
                                                    extra=["DestDelimiter=,"]))
-        self.assertLessEqual(self.executions(), 2)
+        self.assertEqual(self.executions(), 1)
         self.assertEqual(len(self.csv_ids(dest)), 995)
 
     def test_a_statement_that_changes_data_changes_it_once(self):
