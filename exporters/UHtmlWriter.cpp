@@ -2,6 +2,8 @@
 
 #include "exporters/UCharsetName_p.h"
 
+#include <array>
+
 namespace exporters {
 
 BRANNOCH_REGISTER_CLASS(THtmlWriter);
@@ -20,11 +22,24 @@ constexpr std::string_view kPreludeStyle =
     "<br />\r\n"
     "<table>\r\n";
 
+// The markup characters a value may hold; most values hold none and are copied whole.
+constexpr std::array<bool, 256> kMarkup = [] {
+  std::array<bool, 256> table{};
+  for (const unsigned char c : {'&', '<', '>', '"'}) table[c] = true;
+  return table;
+}();
+
 }  // namespace
 
 void THtmlWriter::AppendEscaped(std::string& out, std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size() && !kMarkup[static_cast<unsigned char>(text[first])]) ++first;
+  if (first == text.size()) {
+    out += text;
+    return;
+  }
   std::size_t copyFrom = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = first; i < text.size(); ++i) {
     std::string_view entity;
     switch (text[i]) {
       case '&':
