@@ -250,7 +250,9 @@ void ReadStyleSheet(const xlsx::TCT_Stylesheet& root, TXc12DataStyleSheet& style
     styles.CellStyles().Clear();
     for (int index = 0; index < cellStyles.Count(); ++index) {
       const xlsx::TCT_CellStyle& element = cellStyles.GetItems(index);
-      TXc12CellStyle& style = styles.CellStyles().Add();
+      // A name stands for one style: the file's "Normal" takes the place of the list's default
+      // (else every read and write would add one), and a name the file repeats is kept once.
+      TXc12CellStyle& style = styles.CellStyles().FindOrAdd(element.Name());
       style.SetName(element.Name());
       style.SetXF(Find(styles.StyleXFs(), element.XfId()));
       style.SetBuiltinId(element.BuiltinId());

@@ -89,6 +89,12 @@ def check_values(path, sheet, header, rows, numeric):
                 assert want is None or isinstance(cell, str), (text, cell)
 
 
+def cell_style_names(path):
+    with zipfile.ZipFile(path) as package:
+        styles = ET.fromstring(package.read("xl/styles.xml"))
+    return [style.get("name") for style in styles.find(f"{MAIN}cellStyles")]
+
+
 def check_package(path, sheet_names):
     with zipfile.ZipFile(path) as package:
         assert package.testzip() is None
@@ -261,6 +267,8 @@ def check_export_modes(folder):
     assert list(values) == ["Data"], list(values)
     assert values["Data"][0] == ["n", "t"] and values["Data"][-1] == [5, "r5"], values["Data"]
     assert len(values["Data"]) == 11, values["Data"]
+    # Written, replaced and appended into: still the one "Normal" style.
+    assert cell_style_names(existing) == ["Normal"], cell_style_names(existing)
     before = open(existing, "rb").read()
     run("xlsx", "export", "--file", existing, "--sheet", "Other", "--mode", "new", "--csv",
         source)
@@ -282,6 +290,17 @@ def check_export_modes(folder):
     assert [row[0].value for row in appended] == [1, 2, 3, 4, 5]
     assert all(row[0].number_format == "0.000" and row[0].font.b for row in appended)
     assert all(row[1].number_format == "General" and not row[1].font.b for row in appended)
+    # Every read and write keeps the workbook's cell styles as they were, each name once.
+    book = openpyxl.Workbook()
+    book.active["A1"] = 1
+    book.add_named_style(openpyxl.styles.NamedStyle(name="Mine"))
+    styled = os.path.join(folder, "styled.xlsx")
+    book.save(styled)
+    named = cell_style_names(styled)
+    for _ in range(2):
+        run("xlsx", "roundtrip", styled, styled + ".out.xlsx")
+        os.replace(styled + ".out.xlsx", styled)
+        assert cell_style_names(styled) == named, (cell_style_names(styled), named)
 
     # A macro workbook gets its own main content type; names lose what a sheet name cannot hold.
     macro = os.path.join(folder, "m.xlsm")
