@@ -216,6 +216,40 @@ TEST(DrawingCommonTest, PicturesReachImagesOnlyThroughTheStore) {
             "<a:blipFill><a:blip><a:grayscl/></a:blip><a:stretch/></a:blipFill>");
 }
 
+// A picture linked from outside the package (r:link) keeps its id, with or without an embedded
+// picture beside it and with or without a store: the drawing carries the external relationship
+// under that id. A blip with nothing but the link is still written.
+TEST(DrawingCommonTest, LinkedPicturesKeepTheirLink) {
+  struct TLinkCase {
+    const char* What;
+    std::string Blip;
+    bool Store;
+    std::string Written;
+  };
+  const std::vector<TLinkCase> cases = {
+      {"link alone", R"(<a:blip r:link="rId4"/>)", true, R"(<a:blip r:link="rId4"/>)"},
+      {"link alone, compression and effects",
+       R"(<a:blip r:link="rId4" cstate="print"><a:grayscl/></a:blip>)", true,
+       R"(<a:blip r:link="rId4" cstate="print"><a:grayscl/></a:blip>)"},
+      {"link beside a picture the store holds", R"(<a:blip r:embed="rId2" r:link="rId4"/>)", true,
+       R"(<a:blip r:link="rId4" r:embed="rId17"/>)"},
+      {"link beside a picture the store does not hold", R"(<a:blip r:link="rId4" r:embed="rId5"/>)",
+       true, R"(<a:blip r:link="rId4" r:embed="rId5"/>)"},
+      {"link alone, no store", R"(<a:blip r:link="rId4"/>)", false, R"(<a:blip r:link="rId4"/>)"},
+  };
+  for (const TLinkCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string in =
+        std::string("<a:blipFill ") + kA +
+        R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)" +
+        c.Blip + "<a:stretch/></a:blipFill>";
+    TStore store;
+    const TResult found = RoundTrip("CT_BlipFillProperties", in, c.Store ? &store : nullptr);
+    EXPECT_TRUE(found.Reports.empty());
+    EXPECT_EQ(Body(found.Xml), "<a:blipFill>" + c.Written + "<a:stretch/></a:blipFill>");
+  }
+}
+
 // Containers nest in containers; the objects free, count and write their children recursively,
 // so a part nesting them without bound is refused instead of exhausting the stack.
 TEST(DrawingCommonTest, ContainersNestedWithoutBoundAreRefused) {

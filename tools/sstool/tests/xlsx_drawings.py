@@ -2,7 +2,8 @@
 append mode and `sstool xlsx roundtrip`. The fixture comes from openpyxl (a bar chart, a PNG and
 a JPEG picture on one sheet, a line chart and the same PNG on another), edited with zipfile so
 that the two drawings share one media part, one picture is a GIF (a type the image store does
-not hold), a picture carries a hyperlink and the bar chart has
+not hold), a picture carries a hyperlink, two pictures also link a picture outside the package
+(r:link beside r:embed), one picture is only linked (r:link alone) and the bar chart has
 a style part, a colour part, user shapes holding a picture and an embedded workbook; the same
 workbook re-saved by LibreOffice is the second input. Afterwards openpyxl finds the same
 pictures (cells and bytes) and charts, every r:id, r:embed and r:link of a drawing, chart or
@@ -17,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
+from xml.sax.saxutils import escape
 import zipfile
 
 from openpyxl import Workbook, load_workbook
@@ -27,6 +29,7 @@ from PIL import Image as PILImage
 SSTOOL = sys.argv[1] if __name__ == "__main__" else None
 R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 A = "http://schemas.openxmlformats.org/drawingml/2006/main"
+XDR = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"
 C = "http://schemas.openxmlformats.org/drawingml/2006/chart"
 PKG_R = "http://schemas.openxmlformats.org/package/2006/relationships"
 REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
@@ -35,6 +38,10 @@ REL_PACKAGE = REL + "package"
 REL_STYLE = "http://schemas.microsoft.com/office/2011/relationships/chartStyle"
 REL_COLORS = "http://schemas.microsoft.com/office/2011/relationships/chartColorStyle"
 LINK = "https://example.com/pictures?id=7#top"
+# Pictures outside the package: external image relationships of the drawing.
+LINKED = {"Image 3": "file:///tmp/brannoch-linked/blue.jpeg",
+          "Image 4": "https://example.invalid/yellow.gif",
+          "Image 5": "file:///tmp/brannoch%20linked/only.png?size=1&x=2"}
 
 
 def run(*args, expect=0):
@@ -110,8 +117,8 @@ def make_workbook(folder):
     made = os.path.join(folder, "made.xlsx")
     book.save(made)
 
-    # What openpyxl does not make: a shared media part, a picture hyperlink, a chart's
-    # style, colours, user shapes and embedded workbook.
+    # What openpyxl does not make: a shared media part, a picture hyperlink, linked pictures,
+    # a chart's style, colours, user shapes and embedded workbook.
     path = os.path.join(folder, "pictures.xlsx")
     with zipfile.ZipFile(made) as source, zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as out:
         for item in source.infolist():
@@ -125,13 +132,29 @@ def make_workbook(folder):
                 data = data.replace(b"/xl/media/image3.png", b"/xl/media/image3.gif")
                 data = data.replace(b"</Relationships>", (
                     f'<Relationship Id="rId50" Type="{REL}hyperlink" Target="{LINK}" '
-                    f'TargetMode="External"/></Relationships>').encode())
+                    f'TargetMode="External"/>'
+                    + "".join(f'<Relationship Id="rId6{n}" Type="{REL}image" '
+                              f'Target="{escape(LINKED[name], {chr(34): "&quot;"})}" '
+                              f'TargetMode="External"/>'
+                              for n, name in enumerate(sorted(LINKED)))
+                    + '</Relationships>').encode())
             if name == "xl/drawings/drawing1.xml":
                 data, count = re.subn(
                     rb'<cNvPr id="2" name="Image 2" descr="Picture"/>',
                     (f'<cNvPr id="2" name="Image 2" descr="Picture"><a:hlinkClick xmlns:a="{A}" '
                      f'xmlns:r="{R}" r:id="rId50"/></cNvPr>').encode(), data)
                 assert count == 1, data
+                # Images 3 and 4 link a picture beside their own; a copy of image 4 only links.
+                for n, image in ((0, 3), (1, 4)):
+                    data, count = re.subn(rb'(cstate="print" r:embed="rId%d")' % image,
+                                          rb'\1 r:link="rId6%d"' % n, data)
+                    assert count == 1, data
+                anchors = re.findall(rb"<oneCellAnchor>.*?</oneCellAnchor>", data)
+                only = anchors[-1].replace(b'id="4" name="Image 4"', b'id="5" name="Image 5"')
+                only = only.replace(b'r:embed="rId4" r:link="rId61"', b'r:link="rId62"')
+                only = only.replace(b"<col>11</col>", b"<col>15</col>")
+                assert b"rId62" in only, only
+                data = data.replace(b"</wsDr>", only + b"</wsDr>")
             if name == "xl/charts/chart1.xml":
                 # The embedded workbook is related without c:externalData, which openpyxl
                 # cannot read back.
@@ -279,6 +302,27 @@ def check_carried(package):
                 rel = ids[link.get(f"{{{R}}}id")]
                 links.append((rel.get("Target"), rel.get("TargetMode"), rel.get("Type")))
     assert links == [(LINK, "External", REL + "hyperlink")], links
+    check_linked(package)
+
+
+def check_linked(package):
+    """Pictures outside the package: each blip keeps its r:link to an external image
+    relationship of its drawing with the target read, and its r:embed when it had one."""
+    found = {}
+    for name in package.namelist():
+        if not re.fullmatch(r"xl/drawings/drawing\d+\.xml", name):
+            continue
+        ids = relationships(package, name)
+        for pic in ET.fromstring(package.read(name)).iter(f"{{{XDR}}}pic"):
+            blip = pic.find(f".//{{{A}}}blip")
+            if blip is None or blip.get(f"{{{R}}}link") is None:
+                continue
+            rel = ids[blip.get(f"{{{R}}}link")]
+            title = pic.find(f".//{{{XDR}}}cNvPr").get("name")
+            found[title] = (rel.get("Target"), rel.get("TargetMode"), rel.get("Type"),
+                            blip.get(f"{{{R}}}embed") is not None)
+    assert found == {name: (target, "External", REL + "image", name != "Image 5")
+                     for name, target in LINKED.items()}, found
 
 
 def libreoffice_counts(folder, path, name):
