@@ -133,27 +133,35 @@ void TCT_Path2D::WriteCommands(TXpgWriteXML& writer) {
   FCommands.Write(writer);
 }
 
-// The picture: its image found in the document's store by the drawing part and the embed id
-// when read, saved through the store (which gives the relationship id) when written.
-bool TCT_Blip::ReadEmbed(std::string_view name, const std::string& value) {
-  if (name != "r:embed") return false;
-  FImage = -1;
-  FKeptEmbed.clear();
-  if (auto* doc = TXPGDrawingDocBase::Of(FOwner); doc != nullptr && doc->Images() != nullptr) {
-    FImage = doc->Images()->FindImage(doc->DrawingPartName(), value);
-    if (FImage < 0) FKeptEmbed = value;
+// The picture: its images found in the document's store by the drawing part and the ids when
+// read, saved through the store (which gives the relationship ids) when written.
+bool TCT_Blip::ReadImageIds(std::string_view name, const std::string& value) {
+  const bool embed = name == "r:embed";
+  if (!embed && name != "r:link") return false;
+  auto* doc = TXPGDrawingDocBase::Of(FOwner);
+  const bool store = doc != nullptr && doc->Images() != nullptr;
+  const int image = store ? doc->Images()->FindImage(doc->DrawingPartName(), value) : -1;
+  if (embed) {
+    FImage = image;
+    FKeptEmbed = store && image < 0 ? value : std::string();
+  } else {
+    FLinkImage = image;
+    FLink = value;
   }
   return true;
 }
 
-void TCT_Blip::SaveImage(TXpgWriteXML& writer) {
-  if (FImage < 0) {
-    if (!FKeptEmbed.empty()) writer.AddAttribute("r:embed", FKeptEmbed);
-    return;
-  }
+void TCT_Blip::SaveImages(TXpgWriteXML& writer) {
   auto* doc = TXPGDrawingDocBase::Of(FOwner);
-  if (doc == nullptr || doc->Images() == nullptr) return;
-  writer.AddAttribute("r:embed", doc->Images()->SaveImage(FImage));
+  ssruntime::TXPGImageStore* store = doc != nullptr ? doc->Images() : nullptr;
+  if (FImage >= 0 && store != nullptr)
+    writer.AddAttribute("r:embed", store->SaveImage(FImage));
+  else if (!FKeptEmbed.empty())
+    writer.AddAttribute("r:embed", FKeptEmbed);
+  if (FLinkImage >= 0 && store != nullptr)
+    writer.AddAttribute("r:link", store->SaveImage(FLinkImage));
+  else if (!FLink.empty())
+    writer.AddAttribute("r:link", FLink);
 }
 
 // Paragraphs: each run, break or field becomes one item of the run sequence, so that they are

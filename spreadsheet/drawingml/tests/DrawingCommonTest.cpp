@@ -218,7 +218,8 @@ TEST(DrawingCommonTest, PicturesReachImagesOnlyThroughTheStore) {
 
 // A picture linked from outside the package (r:link) keeps its id, with or without an embedded
 // picture beside it and with or without a store: the drawing carries the external relationship
-// under that id. A blip with nothing but the link is still written.
+// under that id. A link to a picture the store holds gets the id the store writes it under. A
+// blip with nothing but the link is still written.
 TEST(DrawingCommonTest, LinkedPicturesKeepTheirLink) {
   struct TLinkCase {
     const char* What;
@@ -230,11 +231,13 @@ TEST(DrawingCommonTest, LinkedPicturesKeepTheirLink) {
       {"link alone", R"(<a:blip r:link="rId4"/>)", true, R"(<a:blip r:link="rId4"/>)"},
       {"link alone, compression and effects",
        R"(<a:blip r:link="rId4" cstate="print"><a:grayscl/></a:blip>)", true,
-       R"(<a:blip r:link="rId4" cstate="print"><a:grayscl/></a:blip>)"},
+       R"(<a:blip cstate="print" r:link="rId4"><a:grayscl/></a:blip>)"},
       {"link beside a picture the store holds", R"(<a:blip r:embed="rId2" r:link="rId4"/>)", true,
-       R"(<a:blip r:link="rId4" r:embed="rId17"/>)"},
+       R"(<a:blip r:embed="rId17" r:link="rId4"/>)"},
       {"link beside a picture the store does not hold", R"(<a:blip r:link="rId4" r:embed="rId5"/>)",
-       true, R"(<a:blip r:link="rId4" r:embed="rId5"/>)"},
+       true, R"(<a:blip r:embed="rId5" r:link="rId4"/>)"},
+      {"link to a picture the store holds: the id the store gives", R"(<a:blip r:link="rId2"/>)",
+       true, R"(<a:blip r:link="rId17"/>)"},
       {"link alone, no store", R"(<a:blip r:link="rId4"/>)", false, R"(<a:blip r:link="rId4"/>)"},
   };
   for (const TLinkCase& c : cases) {

@@ -3,7 +3,8 @@ append mode and `sstool xlsx roundtrip`. The fixture comes from openpyxl (a bar 
 a JPEG picture on one sheet, a line chart and the same PNG on another), edited with zipfile so
 that the two drawings share one media part, one picture is a GIF (a type the image store does
 not hold), a picture carries a hyperlink, two pictures also link a picture outside the package
-(r:link beside r:embed), one picture is only linked (r:link alone) and the bar chart has
+(r:link beside r:embed), one picture is only linked (r:link alone), one links the workbook's
+own PNG (r:link to an internal relationship) and the bar chart has
 a style part, a colour part, user shapes holding a picture and an embedded workbook; the same
 workbook re-saved by LibreOffice is the second input. Afterwards openpyxl finds the same
 pictures (cells and bytes) and charts, every r:id, r:embed and r:link of a drawing, chart or
@@ -42,6 +43,7 @@ LINK = "https://example.com/pictures?id=7#top"
 LINKED = {"Image 3": "file:///tmp/brannoch-linked/blue.jpeg",
           "Image 4": "https://example.invalid/yellow.gif",
           "Image 5": "file:///tmp/brannoch%20linked/only.png?size=1&x=2"}
+INSIDE_LINK = "Image 6"  # r:link to the workbook's own PNG part
 
 
 def run(*args, expect=0):
@@ -137,6 +139,7 @@ def make_workbook(folder):
                               f'Target="{escape(LINKED[name], {chr(34): "&quot;"})}" '
                               f'TargetMode="External"/>'
                               for n, name in enumerate(sorted(LINKED)))
+                    + f'<Relationship Id="rId63" Type="{REL}image" Target="/xl/media/image1.png"/>'
                     + '</Relationships>').encode())
             if name == "xl/drawings/drawing1.xml":
                 data, count = re.subn(
@@ -154,7 +157,10 @@ def make_workbook(folder):
                 only = only.replace(b'r:embed="rId4" r:link="rId61"', b'r:link="rId62"')
                 only = only.replace(b"<col>11</col>", b"<col>15</col>")
                 assert b"rId62" in only, only
-                data = data.replace(b"</wsDr>", only + b"</wsDr>")
+                inside = only.replace(b'id="5" name="Image 5"', b'id="6" name="Image 6"')
+                inside = inside.replace(b'r:link="rId62"', b'r:link="rId63"')
+                inside = inside.replace(b"<col>15</col>", b"<col>19</col>")
+                data = data.replace(b"</wsDr>", only + inside + b"</wsDr>")
             if name == "xl/charts/chart1.xml":
                 # The embedded workbook is related without c:externalData, which openpyxl
                 # cannot read back.
@@ -307,7 +313,8 @@ def check_carried(package):
 
 def check_linked(package):
     """Pictures outside the package: each blip keeps its r:link to an external image
-    relationship of its drawing with the target read, and its r:embed when it had one."""
+    relationship of its drawing with the target read, and its r:embed when it had one. The link
+    to the workbook's own PNG leads to a part holding it."""
     found = {}
     for name in package.namelist():
         if not re.fullmatch(r"xl/drawings/drawing\d+\.xml", name):
@@ -319,10 +326,15 @@ def check_linked(package):
                 continue
             rel = ids[blip.get(f"{{{R}}}link")]
             title = pic.find(f".//{{{XDR}}}cNvPr").get("name")
-            found[title] = (rel.get("Target"), rel.get("TargetMode"), rel.get("Type"),
+            target = rel.get("Target")
+            if title == INSIDE_LINK:
+                target = package.read(resolve(name.rsplit("/", 1)[0], target)) == RED
+            found[title] = (target, rel.get("TargetMode"), rel.get("Type"),
                             blip.get(f"{{{R}}}embed") is not None)
-    assert found == {name: (target, "External", REL + "image", name != "Image 5")
-                     for name, target in LINKED.items()}, found
+    expected = {name: (target, "External", REL + "image", name != "Image 5")
+                for name, target in LINKED.items()}
+    expected[INSIDE_LINK] = (True, None, REL + "image", False)
+    assert found == expected, found
 
 
 def libreoffice_counts(folder, path, name):
