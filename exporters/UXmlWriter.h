@@ -68,7 +68,7 @@ class TXmlWriter : public conversion::TFlatFileWriter {
   std::vector<std::string> FColumnTags;
   std::vector<std::string> FOpenTags;   // of child elements: indent, "<", tag, ">"
   std::vector<std::string> FCloseTags;  // "</", tag, ">", CR LF
-  std::vector<bool> FCDataColumns;  // large-object columns in child-element mode
+  std::vector<bool> FCDataColumns;      // large-object columns in child-element mode
   std::vector<bool> FWarned;
 };
 
