@@ -12,6 +12,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/TextCase.h"
 
+#include <array>
 #include <cctype>
 #include <optional>
 
@@ -188,12 +189,26 @@ bool IsJsonNumber(std::string_view text) {
   return i == text.size();
 }
 
+// The bytes a JSON string cannot hold as they are: controls, the quote and the backslash.
+constexpr std::array<bool, 256> kJsonEscaped = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[static_cast<std::size_t>(c)] = true;
+  table['"'] = table['\\'] = true;
+  return table;
+}();
+
 void AppendJsonEscaped(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
+  std::size_t first = 0;
+  while (first < text.size() && !kJsonEscaped[static_cast<unsigned char>(text[first])]) ++first;
+  if (first == text.size()) {
+    out += text;  // most values hold none of them
+    return;
+  }
   std::size_t copyFrom = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = first; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    if (!kJsonEscaped[c]) continue;
     out.append(text, copyFrom, i - copyFrom);
     copyFrom = i + 1;
     switch (c) {
@@ -265,6 +280,9 @@ void TJsonWriter::PrepareColumns() {
     column.Key = "\"";
     AppendJsonEscaped(column.Key, names[i]);
     column.Key += "\":";
+    const TLayoutText& text = LayoutText(static_cast<int>(FLayout));
+    column.FirstLead.assign(text.FieldIndent).append(column.Key);
+    column.NextLead.assign(",").append(text.FieldEnd).append(column.FirstLead);
     // Date formats and number columns are kept by destination name in the structure.
     if (structure != nullptr) {
       const std::string format = structure->DateFormats().Value(names[i]);
@@ -354,16 +372,10 @@ void TJsonWriter::BeginField(int columnIndex) {
   if (columnIndex < 0 || index >= FColumns.size())
     throw EExporters("JSON writer: column index " + std::to_string(columnIndex) +
                      " is beyond the " + std::to_string(FColumns.size()) + " destination columns");
-  const TLayoutText& text = LayoutText(static_cast<int>(FLayout));
-  std::string& line = Line();
   // The comma goes after a field only once another follows, so a record never ends in one.
-  if (FFieldsInRecord > 0) {
-    line += ',';
-    line += text.FieldEnd;
-  }
+  const TColumn& column = FColumns[index];
+  Line() += FFieldsInRecord > 0 ? column.NextLead : column.FirstLead;
   ++FFieldsInRecord;
-  line += text.FieldIndent;
-  line += FColumns[index].Key;
 }
 
 void TJsonWriter::Write() {

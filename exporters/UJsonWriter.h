@@ -57,6 +57,10 @@ class TJsonWriter : public conversion::TFlatFileWriter {
   enum class TValueKind { Text, Number, Float, Boolean, Date };
   struct TColumn {
     std::string Key;  // the escaped destination name between quotes, with the colon
+    // What goes before the value: the layout's indent and Key, for the record's first field;
+    // a comma, the layout's field end, the indent and Key, for the others.
+    std::string FirstLead;
+    std::string NextLead;
     TValueKind Kind = TValueKind::Text;
     std::string DateFormat;
   };

@@ -162,6 +162,8 @@ void TXmlWriter::PrepareColumns() {
   const std::vector<std::string>& names = GetFieldNames();
   const std::vector<std::string>& sourceNames = SourceFieldNames();
   FColumnTags.clear();
+  FOpenTags.clear();
+  FCloseTags.clear();
   FCDataColumns.assign(names.size(), false);
   FWarned.assign(names.size(), false);
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -173,6 +175,8 @@ void TXmlWriter::PrepareColumns() {
            ++n)
         tag = base + "_" + std::to_string(n);
     }
+    FOpenTags.push_back("    <" + tag + ">");
+    FCloseTags.push_back("</" + tag + ">\r\n");
     FColumnTags.push_back(std::move(tag));
     if (ChildElementMode() && !FieldTypes().empty() && i < sourceNames.size()) {
       const auto found = FieldTypes().find(sourceNames[i]);
@@ -220,15 +224,10 @@ void TXmlWriter::WarnReplaced(std::size_t column) {
 
 void TXmlWriter::AppendChildElement(std::size_t column, const std::string& value) {
   std::string& line = Line();
-  const std::string& tag = FColumnTags[column];
-  line += "    <";
-  line += tag;
-  line += '>';
+  line += FOpenTags[column];
   const bool replaced =
       FCDataColumns[column] ? AppendCData(line, value) : AppendEscaped(line, value, false);
-  line += "</";
-  line += tag;
-  line += ">\r\n";
+  line += FCloseTags[column];
   if (replaced) WarnReplaced(column);
 }
 

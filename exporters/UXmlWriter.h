@@ -66,7 +66,9 @@ class TXmlWriter : public conversion::TFlatFileWriter {
   std::string FRootTag;    // RootName made a valid name
   std::string FRecordTag;  // RecordName made a valid name
   std::vector<std::string> FColumnTags;
-  std::vector<bool> FCDataColumns;  // large-object columns in child-element mode
+  std::vector<std::string> FOpenTags;   // of child elements: indent, "<", tag, ">"
+  std::vector<std::string> FCloseTags;  // "</", tag, ">", CR LF
+  std::vector<bool> FCDataColumns;      // large-object columns in child-element mode
   std::vector<bool> FWarned;
 };
 

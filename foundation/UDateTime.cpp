@@ -59,7 +59,7 @@ void AppendNumber(std::string& out, int value, int width) {
   const auto length = static_cast<int>(end - digits);
   if (error != std::errc()) return;
   for (int pad = length; pad < width; ++pad) out.push_back('0');
-  out.append(digits, end);
+  out.append(digits, static_cast<std::size_t>(length));
 }
 
 char Lower(char letter) {

@@ -209,9 +209,14 @@ char* PutNumber(char* at, long long value, int minDigits) {
   return std::copy(digits, end, at);
 }
 
+// Appends [first, last) by its length: the iterator-pair append goes the slow way round.
+void AppendRange(std::string& out, const char* first, const char* last) {
+  out.append(first, static_cast<std::size_t>(last - first));
+}
+
 void AppendNumber(std::string& out, long long value, int minDigits) {
   char buffer[32];
-  out.append(buffer, PutNumber(buffer, value, minDigits));
+  AppendRange(out, buffer, PutNumber(buffer, value, minDigits));
 }
 
 char* PutDate(char* at, SQLSMALLINT year, unsigned month, unsigned day) {
@@ -703,7 +708,7 @@ void TOdbcStatement::TState::FormatBound(std::size_t column, std::string& out) {
       std::memcpy(&number, data, sizeof number);
       char digits[32];  // fits any double
       auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
-      out.append(digits, end);
+      AppendRange(out, digits, end);
       return;
     }
     case TOdbcValueKind::Boolean:
@@ -713,14 +718,14 @@ void TOdbcStatement::TState::FormatBound(std::size_t column, std::string& out) {
       SQL_DATE_STRUCT date;
       std::memcpy(&date, data, sizeof date);
       char buffer[32];
-      out.append(buffer, PutDate(buffer, date.year, date.month, date.day));
+      AppendRange(out, buffer, PutDate(buffer, date.year, date.month, date.day));
       return;
     }
     case TOdbcValueKind::Time: {
       SQL_TIME_STRUCT time;
       std::memcpy(&time, data, sizeof time);
       char buffer[16];
-      out.append(buffer, PutTime(buffer, time.hour, time.minute, time.second));
+      AppendRange(out, buffer, PutTime(buffer, time.hour, time.minute, time.second));
       return;
     }
     case TOdbcValueKind::Timestamp: {
@@ -730,7 +735,7 @@ void TOdbcStatement::TState::FormatBound(std::size_t column, std::string& out) {
       char* end = PutDate(buffer, stamp.year, stamp.month, stamp.day);
       *end++ = ' ';
       end = PutTime(end, stamp.hour, stamp.minute, stamp.second);
-      out.append(buffer, PutFraction(end, stamp.fraction));
+      AppendRange(out, buffer, PutFraction(end, stamp.fraction));
       return;
     }
     case TOdbcValueKind::Binary:

@@ -13,7 +13,9 @@
 #include <string>
 
 namespace spreadsheetml::xpgParserXLSX {
+class TCT_AutoFilter;
 class TCT_Hyperlink;
+class TCT_SortState;
 class TCT_Worksheet;
 }  // namespace spreadsheetml::xpgParserXLSX
 
@@ -24,8 +26,10 @@ class TOPC_XLSX;
 
 namespace sscore {
 
+class TXc12AutoFilter;
 class TXc12DataWorksheet;
 class TXc12Hyperlink;
+class TXc12SortState;
 
 // The sheet being read, the open package (its current sheet is the one read) and how to report.
 struct TSheetFeatureReader {
@@ -60,6 +64,12 @@ struct TSheetFeatureWriter {
 // are not touched.
 void FillSheetFeatures(const TSheetFeatureWriter& writer,
                        spreadsheetml::xpgParserXLSX::TCT_Worksheet& root);
+// An autofilter (with its sort state) and a sort state as the sheet, its custom views and its
+// tables write them.
+void FillAutoFilter(const TXc12AutoFilter& filter,
+                    spreadsheetml::xpgParserXLSX::TCT_AutoFilter& element);
+void FillSortState(const TXc12SortState& state,
+                   spreadsheetml::xpgParserXLSX::TCT_SortState& element);
 // One hyperlink element; an external target gets a new relationship under the sheet.
 void FillHyperlink(const TXc12Hyperlink& link, const TSheetFeatureWriter& writer,
                    spreadsheetml::xpgParserXLSX::TCT_Hyperlink& element);

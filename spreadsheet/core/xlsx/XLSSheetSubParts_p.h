@@ -78,9 +78,5 @@ void WriteWorksheetSubParts(TXc12Manager& manager, TXc12DataWorksheet& sheet,
                             spreadsheetml::xpgParserXLSX::TCT_Worksheet& root);
 // The whole chartsheet part of the sheet at that index, with its kept parts.
 void WriteChartsheet(TXc12Manager& manager, TXc12DataWorksheet& sheet);
-void FillAutoFilter(const TXc12AutoFilter& filter, TXc12DataStyleSheet& styles,
-                    spreadsheetml::xpgParserXLSX::TCT_AutoFilter& element);
-void FillSortState(const TXc12SortState& sort,
-                   spreadsheetml::xpgParserXLSX::TCT_SortState& element);
 
 }  // namespace sscore

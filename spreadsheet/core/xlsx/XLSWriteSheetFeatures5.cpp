@@ -49,8 +49,6 @@ class TFeatureWriter {
   static void FillSelection(const TXc12Selection& selection, xlsx::TCT_Selection& element);
   static void FillPivotSelection(const TXc12PivotSelection& selection,
                                  xlsx::TCT_PivotSelection& element);
-  static void FillAutoFilter(const TXc12AutoFilter& filter, xlsx::TCT_AutoFilter& element);
-  static void FillSortState(const TXc12SortState& state, xlsx::TCT_SortState& element);
   static void FillPrintOptions(const TXc12PrintOptions& options, xlsx::TCT_PrintOptions& element);
   static void FillMargins(const TXc12PageMargins& margins, xlsx::TCT_PageMargins& element);
   void FillPageSetup(const TXc12PageSetup& setup, xlsx::TCT_PageSetup& element) const;
@@ -315,84 +313,6 @@ void TFeatureWriter::FillScenarios(xlsx::TCT_Scenarios& element) const {
       input.SetVal(cell.Val);
       input.SetNumFmtId(Int(cell.NumFmtId));
     }
-  }
-}
-
-void TFeatureWriter::FillAutoFilter(const TXc12AutoFilter& filter, xlsx::TCT_AutoFilter& element) {
-  element.SetRef(AreaText(filter.Ref));
-  for (int index = 0; index < filter.FilterColumns().Count(); ++index) {
-    const TXc12FilterColumn& column = filter.FilterColumns().GetItems(index);
-    xlsx::TCT_FilterColumn& item = element.FilterColumn().Add();
-    item.SetColId(Int(column.ColId));
-    item.SetHiddenButton(column.HiddenButton);
-    item.SetShowButton(column.ShowButton);
-    item.Filters().SetBlank(column.Filters.Blank);
-    item.Filters().SetCalendarType(column.Filters.CalendarType);
-    for (const std::string& value : column.Filters.Values)
-      item.Filters().Filter().Add().SetVal(value);
-    for (int at = 0; at < column.Filters.DateGroupItems.Count(); ++at) {
-      const TXc12DateGroupItem& group = column.Filters.DateGroupItems.GetItems(at);
-      xlsx::TCT_DateGroupItem& date = item.Filters().DateGroupItem().Add();
-      date.SetYear(group.Year);
-      date.SetMonth(group.Month);
-      date.SetDay(group.Day);
-      date.SetHour(group.Hour);
-      date.SetMinute(group.Minute);
-      date.SetSecond(group.Second);
-      date.SetDateTimeGrouping(group.DateTimeGrouping);
-    }
-    if (column.Top10.InUse) {
-      item.Top10().SetTop(column.Top10.Top);
-      item.Top10().SetPercent(column.Top10.Percent);
-      item.Top10().SetVal(column.Top10.Val);
-      item.Top10().SetFilterVal(column.Top10.FilterVal);
-    }
-    // A custom filter read from a file is kept also when its value is empty.
-    const TXc12CustomFilters& custom = column.CustomFilters;
-    if (custom.InUse || !custom.First.Val.empty()) {
-      item.CustomFilters().SetAnd(custom.And);
-      xlsx::TCT_CustomFilter& first = item.CustomFilters().CustomFilter().Add();
-      first.SetOperator(custom.First.Operator);
-      first.SetVal(custom.First.Val);
-      if (!custom.Second.Val.empty()) {
-        xlsx::TCT_CustomFilter& second = item.CustomFilters().CustomFilter().Add();
-        second.SetOperator(custom.Second.Operator);
-        second.SetVal(custom.Second.Val);
-      }
-    }
-    if (column.DynamicFilter.Type != kDynamicFilterUnused) {
-      item.DynamicFilter().SetType(column.DynamicFilter.Type);
-      item.DynamicFilter().SetVal(column.DynamicFilter.Val);
-      item.DynamicFilter().SetMaxVal(column.DynamicFilter.MaxVal);
-    }
-    if (column.ColorFilter.Dxf != nullptr) {
-      item.ColorFilter().SetDxfId(static_cast<std::int32_t>(column.ColorFilter.Dxf->Index()));
-      item.ColorFilter().SetCellColor(column.ColorFilter.CellColor);
-    }
-    if (column.IconFilter.IconId >= 0) {
-      item.IconFilter().SetIconSet(column.IconFilter.IconSet);
-      item.IconFilter().SetIconId(column.IconFilter.IconId);
-    }
-  }
-  if (filter.SortState.SortConditions.Count() > 0)
-    FillSortState(filter.SortState, element.SortState());
-}
-
-void TFeatureWriter::FillSortState(const TXc12SortState& state, xlsx::TCT_SortState& element) {
-  element.SetColumnSort(state.ColumnSort);
-  element.SetCaseSensitive(state.CaseSensitive);
-  element.SetSortMethod(state.SortMethod);
-  element.SetRef(AreaText(state.Ref));
-  for (int index = 0; index < state.SortConditions.Count(); ++index) {
-    const TXc12SortCondition& condition = state.SortConditions.GetItems(index);
-    xlsx::TCT_SortCondition& item = element.SortCondition().Add();
-    item.SetDescending(condition.Descending);
-    item.SetSortBy(condition.SortBy);
-    item.SetRef(AreaText(condition.Ref));
-    item.SetCustomList(condition.CustomList);
-    item.SetDxfId(condition.DxfId);
-    item.SetIconSet(condition.IconSet);
-    item.SetIconId(Int(condition.IconId));
   }
 }
 
@@ -688,6 +608,84 @@ void TFeatureWriter::FillObjects(xlsx::TCT_Worksheet& root) const {
 }
 
 }  // namespace
+
+void FillAutoFilter(const TXc12AutoFilter& filter, xlsx::TCT_AutoFilter& element) {
+  element.SetRef(AreaText(filter.Ref));
+  for (int index = 0; index < filter.FilterColumns().Count(); ++index) {
+    const TXc12FilterColumn& column = filter.FilterColumns().GetItems(index);
+    xlsx::TCT_FilterColumn& item = element.FilterColumn().Add();
+    item.SetColId(Int(column.ColId));
+    item.SetHiddenButton(column.HiddenButton);
+    item.SetShowButton(column.ShowButton);
+    item.Filters().SetBlank(column.Filters.Blank);
+    item.Filters().SetCalendarType(column.Filters.CalendarType);
+    for (const std::string& value : column.Filters.Values)
+      item.Filters().Filter().Add().SetVal(value);
+    for (int at = 0; at < column.Filters.DateGroupItems.Count(); ++at) {
+      const TXc12DateGroupItem& group = column.Filters.DateGroupItems.GetItems(at);
+      xlsx::TCT_DateGroupItem& date = item.Filters().DateGroupItem().Add();
+      date.SetYear(group.Year);
+      date.SetMonth(group.Month);
+      date.SetDay(group.Day);
+      date.SetHour(group.Hour);
+      date.SetMinute(group.Minute);
+      date.SetSecond(group.Second);
+      date.SetDateTimeGrouping(group.DateTimeGrouping);
+    }
+    if (column.Top10.InUse) {
+      item.Top10().SetTop(column.Top10.Top);
+      item.Top10().SetPercent(column.Top10.Percent);
+      item.Top10().SetVal(column.Top10.Val);
+      item.Top10().SetFilterVal(column.Top10.FilterVal);
+    }
+    // A custom filter read from a file is kept also when its value is empty.
+    const TXc12CustomFilters& custom = column.CustomFilters;
+    if (custom.InUse || !custom.First.Val.empty()) {
+      item.CustomFilters().SetAnd(custom.And);
+      xlsx::TCT_CustomFilter& first = item.CustomFilters().CustomFilter().Add();
+      first.SetOperator(custom.First.Operator);
+      first.SetVal(custom.First.Val);
+      if (!custom.Second.Val.empty()) {
+        xlsx::TCT_CustomFilter& second = item.CustomFilters().CustomFilter().Add();
+        second.SetOperator(custom.Second.Operator);
+        second.SetVal(custom.Second.Val);
+      }
+    }
+    if (column.DynamicFilter.Type != kDynamicFilterUnused) {
+      item.DynamicFilter().SetType(column.DynamicFilter.Type);
+      item.DynamicFilter().SetVal(column.DynamicFilter.Val);
+      item.DynamicFilter().SetMaxVal(column.DynamicFilter.MaxVal);
+    }
+    if (column.ColorFilter.Dxf != nullptr) {
+      item.ColorFilter().SetDxfId(static_cast<std::int32_t>(column.ColorFilter.Dxf->Index()));
+      item.ColorFilter().SetCellColor(column.ColorFilter.CellColor);
+    }
+    if (column.IconFilter.IconId >= 0) {
+      item.IconFilter().SetIconSet(column.IconFilter.IconSet);
+      item.IconFilter().SetIconId(column.IconFilter.IconId);
+    }
+  }
+  if (filter.SortState.SortConditions.Count() > 0)
+    FillSortState(filter.SortState, element.SortState());
+}
+
+void FillSortState(const TXc12SortState& state, xlsx::TCT_SortState& element) {
+  element.SetColumnSort(state.ColumnSort);
+  element.SetCaseSensitive(state.CaseSensitive);
+  element.SetSortMethod(state.SortMethod);
+  element.SetRef(AreaText(state.Ref));
+  for (int index = 0; index < state.SortConditions.Count(); ++index) {
+    const TXc12SortCondition& condition = state.SortConditions.GetItems(index);
+    xlsx::TCT_SortCondition& item = element.SortCondition().Add();
+    item.SetDescending(condition.Descending);
+    item.SetSortBy(condition.SortBy);
+    item.SetRef(AreaText(condition.Ref));
+    item.SetCustomList(condition.CustomList);
+    item.SetDxfId(condition.DxfId);
+    item.SetIconSet(condition.IconSet);
+    item.SetIconId(Int(condition.IconId));
+  }
+}
 
 void FillSheetFeatures(const TSheetFeatureWriter& writer, xlsx::TCT_Worksheet& root) {
   TFeatureWriter(writer).Fill(root);

@@ -4,6 +4,7 @@
 #include "spreadsheet/core/model/Xc12FileData5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
+#include "spreadsheet/core/xlsx/XLSSheetFeatures_p.h"
 #include "spreadsheet/core/xlsx/XLSSheetSubParts_p.h"
 #include "spreadsheet/core/xlsx/XLSWriteXLSX_p.h"
 #include "spreadsheet/runtime/UStream.h"
@@ -249,7 +250,7 @@ std::string WriteTable(TXc12Manager& manager, const TXc12Table& table,
   element.SetTotalsRowCellStyle(table.TotalsRowCellStyle);
   element.SetConnectionId(table.ConnectionId);
   if (ssruntime::AreaAssigned(table.AutoFilter.Ref))
-    FillAutoFilter(table.AutoFilter, manager.GetStyleSheet(), element.AutoFilter());
+    FillAutoFilter(table.AutoFilter, element.AutoFilter());
   if (ssruntime::AreaAssigned(table.SortState.Ref))
     FillSortState(table.SortState, element.SortState());
   element.TableColumns().SetCount(table.Columns.Count());
@@ -323,87 +324,6 @@ void WritePivotTable(TXc12Manager& manager, TXLSPivotTable& table) {
 }
 
 }  // namespace
-
-void FillSortState(const TXc12SortState& sort, xlsx::TCT_SortState& element) {
-  element.SetColumnSort(sort.ColumnSort);
-  element.SetCaseSensitive(sort.CaseSensitive);
-  element.SetSortMethod(sort.SortMethod);
-  element.SetRef(ssruntime::AreaToStr(sort.Ref));
-  for (int index = 0; index < sort.SortConditions.Count(); ++index) {
-    const TXc12SortCondition& condition = sort.SortConditions.GetItems(index);
-    xlsx::TCT_SortCondition& item = element.SortCondition().Add();
-    item.SetDescending(condition.Descending);
-    item.SetSortBy(condition.SortBy);
-    item.SetRef(ssruntime::AreaToStr(condition.Ref));
-    item.SetCustomList(condition.CustomList);
-    item.SetDxfId(condition.DxfId);
-    item.SetIconSet(condition.IconSet);
-    item.SetIconId(static_cast<std::int32_t>(condition.IconId));
-  }
-}
-
-void FillAutoFilter(const TXc12AutoFilter& filter, TXc12DataStyleSheet& styles,
-                    xlsx::TCT_AutoFilter& element) {
-  (void)styles;
-  element.SetRef(ssruntime::AreaToStr(filter.Ref));
-  for (int index = 0; index < filter.FilterColumns().Count(); ++index) {
-    const TXc12FilterColumn& column = filter.FilterColumns().GetItems(index);
-    xlsx::TCT_FilterColumn& item = element.FilterColumn().Add();
-    item.SetColId(static_cast<std::int32_t>(column.ColId));
-    item.SetHiddenButton(column.HiddenButton);
-    item.SetShowButton(column.ShowButton);
-    const TXc12Filters& filters = column.Filters;
-    if (filters.Blank || filters.CalendarType != 0 || !filters.Values.empty() ||
-        filters.DateGroupItems.Count() > 0) {
-      item.Filters().SetBlank(filters.Blank);
-      item.Filters().SetCalendarType(filters.CalendarType);
-      for (const std::string& value : filters.Values) item.Filters().Filter().Add().SetVal(value);
-      for (int at = 0; at < filters.DateGroupItems.Count(); ++at) {
-        const TXc12DateGroupItem& group = filters.DateGroupItems.GetItems(at);
-        xlsx::TCT_DateGroupItem& target = item.Filters().DateGroupItem().Add();
-        target.SetYear(group.Year);
-        target.SetMonth(group.Month);
-        target.SetDay(group.Day);
-        target.SetHour(group.Hour);
-        target.SetMinute(group.Minute);
-        target.SetSecond(group.Second);
-        target.SetDateTimeGrouping(group.DateTimeGrouping);
-      }
-    }
-    if (column.Top10.InUse) {
-      item.Top10().SetTop(column.Top10.Top);
-      item.Top10().SetPercent(column.Top10.Percent);
-      item.Top10().SetVal(column.Top10.Val);
-      item.Top10().SetFilterVal(column.Top10.FilterVal);
-    }
-    if (column.CustomFilters.InUse) {
-      item.CustomFilters().SetAnd(column.CustomFilters.And);
-      xlsx::TCT_CustomFilter& first = item.CustomFilters().CustomFilter().Add();
-      first.SetOperator(column.CustomFilters.First.Operator);
-      first.SetVal(column.CustomFilters.First.Val);
-      if (!column.CustomFilters.Second.Val.empty()) {
-        xlsx::TCT_CustomFilter& second = item.CustomFilters().CustomFilter().Add();
-        second.SetOperator(column.CustomFilters.Second.Operator);
-        second.SetVal(column.CustomFilters.Second.Val);
-      }
-    }
-    if (column.DynamicFilter.Type != kDynamicFilterUnused) {
-      item.DynamicFilter().SetType(column.DynamicFilter.Type);
-      item.DynamicFilter().SetVal(column.DynamicFilter.Val);
-      item.DynamicFilter().SetMaxVal(column.DynamicFilter.MaxVal);
-    }
-    if (column.ColorFilter.Dxf != nullptr) {
-      item.ColorFilter().SetDxfId(column.ColorFilter.Dxf->Index());
-      item.ColorFilter().SetCellColor(column.ColorFilter.CellColor);
-    }
-    if (column.IconFilter.IconId >= 0) {
-      item.IconFilter().SetIconSet(column.IconFilter.IconSet);
-      item.IconFilter().SetIconId(column.IconFilter.IconId);
-    }
-  }
-  if (filter.SortState.SortConditions.Count() > 0)
-    FillSortState(filter.SortState, element.SortState());
-}
 
 void WriteWorksheetSubParts(TXc12Manager& manager, TXc12DataWorksheet& sheet,
                             ssruntime::TOPCItem& sheetItem, xlsx::TCT_Worksheet& root) {
