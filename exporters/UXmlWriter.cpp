@@ -161,6 +161,7 @@ std::string TXmlWriter::ValidXmlName(std::string_view name) {
 void TXmlWriter::PrepareColumns() {
   const std::vector<std::string>& names = GetFieldNames();
   const std::vector<std::string>& sourceNames = SourceFieldNames();
+  FChildElements = ChildElementMode();
   FColumnTags.clear();
   FOpenTags.clear();
   FCloseTags.clear();
@@ -210,7 +211,7 @@ void TXmlWriter::BeginRecord() {
   std::string& line = Line();
   line.assign("  <");
   line += FRecordTag;
-  line += ChildElementMode() ? ">\r\n" : " ";
+  line += FChildElements ? ">\r\n" : " ";
 }
 
 void TXmlWriter::WarnReplaced(std::size_t column) {
@@ -253,7 +254,7 @@ void TXmlWriter::SetNull(int columnIndex) {
 void TXmlWriter::SetValue(int columnIndex, const std::string& value) {
   CheckColumn(columnIndex);
   const auto column = static_cast<std::size_t>(columnIndex);
-  if (ChildElementMode())
+  if (FChildElements)
     AppendChildElement(column, value);
   else
     AppendAttribute(column, value);
@@ -261,7 +262,7 @@ void TXmlWriter::SetValue(int columnIndex, const std::string& value) {
 
 void TXmlWriter::Write() {
   std::string& line = Line();
-  if (ChildElementMode()) {
+  if (FChildElements) {
     line += "  </";
     line += FRecordTag;
     line += '>';

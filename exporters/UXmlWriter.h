@@ -61,6 +61,7 @@ class TXmlWriter : public conversion::TFlatFileWriter {
   void WarnReplaced(std::size_t column);
 
   std::string FFieldNodeType;
+  bool FChildElements = true;  // ChildElementMode of the file being written, taken as it begins
   std::string FRootName;
   std::string FRecordName;
   std::string FRootTag;    // RootName made a valid name

@@ -4,10 +4,12 @@
 # build, and in the same run times
 # `psql \copy (...) to ... csv` of the same query and, when the database benchmark is built
 # (-DBRANNOCH_BENCHMARKS=ON), the plain block-fetch ODBC read of the 1,000,000 rows.
-#   bench-export.sh [ROWS]     (at most 1000000, the default; run 100000 too: memory stays flat)
+#   bench-export.sh [ROWS [ROUNDS]]   (ROWS at most 1000000, the default; run 100000 too: memory
+#                                       stays flat. ROUNDS: 3 unless given; medians are reported)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rows=${1:-1000000}
+rounds=${2:-3}
 brannoch=$PWD/build/release/app/brannoch
 [ -x "$brannoch" ] || ./scripts/build.sh release
 
@@ -34,26 +36,33 @@ trap 'rm -rf "$out"' EXIT
 
 now() { date +%s.%N; }
 rate() { python3 -c "import sys; print(round($rows / (float(sys.argv[2]) - float(sys.argv[1]))))" "$1" "$2"; }
+median() { python3 -c "import statistics, sys; print(round(statistics.median(map(float, sys.argv[1:]))))" "$@"; }
 
-# The plain block-fetch ODBC loop first: the figures below are shares of its rate.
+kinds=(Csv Tsv Json Xml Html Sql)
 bench=build/release/database/brannoch_database_bench
-plain=""
-if [ -x "$bench" ]; then
-  "$bench" --benchmark_filter=PlainOdbc --benchmark_format=json >"$out/plain.json" 2>/dev/null
-  plain=$(python3 -c "import json,sys; b=json.load(open(sys.argv[1]))['benchmarks'][0]; print(round(b['rows/s']))" "$out/plain.json")
-  echo "plain ODBC loop:    $plain rows/s (1,000,000 rows)"
-else
-  echo "plain ODBC loop:    build with -DBRANNOCH_BENCHMARKS=ON for database/bench"
-fi
+declare -A rates peaks shares
+plains=()
+copies=()
 
-start=$(now)
-psql_db -c "\\copy ($query) to '$out/psql.csv' csv"
-end=$(now)
-echo "psql \\copy:         $(rate "$start" "$end") rows/s"
+# One round: the plain block-fetch ODBC loop, psql \copy, then every text format through a
+# session file, as a user runs it. A single run moves by 10-25% with whatever else the host
+# runs, so the figures are the medians over the rounds, each format's share taken against the
+# plain loop of its own round.
+for round in $(seq "$rounds"); do
+  plain=""
+  if [ -x "$bench" ]; then
+    "$bench" --benchmark_filter=PlainOdbc --benchmark_format=json >"$out/plain.json" 2>/dev/null
+    plain=$(python3 -c "import json,sys; b=json.load(open(sys.argv[1]))['benchmarks'][0]; print(round(b['rows/s']))" "$out/plain.json")
+    plains+=("$plain")
+  fi
 
-# Every text format through a session file, as a user runs it.
-for kind in Csv Tsv Json Xml Html Sql; do
-  cat >"$out/bench.ulq" <<INI
+  start=$(now)
+  psql_db -c "\\copy ($query) to '$out/psql.csv' csv"
+  end=$(now)
+  copies+=("$(rate "$start" "$end")")
+
+  for kind in "${kinds[@]}"; do
+    cat >"$out/bench.ulq" <<INI
 [Unload]
 ConvertType=QueryToSelectFile
 SourceType=Query
@@ -69,13 +78,28 @@ JsonFormat=JSON Lines
 DestDBType=PostgreSQL
 DestTable=ROWS1M
 INI
-  start=$(now)
-  /usr/bin/time -f "%M" -o "$out/rss" "$brannoch" session="$out/bench.ulq" logfile="$out/bench.log" \
-    db2_server="$BRANNOCH_TEST_DSN" db2_username=db2inst1 db2_password=secret
-  end=$(now)
-  r=$(rate "$start" "$end")
+    start=$(now)
+    /usr/bin/time -f "%M" -o "$out/rss" "$brannoch" session="$out/bench.ulq" logfile="$out/bench.log" \
+      db2_server="$BRANNOCH_TEST_DSN" db2_username=db2inst1 db2_password=secret
+    end=$(now)
+    r=$(rate "$start" "$end")
+    rates[$kind]+=" $r"
+    peaks[$kind]+=" $(( $(cat "$out/rss") / 1024 ))"
+    [ -n "$plain" ] && shares[$kind]+=" $(python3 -c "print(100 * $r / $plain)")"
+    rm -f "$out/bench.$kind"
+  done
+done
+
+echo "medians of $rounds rounds, $rows rows each:"
+if [ ${#plains[@]} -gt 0 ]; then
+  echo "plain ODBC loop:    $(median "${plains[@]}") rows/s  (rounds: ${plains[*]})"
+else
+  echo "plain ODBC loop:    build with -DBRANNOCH_BENCHMARKS=ON for database/bench"
+fi
+echo "psql \\copy:         $(median "${copies[@]}") rows/s"
+for kind in "${kinds[@]}"; do
   share=""
-  [ -n "$plain" ] && share=$(python3 -c "print(f'{100 * $r / $plain:.0f}% of the plain loop')")
-  printf '%-6s %9s rows/s  %s  peak memory %s MB\n' "$kind" "$r" "$share" "$(( $(cat "$out/rss") / 1024 ))"
-  rm -f "$out/bench.$kind"
+  [ -n "${shares[$kind]:-}" ] && share="$(median ${shares[$kind]})% of the plain loop"
+  printf '%-6s %9s rows/s  %s  peak memory %s MB  (rounds:%s)\n' "$kind" "$(median ${rates[$kind]})" \
+    "$share" "$(python3 -c "import sys; print(max(map(int, sys.argv[1:])))" ${peaks[$kind]})" "${rates[$kind]}"
 done
