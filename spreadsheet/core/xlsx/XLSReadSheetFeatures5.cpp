@@ -27,6 +27,8 @@ class TFeatureReader {
 
   void Read(const xlsx::TCT_Worksheet& root);
   void ReadHyperlink(const xlsx::TCT_Hyperlink& element);
+  void ReadAutoFilter(const xlsx::TCT_AutoFilter& element, TXc12AutoFilter& filter) const;
+  void ReadSortState(const xlsx::TCT_SortState& element, TXc12SortState& state) const;
 
  private:
   void Skip(const std::string& what) const { FContext.Skip(what); }
@@ -52,8 +54,6 @@ class TFeatureReader {
   void ReadFormatPr(const xlsx::TCT_SheetFormatPr& element);
   void ReadProtection(const xlsx::TCT_Worksheet& root);
   void ReadScenarios(const xlsx::TCT_Scenarios& element);
-  void ReadAutoFilter(const xlsx::TCT_AutoFilter& element, TXc12AutoFilter& filter) const;
-  void ReadSortState(const xlsx::TCT_SortState& element, TXc12SortState& state) const;
   void ReadConsolidate(const xlsx::TCT_DataConsolidate& element);
   void ReadCustomViews(const xlsx::TCT_CustomSheetViews& element);
   void ReadConditionalFormats(const xlsx::TCT_ConditionalFormattingXpgList& list);
@@ -790,6 +790,16 @@ void ReadSheetFeatures(const xlsx::TCT_Worksheet& root, const TSheetFeatureReade
 
 void ReadHyperlink(const xlsx::TCT_Hyperlink& element, const TSheetFeatureReader& reader) {
   TFeatureReader(reader).ReadHyperlink(element);
+}
+
+void ReadAutoFilter(const xlsx::TCT_AutoFilter& element, TXc12AutoFilter& filter,
+                    const TSheetFeatureReader& reader) {
+  TFeatureReader(reader).ReadAutoFilter(element, filter);
+}
+
+void ReadSortState(const xlsx::TCT_SortState& element, TXc12SortState& state,
+                   const TSheetFeatureReader& reader) {
+  TFeatureReader(reader).ReadSortState(element, state);
 }
 
 }  // namespace sscore

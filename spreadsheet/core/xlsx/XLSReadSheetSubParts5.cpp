@@ -5,6 +5,7 @@
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
 #include "spreadsheet/core/xlsx/XLSReadXLSX5.h"
 #include "spreadsheet/core/xlsx/XLSReadXLSX_p.h"
+#include "spreadsheet/core/xlsx/XLSSheetFeatures_p.h"
 #include "spreadsheet/core/xlsx/XLSSheetSubParts_p.h"
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/XLSOPCXLSX5.h"
@@ -157,9 +158,11 @@ void ReadTable(TXc12Manager& manager, TXc12DataWorksheet& sheet, const std::stri
     table.DataCellStyle = element.DataCellStyle();
     table.TotalsRowCellStyle = element.TotalsRowCellStyle();
     table.ConnectionId = element.ConnectionId();
+    const TSheetFeatureReader filters{sheet, container, events.Skip, events.NotWritable};
     if (element.AutoFilter().Available())
-      ReadAutoFilter(element.AutoFilter(), manager.GetStyleSheet(), table.AutoFilter);
-    if (element.SortState().Available()) ReadSortState(element.SortState(), table.SortState);
+      ReadAutoFilter(element.AutoFilter(), table.AutoFilter, filters);
+    if (element.SortState().Available())
+      ReadSortState(element.SortState(), table.SortState, filters);
     const xlsx::TCT_TableColumnXpgList& columns = element.TableColumns().TableColumn();
     for (int index = 0; index < columns.Count(); ++index) {
       const xlsx::TCT_TableColumn& item = columns.GetItems(index);
@@ -265,87 +268,6 @@ ssruntime::TXpgDOMNode* VmlChild(ssruntime::TXpgDOMNode* node, std::string_view 
   for (int index = 0; index < node->Count(); ++index)
     if (IsVmlElement(node->GetItems(index), space, local)) return &node->GetItems(index);
   return nullptr;
-}
-
-void ReadAutoFilter(const xlsx::TCT_AutoFilter& element, TXc12DataStyleSheet& styles,
-                    TXc12AutoFilter& filter) {
-  filter.Ref = SheetArea(element.Ref());
-  for (int index = 0; index < element.FilterColumn().Count(); ++index) {
-    const xlsx::TCT_FilterColumn& item = element.FilterColumn().GetItems(index);
-    TXc12FilterColumn& column = filter.FilterColumns().Add();
-    column.ColId = static_cast<std::uint32_t>(std::max(item.ColId(), 0));
-    column.HiddenButton = item.HiddenButton();
-    column.ShowButton = item.ShowButton();
-    if (item.Filters().Available()) {
-      column.Filters.Blank = item.Filters().Blank();
-      column.Filters.CalendarType = item.Filters().CalendarType();
-      for (int at = 0; at < item.Filters().Filter().Count(); ++at)
-        column.Filters.Values.push_back(item.Filters().Filter().GetItems(at).Val());
-      for (int at = 0; at < item.Filters().DateGroupItem().Count(); ++at) {
-        const xlsx::TCT_DateGroupItem& group = item.Filters().DateGroupItem().GetItems(at);
-        TXc12DateGroupItem& target = column.Filters.DateGroupItems.Add();
-        target.Year = static_cast<std::uint16_t>(group.Year());
-        target.Month = static_cast<std::uint16_t>(group.Month());
-        target.Day = static_cast<std::uint16_t>(group.Day());
-        target.Hour = static_cast<std::uint16_t>(group.Hour());
-        target.Minute = static_cast<std::uint16_t>(group.Minute());
-        target.Second = static_cast<std::uint16_t>(group.Second());
-        target.DateTimeGrouping = group.DateTimeGrouping();
-      }
-    }
-    if (item.Top10().Available()) {
-      column.Top10.InUse = true;
-      column.Top10.Top = item.Top10().Top();
-      column.Top10.Percent = item.Top10().Percent();
-      column.Top10.Val = item.Top10().Val();
-      column.Top10.FilterVal = item.Top10().FilterVal();
-    }
-    const xlsx::TCT_CustomFilterXpgList& custom = item.CustomFilters().CustomFilter();
-    if (custom.Count() > 0) {
-      column.CustomFilters.InUse = true;
-      column.CustomFilters.And = item.CustomFilters().And();
-      column.CustomFilters.First.Operator = custom.GetItems(0).Operator();
-      column.CustomFilters.First.Val = custom.GetItems(0).Val();
-      if (custom.Count() > 1) {
-        column.CustomFilters.Second.Operator = custom.GetItems(1).Operator();
-        column.CustomFilters.Second.Val = custom.GetItems(1).Val();
-      }
-    }
-    if (item.DynamicFilter().Available()) {
-      column.DynamicFilter.Type = item.DynamicFilter().Type();
-      column.DynamicFilter.Val = item.DynamicFilter().Val();
-      column.DynamicFilter.MaxVal = item.DynamicFilter().MaxVal();
-    }
-    if (item.ColorFilter().Available()) {
-      const int dxf = item.ColorFilter().DxfId();
-      if (dxf >= 0 && static_cast<std::size_t>(dxf) < styles.DXFs().Count())
-        column.ColorFilter.Dxf = styles.DXFs().GetItems(static_cast<std::size_t>(dxf));
-      column.ColorFilter.CellColor = item.ColorFilter().CellColor();
-    }
-    if (item.IconFilter().Available()) {
-      column.IconFilter.IconSet = item.IconFilter().IconSet();
-      column.IconFilter.IconId = item.IconFilter().IconId();
-    }
-  }
-  if (element.SortState().Available()) ReadSortState(element.SortState(), filter.SortState);
-}
-
-void ReadSortState(const xlsx::TCT_SortState& element, TXc12SortState& sort) {
-  sort.ColumnSort = element.ColumnSort();
-  sort.CaseSensitive = element.CaseSensitive();
-  sort.SortMethod = element.SortMethod();
-  sort.Ref = SheetArea(element.Ref());
-  for (int index = 0; index < element.SortCondition().Count(); ++index) {
-    const xlsx::TCT_SortCondition& item = element.SortCondition().GetItems(index);
-    TXc12SortCondition& condition = sort.SortConditions.Add();
-    condition.Descending = item.Descending();
-    condition.SortBy = item.SortBy();
-    condition.Ref = SheetArea(item.Ref());
-    condition.CustomList = item.CustomList();
-    condition.DxfId = item.DxfId();
-    condition.IconSet = item.IconSet();
-    condition.IconId = static_cast<std::uint32_t>(std::max(item.IconId(), 0));
-  }
 }
 
 void ReadWorksheetSubParts(TXc12Manager& manager, TXc12DataWorksheet& sheet,

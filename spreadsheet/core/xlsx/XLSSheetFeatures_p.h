@@ -48,6 +48,12 @@ void ReadSheetFeatures(const spreadsheetml::xpgParserXLSX::TCT_Worksheet& root,
 // relationship holds it; one without r:id is a place in this workbook.
 void ReadHyperlink(const spreadsheetml::xpgParserXLSX::TCT_Hyperlink& element,
                    const TSheetFeatureReader& reader);
+// An autofilter (with its sort state) and a sort state, as sheets, custom views and tables hold
+// them: invalid areas and formats skipped, extension lists noted as not writable.
+void ReadAutoFilter(const spreadsheetml::xpgParserXLSX::TCT_AutoFilter& element,
+                    TXc12AutoFilter& filter, const TSheetFeatureReader& reader);
+void ReadSortState(const spreadsheetml::xpgParserXLSX::TCT_SortState& element,
+                   TXc12SortState& state, const TSheetFeatureReader& reader);
 
 // The sheet being written: its position in the workbook and its package item.
 struct TSheetFeatureWriter {

@@ -62,11 +62,6 @@ bool IsVmlElement(const ssruntime::TXpgDOMNode& node, std::string_view space,
 // The first child of that namespace and local name; null when none (or no node).
 ssruntime::TXpgDOMNode* VmlChild(ssruntime::TXpgDOMNode* node, std::string_view space,
                                  std::string_view local);
-// The filter of a range with its sort state (sheet or table).
-void ReadAutoFilter(const spreadsheetml::xpgParserXLSX::TCT_AutoFilter& element,
-                    TXc12DataStyleSheet& styles, TXc12AutoFilter& filter);
-void ReadSortState(const spreadsheetml::xpgParserXLSX::TCT_SortState& element,
-                   TXc12SortState& sort);
 
 // --- XLSWriteSheetSubParts5.cpp -----------------------------------------------------------------
 

@@ -321,11 +321,52 @@ def check_edited(folder, source):
     assert openpyxl.load_workbook(out)["Notes"]["B7"].comment.text == "plain bold"
 
 
+def check_table_filter_extensions(folder, source):
+    """An extension list inside a table's filter, its filter column or its sort state has no
+    place in the model: the workbook is refused for writing back, never written without it."""
+    with zipfile.ZipFile(source) as package:
+        table = next(n for n in package.namelist() if n.startswith("xl/tables/")
+                     and 'displayName="Stock"' in package.read(n).decode())
+    ext = '<extLst><ext uri="{6D4C7A1E-0000-4000-8000-000000000001}"><mine/></ext></extLst>'
+    column = '<filterColumn colId="0"><filters><filter val="x"/></filters>{}</filterColumn>'
+    sort = '<sortState ref="A2:C4"><sortCondition ref="A2:A4"/>{}</sortState>'
+    cases = {
+        "filter": column.format("") + sort.format("") + ext,
+        "filter column": column.format(ext),
+        "sort state": sort.format(ext),
+    }
+    for case, inner in cases.items():
+        path = os.path.join(folder, "filter-ext.xlsx")
+        rewrite(source, path, {table: lambda text: text.replace(
+            '<autoFilter ref="A1:C4"/>', f'<autoFilter ref="A1:C4">{inner}</autoFilter>', 1)})
+        assert ext in zipfile.ZipFile(path).read(table).decode(), case
+        out = path + ".out.xlsx"
+        result = subprocess.run([SSTOOL, "xlsx", "roundtrip", path, out], capture_output=True,
+                                text=True)
+        assert result.returncode != 0 and "extLst" in result.stderr, \
+            (case, result.returncode, result.stderr)
+        assert not os.path.exists(out), case
+    # Without the extensions the same filter goes through whole.
+    path = os.path.join(folder, "filter.xlsx")
+    rewrite(source, path, {table: lambda text: text.replace(
+        '<autoFilter ref="A1:C4"/>',
+        f'<autoFilter ref="A1:C4">{column.format("")}{sort.format("")}</autoFilter>', 1)})
+    run("xlsx", "roundtrip", path, path + ".out.xlsx")
+    with zipfile.ZipFile(path + ".out.xlsx") as package:
+        written = package.read(next(n for n in package.namelist() if n.startswith("xl/tables/")
+                                    and 'displayName="Stock"' in package.read(n).decode()))
+    main = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+    found = ET.fromstring(written).find(main + "autoFilter")
+    assert found.find(f"{main}filterColumn/{main}filters/{main}filter").get("val") == "x"
+    assert found.find(f"{main}sortState/{main}sortCondition").get("ref") == "A2:A4"
+
+
 def main():
     folder = tempfile.mkdtemp(prefix="sstool-sub-parts-")
     try:
         source = check_openpyxl(folder)
         check_edited(folder, source)
+        check_table_filter_extensions(folder, source)
         check_other_makers(folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
