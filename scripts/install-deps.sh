@@ -14,6 +14,10 @@ packages=(
   libreoffice-calc-nogui python3-pil  # peers that make and read workbooks and pictures in tests
   cron  # Debian's crontab, which installs the schedules' table in a test
   libsqliteodbc  # a second ODBC driver the database writers are tested with
+  gnumeric python3-xlsxwriter  # more workbook peers: ssconvert and XlsxWriter
+  python3-xlwt python3-gi gir1.2-gsf-1 libgsf-bin  # .xls and compound-file peers of the tests
+  python3-msoffcrypto-tool  # decrypts encrypted workbooks in tests
+  libfreexl-dev  # an .xls reader the benchmarks compare with
 )
 
 missing=()
