@@ -18,7 +18,6 @@ locale_t CaseLocale() {
 std::string UnicodeUpperCase(std::string_view text) {
   std::string result;
   result.reserve(text.size());
-  const locale_t locale = CaseLocale();
   std::size_t pos = 0;
   while (pos < text.size()) {
     const auto byte = static_cast<unsigned char>(text[pos]);
@@ -28,13 +27,16 @@ std::string UnicodeUpperCase(std::string_view text) {
       ++pos;
       continue;
     }
-    char32_t codePoint = DecodeUtf8(text, pos);
-    if (locale != static_cast<locale_t>(0)) {
-      codePoint = static_cast<char32_t>(towupper_l(static_cast<wint_t>(codePoint), locale));
-    }
-    AppendUtf8(result, codePoint);
+    AppendUtf8(result, UnicodeUpperChar(DecodeUtf8(text, pos)));
   }
   return result;
+}
+
+char32_t UnicodeUpperChar(char32_t codePoint) {
+  if (codePoint < 0x80) return (codePoint >= 'a' && codePoint <= 'z') ? codePoint - 32 : codePoint;
+  const locale_t locale = CaseLocale();
+  if (locale == static_cast<locale_t>(0)) return codePoint;
+  return static_cast<char32_t>(towupper_l(static_cast<wint_t>(codePoint), locale));
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace ssruntime {
 
@@ -106,6 +107,13 @@ void TMemoryStream::Clear() {
   FSize = 0;
   FPosition = 0;
   Sync();
+}
+
+std::vector<std::uint8_t> TMemoryStream::TakeBytes() {
+  FData.resize(FSize);
+  std::vector<std::uint8_t> bytes = std::move(FData);
+  Clear();
+  return bytes;
 }
 
 void TMemoryStream::LoadFromFile(const std::string& fileName) {

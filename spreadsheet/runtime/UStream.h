@@ -66,6 +66,8 @@ class TMemoryStream : public TCustomMemoryStream {
   void Clear();
   std::uint8_t* Data() { return FData.data(); }
   std::string ToString() const { return std::string(FData.begin(), FData.begin() + FSize); }
+  // Hands the data over without a copy and leaves the stream empty.
+  std::vector<std::uint8_t> TakeBytes();
   void LoadFromFile(const std::string& fileName);
   void SaveToFile(const std::string& fileName) const;
 

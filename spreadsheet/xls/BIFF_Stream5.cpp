@@ -1,0 +1,378 @@
+#include "spreadsheet/xls/BIFF_Stream5.h"
+
+#include "platform/CompoundFile.h"
+#include "platform/Utf16.h"
+#include "spreadsheet/runtime/BIFF_Utils5.h"
+#include "spreadsheet/runtime/UStream.h"
+#include "spreadsheet/runtime/XLSUtils5.h"
+#include "spreadsheet/xls/BIFF_RecordIds5.h"
+#include "spreadsheet/xls/BIFF_VBA5.h"
+
+#include <algorithm>
+#include <span>
+#include <utility>
+
+namespace ssxls {
+
+const char* const kNotExcelWorkbook = "The file is not an Excel workbook";
+const char* const kFilenameMissing = "Filename is missing";
+const char* const kContinueMissing = "CONTINUE record is missing";
+const char* const kContinueReadActive = "CONTINUE read active";
+const char* const kUnhandledExcelVersion = "Unhandled Excel version";
+
+namespace {
+
+constexpr const char* kWorkbookStreamName = "Workbook";  // BIFF8
+constexpr const char* kBookStreamName = "Book";          // BIFF5
+// A continuing HFPICTURE record repeats a header of its own (FrtHeader and flags) first.
+constexpr std::int64_t kHFPictureContinueHeader = 14;
+
+std::uint16_t Get16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+bool ContinuesRecord(std::uint16_t id) {
+  return id == kRecIdCONTINUE || id == kRecIdMSODRAWINGGROUP || id == kRecIdHFPICTURE ||
+         id == kRecIdGELFRAME;
+}
+
+// The version of a plain BIFF file by its first record id.
+ssruntime::TExcelVersion PlainVersion(std::uint16_t firstId) {
+  if (firstId == kRecIdBOF_BIFF2) return ssruntime::xvExcel21;
+  if ((firstId & 0xFF00) == 0x0200) return ssruntime::xvExcel30;
+  if ((firstId & 0xFF00) == 0x0400) return ssruntime::xvExcel40;
+  return ssruntime::xvNone;
+}
+
+// Reads a whole block of memory owned elsewhere.
+std::unique_ptr<ssruntime::TStream> ReaderOver(const std::vector<std::uint8_t>& bytes) {
+  auto reader = std::make_unique<ssruntime::TPointerMemoryStream>();
+  reader->SetMemory(bytes.data(), bytes.size());
+  return reader;
+}
+
+}  // namespace
+
+// --- Kept elements -------------------------------------------------------------------------
+
+TExtraObjects::TExtraObjects() = default;
+TExtraObjects::~TExtraObjects() = default;
+
+void TExtraObjects::Clear() {
+  FStorage.reset();
+}
+
+void TExtraObjects::SetStorage(std::unique_ptr<platform::TCompoundFile> storage) {
+  FStorage = std::move(storage);
+}
+
+// --- Opening and closing -------------------------------------------------------------------
+
+TXLSStream::TXLSStream(TXLSVBA* vba) : FVBA(vba) {}
+
+TXLSStream::~TXLSStream() = default;
+
+ssruntime::TStream& TXLSStream::Data() {
+  if (FWriter) return *FWriter;
+  if (FReader) return *FReader;
+  throw ESpreadsheetXls("The xls stream is not open");
+}
+
+ssruntime::TExcelVersion TXLSStream::OpenRead(const std::string& fileName) {
+  Close();
+  try {
+    if (FSourceStream != nullptr) {
+      FSourceStream->SetPosition(0);
+      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(FSourceStream->Size()));
+      FSourceStream->ReadBuffer(bytes.data(), bytes.size());
+      FSourceStream->SetPosition(0);
+      if (platform::TCompoundFile::IsCompoundFile(bytes)) {
+        OpenCompound(platform::TCompoundFile::Open(bytes));
+      } else {
+        FWorkbookBytes = std::move(bytes);
+        OpenPlain(ReaderOver(FWorkbookBytes));
+      }
+    } else if (platform::TCompoundFile::IsCompoundFileAt(fileName)) {
+      OpenCompound(platform::TCompoundFile::OpenFile(fileName));
+    } else {
+      OpenPlain(
+          std::make_unique<ssruntime::TFileStream>(fileName, ssruntime::TFileMode::fmOpenRead));
+    }
+  } catch (const platform::ECompoundFile& error) {
+    Release();
+    throw ESpreadsheetXls(error.what());
+  } catch (const ssruntime::ESpreadsheet&) {
+    Release();
+    throw;
+  }
+  return FVersion;
+}
+
+void TXLSStream::OpenCompound(platform::TCompoundFile file) {
+  platform::TCfbElement& root = file.Root();
+  platform::TCfbElement* stream = root.Find(std::string_view(kWorkbookStreamName));
+  FVersion = ssruntime::xvExcel97;
+  if (stream == nullptr || !stream->IsStream()) {
+    stream = root.Find(std::string_view(kBookStreamName));
+    FVersion = ssruntime::xvExcel50;
+  }
+  if (stream == nullptr || !stream->IsStream()) throw ESpreadsheetXls(kNotExcelWorkbook);
+  FWorkbookBytes = std::move(stream->Bytes());
+  FReader = ReaderOver(FWorkbookBytes);
+  FStreamSize = static_cast<std::int64_t>(FWorkbookBytes.size());
+  if (FVBA != nullptr) FVBA->Read(root);
+  if (FExtraObjects != nullptr) {
+    // Never a second workbook stream: both names go, whichever was read.
+    root.Delete(kWorkbookStreamName);
+    root.Delete(kBookStreamName);
+    FExtraObjects->SetStorage(std::make_unique<platform::TCompoundFile>(std::move(file)));
+  }
+}
+
+void TXLSStream::OpenPlain(std::unique_ptr<ssruntime::TStream> stream) {
+  FReader = std::move(stream);
+  FStreamSize = FReader->Size();
+  std::uint8_t head[4] = {};
+  const std::size_t count = FReader->Read(head, sizeof head);
+  FReader->SetPosition(0);
+  FVersion = count == sizeof head ? PlainVersion(Get16(head)) : ssruntime::xvNone;
+}
+
+void TXLSStream::OpenWrite(const std::string& fileName, ssruntime::TExcelVersion version) {
+  Close();
+  if (FTargetStream == nullptr && fileName.empty()) throw ESpreadsheetXls(kFilenameMissing);
+  FVersion = version;
+  FFileName = fileName;
+  FWriter = std::make_unique<ssruntime::TMemoryStream>();
+  FOutput = version < ssruntime::xvExcel50 ? TOutput::Plain : TOutput::Compound;
+  if (FOutput == TOutput::Plain) return;
+  FRoot = std::make_unique<platform::TCompoundFile>();
+  if (FExtraObjects != nullptr && FExtraObjects->Storage() != nullptr)
+    FExtraObjects->Storage()->Root().CopyTo(FRoot->Root());
+}
+
+void TXLSStream::OpenMemory() {
+  Close();
+  FVersion = ssruntime::xvExcel97;
+  FWriter = std::make_unique<ssruntime::TMemoryStream>();
+  FOutput = TOutput::Memory;
+}
+
+void TXLSStream::Close() {
+  // Released whether or not the commit succeeds.
+  struct TRelease {
+    TXLSStream& Stream;
+    ~TRelease() { Stream.Release(); }
+  } release{*this};
+  if (FWriter && (FOutput == TOutput::Plain || FOutput == TOutput::Compound)) Commit();
+}
+
+void TXLSStream::Commit() {
+  std::vector<std::uint8_t> workbook = FWriter->TakeBytes();
+  try {
+    if (FOutput == TOutput::Compound) {
+      const char* name = FVersion == ssruntime::xvExcel50 ? kBookStreamName : kWorkbookStreamName;
+      FRoot->Root().CreateStream(name, std::move(workbook));
+      if (FTargetStream != nullptr)
+        FRoot->Save([&](const std::uint8_t* data, std::size_t size) {
+          FTargetStream->WriteBuffer(data, size);
+        });
+      else
+        FRoot->SaveToFile(FFileName);
+    } else if (FTargetStream != nullptr) {
+      FTargetStream->WriteBuffer(workbook.data(), workbook.size());
+    } else {
+      ssruntime::TFileStream file(FFileName, ssruntime::TFileMode::fmCreate);
+      file.WriteBuffer(workbook.data(), workbook.size());
+      file.Close();
+    }
+  } catch (const platform::ECompoundFile& error) {
+    throw ESpreadsheetXls(error.what());
+  }
+}
+
+void TXLSStream::Release() {
+  FRoot.reset();
+  FReader.reset();
+  FWriter.reset();
+  FWorkbookBytes.clear();
+  FWorkbookBytes.shrink_to_fit();
+  FOutput = TOutput::None;
+  FFileName.clear();
+  FStreamSize = 0;
+  FContinueRead = false;
+  FMaxContinueLength = 0;
+  FWriteCounter = 0;
+  FContinueWritePos = -1;
+  FRecordLength = 0;
+  FRecordDataEnd = 0;
+}
+
+// --- Reading -------------------------------------------------------------------------------
+
+std::size_t TXLSStream::ReadHeaderBytes(TBIFFHeader& header) {
+  ssruntime::TStream& data = Data();
+  const std::int64_t position = data.Position();
+  std::uint8_t bytes[4] = {};
+  const std::size_t count = data.Read(bytes, sizeof bytes);
+  if (FEncrypted) PassKeystream(position, count);
+  header = {};
+  if (count < sizeof bytes) return count;
+  header.RecID = Get16(bytes);
+  header.Length = Get16(bytes + 2);
+  FRecordLength = header.Length;
+  FRecordDataEnd = position + 4 + header.Length;
+  return count;
+}
+
+std::size_t TXLSStream::ReadHeader(TBIFFHeader& header) {
+  FContinueRead = false;
+  return ReadHeaderBytes(header);
+}
+
+std::size_t TXLSStream::ReadHeaderKeepContinue(TBIFFHeader& header) {
+  return ReadHeaderBytes(header);
+}
+
+std::size_t TXLSStream::ReadData(void* buffer, std::size_t count) {
+  ssruntime::TStream& data = Data();
+  const std::int64_t position = data.Position();
+  const std::size_t got = data.Read(buffer, count);
+  if (FEncrypted) Crypt(static_cast<std::uint8_t*>(buffer), got, position);
+  return got;
+}
+
+std::size_t TXLSStream::Read(void* buffer, std::size_t count) {
+  if (FContinueRead) return ReadContinued(static_cast<std::uint8_t*>(buffer), count);
+  return ReadData(buffer, count);
+}
+
+// Follows the lengths in the record headers: the data of the current record first, then that
+// of each continuing record. A record need not be full before its CONTINUE.
+std::size_t TXLSStream::ReadContinued(std::uint8_t* buffer, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const std::int64_t available = FRecordDataEnd - Data().Position();
+    if (available > 0) {
+      const auto part = static_cast<std::size_t>(
+          std::min<std::int64_t>(available, static_cast<std::int64_t>(count - done)));
+      const std::size_t got = ReadData(buffer + done, part);
+      done += got;
+      if (got < part) break;  // the end of the stream
+      continue;
+    }
+    TBIFFHeader header;
+    if (ReadHeaderBytes(header) < 4 || !ContinuesRecord(header.RecID))
+      throw ESpreadsheetXls(kContinueMissing);
+    if (header.RecID == kRecIdHFPICTURE)
+      Data().Seek(std::min<std::int64_t>(kHFPictureContinueHeader, header.Length),
+                  ssruntime::TSeekOrigin::soCurrent);
+  }
+  return done;
+}
+
+std::size_t TXLSStream::ReadRaw(void* buffer, std::size_t count) {
+  const bool encrypted = std::exchange(FEncrypted, false);
+  struct TRestore {
+    bool& Flag;
+    bool Value;
+    ~TRestore() { Flag = Value; }
+  } restore{FEncrypted, encrypted};
+  return Read(buffer, count);
+}
+
+std::size_t TXLSStream::ReadPlain(void* buffer, std::size_t count) {
+  ssruntime::TStream& data = Data();
+  const std::int64_t position = data.Position();
+  const std::size_t got = ReadRaw(buffer, count);
+  if (FEncrypted) PassKeystream(position, got);
+  return got;
+}
+
+std::size_t TXLSStream::ReadFlaggedStr(std::size_t charCount, std::string& text) {
+  text.clear();
+  std::uint8_t flag = 0;
+  if (Read(&flag, 1) < 1) return 0;
+  const std::size_t width = flag == 1 ? 2 : 1;
+  std::vector<std::uint8_t> bytes(charCount * width);
+  const std::size_t got = Read(bytes.data(), bytes.size());
+  if (width == 2) {
+    std::u16string units(got / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i)
+      units[i] = static_cast<char16_t>(Get16(&bytes[2 * i]));
+    text = platform::Utf16ToUtf8(units);
+  } else {
+    text = ssruntime::ByteBufToStr(bytes.data(), got);
+  }
+  return got + 1;
+}
+
+std::uint16_t TXLSStream::PeekRecordId() {
+  ssruntime::TStream& data = Data();
+  const std::int64_t position = data.Position();
+  std::uint8_t bytes[4] = {};
+  const std::size_t count = data.Read(bytes, sizeof bytes);
+  data.SetPosition(position);
+  return count < sizeof bytes ? 0 : Get16(bytes);
+}
+
+std::uint16_t TXLSStream::PeekSecondWord() {
+  ssruntime::TStream& data = Data();
+  const std::int64_t position = data.Position();
+  std::uint8_t bytes[4] = {};
+  const std::size_t count = data.Read(bytes, sizeof bytes);
+  data.SetPosition(position);
+  return count < sizeof bytes ? 0 : Get16(bytes + 2);
+}
+
+std::int64_t TXLSStream::Seek(std::int64_t offset, int origin) {
+  switch (origin) {
+    case 0:
+      return Data().Seek(offset, ssruntime::TSeekOrigin::soBeginning);
+    case 1:
+      return Data().Seek(offset, ssruntime::TSeekOrigin::soCurrent);
+    case 2:
+      return Data().Seek(offset, ssruntime::TSeekOrigin::soEnd);
+    default:
+      return 0;
+  }
+}
+
+std::int64_t TXLSStream::GetPosition() {
+  return Seek(0, 1);
+}
+
+void TXLSStream::BeginContinueRead() {
+  if (FContinueRead) throw ESpreadsheetXls(kContinueReadActive);
+  FContinueRead = true;
+}
+
+void TXLSStream::EndContinueRead() {
+  FContinueRead = false;
+}
+
+void TXLSStream::ResetContinuePos() {
+  FRecordDataEnd = Data().Position() + FRecordLength;
+}
+
+// --- Encryption hooks ----------------------------------------------------------------------
+// Nothing verifies a password yet, so FEncrypted stays off and these are never reached with
+// data; they hold the places where the RC4 keystream is applied and advanced.
+
+void TXLSStream::Crypt(std::uint8_t* data, std::size_t count, std::int64_t position) {
+  (void)data;
+  (void)count;
+  (void)position;
+  (void)FPasswordDigest;
+  (void)FRC4State;
+  (void)FRC4I;
+  (void)FRC4J;
+  (void)FKeyBlock;
+}
+
+void TXLSStream::PassKeystream(std::int64_t position, std::size_t count) {
+  (void)position;
+  (void)count;
+}
+
+}  // namespace ssxls

@@ -1,0 +1,277 @@
+// sstool cfb / xls: drive the compound-file library, the workbook stream and the record lists.
+//   cfb list F                a JSON array, one object per element below the root, a storage
+//                             before its children: {"path":"A/B/s1","type":"stream","size":100}
+//   cfb copy IN OUT           IN read into the tree and written as a new version 3 file
+//   cfb put OUT PATH=FILE...  a new version 3 file with one stream per argument at PATH ("/"
+//                             separates storages, made as needed) holding FILE's bytes
+//   xls version F             the TExcelVersion name that opening F reports
+//   xls records F             one line per record of the workbook stream (or plain file), in
+//                             order: OFFSET ID LENGTH (decimal offset of the header, the id as
+//                             four upper-case hex digits, decimal data length)
+//   xls rawcopy IN OUT        every record of IN read and written back through the stream, with
+//                             IN's other compound-file elements kept
+//   xls storage F             each substream put through the record lists, then every list in
+//                             list order: "G ID LENGTH" for the globals, "S<n> ID LENGTH" for
+//                             sheet n (0-based)
+// Usage errors exit 1; errors of the libraries print their message on stderr and exit 2.
+#include "platform/CompoundFile.h"
+#include "platform/EPlatform.h"
+#include "platform/Files.h"
+#include "spreadsheet/xls/BIFF_RecordIds5.h"
+#include "spreadsheet/xls/BIFF_RecordStorage5.h"
+#include "spreadsheet/xls/BIFF_Stream5.h"
+#include "tools/common/ToolCommands.h"
+#include "tools/sstool/JsonText.h"
+
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using platform::TCfbElement;
+using platform::TCompoundFile;
+
+int LibraryCall(const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const ssruntime::ESpreadsheet& error) {
+    std::cout.flush();
+    std::cerr << error.what() << "\n";
+    return 2;
+  } catch (const platform::EPlatform& error) {
+    std::cout.flush();
+    std::cerr << error.what() << "\n";
+    return 2;
+  }
+}
+
+std::string Hex4(std::uint16_t id) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%.4X", id);
+  return text;
+}
+
+// --- cfb -----------------------------------------------------------------------------------
+
+void ListElements(const TCfbElement& storage, const std::string& prefix, bool& first) {
+  for (std::size_t i = 0; i < storage.Count(); ++i) {
+    const TCfbElement& element = storage.Child(i);
+    const std::string path = prefix + element.Name();
+    std::cout << (first ? "" : ",\n") << "{\"path\":" << sstool::JsonString(path) << ",\"type\":\""
+              << (element.IsStorage() ? "storage" : "stream")
+              << "\",\"size\":" << element.Bytes().size() << "}";
+    first = false;
+    if (element.IsStorage()) ListElements(element, path + "/", first);
+  }
+}
+
+int CfbList(const std::string& fileName) {
+  const TCompoundFile file = TCompoundFile::OpenFile(fileName);
+  bool first = true;
+  std::cout << "[\n";
+  ListElements(file.Root(), "", first);
+  std::cout << (first ? "]\n" : "\n]\n");
+  return 0;
+}
+
+int CfbPut(const std::string& outName, const std::vector<std::string>& items) {
+  TCompoundFile file;
+  for (const std::string& item : items) {
+    const std::size_t equals = item.find('=');
+    if (equals == std::string::npos || equals == 0)
+      throw tools::EUsage{"expected PATH=FILE, got '" + item + "'"};
+    const std::string path = item.substr(0, equals);
+    const std::string bytes = platform::ReadFileBytes(item.substr(equals + 1));
+    TCfbElement* storage = &file.Root();
+    std::size_t start = 0;
+    for (std::size_t slash = path.find('/'); slash != std::string::npos;
+         start = slash + 1, slash = path.find('/', start))
+      storage = &storage->OpenOrCreateStorage(path.substr(start, slash - start));
+    storage->CreateStream(path.substr(start),
+                          std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  }
+  file.SaveToFile(outName);
+  return 0;
+}
+
+int RunCfb(const std::vector<std::string>& args) {
+  if (args.empty()) throw tools::EUsage{"missing subcommand"};
+  const std::string& sub = args[0];
+  if (sub == "list") {
+    tools::RequireArgs(args, 2, 2);
+    return LibraryCall([&] { return CfbList(args[1]); });
+  }
+  if (sub == "copy") {
+    tools::RequireArgs(args, 3, 3);
+    return LibraryCall([&] {
+      TCompoundFile::OpenFile(args[1]).SaveToFile(args[2]);
+      return 0;
+    });
+  }
+  if (sub == "put") {
+    tools::RequireArgs(args, 3, 10'000);
+    const std::vector<std::string> items(args.begin() + 2, args.end());
+    return LibraryCall([&] { return CfbPut(args[1], items); });
+  }
+  throw tools::EUsage{"unknown subcommand '" + sub + "'"};
+}
+
+// --- xls -----------------------------------------------------------------------------------
+
+const char* VersionName(ssruntime::TExcelVersion version) {
+  switch (version) {
+    case ssruntime::xvExcel97:
+      return "xvExcel97";
+    case ssruntime::xvExcel50:
+      return "xvExcel50";
+    case ssruntime::xvExcel40:
+      return "xvExcel40";
+    case ssruntime::xvExcel30:
+      return "xvExcel30";
+    case ssruntime::xvExcel21:
+      return "xvExcel21";
+    case ssruntime::xvExcel2007:
+      return "xvExcel2007";
+    case ssruntime::xvExcelUnknown:
+      return "xvExcelUnknown";
+    case ssruntime::xvNone:
+      break;
+  }
+  return "xvNone";
+}
+
+// One record as read: its header offset, id and the data bytes there are (fewer than the
+// header says when the stream ends early).
+struct TRawRecord {
+  std::int64_t Offset = 0;
+  ssxls::TBIFFHeader Header;
+  std::vector<std::uint8_t> Data;
+};
+
+// Calls visit for each record; a trailing piece shorter than a header goes to tail.
+void ForEachRecord(ssxls::TXLSStream& stream, const std::function<void(const TRawRecord&)>& visit,
+                   std::vector<std::uint8_t>* tail = nullptr) {
+  stream.Seek(0, 0);
+  TRawRecord record;
+  for (;;) {
+    record.Offset = stream.GetPosition();
+    const std::size_t got = stream.ReadHeader(record.Header);
+    if (got < 4) {
+      if (tail != nullptr && got > 0) {
+        stream.Seek(record.Offset, 0);
+        tail->resize(got);
+        (void)stream.ReadRaw(tail->data(), got);
+      }
+      return;
+    }
+    record.Data.resize(record.Header.Length);
+    record.Data.resize(stream.Read(record.Data.data(), record.Data.size()));
+    visit(record);
+  }
+}
+
+int XlsRecords(const std::string& fileName) {
+  ssxls::TXLSStream stream(nullptr);
+  (void)stream.OpenRead(fileName);
+  ForEachRecord(stream, [](const TRawRecord& record) {
+    std::cout << record.Offset << ' ' << Hex4(record.Header.RecID) << ' ' << record.Header.Length
+              << '\n';
+  });
+  stream.Close();
+  return 0;
+}
+
+int XlsRawCopy(const std::string& inName, const std::string& outName) {
+  ssxls::TExtraObjects extras;
+  ssxls::TXLSStream input(nullptr);
+  input.SetExtraObjects(&extras);
+  const ssruntime::TExcelVersion version = input.OpenRead(inName);
+  ssxls::TXLSStream output(nullptr);
+  output.SetExtraObjects(&extras);
+  output.OpenWrite(outName, version);
+  std::vector<std::uint8_t> tail;
+  ForEachRecord(
+      input,
+      [&](const TRawRecord& record) {
+        output.WriteHeader(record.Header.RecID, record.Header.Length);
+        output.Write(record.Data.data(), record.Data.size());
+      },
+      &tail);
+  output.WriteRaw(tail.data(), tail.size());
+  input.Close();
+  output.Close();
+  return 0;
+}
+
+int XlsStorage(const std::string& fileName) {
+  ssxls::TXLSStream stream(nullptr);
+  (void)stream.OpenRead(fileName);
+  ssxls::TRecordStorageGlobals globals;
+  std::vector<std::unique_ptr<ssxls::TRecordStorageSheet>> sheets;
+  ssxls::TRecordStorageDefault* current = nullptr;
+  ForEachRecord(stream, [&](const TRawRecord& record) {
+    const std::uint16_t id = record.Header.RecID;
+    const auto length = static_cast<std::uint16_t>(record.Data.size());
+    if (ssxls::IsBofId(id)) {
+      // The substream type is the BOF's second word in every BIFF version.
+      const std::uint16_t type =
+          record.Data.size() >= 4
+              ? static_cast<std::uint16_t>(record.Data[2] | (record.Data[3] << 8))
+              : 0;
+      current = nullptr;
+      if (type == 0x0005) current = &globals;
+      if (type == 0x0010)
+        current = sheets.emplace_back(std::make_unique<ssxls::TRecordStorageSheet>()).get();
+    }
+    if (current == nullptr) return;  // outside the globals and the worksheets
+    if (!current->StoreDefaultRecord(id, length, record.Data.data()))
+      current->Add(id, length, record.Data.data());
+    if (id == ssxls::kRecIdEOF) current = nullptr;
+  });
+  stream.Close();
+  const auto print = [](const std::string& label, const ssxls::TBaseRecordStorage& list) {
+    for (std::size_t i = 0; i < list.Count(); ++i)
+      std::cout << label << ' ' << Hex4(list.GetItems(i).Id) << ' ' << list.GetItems(i).Length()
+                << '\n';
+  };
+  print("G", globals);
+  for (std::size_t n = 0; n < sheets.size(); ++n) print("S" + std::to_string(n), *sheets[n]);
+  return 0;
+}
+
+int RunXls(const std::vector<std::string>& args) {
+  if (args.empty()) throw tools::EUsage{"missing subcommand"};
+  const std::string& sub = args[0];
+  if (sub == "version") {
+    tools::RequireArgs(args, 2, 2);
+    return LibraryCall([&] {
+      ssxls::TXLSStream stream(nullptr);
+      std::cout << VersionName(stream.OpenRead(args[1])) << '\n';
+      stream.Close();
+      return 0;
+    });
+  }
+  if (sub == "records") {
+    tools::RequireArgs(args, 2, 2);
+    return LibraryCall([&] { return XlsRecords(args[1]); });
+  }
+  if (sub == "rawcopy") {
+    tools::RequireArgs(args, 3, 3);
+    return LibraryCall([&] { return XlsRawCopy(args[1], args[2]); });
+  }
+  if (sub == "storage") {
+    tools::RequireArgs(args, 2, 2);
+    return LibraryCall([&] { return XlsStorage(args[1]); });
+  }
+  throw tools::EUsage{"unknown subcommand '" + sub + "'"};
+}
+
+const bool kRegisteredCfb =
+    tools::RegisterCommand({"cfb", "cfb list F | copy IN OUT | put OUT PATH=FILE...", RunCfb});
+const bool kRegisteredXls = tools::RegisterCommand(
+    {"xls", "xls version F | records F | rawcopy IN OUT | storage F", RunXls});
+
+}  // namespace
