@@ -99,8 +99,8 @@ TCfbElement* TCfbElement::Find(std::string_view name) const {
   return Find(Utf8ToUtf16(name));
 }
 
-TCfbElement* TCfbElement::FindPath(std::string_view path) {
-  TCfbElement* element = this;
+TCfbElement* TCfbElement::FindPath(std::string_view path) const {
+  auto* element = const_cast<TCfbElement*>(this);
   while (!path.empty()) {
     if (!element->IsStorage()) return nullptr;
     const std::size_t slash = path.find('/');

@@ -77,7 +77,7 @@ class TCfbElement {
   TCfbElement* Find(std::u16string_view name) const;
   // The element at a path of names separated by "/" below this storage; nullptr when a name on
   // the way is missing or names a stream. An empty path is this element.
-  TCfbElement* FindPath(std::string_view path);
+  TCfbElement* FindPath(std::string_view path) const;
 
   // Create a child, replacing an element of the same name with everything below it. Throw
   // ECompoundFile on a stream (which has no children) and on a name that is empty, longer than
