@@ -18,7 +18,8 @@ using testing::ThrowsMessage;
 
 std::vector<std::uint8_t> Pattern(std::size_t size, std::uint8_t seed) {
   std::vector<std::uint8_t> bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + i / 251);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + i / 251);
   return bytes;
 }
 
@@ -27,11 +28,10 @@ void Dump(const TCfbElement& storage, const std::string& prefix, std::vector<std
   for (std::size_t i = 0; i < storage.Count(); ++i) {
     const TCfbElement& e = storage.Child(i);
     const std::string path = prefix + e.Name();
-    out.push_back(path + (e.IsStorage() ? " storage " : " stream ") +
-                  std::to_string(e.Clsid()[0]) + "/" + std::to_string(e.Clsid()[15]) + " " +
-                  std::to_string(e.StateBits()) + " " + std::to_string(e.CreationTime()) + " " +
-                  std::to_string(e.ModificationTime()) + " " +
-                  std::string(e.Bytes().begin(), e.Bytes().end()));
+    out.push_back(path + (e.IsStorage() ? " storage " : " stream ") + std::to_string(e.Clsid()[0]) +
+                  "/" + std::to_string(e.Clsid()[15]) + " " + std::to_string(e.StateBits()) + " " +
+                  std::to_string(e.CreationTime()) + " " + std::to_string(e.ModificationTime()) +
+                  " " + std::string(e.Bytes().begin(), e.Bytes().end()));
     if (e.IsStorage()) Dump(e, path + "/", out);
   }
 }
@@ -50,7 +50,8 @@ TEST(CompoundFile, RoundTripKeepsEveryElementAndItsProperties) {
   file.Root().SetClsid(rootClsid);
   // Streams around the 4,096-byte cutoff between the mini stream and regular sectors.
   for (const std::size_t size : {0u, 1u, 63u, 64u, 4095u, 4096u, 4097u, 70000u})
-    file.Root().CreateStream("s" + std::to_string(size), Pattern(size, static_cast<std::uint8_t>(size)));
+    file.Root().CreateStream("s" + std::to_string(size),
+                             Pattern(size, static_cast<std::uint8_t>(size)));
   TCfbElement& outer = file.Root().CreateStorage("Outer");
   outer.SetStateBits(0x1234);
   TCfbClsid clsid{};
@@ -78,7 +79,8 @@ TEST(CompoundFile, ManyChildrenAndStreamsNeedingDifatSectorsRoundTrip) {
   // sectors in DIFAT sectors.
   file.Root().CreateStream("big", Pattern(8'000'000, 1));
   TCfbElement& many = file.Root().CreateStorage("many");
-  for (int i = 0; i < 300; ++i) many.CreateStream("n" + std::to_string(i), Pattern(i, static_cast<std::uint8_t>(i)));
+  for (int i = 0; i < 300; ++i)
+    many.CreateStream("n" + std::to_string(i), Pattern(i, static_cast<std::uint8_t>(i)));
   const std::vector<std::uint8_t> bytes = file.SaveToBytes();
   EXPECT_EQ(bytes.size() % 512, 0u);
   const auto u32 = [&](std::size_t offset) {
@@ -131,17 +133,26 @@ TEST(CompoundFile, ElementsAreFoundCreatedReplacedAndDeletedByName) {
   EXPECT_EQ(root.Count(), 1u);
 
   const std::string name32(32, 'x');
-  const std::string expectedLong = "compound file: the name \"" + name32 + "\" is longer than 31 characters";
-  EXPECT_THAT([&] { root.CreateStream(name32); }, ThrowsMessage<ECompoundFile>(StrEq(expectedLong)));
+  const std::string expectedLong =
+      "compound file: the name \"" + name32 + "\" is longer than 31 characters";
+  EXPECT_THAT([&] { root.CreateStream(name32); },
+              ThrowsMessage<ECompoundFile>(StrEq(expectedLong)));
   EXPECT_NO_THROW(root.CreateStream(std::string(31, 'x')));
-  EXPECT_THAT([&] { root.CreateStorage(""); },
-              ThrowsMessage<ECompoundFile>(StrEq("compound file: an element name must not be empty")));
-  EXPECT_THAT([&] { root.CreateStream("a/b"); },
-              ThrowsMessage<ECompoundFile>(StrEq("compound file: the name \"a/b\" holds one of / \\ : !")));
-  EXPECT_THAT([&] { root.CreateStream("A"); root.OpenOrCreateStorage("A"); },
-              ThrowsMessage<ECompoundFile>(StrEq("compound file: \"A\" is a stream, not a storage")));
-  EXPECT_THAT([&] { root.Find("A")->CreateStream("x"); },
-              ThrowsMessage<ECompoundFile>(StrEq("compound file: stream \"A\" cannot hold elements")));
+  EXPECT_THAT(
+      [&] { root.CreateStorage(""); },
+      ThrowsMessage<ECompoundFile>(StrEq("compound file: an element name must not be empty")));
+  EXPECT_THAT(
+      [&] { root.CreateStream("a/b"); },
+      ThrowsMessage<ECompoundFile>(StrEq("compound file: the name \"a/b\" holds one of / \\ : !")));
+  EXPECT_THAT(
+      [&] {
+        root.CreateStream("A");
+        root.OpenOrCreateStorage("A");
+      },
+      ThrowsMessage<ECompoundFile>(StrEq("compound file: \"A\" is a stream, not a storage")));
+  EXPECT_THAT(
+      [&] { root.Find("A")->CreateStream("x"); },
+      ThrowsMessage<ECompoundFile>(StrEq("compound file: stream \"A\" cannot hold elements")));
 }
 
 TEST(CompoundFile, CopyToMergesStoragesAndReplacesStreams) {
@@ -170,7 +181,8 @@ TEST(CompoundFile, CopyToMergesStoragesAndReplacesStreams) {
   EXPECT_EQ(target.Root().Find("Macros")->StateBits(), 8u);
 
   EXPECT_THAT([&] { source.Root().CopyTo(*source.Root().Find("Macros")); },
-              ThrowsMessage<ECompoundFile>(StrEq("compound file: storage \"Root Entry\" cannot be copied into itself")));
+              ThrowsMessage<ECompoundFile>(
+                  StrEq("compound file: storage \"Root Entry\" cannot be copied into itself")));
 }
 
 // --- Damaged files -------------------------------------------------------------------------
@@ -212,7 +224,8 @@ TEST(CompoundFile, DamagedFilesEndInAMessage) {
   const TCase cases[] = {
       {"header cut short", [](TDamaged& d) { d.Bytes.resize(100); },
        "compound file: the header is cut short (100 bytes)"},
-      {"no signature", [](TDamaged& d) { d.Bytes[0] = 0; }, "compound file: not a compound file (no signature)"},
+      {"no signature", [](TDamaged& d) { d.Bytes[0] = 0; },
+       "compound file: not a compound file (no signature)"},
       {"version 5", [](TDamaged& d) { d.Bytes[26] = 5; },
        "compound file: version 5 is not supported (only 3 and 4)"},
       {"version 4 with 512-byte sectors", [](TDamaged& d) { d.Bytes[26] = 4; },
@@ -224,7 +237,8 @@ TEST(CompoundFile, DamagedFilesEndInAMessage) {
        "compound file: stream \"Big\": sector 14 lies past the end of the file"},
       {"FAT chain loop", [](TDamaged& d) { d.Put32(d.FatEntry(6), 5); },
        "compound file: stream \"Big\": the chain meets sector 5 twice"},
-      {"two streams share a sector", [](TDamaged& d) { d.Put32(d.Entry(1) + kStartSector, d.U32(48)); },
+      {"two streams share a sector",
+       [](TDamaged& d) { d.Put32(d.Entry(1) + kStartSector, d.U32(48)); },
        "compound file: stream \"Big\": the chain meets sector 1 twice"},
       {"mini chain loop", [](TDamaged& d) { d.Put32(d.MiniFatEntry(0), 0); },
        "compound file: stream \"Small\" (mini stream): the chain meets sector 0 twice"},
@@ -244,15 +258,28 @@ TEST(CompoundFile, DamagedFilesEndInAMessage) {
        "compound file: storage \"Sub\": directory entry 40 lies past the directory"},
       {"unused entry in the tree", [](TDamaged& d) { d.Put32(d.Entry(3) + 72, 6); },
        "compound file: storage \"Root Entry\": directory entry 6 has the type 0"},
-      {"two names alike", [](TDamaged& d) { d.Bytes[d.Entry(3)] = 'b'; d.Bytes[d.Entry(3) + 2] = 'I';
-                                           d.Bytes[d.Entry(3) + 4] = 'g'; d.Bytes[d.Entry(3) + 6] = 0;
-                                           d.Bytes[d.Entry(3) + 64] = 8; },
+      {"two names alike",
+       [](TDamaged& d) {
+         d.Bytes[d.Entry(3)] = 'b';
+         d.Bytes[d.Entry(3) + 2] = 'I';
+         d.Bytes[d.Entry(3) + 4] = 'g';
+         d.Bytes[d.Entry(3) + 6] = 0;
+         d.Bytes[d.Entry(3) + 64] = 8;
+       },
        "compound file: storage \"Root Entry\" holds two elements named \"Big\""},
       {"FAT count beyond the file", [](TDamaged& d) { d.Put32(44, 110); },
        "compound file: the header counts 110 FAT sectors in a file of 15 sectors"},
-      {"FAT listed twice", [](TDamaged& d) { d.Put32(44, 2); d.Put32(80, 0); },
+      {"FAT listed twice",
+       [](TDamaged& d) {
+         d.Put32(44, 2);
+         d.Put32(80, 0);
+       },
        "compound file: the FAT lists sector 0 twice"},
-      {"missing DIFAT sectors", [](TDamaged& d) { d.Put32(44, 110); d.Bytes.resize(512 * 200); },
+      {"missing DIFAT sectors",
+       [](TDamaged& d) {
+         d.Put32(44, 110);
+         d.Bytes.resize(512 * 200);
+       },
        "compound file: the DIFAT lists 109 of 110 FAT sectors"},
   };
   for (const auto& c : cases) {
@@ -271,15 +298,16 @@ TEST(CompoundFile, FilesAreRecognisedReadAndWrittenByName) {
   const std::string path = folder.File("a.cfb");
   file.SaveToFile(path);
   EXPECT_TRUE(TCompoundFile::IsCompoundFileAt(path));
-  EXPECT_EQ(TCompoundFile::OpenFile(path).Root().Find("s")->Bytes(), (std::vector<std::uint8_t>{1, 2}));
+  EXPECT_EQ(TCompoundFile::OpenFile(path).Root().Find("s")->Bytes(),
+            (std::vector<std::uint8_t>{1, 2}));
   testing_support::WriteBytes(folder.File("plain"), "\x09\x02\x06\x00");
   EXPECT_FALSE(TCompoundFile::IsCompoundFileAt(folder.File("plain")));
   EXPECT_FALSE(TCompoundFile::IsCompoundFileAt(folder.File("missing")));
 
   testing_support::WriteBytes(folder.File("cut"), std::string(600, '\0'));
   EXPECT_THAT([&] { (void)TCompoundFile::OpenFile(folder.File("cut")); },
-              ThrowsMessage<ECompoundFile>(
-                  StrEq("compound file \"" + folder.File("cut") + "\": not a compound file (no signature)")));
+              ThrowsMessage<ECompoundFile>(StrEq("compound file \"" + folder.File("cut") +
+                                                 "\": not a compound file (no signature)")));
   const std::string noFolder = folder.File("no/such/folder/x.cfb");
   EXPECT_THAT([&] { file.SaveToFile(noFolder); },
               ThrowsMessage<ECompoundFile>(

@@ -149,6 +149,9 @@ void TXLSStream::OpenWrite(const std::string& fileName, ssruntime::TExcelVersion
   FRoot = std::make_unique<platform::TCompoundFile>();
   if (FExtraObjects != nullptr && FExtraObjects->Storage() != nullptr)
     FExtraObjects->Storage()->Root().CopyTo(FRoot->Root());
+  // The stream written is the only workbook stream of the file.
+  FRoot->Root().Delete(kWorkbookStreamName);
+  FRoot->Root().Delete(kBookStreamName);
 }
 
 void TXLSStream::OpenMemory() {

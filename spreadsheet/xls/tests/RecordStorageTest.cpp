@@ -48,19 +48,22 @@ TEST(RecordStorage, DefaultListsHoldTheRecordsAWorkbookNeedsInOrder) {
 
   // Contents that readers of the written file see.
   const TBIFFRecord& bof = globals.GetItems(0);
-  EXPECT_EQ(bof.Data, (Bytes{0x00, 0x06, 0x05, 0x00, 0xAF, 0x18, 0xCD, 0x07, 0xC9, 0x80, 0, 0,
-                             0x06, 0x01, 0, 0}));
+  EXPECT_EQ(bof.Data, (Bytes{0x00, 0x06, 0x05, 0x00, 0xAF, 0x18, 0xCD, 0x07, 0xC9, 0x80, 0, 0, 0x06,
+                             0x01, 0, 0}));
   const TBIFFRecord& writeAccess = globals.GetItems(1);
   EXPECT_EQ(writeAccess.Data[2], 1);
-  EXPECT_EQ(std::string(writeAccess.Data.begin() + 3, writeAccess.Data.begin() + 107), std::string(104, ' '));
-  EXPECT_EQ(std::string(writeAccess.Data.begin() + 107, writeAccess.Data.end()), std::string("5246\0", 5));
+  EXPECT_EQ(std::string(writeAccess.Data.begin() + 3, writeAccess.Data.begin() + 107),
+            std::string(104, ' '));
+  EXPECT_EQ(std::string(writeAccess.Data.begin() + 107, writeAccess.Data.end()),
+            std::string("5246\0", 5));
   EXPECT_EQ(globals.GetItems(20).Data, (Bytes{0xC1, 0x01, 0, 0, 0xFF, 0xFF, 0xFF, 0x00}));
   EXPECT_EQ(globals.WINDOW1()->Word(4), 10000);
   double delta;
   std::memcpy(&delta, sheet.GetItems(5).Data.data(), sizeof delta);
   EXPECT_EQ(delta, 0.001);
   EXPECT_EQ(sheet.SETUP()->Word(10), 0x06B6);
-  EXPECT_EQ(sheet.WINDOW2()->Data, (Bytes{0xB6, 0x04, 0, 0, 0, 0, 64, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(sheet.WINDOW2()->Data,
+            (Bytes{0xB6, 0x04, 0, 0, 0, 0, 64, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(sheet.WSBOOL(), 0x04C1);
   EXPECT_EQ(sheet.DEFCOLWIDTH(), 8);
 }
@@ -76,21 +79,23 @@ TEST(RecordStorage, StoredRecordsTakeThePlacesOfTheirDefaults) {
   // CODEPAGE after WINDOW1: its default was inserted before WINDOW1 and is overwritten there.
   const std::uint8_t codePage[2] = {0xE4, 0x04};
   ASSERT_TRUE(globals.StoreDefaultRecord(kRecIdCODEPAGE, 2, codePage));
-  EXPECT_EQ(globals.GetItems(static_cast<std::size_t>(globals.IndexOfId(kRecIdCODEPAGE))).Word(0), 1252);
+  EXPECT_EQ(globals.GetItems(static_cast<std::size_t>(globals.IndexOfId(kRecIdCODEPAGE))).Word(0),
+            1252);
   EXPECT_LT(globals.IndexOfId(kRecIdCODEPAGE), globals.IndexOfId(kRecIdWINDOW1));
   // No REFRESHALL in the file: BOOKBOOL brings it in just before itself.
   ASSERT_TRUE(globals.StoreDefaultRecord(kRecIdBOOKBOOL, 2, "\x01\x00"));
   EXPECT_EQ(globals.IndexOfId(kRecIdREFRESHALL) + 1, globals.IndexOfId(kRecIdBOOKBOOL));
   globals.Add(0x0031, 3, "abc");  // FONT: raw
   globals.PlaceBlock(kPlaceFormats);
-  globals.PlaceBlock(kPlaceFormats);  // a second time changes nothing
+  globals.PlaceBlock(kPlaceFormats);     // a second time changes nothing
   globals.PlaceBlock(kPlacePageBreaks);  // not a globals placeholder: ignored
   ASSERT_TRUE(globals.StoreDefaultRecord(kRecIdEOF, 0, nullptr));
   EXPECT_EQ(Layout(globals),
             "0809:16 00E1:2 005C:112 0042:2 0161:2 013D:0 009C:2 0019:2 0012:2 0013:2 01AF:2 "
             "003D:18 0040:2 008D:2 0022:2 000E:2 01B7:2 00DA:2 0031:3 8001:0 8002:0 008C:4 "
             "01C1:8 8003:0 8004:0 8005:0 000A:0");
-  for (std::size_t i = 0; i < globals.DefaultCount(); ++i) EXPECT_EQ(globals.DefaultItem(i), nullptr);
+  for (std::size_t i = 0; i < globals.DefaultCount(); ++i)
+    EXPECT_EQ(globals.DefaultItem(i), nullptr);
   // The typed references point at the records now in the list.
   EXPECT_EQ(globals.BOF(), &globals.GetItems(0));
   EXPECT_EQ(globals.COUNTRY(), &globals.GetItems(21));
@@ -113,8 +118,10 @@ TEST(RecordStorage, SheetRecordsFollowTheirTypedReferences) {
   sheet.SetWSBOOL(0x04C1);
   sheet.SetDEFCOLWIDTH(12);
   sheet.SetPROTECT(1);
-  EXPECT_EQ(sheet.GetItems(static_cast<std::size_t>(sheet.IndexOfId(kRecIdWSBOOL))).Word(0), 0x04C1);
-  EXPECT_EQ(sheet.GetItems(static_cast<std::size_t>(sheet.IndexOfId(kRecIdDEFCOLWIDTH))).Word(0), 12);
+  EXPECT_EQ(sheet.GetItems(static_cast<std::size_t>(sheet.IndexOfId(kRecIdWSBOOL))).Word(0),
+            0x04C1);
+  EXPECT_EQ(sheet.GetItems(static_cast<std::size_t>(sheet.IndexOfId(kRecIdDEFCOLWIDTH))).Word(0),
+            12);
   EXPECT_EQ(sheet.GetItems(static_cast<std::size_t>(sheet.IndexOfId(kRecIdPROTECT))).Word(0), 1);
   EXPECT_EQ(sheet.Count(), TRecordStorageSheet::kDefaultCount);
 

@@ -39,8 +39,9 @@ class TFolder {
 };
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes ReadFile(const std::string& path) {
@@ -51,8 +52,7 @@ Bytes ReadFile(const std::string& path) {
 // One record: id, length and data.
 Bytes Rec(std::uint16_t id, const Bytes& data) {
   Bytes out = {static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8),
-               static_cast<std::uint8_t>(data.size()),
-               static_cast<std::uint8_t>(data.size() >> 8)};
+               static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(data.size() >> 8)};
   out.insert(out.end(), data.begin(), data.end());
   return out;
 }
@@ -155,8 +155,9 @@ TEST(XLSStream, ReportsFilesThatAreNoWorkbook) {
   const std::string cut = folder.File("cut.xls");
   WriteFile(cut, damaged);
   EXPECT_THAT([&] { stream.OpenRead(cut); },
-              ThrowsMessage<ESpreadsheetXls>(StrEq(
-                  "compound file \"" + cut + "\": stream \"Workbook\": sector 10 lies past the end of the file")));
+              ThrowsMessage<ESpreadsheetXls>(
+                  StrEq("compound file \"" + cut +
+                        "\": stream \"Workbook\": sector 10 lies past the end of the file")));
 }
 
 TEST(XLSStream, PlainFilesTellTheirVersionByTheFirstRecord) {
@@ -326,7 +327,7 @@ TEST(XLSStream, ContinuationReadingSkipsTheHeaderOfAContinuingPicture) {
   const Bytes ownHeader(14, 0xEE);
   const Bytes rest = Counting(16, 100);
   TSource source(Compound({{"Workbook", Cat({Rec(kRecIdHFPICTURE, first),
-                                            Rec(kRecIdHFPICTURE, Cat({ownHeader, rest}))})}}));
+                                             Rec(kRecIdHFPICTURE, Cat({ownHeader, rest}))})}}));
   TXLSStream xls(nullptr);
   xls.SetSourceStream(&source.Stream);
   (void)xls.OpenRead("");
@@ -339,8 +340,8 @@ TEST(XLSStream, ContinuationReadingSkipsTheHeaderOfAContinuingPicture) {
 }
 
 TEST(XLSStream, ContinuationReadingErrors) {
-  TSource source(Compound({{"Workbook", Cat({Rec(kRecIdMSODRAWINGGROUP, Counting(10)),
-                                            Rec(0x0031, Counting(10))})}}));
+  TSource source(Compound(
+      {{"Workbook", Cat({Rec(kRecIdMSODRAWINGGROUP, Counting(10)), Rec(0x0031, Counting(10))})}}));
   TXLSStream xls(nullptr);
   xls.SetSourceStream(&source.Stream);
   (void)xls.OpenRead("");
@@ -415,21 +416,46 @@ TEST(XLSStream, ValuesAndStringsAreWrittenLittleEndian) {
     Bytes bytes;
   };
   const TCase cases[] = {
-      {"word record", [](TXLSStream& s) { s.WriteWordRecord(0x0042, 0x04B0); }, {0x42, 0, 2, 0, 0xB0, 0x04}},
-      {"long, word, byte", [](TXLSStream& s) { s.WriteLong(0x01020304); s.WriteWord(0x0506); s.WriteByte(7); },
+      {"word record",
+       [](TXLSStream& s) { s.WriteWordRecord(0x0042, 0x04B0); },
+       {0x42, 0, 2, 0, 0xB0, 0x04}},
+      {"long, word, byte",
+       [](TXLSStream& s) {
+         s.WriteLong(0x01020304);
+         s.WriteWord(0x0506);
+         s.WriteByte(7);
+       },
        {4, 3, 2, 1, 6, 5, 7}},
-      {"Str16 of UTF-16 characters", [](TXLSStream& s) { s.WriteStr16(std::string("\x01" "a\0b\0", 5)); },
+      {"Str16 of UTF-16 characters",
+       [](TXLSStream& s) {
+         s.WriteStr16(
+             std::string("\x01"
+                         "a\0b\0",
+                         5));
+       },
        {2, 0, 1, 'a', 0, 'b', 0}},
-      {"Str16 of 8-bit characters", [](TXLSStream& s) { s.WriteStr16(std::string("\0abc", 4)); },
+      {"Str16 of 8-bit characters",
+       [](TXLSStream& s) { s.WriteStr16(std::string("\0abc", 4)); },
        {3, 0, 0, 'a', 'b', 'c'}},
       {"Str8", [](TXLSStream& s) { s.WriteStr8(std::string("\0ab", 3)); }, {2, 0, 'a', 'b'}},
-      {"empty Str16 and Str8", [](TXLSStream& s) { s.WriteStr16(""); s.WriteStr8(""); }, {0, 0, 0}},
-      {"wide string with count", [](TXLSStream& s) { s.WriteWideStr("\xC3\xA9x", true); },
+      {"empty Str16 and Str8",
+       [](TXLSStream& s) {
+         s.WriteStr16("");
+         s.WriteStr8("");
+       },
+       {0, 0, 0}},
+      {"wide string with count",
+       [](TXLSStream& s) { s.WriteWideStr("\xC3\xA9x", true); },
        {2, 0, 1, 0xE9, 0, 'x', 0}},
       {"wide string without count", [](TXLSStream& s) { s.WriteWideStr("x", false); }, {1, 'x', 0}},
       {"empty wide string", [](TXLSStream& s) { s.WriteWideStr("", true); }, {0, 0}},
-      {"cell range", [](TXLSStream& s) { s.WriteRef8({1, 2, 3, 4}); }, {1, 0, 2, 0, 3, 0, 4, 0}},
-      {"drawing record header", [](TXLSStream& s) { s.WriteEscherHeader(0xF, 0x12, 0xF000, 0x10203); },
+      {"cell range",
+       [](TXLSStream& s) {
+         s.WriteRef8({1, 2, 3, 4});
+       },
+       {1, 0, 2, 0, 3, 0, 4, 0}},
+      {"drawing record header",
+       [](TXLSStream& s) { s.WriteEscherHeader(0xF, 0x12, 0xF000, 0x10203); },
        {0x2F, 0x01, 0x00, 0xF0, 0x03, 0x02, 0x01, 0x00}},
   };
   for (const auto& c : cases) {
@@ -443,8 +469,11 @@ TEST(XLSStream, ValuesAndStringsAreWrittenLittleEndian) {
   ssruntime::TMemoryStream target;
   xlsx.SetTargetStream(&target);
   xlsx.OpenWrite("", ssruntime::xvExcel2007);
-  EXPECT_THAT([&] { xlsx.WriteRef8({0, 0, 0, 0}); },
-              ThrowsMessage<ESpreadsheetXls>(StrEq("Unhandled Excel version")));
+  EXPECT_THAT(
+      [&] {
+        xlsx.WriteRef8({0, 0, 0, 0});
+      },
+      ThrowsMessage<ESpreadsheetXls>(StrEq("Unhandled Excel version")));
 }
 
 TEST(XLSStream, ReadsFlaggedStringsPeeksAndSeeks) {
