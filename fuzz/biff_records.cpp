@@ -30,7 +30,8 @@ void ReadPlain(ssxls::TXLSStream& stream) {
     data.resize(stream.Read(data.data(), data.size()));
     const auto length = static_cast<std::uint16_t>(data.size());
     if (ssxls::IsBofId(header.RecID)) {
-      const std::uint16_t type = data.size() >= 4 ? static_cast<std::uint16_t>(data[2] | data[3] << 8) : 0;
+      const std::uint16_t type =
+          data.size() >= 4 ? static_cast<std::uint16_t>(data[2] | data[3] << 8) : 0;
       current = nullptr;
       if (type == 0x0005) current = &globals;
       if (type == 0x0010)
@@ -53,7 +54,8 @@ void ReadContinued(ssxls::TXLSStream& stream) {
     stream.BeginContinueRead();
     data.resize(header.Length + kReadPast);
     try {
-      if (stream.Read(data.data(), data.size()) > data.size()) fuzzing::Fail("read more than asked");
+      if (stream.Read(data.data(), data.size()) > data.size())
+        fuzzing::Fail("read more than asked");
     } catch (const ssxls::ESpreadsheetXls&) {
       // Where no continuing record follows; the next record is read from its own header.
     }

@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (written.size() % 512 != 0) fuzzing::Fail("the written file is not whole sectors");
   try {
     const std::string second = Describe(platform::TCompoundFile::Open(written));
-    if (second != first) fuzzing::Fail("the tree changed when written and read again", first, second);
+    if (second != first)
+      fuzzing::Fail("the tree changed when written and read again", first, second);
   } catch (const platform::ECompoundFile& error) {
     fuzzing::Fail("a written file does not read back", error.what());
   }

@@ -102,12 +102,6 @@ bool Contains(const std::uint16_t (&ids)[N], std::uint16_t id) {
   return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
 }
 
-template <std::size_t N>
-int SlotOf(const std::array<std::uint16_t, N>& ids, std::uint16_t id) {
-  const auto found = std::find(ids.begin(), ids.end(), id);
-  return found == ids.end() ? -1 : static_cast<int>(found - ids.begin());
-}
-
 bool IsGlobalPlaceholder(std::uint16_t id) {
   return id >= kPlaceFormats && id <= kPlaceSST;
 }
@@ -212,9 +206,25 @@ void TBaseRecordStorage::Clear() {
 
 // --- Lists with defaults -------------------------------------------------------------------
 
+TRecordStorageDefault::TRecordStorageDefault(std::span<const std::uint16_t> defaultIds)
+    : FDefaultIds(defaultIds), FRefs(defaultIds.size(), nullptr) {}
+
 void TRecordStorageDefault::Clear() {
   TBaseRecordStorage::Clear();
   FDefaults.clear();
+  std::fill(FRefs.begin(), FRefs.end(), nullptr);
+}
+
+TBIFFRecord* TRecordStorageDefault::RecordRef(std::uint16_t id) const {
+  const auto found = std::find(FDefaultIds.begin(), FDefaultIds.end(), id);
+  return found == FDefaultIds.end() ? nullptr
+                                    : FRefs[static_cast<std::size_t>(found - FDefaultIds.begin())];
+}
+
+void TRecordStorageDefault::SetRecordRef(TBIFFRecord& record) {
+  const auto found = std::find(FDefaultIds.begin(), FDefaultIds.end(), record.Id);
+  if (found != FDefaultIds.end())
+    FRefs[static_cast<std::size_t>(found - FDefaultIds.begin())] = &record;
 }
 
 TBIFFRecord& TRecordStorageDefault::AddDefault(std::uint16_t id, std::uint16_t length) {
@@ -255,13 +265,8 @@ void TRecordStorageDefault::StoreRecord(std::uint16_t id, std::uint16_t length, 
 
 // --- Globals -------------------------------------------------------------------------------
 
-TRecordStorageGlobals::TRecordStorageGlobals() {
+TRecordStorageGlobals::TRecordStorageGlobals() : TRecordStorageDefault(kGlobalIds) {
   SetDefaults();
-}
-
-void TRecordStorageGlobals::Clear() {
-  TRecordStorageDefault::Clear();
-  FRefs.fill(nullptr);
 }
 
 void TRecordStorageGlobals::SetDefaults() {
@@ -315,25 +320,10 @@ void TRecordStorageGlobals::SetWriteAccess(std::string_view userName) {
   if (TBIFFRecord* record = RecordRef(kRecIdWRITEACCESS)) FillWriteAccess(*record, userName);
 }
 
-TBIFFRecord* TRecordStorageGlobals::RecordRef(std::uint16_t id) const {
-  const int slot = SlotOf(kGlobalIds, id);
-  return slot < 0 ? nullptr : FRefs[static_cast<std::size_t>(slot)];
-}
-
-void TRecordStorageGlobals::SetRecordRef(TBIFFRecord& record) {
-  const int slot = SlotOf(kGlobalIds, record.Id);
-  if (slot >= 0) FRefs[static_cast<std::size_t>(slot)] = &record;
-}
-
 // --- Sheets --------------------------------------------------------------------------------
 
-TRecordStorageSheet::TRecordStorageSheet() {
+TRecordStorageSheet::TRecordStorageSheet() : TRecordStorageDefault(kSheetIds) {
   SetDefaults();
-}
-
-void TRecordStorageSheet::Clear() {
-  TRecordStorageDefault::Clear();
-  FRefs.fill(nullptr);
 }
 
 void TRecordStorageSheet::SetDefaults() {
@@ -393,33 +383,22 @@ void TRecordStorageSheet::PlaceBlock(std::uint16_t id) {
 }
 
 std::uint16_t TRecordStorageSheet::WSBOOL() const {
-  return FRefs[kWSBOOL] ? FRefs[kWSBOOL]->Word(0) : 0;
+  return Ref(kWSBOOL) ? Ref(kWSBOOL)->Word(0) : 0;
 }
 
 void TRecordStorageSheet::SetWSBOOL(std::uint16_t value) {
-  if (FRefs[kWSBOOL]) FRefs[kWSBOOL]->SetWord(0, value);
+  if (Ref(kWSBOOL)) Ref(kWSBOOL)->SetWord(0, value);
 }
 
 std::uint16_t TRecordStorageSheet::DEFCOLWIDTH() const {
-  return FRefs[kDEFCOLWIDTH] ? FRefs[kDEFCOLWIDTH]->Word(0) : 0;
+  return Ref(kDEFCOLWIDTH) ? Ref(kDEFCOLWIDTH)->Word(0) : 0;
 }
 
 void TRecordStorageSheet::SetDEFCOLWIDTH(std::uint16_t value) {
-  if (FRefs[kDEFCOLWIDTH]) FRefs[kDEFCOLWIDTH]->SetWord(0, value);
+  if (Ref(kDEFCOLWIDTH)) Ref(kDEFCOLWIDTH)->SetWord(0, value);
 }
 
 void TRecordStorageSheet::SetPROTECT(std::uint16_t value) {
-  if (FRefs[kPROTECT]) FRefs[kPROTECT]->SetWord(0, value);
+  if (Ref(kPROTECT)) Ref(kPROTECT)->SetWord(0, value);
 }
-
-TBIFFRecord* TRecordStorageSheet::RecordRef(std::uint16_t id) const {
-  const int slot = SlotOf(kSheetIds, id);
-  return slot < 0 ? nullptr : FRefs[static_cast<std::size_t>(slot)];
-}
-
-void TRecordStorageSheet::SetRecordRef(TBIFFRecord& record) {
-  const int slot = SlotOf(kSheetIds, record.Id);
-  if (slot >= 0) FRefs[static_cast<std::size_t>(slot)] = &record;
-}
-
 }  // namespace ssxls

@@ -7,10 +7,10 @@
 
 #include "spreadsheet/xls/ESpreadsheetXls.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,12 +98,22 @@ class TRecordStorageDefault : public TBaseRecordStorage {
   // The default list's slots, empty (nullptr) where a default has moved.
   std::size_t DefaultCount() const { return FDefaults.size(); }
   const TBIFFRecord* DefaultItem(std::size_t index) const { return FDefaults.at(index).get(); }
+  // The typed reference of a default id (placeholders included): that record in whichever list
+  // it lives; nullptr for other ids and after Clear.
+  TBIFFRecord* RecordRef(std::uint16_t id) const;
 
  protected:
+  // defaultIds: the ids of the default list in order, which also name the typed references.
+  explicit TRecordStorageDefault(std::span<const std::uint16_t> defaultIds);
   // Points the typed reference of the record's id at the record.
-  virtual void SetRecordRef(TBIFFRecord& record) = 0;
+  virtual void SetRecordRef(TBIFFRecord& record);
+  TBIFFRecord* Ref(std::size_t slot) const { return FRefs[slot]; }
 
   std::vector<std::unique_ptr<TBIFFRecord>> FDefaults;
+
+ private:
+  std::span<const std::uint16_t> FDefaultIds;
+  std::vector<TBIFFRecord*> FRefs;
 };
 
 // The workbook globals list.
@@ -111,7 +121,6 @@ class TRecordStorageGlobals : public TRecordStorageDefault {
  public:
   TRecordStorageGlobals();
 
-  void Clear() override;
   void SetDefaults() override;
   int AfterRead() override { return 0; }
   [[nodiscard]] bool StoreDefaultRecord(std::uint16_t id, std::uint16_t length,
@@ -121,22 +130,16 @@ class TRecordStorageGlobals : public TRecordStorageDefault {
   void SetWriteAccess(std::string_view userName);
 
   // The typed references (nullptr only after Clear).
-  TBIFFRecord* BOF() const { return FRefs[kBOF]; }
-  TBIFFRecord* COUNTRY() const { return FRefs[kCOUNTRY]; }
-  TBIFFRecord* RECALCID() const { return FRefs[kRECALCID]; }
-  TBIFFRecord* WINDOW1() const { return FRefs[kWINDOW1]; }
-  // The typed reference of a default id (placeholders included); nullptr for other ids.
-  TBIFFRecord* RecordRef(std::uint16_t id) const;
+  TBIFFRecord* BOF() const { return Ref(kBOF); }
+  TBIFFRecord* COUNTRY() const { return Ref(kCOUNTRY); }
+  TBIFFRecord* RECALCID() const { return Ref(kRECALCID); }
+  TBIFFRecord* WINDOW1() const { return Ref(kWINDOW1); }
 
   static constexpr std::size_t kDefaultCount = 25;
-
- protected:
-  void SetRecordRef(TBIFFRecord& record) override;
 
  private:
   // Positions in the default list, which are also the typed references' slots.
   enum : std::size_t { kBOF = 0, kWINDOW1 = 10, kCOUNTRY = 19, kRECALCID = 20 };
-  std::array<TBIFFRecord*, kDefaultCount> FRefs{};
 };
 
 // The list of one worksheet.
@@ -144,7 +147,6 @@ class TRecordStorageSheet : public TRecordStorageDefault {
  public:
   TRecordStorageSheet();
 
-  void Clear() override;
   void SetDefaults() override;
   int AfterRead() override { return -1; }
   [[nodiscard]] bool StoreDefaultRecord(std::uint16_t id, std::uint16_t length,
@@ -156,18 +158,14 @@ class TRecordStorageSheet : public TRecordStorageDefault {
   std::uint16_t DEFCOLWIDTH() const;
   void SetDEFCOLWIDTH(std::uint16_t value);
   void SetPROTECT(std::uint16_t value);
-  TBIFFRecord* DIMENSIONS() const { return FRefs[kDIMENSIONS]; }
-  TBIFFRecord* WINDOW2() const { return FRefs[kWINDOW2]; }
-  TBIFFRecord* SETUP() const { return FRefs[kSETUP]; }
-  TBIFFRecord* GUTS() const { return FRefs[kGUTS]; }
-  TBIFFRecord* DEFAULTROWHEIGHT() const { return FRefs[kDEFAULTROWHEIGHT]; }
-  TBIFFRecord* BOF() const { return FRefs[kBOF]; }
-  TBIFFRecord* RecordRef(std::uint16_t id) const;
+  TBIFFRecord* DIMENSIONS() const { return Ref(kDIMENSIONS); }
+  TBIFFRecord* WINDOW2() const { return Ref(kWINDOW2); }
+  TBIFFRecord* SETUP() const { return Ref(kSETUP); }
+  TBIFFRecord* GUTS() const { return Ref(kGUTS); }
+  TBIFFRecord* DEFAULTROWHEIGHT() const { return Ref(kDEFAULTROWHEIGHT); }
+  TBIFFRecord* BOF() const { return Ref(kBOF); }
 
   static constexpr std::size_t kDefaultCount = 27;
-
- protected:
-  void SetRecordRef(TBIFFRecord& record) override;
 
  private:
   enum : std::size_t {
@@ -181,7 +179,6 @@ class TRecordStorageSheet : public TRecordStorageDefault {
     kDIMENSIONS = 21,
     kWINDOW2 = 24
   };
-  std::array<TBIFFRecord*, kDefaultCount> FRefs{};
 };
 
 }  // namespace ssxls

@@ -310,22 +310,21 @@ std::size_t TXLSStream::ReadFlaggedStr(std::size_t charCount, std::string& text)
   return got + 1;
 }
 
-std::uint16_t TXLSStream::PeekRecordId() {
+std::uint16_t TXLSStream::PeekWord(std::size_t offset) {
   ssruntime::TStream& data = Data();
   const std::int64_t position = data.Position();
   std::uint8_t bytes[4] = {};
   const std::size_t count = data.Read(bytes, sizeof bytes);
   data.SetPosition(position);
-  return count < sizeof bytes ? 0 : Get16(bytes);
+  return count < sizeof bytes ? 0 : Get16(bytes + offset);
+}
+
+std::uint16_t TXLSStream::PeekRecordId() {
+  return PeekWord(0);
 }
 
 std::uint16_t TXLSStream::PeekSecondWord() {
-  ssruntime::TStream& data = Data();
-  const std::int64_t position = data.Position();
-  std::uint8_t bytes[4] = {};
-  const std::size_t count = data.Read(bytes, sizeof bytes);
-  data.SetPosition(position);
-  return count < sizeof bytes ? 0 : Get16(bytes + 2);
+  return PeekWord(2);
 }
 
 std::int64_t TXLSStream::Seek(std::int64_t offset, int origin) {

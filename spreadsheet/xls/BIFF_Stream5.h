@@ -164,6 +164,8 @@ class TXLSStream {
   [[nodiscard]] std::size_t ReadData(void* buffer, std::size_t count);
   [[nodiscard]] std::size_t ReadContinued(std::uint8_t* buffer, std::size_t count);
   std::size_t ReadHeaderBytes(TBIFFHeader& header);
+  // The u16 at offset 0 or 2 of the next 4 bytes, without moving; 0 when fewer remain.
+  std::uint16_t PeekWord(std::size_t offset);
   void WriteContinued(const std::uint8_t* data, std::size_t count);
   void PatchLength(std::int64_t headerPosition, std::size_t length);
   // Deciphers or enciphers bytes at a stream position in place, and moves the keystream over

@@ -1,8 +1,9 @@
-// Runs an sstool command's body: an engine error becomes its message on stderr and exit status 2
-// (what was printed before it stays on stdout).
+// Runs an sstool command's body: an error of the engine or of the libraries below it (the
+// platform's files and compound files) becomes its message on stderr and exit status 2 (what was
+// printed before it stays on stdout).
 #pragma once
 
-#include "spreadsheet/runtime/ESpreadsheet.h"
+#include "platform/EBrannoch.h"
 
 #include <functional>
 #include <iostream>
@@ -12,7 +13,7 @@ namespace sstool {
 inline int EngineCall(const std::function<int()>& body) {
   try {
     return body();
-  } catch (const ssruntime::ESpreadsheet& error) {
+  } catch (const EBrannoch& error) {
     std::cout.flush();
     std::cerr << error.what() << "\n";
     return 2;

@@ -15,12 +15,12 @@
 //                             sheet n (0-based)
 // Usage errors exit 1; errors of the libraries print their message on stderr and exit 2.
 #include "platform/CompoundFile.h"
-#include "platform/EPlatform.h"
 #include "platform/Files.h"
 #include "spreadsheet/xls/BIFF_RecordIds5.h"
 #include "spreadsheet/xls/BIFF_RecordStorage5.h"
 #include "spreadsheet/xls/BIFF_Stream5.h"
 #include "tools/common/ToolCommands.h"
+#include "tools/sstool/EngineCall.h"
 #include "tools/sstool/JsonText.h"
 
 #include <cstdio>
@@ -33,20 +33,6 @@ namespace {
 
 using platform::TCfbElement;
 using platform::TCompoundFile;
-
-int LibraryCall(const std::function<int()>& body) {
-  try {
-    return body();
-  } catch (const ssruntime::ESpreadsheet& error) {
-    std::cout.flush();
-    std::cerr << error.what() << "\n";
-    return 2;
-  } catch (const platform::EPlatform& error) {
-    std::cout.flush();
-    std::cerr << error.what() << "\n";
-    return 2;
-  }
-}
 
 std::string Hex4(std::uint16_t id) {
   char text[8];
@@ -102,11 +88,11 @@ int RunCfb(const std::vector<std::string>& args) {
   const std::string& sub = args[0];
   if (sub == "list") {
     tools::RequireArgs(args, 2, 2);
-    return LibraryCall([&] { return CfbList(args[1]); });
+    return sstool::EngineCall([&] { return CfbList(args[1]); });
   }
   if (sub == "copy") {
     tools::RequireArgs(args, 3, 3);
-    return LibraryCall([&] {
+    return sstool::EngineCall([&] {
       TCompoundFile::OpenFile(args[1]).SaveToFile(args[2]);
       return 0;
     });
@@ -114,7 +100,7 @@ int RunCfb(const std::vector<std::string>& args) {
   if (sub == "put") {
     tools::RequireArgs(args, 3, 10'000);
     const std::vector<std::string> items(args.begin() + 2, args.end());
-    return LibraryCall([&] { return CfbPut(args[1], items); });
+    return sstool::EngineCall([&] { return CfbPut(args[1], items); });
   }
   throw tools::EUsage{"unknown subcommand '" + sub + "'"};
 }
@@ -247,7 +233,7 @@ int RunXls(const std::vector<std::string>& args) {
   const std::string& sub = args[0];
   if (sub == "version") {
     tools::RequireArgs(args, 2, 2);
-    return LibraryCall([&] {
+    return sstool::EngineCall([&] {
       ssxls::TXLSStream stream(nullptr);
       std::cout << VersionName(stream.OpenRead(args[1])) << '\n';
       stream.Close();
@@ -256,15 +242,15 @@ int RunXls(const std::vector<std::string>& args) {
   }
   if (sub == "records") {
     tools::RequireArgs(args, 2, 2);
-    return LibraryCall([&] { return XlsRecords(args[1]); });
+    return sstool::EngineCall([&] { return XlsRecords(args[1]); });
   }
   if (sub == "rawcopy") {
     tools::RequireArgs(args, 3, 3);
-    return LibraryCall([&] { return XlsRawCopy(args[1], args[2]); });
+    return sstool::EngineCall([&] { return XlsRawCopy(args[1], args[2]); });
   }
   if (sub == "storage") {
     tools::RequireArgs(args, 2, 2);
-    return LibraryCall([&] { return XlsStorage(args[1]); });
+    return sstool::EngineCall([&] { return XlsStorage(args[1]); });
   }
   throw tools::EUsage{"unknown subcommand '" + sub + "'"};
 }

@@ -102,6 +102,16 @@ std::vector<std::pair<std::uint16_t, std::size_t>> Headers(const Bytes& bytes) {
   return out;
 }
 
+// Opens the source's workbook stream, reads the first record header and starts continuation
+// reading there.
+void StartContinued(TXLSStream& xls, TSource& source) {
+  xls.SetSourceStream(&source.Stream);
+  (void)xls.OpenRead("");
+  TBIFFHeader header;
+  ASSERT_EQ(xls.ReadHeader(header), 4u);
+  xls.BeginContinueRead();
+}
+
 Bytes WrittenBytes(TXLSStream& stream) {
   const std::int64_t size = stream.Seek(0, 2);
   stream.Seek(0, 0);
@@ -305,17 +315,14 @@ TEST(XLSStream, ContinuationReadingFollowsTheRecordLengths) {
     for (const std::size_t piece : {expected.size(), std::size_t{7}}) {
       TSource source(Compound({{"Workbook", stream}}));
       TXLSStream xls(nullptr);
-      xls.SetSourceStream(&source.Stream);
-      (void)xls.OpenRead("");
-      TBIFFHeader header;
-      ASSERT_EQ(xls.ReadHeader(header), 4u);
-      xls.BeginContinueRead();
+      StartContinued(xls, source);
       Bytes read(expected.size());
       for (std::size_t done = 0; done < read.size(); done += piece)
         ASSERT_EQ(xls.Read(read.data() + done, std::min(piece, read.size() - done)),
                   std::min(piece, read.size() - done));
       xls.EndContinueRead();
       EXPECT_EQ(read, expected);
+      TBIFFHeader header;
       ASSERT_EQ(xls.ReadHeader(header), 4u);
       EXPECT_EQ(header.RecID, kRecIdEOF);
     }
@@ -329,11 +336,7 @@ TEST(XLSStream, ContinuationReadingSkipsTheHeaderOfAContinuingPicture) {
   TSource source(Compound({{"Workbook", Cat({Rec(kRecIdHFPICTURE, first),
                                              Rec(kRecIdHFPICTURE, Cat({ownHeader, rest}))})}}));
   TXLSStream xls(nullptr);
-  xls.SetSourceStream(&source.Stream);
-  (void)xls.OpenRead("");
-  TBIFFHeader header;
-  ASSERT_EQ(xls.ReadHeader(header), 4u);
-  xls.BeginContinueRead();
+  StartContinued(xls, source);
   Bytes read(36);
   EXPECT_EQ(xls.Read(read.data(), read.size()), 36u);
   EXPECT_EQ(read, Cat({first, rest}));
@@ -343,11 +346,7 @@ TEST(XLSStream, ContinuationReadingErrors) {
   TSource source(Compound(
       {{"Workbook", Cat({Rec(kRecIdMSODRAWINGGROUP, Counting(10)), Rec(0x0031, Counting(10))})}}));
   TXLSStream xls(nullptr);
-  xls.SetSourceStream(&source.Stream);
-  (void)xls.OpenRead("");
-  TBIFFHeader header;
-  ASSERT_EQ(xls.ReadHeader(header), 4u);
-  xls.BeginContinueRead();
+  StartContinued(xls, source);
   EXPECT_THAT([&] { xls.BeginContinueRead(); },
               ThrowsMessage<ESpreadsheetXls>(StrEq("CONTINUE read active")));
   Bytes read(20);
