@@ -34,10 +34,14 @@ std::string LowerExtension(const std::string& fileName) {
   return platform::LowerCaseText(std::filesystem::path(fileName).extension().string());
 }
 
+// Decimals of up to this many significant digits survive a double (DBL_DIG), between 1e-300 and
+// 1e300: the normal range with a margin.
+constexpr std::size_t kExactDigits = 15;
+constexpr long long kExactExponent = 300;
+
 // A decimal number as sign, significant digits (no leading or trailing zero) and the power of
 // ten of the first digit; zero has no digits and no sign. More significant digits than a
-// shortest double text has (17) make it no match for one: Digits then stays empty and TooLong
-// is set.
+// shortest double text has (17) set TooLong: such a number equals none.
 struct TDecimal {
   static constexpr std::size_t kMaxDigits = 17;
   bool Negative = false;
@@ -124,11 +128,16 @@ std::string VariantSheetName(const std::string& name, int number) {
 }
 
 bool IsExactNumber(std::string_view text, double value) {
+  const TDecimal decimal = ReadDecimal(text, platform::FormatSettings().DecimalSeparator);
+  // Up to 15 significant digits come back from a double unchanged, except near the ends of its
+  // range where it has fewer digits.
+  if (!decimal.TooLong && decimal.Count <= kExactDigits && decimal.Exponent > -kExactExponent &&
+      decimal.Exponent < kExactExponent)
+    return true;
   char shortest[32];  // fits any double
   const auto [end, error] = std::to_chars(shortest, shortest + sizeof shortest, value);
   if (error != std::errc()) return false;
-  const char point = platform::FormatSettings().DecimalSeparator;
-  return ReadDecimal(text, point) == ReadDecimal(std::string_view(shortest, end - shortest), '.');
+  return decimal == ReadDecimal(std::string_view(shortest, end - shortest), '.');
 }
 
 std::optional<double> ParseCellNumber(std::string_view text) {

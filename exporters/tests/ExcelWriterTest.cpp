@@ -124,6 +124,8 @@ TEST(ExcelCellNumbers, ANumberIsExactWhenItsShortestDoubleTextSpellsTheSameDecim
       {"0.1000000000000000055511151231257827", false},  // 0.1's double, written out in full
       {"123456789012.123456", false},
       {"12345678901234567890123.4567890123", false},
+      {"5e-324", true},     // the smallest double: one digit, and that is all it holds
+      {"4.9e-324", false},  // two digits where the double holds one
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
