@@ -12,24 +12,12 @@ import unittest
 import openpyxl
 
 from e2e_support import BRANNOCH, LOGON, ProgramRunCase
+from test_excel_export import psql
 
-PGHOST = os.environ.get("BRANNOCH_TEST_PGHOST", "127.0.0.1")
-PGPORT = os.environ.get("BRANNOCH_TEST_PGPORT", "55432")
 SCHEMA = f"KEPT_{os.getpid()}"
 NORTH = "Orders_of_the_last_quarter_2024_north"  # the same first 28 characters as SOUTH
 SOUTH = "Orders_of_the_last_quarter_2024_south"
 MAX_ROWS = 1048576
-
-
-def psql(sql):
-    command = ["psql", "-X", "-q", "-A", "-t", "-F", "\t", "-h", PGHOST, "-p", PGPORT,
-               "-U", "db2inst1", "-d", "sample", "-v", "ON_ERROR_STOP=1", "-c", sql]
-    result = subprocess.run(command, capture_output=True, text=True,
-                            env=dict(os.environ, PGPASSWORD="secret",
-                                     PGOPTIONS="-c client_min_messages=warning"))
-    if result.returncode != 0:
-        raise AssertionError(result.stderr)
-    return result.stdout
 
 
 def setUpModule():

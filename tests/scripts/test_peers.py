@@ -11,17 +11,8 @@ import unittest
 
 ROOT = os.environ.get("BRANNOCH_SOURCE_DIR") or os.path.abspath(
     os.path.join(os.path.dirname(__file__), "..", ".."))
-PEERS = os.path.join(ROOT, "scripts", "peers.txt")
-
-
-def listed():
-    table = {}
-    with open(PEERS, encoding="utf-8") as f:
-        for line in f:
-            words = line.split()
-            if len(words) == 3 and not words[0].startswith("#"):
-                table.setdefault(words[0], {})[words[1]] = words[2]
-    return table
+sys.path.append(os.path.join(ROOT, "scripts"))
+import peers  # noqa: E402  (the list's reader, from the scripts folder)
 
 
 def path_without(folder, program):
@@ -62,8 +53,8 @@ class Runner(unittest.TestCase):
 
     def run_script(self, text):
         with tempfile.TemporaryDirectory() as folder:
-            peers = os.path.join(folder, "peers.txt")
-            with open(peers, "w", encoding="utf-8") as f:
+            listing = os.path.join(folder, "peers.txt")
+            with open(listing, "w", encoding="utf-8") as f:
                 f.write("module brannoch_absent_module python3-absent\n"
                         "program brannoch-absent-program absent-bin\n")
             script = os.path.join(folder, "script.py")
@@ -72,7 +63,7 @@ class Runner(unittest.TestCase):
             return subprocess.run(
                 ["/usr/bin/python3", os.path.join(ROOT, "scripts", "peers.py"), "run", script],
                 capture_output=True, text=True, timeout=60,
-                env=dict(os.environ, BRANNOCH_PEERS_FILE=peers))
+                env=dict(os.environ, BRANNOCH_PEERS_FILE=listing))
 
     def test_a_module_missing_when_the_script_loads_ends_it_with_the_line_alone(self):
         result = self.run_script("import os\nimport brannoch_absent_module\n")
@@ -151,7 +142,7 @@ def called_programs(tree):
 
 class EverythingListed(unittest.TestCase):
     def test_every_program_and_module_the_scripts_call_is_listed(self):
-        table = listed()
+        table = peers.load(os.path.join(ROOT, "scripts", "peers.txt"))
         files = list(python_files())
         local = {os.path.splitext(os.path.basename(path))[0] for path in files}
         unlisted = set()
