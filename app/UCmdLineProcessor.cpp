@@ -4,6 +4,7 @@
 
 #include "conversion/UConvertSession.h"
 #include "conversion/UConvertTypeOptions.h"
+#include "conversion/URunNames.h"
 #include "conversion/USessionObjectFactory.h"
 
 #include "database/UConnection.h"
@@ -141,6 +142,9 @@ bool TDBConvertCmdLineProcessor::Process() {
   FSessionFile = ParamValue("session");
   if (!Logon()) return false;
   FWorkspaceFile = ParamValue("workspace");
+  // Every session of a workspace belongs to one run: a later one does not take the sheets and
+  // files that an earlier one wrote.
+  const conversion::TRunScope run;
   if (!FWorkspaceFile.empty()) {
     RunWorkspace();
   } else if (!FSessionFile.empty()) {

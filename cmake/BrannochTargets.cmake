@@ -93,13 +93,15 @@ function(brannoch_library)
 endfunction()
 
 # brannoch_python_test(NAME <name> SCRIPT <file.py> [ARGS ...] [LABELS ...] [PROPERTIES ...])
-# Scripts check our outputs with independent readers; they run under Debian's python3.
+# Scripts check our outputs with independent readers; they run under Debian's python3, through
+# scripts/peers.py, so that a reader or program they lack fails them with the package to install.
 function(brannoch_python_test)
   cmake_parse_arguments(ARG "" "NAME;SCRIPT" "ARGS;LABELS;PROPERTIES" ${ARGN})
   if(NOT BRANNOCH_TESTS)
     return()
   endif()
-  add_test(NAME ${ARG_NAME} COMMAND /usr/bin/python3 ${ARG_SCRIPT} ${ARG_ARGS})
+  add_test(NAME ${ARG_NAME}
+           COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/scripts/peers.py run ${ARG_SCRIPT} ${ARG_ARGS})
   set_tests_properties(${ARG_NAME} PROPERTIES
     ENVIRONMENT "BRANNOCH_SOURCE_DIR=${PROJECT_SOURCE_DIR};BRANNOCH_BINARY_DIR=${PROJECT_BINARY_DIR}")
   if(ARG_LABELS)

@@ -4,6 +4,7 @@
 #include "conversion/UConvertSession.h"
 #include "conversion/UConvertTypeOptions.h"
 #include "conversion/UFileSourceOptions.h"
+#include "conversion/URunNames.h"
 
 #include "foundation/UDataTypeUtil.h"
 #include "foundation/UExceptionStat.h"
@@ -100,6 +101,7 @@ void TConvertSessionExecutor::Stop() {
 }
 
 void TConvertSessionExecutor::Convert() {
+  const TRunScope run;
   const std::string noun = ItemNounOfSetType(FSession->ConvertTypeOptions().SourceType());
   FTotalConverted = 0;
   FSharedRows = 0;

@@ -1,11 +1,15 @@
 #include "exporters/UExcelFolderContainOptions.h"
 
 #include "exporters/UExcelExportOptions.h"
+#include "exporters/URunLog_p.h"
 
 #include "conversion/UFileDestOptions.h"
+#include "conversion/URunNames.h"
 #include "conversion/USessionIni.h"
 
 #include "foundation/URttiUtil.h"
+
+#include <filesystem>
 
 namespace exporters {
 
@@ -41,13 +45,32 @@ std::string TExcelFolderContainOptions::FileTypeExtension(const std::string& fil
   return "";
 }
 
+std::string TExcelFolderContainOptions::ClaimFileName(const std::string& destItem,
+                                                      const std::string& sourceItem) const {
+  const std::string stem = FDestFolder + "/" + ToFileName(destItem);
+  const std::string extension = "." + FileTypeExtension(FFileType);
+  // Every item makes its workbook anew: one that an earlier item of this run wrote is never
+  // written again, whatever the two item names were before they became a file name.
+  const std::string file = conversion::TRunNames::Claim(
+      "files", stem + extension, conversion::TRunNames::UniqueOwner(),
+      [&](int number) { return stem + " (" + std::to_string(number) + ")" + extension; },
+      [](const std::string& name) {
+        std::error_code error;
+        const auto path = std::filesystem::absolute(name, error);
+        return std::filesystem::weakly_canonical(path, error).string();
+      });
+  if (file != stem + extension)
+    LogWriterWarning("File name " + std::filesystem::path(file).filename().string() +
+                     " is used for table " + sourceItem);
+  return file;
+}
+
 void TExcelFolderContainOptions::ConfigItem(conversion::TDestOptions& destOptions,
                                             const conversion::TReferableItems& items) {
   auto* fileDest = foundation::TRttiUtil::Cast<conversion::TFileDestOptions>(&destOptions);
   auto* excel = foundation::TRttiUtil::Cast<TExcelExportOptions>(&fileDest->ExportOptions());
   excel->SetSheetName(items.SourceItemName);
-  fileDest->FileOptions().SetDestFile(FDestFolder + "/" + ToFileName(items.DestItemName) + "." +
-                                      FileTypeExtension(FFileType));
+  fileDest->FileOptions().SetDestFile(ClaimFileName(items.DestItemName, items.SourceItemName));
   excel->SetReplaceExistFile(true);
   excel->SetSaveType("Replace");
   excel->SetRecordLimit(FRecordLimit);

@@ -4,7 +4,10 @@
 #include "spreadsheet/core/api/XLSSheetData5.h"
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
 
+#include "exporters/URunLog_p.h"
+
 #include "conversion/EConversion.h"
+#include "conversion/URunNames.h"
 
 #include "foundation/UDataTypeUtil.h"
 
@@ -12,6 +15,7 @@
 #include "platform/TextCase.h"
 #include "platform/Utf16.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -30,6 +34,74 @@ std::string LowerExtension(const std::string& fileName) {
   return platform::LowerCaseText(std::filesystem::path(fileName).extension().string());
 }
 
+// Decimals of up to this many significant digits survive a double (DBL_DIG), between 1e-300 and
+// 1e300: the normal range with a margin.
+constexpr std::size_t kExactDigits = 15;
+constexpr long long kExactExponent = 300;
+
+// A decimal number as sign, significant digits (no leading or trailing zero) and the power of
+// ten of the first digit; zero has no digits and no sign. More significant digits than a
+// shortest double text has (17) set TooLong: such a number equals none.
+struct TDecimal {
+  static constexpr std::size_t kMaxDigits = 17;
+  bool Negative = false;
+  bool TooLong = false;
+  char Digits[kMaxDigits] = {};
+  std::size_t Count = 0;
+  long long Exponent = 0;
+
+  bool operator==(const TDecimal& other) const {
+    return !TooLong && !other.TooLong && Negative == other.Negative && Count == other.Count &&
+           Exponent == other.Exponent && std::equal(Digits, Digits + Count, other.Digits);
+  }
+};
+
+// Reads what ParseCellNumber has accepted: sign, digits with one point, an exponent.
+TDecimal ReadDecimal(std::string_view text, char point) {
+  TDecimal result;
+  std::size_t at = 0;
+  if (at < text.size() && (text[at] == '-' || text[at] == '+')) result.Negative = text[at++] == '-';
+  long long pointPosition = -1;  // digits before the point
+  long long position = 0;        // digits read so far
+  long long firstPosition = -1;  // position of the first significant digit
+  std::size_t trailingZeros = 0;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == point || c == '.') {
+      pointPosition = position;
+      continue;
+    }
+    if (c < '0' || c > '9') break;
+    ++position;
+    if (c == '0' && firstPosition < 0) continue;
+    if (firstPosition < 0) firstPosition = position - 1;
+    if (c == '0') {
+      ++trailingZeros;
+      continue;
+    }
+    // Zeros between significant digits are significant.
+    for (; trailingZeros > 0; --trailingZeros) {
+      if (result.Count == TDecimal::kMaxDigits) result.TooLong = true;
+      if (!result.TooLong) result.Digits[result.Count++] = '0';
+    }
+    if (result.Count == TDecimal::kMaxDigits) result.TooLong = true;
+    if (!result.TooLong) result.Digits[result.Count++] = c;
+  }
+  long long exponent = 0;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    const char* begin = text.data() + at + 1;
+    if (begin < text.data() + text.size() && *begin == '+') ++begin;
+    std::from_chars(begin, text.data() + text.size(), exponent);
+  }
+  if (firstPosition < 0) {  // zero, whatever its sign
+    result.Negative = false;
+    return result;
+  }
+  if (pointPosition < 0) pointPosition = position;
+  result.Exponent = pointPosition - firstPosition - 1 + exponent;
+  return result;
+}
+
 }  // namespace
 
 BRANNOCH_REGISTER_CLASS(TDirectExcelWriter);
@@ -37,6 +109,35 @@ BRANNOCH_REGISTER_CLASS(TDirectExcelWriter);
 bool IsXlsxFamily(const std::string& fileName) {
   const std::string extension = LowerExtension(fileName);
   return extension == ".xlsx" || extension == ".xlsb" || extension == ".xlsm";
+}
+
+int SheetRowLimit(const std::string& fileName) {
+  return IsXlsxFamily(fileName) ? kXlsxDefaultRecordLimit : kXlsDefaultRecordLimit;
+}
+
+std::string NumberedSheetName(const std::string& base, int number) {
+  const std::string suffix = "_" + std::to_string(number);
+  return std::string(platform::Utf16Left(base, sscore::kMaxSheetNameLength - suffix.size())) +
+         suffix;
+}
+
+std::string VariantSheetName(const std::string& name, int number) {
+  const std::string suffix = " (" + std::to_string(number) + ")";
+  return std::string(platform::Utf16Left(name, sscore::kMaxSheetNameLength - suffix.size())) +
+         suffix;
+}
+
+bool IsExactNumber(std::string_view text, double value) {
+  const TDecimal decimal = ReadDecimal(text, platform::FormatSettings().DecimalSeparator);
+  // Up to 15 significant digits come back from a double unchanged, except near the ends of its
+  // range where it has fewer digits.
+  if (!decimal.TooLong && decimal.Count <= kExactDigits && decimal.Exponent > -kExactExponent &&
+      decimal.Exponent < kExactExponent)
+    return true;
+  char shortest[32];  // fits any double
+  const auto [end, error] = std::to_chars(shortest, shortest + sizeof shortest, value);
+  if (error != std::errc()) return false;
+  return decimal == ReadDecimal(std::string_view(shortest, end - shortest), '.');
 }
 
 std::optional<double> ParseCellNumber(std::string_view text) {
@@ -60,6 +161,7 @@ std::optional<double> ParseCellNumber(std::string_view text) {
 // --- TExcelWriter -------------------------------------------------------------------------------
 
 void TExcelWriter::SetSheetName(const std::string& name) {
+  FConfiguredSheetName = name;
   // The name as the workbook stores it, so that sheets are found by it.
   FCurrentSheetName = sscore::CleanSheetName(platform::Utf16Left(name, kMaxBaseSheetNameLength));
   FBaseSheetName = FCurrentSheetName;
@@ -74,17 +176,47 @@ void TExcelWriter::BeforeWork() {
   DefaultRecordLimit();
   FHasFieldTypes = !FieldTypes().empty();
   OpenOrCreate();
+  // Items that append to one configured sheet mean to share it; any other item's sheets are
+  // its own.
+  FSheetOwner =
+      Appending() ? "append " + FConfiguredSheetName : conversion::TRunNames::UniqueOwner();
+  FBaseSheetName = ClaimSheetName(FBaseSheetName);
+  FCurrentSheetName = FBaseSheetName;
   if (FIsNewFile) {
     DeleteAllSheets();
     AddCurrentSheet();
-  } else if (platform::LowerCaseText(FSaveType) == "replace") {
+  } else if (!Appending()) {
     DeleteCurrentSheet();
     AddCurrentSheet();
   } else {
     PrepareAppendSheet();
   }
-  FPendingNewSheet = false;
+  // A sheet that is full already takes no row: they go on in the next numbered sheet.
+  FPendingNewSheet = FCurrentRow >= FSheetRowLimit;
   SelectSheet();
+}
+
+bool TExcelWriter::Appending() const {
+  return platform::LowerCaseText(FSaveType) != "replace";
+}
+
+std::string TExcelWriter::ItemName() const {
+  return TableName().empty() ? FConfiguredSheetName : TableName();
+}
+
+std::string TExcelWriter::ClaimSheetName(const std::string& wanted) const {
+  // Without a configured name the workbook names the sheet: nothing to claim.
+  if (FConfiguredSheetName.empty()) return wanted;
+  std::error_code error;
+  std::filesystem::path workbook = std::filesystem::absolute(FileName(), error);
+  workbook = std::filesystem::weakly_canonical(workbook, error);
+  const std::string claimed = conversion::TRunNames::Claim(
+      "sheets of " + workbook.string(), wanted, FSheetOwner + "#" + std::to_string(FSheetNumber),
+      [&](int number) { return VariantSheetName(wanted, number); },
+      [](const std::string& name) { return platform::UpperCaseText(name); });
+  if (claimed != wanted)
+    LogWriterWarning("Sheet name " + claimed + " is used for table " + ItemName());
+  return claimed;
 }
 
 void TExcelWriter::CheckColumnLimit() const {
@@ -93,8 +225,8 @@ void TExcelWriter::CheckColumnLimit() const {
 }
 
 void TExcelWriter::DefaultRecordLimit() {
-  if (FRecordLimit <= 0)
-    FRecordLimit = IsXlsxFamily(FileName()) ? kXlsxDefaultRecordLimit : kXlsDefaultRecordLimit;
+  FSheetRowLimit = SheetRowLimit(FileName());
+  if (FRecordLimit <= 0 || FRecordLimit > FSheetRowLimit) FRecordLimit = FSheetRowLimit;
 }
 
 void TExcelWriter::OpenOrCreate() {
@@ -104,11 +236,23 @@ void TExcelWriter::OpenOrCreate() {
 }
 
 void TExcelWriter::NextSheet() {
-  ++FSheetNumber;
-  FCurrentSheetName = FBaseSheetName + "_" + std::to_string(FSheetNumber);
+  do {
+    ++FSheetNumber;
+    FCurrentSheetName = ClaimSheetName(NumberedSheetName(FBaseSheetName, FSheetNumber));
+    OpenNumberedSheet();
+  } while (FCurrentRow >= FSheetRowLimit);
+  SelectSheet();
+}
+
+void TExcelWriter::OpenNumberedSheet() {
+  if (Appending()) {
+    // Appending finds the numbered sheets an earlier run filled and goes on after their rows.
+    PrepareAppendSheet();
+    return;
+  }
+  // A sheet of that name left by an earlier run is made anew.
   DeleteCurrentSheet();
   AddCurrentSheet();
-  SelectSheet();
 }
 
 void TExcelWriter::BeginRecord() {
@@ -149,7 +293,8 @@ void TExcelWriter::Write() {
   FRecordSize = 0;
   EndRow();
   ++FCurrentRow;
-  if (FCurrentRow == FRecordLimit) FPendingNewSheet = true;
+  // An appended sheet that had passed RecordLimit already is split only when it is full.
+  if (FCurrentRow == FRecordLimit || FCurrentRow >= FSheetRowLimit) FPendingNewSheet = true;
 }
 
 // --- TDirectExcelWriter -------------------------------------------------------------------------
@@ -170,6 +315,7 @@ void TDirectExcelWriter::OpenWorkbook() {
   if (!IsNewFile()) FWorkbook->Read();
 
   FNumberColumns.assign(static_cast<std::size_t>(GetColumnCount()), 0);
+  FWarnedColumns.assign(FNumberColumns.size(), 0);
   if (!HasFieldTypes()) return;
   const auto& sources = SourceFieldNames();
   for (std::size_t column = 0; column < FNumberColumns.size() && column < sources.size();
@@ -240,7 +386,7 @@ void TDirectExcelWriter::PrepareAppendSheet() {
     AddCurrentSheet();
     return;
   }
-  SetCurrentRow(sheet->GetLastRow() + 1);
+  SetCurrentRow(std::max(sheet->GetLastRow(), -1) + 1);
 }
 
 void TDirectExcelWriter::SelectSheet() {
@@ -270,12 +416,24 @@ void TDirectExcelWriter::WriteCell(int columnIndex, const std::string& text, boo
   if (IsNumberColumn(columnIndex)) {
     if (text.empty()) return;
     if (const std::optional<double> number = ParseCellNumber(text)) {
-      sheet.SetAsFloat(columnIndex, CurrentRow(), *number);
-      return;
+      // A number cell holds a double: digits it can not hold stay exact as a text.
+      if (IsExactNumber(text, *number)) {
+        sheet.SetAsFloat(columnIndex, CurrentRow(), *number);
+        return;
+      }
+      WarnTextNumber(columnIndex);
     }
     // A numeric field whose text is no number keeps its text.
   }
   sheet.SetAsString(columnIndex, CurrentRow(), text);
+}
+
+void TDirectExcelWriter::WarnTextNumber(int columnIndex) {
+  char& warned = FWarnedColumns[static_cast<std::size_t>(columnIndex)];
+  if (warned != 0) return;
+  warned = 1;
+  LogWriterWarning("Column " + GetFieldNames()[static_cast<std::size_t>(columnIndex)] +
+                   " holds numbers beyond 15 digits: written as text");
 }
 
 }  // namespace exporters

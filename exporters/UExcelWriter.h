@@ -5,6 +5,10 @@
 // the item ends. The workbook is written under a temporary name beside the destination and put
 // in place only then (the earlier file becoming the ".bak" copy), so a failed run leaves the
 // destination as it was.
+//
+// Within one run (conversion::TRunScope) every item gets a sheet of its own: a sheet name that
+// an earlier item of the run took under another configured name is numbered, "Data (2)", and
+// the run's log says so. Items that append to the same configured sheet share it.
 #pragma once
 
 #include "conversion/UDataWriter.h"
@@ -31,14 +35,28 @@ constexpr int kXlsDefaultRecordLimit = 65536;     // rows of an .xls sheet
 
 // ".xlsx", ".xlsb" or ".xlsm", case ignored.
 bool IsXlsxFamily(const std::string& fileName);
+// The rows one sheet of the file's type holds.
+int SheetRowLimit(const std::string& fileName);
 // The text as a number cell takes it: the whole text a finite number with '.' (or the format
 // settings' decimal separator) as the point; nothing otherwise.
 std::optional<double> ParseCellNumber(std::string_view text);
+// Whether value, written as the shortest text that reads back as it, is the decimal number
+// that text spells (the point as ParseCellNumber takes it): "0.1" is, "9007199254740993" and
+// "0.12345678901234567" are not.
+bool IsExactNumber(std::string_view text, double value);
+// Name of the sheet number of a sheet name: base + "_" + number, the base cut so that the
+// whole fits a sheet name ("Data_2"; a 28-character base loses a character from "_100" on).
+std::string NumberedSheetName(const std::string& base, int number);
+// Another name for a sheet whose name an earlier item took: name + " (" + number + ")", cut to
+// fit a sheet name the same way.
+std::string VariantSheetName(const std::string& name, int number);
 
 class TExcelWriter : public conversion::TFileWriter {
  public:
   // CurrentSheetName and BaseSheetName := the first 28 characters of name; SheetNumber := 1.
   void SetSheetName(const std::string& name);
+  // Rows per sheet, the header included; 0 or less is the file type's default, and no value
+  // goes past what a sheet of that type holds.
   void SetRecordLimit(int value) { FRecordLimit = value; }
   void SetSaveType(std::string value) { FSaveType = std::move(value); }
   // True: the run starts a new workbook even when the file exists; false: it changes the
@@ -75,6 +93,8 @@ class TExcelWriter : public conversion::TFileWriter {
   bool StartNewWorkbook() const { return FStartNewWorkbook; }
   bool HasFieldTypes() const { return FHasFieldTypes; }
   void SetCurrentRow(int value) { FCurrentRow = value; }
+  // The name of the item's table in messages: the source table, else the configured sheet.
+  std::string ItemName() const;
 
  private:
   void CheckColumnLimit() const;
@@ -82,6 +102,14 @@ class TExcelWriter : public conversion::TFileWriter {
   void OpenOrCreate();
   void NextSheet();
   void StartValue();
+  // Rows go after those of an existing sheet (SaveType other than "replace").
+  bool Appending() const;
+  // Opens the sheet CurrentSheetName names for the coming rows: appended to when appending and
+  // it exists, else made anew.
+  void OpenNumberedSheet();
+  // The sheet name of this item's sheet number for this run: the wanted name, or a variant of
+  // it when an earlier item of the run took it.
+  std::string ClaimSheetName(const std::string& wanted) const;
 
   struct TPendingCell {
     int Column;
@@ -89,10 +117,13 @@ class TExcelWriter : public conversion::TFileWriter {
     std::string Text;
   };
 
+  std::string FConfiguredSheetName;  // as set, before any cut
+  std::string FSheetOwner;           // who this item's sheets belong to in the run
   std::string FBaseSheetName;
   int FSheetNumber = 1;
   std::string FCurrentSheetName;
   int FRecordLimit = kXlsDefaultRecordLimit;
+  int FSheetRowLimit = kXlsDefaultRecordLimit;  // of the file's type, set at BeforeWork
   std::string FSaveType;
   bool FIsNewFile = false;
   bool FPendingNewSheet = false;
@@ -131,11 +162,14 @@ class TDirectExcelWriter : public TExcelWriter {
   // Index of the name in SheetNames, case ignored; -1 when missing.
   int IndexOfSheet(const std::string& name) const;
   bool IsNumberColumn(int columnIndex) const;
+  // Tells once per column that its numbers past a double's digits are texts.
+  void WarnTextNumber(int columnIndex);
 
   std::unique_ptr<sscore::TTessaroon5> FWorkbook;
   std::vector<std::string> FSheetNames;
   int FCurrentSheetIndex = -1;
   std::vector<char> FNumberColumns;  // by destination column, filled at SelectSheet
+  std::vector<char> FWarnedColumns;  // by destination column: the text-number line was logged
   platform::TStagedFile FStaged;
 };
 

@@ -48,9 +48,11 @@ void TTxtExportOptions::LoadFromFile(const std::string& fileName, const std::str
   FReplaceCRLF = ini.ReadBool(section, "DestReplaceCRLF", true);
   if (FReplaceCRLF) FReplaceCRLF = ini.ReadBool(section, "ReplaceCRLF", true);
   FFileExt = platform::LowerCaseText(ini.ReadString(section, "FileType"));
-  if (FFileExt.empty())
-    FFileExt = platform::LowerCaseText(
-        conversion::TextBeforeSet(ini.ReadString(section, "DestType", "TxtSet")));
+  if (!FFileExt.empty()) return;
+  // "Csv" of a one-file session, "CsvSet" of a folder.
+  const std::string destType = ini.ReadString(section, "DestType", "TxtSet");
+  FFileExt = platform::LowerCaseText(
+      conversion::ContainsSet(destType) ? conversion::TextBeforeSet(destType) : destType);
 }
 
 bool TTxtExportOptions::SameAs(const conversion::TDataConvertModel& other) const {

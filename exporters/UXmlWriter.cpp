@@ -2,9 +2,9 @@
 
 #include "exporters/EExporters.h"
 #include "exporters/UCharsetName_p.h"
+#include "exporters/URunLog_p.h"
 
 #include "foundation/UDataTypeUtil.h"
-#include "foundation/ULog.h"
 
 #include "platform/Utf16.h"
 #include "platform/XmlName.h"
@@ -219,8 +219,7 @@ void TXmlWriter::WarnReplaced(std::size_t column) {
   FWarned[column] = true;
   const std::string text = "Column " + GetFieldNames()[column] +
                            ": characters that XML 1.0 cannot hold were written as U+FFFD";
-  foundation::TLog::GetLogger("cmdline").Log(foundation::kLogWarn, text);
-  foundation::TLog::Global().Log(foundation::kLogWarn, text);
+  LogWriterWarning(text);
 }
 
 void TXmlWriter::AppendChildElement(std::size_t column, const std::string& value) {

@@ -23,6 +23,18 @@ constexpr int kLockAttempts = 8;
   throw EOutputFile("I/O error " + std::to_string(code) + ": " + std::strerror(code), code);
 }
 
+[[noreturn]] void FailPermission(const std::string& destination) {
+  throw EOutputFile("Can not write " + destination + ": permission denied", EACCES);
+}
+
+// A file the user may not write is not replaced through a rename beside it either. Root may
+// write any file, so for root a file that grants no one write access counts as protected.
+bool IsWriteProtected(const std::string& path, const struct stat& existing) {
+  if (::geteuid() == 0) return (existing.st_mode & 0222) == 0;
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
+         (errno == EACCES || errno == EPERM);
+}
+
 // Beside the destination, hidden, named after it: "<folder>/.<name><suffix>".
 std::string SiblingPath(const std::string& destination, const char* suffix) {
   const std::filesystem::path path(destination);
@@ -45,9 +57,11 @@ TStagedFile::~TStagedFile() {
 void TStagedFile::Begin(const std::string& destination) {
   Abandon();
   struct stat existing {};
-  if (::lstat(destination.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+  const bool exists = ::lstat(destination.c_str(), &existing) == 0;
+  if (exists && !S_ISREG(existing.st_mode))
     throw EOutputFile("Cannot write \"" + destination + "\": it exists and is not a regular file",
                       EEXIST);
+  if (exists && IsWriteProtected(destination, existing)) FailPermission(destination);
   FDestination = destination;
   Lock();
   std::string temporary = SiblingPath(destination, ".XXXXXX");
@@ -55,6 +69,7 @@ void TStagedFile::Begin(const std::string& destination) {
   if (handle < 0) {
     const int code = errno;
     Unlock();
+    if (code == EACCES || code == EPERM) FailPermission(destination);
     FailCreate(code);
   }
   ::close(handle);
@@ -65,6 +80,7 @@ void TStagedFile::Lock() {
   FLockPath = SiblingPath(FDestination, ".lock");
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
     const int handle = ::open(FLockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (handle < 0 && (errno == EACCES || errno == EPERM)) FailPermission(FDestination);
     if (handle < 0) FailCreate(errno);
     if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
       const int code = errno;

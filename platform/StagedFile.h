@@ -21,9 +21,11 @@ class TStagedFile {
   TStagedFile& operator=(const TStagedFile&) = delete;
 
   // Refuses a destination that exists and is not a regular file (a folder, a device, a symbolic
-  // link), takes the destination's lock and creates an empty temporary file beside it. Nothing
-  // at the destination is touched. Throws EOutputFile: "I/O error <code>: <reason>" when the
-  // temporary file cannot be created, and the messages of the checks naming the destination.
+  // link) or that the user may not write ("Can not write <destination>: permission denied",
+  // also for a folder the user may not write in), takes the destination's lock and creates an
+  // empty temporary file beside it. Nothing at the destination is touched. Throws EOutputFile:
+  // "I/O error <code>: <reason>" when the temporary file cannot be created otherwise, and the
+  // messages of the checks naming the destination.
   // A file begun earlier and not committed is abandoned first.
   void Begin(const std::string& destination);
   // An earlier file at the destination is moved to destination + ".bak" (an older ".bak" is

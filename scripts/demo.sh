@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: builds the program, starts the local sample database (the stand-in DB2 server),
-# writes two session files (a table exported to CSV, the same table through a query to TSV),
-# runs them from the command line as a scheduled job would, and prints where the files are.
+# writes three session files (a table exported to CSV, the same table through a query to TSV,
+# and the table into an Excel workbook), runs them from the command line as a scheduled job
+# would, and prints where the files are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -66,13 +67,35 @@ $logon_section
 INI
 chmod 0600 "$out/orders.ulq"
 
+# Number columns become number cells; the sheet is named after the table and made anew on
+# every run.
+cat >"$out/orders-xlsx.uld" <<INI
+[Unload]
+ConvertType=TableToSelectFile
+SourceType=Table
+DestType=Excel
+SourceSchema=SALES
+SourceTable=ORDERS
+DestFile=$out/orders.xlsx
+SheetName=ORDERS
+SaveType=Replace
+RecordLimit=0
+ReplaceExistFile=0
+ErrorsToAllow=0
+
+$logon_section
+INI
+chmod 0600 "$out/orders-xlsx.uld"
+
 status=0
-"$brannoch" session="$out/orders.uld" logfile="$log" || status=$?
-"$brannoch" session="$out/orders.ulq" logfile="$log" || status=$?
+for session in orders.uld orders.ulq orders-xlsx.uld; do
+  "$brannoch" session="$out/$session" logfile="$log" || status=$?
+done
 
 echo
 echo "CSV export:  $out/orders.csv"
 echo "TSV export:  $out/orders.tsv"
+echo "XLSX export: $out/orders.xlsx (sheet ORDERS)"
 echo "Run log:     $log"
 echo "Exit status: $status"
 echo

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building and testing need. Runs apt-get only when a
-# package is missing, so a prepared machine starts its build at once.
+# package is missing, so a prepared machine starts its build at once. `--list` prints the
+# packages, one a line, and installs nothing. Every package of scripts/peers.txt is here
+# (scripts/check-peers.sh checks that).
 set -euo pipefail
 
 packages=(
@@ -18,7 +20,15 @@ packages=(
   python3-xlwt python3-gi gir1.2-gsf-1 libgsf-bin  # .xls and compound-file peers of the tests
   python3-msoffcrypto-tool  # decrypts encrypted workbooks in tests
   libfreexl-dev  # an .xls reader the benchmarks compare with
+  g++ openssh-client  # named by scripts/peers.txt; other packages bring them too
+  # Part of every Debian system, listed because the tests call their programs.
+  coreutils dash diffutils libc-bin mount passwd util-linux
 )
+
+if [ "${1:-}" = "--list" ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -23,7 +23,8 @@ constexpr const char* kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3
 class DBWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(std::filesystem::exists(kSqliteDriver)) << "libsqliteodbc is not installed";
+    ASSERT_TRUE(std::filesystem::exists(kSqliteDriver))
+        << "missing: " << kSqliteDriver << " (Debian package libsqliteodbc)";
     FTarget.SetProviderName("SQLite");
     FTarget.ConnectWith(ConnectionString());
     Execute("create table t (id integer primary key, name text)");

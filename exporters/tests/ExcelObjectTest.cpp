@@ -11,6 +11,7 @@
 
 #include "conversion/UFileDestOptions.h"
 #include "conversion/UFolderContainOptions.h"
+#include "conversion/URunNames.h"
 #include "conversion/USessionObjectFactory.h"
 
 #include "platform/FormatSettings.h"
@@ -233,6 +234,31 @@ TEST_F(ExcelFolderDestination, EachItemWritesANewWorkbookWithOneSheetNamedAfterI
   }
   conversion::TFileDestOptions text("Txt");
   EXPECT_THROW(options.ConfigItem(text, {"a", "A"}), std::exception);
+}
+
+TEST_F(ExcelFolderDestination, ItemsOfOneRunNeverShareAWorkbook) {
+  conversion::TNItemDestSetOptions set("Excel");
+  auto& options = dynamic_cast<TExcelFolderContainOptions&>(set.ContainOptions());
+  options.SetDestFolder("/out");
+  options.SetFileType("Xlsx (Excel 2007)");
+  const auto fileOf = [&](const std::string& item) {
+    set.ConfigItem({item, item});
+    return dynamic_cast<const conversion::TFileDestOptions&>(set.DestOptions()).GetDestFile();
+  };
+  const testing::TCmdLineLogCapture log;
+  {
+    const conversion::TRunScope run;
+    EXPECT_EQ(fileOf("A/B"), "/out/A_B.xlsx");
+    EXPECT_EQ(fileOf("A_B"), "/out/A_B (2).xlsx");
+    EXPECT_EQ(fileOf("A\\B"), "/out/A_B (3).xlsx");
+    EXPECT_EQ(fileOf("Ab"), "/out/Ab.xlsx");
+    EXPECT_EQ(fileOf("AB"), "/out/AB.xlsx");  // file names tell letter case apart
+  }
+  EXPECT_EQ(log.Lines(), (TStrings{"[warn]\tFile name A_B (2).xlsx is used for table A_B",
+                                   "[warn]\tFile name A_B (3).xlsx is used for table A\\B"}));
+  // A new run starts from the names again.
+  const conversion::TRunScope next;
+  EXPECT_EQ(fileOf("A_B"), "/out/A_B.xlsx");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ namespace exporters {
 namespace {
 
 using foundation::TFieldType;
+using testing::TCmdLineLogCapture;
 using testing::TTempFolder;
 
 // A writer on a new workbook with columns N (numeric) and T (text).
@@ -76,7 +77,14 @@ TEST_F(ExcelWriterTest, EveryValueGetsTheCellItsFieldTypeAsks) {
       {"12abc", "text '12abc'", "text '12abc'"},
       {"nan", "text 'nan'", "text 'nan'"},
       {"=1+1", "text '=1+1'", "text '=1+1'"},
+      // A double can not hold these: their digits stay exact as texts.
+      {"9223372036854775807", "text '9223372036854775807'", "text '9223372036854775807'"},
+      {"9007199254740993", "text '9007199254740993'", "text '9007199254740993'"},
+      {"123456789012345678.0123456789", "text '123456789012345678.0123456789'",
+       "text '123456789012345678.0123456789'"},
+      {"9007199254740992", "number 9.007199254740992E15", "text '9007199254740992'"},
   };
+  const TCmdLineLogCapture log;
   for (const TCase& c : cases) Record(c.Value, c.Value);
   EXPECT_EQ(Cell(0, 0), "text 'N'");
   EXPECT_EQ(Cell(1, 0), "text 'T'");
@@ -86,8 +94,45 @@ TEST_F(ExcelWriterTest, EveryValueGetsTheCellItsFieldTypeAsks) {
     EXPECT_EQ(Cell(1, row), c.Text) << row;
     ++row;
   }
+  // Once per column, however many of its values became texts.
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{
+                             "[warn]\tColumn N holds numbers beyond 15 digits: written as text"});
   FWriter.AfterWork();
   EXPECT_TRUE(std::filesystem::exists(FFolder.File("out.xlsx")));
+}
+
+TEST(ExcelCellNumbers, ANumberIsExactWhenItsShortestDoubleTextSpellsTheSameDecimal) {
+  struct TCase {
+    const char* Text;
+    bool Exact;
+  };
+  const TCase cases[] = {
+      {"0", true},
+      {"-0.000", true},
+      {"1.500000", true},  // a DECIMAL's scale adds zeros, not digits
+      {"0.1", true},
+      {"0.30000000000000004", true},
+      {"-1e-05", true},
+      {"1E+20", true},
+      {"100000000000000000000", true},
+      {"00012.50", true},
+      {"1234567890123456.0000000000", true},
+      {"9007199254740992", true},
+      {"9007199254740993", false},
+      {"9223372036854775807", false},
+      {"99999999999999999", false},                     // 17 digits that round to 1e17
+      {"0.1000000000000000055511151231257827", false},  // 0.1's double, written out in full
+      {"123456789012.123456", false},
+      {"12345678901234567890123.4567890123", false},
+      {"5e-324", true},     // the smallest double: one digit, and that is all it holds
+      {"4.9e-324", false},  // two digits where the double holds one
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    const std::optional<double> value = ParseCellNumber(c.Text);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(IsExactNumber(c.Text, *value), c.Exact);
+  }
 }
 
 TEST_F(ExcelWriterTest, AbandonedRecordLeavesNothingInItsRow) {

@@ -1,10 +1,11 @@
 // The XML, JSON and HTML export options: session keys, defaults, comparison, the writer each
 // makes and configures, the creation by role through the session object factory, and the
-// names derived from an item.
+// names derived from an item; the delimiter a text session without one gets.
 #include "exporters/UHtmlExportOptions.h"
 #include "exporters/UHtmlWriter.h"
 #include "exporters/UJsonExportOptions.h"
 #include "exporters/UJsonWriter.h"
+#include "exporters/UTxtExportOptions.h"
 #include "exporters/UXmlExportOptions.h"
 #include "exporters/UXmlWriter.h"
 
@@ -20,6 +21,35 @@ namespace exporters {
 namespace {
 
 using testing::TTempFolder;
+
+TEST(TxtExportOptions, AnEmptyDelimiterIsTheOneOfTheFileKind) {
+  struct TCase {
+    const char* Keys;
+    const char* Delimiter;  // nullptr: refused
+  };
+  const TCase cases[] = {
+      {"DestType=Csv", ","},     {"DestType=Tsv", "TAB"},
+      {"DestType=CsvSet", ","},  {"DestType=Csv\nFileType=Tsv", "TAB"},
+      {"DestType=Txt", nullptr}, {"DestType=Csv\nDestDelimiter=;", ";"},
+  };
+  const TTempFolder folder;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    TTxtExportOptions options;
+    options.LoadFromFile(folder.Write("t.uld", std::string("[Unload]\n") + c.Keys + "\n"),
+                         "Unload");
+    if (c.Delimiter != nullptr) {
+      EXPECT_EQ(options.EffectiveDelimiter(), c.Delimiter);
+      continue;
+    }
+    try {
+      (void)options.EffectiveDelimiter();
+      ADD_FAILURE() << "no delimiter was accepted";
+    } catch (const std::exception& error) {
+      EXPECT_STREQ(error.what(), "The text file has no delimiter: set DestDelimiter");
+    }
+  }
+}
 
 TEST(XmlExportOptions, DerivesRootAndRecordNamesFromTheItem) {
   struct TCase {

@@ -121,6 +121,25 @@ TEST(StagedFile, DestinationThatIsNoRegularFileIsRefusedUntouched) {
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
+TEST(StagedFile, WriteProtectedDestinationIsRefusedUntouched) {
+  TTestFolder folder;
+  const std::string out = folder.File("out.xlsx");
+  WriteBytes(out, "kept");
+  ::chmod(out.c_str(), 0444);
+  TStagedFile staged;
+  EXPECT_THAT([&] { staged.Begin(out); },
+              ThrowsMessage<EOutputFile>(StrEq("Can not write " + out + ": permission denied")));
+  EXPECT_FALSE(staged.IsActive());
+  EXPECT_EQ(ReadBytes(out), "kept");
+  EXPECT_EQ(ModeOf(out), 0444u);
+  EXPECT_EQ(Listing(folder.Path()), std::vector<std::string>{"out.xlsx"});
+  // A file the owner may write is written, whatever the others may do.
+  ::chmod(out.c_str(), 0600);
+  staged.Begin(out);
+  staged.Commit();
+  EXPECT_EQ(ModeOf(out), 0600u);
+}
+
 TEST(StagedFile, SecondWriterOfOneDestinationIsRefusedWhileTheFirstRuns) {
   TTestFolder folder;
   const std::string out = folder.File("out.csv");

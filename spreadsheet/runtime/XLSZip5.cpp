@@ -730,6 +730,7 @@ bool TXLSZipArchive::ReadZip64EndRecord(std::int64_t endPosition, std::int64_t s
       Get32(record) != kZip64EndSignature)
     throw ESpreadsheet(kInvalidZip);
   entries = Get64(record + 24);
+  if (Get64(record + 32) != entries) throw ESpreadsheet(kInvalidZip);
   directorySize = Get64(record + 40);
   directoryOffset = Get64(record + 48);
   directoryEnd = static_cast<std::int64_t>(recordAt);
@@ -748,6 +749,9 @@ void TXLSZipArchive::ReadCentralDirectory(std::int64_t endPosition, std::int64_t
   FEndRecord.CentralDirectorySize = Get32(record + 12);
   FEndRecord.CentralDirectoryOffset = Get32(record + 16);
   FEndRecord.CommentLength = Get16(record + 20);
+  // Archives span one disk: an end record whose total differs from its own disk's count
+  // announces entries that the directory does not hold.
+  if (FEndRecord.TotalEntries != FEndRecord.EntriesOnDisk) throw ESpreadsheet(kInvalidZip);
   std::uint64_t entries = FEndRecord.EntriesOnDisk;
   std::uint64_t directorySize = FEndRecord.CentralDirectorySize;
   std::uint64_t start = FEndRecord.CentralDirectoryOffset;

@@ -22,7 +22,7 @@ class BatchRun(ProgramRunCase):
         # write into the real home: so the run names the file through ODBCINI, which a crontab
         # line can set just as well.
         drivers = glob.glob("/usr/lib/*/odbc/psqlodbcw.so")
-        self.assertTrue(drivers, "psqlODBC is not installed")
+        self.assertTrue(drivers, "missing: psqlodbcw.so (Debian package odbc-postgresql)")
         with open(os.path.join(self.dir, ".odbc.ini"), "w") as f:
             f.write(f"[{DSN}]\nDriver={drivers[0]}\nServername=127.0.0.1\n"
                     f"Port={os.environ['BRANNOCH_TEST_PGPORT']}\nDatabase=sample\nCommLog=0\n")

@@ -74,6 +74,20 @@ class CommandLineExport(ProgramRunCase):
                          "ID\tCUSTOMER\tORDER_DATE\r\n1\tAlpha\t2023-01-05\r\n"
                          "2\tMüller & Söhne\t2023-02-28\r\n3\tNulls\t\r\n")
 
+    def test_csv_and_tsv_sessions_without_a_delimiter_use_their_kinds(self):
+        for dest_type, separator in (("Csv", ","), ("Tsv", "\t")):
+            with self.subTest(dest_type):
+                dest = os.path.join(self.dir, "orders." + dest_type.lower())
+                session = self.session(dest_type + ".uld", [
+                    "ConvertType=TableToSelectFile", "SourceType=Table", f"DestType={dest_type}",
+                    "SourceSchema=SALES", "SourceTable=ORDERS", f"DestFile={dest}",
+                    "Encoding=UTF-8", "DestDelimiter=", 'DestQuotedBy="', "DestHeader=1"])
+                result = self.run_brannoch(f"session={session}", *LOGON)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(dest, encoding="utf-8", newline="") as f:
+                    rows = list(csv.reader(f, delimiter=separator))
+                self.assertEqual(rows, [ORDERS_HEADER] + ORDERS_ROWS)
+
     def test_ansi_is_windows_1252_with_question_marks(self):
         dest = os.path.join(self.dir, "ansi.txt")
         session = self.session("ansi.ulq", [

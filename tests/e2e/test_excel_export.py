@@ -1,9 +1,10 @@
 """End-to-end Excel sessions of `brannoch session=...` against the test database
 (scripts/services/postgres.sh): workbooks read back by openpyxl and zipfile. Number fields
-become number cells equal to Python's float of the server's text, NULL gives no cell, texts
-stay texts exactly; full sheets, sheet names, the ".bak" rules, the xlsx family of extensions,
-and the destinations that are refused. Without the database the tests skip, and fail under
-CI=true."""
+become number cells equal to Python's float of the server's text (texts with the exact digits
+where a double can not hold them), NULL gives no cell, texts stay texts exactly; full sheets,
+sheet names, the ".bak" rules, the xlsx family of extensions, and the destinations that are
+refused. Without the database the tests skip, and fail under CI=true."""
+import decimal
 import os
 import subprocess
 import unittest
@@ -95,6 +96,9 @@ class ExcelSessions(ProgramRunCase):
             for text, cell in zip(line.split("\t"), (row[0], row[2], row[3], row[5])):
                 if text == "":
                     self.assertIsNone(cell)
+                elif decimal.Decimal(repr(float(text))) != decimal.Decimal(text):
+                    # A double can not hold it: the exact digits as a text.
+                    self.assertEqual(cell, text)
                 else:
                     self.assertIsInstance(cell, (int, float))
                     self.assertEqual(float(cell).hex(), float(text).hex(), text)

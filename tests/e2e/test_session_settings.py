@@ -9,7 +9,6 @@ import io
 import json
 import math
 import os
-import shutil
 import socket
 import sqlite3
 import subprocess
@@ -106,7 +105,6 @@ class NullAndValues(SettingsCase):
                     f'SELECT count(*) FROM "{SCHEMA}"."DST" WHERE "T" IS NULL')
         self.assertEqual(rows.split(), ["0", "0", "1"])
 
-    @unittest.skipUnless(shutil.which("sqlite3"), "the sqlite3 shell is not installed")
     def test_sqlite_script_keeps_null_bytes_and_infinities(self):
         # SQLite has no NaN: the query leaves row 1's float out.
         script = os.path.join(self.dir, "vals.sql")

@@ -3,7 +3,6 @@
 ON_ERROR_STOP into a copy of the source table (compared with EXCEPT both ways), and the
 sqlite3 shell. Without the database the tests skip, and fail under CI=true."""
 import os
-import shutil
 import sqlite3
 import subprocess
 import unittest
@@ -157,7 +156,6 @@ class SqlScriptExport(ProgramRunCase):
         self.psql(script=script)
         self.assertEqual(self.differences(), ["0", "0"])
 
-    @unittest.skipUnless(shutil.which("sqlite3"), "the sqlite3 shell is not installed")
     def test_sqlite_script_runs_in_the_sqlite3_shell(self):
         script, _ = self.export("lite.sql", ["DestDBType=SQLite", "DestTable=DST",
                                              "DestMode=Replace"])

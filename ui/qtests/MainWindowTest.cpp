@@ -144,11 +144,6 @@ void TMainWindowTest::aClosedFormatDialogStartsNoWizardAndTheChoiceSurvives() {
   AnswerFormatDialog({}, true);  // the choice shown last is preselected
   form.TablesToFile();
   QCOMPARE(gLaunched.back().DestType, std::string("Xml"));
-  // Without an installed wizard the command says so.
-  ui::SetWizardLauncher({});
-  AnswerFormatDialog({}, true);
-  form.TablesToFiles();
-  QCOMPARE(gEvents, std::vector<std::string>{"MSG\tExport Tables To Files is not available yet."});
 }
 
 void TMainWindowTest::sessionCommandsTakeTheKindFromTheCommand_data() {

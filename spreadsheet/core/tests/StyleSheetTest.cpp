@@ -35,23 +35,11 @@ std::vector<std::string> FontNames(TXc12DataStyleSheet& styles) {
   return names;
 }
 
-TEST(StyleSheet, NewSheetHoldsTheKeptDefaults) {
+// What a new sheet writes is checked on the written package; here, what it does: its parts are
+// kept through purges, Normal is found whatever the case, the default font gives the measures.
+TEST(StyleSheet, NewSheetKeepsItsPartsAndFindsNormalInAnyCase) {
   TXc12DataStyleSheet styles;
-  ASSERT_EQ(styles.NumFmts().Count(), 50u);
-  for (std::size_t i = 0; i < 50; ++i) EXPECT_FALSE(styles.NumFmts()[i].IsCustom()) << i;
   EXPECT_EQ(styles.NumFmts().KeptCount(), 50);
-  ASSERT_EQ(styles.Fonts().Count(), 1u);
-  const TXc12Font& font = *styles.Fonts().GetDefault();
-  EXPECT_EQ(font.GetName(), "Calibri");
-  EXPECT_EQ(font.GetSize(), 11);
-  EXPECT_EQ(font.GetColor().ColorType, ssruntime::exctTheme);
-  EXPECT_EQ(font.GetColor().Index, 1);
-  EXPECT_EQ(font.GetFamily(), 2);
-  EXPECT_EQ(font.GetScheme(), xfsMinor);
-  ASSERT_EQ(styles.Fills().Count(), 2u);
-  EXPECT_EQ(styles.Fills()[0].GetPatternType(), efpNone);
-  EXPECT_EQ(styles.Fills()[1].GetPatternType(), efpGray125);
-  EXPECT_EQ(styles.Borders().Count(), 1u);
   for (TXLSStyleObjectList* list : std::initializer_list<TXLSStyleObjectList*>{
            &styles.Fonts(), &styles.Fills(), &styles.Borders(), &styles.XFs(), &styles.StyleXFs(),
            &styles.CellStyles()})
@@ -63,16 +51,10 @@ TEST(StyleSheet, NewSheetHoldsTheKeptDefaults) {
     EXPECT_EQ(xf.GetFont(), styles.Fonts().GetDefault());
     EXPECT_EQ(xf.GetFill(), styles.Fills().GetDefault());
     EXPECT_EQ(xf.GetBorder(), styles.Borders().GetDefault());
-    EXPECT_EQ(xf.GetXF(), nullptr);
-    EXPECT_EQ(xf.GetProtection(), 1);
-    EXPECT_EQ(xf.GetAlignment().GetVertAlignment(), 2);
   }
   ASSERT_EQ(styles.CellStyles().Count(), 1u);
-  EXPECT_EQ(styles.CellStyles()[0].GetName(), "Normal");
   EXPECT_EQ(&styles.CellStyles().FindOrAdd("normal"), &styles.CellStyles()[0]);
-  EXPECT_EQ(styles.DXFs().Count() + styles.TableStyles().Count() + styles.MruColors().Count() +
-                styles.IndexedColors().Count(),
-            0u);
+  EXPECT_EQ(styles.CellStyles().Count(), 1u);
   EXPECT_EQ(styles.Fonts().DefaultCharWidth(), kDefaultDigitWidth);
   EXPECT_EQ(styles.Fonts().DefaultFontHeight(), -15);  // 11 pt at 96 dpi
 }

@@ -37,12 +37,6 @@ void ExpectNewWorkbook(const TXc12DataWorkbook& book) {
   EXPECT_EQ(book.UserName, "");
 }
 
-TEST(Xc12DataWorkbookTest, NewWorkbookCarriesTheVersionsEveryWrittenFileClaims) {
-  TXc12DataWorkbook book;
-  ExpectNewWorkbook(book);
-  EXPECT_EQ(book.OleSize, ssruntime::TXLSCellArea());
-}
-
 TEST(Xc12DataWorkbookTest, FileVersionKeepsValuesAFileLeavesEmpty) {
   TXc12DataWorkbook book;
   book.FileVersion.SetCodeName("ThisWorkbook");

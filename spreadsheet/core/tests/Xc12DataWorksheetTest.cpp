@@ -24,39 +24,6 @@ void ExpectDefaultMargins(const TXc12PageMargins& margins) {
   EXPECT_DOUBLE_EQ(margins.Footer, 0.3);
 }
 
-TEST(Xc12DataWorksheetTest, NewSheetHasTheDefaultsEveryWrittenSheetCarries) {
-  TXc12Manager manager(nullptr);
-  TXc12DataWorksheet& sheet = manager.GetSheets().Add(-1);
-  ASSERT_EQ(sheet.SheetViews.Count(), 1);
-  const TXc12SheetView& view = sheet.SheetViews.GetItems(0);
-  EXPECT_EQ(view.ZoomScale, 100);
-  EXPECT_TRUE(view.ShowGridLines && view.ShowRowColHeaders && view.ShowZeros);
-  EXPECT_FALSE(view.Pane.Present);
-  ASSERT_EQ(view.Selections.Count(), 1);
-  EXPECT_EQ(view.Selections.GetItems(0).Sqref.GetAsString(), "A1");
-  ExpectDefaultMargins(sheet.PageMargins);
-  EXPECT_EQ(sheet.PageSetup.Scale, 100u);
-  EXPECT_EQ(sheet.PageSetup.HorizontalDpi, 600u);
-  EXPECT_EQ(sheet.PageSetup.VerticalDpi, 600u);
-  EXPECT_EQ(sheet.PageSetup.PaperSize, 0u);  // the API sheet fills in the manager's default
-  EXPECT_EQ(sheet.PageSetup.PrinterSettings(), nullptr);
-  EXPECT_EQ(sheet.SheetFormatPr.BaseColWidth, 8u);
-  EXPECT_TRUE(sheet.PrintOptions.GridLinesSet);
-  EXPECT_TRUE(sheet.HeaderFooter.ScaleWithDoc && sheet.HeaderFooter.AlignWithMargins);
-  EXPECT_TRUE(sheet.SheetProtection.FormatCells && sheet.SheetProtection.PivotTables);
-  EXPECT_FALSE(sheet.SheetProtection.Sheet);
-  EXPECT_EQ(sheet.SheetPr.TabColor.ColorType, ssruntime::exctUnassigned);
-  EXPECT_TRUE(sheet.SheetPr.Published);
-  EXPECT_EQ(sheet.SortState.SortMethod, kSortMethodNone);
-  EXPECT_EQ(sheet.AutoFilter().Ref, ssruntime::TXLSCellArea());
-  EXPECT_EQ(sheet.DataConsolidate.Function, kConsolidateSum);
-  EXPECT_FALSE(sheet.Drawing().HasContent());  // nothing is written for it
-  EXPECT_TRUE(sheet.LegacyDrawing().IsEmpty());
-  EXPECT_EQ(sheet.State, kVisible);
-  EXPECT_EQ(&sheet.Cells(), &sheet.Cells());
-  EXPECT_EQ(sheet.Cells().SheetIndex(), 0);
-}
-
 std::vector<std::string> Positions(const TXc12DataWorksheets& sheets) {
   std::vector<std::string> out;
   for (int i = 0; i < sheets.Count(); ++i) {

@@ -279,6 +279,7 @@ TEST_F(ZipFiles, DamagedZip64RecordsAreRejected) {
       {"locator points past its own place", locator + 8, 0xFFFFFFF0, 8},
       {"ZIP64 end record without its signature", record, 0, 4},
       {"entry count beyond what the directory holds", record + 24, std::uint64_t{1} << 40, 8},
+      {"total entry count unlike the disk's", record + 32, 5, 8},
       {"directory offset past the end", record + 48, std::uint64_t{1} << 40, 8},
       {"directory size past the record", record + 40, 0xFFFFFF, 8},
   };
@@ -534,15 +535,18 @@ TEST_F(ZipFiles, DamagedDirectoriesAreRejectedWithoutReadingOutOfBounds) {
     EXPECT_THAT([&] { zip.OpenRead(archive); },
                 ThrowsMessage<ESpreadsheet>(StrEq("File is not a valid ZIP file")));
   }
-  {
-    // An end record alone that counts three entries in a directory of 0 bytes (found by
-    // fuzzing: the empty directory was read into a null buffer).
-    const std::uint8_t endRecord[22] = {'P', 'K', 5, 6, 0, 0, 0, 0, 3, 0, 3, 0};
+  // An end record alone that counts three entries in a directory of 0 bytes (found by fuzzing:
+  // the empty directory was read into a null buffer), and one that counts none on its disk but
+  // three in all: neither is an empty archive.
+  for (const std::uint8_t onDisk : {3, 0}) {
+    SCOPED_TRACE(onDisk);
+    const std::uint8_t endRecord[22] = {'P', 'K', 5, 6, 0, 0, 0, 0, onDisk, 0, 3, 0};
     TMemoryStream archive;
     archive.WriteBuffer(endRecord, sizeof endRecord);
     TXLSZipArchive zip;
     EXPECT_THAT([&] { zip.OpenRead(archive); },
                 ThrowsMessage<ESpreadsheet>(StrEq("File is not a valid ZIP file")));
+    EXPECT_EQ(zip.Count(), 0);
   }
   {
     TMemoryStream archive;

@@ -383,10 +383,12 @@ class RealCrontab(Folder):
 
     def setUp(self):
         super().setUp()
-        if os.geteuid() != 0 or not os.path.exists("/usr/bin/crontab"):
+        if not os.path.exists("/usr/bin/crontab"):
+            self.fail("missing: crontab (Debian package cron)")
+        if os.geteuid() != 0:
             if os.environ.get("CI") == "true":
-                self.fail("needs root and Debian's cron package (CI=true)")
-            self.skipTest("needs root and Debian's cron package")
+                self.fail("needs root (CI=true)")
+            self.skipTest("needs root")
         self.user = "brct%d" % os.getpid()
         subprocess.run(["useradd", "-M", "-s", "/usr/sbin/nologin", self.user], check=True)
         self.addCleanup(subprocess.run, ["userdel", self.user])

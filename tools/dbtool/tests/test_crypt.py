@@ -1,6 +1,5 @@
 """Contract of `dbtool crypt`: the stored password form is plain DES-ECB, checked against OpenSSL."""
 import hashlib
-import shutil
 import subprocess
 import sys
 import unittest
@@ -36,7 +35,6 @@ class CryptCommand(unittest.TestCase):
                     if hashlib.md5(f"{n:03d}00".encode("utf-16-le")[:5]).hexdigest().upper() == key_text]
         self.assertEqual(len(prefixes), 1)
 
-    @unittest.skipUnless(shutil.which("openssl"), "openssl is not installed")
     def test_encryption_matches_openssl_des_ecb(self):
         key = self.key_text()[:8].encode("ascii")
         for password in ["", "a", "secret", "12345678", "123456789", "pass word  ", "\u00e9t\u00e9\u00ff"]:

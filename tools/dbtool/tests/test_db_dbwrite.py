@@ -217,7 +217,7 @@ class SqliteTest(unittest.TestCase):
 
     def setUp(self):
         if not os.path.exists(SQLITE_DRIVER):
-            self.fail("libsqliteodbc is not installed")
+            self.fail(f"missing: {SQLITE_DRIVER} (Debian package libsqliteodbc)")
         self.folder = tempfile.mkdtemp()
         self.database = os.path.join(self.folder, "target.db")
         with sqlite3.connect(self.database) as connection:

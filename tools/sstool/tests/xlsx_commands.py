@@ -1,9 +1,10 @@
 """Drives `sstool xlsx write|export`: workbooks made from CSV files through the exporter's Excel
 writer, read back by openpyxl (values and types, numbers bit-exact against Python's float of the
-source text), by LibreOffice and gnumeric (small fixtures), and taken apart with zipfile and
+source text where a double holds it exactly), by LibreOffice and gnumeric (small fixtures), and taken apart with zipfile and
 ElementTree (part order, attributes, style indexes, relationships, content types); the sheet part
 is the same byte for byte under a German locale; the export modes on new and existing files."""
 import csv
+import decimal
 import os
 import posixpath
 import shutil
@@ -56,14 +57,16 @@ def write_csv(folder, name, header, rows):
 
 
 def expected_cell(value, numeric):
-    """What the writer's cell rule makes of a CSV value: None for no cell."""
+    """What the writer's cell rule makes of a CSV value: None for no cell; a number a double can
+    not hold (its shortest text is another decimal) stays the text of its exact digits."""
     if numeric:
         if value == "":
             return None
         try:
-            return float(value)
+            number = float(value)
         except ValueError:
             return value
+        return number if decimal.Decimal(repr(number)) == decimal.Decimal(value) else value
     return value
 
 

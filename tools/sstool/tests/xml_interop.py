@@ -8,7 +8,6 @@ same event stream from `sstool xml events` as from ElementTree, whatever the chu
 import os
 import random
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -125,7 +124,6 @@ def sstool(*args):
 
 def main():
     rng = random.Random(20240611)
-    xmllint = shutil.which("xmllint")
     with tempfile.TemporaryDirectory() as folder:
         for number in range(40):
             script, top = [], []
@@ -141,8 +139,7 @@ def main():
             with open(script_path, "w", encoding="ascii") as handle:
                 handle.write("\n".join(script) + "\n")
             sstool("xml", "write", script_path, xml_path)
-            if xmllint:
-                subprocess.run([xmllint, "--noout", xml_path], check=True)
+            subprocess.run(["xmllint", "--noout", xml_path], check=True)
             root = ET.parse(xml_path).getroot()
             compare(("root", [], None, top), root, "")
             expected_events = []

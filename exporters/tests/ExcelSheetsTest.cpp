@@ -1,0 +1,211 @@
+// Which sheet a row lands on across items and runs: items of one run never share a sheet they do
+// not mean to share, numbered sheets keep within the name limit and are found again by the next
+// run, and a full sheet hands its rows on instead of failing them. Each item is a writer of its
+// own on the workbook file the item before it wrote, as the items of a workspace are.
+#include "exporters/UExcelWriter.h"
+
+#include "spreadsheet/core/api/Tessaroon5.h"
+
+#include "conversion/URunNames.h"
+
+#include "WriterTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace exporters {
+namespace {
+
+using foundation::TFieldType;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::TCmdLineLogCapture;
+using testing::TTempFolder;
+
+// The sheets of a workbook file by name, each with the texts of its column A.
+using TSheets = std::map<std::string, std::vector<std::string>>;
+
+TSheets ReadSheets(const std::string& path) {
+  sscore::TTessaroon5 book;
+  book.SetFilename(path);
+  book.Read();
+  TSheets sheets;
+  for (int index = 0; index < book.Count(); ++index) {
+    sscore::TXLSWorksheet& sheet = book.GetItems(index);
+    std::vector<std::string>& texts = sheets[sheet.GetName()];
+    for (int row = 0; row <= sheet.GetLastRow(); ++row) texts.push_back(sheet.GetAsString(0, row));
+  }
+  return sheets;
+}
+
+struct TItem {
+  std::string Sheet;
+  std::string SaveType;
+  std::vector<std::string> Rows;  // the numbers of column N
+  int RecordLimit = 0;
+};
+
+// One item into the workbook: columns N (numeric) and T (text), T holding the sheet name.
+void RunItem(const std::string& path, const TItem& item) {
+  TDirectExcelWriter writer;
+  writer.SetFileName(path);
+  writer.SetFieldNames({"N", "T"});
+  writer.SetSourceFieldNames({"N", "T"});
+  writer.SetFieldType("N", TFieldType::ftInteger);
+  writer.SetFieldType("T", TFieldType::ftString);
+  writer.SetSheetName(item.Sheet);
+  writer.SetSaveType(item.SaveType);
+  writer.SetRecordLimit(item.RecordLimit);
+  writer.BackupFile(false);
+  writer.BeforeWork();
+  for (const std::string& row : item.Rows) {
+    writer.BeginRecord();
+    writer.SetValue(0, row);
+    writer.SetValue(1, item.Sheet);
+    writer.Write();
+  }
+  writer.AfterWork();
+}
+
+TEST(ExcelSheets, ItemsOfOneRunGetASheetEachUnlessTheyAppendToTheSameOne) {
+  const TTempFolder folder;
+  const std::string book = folder.File("book.xlsx");
+  const std::string north = "Orders_of_the_last_quarter_2024_north";  // 28 kept: "..._2024"
+  const std::vector<TItem> items = {
+      {"Ab", "Replace", {"1"}},      {"AB", "Replace", {"2"}},  {"A/B", "Replace", {"3"}},
+      {"A:B", "Replace", {"4"}},     {"A_B", "", {"5"}},        {north, "Replace", {"6"}},
+      {north + "_south", "", {"7"}}, {"Data", "Append", {"8"}}, {"Data", "append", {"9"}},
+  };
+  const std::string cut = north.substr(0, 28);
+  const std::string cutVariant = north.substr(0, 27) + " (2)";
+  const auto runAll = [&] {
+    const conversion::TRunScope run;
+    for (const TItem& item : items) RunItem(book, item);
+  };
+
+  TCmdLineLogCapture log;
+  runAll();
+  EXPECT_EQ(ReadSheets(book), (TSheets{{"Ab", {"N", "1"}},
+                                       {"AB (2)", {"N", "2"}},
+                                       {"A_B", {"N", "3"}},
+                                       {"A_B (2)", {"N", "4"}},
+                                       {"A_B (3)", {"N", "5"}},
+                                       {cut, {"N", "6"}},
+                                       {cutVariant, {"N", "7"}},
+                                       {"Data", {"N", "8", "9"}}}));
+  EXPECT_THAT(log.Lines(), ElementsAre("[warn]\tSheet name AB (2) is used for table AB",
+                                       "[warn]\tSheet name A_B (2) is used for table A:B",
+                                       "[warn]\tSheet name A_B (3) is used for table A_B",
+                                       "[warn]\tSheet name " + cutVariant + " is used for table " +
+                                           north + "_south"));
+
+  // The next run finds every sheet again: replaced, or appended to, where they were.
+  runAll();
+  EXPECT_EQ(ReadSheets(book), (TSheets{{"Ab", {"N", "1"}},
+                                       {"AB (2)", {"N", "2"}},
+                                       {"A_B", {"N", "3"}},
+                                       {"A_B (2)", {"N", "4"}},
+                                       {"A_B (3)", {"N", "5", "5"}},
+                                       {cut, {"N", "6"}},
+                                       {cutVariant, {"N", "7", "7"}},
+                                       {"Data", {"N", "8", "9", "8", "9"}}}));
+}
+
+TEST(ExcelSheets, WithoutARunEveryItemKeepsTheSheetItsNameFinds) {
+  const TTempFolder folder;
+  const std::string book = folder.File("book.xlsx");
+  RunItem(book, {"Ab", "Replace", {"1"}});
+  RunItem(book, {"AB", "Append", {"2"}});
+  EXPECT_EQ(ReadSheets(book), (TSheets{{"Ab", {"N", "1", "2"}}}));
+}
+
+TEST(ExcelSheets, NumberedNamesFitTheSheetNameLimit) {
+  const std::string base(28, 'b');
+  struct TCase {
+    int Number;
+    std::string Numbered;
+    std::string Variant;
+  };
+  const TCase cases[] = {
+      {2, base + "_2", base.substr(0, 27) + " (2)"},
+      {99, base + "_99", base.substr(0, 26) + " (99)"},
+      {100, base.substr(0, 27) + "_100", base.substr(0, 25) + " (100)"},
+      {10000, base.substr(0, 25) + "_10000", base.substr(0, 23) + " (10000)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Number);
+    EXPECT_EQ(NumberedSheetName(base, c.Number), c.Numbered);
+    EXPECT_EQ(VariantSheetName(base, c.Number), c.Variant);
+  }
+  EXPECT_EQ(NumberedSheetName("Data", 3), "Data_3");
+  // Counted in UTF-16 units, a character is never split: U+1F600 takes two.
+  const std::string smiles = std::string(27, 's') + "\xF0\x9F\x98\x80";
+  EXPECT_EQ(NumberedSheetName(smiles, 100), std::string(27, 's') + "_100");
+  EXPECT_EQ(NumberedSheetName(smiles, 10), smiles + "_10");
+}
+
+TEST(ExcelSheets, SheetsPastTheNinetyNinthAreFoundAgainByTheNextRun) {
+  const TTempFolder folder;
+  const std::string book = folder.File("book.xlsx");
+  const std::string base = "Orders_of_the_last_quarter_2";  // 28 characters
+  std::vector<std::string> rows;
+  for (int i = 1; i <= 101; ++i) rows.push_back(std::to_string(i));
+  const TItem item{base, "Replace", rows, 2};  // a header and one row per sheet
+  RunItem(book, item);
+  RunItem(book, item);
+  const TSheets sheets = ReadSheets(book);
+  EXPECT_EQ(sheets.size(), 101u);
+  EXPECT_THAT(sheets.at(base), ElementsAre("N", "1"));
+  EXPECT_THAT(sheets.at(base + "_99"), ElementsAre("N", "99"));
+  EXPECT_THAT(sheets.at(base.substr(0, 27) + "_100"), ElementsAre("N", "100"));
+  EXPECT_THAT(sheets.at(base.substr(0, 27) + "_101"), ElementsAre("N", "101"));
+}
+
+TEST(ExcelSheets, RowsBeyondASheetsRowsGoOnInTheNextNumberedSheet) {
+  EXPECT_EQ(SheetRowLimit("a.xlsx"), 1048576);
+  EXPECT_EQ(SheetRowLimit("a.XLSM"), 1048576);
+  EXPECT_EQ(SheetRowLimit("a.xls"), 65536);
+  {
+    const TTempFolder folder;
+    TDirectExcelWriter writer;
+    writer.SetFileName(folder.File("limit.xlsx"));
+    writer.SetFieldNames({"N"});
+    writer.SetRecordLimit(5'000'000);
+    writer.BeforeWork();
+    EXPECT_EQ(writer.RecordLimit(), 1048576);
+    writer.AbortWork();
+  }
+
+  // A workbook whose sheet Data has room for one more row.
+  const TTempFolder folder;
+  const std::string path = folder.File("full.xlsx");
+  {
+    sscore::TTessaroon5 made;
+    made.GetItems(0).SetName("Data");
+    made.GetItems(0).SetAsString(0, 0, "N");
+    made.GetItems(0).SetAsString(0, 1048574, "last but one");
+    made.WriteToFile(path);
+  }
+  RunItem(path, {"Data", "Append", {"1", "2", "3"}, 5'000'000});
+  {
+    sscore::TTessaroon5 book;
+    book.SetFilename(path);
+    book.Read();
+    sscore::TXLSWorksheet* data = book.SheetByName("Data");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->GetLastRow(), 1048575);
+    EXPECT_EQ(data->GetAsString(0, 1048575), "1");
+  }
+  EXPECT_THAT(ReadSheets(path).at("Data_2"), ElementsAre("N", "2", "3"));
+
+  // A full sheet takes nothing: the next append goes on after the rows of Data_2.
+  RunItem(path, {"Data", "Append", {"4"}});
+  EXPECT_THAT(ReadSheets(path).at("Data_2"), ElementsAre("N", "2", "3", "4"));
+}
+
+}  // namespace
+}  // namespace exporters
