@@ -917,9 +917,13 @@ class TExecuteController : public TConvertSessionExecuteController {
     FStopped = false;
     FExecutor->Execute();
     const conversion::TConvertStatus* status = FOutputer.Status();
-    FOutputer.Monitor.SetNotify(RunResultText(FExecutor->Outcome(), FStopped,
-                                              status == nullptr ? 0 : status->ConvertedRows(),
-                                              status == nullptr ? 0 : status->ErrorCount()));
+    // The result first; what the run noted ("Error, please see log.") stays after it.
+    std::string line = RunResultText(FExecutor->Outcome(), FStopped,
+                                     status == nullptr ? 0 : status->ConvertedRows(),
+                                     status == nullptr ? 0 : status->ErrorCount());
+    const std::string noted = FOutputer.Monitor.NotifyText();
+    if (!noted.empty()) line += ".    " + noted;
+    FOutputer.Monitor.SetNotify(line);
   }
   static bool CheckLogons() {
     if (!app::TApp::HasInstance()) return true;
@@ -1064,6 +1068,10 @@ void TGUIProgressMonitor::Reset() {
   if (FBar != nullptr) FBar->setValue(0);
   for (QLabel* label : {FMessage, FPercent, FNotify})
     if (label != nullptr) label->clear();
+}
+
+std::string TGUIProgressMonitor::NotifyText() const {
+  return FNotify == nullptr ? std::string() : FNotify->text().toStdString();
 }
 
 void TGUIProgressMonitor::SetNotify(const std::string& text) {

@@ -50,6 +50,7 @@ class TGUIProgressMonitor {
   void Finish(std::int64_t done);
   void Reset();
   void SetNotify(const std::string& text);
+  std::string NotifyText() const;
   void SetMessage(const std::string& text);
   void SetPosition(std::int64_t value);
   void StartNow();
