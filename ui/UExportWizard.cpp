@@ -34,6 +34,7 @@
 #include "foundation/UFileUtil.h"
 #include "foundation/ULog.h"
 #include "foundation/USystemUtil.h"
+#include "platform/StagedFile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -911,6 +912,7 @@ class TExecuteController : public TConvertSessionExecuteController {
   // runs.
   void Run() override {
     if (!CheckLogons()) return;
+    if (!CheckDestinationFree()) return;
     FOutputer.SetLogFile(FSession->MiscOptions().LogFile());
     FOutputer.Clear();
     FOutputer.Output("Converting...");
@@ -925,6 +927,17 @@ class TExecuteController : public TConvertSessionExecuteController {
     if (!noted.empty()) line += ".    " + noted;
     FOutputer.Monitor.SetNotify(line);
   }
+  // Another run writing the same file refuses this one; that is said plainly, before the run.
+  bool CheckDestinationFree() {
+    auto* dest =
+        dynamic_cast<conversion::TFileDestOptions*>(&FSession->DestSetOptions().DestOptions());
+    if (dest == nullptr || !platform::DestinationBeingWritten(dest->GetDestFile())) return true;
+    Dialogs().Message(FView == nullptr ? nullptr : FView->window(),
+                      "Cannot write \"" + dest->GetDestFile() + "\": another run is writing it");
+    FOutputer.Monitor.SetNotify("Failed: another run is writing \"" + dest->GetDestFile() + "\"");
+    return false;
+  }
+
   static bool CheckLogons() {
     if (!app::TApp::HasInstance()) return true;
     auto* application = dynamic_cast<app::TDBConvertApp*>(&app::TApp::Instance());

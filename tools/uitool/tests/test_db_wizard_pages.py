@@ -4,6 +4,7 @@ driven through uitool against the test database: the target page kept through Ba
 session asked by every way of closing, the run's result line, and a session file that is gone.
 The files written are read back with Python's csv module."""
 import csv
+import fcntl
 import html.parser
 import os
 import socket
@@ -232,6 +233,31 @@ class WizardPages(WindowCase):
         self.assertEqual(self.widget(self.dump("done.json"), "lblNotify")["text"], "Succeeded")
         self.assertEqual(len(rows_of(out)), 4)
         self.assertEqual(self.dump("main.json")["displayName"], "Brannoch")
+
+    def test_a_destination_another_run_writes_is_refused_plainly(self):
+        out = self.path("busy.csv")
+        lock = os.open(self.path(".busy.csv.lock"), os.O_RDWR | os.O_CREAT, 0o666)
+        self.addCleanup(os.close, lock)
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        result = self.uitool((
+            start() + table_to_target("CSV") +
+            'set "Target" edtDataFile {out}\n'
+            'click "Target" btnNext\n'
+            'wait "Summary"\n'
+            'click "Summary" btnNext\n'
+            'wait "Convert"\n'
+            'dump "Convert" {busy}\n'
+            'answer No\n'
+            'click "Convert" btnClose\n'
+            'gone "Convert"\n'
+            'quit\n').format(out=out, busy=self.path("busy.json")), "run")
+        events = self.events(result)
+        self.assertIn(["MSG", 'Cannot write "%s": another run is writing it' % out], events)
+        self.assertNotIn(["SHOW", "Error Message"], events)
+        self.assertEqual(self.widget(self.dump("busy.json"), "lblNotify")["text"],
+                         'Failed: another run is writing "%s"' % out)
+        # Nothing was written into the file the other run holds.
+        self.assertEqual(os.path.getsize(out), 0)
 
     def test_xml_and_json_page_checks(self):
         result = self.uitool((
