@@ -281,8 +281,8 @@ std::string TXc12Manager::BookSheetName(int book, int sheet) const {
   return names[static_cast<std::size_t>(sheet)];
 }
 
-bool TXc12Manager::ExternSheetRange(int, int&, int&) const {
-  return false;
+bool TXc12Manager::ExternSheetRange(int index, int& firstSheet, int& lastSheet) const {
+  return FExternSheets && FExternSheets(index, firstSheet, lastSheet);
 }
 
 void TXc12Manager::SetVersion(ssruntime::TExcelVersion version) {

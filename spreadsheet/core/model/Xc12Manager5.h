@@ -189,8 +189,12 @@ class TXc12Manager : public ssruntime::TXc12FormulaModel {
   std::string BookFileName(int book) const override;
   int FindBookSheet(int book, std::string_view sheetName) const override;
   std::string BookSheetName(int book, int sheet) const override;
-  // No xls document is attached to the model: there are no EXTERNSHEET entries.
+  // The EXTERNSHEET entries of the xls document attached to the model; without one there are
+  // none (false).
   bool ExternSheetRange(int index, int& firstSheet, int& lastSheet) const override;
+  using TExternSheetLookup = std::function<bool(int index, int& firstSheet, int& lastSheet)>;
+  // The xls document sets its lookup while it lives and an empty function when it goes.
+  void SetExternSheetLookup(TExternSheetLookup lookup) { FExternSheets = std::move(lookup); }
 
   // The first table of that name (case ignored) over the sheets in order: its index in its
   // sheet's list, with that list and the sheet's index; -1 (outputs untouched) when none.
@@ -228,6 +232,7 @@ class TXc12Manager : public ssruntime::TXc12FormulaModel {
   std::unique_ptr<TXc12GraphicManager> FGraphics;
   std::unique_ptr<TXc12DocProps> FDocProps;
   TXLSEventCell FEventCell;
+  TExternSheetLookup FExternSheets;
   bool FReading = false;
   TXLSProgressType FProgressKind = xptRead;
   int FProgressTotal = 0;
