@@ -15,7 +15,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 cc -O2 -o "$out/xls_read_peer" scripts/bench/xls_read_peer.c -lfreexl
 
-python3 - "$rows" "$out/rows.xls" <<'PY'
+/usr/bin/python3 - "$rows" "$out/rows.xls" <<'PY'
 import hashlib, sys
 import xlwt
 rows, path = int(sys.argv[1]), sys.argv[2]

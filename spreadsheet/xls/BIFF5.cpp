@@ -8,13 +8,11 @@ namespace ssxls {
 TBIFF5::TBIFF5(sscore::TXc12Manager& manager) : FManager(manager) {
   FGlobals.SetDefaults();
   FSheets.Add(0);
-  FManager.SetExternSheetLookup([this](int index, int& first, int& last) {
-    return FExternNames.ExternSheetRange(index, first, last);
-  });
+  FManager.SetExternSheets(&FExternNames);
 }
 
 TBIFF5::~TBIFF5() {
-  FManager.SetExternSheetLookup(nullptr);
+  FManager.SetExternSheets(nullptr);
 }
 
 void TBIFF5::Clear() {

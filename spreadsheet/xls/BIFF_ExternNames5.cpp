@@ -41,7 +41,58 @@ bool SameAsciiIgnoringCase(std::string_view left, std::string_view right) {
   return true;
 }
 
+// The parts of an encoded file name: a drive ("C:\\") or UNC start, directories, and the file.
+struct TBookPath {
+  std::string Start;
+  std::vector<std::string> Parts;  // directories, the last one the file
+};
+
+TBookPath SplitEncodedName(std::string_view name) {
+  TBookPath path;
+  std::size_t at = 0;
+  if (name.size() >= 2 && static_cast<unsigned char>(name[0]) <= 0x02) at = 1;
+  std::string current;
+  for (; at < name.size(); ++at) {
+    const auto code = static_cast<unsigned char>(name[at]);
+    if (code == 0x01 && at + 1 < name.size()) {
+      ++at;
+      path.Start = name[at] == '@' ? std::string("\\\\") : std::string(1, name[at]) + ":\\";
+    } else if (code == 0x02 || code == 0x03) {
+      if (!current.empty()) path.Parts.push_back(std::move(current));
+      current.clear();
+    } else if (code == 0x04) {
+      path.Parts.push_back("..");
+    } else if (code >= 0x05 && code <= 0x08) {
+      continue;
+    } else {
+      current += name[at];
+    }
+  }
+  if (!current.empty()) path.Parts.push_back(std::move(current));
+  return path;
+}
+
+std::string JoinDirectories(const TBookPath& path, std::size_t count) {
+  std::string text = path.Start;
+  for (std::size_t index = 0; index < count; ++index) text += path.Parts[index] + "\\";
+  return text;
+}
+
 }  // namespace
+
+std::string TSupBook::GetFileName() const {
+  if (Kind != TSupBookKind::External) return {};
+  const TBookPath path = SplitEncodedName(EncodedName);
+  if (path.Parts.empty()) return path.Start;
+  return JoinDirectories(path, path.Parts.size() - 1) + path.Parts.back();
+}
+
+std::string TSupBook::GetDisplayName() const {
+  if (Kind != TSupBookKind::External) return {};
+  const TBookPath path = SplitEncodedName(EncodedName);
+  if (SheetCount == 0 || path.Parts.empty()) return GetFileName() + "!";
+  return JoinDirectories(path, path.Parts.size() - 1) + "[" + path.Parts.back() + "]";
+}
 
 void TExternalNames::Clear() {
   FBooks.clear();
@@ -102,6 +153,24 @@ bool TExternalNames::ExternSheetRange(int index, int& firstSheet, int& lastSheet
   firstSheet = xti.FirstSheet;
   lastSheet = xti.LastSheet;
   return true;
+}
+
+std::string TExternalNames::ExternBookPrefix(int index) const {
+  if (index < 0 || index >= XtiCount()) return {};
+  const TXti& xti = FXtis[static_cast<std::size_t>(index)];
+  if (xti.Book < 0 || xti.Book >= BookCount()) return {};
+  const TSupBook& book = FBooks[static_cast<std::size_t>(xti.Book)];
+  if (book.Kind != TSupBookKind::External) return {};
+  if (xti.FirstSheet < 0 || xti.FirstSheet >= static_cast<int>(book.SheetNames.size())) return {};
+  std::string sheets = book.SheetNames[static_cast<std::size_t>(xti.FirstSheet)];
+  if (xti.LastSheet != xti.FirstSheet && xti.LastSheet >= 0 &&
+      xti.LastSheet < static_cast<int>(book.SheetNames.size()))
+    sheets += ":" + book.SheetNames[static_cast<std::size_t>(xti.LastSheet)];
+  std::string text = book.GetDisplayName() + sheets;
+  std::string quoted = "'";
+  for (const char letter : text)
+    quoted += letter == '\'' ? std::string("''") : std::string(1, letter);
+  return quoted + "'";
 }
 
 int TExternalNames::FindOrAddXti(int book, int firstSheet, int lastSheet) {

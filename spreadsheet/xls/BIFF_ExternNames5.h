@@ -3,6 +3,8 @@
 // through which 3-D references of formulas name a book and a range of its sheets.
 #pragma once
 
+#include "spreadsheet/core/model/Xc12Manager5.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,6 +22,13 @@ struct TSupBook {
   std::vector<std::uint8_t> Data;                      // the SUPBOOK record as read
   std::vector<std::vector<std::uint8_t>> ExternNames;  // EXTERNNAME records as read
   std::vector<std::vector<std::uint8_t>> CachedRows;   // CRN records as read
+
+  // The file name decoded: drive or UNC start, directories and the file, joined by "\".
+  // Internal and add-in books give empty texts.
+  std::string GetFileName() const;
+  // As formulas show the book: the directories, then the file between brackets
+  // ("C:\Data\[Book1.xls]") when the book has sheets; the file name and "!" when it has none.
+  std::string GetDisplayName() const;
 };
 
 // One EXTERNSHEET entry: a book and its first and last sheet (0xFFFE: the book itself, 0xFFFF:
@@ -30,7 +39,7 @@ struct TXti {
   int LastSheet = 0;
 };
 
-class TExternalNames {
+class TExternalNames : public sscore::TXc12ExternSheets {
  public:
   void Clear();
   // Each takes a record's data; a record too short or with counts beyond its bytes raises.
@@ -45,7 +54,9 @@ class TExternalNames {
   int XtiCount() const { return static_cast<int>(FXtis.size()); }
   const TXti& Xti(int index) const { return FXtis.at(static_cast<std::size_t>(index)); }
   // The sheets of this workbook an entry names; false for other books and unknown entries.
-  bool ExternSheetRange(int index, int& firstSheet, int& lastSheet) const;
+  bool ExternSheetRange(int index, int& firstSheet, int& lastSheet) const override;
+  // "'C:\Data\[Book1.xls]Sheet1'" for an entry naming a sheet of another workbook.
+  std::string ExternBookPrefix(int index) const override;
   // The entry for that book and sheet range, added (with the book's own index) when none
   // matches exactly.
   int FindOrAddXti(int book, int firstSheet, int lastSheet);

@@ -14,17 +14,59 @@ namespace ssxls {
 
 enum THiddenState : std::uint8_t { hsVisible, hsHidden, hsVeryHidden };
 
+// Sheet options (bits of TSheetOptions): the WINDOW2 flags the sheet shows.
+enum TSheetOption : std::uint8_t {
+  soGridlines,
+  soRowColHeadings,
+  soProtected,
+  soR1C1Mode,
+  soIteration,
+  soShowFormulas,
+  soFrozenPanes,
+  soShowZeros
+};
+using TSheetOptions = std::uint8_t;
+// Workspace options (bits of TWorkspaceOptions): the WSBOOL bits of outlines and fitting.
+enum TWorkspaceOption : std::uint8_t {
+  woShowAutoBreaks,
+  woApplyStyles,
+  woRowSumsBelow,
+  woColSumsRight,
+  woFitToPage,
+  woOutlineSymbols
+};
+using TWorkspaceOptions = std::uint8_t;
+
+class TSheets;
+
 class TSheet {
  public:
   // id: how many sheets the collection made before; the default name is "Sheet" + (id + 1).
-  explicit TSheet(int id);
+  TSheet(int id, TSheets* owner);
+
+  // Another sheet of the collection with that name (letter case ignored) raises "Sheet name
+  // \"NAME\" allready exists"; a change of letter case alone is not applied.
+  void SetName(const std::string& value);
+
+  // Settings kept in the record list.
+  std::uint16_t GetDefaultColWidth() const { return FRecords.DEFCOLWIDTH(); }
+  void SetDefaultColWidth(std::uint16_t value) { FRecords.SetDEFCOLWIDTH(value); }
+  std::uint16_t GetZoom() const;
+  void SetZoom(std::uint16_t value);
+  std::uint16_t GetZoomPreview() const;
+  void SetZoomPreview(std::uint16_t value);
+  TSheetOptions GetOptions() const;
+  // Protected, R1C1 mode and iteration are not WINDOW2 flags: they are ignored.
+  void SetOptions(TSheetOptions options);
+  TWorkspaceOptions GetWorkspaceOptions() const;
+  void SetWorkspaceOptions(TWorkspaceOptions options);
 
   TRecordStorageSheet& Records() { return FRecords; }
   const TRecordStorageSheet& Records() const { return FRecords; }
   // The used area from the stored DIMENSIONS (after a read).
   void LoadDimensions();
 
-  std::string Name;
+  std::string Name;  // set directly by the reader, without the duplicate test of SetName
   THiddenState Hidden = hsVisible;
   int BoundsheetIndex = -1;  // among all BOUNDSHEET records of the file, chart sheets counted
   bool Filled = false;       // the record list was filled by a read
@@ -35,6 +77,7 @@ class TSheet {
   int LastCol = 0;
 
  private:
+  TSheets* FOwner;
   TRecordStorageSheet FRecords;
 };
 
@@ -48,6 +91,8 @@ class TSheets {
   TSheet& GetSheet(int index) const { return *FItems.at(static_cast<std::size_t>(index)); }
   // The first sheet of that name, case ignored; nullptr when none.
   TSheet* SheetByName(std::string_view name) const;
+  // Removes the sheet; with keepOne the collection is never left empty.
+  void Delete(int index, bool keepOne);
 
  private:
   std::vector<std::unique_ptr<TSheet>> FItems;

@@ -282,7 +282,11 @@ std::string TXc12Manager::BookSheetName(int book, int sheet) const {
 }
 
 bool TXc12Manager::ExternSheetRange(int index, int& firstSheet, int& lastSheet) const {
-  return FExternSheets && FExternSheets(index, firstSheet, lastSheet);
+  return FExternSheets != nullptr && FExternSheets->ExternSheetRange(index, firstSheet, lastSheet);
+}
+
+std::string TXc12Manager::ExternBookPrefix(int index) const {
+  return FExternSheets != nullptr ? FExternSheets->ExternBookPrefix(index) : std::string();
 }
 
 void TXc12Manager::SetVersion(ssruntime::TExcelVersion version) {

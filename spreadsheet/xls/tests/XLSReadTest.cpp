@@ -110,6 +110,39 @@ TEST(XlsExternNames, ExternalSheetsAreFoundByBookAndSheet) {
   EXPECT_EQ(names.FindOrAddInternalXti(1, 2, 3), own);
 }
 
+TEST(XlsExternNames, BookNamesDecodeForFormulas) {
+  struct TCase {
+    const char* Encoded;
+    const char* FileName;
+    const char* Display;
+  };
+  const TCase cases[] = {
+      {"\x01\x01"
+       "Cx.xls",
+       "C:\\x.xls", "C:\\[x.xls]"},
+      {"\x01\x01"
+       "CData\x03"
+       "Book1.xls",
+       "C:\\Data\\Book1.xls", "C:\\Data\\[Book1.xls]"},
+      {"\x01\x01@server\x03share\x03"
+       "a.xls",
+       "\\\\server\\share\\a.xls", "\\\\server\\share\\[a.xls]"},
+      {"\x01\x04\x04"
+       "up.xls",
+       "..\\..\\up.xls", "..\\..\\[up.xls]"},
+      {"\x01"
+       "Book2.xls",
+       "Book2.xls", "[Book2.xls]"},
+  };
+  for (const TCase& c : cases) {
+    TExternalNames names;
+    const int entry = names.FindOrAddExtSheet(c.Encoded, "Sheet1");
+    EXPECT_EQ(names.Book(0).GetFileName(), c.FileName);
+    EXPECT_EQ(names.Book(0).GetDisplayName(), c.Display);
+    EXPECT_EQ(names.ExternBookPrefix(entry), std::string("'") + c.Display + "Sheet1'");
+  }
+}
+
 TEST(XlsExternNames, CountsBeyondTheRecordAreRefused) {
   TExternalNames names;
   const std::uint8_t supbook[] = {0x60, 0xEA, 0x01, 0x00, 0x00, 'x'};  // 60000 sheets, 6 bytes

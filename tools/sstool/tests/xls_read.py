@@ -19,6 +19,7 @@ import olefile
 import openpyxl
 import xlrd
 import xlwt
+from openpyxl.workbook.defined_name import DefinedName
 
 gi.require_version("Gsf", "1")
 from gi.repository import Gsf  # noqa: E402
@@ -165,6 +166,8 @@ def formula_workbook(path):
     sheet["H1"] = "=SUM(A1:A30)"
     sheet["H2"] = "=1/0"
     sheet["H3"] = "=A1=1"
+    sheet["H4"] = "=SUM(Total)"
+    wb.defined_names.append(DefinedName("Total", attr_text="Calc!$A$1:$A$30"))
     other = wb.create_sheet("Other")
     for row in range(1, 31):
         other.cell(row, 1, row * 100)
@@ -174,7 +177,8 @@ def formula_workbook(path):
         expected[f"C{row}"] = f"A{row}*2+B{row}"
         expected[f"D{row}"] = f'IF(A{row}>15,"big","small")'
         expected[f"E{row}"] = f"Other!A{row}+A{row}"
-    expected.update({"H1": "SUM(A1:A30)", "H2": "1/0", "H3": "A1=1", "G1": "A1:A3*10"})
+    expected.update({"H1": "SUM(A1:A30)", "H2": "1/0", "H3": "A1=1", "G1": "A1:A3*10",
+                     "H4": "SUM(Total)"})
     return expected
 
 
@@ -215,6 +219,8 @@ def check_program_files(folder):
         ours = compare_with_xlrd(path, label)
         got = formulas_of(ours[0])
         for where, text in expected.items():
+            if where == "H4" and version == "xvExcel50":
+                continue  # the NAME records of BIFF5 files are not read
             assert got.get(where) == text, (label, where, got.get(where), text)
         # G2:G3 hold the array formula's values only.
         assert cells_of(ours[0])["G3"]["value"] == 30 and "G3" not in got, label
@@ -340,6 +346,25 @@ def check_split_strings(folder):
         data = biff8([("S", 0, number(0, 0, 1, xf_index))], globals_extra=styles, fonts=fonts)
         save_xls(path, data)
         assert cells_of(dump(path, "--styles")["sheets"][0])["A1"]["font"]["name"] == name
+
+
+def check_external_references(folder):
+    """Formulas naming a sheet of another workbook (SUPBOOK, EXTERNSHEET) and of their own."""
+    def flagged(text):
+        return struct.pack("<HB", len(text), 0) + text.encode("latin-1")
+    books = (rec(0x01AE, struct.pack("<H", 1) + flagged("\x01\x01CData\x03Book1.xls") +
+                 flagged("Jan")) +
+             rec(0x01AE, struct.pack("<HH", 1, 0x0401)) +
+             rec(0x0017, struct.pack("<HHHHHHH", 2, 0, 0, 0, 1, 0, 0)))
+    def formula(col, tokens):
+        return rec(0x0006, struct.pack("<HHHdHIH", 0, col, 15, 5.0, 0, 0, len(tokens)) + tokens)
+    body = (formula(0, struct.pack("<BHHH", 0x5A, 0, 0, 0xC000)) +
+            formula(1, struct.pack("<BHHH", 0x5A, 1, 2, 0x0003)))
+    path = os.path.join(folder, "external.xls")
+    save_xls(path, biff8([("Own", 0, body)], globals_extra=books))
+    ours = compare_with_xlrd(path, "external")
+    assert formulas_of(ours[0]) == {"A1": "'C:\\Data\\[Book1.xls]Jan'!A1",
+                                    "B1": "Own!$D$3"}, formulas_of(ours[0])
 
 
 def check_sheets_and_charts(folder):
@@ -487,6 +512,7 @@ def main():
         check_template(folder)
         check_split_strings(folder)
         check_sheets_and_charts(folder)
+        check_external_references(folder)
         check_old_versions(folder)
         check_damaged(folder)
         check_program_files(folder)
