@@ -366,7 +366,8 @@ bool TXLSReadBIFF::Dispatch() {
     case 0x0018:
     case 0x0218:
       FKeepRaw = false;
-      if (Is97()) RecNAME();
+      // BIFF2-4 names are dropped.
+      if (FVersion >= ssruntime::xvExcel50) RecNAME();
       break;
     case 0x001A:
     case 0x001B:

@@ -358,15 +358,18 @@ void TXLSReadBIFF::RecNAME() {
   const int localSheet = static_cast<int>(U16(8)) - 1;
   sscore::TXc12DefinedNames& names = FManager.GetWorkbook().DefinedNames();
   std::size_t pos = 14;
+  // BIFF8 texts have a flag byte; BIFF5 ones are 8-bit characters alone.
   const auto textSize = [&](std::size_t count) -> std::size_t {
     if (count == 0) return 0;
+    if (!Is97()) return count;
     Need(pos + 1);
     return 1 + count * ((U8(pos) & 1) != 0 ? 2 : 1);
   };
   sscore::TXc12DefinedName* name = nullptr;
   if ((flags & 0x0020) != 0) {
-    Need(pos + 2);
-    const std::uint8_t code = U8(pos + 1);
+    const std::size_t codeAt = Is97() ? pos + 1 : pos;
+    Need(codeAt + 1);
+    const std::uint8_t code = U8(codeAt);
     static constexpr std::uint8_t kBuiltIns[] = {0, 8, 8, 1, 2, 3, 4, 5, 8, 8, 8, 8, 6};
     const std::uint8_t builtIn = code < sizeof kBuiltIns ? kBuiltIns[code] : 8;
     name = &names.AddBuiltIn(builtIn, localSheet);
@@ -388,9 +391,12 @@ void TXLSReadBIFF::RecNAME() {
       return ssruntime::QuoteSheetName(FManager.GetSheets().GetItems(first).Name) + "!";
     return std::string();
   };
+  std::span<const std::uint8_t> tokens(&FBuffer[pos], formulaLength);
+  std::vector<std::uint8_t> converted;
+  if (!TokensForModel(tokens, formulaLength, converted)) return;  // refers to another workbook
+  if (!Is97()) tokens = converted;
   name->SetContent(
-      ssruntime::DecodeFmla97(std::span<const std::uint8_t>(&FBuffer[pos], formulaLength),
-                              platform::FormatSettings().ListSeparator, lookup, -1, -1));
+      ssruntime::DecodeFmla97(tokens, platform::FormatSettings().ListSeparator, lookup, -1, -1));
 }
 
 void TXLSReadBIFF::RecBOUNDSHEET() {

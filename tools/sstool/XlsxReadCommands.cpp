@@ -150,7 +150,7 @@ void CellJson(sscore::TXLSWorksheet& sheet, const TDumpOptions& options, std::st
     if (kind != sscore::xcftArrayChild && kind != sscore::xcftArrayChild97 &&
         kind != sscore::xcftDataTableChild) {
       // Formulas read from xls files are kept compiled.
-      text = JsonString(TXLSCellMMU::IsFormulaCompiled(item)
+      text = JsonString(TXLSCellMMU::IsFormulaCompiled(item) && kind != sscore::xcftDataTable
                             ? sheet.GetAsFormula(cells.CurrentCol(), cells.CurrentRow())
                             : cells.FormulaHelper().Formula);
     }

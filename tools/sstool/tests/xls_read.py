@@ -219,8 +219,6 @@ def check_program_files(folder):
         ours = compare_with_xlrd(path, label)
         got = formulas_of(ours[0])
         for where, text in expected.items():
-            if where == "H4" and version == "xvExcel50":
-                continue  # the NAME records of BIFF5 files are not read
             assert got.get(where) == text, (label, where, got.get(where), text)
         # G2:G3 hold the array formula's values only.
         assert cells_of(ours[0])["G3"]["value"] == 30 and "G3" not in got, label
