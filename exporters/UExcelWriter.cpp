@@ -311,7 +311,11 @@ void TDirectExcelWriter::OpenWorkbook() {
   FWorkbook->SetDirectRead(false);
   FWorkbook->SetDirectWrite(false);
   FWorkbook->SetFilename(FileName());
-  FWorkbook->SetVersion(IsXlsxFamily(FileName()) ? ssruntime::xvExcel2007 : ssruntime::xvExcel97);
+  const bool xlsx = IsXlsxFamily(FileName());
+  // The xls engine may read .xls files before it writes them: such a target is refused before
+  // any row is exported.
+  if (!xlsx && !sscore::XlsStateWrites()) throw conversion::EConversion(sscore::kXlsNotAvailable);
+  FWorkbook->SetVersion(xlsx ? ssruntime::xvExcel2007 : ssruntime::xvExcel97);
   if (!IsNewFile()) FWorkbook->Read();
 
   FNumberColumns.assign(static_cast<std::size_t>(GetColumnCount()), 0);
