@@ -526,10 +526,29 @@ void TOdbcStatement::Prepare(std::string_view sql) {
   FState->Prepared = true;
   // A statement with parameter markers is described when asked or once it has run: a driver
   // asked for the result right after the prepare may go on to send every row of a parameter
-  // array in a round trip of its own.
+  // array in a round trip of its own. The server still checks the text now (a table that does
+  // not exist fails here, not at every row), through a statement of its own.
   SQLSMALLINT markers = 0;
   if (SQL_SUCCEEDED(SQLNumParams(FState->Statement, &markers)) && markers > 0) {
     FState->Undescribed = true;
+    SQLHDBC connection = FState->Connection->Connection;
+    SQLHSTMT check = SQL_NULL_HSTMT;
+    Check(SQLAllocHandle(SQL_HANDLE_STMT, connection, &check), SQL_HANDLE_DBC, connection,
+          "SQLAllocHandle");
+    SQLRETURN rc = SQLPrepareW(check, WidePtr(wide), static_cast<SQLINTEGER>(wide.size()));
+    SQLSMALLINT count = 0;
+    if (SQL_SUCCEEDED(rc)) rc = SQLNumResultCols(check, &count);
+    std::string failure;
+    if (!SQL_SUCCEEDED(rc)) {
+      try {
+        odbc::Fail(SQL_HANDLE_STMT, check, "SQLPrepare");
+      } catch (const EOdbc& error) {
+        failure = error.what();
+      }
+    }
+    SQLFreeStmt(check, SQL_CLOSE);
+    SQLFreeHandle(SQL_HANDLE_STMT, check);
+    if (!failure.empty()) throw EOdbc(failure);
     return;
   }
   SQLSMALLINT count = 0;

@@ -263,12 +263,11 @@ TEST_F(DbServerDataAccess, StatementsWithMarkersRunArraysAndDescribeTheirResultW
   EXPECT_EQ(check.Text(1), "3126250");
   EXPECT_EQ(check.Text(2), "n999");
 
-  // Without a description at the prepare, a missing table is reported when the statement runs.
+  // A missing table is reported by the prepare, before any row is sent.
   platform::TOdbcStatement missing(FConnection.Odbc());
   try {
     missing.Prepare("insert into no_such_table values (?, ?)");
-    missing.ExecuteWithParams(rows, 0);
-    FAIL() << "no error";
+    FAIL() << "prepared";
   } catch (const platform::EOdbc& error) {
     EXPECT_THAT(error.what(), ::testing::HasSubstr("\"no_such_table\" does not exist"));
   }
