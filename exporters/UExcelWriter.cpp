@@ -128,6 +128,9 @@ std::string VariantSheetName(const std::string& name, int number) {
 }
 
 bool IsExactNumber(std::string_view text, double value) {
+  // Up to 15 characters without an exponent hold at most 15 digits within 1E-15..1E15.
+  if (text.size() <= kExactDigits && text.find_first_of("eE") == std::string_view::npos)
+    return true;
   const TDecimal decimal = ReadDecimal(text, platform::FormatSettings().DecimalSeparator);
   // Up to 15 significant digits come back from a double unchanged, except near the ends of its
   // range where it has fewer digits.

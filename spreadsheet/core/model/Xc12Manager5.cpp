@@ -306,7 +306,7 @@ std::string TXc12Manager::DisplayText(std::string_view stored) const {
 void TXc12Manager::AfterRead() {
   FReading = false;
   FStyleSheet->ResolveIndexedColors();
-  FSST->RebuildHash();
+  FSST->AfterRead();
   if (OnAfterRead) OnAfterRead(*this);
 }
 
