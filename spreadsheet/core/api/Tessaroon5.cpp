@@ -5,6 +5,7 @@
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/core/xlsx/XLSReadXLSX5.h"
 #include "spreadsheet/core/xlsx/XLSWriteXLSX5.h"
+#include "spreadsheet/runtime/ReadBounds.h"
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/XLSUtils5.h"
 
@@ -111,7 +112,11 @@ void TTessaroon5::ReadFromFile(const std::string& fileName) {
     return;
   }
   ssruntime::TFileStream stream(fileName, ssruntime::TFileMode::fmOpenRead);
-  ReadFromStream(stream);
+  try {
+    ReadFromStream(stream);
+  } catch (const ssruntime::EReadBound& bound) {
+    throw ssruntime::EReadBound(fileName + ": " + bound.what());
+  }
 }
 
 void TTessaroon5::ReadFromStream(ssruntime::TStream& stream) {
