@@ -80,7 +80,9 @@ std::string StripComponents(std::string message) {
   return message;
 }
 
-std::string Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
+// The diagnostic texts, one a line; firstState (when given) gets the first record's SQLSTATE.
+std::string Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle,
+                        std::string* firstState = nullptr) {
   std::string result;
   for (SQLSMALLINT record = 1; record <= 8; ++record) {
     SQLWCHAR state[6];
@@ -90,6 +92,8 @@ std::string Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
     const SQLRETURN rc = SQLGetDiagRecW(handleType, handle, record, state, &nativeError, text,
                                         static_cast<SQLSMALLINT>(std::size(text)), &length);
     if (!SQL_SUCCEEDED(rc)) break;
+    if (firstState != nullptr && record == 1)
+      AppendUtf16(*firstState, reinterpret_cast<const char16_t*>(state), 5);
     std::string message;
     const std::size_t units = std::min<std::size_t>(
         static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)), std::size(text) - 1);
@@ -107,9 +111,10 @@ std::string Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
 namespace odbc {
 
 [[noreturn]] void Fail(SQLSMALLINT handleType, SQLHANDLE handle, const char* call) {
-  std::string message = handle != SQL_NULL_HANDLE ? Diagnostics(handleType, handle) : "";
+  std::string state;
+  std::string message = handle != SQL_NULL_HANDLE ? Diagnostics(handleType, handle, &state) : "";
   if (message.empty()) message = std::string("ODBC call ") + call + " failed";
-  throw EOdbc(message);
+  throw EOdbc(message, state);
 }
 
 void Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const char* call) {

@@ -6,6 +6,7 @@
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
 #include "spreadsheet/core/xlsx/XLSReadXLSX5.h"
 #include "spreadsheet/core/xlsx/XLSWriteXLSX5.h"
+#include "spreadsheet/runtime/ReadBounds.h"
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/XLSUtils5.h"
 
@@ -133,7 +134,11 @@ void TTessaroon5::ReadFromFile(const std::string& fileName) {
     return;
   }
   ssruntime::TFileStream stream(fileName, ssruntime::TFileMode::fmOpenRead);
-  ReadFromStream(stream);
+  try {
+    ReadFromStream(stream);
+  } catch (const ssruntime::EReadBound& bound) {
+    throw ssruntime::EReadBound(fileName + ": " + bound.what());
+  }
 }
 
 void TTessaroon5::ReadXls(const std::function<void(TXLSXlsState& state)>& read) {

@@ -14,12 +14,16 @@
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/core/styles/Xc12DataSST5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
+#include "spreadsheet/runtime/ReadBounds.h"
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/XLSOPCXLSX5.h"
 #include "spreadsheet/runtime/XLSUtils5.h"
+#include "spreadsheet/runtime/XLSZip5.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
 #include "spreadsheet/runtime/xpgPUtils.h"
 #include "spreadsheet/spreadsheetml/xpgParserXLSX.h"
+
+#include "platform/TextCase.h"
 
 #include <algorithm>
 #include <charconv>
@@ -211,21 +215,34 @@ void TXLSReadXLSX::ReadSST() {
   TXc12DataSST& table = FManager.GetSST();
   // Every si keeps its place, so that the cells' indexes match; the text stays as the file
   // has it, escapes included. Runs are joined into the entry's text.
-  // The table is sized once from the count the file gives (bounded: the count may be wrong).
+  // The table is sized once from the count the file gives (bounded: the count may be wrong),
+  // and held whole: bounds on its strings and their text keep a damaged or hostile part from
+  // taking all memory.
+  const std::string part = ssruntime::StreamPartName(*stream);
+  std::uint64_t textBytes = 0;
   bool reserved = false;
-  doc.GetSst().SetOnReadItem([&table, &doc, &reserved](xlsx::TCT_Rst& item) {
+  const auto append = [&](std::string_view text) {
     if (!reserved) {
       reserved = true;
       table.Reserve(
           static_cast<std::size_t>(std::clamp(doc.GetSst().UniqueCount(), 0, kMaxReservedStrings)));
     }
+    textBytes += text.size();
+    if (table.Count() >= ssruntime::kMaxSharedStrings)
+      throw ssruntime::ReadBoundError(
+          part, std::to_string(ssruntime::kMaxSharedStrings) + " shared strings");
+    if (textBytes > ssruntime::kMaxSharedStringBytes)
+      throw ssruntime::ReadBoundError(part, "1 GiB of shared-string text");
+    table.AppendString(text);
+  };
+  doc.GetSst().SetOnReadItem([&append](xlsx::TCT_Rst& item) {
     if (item.R().Count() == 0) {
-      table.AppendString(item.T());
+      append(item.T());
       return;
     }
     std::string text = item.T();
     for (int index = 0; index < item.R().Count(); ++index) text += item.R().GetItems(index).T();
-    table.AppendString(text);
+    append(text);
   });
   doc.LoadFromStream(*stream);
   FFileStrings = table.Count();
@@ -258,6 +275,18 @@ void TXLSReadXLSX::ReadWorkbook() {
     target.State = sheet.State();
     target.RelId = sheet.Id();
   }
+  // Sheet names are unique ignoring case; a workbook that repeats one is damaged, and reading
+  // it on would append to the first of them and write both back.
+  for (int index = 1; index < sheets.Count(); ++index) {
+    const std::string& name = sheets.GetItems(index).Name();
+    for (int earlier = 0; earlier < index; ++earlier) {
+      const std::string& first = sheets.GetItems(earlier).Name();
+      if (!platform::SameTextIgnoringCase(first, name)) continue;
+      throw ESpreadsheetCore("Two sheets are named \"" + first + "\"" +
+                             (first == name ? "" : " and \"" + name + "\"") +
+                             " in the workbook (a damaged file)");
+    }
+  }
 }
 
 // --- Worksheets -------------------------------------------------------------------------------
@@ -281,6 +310,7 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
   ssruntime::TOPC_XLSX& container = FManager.GetFileData().GetContainer();
   std::unique_ptr<ssruntime::TStream> stream = container.OpenWorksheet(sheet.RelId);
   FSheet = &sheet;
+  FSheetPart = stream != nullptr ? ssruntime::StreamPartName(*stream) : std::string();
   FFormulas->BeginSheet(sheet.Index());
   FRow = FCol = FLastRow = FLastCol = FFirstRow = FFirstCol = -1;
   FRowOpen = false;
@@ -408,12 +438,19 @@ void TXLSReadXLSX::ReadCell(xlsx::TCT_Cell& cell) {
   if (!ReadFormulaCell(cell, col, row, xf)) {
     switch (cell.FT) {
       case xlsx::kST_CellType_s: {
+        if (!hasValue) {
+          cells.SetBlank(col, row, xf);
+          break;
+        }
         int index = -1;
-        // Only the file's own strings: inline strings stored meanwhile come after them.
+        // Only the file's own strings: inline strings stored meanwhile come after them. A cell
+        // whose string is missing is a damaged file: leaving the cell out would make the sheet
+        // look emptier than it is, and an append would write over its rows.
         if (!ParseInt(value, index) || index < 0 || index >= FFileStrings ||
             FManager.GetSST().GetItems(index) == nullptr) {
-          Skip("shared string \"" + value + "\" of cell " + where());
-          return;
+          throw ESpreadsheetCore("Sheet \"" + FSheet->Name + "\", cell " + where() +
+                                 ": shared string " + value + " does not exist (the file holds " +
+                                 std::to_string(FFileStrings) + "; a damaged file)");
         }
         cells.StoreStringIndex(col, row, index, xf);
         break;
@@ -467,7 +504,10 @@ void TXLSReadXLSX::ReadCell(xlsx::TCT_Cell& cell) {
         break;
     }
   }
-  ++FCellsRead;
+  // The cells are held whole: past the bound the read stops rather than exhaust memory.
+  if (++FCellsRead > ssruntime::kMaxWorkbookCells)
+    throw ssruntime::ReadBoundError(
+        FSheetPart, std::to_string(ssruntime::kMaxWorkbookCells) + " cells in the workbook");
   if (FFirstRow < 0 || row < FFirstRow) FFirstRow = row;
   if (FFirstCol < 0 || col < FFirstCol) FFirstCol = col;
   FLastRow = std::max(FLastRow, row);
