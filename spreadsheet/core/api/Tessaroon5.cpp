@@ -105,6 +105,14 @@ void TTessaroon5::SetDirectWrite(bool value) {
   FModel->DirectWrite = value;
 }
 
+void TTessaroon5::SetOnReadCell(TCellReadWriteEvent event) {
+  FModel->OnReadCell = std::move(event);
+}
+
+void TTessaroon5::SetOnWriteCell(TCellReadWriteEvent event) {
+  FModel->OnWriteCell = std::move(event);
+}
+
 void TTessaroon5::ReadFromFile(const std::string& fileName) {
   if (FXls != nullptr) {
     FXls->ReadFromFile(fileName);
