@@ -467,6 +467,14 @@ void TOdbcStatement::TState::Describe() {
   RowWidth = rowWidth;
 }
 
+void TOdbcStatement::TState::DescribeWhenDue() {
+  if (!Undescribed) return;
+  Undescribed = false;
+  SQLSMALLINT count = 0;
+  Check(SQLNumResultCols(Statement, &count), "SQLNumResultCols");
+  if (count > 0) Describe();
+}
+
 void TOdbcStatement::TState::Bind() {
   const std::size_t rowWidth = RowWidth;
   BlockRows = FirstLong < Columns.size()
@@ -516,6 +524,33 @@ void TOdbcStatement::Prepare(std::string_view sql) {
   // Prepared before the description: a description that fails (a table that does not exist)
   // still leaves the driver a statement to close.
   FState->Prepared = true;
+  // A statement with parameter markers is described when asked or once it has run: a driver
+  // asked for the result right after the prepare may go on to send every row of a parameter
+  // array in a round trip of its own. The server still checks the text now (a table that does
+  // not exist fails here, not at every row), through a statement of its own.
+  SQLSMALLINT markers = 0;
+  if (SQL_SUCCEEDED(SQLNumParams(FState->Statement, &markers)) && markers > 0) {
+    FState->Undescribed = true;
+    SQLHDBC connection = FState->Connection->Connection;
+    SQLHSTMT check = SQL_NULL_HSTMT;
+    Check(SQLAllocHandle(SQL_HANDLE_STMT, connection, &check), SQL_HANDLE_DBC, connection,
+          "SQLAllocHandle");
+    SQLRETURN rc = SQLPrepareW(check, WidePtr(wide), static_cast<SQLINTEGER>(wide.size()));
+    SQLSMALLINT count = 0;
+    if (SQL_SUCCEEDED(rc)) rc = SQLNumResultCols(check, &count);
+    std::string failure;
+    if (!SQL_SUCCEEDED(rc)) {
+      try {
+        odbc::Fail(SQL_HANDLE_STMT, check, "SQLPrepare");
+      } catch (const EOdbc& error) {
+        failure = error.what();
+      }
+    }
+    SQLFreeStmt(check, SQL_CLOSE);
+    SQLFreeHandle(SQL_HANDLE_STMT, check);
+    if (!failure.empty()) throw EOdbc(failure);
+    return;
+  }
   SQLSMALLINT count = 0;
   FState->Check(SQLNumResultCols(FState->Statement, &count), "SQLNumResultCols");
   if (count > 0) FState->Describe();
@@ -532,6 +567,7 @@ bool TOdbcStatement::ExecutePrepared() {
   const SQLRETURN rc = SQLExecute(state.Statement);
   if (rc == SQL_NO_DATA) return false;
   state.Check(rc, "SQLExecute");
+  state.DescribeWhenDue();
   if (state.Columns.empty()) return false;
   if (state.Values.empty()) state.Bind();
   state.CursorOpen = true;
@@ -594,10 +630,12 @@ std::int64_t TOdbcStatement::AffectedRows() const {
 }
 
 std::size_t TOdbcStatement::ColumnCount() const {
+  FState->DescribeWhenDue();
   return FState->Columns.size();
 }
 
 const TOdbcColumn& TOdbcStatement::Column(std::size_t index) const {
+  FState->DescribeWhenDue();
   return FState->Columns.at(index);
 }
 

@@ -76,6 +76,15 @@ void TStagedFile::Begin(const std::string& destination) {
   FTemporaryPath = std::move(temporary);
 }
 
+bool DestinationBeingWritten(const std::string& destination) {
+  const std::string lockPath = SiblingPath(destination, ".lock");
+  const int handle = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (handle < 0) return false;
+  const bool busy = ::flock(handle, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(handle);  // also releases the shared lock taken when nobody held one
+  return busy;
+}
+
 void TStagedFile::Lock() {
   FLockPath = SiblingPath(FDestination, ".lock");
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {

@@ -12,6 +12,10 @@
 
 namespace platform {
 
+// True while another run writes the destination (it holds the destination's lock). Only looks:
+// no lock file is made.
+bool DestinationBeingWritten(const std::string& destination);
+
 class TStagedFile {
  public:
   TStagedFile() = default;

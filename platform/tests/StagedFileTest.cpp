@@ -144,8 +144,12 @@ TEST(StagedFile, SecondWriterOfOneDestinationIsRefusedWhileTheFirstRuns) {
   TTestFolder folder;
   const std::string out = folder.File("out.csv");
   WriteBytes(out, "before");
+  // Looking leaves nothing behind and sees the lock only while a run holds it.
+  EXPECT_FALSE(DestinationBeingWritten(out));
+  EXPECT_EQ(Listing(folder.Path()), (std::vector<std::string>{"out.csv"}));
   TStagedFile first;
   first.Begin(out);
+  EXPECT_TRUE(DestinationBeingWritten(out));
   TStagedFile second;
   EXPECT_THAT(
       [&] { second.Begin(out); },
@@ -153,6 +157,7 @@ TEST(StagedFile, SecondWriterOfOneDestinationIsRefusedWhileTheFirstRuns) {
   EXPECT_EQ(ReadBytes(out), "before");
   WriteBytes(first.TemporaryPath(), "after");
   first.Commit();
+  EXPECT_FALSE(DestinationBeingWritten(out));
   // The lock ends with the first run: the next run may write.
   second.Begin(out);
   second.Abandon();

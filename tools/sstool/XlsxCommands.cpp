@@ -234,12 +234,11 @@ const bool kRegistered = tools::RegisterCommand(
     {"xlsx",
      "xlsx write OUT --sheet NAME --csv IN [--numeric 1,3] | export --file W --sheet NAME "
      "--mode new|replace|append --csv IN [--numeric 1,3] [--limit N] | sheets F | dump "
-     "[--formatted] IN | "
+     "[--formatted] [--styles] IN | "
      "roundtrip IN OUT | names IN | drawing IN | edit IN OUT CMD... (delete-sheet N, insert-sheet "
-     "N NAME, "
-     "rename-sheet N NAME, col-xf COL XF, row-xf ROW XF, cell-xf REF XF, merge A1:C3, add-name "
-     "NAME DEF [SHEET], add-image SHEET PNG COL1 ROW1 COL2 ROW2, add-comment SHEET REF TEXT, "
-     "select SHEET A1:B2, paper SHEET N) | read-direct IN | "
+     "N NAME, rename-sheet N NAME, col-xf COL XF, row-xf ROW XF, cell-xf REF XF, merge A1:C3, "
+     "add-name NAME DEF [SHEET], add-image SHEET PNG COL1 ROW1 COL2 ROW2, add-comment SHEET REF "
+     "TEXT, select SHEET A1:B2, paper SHEET N) | read-direct IN | "
      "write-direct OUT --csv IN [--sheet NAME] [--numeric 1,3]",
      RunXlsx});
 

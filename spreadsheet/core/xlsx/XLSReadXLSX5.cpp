@@ -40,6 +40,8 @@ constexpr std::uint16_t kDefaultRowHeightMark = 0xFFFF;
 
 // Days from 1899-12-30 (serial 0 of the 1900 system) to 1904-01-01 (serial 0 of the other).
 constexpr double k1904Offset = 1462;
+// The most shared-string entries a read makes room for ahead of the first one.
+constexpr std::int32_t kMaxReservedStrings = 4 * 1024 * 1024;
 
 bool ParseInt(std::string_view text, int& value) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -209,7 +211,14 @@ void TXLSReadXLSX::ReadSST() {
   TXc12DataSST& table = FManager.GetSST();
   // Every si keeps its place, so that the cells' indexes match; the text stays as the file
   // has it, escapes included. Runs are joined into the entry's text.
-  doc.GetSst().SetOnReadItem([&table](xlsx::TCT_Rst& item) {
+  // The table is sized once from the count the file gives (bounded: the count may be wrong).
+  bool reserved = false;
+  doc.GetSst().SetOnReadItem([&table, &doc, &reserved](xlsx::TCT_Rst& item) {
+    if (!reserved) {
+      reserved = true;
+      table.Reserve(
+          static_cast<std::size_t>(std::clamp(doc.GetSst().UniqueCount(), 0, kMaxReservedStrings)));
+    }
     if (item.R().Count() == 0) {
       table.AppendString(item.T());
       return;
