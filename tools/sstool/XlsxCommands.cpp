@@ -8,6 +8,12 @@
 //       "Append" (append) and RecordLimit N
 //   xlsx sheets F | dump [--formatted] IN | roundtrip IN OUT
 //       existing workbooks read (XlsxReadCommands.cpp)
+//   xlsx names IN | edit IN OUT CMD...
+//       defined names listed, workbooks changed through the API (XlsxEditCommands.cpp)
+//   xlsx read-direct IN
+//       every cell handed over as read, none kept (XlsxDirectCommands.cpp)
+//   xlsx write-direct OUT --csv IN [--sheet NAME] [--numeric 1,3]
+//       one sheet (the header as row 1) whose cells the writer asks for one by one
 // An engine or writer error prints its message and exits 2; the destination stays as it was.
 #include "exporters/UExcelWriter.h"
 
@@ -15,18 +21,24 @@
 
 #include "foundation/UDataTypeUtil.h"
 
+#include "spreadsheet/core/api/Tessaroon5.h"
+#include "spreadsheet/core/model/Xc12Manager5.h"
+
 #include "tools/common/ToolCommands.h"
 #include "tools/sstool/XlsxRead.h"
 
 #include <charconv>
+#include <cmath>
 #include <iostream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kEngineErrorExit = 2;
+constexpr int kDirectMaxRows = 1048576;  // rows of a sheet
 
 struct TXlsxArgs {
   std::string File;
@@ -129,6 +141,64 @@ int RunWriter(const TXlsxArgs& args) {
   return 0;
 }
 
+// Direct write: the writer asks for every cell of the sheet row by row (the header first),
+// without a cell store. The records are counted first, so that the sheet ends with the last.
+int RunWriteDirect(const TXlsxArgs& args) {
+  const auto openCsv = [&args](conversion::TTxtFileReader& reader) {
+    reader.SetFileName(args.Csv);
+    reader.SetDelimiter(',');
+    reader.SetQuote('"');
+    reader.SetEncoding("UTF-8");
+    reader.SetHasHeader(true);
+    reader.Open();
+  };
+  try {
+    int records = 0;
+    {
+      conversion::TTxtFileReader counter;
+      openCsv(counter);
+      for (; counter.HasNext(); counter.Next()) ++records;
+      counter.Close();
+    }
+    if (records >= kDirectMaxRows) throw std::runtime_error("Too many records for one sheet");
+    conversion::TTxtFileReader reader;
+    openCsv(reader);
+    const int columns = reader.GetColumnCount();
+    sscore::TTessaroon5 book;
+    book.GetItems(0).SetName(args.Sheet.empty() ? "Sheet1" : args.Sheet);
+    book.SetDirectWrite(true);
+    sscore::TXLSEventCell& event = book.GetManager().GetEventCell();
+    event.SheetIndex = 0;
+    event.FirstRow = 0;
+    event.LastRow = records;  // the header and the records
+    event.FirstCol = 0;
+    event.LastCol = columns - 1;
+    int row = 0;  // the CSV row the reader is at: 0 the header
+    book.SetOnWriteCell([&](sscore::TXLSEventCell& cell) {
+      if (cell.GetRow() != row) {
+        if (row > 0) reader.Next();
+        row = cell.GetRow();
+      }
+      const int column = cell.GetCol();
+      const std::string value = row == 0 ? reader.GetFieldName(column) : reader.GetValue(column);
+      if (value.empty()) return;
+      double number = 0;
+      const auto [end, failed] = std::from_chars(value.data(), value.data() + value.size(), number);
+      if (row > 0 && args.Numeric.count(column + 1) != 0 && failed == std::errc() &&
+          end == value.data() + value.size() && std::isfinite(number))
+        cell.SetAsFloat(number);
+      else
+        cell.SetAsString(value);
+    });
+    book.WriteToFile(args.File);
+    reader.Close();
+  } catch (const std::exception& error) {
+    std::cerr << error.what() << "\n";
+    return kEngineErrorExit;
+  }
+  return 0;
+}
+
 int RunXlsx(const std::vector<std::string>& args) {
   tools::RequireArgs(args, 1, static_cast<std::size_t>(-1));
   if (args[0] == "write") {
@@ -146,6 +216,17 @@ int RunXlsx(const std::vector<std::string>& args) {
   }
   if (args[0] == "sheets" || args[0] == "dump" || args[0] == "roundtrip")
     return sstool::RunXlsxRead(args);
+  if (args[0] == "names" || args[0] == "edit" || args[0] == "drawing")
+    return sstool::RunXlsxEdit(args);
+  if (args[0] == "read-direct") return sstool::RunXlsxDirect(args);
+  if (args[0] == "write-direct") {
+    tools::RequireArgs(args, 2, static_cast<std::size_t>(-1));
+    TXlsxArgs parsed = ParseOptions(args, 2);
+    if (!parsed.File.empty() || parsed.LimitSet || parsed.Mode != "new")
+      throw tools::EUsage{"write-direct takes OUT, --sheet, --csv and --numeric"};
+    parsed.File = args[1];
+    return RunWriteDirect(parsed);
+  }
   throw tools::EUsage{"unknown xlsx subcommand '" + args[0] + "'"};
 }
 
@@ -154,7 +235,11 @@ const bool kRegistered = tools::RegisterCommand(
      "xlsx write OUT --sheet NAME --csv IN [--numeric 1,3] | export --file W --sheet NAME "
      "--mode new|replace|append --csv IN [--numeric 1,3] [--limit N] | sheets F | dump "
      "[--formatted] [--styles] IN | "
-     "roundtrip IN OUT",
+     "roundtrip IN OUT | names IN | drawing IN | edit IN OUT CMD... (delete-sheet N, insert-sheet "
+     "N NAME, rename-sheet N NAME, col-xf COL XF, row-xf ROW XF, cell-xf REF XF, merge A1:C3, "
+     "add-name NAME DEF [SHEET], add-image SHEET PNG COL1 ROW1 COL2 ROW2, add-comment SHEET REF "
+     "TEXT, select SHEET A1:B2, paper SHEET N) | read-direct IN | "
+     "write-direct OUT --csv IN [--sheet NAME] [--numeric 1,3]",
      RunXlsx});
 
 }  // namespace

@@ -1,10 +1,23 @@
 // The xlsx subcommands that read existing workbooks (XlsxReadCommands.cpp).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+namespace sscore {
+class TTessaroon5;
+}  // namespace sscore
+
 namespace sstool {
+
+// The workbook of the file; null after printing "Can not read file "F" as Excel file: " and
+// the reason.
+std::unique_ptr<sscore::TTessaroon5> ReadXlsxWorkbook(const std::string& fileName);
+// args[0] is "read-direct" (XlsxDirectCommands.cpp).
+int RunXlsxDirect(const std::vector<std::string>& args);
+// args[0] is "names", "drawing" or "edit" (XlsxEditCommands.cpp).
+int RunXlsxEdit(const std::vector<std::string>& args);
 
 // args[0] is "sheets", "dump" or "roundtrip".
 int RunXlsxRead(const std::vector<std::string>& args);

@@ -30,13 +30,7 @@
 
 namespace sstool {
 
-namespace {
-
-constexpr int kReadErrorExit = 2;
-
-using sstool::JsonString;
-
-std::unique_ptr<sscore::TTessaroon5> ReadWorkbook(const std::string& fileName) {
+std::unique_ptr<sscore::TTessaroon5> ReadXlsxWorkbook(const std::string& fileName) {
   auto workbook = std::make_unique<sscore::TTessaroon5>();
   try {
     workbook->ReadFromFile(fileName);
@@ -46,6 +40,12 @@ std::unique_ptr<sscore::TTessaroon5> ReadWorkbook(const std::string& fileName) {
   }
   return workbook;
 }
+
+namespace {
+
+constexpr int kReadErrorExit = 2;
+
+using sstool::JsonString;
 
 std::string AreaJson(const ssruntime::TXLSCellArea& area) {
   if (area.Row1 < 0 || area.Col1 < 0 || area.Row2 < area.Row1 || area.Col2 < area.Col1)
@@ -248,7 +248,7 @@ int RunSheets(const std::string& fileName) {
 }
 
 int RunDump(const std::string& fileName, const TDumpOptions& options) {
-  const auto workbook = ReadWorkbook(fileName);
+  const auto workbook = ReadXlsxWorkbook(fileName);
   if (workbook == nullptr) return kReadErrorExit;
   std::string out = "{\"sheets\":[";
   for (int index = 0; index < workbook->Count(); ++index) {
@@ -261,7 +261,7 @@ int RunDump(const std::string& fileName, const TDumpOptions& options) {
 }
 
 int RunRoundtrip(const std::string& in, const std::string& out) {
-  const auto workbook = ReadWorkbook(in);
+  const auto workbook = ReadXlsxWorkbook(in);
   if (workbook == nullptr) return kReadErrorExit;
   try {
     workbook->SetFilename(out);

@@ -127,6 +127,14 @@ void TTessaroon5::SetDirectWrite(bool value) {
   FModel->DirectWrite = value;
 }
 
+void TTessaroon5::SetOnReadCell(TCellReadWriteEvent event) {
+  FModel->OnReadCell = std::move(event);
+}
+
+void TTessaroon5::SetOnWriteCell(TCellReadWriteEvent event) {
+  FModel->OnWriteCell = std::move(event);
+}
+
 void TTessaroon5::ReadFromFile(const std::string& fileName) {
   const std::string extension = LowerExtension(fileName);
   if (extension == ".xls" || extension == ".xlm") {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "spreadsheet/core/api/XLSSheetData5.h"
+#include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
 
 #include <functional>
@@ -74,6 +75,11 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   void SetDirectRead(bool value);
   bool GetDirectWrite() const;
   void SetDirectWrite(bool value);
+  // With DirectRead on, a read hands every cell to this event (sheet, position, value and
+  // formula in the event cell) and keeps none.
+  void SetOnReadCell(TCellReadWriteEvent event);
+  // With DirectWrite on, a write asks this event for the cells of every sheet, row by row.
+  void SetOnWriteCell(TCellReadWriteEvent event);
   ssruntime::TXLSErrorManager& Errors() { return *FErrors; }
   // Null in the xlsx state.
   TXLSXlsState* XlsState() const { return FXls.get(); }

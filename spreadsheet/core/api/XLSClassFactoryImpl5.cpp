@@ -3,6 +3,7 @@
 #include "spreadsheet/core/api/XLSAutofilter5.h"
 #include "spreadsheet/core/api/XLSCondFormat5.h"
 #include "spreadsheet/core/api/XLSHyperlinks5.h"
+#include "spreadsheet/core/api/XLSNames5.h"
 #include "spreadsheet/core/api/XLSValidate5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
 
@@ -11,6 +12,10 @@ namespace sscore {
 std::unique_ptr<TXLSModelObject> TXLSClassFactoryImpl::CreateObject(std::uint8_t kind,
                                                                     TXLSModelObject* owner) {
   switch (kind) {
+    case xokDefinedNames:
+      return std::make_unique<TXLSNames>(this);
+    case xokDefinedName:
+      return std::make_unique<TXLSName>(dynamic_cast<TXLSNames*>(owner));
     case xokHyperlinks:
       return std::make_unique<TXLSHyperlinks>(FManager);
     case xokHyperlink:

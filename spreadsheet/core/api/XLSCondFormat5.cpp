@@ -1,13 +1,6 @@
 #include "spreadsheet/core/api/XLSCondFormat5.h"
 
-#include "spreadsheet/core/ESpreadsheetCore.h"
-
 namespace sscore {
-
-void TXLSConditionalFormat::Assign(const TXLSMoveCopyItem& source) {
-  (void)source;
-  throw ESpreadsheetCore("Assign not implemented");
-}
 
 std::unique_ptr<TXc12ConditionalFormatting> TXLSConditionalFormats::CreateItem() {
   std::unique_ptr<TXc12ConditionalFormatting> item =

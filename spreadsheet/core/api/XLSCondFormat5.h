@@ -1,6 +1,7 @@
 // The API side of a sheet's conditional formats: the model's classes, made through the class
 // factory, each knowing the workbook and the sheet it belongs to. Copying one format over
-// another is not supported.
+// another (also of another sheet) takes the source's areas and rules; the copy stays with its
+// own sheet.
 #pragma once
 
 #include "spreadsheet/core/model/Xc12ConditionalFormats5.h"
@@ -12,8 +13,6 @@ class TXc12Manager;
 class TXLSConditionalFormat : public TXc12ConditionalFormatting {
  public:
   explicit TXLSConditionalFormat(TXc12Manager* manager) : FManager(manager) {}
-  // Raises "Assign not implemented".
-  void Assign(const TXLSMoveCopyItem& source) override;
 
   TXc12Manager* Manager() const { return FManager; }
   // The sheet of the list that made it; null when the list has none.

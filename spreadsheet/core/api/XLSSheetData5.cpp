@@ -2,12 +2,16 @@
 
 #include "spreadsheet/core/ESpreadsheetCore.h"
 #include "spreadsheet/core/api/XLSComment5.h"
+#include "spreadsheet/core/api/XLSDrawing5.h"
+#include "spreadsheet/core/api/XLSFormattedObj5.h"
 #include "spreadsheet/core/api/XLSMask5.h"
+#include "spreadsheet/core/api/XLSNames5.h"
 #include "spreadsheet/core/cells/XLSMMU5.h"
 #include "spreadsheet/core/model/Xc12DataWorkbook5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/model/Xc12DataXLinks5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/core/model/Xc12SheetDrawingDoc5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
 #include "spreadsheet/runtime/ESpreadsheet.h"
 #include "spreadsheet/runtime/XLSFormula5.h"
@@ -55,6 +59,44 @@ TXLSWorksheet::~TXLSWorksheet() = default;
 TXLSComments& TXLSWorksheet::Comments() {
   if (!FComments) FComments = std::make_unique<TXLSComments>(FManager, FModel.Comments);
   return *FComments;
+}
+
+TXLSDrawing& TXLSWorksheet::GetDrawing() {
+  if (!FDrawing) {
+    FDrawing = std::make_unique<TXLSDrawing>(
+        FManager, dynamic_cast<TXc12SheetDrawingDoc*>(&FModel.Drawing()));
+    FDrawing->AfterRead();
+  }
+  return *FDrawing;
+}
+
+TXLSColumns& TXLSWorksheet::Columns() {
+  if (!FColumns) FColumns = std::make_unique<TXLSColumns>(FModel.Columns, FManager.GetStyleSheet());
+  return *FColumns;
+}
+
+TXLSRows& TXLSWorksheet::Rows() {
+  if (!FRows) FRows = std::make_unique<TXLSRows>(FManager.GetStyleSheet(), Cells());
+  return *FRows;
+}
+
+TXLSCell& TXLSWorksheet::Cell(int col, int row) {
+  if (!FCell) FCell = std::make_unique<TXLSCell>(FManager.GetStyleSheet(), Cells());
+  FCell->SetCell(col, row);
+  FCell->SetXFIndex(0);
+  return *FCell;
+}
+
+void TXLSWorksheet::Select(const ssruntime::TXLSCellArea& area) {
+  if (FModel.SheetViews.Count() == 0) FModel.SheetViews.Add();
+  TXc12SheetView& view = FModel.SheetViews.GetItems(0);
+  view.Selections.Clear();
+  TXc12Selection& selection = view.Selections.Add();
+  selection.Pane = view.Pane.Present ? view.Pane.ActivePane : std::uint8_t{kPaneTopLeft};
+  selection.ActiveCol = area.Col1;
+  selection.ActiveRow = area.Row1;
+  selection.Sqref.Clear();
+  selection.Sqref.AddArea(area.Col1, area.Row1, area.Col2, area.Row2);
 }
 
 const std::string& TXLSWorksheet::GetName() const {
@@ -144,12 +186,14 @@ std::size_t CountOf(std::string_view text, std::string_view what) {
   return count;
 }
 
+}  // namespace
+
 // False when the compiled form shows an error where the text had a name or reference the
 // formulas do not know (a name not defined in the workbook, an R1C1 reference): such a formula
 // stays text, so that nothing of it is lost.
 // A reference into another workbook ("[1]Sheet!A1") stays text too: its compiled form decodes
 // with the workbook's name, not with the index the file's external links are listed by.
-bool KeepsItsReferences(std::string_view text, std::string_view compiled) {
+bool FormulaKeepsItsReferences(std::string_view text, std::string_view compiled) {
   for (std::size_t at = text.find('['); at != std::string_view::npos; at = text.find('[', at + 1)) {
     std::size_t end = at + 1;
     while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
@@ -162,6 +206,8 @@ bool KeepsItsReferences(std::string_view text, std::string_view compiled) {
     if (CountOf(compiled, error) > CountOf(upper, error)) return false;
   return true;
 }
+
+namespace {
 
 // The range holding the column, by bisection over the ranges (ordered by first column); null
 // when none holds it.
@@ -368,7 +414,7 @@ void TXLSWorksheet::CompileFormulas() {
       if (length <= 0) continue;
       const std::string compiled = handler.DecodeFormula(
           &cells, Index(), std::span(code.data(), static_cast<std::size_t>(length)), false);
-      if (KeepsItsReferences(text, compiled))
+      if (FormulaKeepsItsReferences(text, compiled))
         cells.ReplaceFormulaPtgs(cells.CurrentCol(), cells.CurrentRow(), length, code.data(), item);
     }
   }
@@ -376,7 +422,36 @@ void TXLSWorksheet::CompileFormulas() {
 }
 
 TXLSWorkbook::TXLSWorkbook(TXc12Manager& manager)
-    : FManager(manager), FFormulas(std::make_unique<ssruntime::TXLSFormulaHandler>(manager)) {}
+    : FManager(manager), FFormulas(std::make_unique<ssruntime::TXLSFormulaHandler>(manager)) {
+  if (TXLSNames* names = GetNames()) names->SetFormulas(&manager, FFormulas.get());
+}
+
+TXLSNames* TXLSWorkbook::GetNames() const {
+  return dynamic_cast<TXLSNames*>(&FManager.GetWorkbook().DefinedNames());
+}
+
+TXLSName& TXLSWorkbook::AddName(std::string_view name, std::string_view definition,
+                                int localSheet) {
+  TXLSNames* names = GetNames();
+  if (names == nullptr) throw ESpreadsheetCore("The workbook's names can not be compiled");
+  if (localSheet < -1 || localSheet >= Count()) RaiseIndex(localSheet);
+  if (names->FindLocal(name, localSheet) >= 0)
+    throw ESpreadsheetCore("There is already a name \"" + std::string(name) + "\"");
+  auto& added = dynamic_cast<TXLSName&>(names->Add(name, localSheet));
+  added.SetContent(std::string(definition));
+  try {
+    added.Compile();
+  } catch (...) {
+    added.SetDeleted(true);
+    throw;
+  }
+  if (!added.IsCompiled()) {
+    added.SetDeleted(true);
+    throw ESpreadsheetCore("The definition of the name \"" + std::string(name) +
+                           "\" can not be read: " + std::string(definition));
+  }
+  return added;
+}
 
 TXLSWorkbook::~TXLSWorkbook() = default;
 
@@ -418,6 +493,7 @@ void TXLSWorkbook::Insert(int index, int count) {
     // The sheet is in the list before it is named, so the first sheet is "Sheet1".
     sheet.AssignName(UniqueSheetName());
   }
+  if (TXLSNames* names = GetNames()) names->UpdateContents();
 }
 
 void TXLSWorkbook::Delete(int index, int count) {
@@ -428,6 +504,7 @@ void TXLSWorkbook::Delete(int index, int count) {
   for (int i = index; i < last; ++i) FManager.GetSheets().Delete(index);
   FManager.GetWorkbook().SheetsDeleted(index, last - index, Count());
   AdjustSheetRefs(index, index - last);
+  if (TXLSNames* names = GetNames()) names->UpdateContents();
 }
 
 void TXLSWorkbook::Clear() {
@@ -442,6 +519,15 @@ void TXLSWorkbook::AttachModelSheets() {
   for (int index = 0; index < FManager.GetSheets().Count(); ++index)
     FSheets.push_back(
         std::make_unique<TXLSWorksheet>(FManager, *this, FManager.GetSheets().GetItems(index)));
+  // A sheet with drawn objects gets their API objects now; the others when first asked.
+  for (auto& sheet : FSheets)
+    if (sheet->Model().Drawing().HasContent()) sheet->GetDrawing();
+  if (TXLSNames* names = GetNames()) names->CompileAll();
+}
+
+void TXLSWorkbook::BeforeWrite() {
+  UpdateDimensions();
+  if (TXLSNames* names = GetNames()) names->UpdateContents();
 }
 
 void TXLSWorkbook::UpdateDimensions() {

@@ -20,7 +20,13 @@ namespace sscore {
 
 class TXc12DataWorksheet;
 class TXc12Manager;
+class TXLSCell;
+class TXLSColumns;
+class TXLSDrawing;
 class TXLSComments;
+class TXLSRows;
+class TXLSName;
+class TXLSNames;
 class TXLSWorkbook;
 
 // A cell's value as GetAsVariant gives it: the byte 0 for no cell or a blank, a boolean, a
@@ -34,6 +40,11 @@ inline constexpr std::uint32_t kNoFormatColor = 0xFF000000;
 inline constexpr std::string_view kSheetNameInvalidChars = "[]:*?/\\";
 // Characters of a sheet name that are kept (counted in UTF-16 units).
 inline constexpr std::size_t kMaxSheetNameLength = 31;
+
+// False when the compiled form of a formula text shows an error where the text had a name or
+// reference the formulas do not know, or when the text refers into another workbook: such a
+// formula is kept as text.
+bool FormulaKeepsItsReferences(std::string_view text, std::string_view compiled);
 
 // The text cut to 31 characters with the characters of kSheetNameInvalidChars turned into "_".
 std::string CleanSheetName(std::string_view text);
@@ -100,6 +111,16 @@ class TXLSWorksheet {
   TXc12DataWorksheet& Model() const { return FModel; }
   // The sheet's comments, made over the model's on first use.
   TXLSComments& Comments();
+  // The API objects of the sheet's drawing part, made on first use (and after every read).
+  TXLSDrawing& GetDrawing();
+  // The format wrappers of the sheet's columns, rows and cells, made on first use.
+  TXLSColumns& Columns();
+  TXLSRows& Rows();
+  // The one cell wrapper, positioned on the cell with XF 0.
+  TXLSCell& Cell(int col, int row);
+  // The selection of the sheet's first view (made when the sheet has none) becomes the one
+  // area, with its top-left cell active, in the view's active pane.
+  void Select(const ssruntime::TXLSCellArea& area);
 
  private:
   // Booleans, errors and strings (also as formula results); empty for the rest.
@@ -109,6 +130,10 @@ class TXLSWorksheet {
   TXLSWorkbook& FWorkbook;
   TXc12DataWorksheet& FModel;
   std::unique_ptr<TXLSComments> FComments;
+  std::unique_ptr<TXLSDrawing> FDrawing;
+  std::unique_ptr<TXLSColumns> FColumns;
+  std::unique_ptr<TXLSRows> FRows;
+  std::unique_ptr<TXLSCell> FCell;
 };
 
 class TXLSWorkbook {
@@ -139,7 +164,8 @@ class TXLSWorkbook {
   // After a read: one sheet over each model sheet the reader made, in their order.
   void AttachModelSheets();
   void UpdateDimensions();
-  void BeforeWrite() { UpdateDimensions(); }
+  // The used areas, and the names' texts from their compiled definitions.
+  void BeforeWrite();
   // Every sheet's CompileFormulas, with progress; afterwards formulas are compiled until the
   // next read or Clear.
   void CompileAllFormulas();
@@ -147,6 +173,14 @@ class TXLSWorkbook {
   // Sheets were inserted at index (delta > 0) or deleted from it (delta < 0): every compiled
   // formula's sheet references move. A formula kept as text names its sheets and stays as it is.
   void AdjustSheetRefs(int index, int delta);
+
+  // The defined names with their compiled definitions; null when the model was made without
+  // the component's class factory.
+  TXLSNames* GetNames() const;
+  // A new name (local to localSheet, -1 for the workbook) with a definition that compiles;
+  // raises, adding nothing, for a name the scope has already or a definition that does not
+  // compile.
+  TXLSName& AddName(std::string_view name, std::string_view definition, int localSheet);
 
   TXc12Manager& GetManager() const { return FManager; }
   // Compiles formula texts and turns compiled formulas back into text.

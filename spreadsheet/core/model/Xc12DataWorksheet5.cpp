@@ -32,6 +32,12 @@ TXc12Column& TXc12Columns::Add(TXc12XF* xf) {
   return column;
 }
 
+TXc12Column& TXc12Columns::Insert(int index, TXc12XF* xf) {
+  TXc12Column& column = TXc12OwningList<TXc12Column>::Insert(index);
+  column.XF = xf;
+  return column;
+}
+
 std::unique_ptr<TCellArea> TXc12MergedCells::CreateArea() {
   return FFactory->Create<TXc12MergedCell>(xokMergedCell, this);
 }

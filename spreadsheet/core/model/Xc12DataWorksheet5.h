@@ -304,6 +304,8 @@ class TXc12Columns : public TXc12OwningList<TXc12Column> {
  public:
   // A new range with every field 0 and that format.
   TXc12Column& Add(TXc12XF* xf);
+  // As Add, placed at index (0..Count), so that the ranges stay in column order.
+  TXc12Column& Insert(int index, TXc12XF* xf);
 };
 
 class TXc12MergedCell : public TCellArea, public TXLSModelObject {

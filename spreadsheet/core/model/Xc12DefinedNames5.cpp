@@ -61,7 +61,7 @@ TXc12DefinedName& TXc12DefinedNames::TakeSlot() {
       return *item;
     }
   }
-  return *FItems.emplace_back(FFactory->Create<TXc12DefinedName>(xokDefinedName, nullptr));
+  return *FItems.emplace_back(FFactory->Create<TXc12DefinedName>(xokDefinedName, this));
 }
 
 TXc12DefinedName& TXc12DefinedNames::Add(std::string_view name, int localSheet) {

@@ -33,7 +33,7 @@ std::string_view BuiltInFileName(std::uint8_t builtIn);
 class TXc12DefinedName : public TXLSModelObject {
  public:
   // Every field back to a fresh name of workbook scope.
-  void Reset();
+  virtual void Reset();
 
   // The name as written in files; empty for a built-in name.
   virtual const std::string& GetName() const { return FName; }
@@ -93,8 +93,8 @@ class TXc12DefinedNames : public TXLSModelObject {
   void Clear();
   // Names stay with their sheets when sheets come and go: a name of a later sheet moves with
   // it, a name of a deleted sheet is deleted.
-  void SheetsInserted(int index, int count);
-  void SheetsDeleted(int index, int count);
+  virtual void SheetsInserted(int index, int count);
+  virtual void SheetsDeleted(int index, int count);
 
  private:
   TXc12DefinedName& TakeSlot();

@@ -2,6 +2,7 @@
 // returns it; GetItems raises std::out_of_range outside the list.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,8 @@ template <typename T>
 class TXc12OwningList {
  public:
   T& Add() { return *FItems.emplace_back(std::make_unique<T>()); }
+  // A new item placed at index (0..Count).
+  T& Insert(int index) { return **FItems.insert(FItems.begin() + index, std::make_unique<T>()); }
   int Count() const { return static_cast<int>(FItems.size()); }
   T& GetItems(int index) const { return *FItems.at(static_cast<std::size_t>(index)); }
   void Clear() { FItems.clear(); }

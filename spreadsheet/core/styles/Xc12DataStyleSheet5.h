@@ -318,9 +318,11 @@ class TXc12XFEditor {
   void CheckPurge();
   std::int32_t EditCount() const { return FEditCount; }
   void SetEditCount(std::int32_t value) { FEditCount = value; }
+  // The cell XF at index; raises "Cell format N does not exist" for an index outside the list
+  // or a freed slot.
+  TXc12XF& CellXF(int index) const;
 
  private:
-  TXc12XF& CellXF(int index) const;
   void PurgeXFs();
   void PurgeParts(TXLSStyleObjectList& list, std::vector<const TXLSStyleObject*> referenced);
   bool XFRefersTo(const TXLSStyleObject& part) const;

@@ -64,14 +64,51 @@ TEST(XLSSheetFeaturesTest, TheComponentsSheetsHoldTheApiClasses) {
   validation->IncludeArea({0, 1, 0, 1});
   EXPECT_EQ(format->Sqref.GetAsString(), "A1:B2");
   EXPECT_EQ(validation->Sqref.GetAsString(), "A1:D4");
-  for (TXLSMoveCopyItem* item :
-       {static_cast<TXLSMoveCopyItem*>(format), static_cast<TXLSMoveCopyItem*>(validation)}) {
-    try {
-      item->Assign(*item);
-      ADD_FAILURE() << "Assign did not raise";
-    } catch (const ESpreadsheetCore& error) {
-      EXPECT_STREQ(error.what(), "Assign not implemented");
-    }
+}
+
+// A sheet's validations and conditional formats copied onto another sheet's items: the copies
+// keep their own sheet, take every field, area and rule, and are written with that sheet.
+TEST(XLSSheetFeaturesTest, ValidationsAndFormatsCopyToAnotherSheet) {
+  TTessaroon5 book;
+  TXc12DataWorksheet& source = book.GetItems(0).Model();
+  TXc12DataWorksheet& target = book.Add().Model();
+  TXc12DataValidation& validation = source.DataValidations().Add();
+  validation.Type = 1;  // whole numbers
+  validation.Operator = 0;
+  validation.Formula1 = "1";
+  validation.Formula2 = "10";
+  validation.Prompt = "one to ten";
+  ASSERT_TRUE(validation.Sqref.AddRef("B2:B9"));
+  TXc12ConditionalFormatting& format = source.ConditionalFormats().Add();
+  ASSERT_TRUE(format.Sqref.AddRef("C1:C5"));
+  TXc12CfRule& rule = format.Rules.Add();
+  rule.Type = 1;  // cell is
+  rule.Operator = 3;
+  rule.Priority = 1;
+  rule.SerFormulas(0, "5");
+
+  target.DataValidations().Add().Assign(validation);
+  auto& copied = dynamic_cast<TXLSConditionalFormat&>(target.ConditionalFormats().Add());
+  copied.Assign(format);
+  EXPECT_EQ(copied.Sheet, &target);
+  copied.Assign(copied);  // onto itself: unchanged
+  ASSERT_EQ(copied.Rules.Count(), 1);
+
+  TTessaroon5 read;
+  WriteAndRead(book, read);
+  for (int sheet = 0; sheet < 2; ++sheet) {
+    SCOPED_TRACE(sheet);
+    TXc12DataWorksheet& model = read.GetItems(sheet).Model();
+    ASSERT_EQ(model.DataValidations().Count(), 1);
+    const auto& back = static_cast<const TXc12DataValidation&>(model.DataValidations().GetItems(0));
+    EXPECT_EQ(back.Sqref.GetAsString(), "B2:B9");
+    EXPECT_EQ(back.Formula1 + "," + back.Formula2 + "," + back.Prompt, "1,10,one to ten");
+    ASSERT_EQ(model.ConditionalFormats().Count(), 1);
+    const auto& cf =
+        static_cast<const TXc12ConditionalFormatting&>(model.ConditionalFormats().GetItems(0));
+    EXPECT_EQ(cf.Sqref.GetAsString(), "C1:C5");
+    ASSERT_EQ(cf.Rules.Count(), 1);
+    EXPECT_EQ(cf.Rules.GetItems(0).GetFormulas(0), "5");
   }
 }
 

@@ -324,9 +324,19 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
                                      [this](const std::string& what) { NoteNotWritable(what); }};
   root.Hyperlinks().SetOnReadItem(
       [&features](xlsx::TCT_Hyperlink& link) { ReadHyperlink(link, features); });
-  doc.SetOnReadCol([this](xlsx::TCT_Col& col) { ReadCol(col); });
-  root.SheetData().SetOnReadItem([this](xlsx::TCT_Row& row) { ReadRow(row); });
-  root.SheetData().Item().SetOnReadItem([this](xlsx::TCT_Cell& cell) { ReadCell(cell); });
+  if (FManager.DirectRead) {
+    // Cells go to the read-cell event; columns and row attributes are not kept.
+    TXLSEventCell& event = FManager.GetEventCell();
+    event.Reset();
+    event.SheetIndex = sheet.Index();
+    event.SheetName = sheet.Name;
+    root.SheetData().SetOnReadItem([this](xlsx::TCT_Row& row) { ReadRowDirect(row); });
+    root.SheetData().Item().SetOnReadItem([this](xlsx::TCT_Cell& cell) { ReadCellDirect(cell); });
+  } else {
+    doc.SetOnReadCol([this](xlsx::TCT_Col& col) { ReadCol(col); });
+    root.SheetData().SetOnReadItem([this](xlsx::TCT_Row& row) { ReadRow(row); });
+    root.SheetData().Item().SetOnReadItem([this](xlsx::TCT_Cell& cell) { ReadCell(cell); });
+  }
   FRowItem = &root.SheetData().Item();
   root.MergeCells().SetOnReadItem([this](xlsx::TCT_MergeCell& item) { ReadMergeCell(item); });
   const TSubPartEvents events = SubPartEvents();
@@ -408,24 +418,126 @@ void TXLSReadXLSX::ReadRow(xlsx::TCT_Row& row) {
   FLastRow = std::max(FLastRow, FRow);
 }
 
-void TXLSReadXLSX::ReadCell(xlsx::TCT_Cell& cell) {
-  BeginRow(*FRowItem);
-  if (!FRowValid) return;
-  int col = FCol + 1;
-  int row = FRow;
+bool TXLSReadXLSX::CellPosition(const xlsx::TCT_Cell& cell, int& col, int& row) {
+  col = FCol + 1;
+  row = FRow;
   if (!cell.FR.empty()) {
     int refCol = 0, refRow = 0;
     if (!ssruntime::RefStrToColRow(cell.FR, refCol, refRow) || refRow < 0 || refCol < 0 ||
         refRow > kMaxReadRow || refCol > kMaxReadCol) {
       Skip("cell \"" + cell.FR + "\"");
-      return;
+      return false;
     }
     col = refCol;
     row = refRow;
   } else if (col > kMaxReadCol) {
     Skip("cell after column XFD in row " + std::to_string(row + 1));
-    return;
+    return false;
   }
+  return true;
+}
+
+void TXLSReadXLSX::ReadRowDirect(xlsx::TCT_Row& row) {
+  BeginRow(row);
+  FRowOpen = false;
+  if (FRowValid) ++FRowsRead;
+}
+
+void TXLSReadXLSX::ReadCellDirect(xlsx::TCT_Cell& cell) {
+  BeginRow(*FRowItem);
+  if (!FRowValid) return;
+  int col = 0, row = 0;
+  if (!CellPosition(cell, col, row)) return;
+  FCol = col;
+  TXLSEventCell& event = FManager.GetEventCell();
+  event.ClearValue();
+  event.SetCol(col);
+  event.SetRow(row);
+  const std::string& value = cell.FV;
+  const auto where = [col, row] { return ssruntime::ColRowToRefStr(col, row); };
+  const bool hasF = cell.F().Available();
+  xlsx::TCT_CellFormula& f = cell.F();
+  if (hasF && f.FT == xlsx::kST_CellFormulaType_shared) {
+    if (!f.FText.empty()) {
+      FFormulas->AddMaster(f.Si(), col, row, f.FText, f.FRef);
+      event.SetFormula(f.FText);
+    } else if (std::optional<std::string> member = FFormulas->MemberText(f.Si(), col, row)) {
+      event.SetFormula(std::move(*member));
+    }
+  } else if (hasF && (f.FT == xlsx::kST_CellFormulaType_array ||
+                      f.FT == xlsx::kST_CellFormulaType_dataTable)) {
+    TXLSFormulaArea area{.Area = {},
+                         .Col = col,
+                         .Row = row,
+                         .DataTable = f.FT == xlsx::kST_CellFormulaType_dataTable};
+    if (ssruntime::AreaStrToArea(f.FRef, area.Area)) FFormulas->AddArea(area);
+    if (!f.FText.empty()) event.SetFormula(f.FText);
+  } else if (hasF && !f.FText.empty()) {
+    event.SetFormula(f.FText);
+  } else if (!hasF && FFormulas->AreaOf(col, row) != nullptr) {
+    return;  // a cell of an array formula's or data table's area
+  }
+  double number = 0;
+  switch (cell.FT) {
+    case xlsx::kST_CellType_s: {
+      int index = -1;
+      if (value.empty()) break;
+      if (!ParseInt(value, index) || index < 0 || index >= FFileStrings ||
+          FManager.GetSST().GetItems(index) == nullptr) {
+        Skip("shared string \"" + value + "\" of cell " + where());
+        return;
+      }
+      event.SetAsString(FManager.GetSST().GetDisplayText(index));
+      break;
+    }
+    case xlsx::kST_CellType_inlineStr:
+    case xlsx::kST_CellType_str: {
+      if (value.empty() && !cell.Is().Available()) break;
+      std::string text = cell.Is().Available() ? cell.Is().T() : value;
+      if (cell.Is().Available())
+        for (int index = 0; index < cell.Is().R().Count(); ++index)
+          text += cell.Is().R().GetItems(index).T();
+      event.SetAsString(std::move(text));
+      break;
+    }
+    case xlsx::kST_CellType_b:
+      if (!value.empty()) event.SetAsBoolean(value == "1" || value == "true");
+      break;
+    case xlsx::kST_CellType_e: {
+      if (value.empty()) break;
+      const ssruntime::TXc12CellError error = ssruntime::TextToCellError(value);
+      if (error == ssruntime::errUnknown) {
+        Skip("error value \"" + value + "\" of cell " + where());
+        return;
+      }
+      event.SetAsError(error);
+      break;
+    }
+    case xlsx::kST_CellType_d:
+      if (value.empty()) break;
+      if (!IsoDateToSerial(value, FDate1904, number)) {
+        Skip("date \"" + value + "\" of cell " + where());
+        return;
+      }
+      event.SetAsFloat(number);
+      break;
+    default:
+      if (value.empty()) break;
+      if (!ParseDouble(value, number)) number = 0;
+      event.SetAsFloat(number);
+      break;
+  }
+  // A cell without a value (only a format) is no cell to hand over, unless it holds a formula.
+  if (event.GetCellType() == xctNone && !event.IsFormula()) return;
+  ++FCellsRead;
+  FManager.DoReadCell();
+}
+
+void TXLSReadXLSX::ReadCell(xlsx::TCT_Cell& cell) {
+  BeginRow(*FRowItem);
+  if (!FRowValid) return;
+  int col = 0, row = 0;
+  if (!CellPosition(cell, col, row)) return;
   FCol = col;
   // The cell's name only when a warning needs it: no text is built per cell.
   const auto where = [col, row] { return ssruntime::ColRowToRefStr(col, row); };

@@ -72,6 +72,14 @@ class TXLSReadXLSX {
 
   void ReadRow(spreadsheetml::xpgParserXLSX::TCT_Row& row);
   void ReadCell(spreadsheetml::xpgParserXLSX::TCT_Cell& cell);
+  // The cell's position from its r, else the one after the previous cell of the row; false
+  // (reported) for a position outside the sheet.
+  bool CellPosition(const spreadsheetml::xpgParserXLSX::TCT_Cell& cell, int& col, int& row);
+  // Direct read: row ends only (no row attributes are kept).
+  void ReadRowDirect(spreadsheetml::xpgParserXLSX::TCT_Row& row);
+  // Direct read: the cell's value (and formula text) goes to the manager's event cell and the
+  // read-cell event; nothing is stored.
+  void ReadCellDirect(spreadsheetml::xpgParserXLSX::TCT_Cell& cell);
   bool ReadFormulaCell(spreadsheetml::xpgParserXLSX::TCT_Cell& cell, int col, int row, int xf);
   void SetFormulaResult(TXLSFormulaHelper& formula, spreadsheetml::xpgParserXLSX::TCT_Cell& cell);
   void ReadCol(spreadsheetml::xpgParserXLSX::TCT_Col& col);

@@ -4,6 +4,8 @@
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
 #include "spreadsheet/core/cells/XLSMMU5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
 #include "spreadsheet/core/xlsx/XLSWriteXLSX5.h"
 #include "spreadsheet/core/xlsx/XLSWriteXLSX_p.h"
 #include "spreadsheet/runtime/XLSFormula5.h"
@@ -137,6 +139,35 @@ void FillCell(TXLSCellMMU& cells, xlsx::TCT_Cell& cell, ssruntime::TXLSFormulaHa
     default:
       break;
   }
+}
+
+void FillEventCell(const TXLSEventCell& event, xlsx::TCT_Cell& cell) {
+  cell.FR = ssruntime::ColRowToRefStr(event.GetCol(), event.GetRow());
+  if (event.XF != nullptr) cell.FS = static_cast<int>(event.XF->Index());
+  switch (event.GetCellType()) {
+    case xctBoolean:
+    case xctBooleanFormula:
+      cell.FT = xlsx::kST_CellType_b;
+      cell.FV = event.GetAsBoolean() ? "1" : "0";
+      break;
+    case xctError:
+    case xctErrorFormula:
+      cell.FT = xlsx::kST_CellType_e;
+      cell.FV = ssruntime::CellErrorToText(event.GetAsError());
+      break;
+    case xctString:
+    case xctStringFormula:
+      cell.FT = xlsx::kST_CellType_str;
+      cell.FV = event.GetAsString();
+      break;
+    case xctFloat:
+    case xctFloatFormula:
+      cell.FV = XLSXNumberText(event.GetAsFloat());
+      break;
+    default:
+      break;
+  }
+  if (event.IsFormula()) cell.F().FText = event.GetFormula();
 }
 
 }  // namespace sscore

@@ -31,6 +31,12 @@ namespace app = spreadsheetml::xpgParseDocPropsApp;
 
 namespace {
 
+// The last column and row a sheet has; a direct-write cell outside them is refused.
+constexpr int kMaxWriteCol = 16383;
+constexpr int kMaxWriteRow = 1048575;
+// "Direct write: Cell columna and row can not be the same as previous".
+constexpr int kErrorDirectWritePosition = 1005;
+
 constexpr std::string_view kMainNamespace =
     "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr std::string_view kRelationshipsNamespace =
@@ -171,9 +177,19 @@ void TXLSWriteXLSX::WriteWorksheet(TXLSWorksheet& sheet) {
     root.Cols().Add();
     FDoc->SetOnWriteCol([this](xlsx::TCT_Col* col, bool& more) { NextCol(col, more); });
   }
-  root.SheetData().SetOnWriteItem([this](xlsx::TCT_Row* row, bool& more) { NextRow(row, more); });
-  root.SheetData().Item().SetOnWriteItem(
-      [this](xlsx::TCT_Cell* cell, bool& more) { NextCell(cell, more); });
+  TXLSEventCell& event = FManager.GetEventCell();
+  if (FManager.DirectWrite && FManager.OnWriteCell && event.SheetIndex == sheet.Index()) {
+    // The application gives this sheet's cells; the cell store's are not written.
+    event.Reset();
+    root.SheetData().SetOnWriteItem(
+        [this](xlsx::TCT_Row* row, bool& more) { NextRowDirect(row, more); });
+    root.SheetData().Item().SetOnWriteItem(
+        [this](xlsx::TCT_Cell* cell, bool& more) { NextCellDirect(cell, more); });
+  } else {
+    root.SheetData().SetOnWriteItem([this](xlsx::TCT_Row* row, bool& more) { NextRow(row, more); });
+    root.SheetData().Item().SetOnWriteItem(
+        [this](xlsx::TCT_Cell* cell, bool& more) { NextCell(cell, more); });
+  }
   FMergeCursor = 0;
   root.MergeCells().SetCount(model.MergedCells().Count());
   root.MergeCells().SetOnWriteItem(
@@ -226,6 +242,34 @@ void TXLSWriteXLSX::NextRow(xlsx::TCT_Row* row, bool& more) {
   const std::uint8_t* attrs = cells.CurrentRowAttrs();
   if (attrs != nullptr) FillRowAttributes(attrs, *row);
   cells.RewindRow();
+}
+
+void TXLSWriteXLSX::NextRowDirect(xlsx::TCT_Row* row, bool& more) {
+  FManager.DoWriteCell(true);
+  TXLSEventCell& event = FManager.GetEventCell();
+  more = event.IsValid();
+  if (!more) return;
+  row->Clear();
+  row->FR = event.GetRow() + 1;
+}
+
+void TXLSWriteXLSX::NextCellDirect(xlsx::TCT_Cell* cell, bool& more) {
+  TXLSEventCell& event = FManager.GetEventCell();
+  FManager.DoWriteCell(false);
+  more = event.IsValid();
+  if (!more) return;
+  cell->Clear();
+  // A cell before the one written last (or at it), or outside the sheet, is refused.
+  const bool inSheet = event.GetCol() >= 0 && event.GetCol() <= kMaxWriteCol &&
+                       event.GetRow() >= 0 && event.GetRow() <= kMaxWriteRow;
+  if (!inSheet || !FManager.CheckWriteCellPos()) {
+    FManager.Errors().Error("", kErrorDirectWritePosition);
+    event.ClearValue();
+    more = event.IsValid();
+    return;
+  }
+  FillEventCell(event, *cell);
+  event.ClearValue();
 }
 
 void TXLSWriteXLSX::NextCell(xlsx::TCT_Cell* cell, bool& more) {

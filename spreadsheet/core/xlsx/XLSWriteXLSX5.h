@@ -60,6 +60,9 @@ class TXLSWriteXLSX {
   // Producers of the streamed lists.
   void NextRow(spreadsheetml::xpgParserXLSX::TCT_Row* row, bool& more);
   void NextCell(spreadsheetml::xpgParserXLSX::TCT_Cell* cell, bool& more);
+  // Direct write: rows and cells asked from the manager's write-cell event.
+  void NextRowDirect(spreadsheetml::xpgParserXLSX::TCT_Row* row, bool& more);
+  void NextCellDirect(spreadsheetml::xpgParserXLSX::TCT_Cell* cell, bool& more);
   void NextString(spreadsheetml::xpgParserXLSX::TCT_Rst* item, bool& more);
   void NextCol(spreadsheetml::xpgParserXLSX::TCT_Col* col, bool& more);
   void NextMergedCell(spreadsheetml::xpgParserXLSX::TCT_MergeCell* merged, bool& more);

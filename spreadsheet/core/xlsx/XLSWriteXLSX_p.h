@@ -26,6 +26,8 @@ class TXLSFormulaHandler;
 
 namespace sscore {
 
+class TXLSEventCell;
+
 class TXLSCellMMU;
 class TXc12Column;
 
@@ -54,6 +56,9 @@ void FillRowAttributes(const std::uint8_t* attrs, spreadsheetml::xpgParserXLSX::
 // A compiled formula is written as the text formulas decode for the sheet at sheetIndex.
 void FillCell(TXLSCellMMU& cells, spreadsheetml::xpgParserXLSX::TCT_Cell& cell,
               ssruntime::TXLSFormulaHandler& formulas, int sheetIndex);
+// The cell the application gave in the direct-write event: a string (also a formula's) is
+// written inline as t="str", a formula with the event's text as it is.
+void FillEventCell(const TXLSEventCell& event, spreadsheetml::xpgParserXLSX::TCT_Cell& cell);
 // One col record from a column range (the file counts columns from 1).
 void FillColumn(const TXc12Column& column, spreadsheetml::xpgParserXLSX::TCT_Col& col);
 
