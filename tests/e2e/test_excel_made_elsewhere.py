@@ -69,9 +69,9 @@ class MadeElsewhereSessions(ProgramRunCase):
                     shutil.copy(dest, before)
                     self.run_excel(dest, [f"SaveType={save_type}"])
                     written = data_part(before)
-                    lines = [line for line in package_compare.differences(
+                    lines = [line for line in package_compare.lost(package_compare.differences(
                         before, dest, rewritten="all",
-                        dropped=("xl/calcChain.xml", "docProps/app.xml"))
+                        dropped=("xl/calcChain.xml", "docProps/app.xml")))
                         if not line.startswith(written + ":")]
                     self.assertEqual(lines, [], save_type)
                     book = openpyxl.load_workbook(dest)

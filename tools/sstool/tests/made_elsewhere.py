@@ -4,7 +4,6 @@ package written back holds every part, element and attribute the input held (pac
 apart from the sheet the export wrote; openpyxl reads the same borders, data bars and formulas."""
 import csv
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -22,30 +21,6 @@ MAIN = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
 X14 = "{http://schemas.microsoft.com/office/spreadsheetml/2009/9/main}"
 # What every write changes on purpose.
 DROPPED = ("xl/calcChain.xml", "docProps/app.xml")
-# What the writer still normalises in parts it rewrites: elements and attributes that only
-# repeat a default (an empty sheetPr, a false flag, a list without custom entries, counts it
-# recomputes), the time of the last change, font properties in another order, the workbook's
-# relationships renumbered. Any other difference is content lost.
-NORMALISED = (
-    r"docProps/core\.xml: .*modified",
-    r"xl/worksheets/sheet\d+\.xml: worksheet/sheetPr\[0\]: element .* missing",
-    r"xl/styles\.xml: styleSheet/numFmts\[0\]: element .* missing",
-    r"xl/styles\.xml: styleSheet/fonts\[\d+\]/font\[\d+\]/",
-    r"xl/workbook\.xml: workbook/workbookProtection\[\d+\]: element .* missing",
-    r"xl/workbook\.xml: workbook/workbookPr\[\d+\]: attribute \w+='(false|0)' is missing",
-    r"xl/_rels/workbook\.xml\.rels: relationships missing",
-    r"xl/sharedStrings\.xml: sst: attribute uniqueCount=",
-    r"xl/worksheets/sheet\d+\.xml: worksheet/sheetViews\[1\]: element .* missing",
-    r"xl/workbook\.xml: workbook/sheets\[\d+\]/sheet\[\d+\]: attribute \{[^}]*relationships\}id",
-    # Attributes of later editions' namespaces on elements the classes model (row heights'
-    # descents) are not kept yet.
-    r".*: attribute \{http://schemas\.microsoft\.com/office/spreadsheetml/2009/9/ac\}",
-)
-
-
-def lost(lines):
-    """The differences that are not one of the writer's normalisations."""
-    return [line for line in lines if not any(re.match(n, line) for n in NORMALISED)]
 MAKERS = {
     "openpyxl": peer_workbooks.make_openpyxl,
     "libreoffice": peer_workbooks.make_libreoffice,
@@ -80,7 +55,8 @@ def check_roundtrips(folder, books):
     for maker, path in books.items():
         out = os.path.join(folder, maker + "-out.xlsx")
         run("xlsx", "roundtrip", path, out)
-        lines = lost(package_compare.differences(path, out, rewritten="all", dropped=DROPPED))
+        lines = package_compare.lost(
+            package_compare.differences(path, out, rewritten="all", dropped=DROPPED))
         assert not lines, (maker, lines[:5])
         openpyxl.load_workbook(out)
 
@@ -119,7 +95,7 @@ def check_replace_and_append(folder, books):
             shutil.copy(dest, before)
             run("xlsx", "export", "--file", dest, "--sheet", "Data", "--mode", mode, "--csv", data,
                 "--numeric", "1")
-            lines = [line for line in lost(package_compare.differences(
+            lines = [line for line in package_compare.lost(package_compare.differences(
                 before, dest, rewritten="all", dropped=DROPPED))
                 if not _in_data_sheet(before, line)]
             assert not lines, (maker, mode, lines[:5])
@@ -156,6 +132,30 @@ def check_macro_workbook(folder):
         assert za.read("xl/vbaProject.bin") == zb.read("xl/vbaProject.bin")
 
 
+def check_refusals(folder):
+    """A password-protected workbook (a compound file holding the encrypted package) and a file
+    that is no workbook are refused by what they are, and stay as they were."""
+    info, package = os.path.join(folder, "info.bin"), os.path.join(folder, "package.bin")
+    for path, data in ((info, b"info"), (package, b"package")):
+        with open(path, "wb") as f:
+            f.write(data)
+    encrypted = os.path.join(folder, "locked.xlsx")
+    run("cfb", "put", encrypted, "EncryptionInfo=" + info, "EncryptedPackage=" + package)
+    text = os.path.join(folder, "notes.xlsx")
+    with open(text, "w", encoding="utf-8") as f:
+        f.write("not a workbook\n")
+    data = os.path.join(folder, "data.csv")
+    for path, message in ((encrypted, " is encrypted: remove the password and try again"),
+                          (text, " is not an Excel workbook")):
+        with open(path, "rb") as f:
+            before = f.read()
+        result = run("xlsx", "export", "--file", path, "--sheet", "Data", "--mode", "replace",
+                     "--csv", data, expect=2)
+        assert path + message in result.stderr, result.stderr
+        with open(path, "rb") as f:
+            assert f.read() == before
+
+
 def main():
     folder = tempfile.mkdtemp(prefix="sstool-made-elsewhere-")
     try:
@@ -165,6 +165,7 @@ def main():
         check_kept_content(folder, books)
         check_replace_and_append(folder, books)
         check_macro_workbook(folder)
+        check_refusals(folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print("ok")
