@@ -400,6 +400,10 @@ class TXc12DataWorksheet : public ssruntime::TIndexObject, public TXLSModelObjec
   // kept content may use.
   TXc12KeptXml ExtLst;
   TXc12KeptDeclarations Declarations;
+  // The header/footer pictures' VML drawing and the background picture, as read: the parts
+  // they name are kept under the sheet with their relationship ids.
+  TXc12KeptXml LegacyDrawingHF;
+  TXc12KeptXml Picture;
   // Cell attributes the cell store does not hold, as read, by (row, column): cm (the cell's
   // metadata record: dynamic arrays), vm (its value's: linked data types), ph (show phonetic).
   struct TCellLinks {

@@ -340,14 +340,9 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
     throw;
   }
   KeepElement(root.ExtLst(), "CT_ExtensionList", sheet.ExtLst);
+  KeepElement(root.LegacyDrawingHF(), "CT_LegacyDrawing", sheet.LegacyDrawingHF);
+  KeepElement(root.Picture(), "CT_SheetBackgroundPicture", sheet.Picture);
   sheet.Declarations = KeepDeclarations(doc.Root().Namespaces());
-  // Sheet content the workbook does not write back yet.
-  const std::pair<const ssruntime::TXPGBase*, const char*> unwritten[] = {
-      {&root.LegacyDrawingHF(), "legacyDrawingHF"},
-      {&root.Picture(), "picture"},
-  };
-  for (const auto& [element, name] : unwritten)
-    if (element->Available()) NoteNotWritable(name);
   // The used area the cells and rows gave; the file's own dimension may be missing or stale.
   ssruntime::TXLSCellArea used;
   used.Col1 = used.Row1 = used.Col2 = used.Row2 = -1;

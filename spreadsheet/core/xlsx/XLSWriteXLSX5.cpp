@@ -168,6 +168,8 @@ void TXLSWriteXLSX::WriteWorksheet(TXLSWorksheet& sheet) {
                                      SelectsTab(FManager, FWorkbook, sheet.Index())};
   FillSheetFeatures(features, root);
   RestoreElement(model.ExtLst, root.ExtLst());
+  RestoreElement(model.LegacyDrawingHF, root.LegacyDrawingHF());
+  RestoreElement(model.Picture, root.Picture());
   RestoreDeclarations(model.Declarations, FDoc->Root().Namespaces());
   FItemCursor = 0;
   if (model.Columns.Count() > 0) {

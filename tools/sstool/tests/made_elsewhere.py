@@ -15,6 +15,7 @@ import openpyxl
 
 import package_compare
 import peer_workbooks
+import sheet_features
 
 SSTOOL = sys.argv[1]
 MAIN = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
@@ -132,6 +133,26 @@ def check_macro_workbook(folder):
         assert za.read("xl/vbaProject.bin") == zb.read("xl/vbaProject.bin")
 
 
+def check_sheet_pictures(folder):
+    """A header picture and a background picture come back with the parts they name, through
+    a round trip and a replace of another sheet."""
+    path = peer_workbooks.make_xlsxwriter_pictures(os.path.join(folder, "pictures.xlsx"))
+    out = os.path.join(folder, "pictures-out.xlsx")
+    run("xlsx", "roundtrip", path, out)
+    dest = os.path.join(folder, "pictures-export.xlsx")
+    shutil.copy(path, dest)
+    run("xlsx", "export", "--file", dest, "--sheet", "Data", "--mode", "replace", "--csv",
+        os.path.join(folder, "data.csv"))
+    for written in (out, dest):
+        lines = [line for line in package_compare.lost(package_compare.differences(
+            path, written, rewritten="all", dropped=DROPPED)) if not _in_data_sheet(path, line)]
+        assert not lines, (written, lines[:5])
+        sheet_features.check_package(written)
+        root = sheet_xml(written, "A")
+        for name in ("legacyDrawingHF", "picture"):
+            assert root.find(MAIN + name) is not None, (written, name)
+
+
 def check_refusals(folder):
     """A password-protected workbook (a compound file holding the encrypted package) and a file
     that is no workbook are refused by what they are, and stay as they were."""
@@ -165,6 +186,7 @@ def main():
         check_kept_content(folder, books)
         check_replace_and_append(folder, books)
         check_macro_workbook(folder)
+        check_sheet_pictures(folder)
         check_refusals(folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)

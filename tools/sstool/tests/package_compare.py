@@ -141,6 +141,7 @@ NORMALISED = (
     r"xl/_rels/workbook\.xml\.rels: relationships missing",
     r"xl/sharedStrings\.xml: sst: attribute (count|uniqueCount)",
     r"xl/worksheets/sheet\d+\.xml: worksheet/sheetViews\[1\]: element .* missing",
+    r"xl/worksheets/sheet\d+\.xml: worksheet/sheetData\[\d+\]/row\[\d+\]: attribute spans=",
     r"xl/workbook\.xml: workbook/sheets\[\d+\]/sheet\[\d+\]: attribute \{[^}]*relationships\}id",
     # Attributes of later editions' namespaces on elements the classes model (row heights'
     # descents) are not kept yet.

@@ -86,3 +86,23 @@ def make_xlsxwriter(path, vba=None):
     if vba is not None:
         os.remove(f.name)
     return path
+
+
+def make_xlsxwriter_pictures(path):
+    """A header picture (a VML drawing of the sheet with its image) and a background picture."""
+    import xlsxwriter
+    from PIL import Image
+
+    image = path + ".png"
+    Image.new("RGB", (4, 4), (255, 0, 0)).save(image)
+    wb = xlsxwriter.Workbook(path)
+    ws = wb.add_worksheet("A")
+    ws.write("A1", 1)
+    ws.write_url("B1", "https://example.com/")
+    ws.set_header("&L&G", {"image_left": image})
+    ws.set_background(image)
+    wb.add_worksheet("Data").write("A1", "old")
+    wb.add_worksheet("B").write("A1", "after")
+    wb.close()
+    os.remove(image)
+    return path
