@@ -11,4 +11,12 @@ class EConversion : public EBrannoch {
   using EBrannoch::EBrannoch;
 };
 
+// The destination as a whole refuses rows (its server is gone, it is read-only or full, the
+// user may not insert): no later row can succeed, so the item fails instead of logging every
+// row as bad.
+class EDestinationFailure : public EConversion {
+ public:
+  using EConversion::EConversion;
+};
+
 }  // namespace conversion

@@ -45,7 +45,14 @@ void TBatchOperateExecutor::WriteRow(std::int64_t rowIndex) {
   FLastRowIndex = rowIndex;
   EnsureRow();
   FRowOpen = false;
-  if (FRows.RowCount() >= static_cast<std::size_t>(FBatchSize)) Flush();
+  if (FRows.RowCount() < static_cast<std::size_t>(FBatchSize)) return;
+  try {
+    Flush();
+  } catch (const EDestinationFailure&) {
+    // This row is the array's last: lost with it, and not yet counted by the caller.
+    if (FLostRows > 0) --FLostRows;
+    throw;
+  }
 }
 
 void TBatchOperateExecutor::Flush() {
@@ -55,6 +62,22 @@ void TBatchOperateExecutor::Flush() {
     FRowOpen = false;
   }
   if (FRows.RowCount() == 0) return;
+  // The array is done with whatever happens below: rows kept after a failure would be sent
+  // again with every later row (time growing with the square of the rows, rows doubled).
+  // Whatever ends the array early ends the item: its remaining rows are lost, not row errors.
+  std::size_t done = 0;  // rows written alone, or handed back, before a failure
+  try {
+    FlushArray(done);
+  } catch (const std::exception& error) {
+    FLostRows += static_cast<std::int64_t>(FRows.RowCount() - done);
+    FRows.Clear();
+    if (dynamic_cast<const EDestinationFailure*>(&error) != nullptr) throw;
+    throw EDestinationFailure(error.what());
+  }
+  FRows.Clear();
+}
+
+void TBatchOperateExecutor::FlushArray(std::size_t& done) {
   platform::TOdbcConnection& odbc = FConnection->Odbc();
   bool written = false;
   if (FArrays) {
@@ -63,6 +86,7 @@ void TBatchOperateExecutor::Flush() {
       FArrays = written;
       if (written) odbc.Commit();
     } catch (const std::exception& error) {
+      CheckDestination(error);
       foundation::TLog::Global().Debug(
           std::string(FName) + ": the array of " + std::to_string(FRows.RowCount()) +
           " rows failed, its rows are written one by one: " + error.what());
@@ -70,19 +94,21 @@ void TBatchOperateExecutor::Flush() {
       written = false;
     }
   }
-  if (!written) WriteRowsAlone();
-  FRows.Clear();
+  if (!written) WriteRowsAlone(done);
+  if (written) done = FRows.RowCount();
 }
 
-void TBatchOperateExecutor::WriteRowsAlone() {
+void TBatchOperateExecutor::WriteRowsAlone(std::size_t& done) {
   platform::TOdbcConnection& odbc = FConnection->Odbc();
   odbc.SetAutoCommit(true);
   for (std::size_t slot = 0; slot < FRows.RowCount(); ++slot) {
     try {
       FStatement->ExecuteWithParams(FRows, slot);
     } catch (const std::exception& error) {
+      CheckDestination(error);
       ReportRow(slot, StatementFailure(FSql, error.what()));
     }
+    done = slot + 1;
   }
   odbc.SetAutoCommit(false);
 }
@@ -162,7 +188,14 @@ void TValuesArrayExecutor::WriteRow(std::int64_t rowIndex) {
   const std::string statement = FRow->Text();
   part.append(statement, FValuesAt);
   FRow->Reset();
-  if (++FPending == static_cast<std::size_t>(FBatchSize)) Flush();
+  if (++FPending < static_cast<std::size_t>(FBatchSize)) return;
+  try {
+    Flush();
+  } catch (const EDestinationFailure&) {
+    // This row is the statement's last: lost with it, and not yet counted by the caller.
+    if (FLostRows > 0) --FLostRows;
+    throw;
+  }
 }
 
 void TValuesArrayExecutor::Flush() {
@@ -172,23 +205,30 @@ void TValuesArrayExecutor::Flush() {
     if (row > 0) FBuffer += ",";
     FBuffer += FRowParts[row];
   }
+  const std::size_t pending = FPending;
+  FPending = 0;  // done with, whatever happens below
   try {
     FStatement->Execute(FBuffer);
   } catch (const std::exception& error) {
+    FLostRows += static_cast<std::int64_t>(pending);
+    CheckDestination(error);
+    FLostRows -= static_cast<std::int64_t>(pending);
     foundation::TLog::Global().Debug(
-        "TValuesArrayExecutor: the INSERT of " + std::to_string(FPending) +
+        "TValuesArrayExecutor: the INSERT of " + std::to_string(pending) +
         " rows failed, its rows are written one by one: " + error.what());
     // One statement is all or nothing: no row of it is in the table.
-    for (std::size_t row = 0; row < FPending; ++row) {
+    for (std::size_t row = 0; row < pending; ++row) {
       const std::string single = FHead + FRowParts[row];
       try {
         FStatement->Execute(single);
       } catch (const std::exception& rowError) {
+        FLostRows += static_cast<std::int64_t>(pending - row);
+        CheckDestination(rowError);
+        FLostRows -= static_cast<std::int64_t>(pending - row);
         ReportRow(row, StatementFailure(single, rowError.what()));
       }
     }
   }
-  FPending = 0;
 }
 
 void TValuesArrayExecutor::Finish() {
@@ -236,6 +276,7 @@ void TSimpleUpsertExecutor::WriteRow(std::int64_t rowIndex) {
   } catch (const std::exception& error) {
     FUpdate->Reset();
     FInsert->Reset();
+    CheckDestination(error);
     throw EConversion(StatementFailure(sql, error.what()));
   }
   FUpdate->Reset();

@@ -13,6 +13,7 @@
 
 #include "platform/TextCase.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace conversion {
@@ -271,6 +272,31 @@ std::string TDBWriteExecutor::StatementFailure(const std::string& sql, const std
   return sql + "\r\n" + message;
 }
 
+void TDBWriteExecutor::CheckDestination(const std::exception& error) {
+  const auto* odbc = dynamic_cast<const platform::EOdbc*>(&error);
+  const std::string state = odbc != nullptr ? odbc->State() : std::string();
+  const std::string kind = state.substr(0, 2);
+  // SQLSTATE classes of the connection (08), authorization (28), resources such as a full disk
+  // (53) and operator intervention (57), no privilege (42501) and a read-only transaction
+  // (25006). Not class 25 as a whole: "current transaction is aborted" (25P02) follows a row's
+  // own failure.
+  bool whole = kind == "08" || kind == "28" || kind == "53" || kind == "57" || state == "42501" ||
+               state == "25006";
+  if (!whole) {
+    // Drivers that give every failure one general state say it in their text (SQLite).
+    const std::string text = platform::LowerCaseText(error.what());
+    for (const char* words : {"readonly database", "read-only database", "read-only transaction",
+                              "database or disk is full", "no space left on device"})
+      if (text.find(words) != std::string::npos) whole = true;
+  }
+  if (!whole) return;
+  // One line: the run's failure is reported (and mailed by cron) as one line of text.
+  std::string text = error.what();
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  std::erase(text, '\r');
+  throw EDestinationFailure(text);
+}
+
 // --- prepared rows ----------------------------------------------------------------------------
 
 TPreparedRowsExecutor::TPreparedRowsExecutor() = default;
@@ -361,6 +387,7 @@ void TOneByOneExecutor::WriteRow(std::int64_t rowIndex) {
       foundation::TLog::Global().Error("In TUniDBWriter.Write, All Date: " + FBinder.DataLog());
     // The failed row leaves the kept rows; with a transaction, the others are written again.
     FRows.Truncate(slot);
+    CheckDestination(error);
     if (FUseTransaction) Replay();
     throw EConversion(StatementFailure(FSql, error.what()));
   }
@@ -368,11 +395,35 @@ void TOneByOneExecutor::WriteRow(std::int64_t rowIndex) {
     FRows.Clear();
     return;
   }
-  if ((rowIndex + 1) % FBatchSize == 0) Commit();
+  if ((rowIndex + 1) % FBatchSize != 0) return;
+  try {
+    Commit();
+  } catch (const EDestinationFailure&) {
+    // This row is lost with the others, and not yet counted by the caller.
+    if (FRows.RowCount() > 0) FRows.Truncate(FRows.RowCount() - 1);
+    throw;
+  }
 }
 
 void TOneByOneExecutor::Commit() {
-  FConnection->Odbc().Commit();
+  platform::TOdbcConnection& odbc = FConnection->Odbc();
+  try {
+    odbc.Commit();
+  } catch (const std::exception& error) {
+    // The engine may have ended the transaction by itself: its rows are not in the table. They
+    // are written once more; when even that cannot be committed, the item fails rather than
+    // count them as written.
+    CheckDestination(error);
+    foundation::TLog::Global().Debug(std::string("TOneByOneExecutor: the commit failed, its ") +
+                                     std::to_string(FRows.RowCount()) +
+                                     " rows are written again: " + error.what());
+    Replay();
+    try {
+      odbc.Commit();
+    } catch (const std::exception& again) {
+      throw EDestinationFailure(again.what());
+    }
+  }
   FRows.Clear();
 }
 
@@ -386,6 +437,7 @@ void TOneByOneExecutor::Replay() {
     } catch (const std::exception& error) {
       // A row that went in before fails now (it depended on the failed one): the rows written
       // so far stay, this one is handed back to the loop.
+      CheckDestination(error);
       const std::string message = StatementFailure(FSql, error.what());
       odbc.Rollback();
       for (std::size_t again = 0; again < kept; ++again)
@@ -404,7 +456,7 @@ void TOneByOneExecutor::Replay() {
 
 void TOneByOneExecutor::Finish() {
   if (FUseTransaction) {
-    FConnection->Odbc().Commit();
+    Commit();
     FConnection->Odbc().SetAutoCommit(true);
   }
   FRows.Clear();

@@ -11,6 +11,7 @@
 #include "platform/Odbc.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -78,6 +79,8 @@ class TDBWriteExecutor {
   virtual void SetQuery(database::TConnection& connection);
   // The run failed: what is not yet durable is rolled back. Never throws.
   virtual void Abort() noexcept;
+  // Rows handed to WriteRow that are not committed yet (lost when the run fails).
+  virtual std::int64_t PendingRows() const { return 0; }
 
   void SetSqlCreator(TSqlCreator* creator) { FSqlCreator = creator; }
   void SetFieldNames(std::vector<std::string> names) { FFieldNames = std::move(names); }
@@ -92,6 +95,9 @@ class TDBWriteExecutor {
   void ReportRow(std::size_t slot, const std::string& message);
   // Statement text + CR LF + message, as every statement failure is raised.
   static std::string StatementFailure(const std::string& sql, const std::string& message);
+  // Raises EDestinationFailure with the engine's text when error is a failure of the
+  // destination as a whole rather than of one row's values.
+  static void CheckDestination(const std::exception& error);
 
   database::TConnection* FConnection = nullptr;  // not owned
   TSqlCreator* FSqlCreator = nullptr;            // not owned
@@ -143,6 +149,9 @@ class TOneByOneExecutor : public TPreparedRowsExecutor {
   void Finish() override;
   void WriteRow(std::int64_t rowIndex) override;
   void Abort() noexcept override;
+  std::int64_t PendingRows() const override {
+    return FUseTransaction ? static_cast<std::int64_t>(FRows.RowCount()) : 0;
+  }
 
  private:
   // Rolls back and writes the kept rows again; rows that fail now are handed back.
@@ -165,15 +174,21 @@ class TBatchOperateExecutor : public TPreparedRowsExecutor {
   void Finish() override;
   void WriteRow(std::int64_t rowIndex) override;
   void Abort() noexcept override;
+  std::int64_t PendingRows() const override {
+    return static_cast<std::int64_t>(FRows.RowCount()) - (FRowOpen ? 1 : 0) + FLostRows;
+  }
 
  protected:
   void SetBatchSize(int size) { FBatchSize = size; }
 
  private:
   void Flush();
-  void WriteRowsAlone();
+  // done: the rows of the array dealt with (written alone or handed back) before a failure.
+  void FlushArray(std::size_t& done);
+  void WriteRowsAlone(std::size_t& done);
 
-  bool FArrays = true;  // the driver took the last array
+  bool FArrays = true;         // the driver took the last array
+  std::int64_t FLostRows = 0;  // counted rows of an array that failed with the destination
 };
 
 // The loader's strategy without a bulk loader: arrays of 2000 with the loader's value rules
@@ -197,6 +212,9 @@ class TValuesArrayExecutor : public TDBWriteExecutor {
   void WriteRow(std::int64_t rowIndex) override;
   void SetValue(std::int64_t rowIndex, int columnIndex, const std::string& text) override;
   void SetNull(std::int64_t rowIndex, int columnIndex) override;
+  std::int64_t PendingRows() const override {
+    return static_cast<std::int64_t>(FPending) + FLostRows;
+  }
 
  private:
   void Flush();
@@ -207,6 +225,7 @@ class TValuesArrayExecutor : public TDBWriteExecutor {
   std::vector<std::string> FRowParts;  // each row's "(...)" after VALUES
   std::size_t FValuesAt = 0;           // where the row part starts in a row's statement
   std::size_t FPending = 0;
+  std::int64_t FLostRows = 0;  // counted rows of a statement that failed with the destination
   std::string FBuffer;
 };
 

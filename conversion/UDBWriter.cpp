@@ -124,6 +124,10 @@ void TUniDBWriter::AbortWork() noexcept {
   FExecutor.reset();
 }
 
+std::int64_t TUniDBWriter::RowsNotDurable() const {
+  return FExecutor ? FExecutor->PendingRows() : 0;
+}
+
 void TUniDBWriter::SetValue(int columnIndex, const std::string& value) {
   if (FExecutor) FExecutor->SetValue(FRowIndex, columnIndex, value);
 }

@@ -55,6 +55,7 @@ class TUniDBWriter : public TDBWriter {
   void AfterWork() override;
   // Rolls back what is not yet committed. Never throws.
   void AbortWork() noexcept override;
+  std::int64_t RowsNotDurable() const override;
   void SetValue(int columnIndex, const std::string& value) override;
   void SetNull(int columnIndex) override;
   void Write() override;

@@ -37,6 +37,9 @@ class TDataWriter : public foundation::TObject {
   // The item (or the shared output) failed after BeforeWork: whatever was written is thrown
   // away and the destination stays as it was. Never throws.
   virtual void AbortWork() noexcept {}
+  // Rows whose Write returned but that are not yet in the destination for good (a database
+  // writer's rows since its last commit): a failed item does not count them as written.
+  virtual std::int64_t RowsNotDurable() const { return 0; }
   virtual void BeginRecord() {}
   virtual void SetValue(int /*columnIndex*/, const std::string& /*value*/) {}
   // A NULL value. Outputs that tell NULL from the empty text (SQL, JSON, XML, workbooks)

@@ -6,7 +6,9 @@ namespace conversion {
 
 namespace {
 
-// Downloads may be large: only the connection has a time limit; Stop ends a stalled transfer.
+// Downloads may be large: the connection has a time limit and the transfer ends when no byte
+// comes for a minute, but a download as a whole may take as long as it needs. Stop ends a
+// stalled transfer too.
 constexpr long kNoTotalTimeLimit = 0;
 
 }  // namespace
@@ -38,13 +40,19 @@ void TFileDownloader::Download(const std::string& url, const std::string& file) 
         url, file,
         [this](std::int64_t received, std::int64_t total) { return OnProgress(received, total); },
         kNoTotalTimeLimit);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     FMonitor->Progress(0);
     if (FStopped) {
       FMonitor->SetMessage("Download Stopped.");
       return;
     }
-    FMonitor->SetMessage("Download Failed.");
+    // A stall says why: "Download Failed: no data for 60 s".
+    const std::string what = error.what();
+    const std::size_t reason = what.rfind(": ");
+    const bool stalled = dynamic_cast<const platform::EHttpStalled*>(&error) != nullptr;
+    FMonitor->SetMessage(stalled && reason != std::string::npos
+                             ? "Download Failed" + what.substr(reason)
+                             : std::string("Download Failed."));
     throw;
   }
   FMonitor->Finish(FContentLength > 0 ? FContentLength : 100);

@@ -17,7 +17,7 @@ class TFileDownloader : public foundation::TObject {
 
   // Resets the monitor, downloads, and ends with "Download Complete." (finished), "Download
   // Stopped." (position 0, after Stop; no exception) or "Download Failed." (position 0; the
-  // error is raised again).
+  // error is raised again; "Download Failed: no data for 60 s" when the server went silent).
   void Download(const std::string& url, const std::string& file);
   // Ends the running transfer at its next progress notification.
   void Stop() { FStopped = true; }

@@ -215,7 +215,9 @@ void TTxtFileReader::Refill() {
   FText.erase(0, FPosition);
   FPosition = 0;
   if (FEndOfFile) return;
-  FRaw.resize(FChunkBytes);
+  // A record is parsed again from its start after each read: reading as much again as it holds
+  // keeps a long record linear.
+  FRaw.resize(std::max(FChunkBytes, FText.size()));
   const std::size_t count = FStream->Read(FRaw.data(), FRaw.size());
   FEndOfFile = count == 0;
   FDecoder->Decode(std::string_view(FRaw.data(), count), FEndOfFile, FText);
@@ -254,8 +256,17 @@ bool TTxtFileReader::ReadRecord(std::vector<std::string>& values) {
   for (;;) {
     const TParse result = ParseRecord(values);
     if (result != TParse::NeedMore) return result == TParse::Record;
+    if (FText.size() - FPosition > FMaxRecordBytes) FailLongRecord();
     Refill();
   }
+}
+
+void TTxtFileReader::FailLongRecord() const {
+  // FLine is the last line before the record.
+  throw EConversion("Line " + std::to_string(FLine + 1) + " of " + FileName() + " is longer than " +
+                    (FMaxRecordBytes % (std::size_t{1} << 20) == 0
+                         ? std::to_string(FMaxRecordBytes >> 20) + " MB"
+                         : std::to_string(FMaxRecordBytes) + " bytes"));
 }
 
 TTxtFileReader::TParse TTxtFileReader::ParseRecord(std::vector<std::string>& values) {
@@ -325,6 +336,7 @@ TTxtFileReader::TParse TTxtFileReader::ParseRecord(std::vector<std::string>& val
       ++pos;
     }
     if (pos < size && FText[pos] == '\n') ++pos;
+    if (pos - FPosition > FMaxRecordBytes) FailLongRecord();
     values.resize(count);
     FPosition = pos;
     FLine = line;

@@ -62,6 +62,9 @@ class TTxtFileReader : public TFileReader {
   // The file is read and decoded a piece at a time: memory follows the longest record, not
   // the file.
   static constexpr std::size_t kDefaultChunkBytes = 1 << 20;
+  // A record longer than this fails the read ("Line N of FILE is longer than 64 MB"): a file
+  // without line ends (/dev/zero, say) must not take all memory.
+  static constexpr std::size_t kMaxRecordBytes = std::size_t{64} << 20;
 
   TTxtFileReader();
   ~TTxtFileReader() override;
@@ -80,8 +83,11 @@ class TTxtFileReader : public TFileReader {
   void SetQuote(char value) { FQuote = value; }
   const std::string& Encoding() const { return FEncoding; }
   void SetEncoding(std::string value) { FEncoding = std::move(value); }
-  // The bytes of each read (at least 1); tests choose small pieces to cut records anywhere.
+  // The bytes of each read (at least 1); tests choose small pieces to cut records anywhere. A
+  // record longer than a piece is read on in pieces as long as what it holds so far.
   void SetChunkBytes(std::size_t bytes) { FChunkBytes = bytes < 1 ? 1 : bytes; }
+  // Tests lower the bound on a record.
+  void SetMaxRecordBytes(std::size_t bytes) { FMaxRecordBytes = bytes; }
 
  protected:
   int GetRawColumnCount() const override { return static_cast<int>(FColumnNames.size()); }
@@ -98,6 +104,7 @@ class TTxtFileReader : public TFileReader {
   // Drops the consumed text and decodes the next piece of the file; at its end, sets FEndOfFile.
   void Refill();
   void ReadRow();
+  [[noreturn]] void FailLongRecord() const;
 
   char FDelimiter = ',';
   char FQuote = '"';
@@ -109,6 +116,7 @@ class TTxtFileReader : public TFileReader {
   std::size_t FPosition = 0;  // the next record's start in FText
   bool FEndOfFile = false;
   std::size_t FChunkBytes = kDefaultChunkBytes;
+  std::size_t FMaxRecordBytes = kMaxRecordBytes;
   std::int64_t FLine = 0;  // number of the last line read, for messages
   std::vector<std::string> FColumnNames;
   std::vector<std::string> FValues;  // the current row

@@ -110,7 +110,12 @@ void TGridDataConverter::Cleanup() {
 }
 
 void TGridDataConverter::Abort() noexcept {
-  if (FWriter != nullptr && !FItem->IsSharedOutput()) FWriter->AbortWork();
+  if (FWriter != nullptr && !FItem->IsSharedOutput()) {
+    // Rows since the writer's last commit are rolled back with it: not written after all.
+    const std::int64_t lost = FWriter->RowsNotDurable();
+    FWriter->AbortWork();
+    Status().SetConvertedRows(std::max<std::int64_t>(Status().ConvertedRows() - lost, 0));
+  }
   if (FReader != nullptr) FReader->RemoveWrittenFiles();
 }
 
@@ -169,6 +174,8 @@ void TGridDataConverter::ConvertOneRecord() {
   } catch (const platform::EOutputFile&) {
     // The output itself failed (a full disk): no row can reach it any more, the item fails.
     throw;
+  } catch (const EDestinationFailure&) {
+    throw;  // likewise for a destination table
   } catch (const std::exception& error) {
     const std::int64_t errors = Status().ErrorCount();
     if (errors < kDetailedWriteErrors)

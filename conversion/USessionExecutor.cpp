@@ -90,6 +90,7 @@ bool TConvertSessionExecutor::ExecuteRun() {
     Global().Error("In TConvertSessionExecutor.Execute, " + std::string(error.what()));
     FOutcome.RunFailed = true;
     FOutcome.Problems.push_back(error.what());
+    if (FOutcome.FirstFailure.empty()) FOutcome.FirstFailure = error.what();
     return false;
   }
 }
@@ -213,6 +214,7 @@ void TConvertSessionExecutor::FinishSharedOutput(std::vector<std::string>& faile
     }
     ++FOutcome.Failed;
     FOutcome.Problems.push_back(FLastItemName + ": " + error.what());
+    if (FOutcome.FirstFailure.empty()) FOutcome.FirstFailure = error.what();
     GiveUpSharedOutput();
   }
 }
@@ -221,6 +223,7 @@ void TConvertSessionExecutor::ItemFailed(const std::string& name, const std::str
                                          bool recordLoopRan) {
   ++FOutcome.Failed;
   FOutcome.Problems.push_back(name + ": " + message);
+  if (FOutcome.FirstFailure.empty()) FOutcome.FirstFailure = message;
   if (recordLoopRan) {
     // Nothing of the item was kept; the log still tells how far it came and for how long.
     const TConvertStatus& status = FConverter.Status();

@@ -41,6 +41,8 @@ struct TRunOutcome {
   // Why each failed or partly converted item (or the whole run) failed, one text per failure:
   // the item's source description, ": ", the error's message or "<n> rows can not convert".
   std::vector<std::string> Problems;
+  // The message of the first failure, without the item's name ("" when nothing failed).
+  std::string FirstFailure;
 };
 
 class TConvertSessionExecutor : public TSessionExecutor {

@@ -112,6 +112,10 @@ void TDBLogonForm::TestConnection() {
   try {
     BeforeConnect();
     Connect();
+    if (FCancelled) {
+      view.SetStatus("Not Connected", TStatusColour::WindowText);
+      return;
+    }
     view.SetStatus(FFormUseMode == TFormUseMode::fumConfig ? "Successful!" : "Connected.",
                    TStatusColour::Green);
   } catch (const std::exception& error) {
@@ -124,8 +128,9 @@ void TDBLogonForm::Connect() {
   TDBLogonOption& option = LogonOption();
   ControlsToOption(option);
   option.ApplyToConnectionAndSSH(*FConnection, *FSSHTunnel);
+  FCancelled = false;
   DoConnect();
-  if (!FConnection->Connected()) return;
+  if (FCancelled || !FConnection->Connected()) return;
   const std::string name = option.GetConnectionText(*FConnection);
   option.SaveToRegistry(name);
   option.SetLastServer(name, FDirection);
@@ -139,12 +144,32 @@ void TDBLogonForm::DoConnect() {
     FConnection->SetServer("127.0.0.1");
     FConnection->SetPort(FSSHTunnel->LocalPort());
   }
-  FConnection->Connect();
+  // A server that accepts and never answers holds the attempt until the login timeout: the
+  // view keeps the window answering meanwhile and lets the user abandon it. An abandoned
+  // attempt that connects after all is closed again.
+  TConnection* connection = FConnection;
+  FCancelled =
+      !View().RunAttempt([connection] { connection->Connect(); },
+                         [connection] {
+                           try {
+                             connection->Disconnect();
+                           } catch (const EDatabase& error) {
+                             foundation::TLog::Global().Debug("closing an abandoned logon: " +
+                                                              std::string(error.what()));
+                           }
+                         });
+}
+
+bool IDBLogonView::RunAttempt(const std::function<void()>& attempt,
+                              const std::function<void()>& /*abandon*/) {
+  attempt();
+  return true;
 }
 
 void TDBLogonForm::ConnectClick() {
   TestConnection();
-  if (FFormUseMode == TFormUseMode::fumSingleLogon && FConnection->Connected()) View().CloseForm();
+  if (FFormUseMode == TFormUseMode::fumSingleLogon && !FCancelled && FConnection->Connected())
+    View().CloseForm();
 }
 
 void TDBLogonForm::HelpClick() {

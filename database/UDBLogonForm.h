@@ -45,6 +45,12 @@ class IDBLogonView {
   virtual void ShowModal() = 0;
   virtual void CloseForm() = 0;
   virtual void OpenHelp(const std::string& helpFile, const std::string& topic) = 0;
+  // Runs a connection attempt and answers true when it ended (its error is rethrown), false when
+  // the user cancelled it. A window runs it on a worker thread and keeps answering the user
+  // meanwhile; an abandoned attempt runs on, and abandon is called on this thread once it has
+  // ended. This default runs the attempt here.
+  virtual bool RunAttempt(const std::function<void()>& attempt,
+                          const std::function<void()>& abandon);
 };
 
 class TDBLogonForm : public foundation::TObject {
@@ -111,6 +117,7 @@ class TDBLogonForm : public foundation::TObject {
   TDBLogonOption* FLogonOption = nullptr;
   std::string FDirection;
   TFormUseMode FFormUseMode = TFormUseMode::fumSingleLogon;
+  bool FCancelled = false;  // the user cancelled the last connection attempt
 };
 
 }  // namespace database

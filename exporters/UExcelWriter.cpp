@@ -128,6 +128,9 @@ std::string VariantSheetName(const std::string& name, int number) {
 }
 
 bool IsExactNumber(std::string_view text, double value) {
+  // Up to 15 characters without an exponent hold at most 15 digits within 1E-15..1E15.
+  if (text.size() <= kExactDigits && text.find_first_of("eE") == std::string_view::npos)
+    return true;
   const TDecimal decimal = ReadDecimal(text, platform::FormatSettings().DecimalSeparator);
   // Up to 15 significant digits come back from a double unchanged, except near the ends of its
   // range where it has fewer digits.
@@ -311,7 +314,11 @@ void TDirectExcelWriter::OpenWorkbook() {
   FWorkbook->SetDirectRead(false);
   FWorkbook->SetDirectWrite(false);
   FWorkbook->SetFilename(FileName());
-  FWorkbook->SetVersion(IsXlsxFamily(FileName()) ? ssruntime::xvExcel2007 : ssruntime::xvExcel97);
+  const bool xlsx = IsXlsxFamily(FileName());
+  // The xls engine may read .xls files before it writes them: such a target is refused before
+  // any row is exported.
+  if (!xlsx && !sscore::XlsStateWrites()) throw conversion::EConversion(sscore::kXlsNotAvailable);
+  FWorkbook->SetVersion(xlsx ? ssruntime::xvExcel2007 : ssruntime::xvExcel97);
   if (!IsNewFile()) FWorkbook->Read();
 
   FNumberColumns.assign(static_cast<std::size_t>(GetColumnCount()), 0);

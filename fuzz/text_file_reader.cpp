@@ -61,9 +61,12 @@ std::vector<std::string> ReadAll(const std::string& encoding, bool header, std::
   return seen;
 }
 
-// The file is read in pieces: where they end must not change what is read.
+// The file is read in pieces: where they end must not change what is read. Reads of the
+// default size (a megabyte, set up afresh by every reader) would keep the harness at a few runs
+// a second; pieces larger than any input read it whole as well.
+constexpr std::size_t kWholeInput = 1 << 16;
 void CheckReads(const std::string& encoding, bool header) {
-  if (ReadAll(encoding, header, 0) != ReadAll(encoding, header, 3))
+  if (ReadAll(encoding, header, kWholeInput) != ReadAll(encoding, header, 3))
     fuzzing::Fail("the rows depend on the size of the reads");
 }
 

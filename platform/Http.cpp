@@ -3,10 +3,15 @@
 #include "platform/EPlatform.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 namespace platform {
 
@@ -80,9 +85,63 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* target) {
   return size * count;
 }
 
-int ProgressCallback(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
-  const auto* progress = static_cast<const THttpProgressFn*>(user);
-  return (*progress)(received, total) ? 0 : 1;
+// What the transfer callback of a download watches besides the caller's progress.
+struct TDownloadWatch {
+  const THttpProgressFn* Progress = nullptr;
+  std::string Folder;  // where the file goes, for its free space
+  std::chrono::steady_clock::time_point LastData = std::chrono::steady_clock::now();
+  curl_off_t Received = 0;
+  bool Stalled = false;
+  bool SpaceChecked = false;
+  std::uint64_t FreeBytes = 0;  // when the announced length did not fit
+  curl_off_t Total = 0;
+};
+
+// libcurl calls this about once a second even while no data comes, so a stall and Stop both
+// end the transfer promptly.
+int DownloadCallback(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
+  auto* watch = static_cast<TDownloadWatch*>(user);
+  const auto now = std::chrono::steady_clock::now();
+  if (received != watch->Received) {
+    watch->Received = received;
+    watch->LastData = now;
+  } else if (now - watch->LastData >= std::chrono::seconds(kHttpStallSeconds)) {
+    watch->Stalled = true;
+    return 1;
+  }
+  if (total > 0 && !watch->SpaceChecked) {
+    watch->SpaceChecked = true;
+    struct statvfs folder {};
+    if (::statvfs(watch->Folder.c_str(), &folder) == 0) {
+      const std::uint64_t free = static_cast<std::uint64_t>(folder.f_bavail) * folder.f_frsize;
+      if (static_cast<std::uint64_t>(total) > free) {
+        watch->FreeBytes = free;
+        watch->Total = total;
+        return 1;
+      }
+    }
+  }
+  if (watch->Progress != nullptr && *watch->Progress && !(*watch->Progress)(received, total))
+    return 1;
+  return 0;
+}
+
+// A new file beside path, named ".<name>.XXXXXX.part" with random letters, created exclusively:
+// nothing planted under a predictable name (a symbolic link) is followed or overwritten.
+std::string CreatePartialFile(const std::string& path, std::FILE*& file) {
+  const std::filesystem::path target(path);
+  const std::filesystem::path name = "." + target.filename().string() + ".XXXXXX.part";
+  std::string partial =
+      target.has_parent_path() ? (target.parent_path() / name).string() : name.string();
+  const int handle = ::mkostemps(partial.data(), 5, O_CLOEXEC);
+  if (handle < 0) throw EPlatform("Cannot create file \"" + path + "\".");
+  file = ::fdopen(handle, "wb");
+  if (file == nullptr) {
+    ::close(handle);
+    ::unlink(partial.c_str());
+    throw EPlatform("Cannot create file \"" + path + "\".");
+  }
+  return partial;
 }
 
 }  // namespace
@@ -101,10 +160,12 @@ THttpResponse HttpGet(const std::string& url, long timeoutSeconds) {
 
 void HttpGetToFile(const std::string& url, const std::string& path, const THttpProgressFn& progress,
                    long timeoutSeconds) {
-  const std::string partial = path + ".part";
   TFileSink sink;
-  sink.File = std::fopen(partial.c_str(), "wb");
-  if (sink.File == nullptr) throw EPlatform("Cannot create file \"" + partial + "\".");
+  const std::string partial = CreatePartialFile(path, sink.File);
+  const std::filesystem::path folder = std::filesystem::path(partial).parent_path();
+  TDownloadWatch watch;
+  watch.Progress = &progress;
+  watch.Folder = folder.empty() ? "." : folder.string();
   long status = 0;
   try {
     TCurl curl = NewHandle(url, timeoutSeconds);
@@ -112,30 +173,43 @@ void HttpGetToFile(const std::string& url, const std::string& path, const THttpP
     curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteToFile);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
-    if (progress) {
-      curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
-      curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, ProgressCallback);
-      curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &progress);
+    curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, DownloadCallback);
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &watch);
+    // A trickle is a stall too: under a byte a second over the same time.
+    curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, kHttpStallSeconds);
+    try {
+      Perform(curl.get(), "HTTP GET " + url, errorBuffer);
+    } catch (const EPlatform&) {
+      const std::string seconds = std::to_string(kHttpStallSeconds) + " s";
+      if (watch.Stalled) throw EHttpStalled("HTTP GET " + url + ": no data for " + seconds);
+      if (std::string_view(errorBuffer).find("too slow") != std::string_view::npos)
+        throw EHttpStalled("HTTP GET " + url + ": less than 1 byte a second for " + seconds);
+      if (watch.Total > 0)
+        throw EPlatform("HTTP GET " + url + ": " + std::to_string(watch.Total) +
+                        " bytes are larger than the " + std::to_string(watch.FreeBytes) +
+                        " bytes free for \"" + path + "\"");
+      throw;
     }
-    Perform(curl.get(), "HTTP GET " + url, errorBuffer);
     status = StatusOf(curl.get());
   } catch (...) {
     std::fclose(sink.File);
     std::filesystem::remove(partial);
-    if (sink.Failed) throw EPlatform("Cannot write file \"" + partial + "\".");
+    if (sink.Failed) throw EPlatform("Cannot write file \"" + path + "\".");
     throw;
   }
   const bool closed = std::fclose(sink.File) == 0;
   if (!closed || status != 200) {
     std::filesystem::remove(partial);
-    if (!closed) throw EPlatform("Cannot write file \"" + partial + "\".");
+    if (!closed) throw EPlatform("Cannot write file \"" + path + "\".");
     throw EPlatform("HTTP GET " + url + ": status " + std::to_string(status));
   }
   std::error_code error;
   std::filesystem::rename(partial, path, error);
   if (error) {
     std::filesystem::remove(partial);
-    throw EPlatform("Cannot rename \"" + partial + "\" to \"" + path + "\". " + error.message());
+    throw EPlatform("Cannot write file \"" + path + "\". " + error.message());
   }
 }
 

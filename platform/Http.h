@@ -3,6 +3,8 @@
 // certificates checked; every call has a time-out.
 #pragma once
 
+#include "platform/EPlatform.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,6 +13,14 @@
 namespace platform {
 
 constexpr long kHttpTimeoutSeconds = 15;  // the maker's services answer within this or not at all
+// A download that receives no byte for this long has stalled (a silent or hung server).
+constexpr long kHttpStallSeconds = 60;
+
+// A download ended because no byte arrived for kHttpStallSeconds, or less than a byte a second.
+class EHttpStalled : public EPlatform {
+ public:
+  using EPlatform::EPlatform;
+};
 
 struct THttpResponse {
   long Status = 0;
@@ -29,9 +39,13 @@ struct THttpFormPart {
 // certificate); an error status is an answer, not a failure.
 THttpResponse HttpGet(const std::string& url, long timeoutSeconds = kHttpTimeoutSeconds);
 
-// Receives the body into the file (written under a temporary name, renamed into place only when
-// the whole body arrived with status 200). progress(received, total) may answer false to stop;
-// total is 0 when the server does not say. Throws EPlatform naming the URL or the file.
+// Receives the body into the file (written under a temporary name of its own beside it, created
+// exclusively, renamed into place only when the whole body arrived with status 200).
+// progress(received, total) may answer false to stop; total is 0 when the server does not say.
+// Throws EPlatform naming the URL or the file: EHttpStalled "HTTP GET <url>: no data for 60 s"
+// when no byte arrives for kHttpStallSeconds (": less than 1 byte a second for 60 s" for a
+// trickle), "HTTP GET <url>: N bytes are larger than the M bytes free for \"FILE\"" when the
+// length the server announced does not fit the file's folder.
 using THttpProgressFn = std::function<bool(std::int64_t received, std::int64_t total)>;
 void HttpGetToFile(const std::string& url, const std::string& path,
                    const THttpProgressFn& progress = {}, long timeoutSeconds = kHttpTimeoutSeconds);

@@ -80,7 +80,9 @@ std::string StripComponents(std::string message) {
   return message;
 }
 
-std::string Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
+// The diagnostic texts, one a line; firstState (when given) gets the first record's SQLSTATE.
+std::string Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle,
+                        std::string* firstState = nullptr) {
   std::string result;
   for (SQLSMALLINT record = 1; record <= 8; ++record) {
     SQLWCHAR state[6];
@@ -90,6 +92,8 @@ std::string Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
     const SQLRETURN rc = SQLGetDiagRecW(handleType, handle, record, state, &nativeError, text,
                                         static_cast<SQLSMALLINT>(std::size(text)), &length);
     if (!SQL_SUCCEEDED(rc)) break;
+    if (firstState != nullptr && record == 1)
+      AppendUtf16(*firstState, reinterpret_cast<const char16_t*>(state), 5);
     std::string message;
     const std::size_t units = std::min<std::size_t>(
         static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)), std::size(text) - 1);
@@ -107,9 +111,10 @@ std::string Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
 namespace odbc {
 
 [[noreturn]] void Fail(SQLSMALLINT handleType, SQLHANDLE handle, const char* call) {
-  std::string message = handle != SQL_NULL_HANDLE ? Diagnostics(handleType, handle) : "";
+  std::string state;
+  std::string message = handle != SQL_NULL_HANDLE ? Diagnostics(handleType, handle, &state) : "";
   if (message.empty()) message = std::string("ODBC call ") + call + " failed";
-  throw EOdbc(message);
+  throw EOdbc(message, state);
 }
 
 void Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const char* call) {
@@ -467,6 +472,14 @@ void TOdbcStatement::TState::Describe() {
   RowWidth = rowWidth;
 }
 
+void TOdbcStatement::TState::DescribeWhenDue() {
+  if (!Undescribed) return;
+  Undescribed = false;
+  SQLSMALLINT count = 0;
+  Check(SQLNumResultCols(Statement, &count), "SQLNumResultCols");
+  if (count > 0) Describe();
+}
+
 void TOdbcStatement::TState::Bind() {
   const std::size_t rowWidth = RowWidth;
   BlockRows = FirstLong < Columns.size()
@@ -516,6 +529,33 @@ void TOdbcStatement::Prepare(std::string_view sql) {
   // Prepared before the description: a description that fails (a table that does not exist)
   // still leaves the driver a statement to close.
   FState->Prepared = true;
+  // A statement with parameter markers is described when asked or once it has run: a driver
+  // asked for the result right after the prepare may go on to send every row of a parameter
+  // array in a round trip of its own. The server still checks the text now (a table that does
+  // not exist fails here, not at every row), through a statement of its own.
+  SQLSMALLINT markers = 0;
+  if (SQL_SUCCEEDED(SQLNumParams(FState->Statement, &markers)) && markers > 0) {
+    FState->Undescribed = true;
+    SQLHDBC connection = FState->Connection->Connection;
+    SQLHSTMT check = SQL_NULL_HSTMT;
+    Check(SQLAllocHandle(SQL_HANDLE_STMT, connection, &check), SQL_HANDLE_DBC, connection,
+          "SQLAllocHandle");
+    SQLRETURN rc = SQLPrepareW(check, WidePtr(wide), static_cast<SQLINTEGER>(wide.size()));
+    SQLSMALLINT count = 0;
+    if (SQL_SUCCEEDED(rc)) rc = SQLNumResultCols(check, &count);
+    std::string failure;
+    if (!SQL_SUCCEEDED(rc)) {
+      try {
+        odbc::Fail(SQL_HANDLE_STMT, check, "SQLPrepare");
+      } catch (const EOdbc& error) {
+        failure = error.what();
+      }
+    }
+    SQLFreeStmt(check, SQL_CLOSE);
+    SQLFreeHandle(SQL_HANDLE_STMT, check);
+    if (!failure.empty()) throw EOdbc(failure);
+    return;
+  }
   SQLSMALLINT count = 0;
   FState->Check(SQLNumResultCols(FState->Statement, &count), "SQLNumResultCols");
   if (count > 0) FState->Describe();
@@ -532,6 +572,7 @@ bool TOdbcStatement::ExecutePrepared() {
   const SQLRETURN rc = SQLExecute(state.Statement);
   if (rc == SQL_NO_DATA) return false;
   state.Check(rc, "SQLExecute");
+  state.DescribeWhenDue();
   if (state.Columns.empty()) return false;
   if (state.Values.empty()) state.Bind();
   state.CursorOpen = true;
@@ -594,10 +635,12 @@ std::int64_t TOdbcStatement::AffectedRows() const {
 }
 
 std::size_t TOdbcStatement::ColumnCount() const {
+  FState->DescribeWhenDue();
   return FState->Columns.size();
 }
 
 const TOdbcColumn& TOdbcStatement::Column(std::size_t index) const {
+  FState->DescribeWhenDue();
   return FState->Columns.at(index);
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -20,6 +21,13 @@ namespace platform {
 class EOdbc : public EBrannoch {
  public:
   using EBrannoch::EBrannoch;
+  EOdbc(const std::string& message, std::string state)
+      : EBrannoch(message), FState(std::move(state)) {}
+  // The SQLSTATE of the driver's first diagnostic record ("08S01"); empty when none was given.
+  const std::string& State() const { return FState; }
+
+ private:
+  std::string FState;
 };
 
 // How a column's values are read and turned into text.

@@ -339,11 +339,13 @@ bool TOdbcStatement::ExecuteParamArray(const TOdbcParamRows& rows) {
   }
   const SQLRETURN rc = SQLExecute(state.Statement);
   std::string failure;
+  std::string failureState;
   if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) {
     try {
       state.Fail("SQLExecute");
     } catch (const EOdbc& error) {
       failure = error.what();
+      failureState = error.State();
     }
   }
   // Some drivers report a failed row only in its status.
@@ -357,7 +359,7 @@ bool TOdbcStatement::ExecuteParamArray(const TOdbcParamRows& rows) {
   SQLFreeStmt(state.Statement, SQL_CLOSE);
   SQLSetStmtAttr(state.Statement, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);
   SQLSetStmtAttr(state.Statement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
-  if (!failure.empty()) throw EOdbc(failure);
+  if (!failure.empty()) throw EOdbc(failure, failureState);
   return true;
 }
 

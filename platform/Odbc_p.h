@@ -68,6 +68,7 @@ struct TOdbcStatement::TState {
   std::vector<std::size_t> Rereadable;  // bound character columns read again when too long
   std::size_t RowWidth = 0;             // bytes of one row's bound values and indicators
   bool Prepared = false;                // Prepare ran; Columns describe its result
+  bool Undescribed = false;             // prepared with parameters, not yet described
   std::vector<unsigned char> Chunk;     // reused by every long value
   std::u16string Wide;                  // a long text value while its chunks arrive
 
@@ -90,6 +91,7 @@ struct TOdbcStatement::TState {
     SQLFreeStmt(Statement, SQL_UNBIND);
     CursorOpen = false;
     Prepared = false;
+    Undescribed = false;
     Columns.clear();
     Values.clear();
     RowsFetched = 0;
@@ -99,6 +101,9 @@ struct TOdbcStatement::TState {
   // Describes the result's columns (the statement need not have run) and binds them.
   void DescribeAndBind();
   void Describe();
+  // Describes a prepared statement whose description was put off: asked before it ran, or
+  // answered by its result once it has.
+  void DescribeWhenDue();
   void Bind();
   // Reads a value with SQLGetData into its column's Long; the bytes the driver sent.
   std::size_t ReadLongValue(std::size_t column);

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 namespace platform {
 
@@ -42,6 +44,19 @@ std::string SiblingPath(const std::string& destination, const char* suffix) {
   return path.has_parent_path() ? (path.parent_path() / sibling).string() : sibling.string();
 }
 
+// Whether name is one of the hidden files a run of destinationName leaves beside it while it
+// writes: ".<name>.XXXXXX" (mkostemp's six letters and digits), with ".bak" for the copy of the
+// earlier file before it takes its place.
+bool IsTemporarySibling(const std::string& name, const std::string& destinationName) {
+  const std::string prefix = "." + destinationName + ".";
+  if (!name.starts_with(prefix)) return false;
+  std::string_view rest = std::string_view(name).substr(prefix.size());
+  if (rest.ends_with(".bak")) rest.remove_suffix(4);
+  return rest.size() == 6 && std::all_of(rest.begin(), rest.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+         });
+}
+
 mode_t DefaultFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -64,6 +79,7 @@ void TStagedFile::Begin(const std::string& destination) {
   if (exists && IsWriteProtected(destination, existing)) FailPermission(destination);
   FDestination = destination;
   Lock();
+  RemoveStaleFiles();
   std::string temporary = SiblingPath(destination, ".XXXXXX");
   const int handle = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (handle < 0) {
@@ -74,6 +90,15 @@ void TStagedFile::Begin(const std::string& destination) {
   }
   ::close(handle);
   FTemporaryPath = std::move(temporary);
+}
+
+bool DestinationBeingWritten(const std::string& destination) {
+  const std::string lockPath = SiblingPath(destination, ".lock");
+  const int handle = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (handle < 0) return false;
+  const bool busy = ::flock(handle, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(handle);  // also releases the shared lock taken when nobody held one
+  return busy;
 }
 
 void TStagedFile::Lock() {
@@ -101,6 +126,20 @@ void TStagedFile::Lock() {
   FailCreate(EAGAIN);
 }
 
+void TStagedFile::RemoveStaleFiles() noexcept {
+  // Under the lock no other run writes this destination: hidden files of its pattern are what
+  // killed runs left behind.
+  const std::filesystem::path path(FDestination);
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  const std::string name = path.filename().string();
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string entryName = entry.path().filename().string();
+    if (IsTemporarySibling(entryName, name) && entry.is_regular_file(error))
+      ::unlink(entry.path().c_str());
+  }
+}
+
 void TStagedFile::Unlock() noexcept {
   if (FLockHandle < 0) return;
   // Removed while still locked: a run that opened it meanwhile sees that it is stale.
@@ -115,23 +154,29 @@ void TStagedFile::Commit() {
   const bool replaces = ::stat(FDestination.c_str(), &existing) == 0;
   const mode_t mode = replaces ? (existing.st_mode & 07777) : DefaultFileMode();
   const std::string backup = FDestination + ".bak";
+  // The copy of the earlier file waits under a hidden name: the older ".bak" is replaced only
+  // once the new file is in place, so a failed rename costs no copy.
+  const std::string pendingBackup = FTemporaryPath + ".bak";
+  bool linked = false;
   bool movedAway = false;
   int failure = ::chmod(FTemporaryPath.c_str(), mode) == 0 ? 0 : errno;
   if (!failure && replaces) {
     // A hard link keeps the earlier file as the copy while the name still shows it, so the
     // destination never goes missing; where links are not possible it is renamed instead.
-    ::unlink(backup.c_str());
-    if (::link(FDestination.c_str(), backup.c_str()) != 0)
-      movedAway = ::rename(FDestination.c_str(), backup.c_str()) == 0;
+    ::unlink(pendingBackup.c_str());
+    linked = ::link(FDestination.c_str(), pendingBackup.c_str()) == 0;
+    if (!linked) movedAway = ::rename(FDestination.c_str(), pendingBackup.c_str()) == 0;
   }
   if (!failure && ::rename(FTemporaryPath.c_str(), FDestination.c_str()) != 0) failure = errno;
   if (failure) {
-    if (movedAway) (void)::rename(backup.c_str(), FDestination.c_str());
+    if (movedAway) (void)::rename(pendingBackup.c_str(), FDestination.c_str());
+    if (linked) ::unlink(pendingBackup.c_str());
     const std::string destination = FDestination;
     Abandon();
     throw EOutputFile("Cannot write file \"" + destination + "\". " + std::strerror(failure),
                       failure);
   }
+  if (linked || movedAway) (void)::rename(pendingBackup.c_str(), backup.c_str());
   FTemporaryPath.clear();
   Unlock();
 }

@@ -12,6 +12,10 @@
 
 namespace platform {
 
+// True while another run writes the destination (it holds the destination's lock). Only looks:
+// no lock file is made.
+bool DestinationBeingWritten(const std::string& destination);
+
 class TStagedFile {
  public:
   TStagedFile() = default;
@@ -22,11 +26,11 @@ class TStagedFile {
 
   // Refuses a destination that exists and is not a regular file (a folder, a device, a symbolic
   // link) or that the user may not write ("Can not write <destination>: permission denied",
-  // also for a folder the user may not write in), takes the destination's lock and creates an
-  // empty temporary file beside it. Nothing at the destination is touched. Throws EOutputFile:
-  // "I/O error <code>: <reason>" when the temporary file cannot be created otherwise, and the
-  // messages of the checks naming the destination.
-  // A file begun earlier and not committed is abandoned first.
+  // also for a folder the user may not write in), takes the destination's lock, removes the
+  // temporary files that killed runs left beside it and creates an empty temporary file. Nothing at
+  // the destination is touched. Throws EOutputFile: "I/O error <code>: <reason>" when the temporary
+  // file cannot be created otherwise, and the messages of the checks naming the destination. A file
+  // begun earlier and not committed is abandoned first.
   void Begin(const std::string& destination);
   // An earlier file at the destination is moved to destination + ".bak" (an older ".bak" is
   // replaced; failures there only cost the copy), then the temporary file is renamed into
@@ -43,6 +47,8 @@ class TStagedFile {
  private:
   void Lock();
   void Unlock() noexcept;
+  // Removes the hidden temporary files that killed runs left beside the destination.
+  void RemoveStaleFiles() noexcept;
 
   std::string FDestination;
   std::string FTemporaryPath;  // empty when nothing is begun

@@ -92,6 +92,26 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
   return out;
 }
 
+std::string CodePageToUtf8(int codePage, std::string_view bytes) {
+  std::string name;
+  if (codePage == 10000 || codePage == 32768)
+    name = "MACINTOSH";
+  else if (codePage > 0 && codePage != 1200 && codePage != 1252 && codePage != 367 &&
+           codePage != 32769)
+    name = "CP" + std::to_string(codePage);
+  if (name.empty()) return Windows1252ToUtf8(bytes);
+  const iconv_t handle = iconv_open("UTF-8", name.c_str());
+  if (handle == reinterpret_cast<iconv_t>(-1)) return Windows1252ToUtf8(bytes);
+  const std::unique_ptr<void, int (*)(iconv_t)> closer(handle, iconv_close);
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 4);
+  Convert(handle, bytes, out, [](std::string_view, std::string& target) {
+    target += "\xEF\xBF\xBD";
+    return std::size_t{1};
+  });
+  return out;
+}
+
 namespace {
 
 bool IsValidUtf8(std::string_view text) {

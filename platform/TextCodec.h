@@ -34,6 +34,11 @@ std::string Utf8ToWindows1252(std::string_view text);
 // so no byte is lost.
 std::string Windows1252ToUtf8(std::string_view bytes);
 
+// The UTF-8 form of bytes in a Windows code page (a CODEPAGE number of an xls file: 1252, 1251,
+// 932, 10000 for Mac Roman ...). 0, 1200, 367 and code pages the system cannot convert read as
+// Windows-1252; a byte sequence the code page does not define becomes U+FFFD.
+std::string CodePageToUtf8(int codePage, std::string_view bytes);
+
 // The UTF-8 text of a file's bytes: a UTF-8 mark is dropped; a UTF-16 mark (FF FE little-endian,
 // FE FF big-endian) selects UTF-16; unmarked bytes that are valid UTF-8 stay as they are;
 // anything else is read as Windows-1252.

@@ -3,7 +3,7 @@
 # release build (-DBRANNOCH_BENCHMARKS=ON) against the test database:
 #  - 200,000 rows x 10 mixed columns written one by one (engine DB2, a commit every 1000 rows)
 #    against a plain prepared INSERT loop over ODBC with the same commits, in the same run, and
-#    the batch strategies;
+#    the batch strategies against a plain parameter-array loop (arrays of 1000 rows);
 #  - peak memory of `dbtool dbwrite` from a CSV file of 100,000 and of 200,000 rows;
 #  - the text file reader over 1,000,000 rows against Python's csv module over the same file;
 #  - peak memory of `dbtool download` of a 500 MB file from a local HTTP server.
@@ -27,9 +27,14 @@ trap 'kill "${server:-}" 2>/dev/null || true; rm -rf "$out"' EXIT
 /usr/bin/python3 - "$out/bench.json" <<'PY'
 import json, sys
 runs = {b["name"].split("/")[0]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
-plain = runs["BM_PlainPreparedInsert"]["rows/s"]
+# Rows one at a time against the plain per-row loop; the batch strategies against the plain
+# parameter-array loop (goal: at least 90 %).
+peers = {"BM_WriterBatchOperate": "BM_PlainParamArray", "BM_WriterLoader": "BM_PlainParamArray"}
 for name, run in runs.items():
-    share = f"  ({run['rows/s'] / plain:.0%} of the plain loop)" if name.startswith("BM_Writer") else ""
+    share = ""
+    if name.startswith("BM_Writer"):
+        peer = peers.get(name, "BM_PlainPreparedInsert")
+        share = f"  ({run['rows/s'] / runs[peer]['rows/s']:.0%} of {peer[3:]})"
     print(f"{name:24} {run['rows/s']:>12,.0f} rows/s  maxrss {run['maxrss_kB'] / 1024:6.1f} MB{share}")
 PY
 

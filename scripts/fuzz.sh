@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses of fuzz/ with clang (build/fuzz) and runs each for SECONDS
-# (default 60), starting from its corpus in fuzz/corpus/<name>/:
+# (default 60), starting from its corpus in fuzz/corpus/<name>/ (with the tokens of
+# fuzz/<name>.dict when there is one):
 #   scripts/fuzz.sh [SECONDS] [NAME...]      every harness, or the named ones, SECONDS each
 #   scripts/fuzz.sh --budget TOTAL [NAME...] TOTAL seconds split evenly over the harnesses
 # New inputs that reach new code go to build/fuzz/work/<name>/ (not into git). Any crash,
@@ -51,7 +52,10 @@ for name in "${names[@]}"; do
   status=0
   corpus=()
   [ -d "fuzz/corpus/$name" ] && corpus=("fuzz/corpus/$name")
-  "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+  dictionary=()
+  [ -f "fuzz/$name.dict" ] && dictionary=("-dict=fuzz/$name.dict")
+  "$build/fuzz/fuzz_$name" "${dictionary[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 \
+    -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "${corpus[@]}" \
     >"$log" 2>&1 || status=$?
   grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" || true

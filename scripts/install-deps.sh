@@ -21,6 +21,7 @@ packages=(
   python3-msoffcrypto-tool  # decrypts encrypted workbooks in tests
   libfreexl-dev  # an .xls reader the benchmarks compare with
   g++ openssh-client  # named by scripts/peers.txt; other packages bring them too
+  time  # /usr/bin/time measures the peak memory of hostile reads in tests
   # Part of every Debian system, listed because the tests call their programs.
   coreutils dash diffutils libc-bin mount passwd util-linux
 )

@@ -17,6 +17,12 @@ T* Keep(std::vector<std::unique_ptr<TDataConvertController>>& list, std::unique_
 
 }  // namespace
 
+std::string TSourceSetController::SourceKey() const {
+  const auto* sourceSet = dynamic_cast<const conversion::TSourceSetOptions*>(Model());
+  if (sourceSet == nullptr) return {};
+  return sourceSet->SourceOptions().GetSourceDescription();
+}
+
 void TConvertUIPackage::Bind(QWidget* form) {
   for (TPartUIPackage* package : {SourceArea.get(), DestArea.get(), ItemMap.get(), FieldMap.get(),
                                   Preview.get(), RowsSelect.get(), Execute.get(), Misc.get()}) {

@@ -7,6 +7,7 @@
 #include "ui/UDataConvertView.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace conversion {
@@ -18,7 +19,12 @@ class TSourceSetOptions;
 
 namespace ui {
 
-class TSourceSetController : public TDataConvertController {};
+class TSourceSetController : public TDataConvertController {
+ public:
+  // What names the source the model holds: another table, schema or query text gives another
+  // key, and only then do the destination and the field map start over.
+  virtual std::string SourceKey() const;
+};
 
 class TDestSetController : public TDataConvertController {
  public:

@@ -8,17 +8,50 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace ui {
 
 namespace {
+
+// A connection attempt on its worker thread.
+struct TLogonAttempt {
+  std::thread Worker;
+  std::atomic<bool> Done{false};
+  std::exception_ptr Error;
+  std::function<void()> Abandon;
+  // Attempts abandoned before this one: its worker waits for them, and closes what they
+  // opened, before it uses the connection itself.
+  std::vector<std::unique_ptr<TLogonAttempt>> Earlier;
+};
+
+void FinishEarlier(TLogonAttempt& attempt) {
+  for (const auto& earlier : attempt.Earlier) {
+    earlier->Worker.join();
+    if (!earlier->Error && earlier->Abandon) earlier->Abandon();
+  }
+  attempt.Earlier.clear();
+}
+
+std::vector<std::unique_ptr<TLogonAttempt>>& AbandonedAttempts() {
+  static std::vector<std::unique_ptr<TLogonAttempt>> attempts;
+  return attempts;
+}
 
 QLabel* BuddyLabel(const QString& text, const char* name, QWidget* buddy, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -28,6 +61,20 @@ QLabel* BuddyLabel(const QString& text, const char* name, QWidget* buddy, QWidge
 }
 
 }  // namespace
+
+void FinishAbandonedLogons() {
+  for (const auto& attempt : AbandonedAttempts()) {
+    // Paint events go on; no click reaches a window meanwhile.
+    while (!attempt->Done) {
+      if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    attempt->Worker.join();
+    if (!attempt->Error && attempt->Abandon) attempt->Abandon();
+  }
+  AbandonedAttempts().clear();
+}
 
 TDB2LogonWindow::TDB2LogonWindow(QWidget* parent)
     : QDialog(parent),
@@ -46,7 +93,8 @@ TDB2LogonWindow::TDB2LogonWindow(QWidget* parent)
       FBtnConnect(new QPushButton("&Connect", this)),
       FBtnHelp(new QPushButton("&Help", this)),
       FLnkConfigCli(new TClickLabel("Configure DB2 CLI Driver", this)),
-      FConfigCliDlg(new TConfigCliDlg(this)) {
+      FConfigCliDlg(new TConfigCliDlg(this)),
+      FBtnCancel(new QPushButton("Cancel", this)) {
   setObjectName("DB2LogonForm");
   setWindowTitle("DB2 Logon");
   FEdtUsername->setObjectName("edtUsername");
@@ -66,6 +114,9 @@ TDB2LogonWindow::TDB2LogonWindow(QWidget* parent)
   FLblConnect->setObjectName("lblConnect");
   FBtnConnect->setObjectName("btnConnect");
   FBtnConnect->setDefault(true);
+  FBtnCancel->setObjectName("btnCancel");
+  FBtnCancel->setAutoDefault(false);
+  FBtnCancel->hide();
   FBtnHelp->setObjectName("btnHelp");
   FBtnHelp->setAutoDefault(false);
   FLnkConfigCli->setObjectName("lnkConfigCli");
@@ -99,6 +150,7 @@ TDB2LogonWindow::TDB2LogonWindow(QWidget* parent)
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(FLblConnect, 1);
   bottom->addWidget(FBtnConnect);
+  bottom->addWidget(FBtnCancel);
   bottom->addWidget(FBtnHelp);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
@@ -123,6 +175,9 @@ TDB2LogonWindow::TDB2LogonWindow(QWidget* parent)
   connect(FBtnConnect, &QPushButton::clicked, this, Guarded([this] {
             if (FForm != nullptr) FForm->ConnectClick();
           }));
+  connect(FBtnCancel, &QPushButton::clicked, this, [this] {
+    if (FCancelAttempt) FCancelAttempt();
+  });
   connect(FBtnHelp, &QPushButton::clicked, this, Guarded([this] {
             if (FForm != nullptr) FForm->HelpClick();
           }));
@@ -212,6 +267,53 @@ void TDB2LogonWindow::SetBusyCursor(bool busy) {
 
 void TDB2LogonWindow::ShowModal() {
   Dialogs().Exec(*this);
+}
+
+bool TDB2LogonWindow::RunAttempt(const std::function<void()>& attempt,
+                                 const std::function<void()>& abandon) {
+  auto owned = std::make_unique<TLogonAttempt>();
+  TLogonAttempt* state = owned.get();
+  state->Abandon = abandon;
+  state->Earlier = std::move(AbandonedAttempts());
+  AbandonedAttempts().clear();
+  state->Worker = std::thread([state, work = attempt] {
+    try {
+      FinishEarlier(*state);
+      work();
+    } catch (...) {
+      state->Error = std::current_exception();
+    }
+    state->Done = true;
+  });
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(20);
+  connect(&poll, &QTimer::timeout, &loop, [&loop, state] {
+    if (state->Done) loop.exit(0);
+  });
+  poll.start();
+  FCancelAttempt = [&loop] { loop.exit(1); };
+  FBtnConnect->setEnabled(false);
+  FBtnCancel->show();
+  const int result = state->Done ? 0 : loop.exec();
+  FCancelAttempt = nullptr;
+  FBtnCancel->hide();
+  FBtnConnect->setEnabled(true);
+  if (result != 0) {
+    AbandonedAttempts().push_back(std::move(owned));
+    return false;
+  }
+  state->Worker.join();
+  if (state->Error) std::rethrow_exception(state->Error);
+  return true;
+}
+
+void TDB2LogonWindow::reject() {
+  if (FCancelAttempt) {
+    FCancelAttempt();
+    return;
+  }
+  QDialog::reject();
 }
 
 void TDB2LogonWindow::CloseForm() {

@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -42,6 +44,11 @@ class TDB2LogonWindow : public QDialog, public db2::IDB2LogonView {
   void SetFields(const db2::TDB2LogonFields& fields) override;
   void SetHostFieldsVisible(bool visible) override;
   bool ExecuteConfigCliDialog() override;
+  // On a worker thread; "Cancel" and Escape abandon the attempt and keep the window.
+  bool RunAttempt(const std::function<void()>& attempt,
+                  const std::function<void()>& abandon) override;
+  // Escape abandons a running attempt instead of closing the window.
+  void reject() override;
 
  private:
   db2::TDB2LogonForm* FForm = nullptr;
@@ -61,7 +68,13 @@ class TDB2LogonWindow : public QDialog, public db2::IDB2LogonView {
   QPushButton* FBtnHelp;
   TClickLabel* FLnkConfigCli;
   TConfigCliDlg* FConfigCliDlg;
+  QPushButton* FBtnCancel;
+  std::function<void()> FCancelAttempt;  // set while an attempt runs
 };
+
+// Waits for the connection attempts the user abandoned and closes what they opened; the
+// program calls it before its connections go.
+void FinishAbandonedLogons();
 
 // Installs the window as the view of "UDB2LogonForm.TDB2LogonForm".
 void RegisterDB2LogonWindow();

@@ -5,6 +5,7 @@
 #include "ui/UGuard.h"
 
 #include "database/UDBDictionary.h"
+#include "database/UDBLogon.h"
 #include "database/UDBObjectFactory.h"
 
 #include <QAction>
@@ -153,18 +154,26 @@ void TDBObjectView::LoadGroup(const QString& group, bool tables) {
   QTreeWidgetItem* root = FTree->topLevelItemCount() > 0 ? FTree->topLevelItem(0) : nullptr;
   QTreeWidgetItem* node = FindGroupNode(root, group);
   if (node == nullptr) return;
-  qDeleteAll(node->takeChildren());
+  // The names are read before the old ones go: a failed read leaves the group as it was.
   const std::string schema = GetSchema();
   const auto names = tables ? FDictionary->GetTables(schema) : FDictionary->GetViews(schema);
+  qDeleteAll(node->takeChildren());
   for (const std::string& name : names)
     node->addChild(NewNode(Q(name), tables ? kImageTable : kImageView));
   FTree->expandItem(root);
   FTree->expandItem(node);
 }
 
+// A connection lost since the last command is opened again first; when that fails the
+// logon has said why and the tree stays as it was.
+bool TDBObjectView::EnsureConnected() {
+  return FFactory != nullptr && FFactory->GetLogon().EnsureConnected();
+}
+
 void TDBObjectView::LoadObjects() {
   if (FDictionary == nullptr) return;
   const TWaitCursor wait;
+  if (!EnsureConnected()) return;
   LoadGroup("Tables", true);
   LoadGroup("Views", false);
   FTree->scrollToTop();
@@ -208,6 +217,7 @@ void TDBObjectView::DropTableClick() {
     Dialogs().Message(FTree, "Please select a table.");
     return;
   }
+  if (!EnsureConnected()) return;
   if (Dialogs().Question(FTree, "Drop table " + table + "?", TQuestionButtons::OKCancel) !=
       TAnswer::OK)
     return;
@@ -222,6 +232,7 @@ void TDBObjectView::ViewTableStructClick() {
     Dialogs().Message(FTree, "Please select a table.");
     return;
   }
+  if (!EnsureConnected()) return;
   if (!OnViewTableStruct) {
     Dialogs().Message(FTree, "View Table Struct is not available yet.");
     return;
@@ -234,6 +245,7 @@ void TDBObjectView::CreateTableClick() {
     Dialogs().Message(FTree, "Create Table is not available yet.");
     return;
   }
+  if (!EnsureConnected()) return;
   OnCreateTable(*FFactory);
   LoadObjects();
 }

@@ -58,6 +58,7 @@ class TDBObjectView {
   void LoadGroup(const QString& group, bool tables);
   void SchemaChanged();
   void TreeChange();
+  bool EnsureConnected();
   QTreeWidgetItem* SelectedItem() const;
 
   QObject FContext;  // the receiver of every connection: they end with the view

@@ -85,8 +85,9 @@ TExceptionReportDlg::TExceptionReportDlg(QWidget* parent, const std::string& mes
   FImgScreenshot->setFixedSize(160, 100);
   FImgScreenshot->setAlignment(Qt::AlignCenter);
   FChkScreenshot->setObjectName("chkScreenshot");
+  // Nothing leaves the machine unless the user ticks it and presses Send.
   FChkLog->setObjectName("chkLog");
-  FChkLog->setChecked(true);
+  FChkLog->setChecked(false);
   FMemLog->setObjectName("memLog");
   FMemLog->setReadOnly(true);
   FMemLog->setPlainText(Q(app::RedactPasswords(foundation::TDebugHelper::GetLog())));
@@ -94,16 +95,18 @@ TExceptionReportDlg::TExceptionReportDlg(QWidget* parent, const std::string& mes
     const QPixmap picture(Q(FScreenshotPath));
     FImgScreenshot->setPixmap(
         picture.scaled(FImgScreenshot->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    FChkScreenshot->setChecked(true);
+    FChkScreenshot->setChecked(false);
   } else {
     FChkScreenshot->setChecked(false);
     FImgScreenshot->hide();
   }
   auto* send = new QPushButton("Send &Report", this);
   send->setObjectName("OKBtn");
-  send->setDefault(true);
+  send->setAutoDefault(false);
+  // Enter closes the report; only a click on Send sends it.
   auto* close = new QPushButton("&Close", this);
   close->setObjectName("CancelBtn");
+  close->setDefault(true);
 
   auto* frameLayout = new QHBoxLayout(frame);
   auto* texts = new QVBoxLayout;

@@ -34,6 +34,7 @@
 #include "foundation/UFileUtil.h"
 #include "foundation/ULog.h"
 #include "foundation/USystemUtil.h"
+#include "platform/StagedFile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -52,6 +53,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 namespace ui {
 
@@ -215,6 +217,12 @@ class TOneItemSourceController : public TSourceSetController {
     return true;
   }
 
+  // The query's whole text, or the schema and the table.
+  std::string SourceKey() const override {
+    if (FQuery) return static_cast<conversion::TQuerySourceOptions&>(Source()).Sql();
+    return TableSource().GetSchema() + "\n" + TableSource().GetTable();
+  }
+
   // The model takes the page, reads the first rows and shows them.
   void ShowData() {
     UpdateModel();
@@ -315,6 +323,8 @@ class TFileDestController : public TDestSetController {
       FArrayName = page.Control<QLineEdit>("edtArrayName");
       auto& json = static_cast<exporters::TJsonExportOptions&>(Dest().ExportOptions());
       if (json.JsonFormat().empty()) json.SetJsonFormat("Array With Name");
+      QObject::connect(FJsonFormat, &QComboBox::currentIndexChanged, FJsonFormat,
+                       Guarded([this](int) { ShowArrayName(); }));
     } else if (FType == "Sql") {
       FDBType = page.Control<QComboBox>("cbbDBType");
       FTableName = page.Control<QLineEdit>("edtTable");
@@ -385,11 +395,17 @@ class TFileDestController : public TDestSetController {
       auto& xml = static_cast<exporters::TXmlExportOptions&>(options);
       FRootName->setText(Q(xml.RootName()));
       FRecordName->setText(Q(xml.RecordName()));
-      SelectComboText(FNodeType, xml.FieldNodeType());
+      // A node type the list lacks (from a session file) is refused; the selection stays.
+      if (const int index = FNodeType->findText(Q(xml.FieldNodeType())); index >= 0)
+        FNodeType->setCurrentIndex(index);
+      else
+        Dialogs().Message(FNodeType->window(),
+                          "Can not set Node Type to \"" + xml.FieldNodeType() + "\".");
     } else if (FJsonFormat != nullptr) {
       auto& json = static_cast<exporters::TJsonExportOptions&>(options);
       SelectComboText(FJsonFormat, json.JsonFormat());
       FArrayName->setText(Q(json.ArrayName()));
+      ShowArrayName();
     } else if (FDBType != nullptr) {
       auto& sql = static_cast<exporters::TSqlExportOptions&>(options);
       SelectComboText(FDBType, sql.DestDBType());
@@ -433,12 +449,22 @@ class TFileDestController : public TDestSetController {
   }
 
   bool Validate() override {
-    const std::string name = Text(FFile->text().trimmed());
+    std::string name = Text(FFile->text().trimmed());
     if (name.empty()) {
       Dialogs().Message(FFile->window(), "Please input data file name.");
       FFile->setFocus();
       return false;
     }
+    // A session keeps the whole name, so it writes the same file wherever it is run from; a
+    // bare name lies in the documents folder, as the proposed names do. A folder that does not
+    // exist yet is made, as a command-line run makes it.
+    std::filesystem::path path(name);
+    if (path.is_relative()) path = std::filesystem::path(DocumentsFolder()) / path;
+    name = path.lexically_normal().string();
+    FFile->setText(Q(name));
+    std::error_code folderError;
+    if (path.has_parent_path())
+      std::filesystem::create_directories(path.parent_path(), folderError);
     // Tests that the file can be written without emptying an existing one.
     const std::string error = foundation::TryCreateFile(name);
     if (!error.empty()) {
@@ -446,8 +472,29 @@ class TFileDestController : public TDestSetController {
       FFile->setFocus();
       return false;
     }
+    if (FNodeType != nullptr) return ValidateXml();
+    if (FJsonFormat != nullptr && FJsonFormat->currentText().isEmpty()) {
+      Dialogs().Message(FJsonFormat->window(), "Choice JSON Format");
+      FJsonFormat->setFocus();
+      return false;
+    }
     return FDBType == nullptr || ValidateSql();
   }
+
+  bool ValidateXml() {
+    auto refuse = [](QWidget* control, const std::string& text) {
+      Dialogs().Message(control->window(), text);
+      control->setFocus();
+      return false;
+    };
+    if (FNodeType->currentText().isEmpty()) return refuse(FNodeType, "Choice Node Type");
+    if (FRootName->text().isEmpty()) return refuse(FRootName, "Input Root Name");
+    if (FRecordName->text().isEmpty()) return refuse(FRecordName, "Input Record Name");
+    return true;
+  }
+
+  // The array's name matters to "Array With Name" only.
+  void ShowArrayName() { FArrayName->setVisible(FJsonFormat->currentText() == "Array With Name"); }
 
   // Access and DBF scripts have no upsert statement.
   void DBTypeChanged() {
@@ -500,6 +547,11 @@ class TFileDestController : public TDestSetController {
     SetDefaultFileName(item);
     Dest().FileOptions().SetDestFile(Text(FFile->text()));
     Dest().ExportOptions().SetDefaultNames(item);
+    // A text file starts with the column names whenever the source has names: a query as a
+    // table.
+    if (FHeader != nullptr)
+      static_cast<exporters::TTxtExportOptions&>(Dest().ExportOptions())
+          .SetHeader(FSourceSet->SourceOptions().HasColumnNames());
     // A new table name starts over with plain inserts.
     if (FDBType != nullptr)
       static_cast<exporters::TSqlExportOptions&>(Dest().ExportOptions()).SetDestMode("Insert");
@@ -529,7 +581,14 @@ class TFileDestController : public TDestSetController {
     const auto slash = current.find_last_of('/');
     if (slash != std::string::npos) folder = current.substr(0, slash + 1);
     if (folder.empty()) folder = DocumentsFolder();
-    FFile->setText(Q(folder + clean + "." + Text(FFile->property("defaultExt").toString())));
+    // A text session keeps its own extension ("csv" on a page reopened as plain text).
+    std::string ext = Text(FFile->property("defaultExt").toString());
+    if (FDelimiter != nullptr) {
+      const std::string own =
+          static_cast<exporters::TTxtExportOptions&>(Dest().ExportOptions()).FileExt();
+      if (!own.empty()) ext = own;
+    }
+    FFile->setText(Q(folder + clean + "." + ext));
   }
 
  private:
@@ -577,10 +636,21 @@ class TGridFieldMapController : public TFieldMapController {
   // The source's columns, all ticked, each under its own name.
   void SourceChanged() override { FillDefaultMap(); }
 
+  // Every column ticked, under a name a file or a table can carry ("A.B" as "A_B"), or
+  // "Column_<n>" for a source without names; the text "NULL" stands for a null value.
   void FillDefaultMap() override {
     const auto& names = Source().OriginNames();
+    const bool named = Source().HasColumnNames();
     FGrid->setRowCount(0);
-    for (const std::string& name : names) AddRow(true, name, name, "", "");
+    for (std::size_t index = 0; index < names.size(); ++index)
+      AddRow(true, names[index],
+             named ? SafeName(names[index]) : "Column_" + std::to_string(index + 1), "", "NULL");
+  }
+
+  static std::string SafeName(std::string name) {
+    for (char& c : name)
+      if (c == '.' || c == ':' || c == '\\') c = '_';
+    return name;
   }
 
   // The source's selected columns with the destination fields beside them; rows past the
@@ -601,7 +671,7 @@ class TGridFieldMapController : public TFieldMapController {
     for (const std::string& name : Source().OriginNames()) {
       bool listed = false;
       for (const std::string& chosen : selected) listed = listed || chosen == name;
-      if (!listed) AddRow(false, name, name, "", "");
+      if (!listed) AddRow(false, name, SafeName(name), "", "NULL");
     }
   }
 
@@ -686,6 +756,12 @@ class TRowsSelectController : public TDataConvertController {
     FType = page.Control<QComboBox>("cbbConvertRows");
     FRows = page.Control<QSpinBox>("edtConvertRows");
     FSkip = page.Control<QSpinBox>("edtSkipRows");
+    FSkipLabel = page.Control<QLabel>("lblSkipRows");
+    // "All" needs no row count and no skip: those controls show for "Part" only.
+    QObject::connect(FType, &QComboBox::currentIndexChanged, FType,
+                     Guarded([this](int) { ShowPartControls(); }));
+    FType->setCurrentIndex(0);
+    ShowPartControls();
   }
   void UpdateView() override {
     const bool part =
@@ -693,14 +769,23 @@ class TRowsSelectController : public TDataConvertController {
     FType->setCurrentIndex(part ? 1 : 0);
     FRows->setValue(Rows().LoadRows());
     FSkip->setValue(Rows().SkipRows());
+    ShowPartControls();
   }
   void UpdateModel() override {
     Rows().SetLoadRowsType(Text(FType->currentText()));
-    Rows().SetLoadRows(FRows->value());
+    Rows().SetLoadRows(IsPart() ? FRows->value() : 0);
     Rows().SetSkipRows(FSkip->value());
   }
 
  private:
+  bool IsPart() const { return FType->currentText().compare("part", Qt::CaseInsensitive) == 0; }
+  void ShowPartControls() {
+    for (QWidget* control : {static_cast<QWidget*>(FRows), static_cast<QWidget*>(FSkip),
+                             static_cast<QWidget*>(FSkipLabel)})
+      control->setVisible(IsPart());
+  }
+
+  QLabel* FSkipLabel = nullptr;
   QComboBox* FType = nullptr;
   QSpinBox* FRows = nullptr;
   QSpinBox* FSkip = nullptr;
@@ -827,11 +912,32 @@ class TExecuteController : public TConvertSessionExecuteController {
   // runs.
   void Run() override {
     if (!CheckLogons()) return;
+    if (!CheckDestinationFree()) return;
     FOutputer.SetLogFile(FSession->MiscOptions().LogFile());
     FOutputer.Clear();
     FOutputer.Output("Converting...");
+    FStopped = false;
     FExecutor->Execute();
+    const conversion::TConvertStatus* status = FOutputer.Status();
+    // The result first; what the run noted ("Error, please see log.") stays after it.
+    std::string line = RunResultText(FExecutor->Outcome(), FStopped,
+                                     status == nullptr ? 0 : status->ConvertedRows(),
+                                     status == nullptr ? 0 : status->ErrorCount());
+    const std::string noted = FOutputer.Monitor.NotifyText();
+    if (!noted.empty()) line += ".    " + noted;
+    FOutputer.Monitor.SetNotify(line);
   }
+  // Another run writing the same file refuses this one; that is said plainly, before the run.
+  bool CheckDestinationFree() {
+    auto* dest =
+        dynamic_cast<conversion::TFileDestOptions*>(&FSession->DestSetOptions().DestOptions());
+    if (dest == nullptr || !platform::DestinationBeingWritten(dest->GetDestFile())) return true;
+    Dialogs().Message(FView == nullptr ? nullptr : FView->window(),
+                      "Cannot write \"" + dest->GetDestFile() + "\": another run is writing it");
+    FOutputer.Monitor.SetNotify("Failed: another run is writing \"" + dest->GetDestFile() + "\"");
+    return false;
+  }
+
   static bool CheckLogons() {
     if (!app::TApp::HasInstance()) return true;
     auto* application = dynamic_cast<app::TDBConvertApp*>(&app::TApp::Instance());
@@ -845,13 +951,12 @@ class TExecuteController : public TConvertSessionExecuteController {
   }
 
   void Stop() override {
+    FStopped = true;
     FExecutor->Stop();
-    if (QWidget* window = FView == nullptr ? nullptr : FView->window())
-      window->setWindowTitle(window->windowTitle());
-    QApplication::setApplicationDisplayName("BrannochConvert Stop");
   }
 
  private:
+  bool FStopped = false;
   conversion::TConvertSession* FSession = nullptr;
   TProgressConvertOutputer FOutputer;
   std::unique_ptr<conversion::TConvertSessionExecutor> FExecutor;
@@ -891,6 +996,17 @@ class TOneItemPartFactory : public IViewPartFactory {
 };
 
 }  // namespace
+
+std::string RunResultText(const conversion::TRunOutcome& outcome, bool stopped, std::int64_t rows,
+                          std::int64_t errorRows) {
+  if (outcome.RunFailed || outcome.Failed > 0)
+    return "Failed: " +
+           (outcome.FirstFailure.empty() ? std::string("see the log") : outcome.FirstFailure);
+  if (stopped) return "Stopped after " + std::to_string(rows) + " rows";
+  if (errorRows > 0 || outcome.Partly > 0)
+    return "Partly converted (" + std::to_string(errorRows) + " rows can not convert)";
+  return "Succeeded";
+}
 
 // ---- progress monitor ----
 
@@ -965,6 +1081,10 @@ void TGUIProgressMonitor::Reset() {
   if (FBar != nullptr) FBar->setValue(0);
   for (QLabel* label : {FMessage, FPercent, FNotify})
     if (label != nullptr) label->clear();
+}
+
+std::string TGUIProgressMonitor::NotifyText() const {
+  return FNotify == nullptr ? std::string() : FNotify->text().toStdString();
 }
 
 void TGUIProgressMonitor::SetNotify(const std::string& text) {
@@ -1072,12 +1192,14 @@ void TConvertWizard::Execute() {
 
 void TConvertWizard::LoadSessionFile(const std::string& fileName) {
   FAgent->Load(fileName);
+  RememberShownSource();
   FSummaryPage->ShowSession(*FSession);
   ShowPage(FSummaryPage, nullptr);
   RunLoop();
 }
 
 void TConvertWizard::ShowPage(TWizardDlg* page, TWizardDlg* hide) {
+  if (hide != nullptr) page->PlaceLike(hide);
   page->show();
   page->raise();
   page->activateWindow();
@@ -1103,11 +1225,56 @@ void TConvertWizard::ShowPreviousDialog(QObject* sender) {
   }
 }
 
+// Back and Next keep the target page as the user left it: only another source starts the
+// destination and the field map over.
 void TConvertWizard::SourceNext() {
-  TDataConvertController* source = FViewConfiguration->FormMapper().Controllers()[0];
+  auto* source =
+      dynamic_cast<TSourceSetController*>(FViewConfiguration->FormMapper().Controllers()[0]);
+  if (source == nullptr) throw EUi("Cast Error: TDataConvertController to TSourceSetController");
   if (!source->ValidateAll()) return;
-  source->SaveAndNotify();
+  source->SaveSessionOptions();
+  const std::string key = source->SourceKey();
+  if (!FSourceShown || key != FShownSourceKey) {
+    // The source is described now (a query need not have been shown): a query the server
+    // refuses says why and stays on its page.
+    conversion::TSourceOptions& options = FSession->SourceSetOptions().SourceOptions();
+    try {
+      options.Refresh();
+    } catch (const std::exception& error) {
+      Dialogs().Message(FSourcePage, error.what());
+      return;
+    }
+    if (options.OriginNames().empty()) {
+      Dialogs().Message(FSourcePage, WhyNoColumns(options));
+      return;
+    }
+    source->NotifyChange(nullptr);
+    FShownSourceKey = key;
+    FSourceShown = true;
+  }
   ShowPage(FDestPage, FSourcePage);
+}
+
+// A source that gives no columns: the server's answer to reading it, when it has one.
+std::string TConvertWizard::WhyNoColumns(conversion::TSourceOptions& options) {
+  conversion::TDataReader* reader = options.BaseReader();
+  if (reader == nullptr) return "The source has no columns.";
+  try {
+    options.SetupSampleReader();
+    reader->Open();
+    reader->Close();
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return "The source has no columns.";
+}
+
+void TConvertWizard::RememberShownSource() {
+  auto* source =
+      dynamic_cast<TSourceSetController*>(FViewConfiguration->FormMapper().Controllers()[0]);
+  if (source == nullptr) return;
+  FShownSourceKey = source->SourceKey();
+  FSourceShown = true;
 }
 
 void TConvertWizard::TargetNext() {

@@ -19,6 +19,8 @@ class QProgressBar;
 namespace conversion {
 class TConvertSession;
 class TConvertTypeOptions;
+class TSourceOptions;
+struct TRunOutcome;
 }  // namespace conversion
 
 namespace ui {
@@ -48,6 +50,7 @@ class TGUIProgressMonitor {
   void Finish(std::int64_t done);
   void Reset();
   void SetNotify(const std::string& text);
+  std::string NotifyText() const;
   void SetMessage(const std::string& text);
   void SetPosition(std::int64_t value);
   void StartNow();
@@ -64,6 +67,11 @@ class TGUIProgressMonitor {
   std::int64_t FUpdateStep = 1;
   double FStartTick = 0;
 };
+
+// The run page's result line: "Succeeded", "Partly converted (N rows can not convert)",
+// "Stopped after N rows" or "Failed: <reason>".
+std::string RunResultText(const conversion::TRunOutcome& outcome, bool stopped, std::int64_t rows,
+                          std::int64_t errorRows);
 
 // How a wizard is told which one-item convert types it serves.
 class TConvertWizard {
@@ -97,8 +105,14 @@ class TConvertWizard {
  private:
   void ShowPage(TWizardDlg* page, TWizardDlg* hide);
   void RunLoop();
+  // The loaded session's source is the one the target page shows.
+  void RememberShownSource();
+  static std::string WhyNoColumns(conversion::TSourceOptions& options);
 
   bool FClosing = false;
+  // The source the target page was last filled for.
+  bool FSourceShown = false;
+  std::string FShownSourceKey;
   std::unique_ptr<conversion::TConvertSession> FSession;
   std::unique_ptr<TConvertUIPackage> FPackages;
   std::unique_ptr<IViewPartFactory> FPartFactory;

@@ -103,8 +103,9 @@ int RunWindowMode(app::TLomberic& application) {
   static char* argv[] = {name, nullptr};
   std::unique_ptr<QApplication> owned;
   if (QApplication::instance() == nullptr) owned = NewApplication(argc, argv);
+  // No display name: Qt would append it to every title, and the titles name the program
+  // themselves.
   QApplication::setApplicationName("Brannoch");
-  QApplication::setApplicationDisplayName("Brannoch");
   InstallWindowLayer();
   app::TAppSettings::Load();
   TNotifyUpdateDlg::NotifyUpdate();
@@ -115,6 +116,7 @@ int RunWindowMode(app::TLomberic& application) {
     status = QApplication::exec();
   }
   TNotifyUpdateDlg::StopChecks();
+  FinishAbandonedLogons();
   // Windows go before the window system: the logon forms live in the database factories.
   if (auto* factory = application.SourceDBFactory()) factory->GetLogon().FreeLogonForm();
   if (auto* factory = application.TargetDBFactory()) factory->GetLogon().FreeLogonForm();

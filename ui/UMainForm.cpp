@@ -8,6 +8,7 @@
 #include "ui/UInfoDialogs.h"
 #include "ui/UMDIPager.h"
 #include "ui/USelectDestFileTypeDlg.h"
+#include "ui/UWindowPlace.h"
 #include "ui/UWizardLauncher.h"
 
 #include "app/UDBConvertApp.h"
@@ -39,12 +40,55 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <vector>
 
 namespace ui {
 
 namespace {
 constexpr int kLeftPaneWidth = 233;
 constexpr const char* kSupportMail = "mailto:support@brannoch.example";
+
+// Tile Horizontally stacks the open windows one above the other, each as wide as the area;
+// Tile Vertically sets them side by side, each as high as the area. Minimized windows stay so.
+void TileSubWindows(QMdiArea& area, Qt::Orientation orientation) {
+  std::vector<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* window : area.subWindowList())
+    if (window->isVisible() && !window->isMinimized()) windows.push_back(window);
+  if (windows.empty()) return;
+  const QRect space = area.viewport()->rect();
+  const int count = static_cast<int>(windows.size());
+  for (int index = 0; index < count; ++index) {
+    QMdiSubWindow* window = windows[static_cast<std::size_t>(index)];
+    if (window->isMaximized()) window->showNormal();
+    if (orientation == Qt::Horizontal) {
+      const int top = space.height() * index / count;
+      const int bottom = space.height() * (index + 1) / count;
+      window->setGeometry(space.left(), space.top() + top, space.width(), bottom - top);
+    } else {
+      const int left = space.width() * index / count;
+      const int right = space.width() * (index + 1) / count;
+      window->setGeometry(space.left() + left, space.top(), right - left, space.height());
+    }
+  }
+}
+
+// Arrange lines the minimized windows up along the bottom of the area, left to right.
+void ArrangeMinimized(QMdiArea& area) {
+  const QRect space = area.viewport()->rect();
+  int left = space.left();
+  int bottom = space.bottom() + 1;
+  for (QMdiSubWindow* window : area.subWindowList()) {
+    if (!window->isVisible() || !window->isMinimized()) continue;
+    const QSize size = window->size();
+    if (left > space.left() && left + size.width() > space.right() + 1) {
+      left = space.left();
+      bottom -= size.height();
+    }
+    window->move(left, bottom - size.height());
+    left += size.width();
+  }
+}
+
 }  // namespace
 
 bool TDBFacade::Logon() {
@@ -92,9 +136,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   resize(952, 670);
   if (const QScreen* screen = QApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
+  RestoreWindowPlace(this, "MainForm");
 }
 
 TMainForm::~TMainForm() {
+  SaveWindowPlace(this, "MainForm");
   SetSchemaLister({});
 }
 
@@ -170,7 +216,7 @@ void TMainForm::BuildMenus() {
   QMenu* window = bar->addMenu("&Window");
   window->setObjectName("Window1");
   window->addAction(
-      NewAction("WindowArrange1", "&Arrange", [this] { FMdiArea->tileSubWindows(); }));
+      NewAction("WindowArrange1", "&Arrange", [this] { ArrangeMinimized(*FMdiArea); }));
   window->addAction(
       NewAction("WindowCascade1", "&Cascade", [this] { FMdiArea->cascadeSubWindows(); }));
   window->addAction(
@@ -179,15 +225,22 @@ void TMainForm::BuildMenus() {
     for (auto* child : FMdiArea->subWindowList()) child->showMinimized();
   }));
   window->addAction(NewAction("WindowTileHorizontal1", "Tile &Horizontally",
-                              [this] { FMdiArea->tileSubWindows(); }));
-  window->addAction(
-      NewAction("WindowTileVertical1", "Tile &Vertically", [this] { FMdiArea->tileSubWindows(); }));
+                              [this] { TileSubWindows(*FMdiArea, Qt::Horizontal); }));
+  window->addAction(NewAction("WindowTileVertical1", "Tile &Vertically",
+                              [this] { TileSubWindows(*FMdiArea, Qt::Vertical); }));
 
   QMenu* help = bar->addMenu("&Help");
   help->setObjectName("Help1");
-  help->addAction(NewAction("Content1", "&Content", [] {
+  // The help page installed beside the program, in the desktop's browser.
+  help->addAction(NewAction("Content1", "&Content", [this] {
     const auto folder = std::filesystem::path(platform::ExecutablePath()).parent_path();
-    Dialogs().ShellOpen((folder / "Help.chm").string());
+    const std::string page = (folder / "help" / "index.html").string();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(page, error)) {
+      Dialogs().Message(this, "Help file not found: " + page);
+      return;
+    }
+    Dialogs().ShellOpen(page);
   }));
   help->addSeparator();
   help->addAction(NewAction("ShowLog1", "Show &Log", [this] { FFormManager->ShowLog(); }));
@@ -413,6 +466,11 @@ void TMainForm::TablesToFileSession() {
 void TMainForm::OpenSessionWizard(const std::string& fileName, const std::string& convertType,
                                   const std::string& sourceType, bool forceSet,
                                   const std::string& caption) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(fileName, error)) {
+    Dialogs().Message(this, "Session file not found: " + fileName);
+    return;
+  }
   conversion::TConvertTypeOptions options;
   options.SetConvertType(convertType);
   options.SetSourceType(sourceType);

@@ -4,6 +4,7 @@
 #include "ui/UControls.h"
 #include "ui/UDialogs.h"
 #include "ui/UGuard.h"
+#include "ui/UWindowPlace.h"
 
 #include "conversion/UConvertSession.h"
 
@@ -63,6 +64,8 @@ QTableWidget* NewGrid(QWidget* parent, const char* name, const QStringList& head
   grid->setObjectName(name);
   grid->setHorizontalHeaderLabels(headers);
   grid->horizontalHeader()->setStretchLastSection(true);
+  // Tab and Shift+Tab leave the grid for the page's buttons; the arrow keys move inside it.
+  grid->setTabKeyNavigation(false);
   return grid;
 }
 
@@ -102,8 +105,8 @@ TWizardDlg::TWizardDlg(QWidget* parent, const char* formName, bool withNavigatio
   layout->addWidget(FImage);
   layout->addWidget(right, 1);
   if (withNavigation) {
-    QPushButton* back = NewButton(FBottom, "btnBack", "Back");
-    QPushButton* next = NewButton(FBottom, "btnNext", "Next");
+    QPushButton* back = NewButton(FBottom, "btnBack", "&Back");
+    QPushButton* next = NewButton(FBottom, "btnNext", "&Next");
     next->setDefault(true);
     next->setAutoDefault(true);
     QPushButton* cancel = NewButton(FBottom, "btnCancel", "Cancel");
@@ -113,6 +116,27 @@ TWizardDlg::TWizardDlg(QWidget* parent, const char* formName, bool withNavigatio
     connect(cancel, &QPushButton::clicked, this, Guarded([this] { close(); }));
   }
   resize(720, 500);
+}
+
+// Every page of the export wizards shares one remembered place.
+constexpr const char* kWizardPlace = "ExportWizard";
+
+void TWizardDlg::PlaceLike(const QWidget* page) {
+  resize(page->size());
+  move(page->pos());
+  FPlaced = true;
+}
+
+void TWizardDlg::showEvent(QShowEvent* event) {
+  if (!FPlaced) RestoreWindowPlace(this, kWizardPlace);
+  FPlaced = true;
+  QDialog::showEvent(event);
+  FitToScreen(this);
+}
+
+void TWizardDlg::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  SaveWindowPlace(this, kWizardPlace);
 }
 
 void TWizardDlg::AddBarButton(QPushButton* button) {
@@ -162,11 +186,11 @@ void TWizardDlg::reject() {
 
 TConvertDlg::TConvertDlg(QWidget* parent, const char* formName)
     : TWizardDlg(parent, formName, false),
-      FBtnBack(NewButton(this, "btnBack", "Back")),
-      FBtnStop(NewButton(this, "btnStop", "Stop")),
-      FBtnClose(NewButton(this, "btnClose", "Close")),
-      FBtnSaveSession(NewButton(this, "btnSaveSession", "Save Session")),
-      FBtnView(NewButton(this, "btnView", "View")),
+      FBtnBack(NewButton(this, "btnBack", "&Back")),
+      FBtnStop(NewButton(this, "btnStop", "&Stop")),
+      FBtnClose(NewButton(this, "btnClose", "&Close")),
+      FBtnSaveSession(NewButton(this, "btnSaveSession", "Save S&ession")),
+      FBtnView(NewButton(this, "btnView", "&View")),
       FMemOutput(new QPlainTextEdit(this)) {
   FBtnClose->setToolTip("Close wizard and see import results");
   for (QPushButton* button : {FBtnBack, FBtnStop, FBtnClose, FBtnSaveSession, FBtnView})
@@ -181,9 +205,8 @@ TConvertDlg::TConvertDlg(QWidget* parent, const char* formName)
             FMemOutput->appendPlainText("Stopped");
             FBtnClose->setEnabled(true);
           }));
-  connect(FBtnClose, &QPushButton::clicked, this, Guarded([this] {
-            if (!OnCloseQuery || OnCloseQuery(this)) close();
-          }));
+  // Close, Escape and the close box all end in reject, which asks what closing needs.
+  connect(FBtnClose, &QPushButton::clicked, this, Guarded([this] { close(); }));
   connect(FBtnSaveSession, &QPushButton::clicked, this, Guarded([this] {
             if (OnSaveSession) OnSaveSession(this);
           }));
@@ -205,13 +228,38 @@ void TConvertDlg::BeginRun() {
 
 void TConvertDlg::EndRun() {
   SetRunning(false);
+  if (!FCloseAfterRun) return;
+  // The user chose to stop the run and close: the page closes once the run has ended.
+  FCloseAfterRun = false;
+  QMetaObject::invokeMethod(this, Guarded([this] { close(); }), Qt::QueuedConnection);
+}
+
+// A page with a run in progress never disappears: closing it offers to stop the run first and
+// closes when the run has ended. Every way of closing asks about a changed session.
+void TConvertDlg::reject() {
+  if (FRunning) {
+    if (FCloseAfterRun) return;
+    if (Dialogs().Question(this, "Stop the running export?", TQuestionButtons::YesNo) !=
+        TAnswer::Yes)
+      return;
+    FCloseAfterRun = true;
+    FBtnStop->click();
+    return;
+  }
+  try {
+    if (OnCloseQuery && !OnCloseQuery(this)) return;
+  } catch (const std::exception& error) {
+    HandleUiException(error.what());
+    return;
+  }
+  TWizardDlg::reject();
 }
 
 TOpenTableDlg::TOpenTableDlg(QWidget* parent) : TWizardDlg(parent, "OpenTableDlg") {
   QGridLayout* grid = WorkLayout();
   grid->addWidget(NewLabel(Work(), "lblSourceSchema", "Schema"), 0, 0);
   grid->addWidget(NewCombo(Work(), "cbbSourceSchema", {}, false), 0, 1);
-  auto* views = new QCheckBox("Show Views", Work());
+  auto* views = new QCheckBox("Show &Views", Work());
   views->setObjectName("chkShowViews");
   grid->addWidget(views, 0, 2);
   grid->addWidget(NewLabel(Work(), "lblSourceTable", "Table"), 1, 0);
@@ -227,7 +275,7 @@ TOpenQueryDlg::TOpenQueryDlg(QWidget* parent) : TWizardDlg(parent, "OpenQueryDlg
   grid->addWidget(NewLabel(Work(), "lblQuery", "Query"), 0, 0);
   auto* wrap = new QToolButton(Work());
   wrap->setObjectName("tbWrap");
-  wrap->setText("Word Wrap");
+  wrap->setText("&Word Wrap");
   wrap->setCheckable(true);
   grid->addWidget(wrap, 0, 1, Qt::AlignRight);
   auto* sql = new QPlainTextEdit(Work());
@@ -237,7 +285,7 @@ TOpenQueryDlg::TOpenQueryDlg(QWidget* parent) : TWizardDlg(parent, "OpenQueryDlg
     sql->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
   });
   grid->addWidget(sql, 1, 0, 1, 2);
-  grid->addWidget(NewButton(Work(), "btnGetFields", "Show Data"), 2, 1, Qt::AlignRight);
+  grid->addWidget(NewButton(Work(), "btnGetFields", "Show &Data"), 2, 1, Qt::AlignRight);
   grid->addWidget(NewLabel(Work(), "Label1", "Max show 10 records in this grid"), 2, 0);
   grid->addWidget(NewGrid(Work(), "grdData", {}), 3, 0, 1, 2);
   grid->setRowStretch(1, 1);
@@ -279,8 +327,8 @@ void TSaveFileDlg::AddFieldGrid(bool numericColumn) {
   grid->setRowStretch(gridRow, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  buttons->addWidget(NewButton(Work(), "btnSelectAll", "Select All"));
-  buttons->addWidget(NewButton(Work(), "btnSelectNone", "Select None"));
+  buttons->addWidget(NewButton(Work(), "btnSelectAll", "Select &All"));
+  buttons->addWidget(NewButton(Work(), "btnSelectNone", "Select N&one"));
   grid->addLayout(buttons, NextRow(), 0, 1, 3);
 }
 
@@ -306,10 +354,10 @@ TSaveTxtDlg::TSaveTxtDlg(QWidget* parent) : TSaveFileDlg(parent, "SaveTxtDlg", f
   grid->addWidget(NewLabel(Work(), "Label5", "Quoted By:"), row, 0);
   grid->addWidget(NewCombo(Work(), "cbbQuote", {"\"", "'", "None"}, true), row, 1);
   grid->addWidget(NewButton(Work(), "btnQuoteCustom", "..."), row, 2);
-  auto* header = new QCheckBox("Field Name In File Header", Work());
+  auto* header = new QCheckBox("Field Name In File &Header", Work());
   header->setObjectName("chkHeader");
   grid->addWidget(header, NextRow(), 1);
-  auto* crlf = new QCheckBox("Replace CRLF With Space", Work());
+  auto* crlf = new QCheckBox("&Replace CRLF With Space", Work());
   crlf->setObjectName("chkReplaceCRLF");
   grid->addWidget(crlf, NextRow(), 1);
   AddFieldGrid(false);
@@ -444,6 +492,14 @@ TOutputDlg::TOutputDlg(QWidget* parent) : TConvertDlg(parent, "OutputDlg") {
   FMemOutput->setParent(Work());
   grid->addWidget(FMemOutput, 5, 0);
   grid->setRowStretch(5, 1);
+  // A long message or file name wraps inside the page and never widens it: the labels ask
+  // for no width of their own.
+  for (const char* name : {"lblNotify", "lblPercent", "lblMessage"}) {
+    auto* label = findChild<QLabel*>(name);
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(0);
+  }
   QPalette palette = findChild<QLabel*>("lblNotify")->palette();
   palette.setColor(QPalette::WindowText, Qt::blue);
   findChild<QLabel*>("lblNotify")->setPalette(palette);

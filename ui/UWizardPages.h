@@ -52,6 +52,12 @@ class TWizardDlg : public QDialog {
 
   // Escape and the close box close the page (and with it the wizard).
   void reject() override;
+  // The next page opens where this one is, at its size.
+  void PlaceLike(const QWidget* page);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  protected:
   // The button bar's row, for pages that add their own buttons.
@@ -63,6 +69,7 @@ class TWizardDlg : public QDialog {
   QGridLayout* FWorkLayout;
   QWidget* FBottom;
   bool FClosing = false;
+  bool FPlaced = false;
 };
 
 class TSummaryDlg : public TWizardDlg {
@@ -77,6 +84,7 @@ class TConvertDlg : public TWizardDlg {
   virtual void BeginRun();
   virtual void EndRun();
   bool Running() const { return FRunning; }
+  void reject() override;
 
   std::function<void(QObject* sender)> OnStop;
   std::function<void(QObject* sender)> OnSaveSession;
@@ -95,6 +103,7 @@ class TConvertDlg : public TWizardDlg {
 
  private:
   bool FRunning = false;
+  bool FCloseAfterRun = false;
 };
 
 class TOpenTableDlg : public TWizardDlg {

@@ -1,6 +1,7 @@
 // Program entry of brannoch.
 #include "app/UBrannoch.h"
 #include "database/db2/UDB2Util.h"
+#include "spreadsheet/xls/XlsEngine.h"
 
 #include "platform/Version.h"
 
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
   // Before anything else: the restart replaces this process.
   const std::string restartFailure = db2::EnsureCliDriverOnLibraryPath({argv, argv + argc});
   if (!restartFailure.empty()) std::cerr << restartFailure << "\n";
+  ssxls::RegisterXlsEngine();
   return app::RunProgram(argc, argv);
 }

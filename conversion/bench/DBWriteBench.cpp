@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -234,6 +235,75 @@ void BM_PlainPreparedInsert(benchmark::State& state) {
   Report(state, written);
 }
 
+// The peer of the batch strategies: the same prepared INSERT run with column-wise parameter
+// arrays of 1000 rows as text, a commit after each array.
+void BM_PlainParamArray(benchmark::State& state) {
+  database::TConnection connection;
+  if (!Prepare(state, connection)) return;
+  const std::int64_t count = state.range(0);
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  const std::string text = ConnectionText();
+  if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, (SQLCHAR*)text.c_str(), SQL_NTS, nullptr, 0,
+                                      nullptr, SQL_DRIVER_NOPROMPT))) {
+    state.SkipWithError("connect failed");
+    return;
+  }
+  constexpr SQLLEN kWidth = 64;
+  constexpr std::size_t kArray = kCommitInterval;
+  std::vector<std::vector<char>> buffers(kColumns, std::vector<char>(kWidth * kArray));
+  std::vector<std::vector<SQLLEN>> lengths(kColumns, std::vector<SQLLEN>(kArray));
+  TRow row;
+  std::int64_t written = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Recreate(connection);
+    state.ResumeTiming();
+    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                      SQL_IS_UINTEGER);
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+    SQLPrepare(stmt, (SQLCHAR*)"insert into bench.write10 values (?,?,?,?,?,?,?,?,?,?)", SQL_NTS);
+    SQLSetStmtAttr(stmt, SQL_ATTR_PARAM_BIND_TYPE,
+                   reinterpret_cast<SQLPOINTER>(SQL_PARAM_BIND_BY_COLUMN), 0);
+    for (std::size_t column = 0; column < kColumns; ++column)
+      SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(column + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                       SQL_VARCHAR, kWidth, 0, buffers[column].data(), kWidth,
+                       lengths[column].data());
+    std::size_t filled = 0;
+    const auto flush = [&] {
+      SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(filled), 0);
+      const bool ok = SQL_SUCCEEDED(SQLExecute(stmt));
+      SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT);
+      filled = 0;
+      return ok;
+    };
+    for (std::int64_t n = 1; n <= count; ++n) {
+      MakeRow(n, row);
+      for (std::size_t column = 0; column < kColumns; ++column) {
+        std::memcpy(buffers[column].data() + filled * kWidth, row[column].data(),
+                    row[column].size());
+        lengths[column][filled] = static_cast<SQLLEN>(row[column].size());
+      }
+      if (++filled == kArray && !flush()) {
+        state.SkipWithError("insert failed");
+        break;
+      }
+    }
+    if (filled > 0 && !flush()) state.SkipWithError("insert failed");
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    written += count;
+  }
+  SQLDisconnect(dbc);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  if (CountRows(connection) != count) state.SkipWithError("wrong row count");
+  Report(state, written);
+}
+
 // The delimited text reader over a file of 1,000,000 rows x 10 columns (made once, in the
 // system's temporary folder, written as Python's csv module writes).
 void BM_TxtFileReader(benchmark::State& state) {
@@ -276,9 +346,38 @@ void BM_TxtFileReader(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PlainPreparedInsert)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_WriterOneByOne)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_WriterBatchOperate)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_WriterLoader)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_WriterValuesArray)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_TxtFileReader)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PlainPreparedInsert)
+    ->Arg(200'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_PlainParamArray)
+    ->Arg(200'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_WriterOneByOne)
+    ->Arg(200'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_WriterBatchOperate)
+    ->Arg(200'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_WriterLoader)
+    ->Arg(200'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_WriterValuesArray)
+    ->Arg(200'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_TxtFileReader)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();

@@ -1,5 +1,7 @@
 #include "conversion/UFileReader.h"
 
+#include "conversion/EConversion.h"
+
 #include "platform/Utf16.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +105,48 @@ TEST(FileReader, RowsDoNotDependOnWhereTheReadsCutTheFile) {
       reader.SetFileName(path.string());
       reader.SetChunkBytes(chunk);
       EXPECT_EQ(ReadAll(reader), expected);
+    }
+  }
+  std::filesystem::remove(path);
+}
+
+// A record past the bound fails with the line it starts on, whether the reads cut it or not
+// and whether it is one unquoted line or a quoted value over lines; one just below it reads.
+TEST(FileReader, RecordLongerThanTheBoundFailsWithItsLineNumber) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / "brannoch_file_reader_long.csv";
+  const std::string longLine(3000, 'x');
+  const std::string longQuoted =
+      "\"" + std::string(1500, 'y') + "\n" + std::string(1500, 'y') + "\"";
+  struct TCase {
+    const char* What;
+    std::string Text;
+    const char* Message;  // empty: reads
+  };
+  const TCase cases[] = {
+      {"unquoted", "n\n1\n\n" + longLine + "\n2\n", "Line 4 of "},
+      {"quoted over lines", "n\n" + longQuoted + "\n", "Line 2 of "},
+      {"below the bound", "n\n" + std::string(900, 'z') + "\n", ""},
+  };
+  for (const TCase& c : cases) {
+    for (const std::size_t chunk : {std::size_t{7}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(std::string(c.What) + ", reads of " + std::to_string(chunk));
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << c.Text;
+      TTxtFileReader reader;
+      reader.SetFileName(path.string());
+      reader.SetChunkBytes(chunk);
+      reader.SetMaxRecordBytes(1000);
+      if (c.Message[0] == '\0') {
+        EXPECT_EQ(ReadAll(reader).size(), 2u);
+        continue;
+      }
+      try {
+        ReadAll(reader);
+        ADD_FAILURE() << "no error";
+      } catch (const EConversion& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  c.Message + path.string() + " is longer than 1000 bytes");
+      }
     }
   }
   std::filesystem::remove(path);

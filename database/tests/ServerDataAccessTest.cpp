@@ -7,6 +7,8 @@
 #include "database/UUniProvider.h"
 #include "database/tests/TestServer.h"
 
+#include "platform/Odbc.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -231,6 +233,44 @@ TEST_F(DbServerDataAccess, ErrorsCarryTheServerMessageWithoutComponentPrefixes) 
   }
   EXPECT_FALSE(wrong.Connected());
   EXPECT_FALSE(FConnection.ServerVersion().empty());
+}
+
+TEST_F(DbServerDataAccess, StatementsWithMarkersRunArraysAndDescribeTheirResultWhenAsked) {
+  platform::TOdbcStatement(FConnection.Odbc())
+      .Execute("create temporary table marked (id integer, name varchar(20))");
+  platform::TOdbcParamRows rows;
+  rows.Reset({{platform::TOdbcParamType::Integer}, {platform::TOdbcParamType::Text}});
+  for (int n = 1; n <= 2500; ++n) {
+    const std::size_t row = rows.AddRow();
+    rows.SetInteger(row, 0, n);
+    rows.SetText(row, 1, "n" + std::to_string(n));
+  }
+  platform::TOdbcStatement insert(FConnection.Odbc());
+  insert.Prepare("insert into marked values (?, ?)");
+  ASSERT_TRUE(insert.ExecuteParamArray(rows));
+
+  // The description of a statement with markers comes when it is asked for.
+  platform::TOdbcStatement select(FConnection.Odbc());
+  select.Prepare("select name, id from marked where id > ?");
+  ASSERT_EQ(select.ColumnCount(), 2u);
+  EXPECT_EQ(select.Column(0).Name, "name");
+  EXPECT_EQ(select.Column(1).Name, "id");
+
+  platform::TOdbcStatement check(FConnection.Odbc());
+  ASSERT_TRUE(check.Execute("select count(*), sum(id), max(name) from marked"));
+  ASSERT_TRUE(check.Fetch());
+  EXPECT_EQ(check.Text(0), "2500");
+  EXPECT_EQ(check.Text(1), "3126250");
+  EXPECT_EQ(check.Text(2), "n999");
+
+  // A missing table is reported by the prepare, before any row is sent.
+  platform::TOdbcStatement missing(FConnection.Odbc());
+  try {
+    missing.Prepare("insert into no_such_table values (?, ?)");
+    FAIL() << "prepared";
+  } catch (const platform::EOdbc& error) {
+    EXPECT_THAT(error.what(), ::testing::HasSubstr("\"no_such_table\" does not exist"));
+  }
 }
 
 TEST_F(DbServerDataAccess, ScriptStopsAtTheFirstFailingStatement) {

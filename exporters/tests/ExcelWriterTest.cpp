@@ -116,6 +116,7 @@ TEST(ExcelCellNumbers, ANumberIsExactWhenItsShortestDoubleTextSpellsTheSameDecim
       {"1E+20", true},
       {"100000000000000000000", true},
       {"00012.50", true},
+      {"-12345678901234", true},  // 15 characters: at most 15 digits
       {"1234567890123456.0000000000", true},
       {"9007199254740992", true},
       {"9007199254740993", false},

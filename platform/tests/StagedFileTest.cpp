@@ -68,6 +68,34 @@ TEST(StagedFile, CommitPutsTheFileInPlaceAndKeepsTheEarlierOneAsBak) {
   EXPECT_FALSE(staged.IsActive());
 }
 
+// A killed run once left its hidden files for good, and a failed rename had already removed the
+// earlier ".bak". The next run on the destination removes the files of dead runs (only those
+// of its own destination), and ".bak" changes only once the new file is in place.
+TEST(StagedFile, LeftoversOfKilledRunsGoAndAFailedCommitKeepsTheBak) {
+  TTestFolder folder;
+  const std::string out = folder.File("out.csv");
+  WriteBytes(out, "first");
+  WriteBytes(out + ".bak", "older");
+  for (const char* name : {".out.csv.a1B2c3", ".out.csv.Zz9Yy8.bak", ".out.csv.keep", "other",
+                           ".other.csv.a1B2c3", ".out.csv.a1B2c3d"})
+    WriteBytes(folder.File(name), "left");
+  TStagedFile staged;
+  staged.Begin(out);
+  const std::string temporary = std::filesystem::path(staged.TemporaryPath()).filename();
+  std::vector<std::string> kept{".other.csv.a1B2c3", ".out.csv.a1B2c3d", ".out.csv.keep",
+                                ".out.csv.lock",     temporary,          "other",
+                                "out.csv",           "out.csv.bak"};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(Listing(folder.Path()), kept);
+  // The rename into place fails: a folder cannot replace a file.
+  std::filesystem::remove(staged.TemporaryPath());
+  std::filesystem::create_directory(staged.TemporaryPath());
+  EXPECT_THROW(staged.Commit(), EOutputFile);
+  EXPECT_EQ(ReadBytes(out), "first");
+  EXPECT_EQ(ReadBytes(out + ".bak"), "older");
+  EXPECT_FALSE(std::filesystem::exists(folder.File(temporary + ".bak")));
+}
+
 TEST(StagedFile, NewFileGetsTheUsualModeLessTheUmask) {
   TTestFolder folder;
   const TUmaskGuard mask(027);
@@ -144,8 +172,12 @@ TEST(StagedFile, SecondWriterOfOneDestinationIsRefusedWhileTheFirstRuns) {
   TTestFolder folder;
   const std::string out = folder.File("out.csv");
   WriteBytes(out, "before");
+  // Looking leaves nothing behind and sees the lock only while a run holds it.
+  EXPECT_FALSE(DestinationBeingWritten(out));
+  EXPECT_EQ(Listing(folder.Path()), (std::vector<std::string>{"out.csv"}));
   TStagedFile first;
   first.Begin(out);
+  EXPECT_TRUE(DestinationBeingWritten(out));
   TStagedFile second;
   EXPECT_THAT(
       [&] { second.Begin(out); },
@@ -153,6 +185,7 @@ TEST(StagedFile, SecondWriterOfOneDestinationIsRefusedWhileTheFirstRuns) {
   EXPECT_EQ(ReadBytes(out), "before");
   WriteBytes(first.TemporaryPath(), "after");
   first.Commit();
+  EXPECT_FALSE(DestinationBeingWritten(out));
   // The lock ends with the first run: the next run may write.
   second.Begin(out);
   second.Abandon();

@@ -28,6 +28,26 @@ TEST(TextCodec, UndefinedWindows1252BytesAreKeptAsControlCharacters) {
   EXPECT_EQ(Windows1252ToUtf8("a\x81z"), "a\xC2\x81z");
 }
 
+TEST(TextCodec, CodePagesOfOldWorkbooks) {
+  struct TCase {
+    int CodePage;
+    const char* Bytes;
+    const char* Utf8;
+  };
+  const TCase cases[] = {
+      {1252, "\x80 caf\xE9", "\xE2\x82\xAC caf\xC3\xA9"},
+      {0, "\x80", "\xE2\x82\xAC"},      // none stated: Windows-1252
+      {1200, "\x80", "\xE2\x82\xAC"},   // UTF-16 stated for 8-bit bytes
+      {32769, "\x80", "\xE2\x82\xAC"},  // BIFF2's Windows-1252 number
+      {1251, "\xC0\xE1", "\xD0\x90\xD0\xB1"},
+      {10000, "\x8A", "\xC3\xA4"},        // Mac Roman
+      {932, "\x82\xA0", "\xE3\x81\x82"},  // Shift-JIS: a two-byte character
+      {932, "a\x82", "a\xEF\xBF\xBD"},    // cut off in the middle of one
+      {4711, "\x80", "\xE2\x82\xAC"},     // unknown to the system
+  };
+  for (const TCase& c : cases) EXPECT_EQ(CodePageToUtf8(c.CodePage, c.Bytes), c.Utf8) << c.CodePage;
+}
+
 TEST(TextCodec, EncoderIsReusableAcrossChunks) {
   TWindows1252Encoder encoder;
   std::string out;

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ssruntime {
 
@@ -56,7 +57,15 @@ std::string DecodeFmla97(std::span<const std::uint8_t> tokens, char separator,
 // Turns the relative tokens of a BIFF8 shared formula (ptgRefN, ptgAreaN of every class) into
 // ptgRef and ptgArea for the cell (col, row), in place. Throws ESpreadsheet
 // "Unknown ptg[%.2X] in Shared Formula" for a token it cannot step over.
-// biff8 false (BIFF5/7 token sizes) is not supported and raises ESpreadsheet.
+// biff8 false walks the tokens by their BIFF5/7 sizes and layouts.
 void FixupSharedFormula(bool biff8, std::span<std::uint8_t> tokens, int col, int row);
+
+// BIFF5/7 formula tokens as BIFF8 tokens, which the model keeps and decodes. xti gives the
+// EXTERNSHEET index of a 3-D reference to sheets first..last of this workbook (-1: none).
+// False (out unspecified) for what does not carry over: unknown tokens, and references to
+// other workbooks and their names.
+using TBiff5XtiFn = std::function<int(int firstSheet, int lastSheet)>;
+bool Biff5TokensToBiff8(std::span<const std::uint8_t> tokens, const TBiff5XtiFn& xti,
+                        std::vector<std::uint8_t>& out);
 
 }  // namespace ssruntime

@@ -364,7 +364,10 @@ std::string DecodeFmla97(std::span<const std::uint8_t> tokens, char separator,
 }
 
 void FixupSharedFormula(bool biff8, std::span<std::uint8_t> tokens, int col, int row) {
-  if (!biff8) throw ESpreadsheet("Shared formulas of BIFF5 files are not supported");
+  if (!biff8) {
+    FixupSharedFormula5(tokens, col, row);
+    return;
+  }
   std::size_t pos = 0;
   while (pos < tokens.size()) {
     std::uint8_t* p = &tokens[pos];

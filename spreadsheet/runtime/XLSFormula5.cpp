@@ -33,7 +33,8 @@ int CompileText(TXc12FormulaModel& model, TXLSTokenizer& tokenizer, const TXc12T
 std::string ExternSheetPrefix(const TXc12FormulaModel& model, int ixti) {
   int first = 0, last = 0;
   if (!model.ExternSheetRange(ixti, first, last) || first < 0 || first >= model.SheetCount()) {
-    return "[ExternSheet]";
+    const std::string other = model.ExternBookPrefix(ixti);
+    return other.empty() ? std::string("[ExternSheet]") : other + "!";
   }
   if (last == first || last < 0 || last >= model.SheetCount()) {
     return QuoteSheetName(model.SheetName(first)) + "!";
@@ -84,7 +85,11 @@ std::string TXLSFormulaHandler::DecodeFormula(const TXLSCellMMU* cells, int shee
   const TFmla97NameFn names = [this](int kind, int index1, int index2) -> std::string {
     if (kind == 2 && index2 < 0) return ExternSheetPrefix(FModel, index1);
     if (kind == 2) return "[EXTERNNAME X]";
-    if (kind == 0) return "[EXTERNNAME]";
+    if (kind == 0) {
+      // A defined name of the workbook: its 1-based index in the NAME table as read.
+      std::string name = FModel.DefinedNameText(index1 - 1);
+      return name.empty() ? std::string("[EXTERNNAME]") : name;
+    }
     return {};
   };
   return DecodeFmla97(code, platform::FormatSettings().ListSeparator, names, 0, 0);

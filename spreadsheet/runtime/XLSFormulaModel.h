@@ -86,6 +86,9 @@ class TXc12FormulaModel {
   // First and last sheet of an EXTERNSHEET entry of the XLS document; false when there is no
   // XLS document or no such entry.
   virtual bool ExternSheetRange(int index, int& firstSheet, int& lastSheet) const = 0;
+  // What stands before "!" for an EXTERNSHEET entry naming a sheet of another workbook, as
+  // formula text shows it ("'C:\\Data\\[Book1.xls]Sheet1'"); empty when the entry names none.
+  virtual std::string ExternBookPrefix(int /*index*/) const { return {}; }
 
   // A table by name over all sheets: its index in that sheet's list, the list and the sheet.
   int FindTable(std::string_view name, const TXc12Tables*& tables, int& sheetIndex) const;

@@ -1,6 +1,8 @@
 // Text helpers shared by the formula units' .cpp files.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,5 +14,7 @@ std::string FormulaHex2(unsigned value);
 std::string FormulaNumberText(double value);
 // A string constant between double quotes, inner double quotes doubled.
 std::string FormulaQuoteString(std::string_view text);
+// The shared-formula fixup over BIFF5/7 tokens (XLSBiff5Tokens.cpp).
+void FixupSharedFormula5(std::span<std::uint8_t> tokens, int col, int row);
 
 }  // namespace ssruntime

@@ -1,5 +1,7 @@
 #include "spreadsheet/runtime/XLSZip5.h"
 
+#include "spreadsheet/runtime/ReadBounds.h"
+
 #include "platform/Clock.h"
 
 #include <zlib.h>
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -38,6 +41,13 @@ constexpr std::size_t kMaxEntries = 65535;  // the end record counts in 16 bits
 constexpr std::size_t kExtractBlock = 4095;
 
 constexpr const char* kInvalidZip = "File is not a valid ZIP file";
+// Deflate turns at most 1,032 bytes into one (a 258-byte match coded in two bits): an entry
+// that claims to inflate to more than that is damaged or hostile.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+
+ESpreadsheet InvalidEntry(const std::string& name) {
+  return ESpreadsheet(std::string(kInvalidZip) + ": " + name);
+}
 
 void Put16(std::uint8_t* at, std::uint16_t value) {
   at[0] = static_cast<std::uint8_t>(value);
@@ -337,9 +347,8 @@ std::size_t TXLSZipFile::ReadData(void* buffer, std::size_t count) {
 
 std::size_t TXLSZipFile::Read(void* buffer, std::size_t count) {
   if (!FOpen) throw ESpreadsheet("ZIP file is not open");
-  const std::int64_t left = static_cast<std::int64_t>(FUncompressed64) - FPosition;
-  const auto wanted =
-      static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(count)));
+  const std::uint64_t left = FUncompressed64 - static_cast<std::uint64_t>(FPosition);
+  const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, count));
   if (wanted == 0) return 0;
   const std::size_t got = ReadData(buffer, wanted);
   // Data that ends before its recorded size is damaged; reporting a short entry as complete
@@ -688,9 +697,9 @@ bool TXLSZipArchive::FindEndRecord(std::int64_t size, std::int64_t& position) {
   return false;
 }
 
-void TXLSZipArchive::ReadLocalHeader(TXLSZipFile& entry, std::int64_t size) {
+void TXLSZipArchive::ReadLocalHeader(TXLSZipFile& entry, std::int64_t size, std::int64_t limit) {
   TStream& stream = *FStream;
-  if (entry.FOffset64 > static_cast<std::uint64_t>(size)) throw ESpreadsheet(kInvalidZip);
+  if (entry.FOffset64 > static_cast<std::uint64_t>(limit)) throw ESpreadsheet(kInvalidZip);
   const auto offset = static_cast<std::int64_t>(entry.FOffset64);
   std::uint8_t header[kLocalHeaderSize];
   if (!ReadAt(stream, size, offset, header, 4)) throw ESpreadsheet(kInvalidZip);
@@ -706,9 +715,26 @@ void TXLSZipArchive::ReadLocalHeader(TXLSZipFile& entry, std::int64_t size) {
     local.CompressedSize = entry.FCentral.CompressedSize;
     local.UncompressedSize = entry.FCentral.UncompressedSize;
   }
-  if (entry.FCompressed64 > static_cast<std::uint64_t>(size - local.DataOffset)) {
-    throw ESpreadsheet(kInvalidZip);
-  }
+  CheckEntrySizes(entry, limit);
+}
+
+// The sizes an entry's headers give (read as unsigned, whatever their width) must fit the
+// archive before any buffer is sized by them: the data lies between its local header and the
+// limit, a stored entry is as long as its data, and a deflated one cannot expand beyond what
+// deflate can express. Otherwise a size near 2^64 would reach the readers as a negative one.
+void TXLSZipArchive::CheckEntrySizes(const TXLSZipFile& entry, std::int64_t limit) {
+  const TZipLocalRecord& local = entry.FLocal;
+  const std::string& name = entry.FCentral.Name.empty() ? local.Name : entry.FCentral.Name;
+  if (local.DataOffset > limit ||
+      entry.FCompressed64 > static_cast<std::uint64_t>(limit - local.DataOffset))
+    throw InvalidEntry(name);
+  const std::uint64_t compressed = entry.FCompressed64;
+  const std::uint64_t uncompressed = entry.FUncompressed64;
+  if (uncompressed > static_cast<std::uint64_t>(INT64_MAX)) throw InvalidEntry(name);
+  if (entry.FCentral.Method == kZipMethodStored && uncompressed != compressed)
+    throw InvalidEntry(name);
+  if (entry.FCentral.Method == kZipMethodDeflated && uncompressed / kMaxDeflateRatio > compressed)
+    throw InvalidEntry(name);
 }
 
 // The ZIP64 end record through the locator right before the end record; false when there is
@@ -801,7 +827,9 @@ void TXLSZipArchive::ReadCentralDirectory(std::int64_t endPosition, std::int64_t
       throw ESpreadsheet(kInvalidZip);
     FEntries.push_back(std::move(entry));
   }
-  for (const auto& entry : FEntries) ReadLocalHeader(*entry, size);
+  // Entries lie before their directory.
+  for (const auto& entry : FEntries)
+    ReadLocalHeader(*entry, size, static_cast<std::int64_t>(start));
 }
 
 void TXLSZipArchive::ScanLocalHeaders(std::int64_t size) {
@@ -828,7 +856,8 @@ void TXLSZipArchive::ScanLocalHeaders(std::int64_t size) {
       if (!ReadZip64Extra(extra, {&entry->FUncompressed64, &entry->FCompressed64, nullptr}))
         throw ESpreadsheet(kInvalidZip);
     }
-    ReadLocalHeader(*entry, size);
+    entry->FCentral.Method = probe.Method;
+    ReadLocalHeader(*entry, size, size);
     const TZipLocalRecord& local = entry->FLocal;
     TZipCentralRecord& central = entry->FCentral;
     central.VersionNeeded = local.VersionNeeded;
@@ -874,6 +903,11 @@ TXLSOwnerStream::~TXLSOwnerStream() {
   FEntry.CloseData();
 }
 
+std::string StreamPartName(const TStream& stream) {
+  const auto* part = dynamic_cast<const TXLSOwnerStream*>(&stream);
+  return part != nullptr ? part->Name() : std::string();
+}
+
 std::size_t TXLSOwnerStream::Read(void* buffer, std::size_t count) {
   return FEntry.Read(buffer, count);
 }
@@ -909,7 +943,10 @@ std::string JoinPath(std::string dir, std::string_view name) {
 std::unique_ptr<TStream> TXLSZipArchiveIntfXLS::OpenFile(const std::string& name) {
   const int index = FArchive.IndexOf(name);
   if (index < 0) throw ESpreadsheet("Can not find file " + name + " in ZIP");
-  return std::make_unique<TXLSOwnerStream>(FArchive.GetItems(index));
+  TXLSZipFile& entry = FArchive.GetItems(index);
+  if (entry.UncompressedSize() > kMaxPartBytes)
+    throw ReadBoundError(entry.GetName(), std::to_string(kMaxPartBytes) + " bytes");
+  return std::make_unique<TXLSOwnerStream>(entry);
 }
 
 std::unique_ptr<TStream> TXLSZipArchiveIntfXLS::CreateFile(const std::string& path) {

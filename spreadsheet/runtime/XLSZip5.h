@@ -173,7 +173,9 @@ class TXLSZipArchive {
                           std::uint64_t& directorySize, std::uint64_t& directoryOffset,
                           std::int64_t& directoryEnd);
   void ScanLocalHeaders(std::int64_t size);
-  void ReadLocalHeader(TXLSZipFile& entry, std::int64_t size);
+  // limit: where the entry's data must end (its directory's start, else the archive's end).
+  void ReadLocalHeader(TXLSZipFile& entry, std::int64_t size, std::int64_t limit);
+  static void CheckEntrySizes(const TXLSZipFile& entry, std::int64_t limit);
   void ReleaseEntries();
 
   TState FState = zsClosed;
@@ -200,10 +202,14 @@ class TXLSOwnerStream : public TStream {
   std::size_t Write(const void* buffer, std::size_t count) override;
   std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
   std::int64_t Size() override { return FEntry.Size(); }
+  const std::string& Name() const { return FEntry.GetName(); }
 
  private:
   TXLSZipFile& FEntry;
 };
+
+// The part name of a stream the zip adapter handed out; empty for any other stream.
+std::string StreamPartName(const TStream& stream);
 
 // What the OPC package needs of a zip archive.
 class TXLSZipArchiveIntf {
@@ -212,7 +218,8 @@ class TXLSZipArchiveIntf {
   virtual int Count() = 0;
   virtual void OpenRead(TStream& stream) = 0;
   virtual int IndexOf(const std::string& name) = 0;
-  // Raises "Can not find file NAME in ZIP" when absent.
+  // Raises "Can not find file NAME in ZIP" when absent, EReadBound for a part that inflates
+  // beyond kMaxPartBytes.
   virtual std::unique_ptr<TStream> OpenFile(const std::string& name) = 0;
   // Path split at its last '/' (none, or only a leading one: no directory).
   virtual std::unique_ptr<TStream> CreateFile(const std::string& path) = 0;

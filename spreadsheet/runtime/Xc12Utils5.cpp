@@ -131,7 +131,18 @@ std::string ColToRefStr(int col) {
 }
 
 std::string ColRowToRefStr(int col, int row) {
-  return ColToRefStr(col) + std::to_string(row + 1);
+  // Letters and digits in one buffer: a sheet part asks for this once per cell.
+  char text[32];
+  char* end = text;
+  if (col >= 0) {
+    char letters[8];
+    int length = 0;
+    for (int value = col + 1; value > 0; value = (value - 1) / 26)
+      letters[length++] = static_cast<char>('A' + (value - 1) % 26);
+    while (length > 0) *end++ = letters[--length];
+  }
+  end = std::to_chars(end, text + sizeof text, static_cast<long long>(row) + 1).ptr;
+  return std::string(text, end);
 }
 
 std::string ColRowToRefStrAbs(int col, int row, bool colAbs, bool rowAbs) {

@@ -1,7 +1,9 @@
 #include "spreadsheet/runtime/xpgPXML.h"
 
 #include "platform/Utf16.h"
+#include "spreadsheet/runtime/ReadBounds.h"
 #include "spreadsheet/runtime/UStream.h"
+#include "spreadsheet/runtime/XLSZip5.h"
 
 #include <algorithm>
 #include <cstring>
@@ -139,6 +141,10 @@ std::int64_t TXpgReadXML::Run(TStream& stream, TSyntax syntax) {
       continue;
     }
     if (FEof) throw EXpgError("Unexcpected end of file in XML");
+    // One tag with its text is held whole: a bound keeps a damaged or hostile part from
+    // taking all memory.
+    if (FDataEnd - next > kMaxXmlConstructBytes)
+      throw ReadBoundError(StreamPartName(stream), "16 MiB in one text or tag");
     // Read at least as much again as the unfinished construct holds, so a long construct is
     // rescanned only a logarithmic number of times.
     Refill(next, FDataEnd - next);

@@ -6,6 +6,7 @@ import csv
 import io
 import os
 import subprocess
+import time
 import unittest
 
 from e2e_support import BRANNOCH, DSN, LOGON, ProgramRunCase
@@ -176,6 +177,29 @@ class CommandLineExport(ProgramRunCase):
         self.assertEqual(result.returncode, 1)
         self.assertIn("can not execute sql file, check your parameter sql/source_sql/dest_sql.",
                       "\n".join(self.log_lines()))
+
+    def test_the_password_is_not_shown_in_the_process_list(self):
+        """Once db2_password= stayed readable in `ps` for the whole run."""
+        script = os.path.join(self.dir, "slow.sql")
+        with open(script, "w") as f:
+            f.write("select pg_sleep(3);\n")
+        process = subprocess.Popen([BRANNOCH, f"sql={script}", *LOGON, f"logfile={self.log}"],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
+        seen = []
+        try:
+            deadline = time.monotonic() + 60
+            while process.poll() is None and time.monotonic() < deadline:
+                with open(f"/proc/{process.pid}/cmdline", "rb") as f:
+                    words = f.read().split(b"\0")
+                if any(word.startswith(b"logfile=") for word in words):
+                    seen = [w for w in words if w.lower().startswith(b"db2_password=")]
+                    if seen and b"secret" not in b"".join(words):
+                        break
+                time.sleep(0.1)
+        finally:
+            stdout, stderr = process.communicate(timeout=120)
+        self.assertEqual(seen, [b"db2_password=xxxxxx"])
+        self.assertEqual(process.returncode, 0, stderr)
 
 
 if __name__ == "__main__":

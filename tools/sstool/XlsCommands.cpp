@@ -13,20 +13,27 @@
 //   xls storage F             each substream put through the record lists, then every list in
 //                             list order: "G ID LENGTH" for the globals, "S<n> ID LENGTH" for
 //                             sheet n (0-based)
+//   xls sheets F, xls dump [--formatted] [--styles] IN
+//                             as xlsx sheets and xlsx dump: the workbook read through the
+//                             component
+//   xls template OUT          the built-in empty workbook's compound file
 // Usage errors exit 1; errors of the libraries print their message on stderr and exit 2.
 #include "platform/CompoundFile.h"
 #include "platform/Files.h"
 #include "spreadsheet/xls/BIFF_RecordIds5.h"
 #include "spreadsheet/xls/BIFF_RecordStorage5.h"
 #include "spreadsheet/xls/BIFF_Stream5.h"
+#include "spreadsheet/xls/BIFF_Template5.h"
 #include "tools/common/ToolCommands.h"
 #include "tools/sstool/EngineCall.h"
 #include "tools/sstool/JsonText.h"
+#include "tools/sstool/XlsxRead.h"
 
 #include <cstdio>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -248,6 +255,16 @@ int RunXls(const std::vector<std::string>& args) {
     tools::RequireArgs(args, 3, 3);
     return sstool::EngineCall([&] { return XlsRawCopy(args[1], args[2]); });
   }
+  if (sub == "sheets" || sub == "dump") return sstool::RunXlsxRead(args);
+  if (sub == "template") {
+    tools::RequireArgs(args, 2, 2);
+    return sstool::EngineCall([&] {
+      const std::vector<std::uint8_t> bytes = ssxls::TemplateFileBytes();
+      platform::WriteFileBytes(
+          args[1], std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      return 0;
+    });
+  }
   if (sub == "storage") {
     tools::RequireArgs(args, 2, 2);
     return sstool::EngineCall([&] { return XlsStorage(args[1]); });
@@ -258,6 +275,9 @@ int RunXls(const std::vector<std::string>& args) {
 const bool kRegisteredCfb =
     tools::RegisterCommand({"cfb", "cfb list F | copy IN OUT | put OUT PATH=FILE...", RunCfb});
 const bool kRegisteredXls = tools::RegisterCommand(
-    {"xls", "xls version F | records F | rawcopy IN OUT | storage F", RunXls});
+    {"xls",
+     "xls version F | records F | rawcopy IN OUT | storage F | sheets F | dump [--formatted] "
+     "[--styles] IN | template OUT",
+     RunXls});
 
 }  // namespace

@@ -153,7 +153,7 @@ const bool kRegistered = tools::RegisterCommand(
     {"xlsx",
      "xlsx write OUT --sheet NAME --csv IN [--numeric 1,3] | export --file W --sheet NAME "
      "--mode new|replace|append --csv IN [--numeric 1,3] [--limit N] | sheets F | dump "
-     "[--formatted] IN | "
+     "[--formatted] [--styles] IN | "
      "roundtrip IN OUT",
      RunXlsx});
 

@@ -1,8 +1,10 @@
 // Existing workbooks read through the workbook component:
 //   xlsx sheets F          one line per sheet in workbook order: NAME<TAB>ROWS (0 when empty)
-//   xlsx dump [--formatted] IN  the sheets as JSON: name, dimension, cells (ref, type, value,
-//                          style, formula; with --formatted the text the cell shows, or the
-//                          renderer's error), merged areas, hyperlinks, comments and tables
+//   xlsx dump [--formatted] [--styles] IN  the sheets as JSON: name, dimension, cells (ref,
+//                          type, value, style, formula; with --formatted the text the cell
+//                          shows, or the renderer's error; with --styles the cell's font and
+//                          number format), merged areas, hyperlinks, comments and tables
+// The same commands read .xls workbooks (sstool xls sheets / dump), by name or content.
 //   xlsx roundtrip IN OUT  read, then write
 // A failed read prints "Can not read file "F" as Excel file: " and the reason, and exits 2.
 #include "exporters/UExcelObject.h"
@@ -11,6 +13,9 @@
 #include "spreadsheet/core/api/XLSComment5.h"
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
+#include "spreadsheet/core/styles/Xc12StyleParts5.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
 #include "spreadsheet/runtime/xpgPUtils.h"
 
@@ -59,8 +64,38 @@ std::string FormattedJson(sscore::TXLSWorksheet& sheet, const sscore::TXLSCellIt
   }
 }
 
+// ,"font":{name, size, bold, italic},"numfmt": the format text, of the cell's format.
+std::string StylesJson(sscore::TXLSWorksheet& sheet, int xfIndex) {
+  sscore::TXc12DataStyleSheet& styles = sheet.Model().StyleSheet();
+  const sscore::TXc12XF* xf = static_cast<std::size_t>(xfIndex) < styles.XFs().Count()
+                                  ? styles.XFs().GetItems(static_cast<std::size_t>(xfIndex))
+                                  : nullptr;
+  if (xf == nullptr) xf = styles.XFs().GetDefault();
+  std::string out = ",\"font\":";
+  const sscore::TXc12Font* font = xf->GetFont();
+  if (font == nullptr) {
+    out += "null";
+  } else {
+    const auto style = font->GetStyle();
+    out += "{\"name\":" + JsonString(font->GetName()) +
+           ",\"size\":" + ssruntime::XmlFloatToStr(font->GetSize()) + ",\"bold\":" +
+           ((style & sscore::FontStyleBit(sscore::xfsBold)) != 0 ? "true" : "false") +
+           ",\"italic\":" +
+           ((style & sscore::FontStyleBit(sscore::xfsItalic)) != 0 ? "true" : "false") + "}";
+  }
+  out += ",\"numfmt\":";
+  out += xf->GetNumFmt() != nullptr ? JsonString(xf->GetNumFmt()->GetValue()) : "null";
+  return out;
+}
+
+struct TDumpOptions {
+  bool Formatted = false;
+  bool Styles = false;
+};
+
 // "type","value" of one cell and its formula text (null without one).
-void CellJson(sscore::TXLSWorksheet& sheet, bool formatted, std::string& out) {
+void CellJson(sscore::TXLSWorksheet& sheet, const TDumpOptions& options, std::string& out) {
+  const bool formatted = options.Formatted;
   sscore::TXLSCellMMU& cells = sheet.Cells();
   using sscore::TXLSCellMMU;
   const sscore::TXLSCellItem& item = cells.CurrentItem();
@@ -112,8 +147,13 @@ void CellJson(sscore::TXLSWorksheet& sheet, bool formatted, std::string& out) {
     cells.IterateLoadFormula();
     // The other cells of an array formula or data table hold only their values.
     const sscore::TXLSCellFormulaType kind = cells.FormulaHelper().FormulaType;
-    if (kind != sscore::xcftArrayChild && kind != sscore::xcftDataTableChild)
-      text = JsonString(cells.FormulaHelper().Formula);
+    if (kind != sscore::xcftArrayChild && kind != sscore::xcftArrayChild97 &&
+        kind != sscore::xcftDataTableChild) {
+      // Formulas read from xls files are kept compiled.
+      text = JsonString(TXLSCellMMU::IsFormulaCompiled(item) && kind != sscore::xcftDataTable
+                            ? sheet.GetAsFormula(cells.CurrentCol(), cells.CurrentRow())
+                            : cells.FormulaHelper().Formula);
+    }
   }
   out +=
       "{\"ref\":" + JsonString(ssruntime::ColRowToRefStr(cells.CurrentCol(), cells.CurrentRow()));
@@ -121,6 +161,7 @@ void CellJson(sscore::TXLSWorksheet& sheet, bool formatted, std::string& out) {
   out += ",\"style\":" + std::to_string(TXLSCellMMU::GetXF(item));
   out += ",\"formula\":" + text;
   if (formatted) out += FormattedJson(sheet, item);
+  if (options.Styles) out += StylesJson(sheet, TXLSCellMMU::GetXF(item));
   out += "}";
 }
 
@@ -160,7 +201,7 @@ void SubPartsJson(sscore::TXLSWorksheet& sheet, std::string& out) {
   out += "]";
 }
 
-void SheetJson(sscore::TXLSWorksheet& sheet, bool formatted, std::string& out) {
+void SheetJson(sscore::TXLSWorksheet& sheet, const TDumpOptions& options, std::string& out) {
   const sscore::TXc12DataWorksheet& model = sheet.Model();
   out += "{\"name\":" + JsonString(sheet.GetName());
   out += ",\"dimension\":" + AreaJson(model.GetDimension()) + ",\"cells\":[";
@@ -171,7 +212,7 @@ void SheetJson(sscore::TXLSWorksheet& sheet, bool formatted, std::string& out) {
     while (cells.IterateNextCol()) {
       if (!first) out += ",";
       first = false;
-      CellJson(sheet, formatted, out);
+      CellJson(sheet, options, out);
     }
   }
   out += "],\"merged\":[";
@@ -206,13 +247,13 @@ int RunSheets(const std::string& fileName) {
   return 0;
 }
 
-int RunDump(const std::string& fileName, bool formatted) {
+int RunDump(const std::string& fileName, const TDumpOptions& options) {
   const auto workbook = ReadWorkbook(fileName);
   if (workbook == nullptr) return kReadErrorExit;
   std::string out = "{\"sheets\":[";
   for (int index = 0; index < workbook->Count(); ++index) {
     if (index > 0) out += ",";
-    SheetJson(workbook->GetItems(index), formatted, out);
+    SheetJson(workbook->GetItems(index), options, out);
   }
   out += "]}\n";
   std::cout << out;
@@ -240,9 +281,17 @@ int RunXlsxRead(const std::vector<std::string>& args) {
     return RunSheets(args[1]);
   }
   if (args[0] == "dump") {
-    const bool formatted = args.size() == 3 && args[1] == "--formatted";
-    if (!formatted) tools::RequireArgs(args, 2, 2);
-    return RunDump(args.back(), formatted);
+    tools::RequireArgs(args, 2, 4);
+    TDumpOptions options;
+    for (std::size_t index = 1; index + 1 < args.size(); ++index) {
+      if (args[index] == "--formatted")
+        options.Formatted = true;
+      else if (args[index] == "--styles")
+        options.Styles = true;
+      else
+        throw tools::EUsage{"unknown option '" + args[index] + "'"};
+    }
+    return RunDump(args.back(), options);
   }
   tools::RequireArgs(args, 3, 3);
   return RunRoundtrip(args[1], args[2]);

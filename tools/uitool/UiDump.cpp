@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -65,6 +66,8 @@ void AddDetails(QWidget* widget, QJsonObject& entry) {
   if (auto* button = qobject_cast<QAbstractButton*>(widget);
       button != nullptr && button->isCheckable())
     entry["checked"] = button->isChecked();
+  // The button Return presses.
+  if (auto* push = qobject_cast<QPushButton*>(widget)) entry["default"] = push->isDefault();
   if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     QJsonArray items;
     for (int index = 0; index < combo->count(); ++index) items.append(combo->itemText(index));
@@ -129,9 +132,9 @@ void AddDetails(QWidget* widget, QJsonObject& entry) {
       QJsonArray values;
       for (int column = 0; column < table->columnCount(); ++column) {
         QTableWidgetItem* item = table->item(row, column);
-        if (item == nullptr)
-          values.append(QString());
-        else if (item->flags() & Qt::ItemIsUserCheckable)
+        if (item == nullptr) values.append(QString());
+        // Every item may be ticked by default; a check box is an item that has a check state.
+        else if (item->data(Qt::CheckStateRole).isValid())
           values.append(item->checkState() == Qt::Checked ? 1 : 0);
         else
           values.append(item->text());
@@ -162,6 +165,9 @@ void AddMenuActions(QMenu* menu, const QString& prefix, QJsonArray& actions) {
 std::string DumpWindow(QWidget* window) {
   QJsonObject root;
   root["title"] = window->windowTitle();
+  // Qt adds the display name to every title the window system shows.
+  root["displayName"] = QGuiApplication::applicationDisplayName();
+  root["visible"] = window->isVisible();
   // The focused control by its name: a radio button or an inner edit reports its named control.
   QWidget* focus = QApplication::focusWidget();
   if (focus != nullptr && focus->window() != window) focus = nullptr;

@@ -538,7 +538,7 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
         item = new QTableWidgetItem;
         table->setItem(row, column, item);
       }
-      if (item->flags() & Qt::ItemIsUserCheckable)
+      if (item->data(Qt::CheckStateRole).isValid())
         item->setCheckState(text == "1" ? Qt::Checked : Qt::Unchecked);
       else
         item->setText(text);

@@ -13,6 +13,7 @@
 #include "conversion/UQuerySourceOptions.h"
 #include "conversion/USessionObjectFactory.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSyntaxHighlighter>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -29,6 +31,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 void SaveScreenshot(QWidget* widget, const char* name);
@@ -279,4 +282,30 @@ void TExportWizardTest::theViewerColoursByTheFilesKind() {
            highlighter);
   QCOMPARE(viewer.findChild<QPlainTextEdit*>("edtFileContent")->toPlainText(),
            QString::fromUtf8("ID,NAME\n1,M\xc3\xbcller\n"));
+}
+
+void TExportWizardTest::everyPageButtonHasAnAcceleratorOfItsOwn() {
+  const std::vector<std::pair<std::string, std::string>> pages = {
+      {"Table", "Source"}, {"Query", "Source"}, {"Txt", "Dest"},  {"Csv", "Dest"},
+      {"Xml", "Dest"},     {"Json", "Dest"},    {"Html", "Dest"}, {"Sql", "Dest"},
+      {"Txt", "Summary"},  {"Table", "Convert"}};
+  for (const auto& [itemType, kind] : pages) {
+    const auto page = ui::NewDialog(itemType, kind, nullptr);
+    const std::string where = itemType + "/" + kind;
+    QSet<QChar> seen;
+    for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+      // Escape is Cancel; the "..." buttons sit beside their own lists.
+      const QString text = button->text();
+      if (text.isEmpty() || text == "Cancel" || text == "...") continue;
+      const qsizetype mark = text.indexOf('&');
+      QVERIFY2(mark >= 0 && mark + 1 < text.size(),
+               qPrintable(QString::fromStdString(where) + ": " + text));
+      const QChar key = text.at(mark + 1).toLower();
+      QVERIFY2(!seen.contains(key), qPrintable(QString::fromStdString(where) + ": " + text));
+      seen.insert(key);
+    }
+    // Tab leaves the grids, so the buttons below them are reachable.
+    for (QTableWidget* grid : page->findChildren<QTableWidget*>())
+      QVERIFY2(!grid->tabKeyNavigation(), where.c_str());
+  }
 }

@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -241,4 +243,43 @@ void TMainWindowTest::notConnectedStateAndScreenshots() {
     }
   }
   QCOMPARE(form.findChild<QWidget*>("pnlBg")->width(), 233);
+}
+
+void TMainWindowTest::windowCommandsTileAndArrange() {
+  ui::TMainForm form;
+  form.resize(900, 700);
+  form.show();
+  auto* area = form.findChild<QMdiArea*>();
+  QVERIFY(area != nullptr);
+  area->show();
+  std::vector<QMdiSubWindow*> windows;
+  for (int index = 0; index < 3; ++index) {
+    QMdiSubWindow* window = area->addSubWindow(new QWidget);
+    window->resize(200, 150);
+    window->show();
+    windows.push_back(window);
+  }
+  const QRect space = area->viewport()->rect();
+  // Horizontally: one above the other, each as wide as the area.
+  form.findChild<QAction*>("WindowTileHorizontal1")->trigger();
+  for (QMdiSubWindow* window : windows) QCOMPARE(window->width(), space.width());
+  QCOMPARE(windows[0]->y(), 0);
+  QCOMPARE(windows[1]->y(), windows[0]->geometry().bottom() + 1);
+  QCOMPARE(windows[2]->geometry().bottom(), space.bottom());
+  // Vertically: side by side, each as high as the area.
+  form.findChild<QAction*>("WindowTileVertical1")->trigger();
+  for (QMdiSubWindow* window : windows) QCOMPARE(window->height(), space.height());
+  QCOMPARE(windows[0]->x(), 0);
+  QCOMPARE(windows[1]->x(), windows[0]->geometry().right() + 1);
+  QCOMPARE(windows[2]->geometry().right(), space.right());
+  // Arrange: the minimized windows line up along the bottom; the others stay where they are.
+  windows[0]->showMinimized();
+  windows[2]->showMinimized();
+  const QRect kept = windows[1]->geometry();
+  form.findChild<QAction*>("WindowArrange1")->trigger();
+  QCOMPARE(windows[0]->geometry().bottom(), space.bottom());
+  QCOMPARE(windows[2]->geometry().bottom(), space.bottom());
+  QCOMPARE(windows[0]->x(), 0);
+  QCOMPARE(windows[2]->x(), windows[0]->geometry().right() + 1);
+  QCOMPARE(windows[1]->geometry(), kept);
 }

@@ -24,6 +24,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -192,8 +193,11 @@ void TSmallWindowsTest::reportDialogShowsTheCategoryAndCollectsFields() {
   for (const TCase& item : cases) {
     ui::TExceptionReportDlg dialog(nullptr, item.Message, "");
     QCOMPARE(dialog.findChild<QLabel*>("lblMessage")->text().toStdString(), item.Shown);
+    // Nothing is ticked to leave the machine, and Return presses Close.
     QVERIFY(!dialog.findChild<QCheckBox*>("chkScreenshot")->isChecked());
-    QVERIFY(dialog.findChild<QCheckBox*>("chkLog")->isChecked());
+    QVERIFY(!dialog.findChild<QCheckBox*>("chkLog")->isChecked());
+    QVERIFY(dialog.findChild<QPushButton*>("CancelBtn")->isDefault());
+    QVERIFY(!dialog.findChild<QPushButton*>("OKBtn")->isDefault());
     std::vector<std::string> names;
     for (const auto& field : dialog.Fields().Items()) names.push_back(field.first);
     std::vector<std::string> expected = {
@@ -217,6 +221,7 @@ void TSmallWindowsTest::sendingTheLogEmptiesIt() {
   };
   {
     ui::TExceptionReportDlg dialog(nullptr, "Boom", "");
+    dialog.findChild<QCheckBox*>("chkLog")->click();
     dialog.SendReport();  // the stand-in address refuses: a message, no answer
     QCOMPARE(names(dialog).back(), std::string("log"));
     QVERIFY(dialog.Answer().empty());
@@ -225,11 +230,11 @@ void TSmallWindowsTest::sendingTheLogEmptiesIt() {
   QVERIFY(events[0].rfind("MSG\tHTTP POST http://127.0.0.1:9/report_exception.php: ", 0) == 0);
   QVERIFY(foundation::TDebugHelper::GetLog().empty());
   ui::TExceptionReportDlg again(nullptr, "Boom", "");
+  again.findChild<QCheckBox*>("chkLog")->click();
   again.SendReport();
   QCOMPARE(names(again).size(), std::size_t{7});
   foundation::TLog::Global().Debug("another line");
   ui::TExceptionReportDlg unticked(nullptr, "Boom", "");
-  unticked.findChild<QCheckBox*>("chkLog")->click();
   unticked.SendReport();
   QCOMPARE(names(unticked).size(), std::size_t{7});
   QVERIFY(!foundation::TDebugHelper::GetLog().empty());

@@ -44,6 +44,7 @@ class TMainWindowTest : public QObject {
   void sessionCommandsTakeTheKindFromTheCommand();
   void destinationTypesOfTheFormatItems();
   void notConnectedStateAndScreenshots();
+  void windowCommandsTileAndArrange();
 };
 
 class TSmallWindowsTest : public QObject {
@@ -81,4 +82,22 @@ class TExportWizardTest : public QObject {
   void aFailedSaveIsShownAndKeepsTheRunPageOpen();
   void theViewerColoursByTheFilesKind_data();
   void theViewerColoursByTheFilesKind();
+  void everyPageButtonHasAnAcceleratorOfItsOwn();
+};
+
+// A remembered or default window place is moved and shrunk into the screen's available area.
+class TWindowPlaceTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void fitsIntoTheArea_data();
+  void fitsIntoTheArea();
+  void restoresTheSavedPlaceFittedToTheScreen();
+};
+
+// The run page's result line for each way a run ends.
+class TRunResultTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void resultLine_data();
+  void resultLine();
 };

@@ -60,5 +60,13 @@ int main(int argc, char** argv) {
     TExportWizardTest test;
     failures += QTest::qExec(&test, argc, argv);
   }
+  {
+    TWindowPlaceTest test;
+    failures += QTest::qExec(&test, argc, argv);
+  }
+  {
+    TRunResultTest test;
+    failures += QTest::qExec(&test, argc, argv);
+  }
   return failures == 0 ? 0 : 1;
 }

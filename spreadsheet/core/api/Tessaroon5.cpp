@@ -3,8 +3,10 @@
 #include "spreadsheet/core/ESpreadsheetCore.h"
 #include "spreadsheet/core/api/XLSClassFactoryImpl5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
 #include "spreadsheet/core/xlsx/XLSReadXLSX5.h"
 #include "spreadsheet/core/xlsx/XLSWriteXLSX5.h"
+#include "spreadsheet/runtime/ReadBounds.h"
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/XLSUtils5.h"
 
@@ -26,6 +28,20 @@ constexpr int kMaxSheetsOnClear = 255;
 TXLSXlsStateFactory& XlsStateFactory() {
   static TXLSXlsStateFactory factory;
   return factory;
+}
+
+bool& XlsStateWritesFlag() {
+  static bool writes = false;
+  return writes;
+}
+
+// A zip archive starts with a local file header (or, empty, with the end record).
+bool StartsLikeZip(ssruntime::TStream& stream) {
+  const std::int64_t start = stream.Position();
+  std::uint8_t magic[2] = {};
+  const std::size_t got = stream.Read(magic, sizeof magic);
+  stream.Seek(start, ssruntime::TSeekOrigin::soBeginning);
+  return got == 2 && magic[0] == 'P' && magic[1] == 'K';
 }
 
 std::string LowerExtension(const std::string& fileName) {
@@ -61,8 +77,13 @@ void CheckPackageFile(const std::string& fileName) {
 const char* const kXlsNotAvailable =
     "Xls (Excel) output is not available yet, please try Xlsx (Excel 2007) format.";
 
-void RegisterXlsState(TXLSXlsStateFactory factory) {
+void RegisterXlsState(TXLSXlsStateFactory factory, bool writes) {
   XlsStateFactory() = std::move(factory);
+  XlsStateWritesFlag() = writes && XlsStateFactory() != nullptr;
+}
+
+bool XlsStateWrites() {
+  return XlsStateWritesFlag();
 }
 
 TXLSComponentModel::TXLSComponentModel()
@@ -101,7 +122,8 @@ void TTessaroon5::SetVersion(ssruntime::TExcelVersion version) {
   if (version == GetVersion()) return;
   if (version == ssruntime::xvExcel97) {
     if (!XlsStateFactory()) throw ESpreadsheetCore(kXlsNotAvailable);
-    FXls = XlsStateFactory()(*this);
+    ReadXls([](TXLSXlsState& state) { state.ReadTemplate(); });
+    FModel->GetStyleSheet().XFEditor().KeepAll();
     return;
   }
   FXls.reset();
@@ -133,16 +155,48 @@ void TTessaroon5::SetDirectWrite(bool value) {
 }
 
 void TTessaroon5::ReadFromFile(const std::string& fileName) {
-  if (FXls != nullptr) {
-    FXls->ReadFromFile(fileName);
+  const std::string extension = LowerExtension(fileName);
+  if (extension == ".xls" || extension == ".xlm") {
+    ReadXls([&](TXLSXlsState& state) { state.ReadFromFile(fileName); });
     return;
   }
   CheckPackageFile(fileName);
   ssruntime::TFileStream stream(fileName, ssruntime::TFileMode::fmOpenRead);
-  ReadFromStream(stream);
+  try {
+    ReadFromStream(stream);
+  } catch (const ssruntime::EReadBound& bound) {
+    throw ssruntime::EReadBound(fileName + ": " + bound.what());
+  }
+}
+
+void TTessaroon5::ReadXls(const std::function<void(TXLSXlsState& state)>& read) {
+  if (!XlsStateFactory()) throw ESpreadsheetCore(kXlsNotAvailable);
+  Clear(0);
+  FModel->SetVersion(ssruntime::xvExcel97);
+  FModel->BeginRead();
+  try {
+    FXls = XlsStateFactory()(*this);
+    read(*FXls);
+    FModel->AfterRead();
+    AttachModelSheets();
+  } catch (...) {
+    Clear(0);
+    FModel->AfterRead();
+    FModel->SetVersion(ssruntime::xvExcel2007);
+    throw;
+  }
 }
 
 void TTessaroon5::ReadFromStream(ssruntime::TStream& stream) {
+  if (!StartsLikeZip(stream) && XlsStateFactory()) {
+    ReadXls([&](TXLSXlsState& state) { state.ReadFromStream(stream); });
+    return;
+  }
+  if (FXls != nullptr) {
+    // An xlsx package ends the xls state.
+    FXls.reset();
+    FModel->SetVersion(ssruntime::xvExcel2007);
+  }
   Clear(0);
   try {
     TXLSReadXLSX reader(*FModel);
@@ -173,6 +227,10 @@ void TTessaroon5::CheckWritable() const {
 }
 
 void TTessaroon5::WriteToStream(ssruntime::TStream& stream) {
+  if (FXls != nullptr) {
+    FXls->WriteToStream(stream);
+    return;
+  }
   CheckWritable();
   TXLSWriteXLSX writer(*FModel, *this);
   writer.SetMacroEnabled(LowerExtension(GetFilename()) == ".xlsm");

@@ -20,16 +20,25 @@ namespace sscore {
 class TTessaroon5;
 class TXLSClassFactoryImpl;
 
-// What the xls engine adds to a component in the xls state: reading and writing .xls files.
+// What the xls engine adds to a component in the xls state: the xls document, which reads
+// .xls files and streams into the component's model and writes them. The reads fill the model
+// (sheets, cells, styles, shared strings, names); the component attaches its API sheets after.
 class TXLSXlsState {
  public:
   virtual ~TXLSXlsState() = default;
   virtual void ReadFromFile(const std::string& fileName) = 0;
+  virtual void ReadFromStream(ssruntime::TStream& stream) = 0;
+  // The built-in empty workbook: one sheet "Sheet1" with its fonts, formats and styles.
+  virtual void ReadTemplate() = 0;
   virtual void WriteToFile(const std::string& fileName) = 0;
+  virtual void WriteToStream(ssruntime::TStream& stream) = 0;
 };
 using TXLSXlsStateFactory = std::function<std::unique_ptr<TXLSXlsState>(TTessaroon5& component)>;
-// The xls engine registers its state once; an empty function takes it away again.
-void RegisterXlsState(TXLSXlsStateFactory factory);
+// The xls engine registers its state once (a program calls the engine's registration from its
+// main); an empty function takes it away again. writes: the state writes .xls files; until
+// it does, callers that are to write one refuse early (XlsStateWrites).
+void RegisterXlsState(TXLSXlsStateFactory factory, bool writes = false);
+bool XlsStateWrites();
 
 // "Xls (Excel) output is not available yet, please try Xlsx (Excel 2007) format."
 extern const char* const kXlsNotAvailable;
@@ -66,12 +75,15 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   bool GetDirectWrite() const;
   void SetDirectWrite(bool value);
   ssruntime::TXLSErrorManager& Errors() { return *FErrors; }
+  // Null in the xlsx state.
+  TXLSXlsState* XlsState() const { return FXls.get(); }
 
   void Read() { ReadFromFile(GetFilename()); }
   // Writes Filename in the workbook's format.
   void Write() { WriteToFile(GetFilename()); }
   // Empties the workbook and reads the file into it; raises on failure (the workbook is then
-  // left empty, without sheets).
+  // left empty, without sheets). Names ending in ".xls" or ".xlm" are read as xls workbooks,
+  // and so is any stream that is no zip archive; both switch to the xls state.
   void ReadFromFile(const std::string& fileName);
   void ReadFromStream(ssruntime::TStream& stream);
   // Creates or truncates the file and writes the workbook into it. The workbook's kind (macro
@@ -86,6 +98,9 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
 
  private:
   void CheckWritable() const;
+  // Clears, enters the xls state and lets it read; on failure the workbook is left empty in
+  // the xlsx state.
+  void ReadXls(const std::function<void(TXLSXlsState& state)>& read);
 
   std::string FNotWritable;
   std::unique_ptr<TXLSXlsState> FXls;

@@ -281,8 +281,12 @@ std::string TXc12Manager::BookSheetName(int book, int sheet) const {
   return names[static_cast<std::size_t>(sheet)];
 }
 
-bool TXc12Manager::ExternSheetRange(int, int&, int&) const {
-  return false;
+bool TXc12Manager::ExternSheetRange(int index, int& firstSheet, int& lastSheet) const {
+  return FExternSheets != nullptr && FExternSheets->ExternSheetRange(index, firstSheet, lastSheet);
+}
+
+std::string TXc12Manager::ExternBookPrefix(int index) const {
+  return FExternSheets != nullptr ? FExternSheets->ExternBookPrefix(index) : std::string();
 }
 
 void TXc12Manager::SetVersion(ssruntime::TExcelVersion version) {
@@ -302,7 +306,7 @@ std::string TXc12Manager::DisplayText(std::string_view stored) const {
 void TXc12Manager::AfterRead() {
   FReading = false;
   FStyleSheet->ResolveIndexedColors();
-  FSST->RebuildHash();
+  FSST->AfterRead();
   if (OnAfterRead) OnAfterRead(*this);
 }
 

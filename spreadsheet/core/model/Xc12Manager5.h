@@ -121,6 +121,16 @@ std::string GetQuotedName(std::string_view name);
 // The current UTC time as serial days.
 double NowUtc();
 
+// The EXTERNSHEET entries of an xls document, as formulas read from it refer to sheets.
+class TXc12ExternSheets {
+ public:
+  virtual ~TXc12ExternSheets() = default;
+  // The sheets of this workbook an entry names; false for other books and unknown entries.
+  virtual bool ExternSheetRange(int index, int& firstSheet, int& lastSheet) const = 0;
+  // See TXc12FormulaModel::ExternBookPrefix.
+  virtual std::string ExternBookPrefix(int index) const = 0;
+};
+
 // The workbook the formula units compile against: its sheets, defined names, external books
 // and tables, with one rule for names everywhere (ssruntime::SameNameIgnoringCase).
 class TXc12Manager : public ssruntime::TXc12FormulaModel {
@@ -189,8 +199,13 @@ class TXc12Manager : public ssruntime::TXc12FormulaModel {
   std::string BookFileName(int book) const override;
   int FindBookSheet(int book, std::string_view sheetName) const override;
   std::string BookSheetName(int book, int sheet) const override;
-  // No xls document is attached to the model: there are no EXTERNSHEET entries.
+  // The EXTERNSHEET entries of the xls document attached to the model; without one there are
+  // none.
   bool ExternSheetRange(int index, int& firstSheet, int& lastSheet) const override;
+  std::string ExternBookPrefix(int index) const override;
+  // The xls document lends its entries while it lives and takes them back (nullptr) when it
+  // goes.
+  void SetExternSheets(const TXc12ExternSheets* sheets) { FExternSheets = sheets; }
 
   // The first table of that name (case ignored) over the sheets in order: its index in its
   // sheet's list, with that list and the sheet's index; -1 (outputs untouched) when none.
@@ -228,6 +243,7 @@ class TXc12Manager : public ssruntime::TXc12FormulaModel {
   std::unique_ptr<TXc12GraphicManager> FGraphics;
   std::unique_ptr<TXc12DocProps> FDocProps;
   TXLSEventCell FEventCell;
+  const TXc12ExternSheets* FExternSheets = nullptr;  // not owned
   bool FReading = false;
   TXLSProgressType FProgressKind = xptRead;
   int FProgressTotal = 0;

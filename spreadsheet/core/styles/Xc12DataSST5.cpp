@@ -23,8 +23,8 @@ constexpr std::size_t kRunCountOffset = 9;
 constexpr std::size_t kFormattedHead = 13;
 constexpr std::size_t kRunSize = sizeof(std::uint32_t) + sizeof(TXc12Font*);
 
-constexpr std::uint8_t kEmptyTag = 0;
-constexpr std::uint8_t kDeletedTag = 1;
+constexpr std::uint32_t kEmptyEntry = 0;
+constexpr std::uint32_t kDeletedEntry = 0xFFFFFFFF;
 constexpr std::size_t kMinHashSlots = 16;
 
 template <typename T>
@@ -80,9 +80,9 @@ std::uint64_t HashText(std::string_view text) {
   return Mix(hash ^ Mix(tail + 1));
 }
 
-// 2..255 from the top bits (the slot comes from the low bits).
-std::uint8_t HashTag(std::uint64_t hash) {
-  return static_cast<std::uint8_t>(2 + (hash >> 56) % 254);
+// The 32 bits a hash slot keeps of the text's hash.
+std::uint32_t SlotHash(std::uint64_t hash) {
+  return static_cast<std::uint32_t>(hash >> 32);
 }
 
 int HexDigit(char c) {
@@ -365,7 +365,7 @@ int TXc12DataSST::AddString(std::string_view text) {
   const std::uint64_t hash = HashText(text);
   if (const int found = HashFind(text, hash); found >= 0) return found;
   const int index = Store(MakeEntry(text, 0, {}));
-  HashInsert(index, hash);
+  HashInsert(index, SlotHash(hash));
   return index;
 }
 
@@ -460,42 +460,39 @@ TXc12DynFontRunArray TXc12DataSST::GetFontRuns(int index) const {
 // --- Hash --------------------------------------------------------------------------------------
 
 int TXc12DataSST::HashFind(std::string_view text, std::uint64_t hash) const {
-  if (FHashTags.empty()) return -1;
-  const std::size_t mask = FHashTags.size() - 1;
-  const std::uint8_t tag = HashTag(hash);
-  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const std::uint8_t found = FHashTags[slot];
-    if (found == kEmptyTag) return -1;
-    if (found != tag) continue;
-    const std::uint32_t index = FHashSlots[slot];
+  if (FHash.empty()) return -1;
+  const std::size_t mask = FHash.size() - 1;
+  const std::uint32_t wanted = SlotHash(hash);
+  for (std::size_t slot = wanted & mask;; slot = (slot + 1) & mask) {
+    const THashSlot& found = FHash[slot];
+    if (found.Entry == kEmptyEntry) return -1;
+    if (found.Hash != wanted || found.Entry == kDeletedEntry) continue;
+    const std::uint32_t index = found.Entry - 1;
     if (SSTEntryText(At(index)) == text) return static_cast<int>(index);
   }
 }
 
-void TXc12DataSST::HashInsert(int index, std::uint64_t hash) {
-  if ((FHashUsed + 1) * 2 > FHashTags.size()) HashGrow();
-  const std::size_t mask = FHashTags.size() - 1;
+void TXc12DataSST::HashInsert(int index, std::uint32_t hash) {
+  if ((FHashUsed + 1) * 2 > FHash.size()) HashGrow();
+  const std::size_t mask = FHash.size() - 1;
   std::size_t slot = hash & mask;
-  while (FHashTags[slot] > kDeletedTag) slot = (slot + 1) & mask;
-  if (FHashTags[slot] == kEmptyTag) ++FHashUsed;
-  FHashTags[slot] = HashTag(hash);
-  FHashSlots[slot] = static_cast<std::uint32_t>(index);
-  if (FHashOf.size() <= static_cast<std::size_t>(index))
-    FHashOf.resize(std::max(FItems.size(), static_cast<std::size_t>(index) + 1));
-  FHashOf[static_cast<std::size_t>(index)] = hash;
+  while (FHash[slot].Entry != kEmptyEntry && FHash[slot].Entry != kDeletedEntry)
+    slot = (slot + 1) & mask;
+  if (FHash[slot].Entry == kEmptyEntry) ++FHashUsed;
+  FHash[slot] = {hash, static_cast<std::uint32_t>(index) + 1};
   ++FHashLive;
 }
 
 void TXc12DataSST::HashRemove(int index) {
-  if (FHashTags.empty()) return;
-  const std::size_t mask = FHashTags.size() - 1;
-  const std::uint64_t hash = HashText(SSTEntryText(At(static_cast<std::size_t>(index))));
-  const std::uint8_t tag = HashTag(hash);
+  if (FHash.empty()) return;
+  const std::size_t mask = FHash.size() - 1;
+  const std::uint32_t hash = SlotHash(HashText(SSTEntryText(At(static_cast<std::size_t>(index)))));
+  const std::uint32_t entry = static_cast<std::uint32_t>(index) + 1;
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const std::uint8_t found = FHashTags[slot];
-    if (found == kEmptyTag) return;  // an appended entry that the hash never held
-    if (found == tag && FHashSlots[slot] == static_cast<std::uint32_t>(index)) {
-      FHashTags[slot] = kDeletedTag;
+    THashSlot& found = FHash[slot];
+    if (found.Entry == kEmptyEntry) return;  // an appended entry that the hash never held
+    if (found.Entry == entry) {
+      found.Entry = kDeletedEntry;
       --FHashLive;
       return;
     }
@@ -506,23 +503,18 @@ void TXc12DataSST::HashRemove(int index) {
 void TXc12DataSST::HashReset(std::size_t liveCount) {
   std::size_t capacity = kMinHashSlots;
   while (capacity < (liveCount + 1) * 2 + 2) capacity *= 2;
-  FHashTags.assign(capacity, kEmptyTag);
-  FHashSlots.assign(capacity, 0);
+  FHash.assign(capacity, {});
   FHashUsed = FHashLive = 0;
 }
 
-// Rehashes (deleted markers dropped), doubling as needed. The entries are visited in index
-// order, which is their order in storage: reading them in slot order would miss the cache on
-// nearly every one.
+// Rehashes from the kept hash bits (deleted markers dropped), doubling as needed: no text is
+// read again.
 void TXc12DataSST::HashGrow() {
-  std::vector<bool> hashed(static_cast<std::size_t>(FCount));
-  for (std::size_t slot = 0; slot < FHashTags.size(); ++slot) {
-    if (FHashTags[slot] > kDeletedTag) hashed[FHashSlots[slot]] = true;
-  }
+  std::vector<THashSlot> old = std::move(FHash);
   HashReset(FHashLive);
-  for (std::size_t index = 0; index < hashed.size(); ++index) {
-    if (hashed[index]) HashInsert(static_cast<int>(index), FHashOf[index]);
-  }
+  for (const THashSlot& slot : old)
+    if (slot.Entry != kEmptyEntry && slot.Entry != kDeletedEntry)
+      HashInsert(static_cast<int>(slot.Entry - 1), slot.Hash);
 }
 
 void TXc12DataSST::RebuildHash() {
@@ -537,7 +529,8 @@ void TXc12DataSST::RebuildHash() {
     if (!entry || (SSTEntryKind(entry) & kSSTFormatted)) continue;
     const std::string_view text = SSTEntryText(entry);
     const std::uint64_t hash = HashText(text);
-    if (HashFind(text, hash) < 0) HashInsert(index, hash);  // equal texts: the first one
+    // Equal texts: the first one.
+    if (HashFind(text, hash) < 0) HashInsert(index, SlotHash(hash));
   }
   FHashValid = true;
 }
@@ -552,9 +545,7 @@ void TXc12DataSST::Clear() {
   FCount = 0;
   FFreeSlotCount = 0;
   FFreeSlots = {};
-  FHashTags = {};
-  FHashSlots = {};
-  FHashOf = {};
+  FHash = {};
   FHashUsed = FHashLive = 0;
   FHashValid = false;
   FStore->Clear();
@@ -562,8 +553,7 @@ void TXc12DataSST::Clear() {
 
 std::size_t TXc12DataSST::MemoryUsed() const {
   return FStore->BytesReserved() + FItems.capacity() * sizeof(std::uint32_t) +
-         FHashTags.capacity() + FHashSlots.capacity() * sizeof(std::uint32_t) +
-         FHashOf.capacity() * sizeof(std::uint64_t) +
+         FHash.capacity() * sizeof(THashSlot) +
          static_cast<std::size_t>(FFreeSlotCount) * sizeof(int);
 }
 

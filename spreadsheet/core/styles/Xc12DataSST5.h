@@ -86,7 +86,10 @@ class TXc12DataSST : public TXc12Data {
   static std::string DecodeX005F(std::string_view text);
 
   void RebuildHash();
-  void AfterRead() { RebuildHash(); }
+  // After a read the hash is built by the first lookup: a workbook only read never needs it.
+  void AfterRead() { FHashValid = false; }
+  // Room for that many entries, when a reader knows their count.
+  void Reserve(std::size_t count) { FItems.reserve(count); }
   // Frees every entry (formatted ones give back their run fonts); the table is empty after it.
   void Clear();
   // Bytes held by entries, slots and the hash (benchmarks).
@@ -108,7 +111,7 @@ class TXc12DataSST : public TXc12Data {
   void FreeEntry(int index);
   // Open-addressing hash of plain entries, keyed by their bytes.
   int HashFind(std::string_view text, std::uint64_t hash) const;
-  void HashInsert(int index, std::uint64_t hash);
+  void HashInsert(int index, std::uint32_t hash);
   void HashRemove(int index);
   void HashGrow();
   void HashReset(std::size_t liveCount);
@@ -119,12 +122,14 @@ class TXc12DataSST : public TXc12Data {
   int FCount = 0;
   int FFreeSlotCount = 0;
   std::priority_queue<int, std::vector<int>, std::greater<int>> FFreeSlots;
-  // The hash: per slot a tag byte (empty, deleted, or 8 bits of the text's hash, so that most
-  // probes never read an entry) and the entry index.
-  std::vector<std::uint8_t> FHashTags;
-  std::vector<std::uint32_t> FHashSlots;
-  // The hash of each hashed entry by its index: growing the table does not read the texts again.
-  std::vector<std::uint64_t> FHashOf;
+  // The hash: per slot 32 bits of the text's hash, which place the slot and spare most probes
+  // reading an entry (and let the table grow without reading the texts again), and the entry
+  // index plus one (0 an empty slot, kDeletedEntry a deleted one): one memory read per probe.
+  struct THashSlot {
+    std::uint32_t Hash = 0;
+    std::uint32_t Entry = 0;
+  };
+  std::vector<THashSlot> FHash;
   std::size_t FHashUsed = 0;  // slots holding an index or a deleted marker
   std::size_t FHashLive = 0;  // slots holding an index
   bool FHashValid = false;

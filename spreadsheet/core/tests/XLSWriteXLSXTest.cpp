@@ -3,6 +3,7 @@
 #include "spreadsheet/core/api/Tessaroon5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/core/styles/Xc12DataSST5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
 #include "spreadsheet/core/xlsx/XLSWriteXLSX5.h"
 #include "spreadsheet/runtime/ESpreadsheet.h"
@@ -196,6 +197,28 @@ TEST(XLSWriteXLSXTest, PackageOrderAndANewWorkbooksParts) {
   const std::string workbook = package.Part("xl/workbook.xml");
   EXPECT_THAT(workbook, HasSubstr("<sheet name=\"A\" sheetId=\"1\" r:id=\"rId2\" />"));
   EXPECT_THAT(workbook, HasSubstr("<sheet name=\"B\" sheetId=\"2\" r:id=\"rId3\" />"));
+}
+
+TEST(XLSWriteXLSXTest, TextsOfAReadWorkbookAreSharedByTheCellsWrittenAfter) {
+  // The read leaves building the string lookup to the first text written: that text still
+  // finds the entry the file had, also after the lookup has grown well past its first size.
+  TTessaroon5 book;
+  book.SetFilename("book.xlsx");
+  for (int row = 0; row < 3000; ++row)
+    book.GetItems(0).SetAsString(0, row, "t" + std::to_string(row));
+  ssruntime::TMemoryStream bytes;
+  book.WriteToStream(bytes);
+  bytes.SetPosition(0);
+  TTessaroon5 read;
+  read.SetFilename("book.xlsx");
+  read.ReadFromStream(bytes);
+  TXLSWorksheet& sheet = read.GetItems(0);
+  const int strings = read.GetManager().GetSST().Count();
+  EXPECT_EQ(strings, 3000);
+  for (int row = 0; row < 3000; row += 7) sheet.SetAsString(1, row, "t" + std::to_string(row));
+  sheet.SetAsString(2, 0, "new");
+  EXPECT_EQ(read.GetManager().GetSST().Count(), strings + 1);
+  EXPECT_EQ(sheet.GetAsString(1, 2996), "t2996");
 }
 
 TEST(XLSWriteXLSXTest, EmptyStringTableWritesNoPartAndMacroWorkbooksTheirContentType) {

@@ -16,12 +16,16 @@
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/core/styles/Xc12DataSST5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
+#include "spreadsheet/runtime/ReadBounds.h"
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/XLSOPCXLSX5.h"
 #include "spreadsheet/runtime/XLSUtils5.h"
+#include "spreadsheet/runtime/XLSZip5.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
 #include "spreadsheet/runtime/xpgPUtils.h"
 #include "spreadsheet/spreadsheetml/xpgParserXLSX.h"
+
+#include "platform/TextCase.h"
 
 #include <algorithm>
 #include <charconv>
@@ -42,6 +46,8 @@ constexpr std::uint16_t kDefaultRowHeightMark = 0xFFFF;
 
 // Days from 1899-12-30 (serial 0 of the 1900 system) to 1904-01-01 (serial 0 of the other).
 constexpr double k1904Offset = 1462;
+// The most shared-string entries a read makes room for ahead of the first one.
+constexpr std::int32_t kMaxReservedStrings = 4 * 1024 * 1024;
 
 bool ParseInt(std::string_view text, int& value) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -221,9 +227,32 @@ void TXLSReadXLSX::ReadSST() {
   // has it, escapes included. With runs the entry is formatted: a first run without properties
   // starts the text and opens no font run, every other run opens one at its position (in UTF-16
   // units) with its font, none when it has no properties.
-  doc.GetSst().SetOnReadItem([&table, &styles](xlsx::TCT_Rst& item) {
+  // The table is sized once from the count the file gives (bounded: the count may be wrong),
+  // and held whole: bounds on its strings and their text keep a damaged or hostile part from
+  // taking all memory.
+  const std::string part = ssruntime::StreamPartName(*stream);
+  std::uint64_t textBytes = 0;
+  bool reserved = false;
+  const auto append = [&](std::string_view text, const TXc12DynFontRunArray& runs) {
+    if (!reserved) {
+      reserved = true;
+      table.Reserve(
+          static_cast<std::size_t>(std::clamp(doc.GetSst().UniqueCount(), 0, kMaxReservedStrings)));
+    }
+    textBytes += text.size();
+    if (table.Count() >= ssruntime::kMaxSharedStrings)
+      throw ssruntime::ReadBoundError(
+          part, std::to_string(ssruntime::kMaxSharedStrings) + " shared strings");
+    if (textBytes > ssruntime::kMaxSharedStringBytes)
+      throw ssruntime::ReadBoundError(part, "1 GiB of shared-string text");
+    if (runs.empty())
+      table.AppendString(text);
+    else
+      table.AddRichString(text, runs);
+  };
+  doc.GetSst().SetOnReadItem([&append, &styles](xlsx::TCT_Rst& item) {
     if (item.R().Count() == 0) {
-      table.AppendString(item.T());
+      append(item.T(), {});
       return;
     }
     std::string text;
@@ -241,10 +270,7 @@ void TXLSReadXLSX::ReadSST() {
       }
       text += run.T();
     }
-    if (runs.empty())
-      table.AppendString(text);
-    else
-      table.AddRichString(text, runs);
+    append(text, runs);
   });
   doc.LoadFromStream(*stream);
   FFileStrings = table.Count();
@@ -286,6 +312,18 @@ void TXLSReadXLSX::ReadWorkbook() {
     target.RelId = sheet.Id();
     target.FromFile = true;
   }
+  // Sheet names are unique ignoring case; a workbook that repeats one is damaged, and reading
+  // it on would append to the first of them and write both back.
+  for (int index = 1; index < sheets.Count(); ++index) {
+    const std::string& name = sheets.GetItems(index).Name();
+    for (int earlier = 0; earlier < index; ++earlier) {
+      const std::string& first = sheets.GetItems(earlier).Name();
+      if (!platform::SameTextIgnoringCase(first, name)) continue;
+      throw ESpreadsheetCore("Two sheets are named \"" + first + "\"" +
+                             (first == name ? "" : " and \"" + name + "\"") +
+                             " in the workbook (a damaged file)");
+    }
+  }
 }
 
 // --- Worksheets -------------------------------------------------------------------------------
@@ -309,6 +347,7 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
   ssruntime::TOPC_XLSX& container = FManager.GetFileData().GetContainer();
   std::unique_ptr<ssruntime::TStream> stream = container.OpenWorksheet(sheet.RelId);
   FSheet = &sheet;
+  FSheetPart = stream != nullptr ? ssruntime::StreamPartName(*stream) : std::string();
   FFormulas->BeginSheet(sheet.Index());
   FRow = FCol = FLastRow = FLastCol = FFirstRow = FFirstCol = -1;
   FRowOpen = false;
@@ -432,12 +471,19 @@ void TXLSReadXLSX::ReadCell(xlsx::TCT_Cell& cell) {
   if (!ReadFormulaCell(cell, col, row, xf)) {
     switch (cell.FT) {
       case xlsx::kST_CellType_s: {
+        if (!hasValue) {
+          cells.SetBlank(col, row, xf);
+          break;
+        }
         int index = -1;
-        // Only the file's own strings: inline strings stored meanwhile come after them.
+        // Only the file's own strings: inline strings stored meanwhile come after them. A cell
+        // whose string is missing is a damaged file: leaving the cell out would make the sheet
+        // look emptier than it is, and an append would write over its rows.
         if (!ParseInt(value, index) || index < 0 || index >= FFileStrings ||
             FManager.GetSST().GetItems(index) == nullptr) {
-          Skip("shared string \"" + value + "\" of cell " + where());
-          return;
+          throw ESpreadsheetCore("Sheet \"" + FSheet->Name + "\", cell " + where() +
+                                 ": shared string " + value + " does not exist (the file holds " +
+                                 std::to_string(FFileStrings) + "; a damaged file)");
         }
         cells.StoreStringIndex(col, row, index, xf);
         break;
@@ -493,7 +539,10 @@ void TXLSReadXLSX::ReadCell(xlsx::TCT_Cell& cell) {
   }
   if (cell.FCm != 0 || cell.FVm != 0 || cell.FPh)
     FSheet->CellLinks[{row, col}] = {.Cm = cell.FCm, .Vm = cell.FVm, .Ph = cell.FPh};
-  ++FCellsRead;
+  // The cells are held whole: past the bound the read stops rather than exhaust memory.
+  if (++FCellsRead > ssruntime::kMaxWorkbookCells)
+    throw ssruntime::ReadBoundError(
+        FSheetPart, std::to_string(ssruntime::kMaxWorkbookCells) + " cells in the workbook");
   if (FFirstRow < 0 || row < FFirstRow) FFirstRow = row;
   if (FFirstCol < 0 || col < FFirstCol) FFirstCol = col;
   FLastRow = std::max(FLastRow, row);

@@ -97,6 +97,7 @@ class TXLSReadXLSX {
   bool FDate1904 = false;
   int FFileStrings = 0;  // the shared strings the file holds
   std::uint32_t FCellsRead = 0;
+  std::string FSheetPart;  // the part of the sheet being read, for messages
   std::uint32_t FRowsRead = 0;
   // The row being read: -1 before the first; FRowOpen after its first cell until its end.
   int FRow = -1;

@@ -307,6 +307,70 @@ TEST_F(ZipFiles, DamagedZip64RecordsAreRejected) {
   }
 }
 
+// Sizes from the headers are unsigned and must fit the archive before anything is sized by
+// them. A ZIP64 size of 2^63 or more once reached the entry reader as a negative length and
+// overran its buffer (a 6 KB workbook crashed the program).
+TEST_F(ZipFiles, EntrySizesBeyondTheArchiveAreRefusedNamingTheEntry) {
+  const auto archiveOf = [](TMemoryStream& archive) {
+    TXLSZipArchive zip;
+    zip.SetZip64Threshold(1);  // both sizes of every entry in ZIP64 fields
+    zip.OpenWrite(archive);
+    for (const char* name : {"a.txt", "b.txt"}) {
+      TMemoryStream source;
+      source.WriteBuffer("some text to deflate", 20);
+      source.SetPosition(0);
+      zip.AddFile(name, source);
+    }
+    zip.Close();
+  };
+  const auto put = [](TMemoryStream& archive, std::size_t at, std::uint64_t value, int width) {
+    for (int i = 0; i < width; ++i)
+      archive.Data()[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  TMemoryStream layout;
+  archiveOf(layout);
+  const std::size_t record = layout.Size() - 22 - 20 - 56;
+  const std::size_t central = U32(layout, record + 48);   // a.txt's directory header
+  const std::size_t centralField = central + 46 + 5 + 4;  // its ZIP64 values: sizes
+  const std::size_t localField = 30 + 5 + 4;              // the same in its local header
+  struct TCase {
+    const char* what;
+    std::size_t at;
+    std::uint64_t value;
+    bool withoutDirectory;  // read by scanning the local headers
+  };
+  const TCase cases[] = {
+      {"uncompressed size 2^63", centralField, std::uint64_t{1} << 63, false},
+      {"uncompressed size 2^64 - 1", centralField, ~std::uint64_t{0}, false},
+      {"compressed size 2^63", centralField + 8, std::uint64_t{1} << 63, false},
+      {"expands beyond what deflate can", centralField, std::uint64_t{1} << 30, false},
+      {"local uncompressed size 2^63", localField, std::uint64_t{1} << 63, true},
+      {"local compressed size past the end", localField + 8, 1000, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMemoryStream archive;
+    archiveOf(archive);
+    put(archive, c.at, c.value, 8);
+    if (c.withoutDirectory) archive.SetSize(static_cast<std::int64_t>(central));
+    TXLSZipArchive zip;
+    EXPECT_THAT([&] { zip.OpenRead(archive); },
+                ThrowsMessage<ESpreadsheet>(StrEq("File is not a valid ZIP file: a.txt")));
+    EXPECT_EQ(zip.Count(), 0);
+  }
+  {
+    // Stored entries are as long as their data: the method switched to "stored" leaves 20
+    // bytes announced for a shorter deflated body.
+    TMemoryStream archive;
+    archiveOf(archive);
+    put(archive, 8, 0, 2);
+    put(archive, central + 10, 0, 2);
+    TXLSZipArchive zip;
+    EXPECT_THAT([&] { zip.OpenRead(archive); },
+                ThrowsMessage<ESpreadsheet>(StrEq("File is not a valid ZIP file: a.txt")));
+  }
+}
+
 // Large entries are inflated ahead on a second thread: the reader gets the same bytes in any
 // block size, a seek starts over without the thread, and damage is still reported.
 TEST_F(ZipFiles, EntriesInflatedAheadReadAsTheyDoInline) {
@@ -533,7 +597,7 @@ TEST_F(ZipFiles, DamagedDirectoriesAreRejectedWithoutReadingOutOfBounds) {
     archive.Data()[central + 23] = 0x7F;
     TXLSZipArchive zip;
     EXPECT_THAT([&] { zip.OpenRead(archive); },
-                ThrowsMessage<ESpreadsheet>(StrEq("File is not a valid ZIP file")));
+                ThrowsMessage<ESpreadsheet>(StrEq("File is not a valid ZIP file: a.txt")));
   }
   // An end record alone that counts three entries in a directory of 0 bytes (found by fuzzing:
   // the empty directory was read into a null buffer), and one that counts none on its disk but

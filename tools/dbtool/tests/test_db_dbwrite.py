@@ -10,6 +10,7 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 DBTOOL = sys.argv.pop(1)
@@ -212,6 +213,34 @@ class PostgresTest(unittest.TestCase):
                 self.assertIn(message, done.stderr)
 
 
+    def test_a_destination_that_takes_no_row_fails_the_item(self):
+        """A read-only session and a user without INSERT privilege: once every row was tried and
+        logged as bad (exit 2, a bad-row file as large as the source, nothing on stderr)."""
+        source = os.path.join(self.folder, "many.txt")
+        write_csv(source, [["id"]] + [[str(i)] for i in range(1, 5001)])
+        read_only = target() + "ConnSettings=SET default_transaction_read_only = on;"
+        for name, connection, reason in (
+                ("read-only", read_only, "read-only transaction"),
+                ("no privilege", target(), "permission denied")):
+            for engine, mode in (("DB2", "one_by_one"), ("DB2", "batch_operate"),
+                                 ("DB2", "loader"), ("Postgres", "values_array")):
+                with self.subTest(name=name, mode=mode):
+                    self.fresh("dbwrite.refusing", "create table {table} (id integer primary key)")
+                    if name == "no privilege":  # the owner gives up its own right to insert
+                        psql("revoke insert on dbwrite.refusing from db2inst1")
+                    bad = os.path.join(self.folder, "many_bad.csv")
+                    if os.path.exists(bad):
+                        os.remove(bad)
+                    done = run("--file", source, "--target", connection, "--engine", engine,
+                               "--table", "dbwrite.refusing", "--write-mode", mode)
+                    self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+                    self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
+                    self.assertIn(reason, done.stderr)
+                    self.assertEqual(psql("select count(*) from dbwrite.refusing"), "0\n")
+                    rows = read_csv(bad)[1:] if os.path.exists(bad) else []
+                    self.assertEqual(rows, [])
+
+
 class SqliteTest(unittest.TestCase):
     """The SQLite ODBC driver: another driver, another dialect, read back with sqlite3."""
 
@@ -250,6 +279,65 @@ class SqliteTest(unittest.TestCase):
                 self.assertEqual(rows[1][1:3], ("two", "text"))
                 self.assertEqual(rows[1][3:6], (None, "", "blob"))
                 self.assertEqual(rows[2][:5], (3, "three", "text", -3, "0102"))
+
+    def mount(self, size):
+        folder = os.path.join(self.folder, "small")
+        os.makedirs(folder, exist_ok=True)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", folder],
+                                 capture_output=True, text=True)
+        if mounted.returncode != 0:
+            self.fail("mounting a small tmpfs needs root: " + mounted.stderr)
+        self.addCleanup(subprocess.run, ["umount", folder], check=True)
+        return folder
+
+    def test_a_full_or_read_only_database_fails_the_item_keeping_each_row_once(self):
+        """SQLite ends the transaction by itself when the disk fills: the rows since the last
+        commit were once counted as written, rows went both into the table and the bad-row
+        file, and the arrays kept their failed rows (time growing with the square of the rows).
+        Now the item fails at once, no row is in both places and no row lacks a reason."""
+        source = os.path.join(self.folder, "wide.txt")
+        count = 20000
+        write_csv(source, [["id", "name"]] + [[str(i), "n%d-" % i + "x" * 200]
+                                              for i in range(1, count + 1)])
+        folder = self.mount("1m")
+        database = os.path.join(folder, "full.db")
+        for case in ("full disk", "read-only"):
+            for mode in ("one_by_one", "batch_operate", "loader", "values_array"):
+                with self.subTest(case=case, mode=mode):
+                    if case == "read-only":
+                        subprocess.run(["mount", "-o", "remount,rw", folder], check=True)
+                    if os.path.exists(database):
+                        os.remove(database)
+                    connection = sqlite3.connect(database)
+                    with connection:
+                        connection.execute("create table t (id integer primary key, name text)")
+                        if case == "read-only":
+                            connection.execute("insert into t values (0, 'kept')")
+                    connection.close()
+                    if case == "read-only":
+                        subprocess.run(["mount", "-o", "remount,ro", folder], check=True)
+                    bad = os.path.join(self.folder, "wide_bad.csv")
+                    if os.path.exists(bad):
+                        os.remove(bad)
+                    started = time.monotonic()
+                    done = run("--file", source, "--target",
+                               f"DRIVER={SQLITE_DRIVER};Database={database}", "--engine",
+                               "SQLite", "--table", "t", "--write-mode", mode)
+                    self.assertLess(time.monotonic() - started, 60)
+                    self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+                    self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
+                    self.assertRegex(done.stderr, "disk is full|readonly|read-only")
+                    connection = sqlite3.connect(f"file:{database}?mode=ro", uri=True)
+                    in_table = {row[0] for row in connection.execute("select id from t")}
+                    connection.close()
+                    rows = read_csv(bad)[1:] if os.path.exists(bad) else []
+                    self.assertEqual(rows, [])
+                    self.assertTrue(in_table <= set(range(0, count + 1)))
+                    if case == "read-only":
+                        self.assertEqual(in_table, {0})
+                    else:
+                        self.assertLess(len(in_table), count)
+        subprocess.run(["mount", "-o", "remount,rw", folder], check=True)
 
 
 if __name__ == "__main__":

@@ -7,14 +7,40 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 DBTOOL = sys.argv.pop(1)
+STALL_SECONDS = 60  # the downloader's bound on a transfer without data
 
 
 class Quiet(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
+
+    def do_GET(self):
+        """/stall sends a little and then nothing, /silent never answers, /trickle sends a byte
+        every two seconds; anything else is a file of the folder."""
+        if self.path not in ("/stall", "/silent", "/trickle"):
+            return super().do_GET()
+        if self.path == "/silent":
+            time.sleep(STALL_SECONDS + 30)
+            return
+        self.send_response(200)
+        self.send_header("Content-Length", "1000")
+        self.end_headers()
+        try:
+            if self.path == "/stall":
+                self.wfile.write(b"x" * 10)
+                self.wfile.flush()
+                time.sleep(STALL_SECONDS + 30)
+            else:
+                for _ in range(STALL_SECONDS):
+                    self.wfile.write(b"x")
+                    self.wfile.flush()
+                    time.sleep(2)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
 
 
 class Download(unittest.TestCase):
@@ -71,6 +97,37 @@ class Download(unittest.TestCase):
         with open(kept, "rb") as handle:
             self.assertEqual(handle.read(), b"old")
         self.assertEqual(os.listdir(self.folder.name), ["kept.bin"])
+
+    def test_stalled_silent_and_trickling_servers_end_the_download(self):
+        """Once these kept the downloader waiting without end. All three run at once: each ends
+        a little after the bound, with its reason, and leaves nothing behind."""
+        cases = [("stall", "no data for 60 s"), ("silent", "no data for 60 s"),
+                 ("trickle", "less than 1 byte a second for 60 s")]
+        started = time.monotonic()
+        runs = [(name, reason, subprocess.Popen(
+            [DBTOOL, "download", self.base + name, os.path.join(self.folder.name, name + ".bin")],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)) for name, reason in cases]
+        for name, reason, process in runs:
+            with self.subTest(name):
+                stdout, stderr = process.communicate(timeout=STALL_SECONDS + 60)
+                self.assertEqual((process.returncode, stdout),
+                                 (1, f"Download Failed: {reason}\n"), stderr)
+                self.assertIn(self.base + name, stderr)
+        self.assertLess(time.monotonic() - started, STALL_SECONDS + 30)
+        self.assertEqual(os.listdir(self.folder.name), [])
+
+    def test_a_link_planted_at_the_old_temporary_name_is_not_followed(self):
+        victim = os.path.join(self.folder.name, "victim.txt")
+        with open(victim, "w") as handle:
+            handle.write("precious")
+        target = os.path.join(self.folder.name, "copy.bin")
+        os.symlink(victim, target + ".part")
+        result = self.run_download(self.base + "data.bin", target)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(victim) as handle:
+            self.assertEqual(handle.read(), "precious")
+        self.assertEqual(sorted(os.listdir(self.folder.name)),
+                         ["copy.bin", "copy.bin.part", "victim.txt"])
 
 
 if __name__ == "__main__":

@@ -97,6 +97,8 @@ class FileSourceRead(unittest.TestCase):
             ("bad encoding", [self.write("e.csv", b"a\n"), "--encoding", "KOI8"], "KOI8"),
             ("delimiter is quote", [self.write("d.csv", b"a\n"), "--delimiter", '"'],
              "quote character"),
+            # Once read without end, growing until memory ran out.
+            ("no line end", ["/dev/zero"], "Line 1 of /dev/zero is longer than 64 MB"),
         ]
         for name, args, message in cases:
             with self.subTest(name):

@@ -183,7 +183,7 @@ def check_edited_packages(folder, source):
                                                                  "Third\t10"]
 
     # Cells and rows without r follow the previous one; ISO dates become serial numbers; inline
-    # strings join their runs; bad indexes and positions are skipped.
+    # strings join their runs; bad styles, dates and positions are skipped.
     def hand_sheet(_):
         return (
             '<?xml version="1.0" encoding="UTF-8"?>'
@@ -191,18 +191,28 @@ def check_edited_packages(folder, source):
             "<sheetData>"
             '<row r="2"><c r="B2"><v>1</v></c><c><v>2</v></c><c t="d"><v>2024-02-29T12:00:00</v></c></row>'
             '<row><c><v>3</v></c><c t="inlineStr"><is><r><t>in</t></r><r><t>line</t></r></is></c>'
-            '<c t="s"><v>9999</v></c><c t="s"><v>-1</v></c><c s="999"><v>4</v></c>'
-            '<c t="s"><v>%d</v></c>'
-            '<c t="d"><v>not a date</v></c><c r="ZZZZ3"><v>5</v></c></row>'
+            '<c r="E3" s="999"><v>4</v></c>'
+            '<c r="G3" t="d"><v>not a date</v></c><c r="ZZZZ3"><v>5</v></c></row>'
             '<row r="2000000"><c r="A2000000"><v>6</v></c></row>'
             '<row r="5"><c r="A5" t="d"><v>1900-01-01</v></c><c r="B5" t="e"><v>#N/A</v></c>'
             '<c r="C5" t="e"><v>bad</v></c><c r="D5" t="s"><v>0</v></c></row>'
-            "</sheetData></worksheet>") % strings
+            "</sheetData></worksheet>")
 
-    # The first index past the file's own strings (the inline string above is stored after
-    # them, and must not be reachable through an index).
+    # A cell whose shared string is missing is a damaged file, refused naming the cell: once it
+    # was dropped, and an append took the sheet for an empty one. The first index past the
+    # file's own strings is missing too (the inline string above is stored after them, and
+    # must not be reachable through an index).
     with zipfile.ZipFile(source) as package:
         strings = package.read("xl/sharedStrings.xml").decode().count("<si>")
+    for index in ("9999", "-1", str(strings)):
+        damaged = edited("damaged", lambda _, index=index: (
+            '<?xml version="1.0" encoding="UTF-8"?>'
+            '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+            '<sheetData><row r="3"><c r="C3" t="s"><v>%s</v></c></row></sheetData></worksheet>'
+            % index))
+        result = run("xlsx", "dump", damaged, expect=2)
+        assert ('Sheet "First", cell C3: shared string %s does not exist (the file holds %d; a '
+                "damaged file)" % (index, strings)) in result.stderr, result.stderr
     hand = edited("hand", hand_sheet)
     cells = cells_of(dump(hand)["sheets"][0])
     got = {ref: (c["type"], c["value"]) for ref, c in cells.items()}

@@ -5,6 +5,7 @@ in extra fields) and with ZIP64 local headers forced. `sstool xlsx sheets`, `dum
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -43,6 +44,26 @@ def repack(src, dest, forced):
         assert b"PK\x06\x06" in data and b"PK\x06\x07" in data
 
 
+def declare_huge_size(src, dest, part):
+    """Copies src with the ZIP64 field of part's directory header claiming an uncompressed size
+    of 2^63: once a negative length inside the reader and a crash (exit 134)."""
+    with open(src, "rb") as f:
+        data = bytearray(f.read())
+    at = data.find(b"PK\x01\x02")
+    while at >= 0:
+        name_length, extra_length = struct.unpack_from("<HH", data, at + 28)
+        name = bytes(data[at + 46:at + 46 + name_length]).decode()
+        if name == part:
+            extra = at + 46 + name_length
+            assert struct.unpack_from("<H", data, extra)[0] == 1, name
+            struct.pack_into("<Q", data, extra + 4, 1 << 63)
+            with open(dest, "wb") as f:
+                f.write(data)
+            return
+        at = data.find(b"PK\x01\x02", at + 46)
+    raise AssertionError("no directory header for " + part)
+
+
 def main():
     folder = tempfile.mkdtemp(prefix="sstool-xlsx-zip64-")
     try:
@@ -65,6 +86,15 @@ def main():
             book = openpyxl.load_workbook(out)
             assert book["Big"]["D2000"].value == "=A2000*2"
             assert book["Big"]["C700"].value == 100 and book["Second"]["B2"].value == "second"
+        hostile = os.path.join(folder, "hostile.xlsx")
+        declare_huge_size(os.path.join(folder, "zip64-False.xlsx"), hostile,
+                          "xl/worksheets/sheet1.xml")
+        for command in ("sheets", "dump"):
+            result = subprocess.run([SSTOOL, "xlsx", command, hostile], capture_output=True,
+                                    text=True)
+            assert result.returncode == 2, (command, result.returncode, result.stderr)
+            assert "File is not a valid ZIP file: xl/worksheets/sheet1.xml" in result.stderr, \
+                result.stderr
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print("ok")

@@ -267,7 +267,8 @@ class WizardRuns(WindowCase):
         memo = self.widget(self.dump("convert.json"), "memOutput")["text"]
         self.assertIn("rows can not convert.", memo)
         notify = self.widget(self.dump("convert.json"), "lblNotify")["text"]
-        self.assertTrue(notify.startswith("Error, please see log."), notify)
+        self.assertTrue(notify.startswith("Partly converted (2 rows can not convert).    "
+                                          "Error, please see log."), notify)
 
     def test_todays_run_log_keeps_its_earlier_lines(self):
         folder = os.path.join(self.home, "data", "Brannoch")

@@ -245,10 +245,17 @@ class ExceptionReport(WindowCase):
             'wait "Logon - Brannoch"\n'
             'key "Logon - Brannoch" Escape\n'
             'wait "Brannoch"\n'
+            # Return closes the report and sends nothing.
+            'raise Access violation at address 0040 PWD=secret-password;\n'
+            'wait "Error Message"\n'
+            'key "Error Message" Return\n'
+            'gone "Error Message"\n'
             'raise Access violation at address 0040 PWD=secret-password;\n'
             'wait "Error Message"\n'
             'dump "Error Message" %s\n'
             'shot "Error Message" %s\n'
+            'check "Error Message" chkScreenshot 1\n'
+            'check "Error Message" chkLog 1\n'
             'click "Error Message" OKBtn\n'
             'wait "Web Browser"\n'
             'dump "Web Browser" %s\n'
@@ -260,7 +267,11 @@ class ExceptionReport(WindowCase):
         self.assertIn(["SHOW", "Error Message"], self.events(result))
         dump = self.dump("e.json")
         self.assertEqual(self.widget(dump, "lblMessage")["text"], "Memory Error")
-        self.assertTrue(self.widget(dump, "chkScreenshot")["checked"])
+        # Nothing is ticked to leave the machine, and Return presses Close.
+        self.assertFalse(self.widget(dump, "chkScreenshot")["checked"])
+        self.assertFalse(self.widget(dump, "chkLog")["checked"])
+        self.assertTrue(self.widget(dump, "CancelBtn")["default"])
+        self.assertFalse(self.widget(dump, "OKBtn")["default"])
         self.assertIn("Known solution", self.widget(self.dump("w.json"), "WebBrowser")["text"])
 
         posts = service.posts()

@@ -1,0 +1,214 @@
+// BIFF5 formula tokens: the sizes that shared formulas of BIFF5 files are walked by, and their
+// translation into the BIFF8 tokens the model keeps. BIFF5 cell references hold the relative
+// flags in the row word (bit 15 row, bit 14 column, 14 row bits) and an 8-bit column; BIFF8
+// holds them in a 16-bit column word. 3-D references name the sheets themselves in BIFF5 and
+// an EXTERNSHEET entry in BIFF8.
+#include "spreadsheet/runtime/XLSDecodeFmla5.h"
+
+#include "spreadsheet/runtime/ESpreadsheet.h"
+#include "spreadsheet/runtime/XLSFormula_p.h"
+#include "spreadsheet/runtime/XLSTokenCode5.h"
+#include "spreadsheet/runtime/Xc12Utils5.h"
+
+namespace ssruntime {
+
+namespace {
+
+constexpr std::uint16_t kRowRelative5 = 0x8000;
+constexpr std::uint16_t kColRelative5 = 0x4000;
+constexpr std::uint16_t kRowMask5 = 0x3FFF;
+constexpr std::uint8_t kAttrChoose = 0x04;
+
+// The size of the BIFF5 token at p (its id with the class bits cleared in id); 0 for a token
+// this engine does not know or one that runs past the end.
+std::size_t TokenSize5(const std::uint8_t* p, std::size_t left) {
+  const std::uint8_t id = PtgToRefClassId(p[0]);
+  std::size_t size = 0;
+  if (id >= 0x03 && id <= 0x16) size = 1;
+  switch (id) {
+    case 0x01:
+    case 0x02:
+      size = 5;
+      break;
+    case 0x17:
+      size = left >= 2 ? 2u + p[1] : 0;
+      break;
+    case 0x19:
+      size = left >= 4 ? ((p[1] & kAttrChoose) != 0 ? 2u * ReadU16(p + 2) + 6 : 4u) : 0;
+      break;
+    case 0x1C:
+    case 0x1D:
+      size = 2;
+      break;
+    case 0x1E:
+      size = 3;
+      break;
+    case 0x1F:
+      size = 9;
+      break;
+    case 0x20:
+      size = 8;
+      break;
+    case 0x21:
+      size = 3;
+      break;
+    case 0x22:
+      size = 4;
+      break;
+    case 0x23:
+      size = 15;
+      break;
+    case 0x24:
+    case 0x2A:
+    case 0x2C:
+      size = 4;
+      break;
+    case 0x25:
+    case 0x2B:
+    case 0x2D:
+      size = 7;
+      break;
+    case 0x26:
+    case 0x27:
+    case 0x28:
+      size = 7;
+      break;
+    case 0x29:
+    case 0x2E:
+    case 0x2F:
+      size = 3;
+      break;
+    case 0x39:
+      size = 25;
+      break;
+    case 0x3A:
+    case 0x3C:
+      size = 18;
+      break;
+    case 0x3B:
+    case 0x3D:
+      size = 21;
+      break;
+    default:
+      break;
+  }
+  return size <= left ? size : 0;
+}
+
+// A relative BIFF5 row (14 bits, signed) and column (8 bits, signed) moved to the cell.
+void ApplyOffsets5(std::uint16_t& rowField, std::uint8_t& column, int col0, int row0) {
+  if ((rowField & kColRelative5) != 0)
+    column = static_cast<std::uint8_t>(col0 + static_cast<std::int8_t>(column));
+  if ((rowField & kRowRelative5) != 0) {
+    int offset = rowField & kRowMask5;
+    if ((offset & 0x2000) != 0) offset -= 0x4000;
+    rowField = static_cast<std::uint16_t>((rowField & ~kRowMask5) | ((row0 + offset) & kRowMask5));
+  }
+}
+
+void PutU16(std::vector<std::uint8_t>& out, std::uint16_t value) {
+  out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+// A BIFF5 row word and column byte as the BIFF8 row and column words.
+void PutCell(std::vector<std::uint8_t>& out, std::uint16_t rowField, std::uint8_t column) {
+  PutU16(out, rowField & kRowMask5);
+  PutU16(out, static_cast<std::uint16_t>(column | (rowField & (kRowRelative5 | kColRelative5))));
+}
+
+void PutArea(std::vector<std::uint8_t>& out, const std::uint8_t* p) {
+  const std::uint16_t row1 = ReadU16(p), row2 = ReadU16(p + 2);
+  PutU16(out, row1 & kRowMask5);
+  PutU16(out, row2 & kRowMask5);
+  PutU16(out, static_cast<std::uint16_t>(p[4] | (row1 & (kRowRelative5 | kColRelative5))));
+  PutU16(out, static_cast<std::uint16_t>(p[5] | (row2 & (kRowRelative5 | kColRelative5))));
+}
+
+}  // namespace
+
+void FixupSharedFormula5(std::span<std::uint8_t> tokens, int col, int row) {
+  std::size_t pos = 0;
+  while (pos < tokens.size()) {
+    std::uint8_t* p = &tokens[pos];
+    const std::uint8_t id = PtgToRefClassId(p[0]);
+    const std::size_t size = TokenSize5(p, tokens.size() - pos);
+    if (size == 0) throw ESpreadsheet("Unknown ptg[" + FormulaHex2(p[0]) + "] in Shared Formula");
+    if (id == 0x2C) {
+      p[0] = static_cast<std::uint8_t>(0x04 | (p[0] & 0x60));
+      std::uint16_t rowField = ReadU16(p + 1);
+      ApplyOffsets5(rowField, p[3], col, row);
+      WriteU16(p + 1, rowField);
+    } else if (id == 0x2D) {
+      p[0] = static_cast<std::uint8_t>(0x05 | (p[0] & 0x60));
+      std::uint16_t row1 = ReadU16(p + 1), row2 = ReadU16(p + 3);
+      ApplyOffsets5(row1, p[5], col, row);
+      ApplyOffsets5(row2, p[6], col, row);
+      WriteU16(p + 1, row1);
+      WriteU16(p + 3, row2);
+    }
+    pos += size;
+  }
+}
+
+bool Biff5TokensToBiff8(std::span<const std::uint8_t> tokens, const TBiff5XtiFn& xti,
+                        std::vector<std::uint8_t>& out) {
+  out.clear();
+  std::size_t pos = 0;
+  while (pos < tokens.size()) {
+    const std::uint8_t* p = &tokens[pos];
+    const std::uint8_t id = PtgToRefClassId(p[0]);
+    const std::size_t size = TokenSize5(p, tokens.size() - pos);
+    if (size == 0) return false;
+    switch (id) {
+      case 0x17:  // string: the BIFF8 form has a flag byte (0: 8-bit characters)
+        out.insert(out.end(), {p[0], p[1], 0});
+        out.insert(out.end(), p + 2, p + size);
+        break;
+      case 0x23:  // name: u16 index, then 2 unused bytes instead of 12
+        out.push_back(p[0]);
+        PutU16(out, ReadU16(p + 1));
+        PutU16(out, 0);
+        break;
+      case 0x24:
+      case 0x2A:
+      case 0x2C:
+        out.push_back(p[0]);
+        PutCell(out, ReadU16(p + 1), p[3]);
+        break;
+      case 0x25:
+      case 0x2B:
+      case 0x2D:
+        out.push_back(p[0]);
+        PutArea(out, p + 1);
+        break;
+      case 0x3A:
+      case 0x3B:
+      case 0x3C:
+      case 0x3D: {
+        // Only references to this workbook's own sheets (a negative EXTERNSHEET index).
+        if (static_cast<std::int16_t>(ReadU16(p + 1)) >= 0) return false;
+        const int first = static_cast<std::int16_t>(ReadU16(p + 11));
+        const int last = static_cast<std::int16_t>(ReadU16(p + 13));
+        const int entry = xti(first, last);
+        if (entry < 0 || entry > 0xFFFF) return false;
+        out.push_back(p[0]);
+        PutU16(out, static_cast<std::uint16_t>(entry));
+        if (id == 0x3A || id == 0x3C)
+          PutCell(out, ReadU16(p + 15), p[17]);
+        else
+          PutArea(out, p + 15);
+        break;
+      }
+      case 0x39:  // names of other workbooks
+        return false;
+      default:
+        out.insert(out.end(), p, p + size);
+        break;
+    }
+    pos += size;
+  }
+  return true;
+}
+
+}  // namespace ssruntime

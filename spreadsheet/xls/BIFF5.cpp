@@ -1,0 +1,70 @@
+#include "spreadsheet/xls/BIFF5.h"
+
+#include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/xls/BIFF_Read5.h"
+
+namespace ssxls {
+
+TBIFF5::TBIFF5(sscore::TXc12Manager& manager) : FManager(manager) {
+  FGlobals.SetDefaults();
+  FSheets.Add(0);
+  FManager.SetExternSheets(&FExternNames);
+}
+
+TBIFF5::~TBIFF5() {
+  FManager.SetExternSheets(nullptr);
+}
+
+void TBIFF5::Clear() {
+  FExternNames.Clear();
+  FGlobals.SetDefaults();
+  FDefaultStyles = true;
+  FSheets.Reset();
+  FStyles.clear();
+  FExtras.Clear();
+  FFileSharing.clear();
+  FChartSheets.clear();
+  FReadVersion = ssruntime::xvNone;
+}
+
+void TBIFF5::SetVersion(ssruntime::TExcelVersion version) {
+  FVersion = version;
+  FMaxRecordSize = version < ssruntime::xvExcel97 ? kMaxRecordData50 : kMaxRecordData97;
+}
+
+void TBIFF5::LoadFromFile() {
+  LoadFromStream(nullptr);
+  FReadVersion = FVersion;
+}
+
+void TBIFF5::LoadFromStream(ssruntime::TStream* stream) {
+  Clear();
+  FSheets.Clear();
+  try {
+    TXLSReadBIFF reader(*this);
+    reader.LoadFromStream(stream);
+  } catch (...) {
+    if (FSheets.Count() == 0) {
+      Clear();
+    }
+    throw;
+  }
+  if (FSheets.Count() == 0) Clear();
+  for (int index = 0; index < FSheets.Count(); ++index) FSheets.GetSheet(index).LoadDimensions();
+}
+
+void TBIFF5::GetSheetIndex(const std::string& name, int& index, int& count) const {
+  index = -1;
+  count = 0;
+  const TSheet* found = FSheets.SheetByName(name);
+  if (found == nullptr) return;
+  for (int at = 0; at < FSheets.Count(); ++at) {
+    if (&FSheets.GetSheet(at) == found) {
+      index = at;
+      count = FSheets.Count();
+      return;
+    }
+  }
+}
+
+}  // namespace ssxls

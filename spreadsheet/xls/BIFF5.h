@@ -1,0 +1,91 @@
+// The xls document: what an xls workbook holds beside the shared workbook model (the globals
+// and sheet record lists, the STYLE records read, the external references, the compound-file
+// elements kept from a read), and the entry point for reading xls files and streams into the
+// model.
+#pragma once
+
+#include "spreadsheet/runtime/Xc12Utils5.h"
+#include "spreadsheet/xls/BIFF_ExternNames5.h"
+#include "spreadsheet/xls/BIFF_RecordStorage5.h"
+#include "spreadsheet/xls/BIFF_SheetData5.h"
+#include "spreadsheet/xls/BIFF_Stream5.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sscore {
+class TXc12Manager;
+}
+namespace ssruntime {
+class TStream;
+}
+
+namespace ssxls {
+
+// A chart sheet kept as read, from its BOF to its EOF, until chart sheets are decoded.
+struct TChartSheet {
+  std::string Name;
+  int BoundsheetIndex = -1;
+  TBaseRecordStorage Records;
+};
+
+class TBIFF5 {
+ public:
+  // The document lends the model its EXTERNSHEET lookups while it lives.
+  explicit TBIFF5(sscore::TXc12Manager& manager);
+  ~TBIFF5();
+  TBIFF5(const TBIFF5&) = delete;
+  TBIFF5& operator=(const TBIFF5&) = delete;
+
+  // A new document: defaults, one empty sheet.
+  void Clear();
+  ssruntime::TExcelVersion Version() const { return FVersion; }
+  void SetVersion(ssruntime::TExcelVersion version);
+  std::size_t MaxRecordSize() const { return FMaxRecordSize; }
+  // The version of the last file read (xvNone before).
+  ssruntime::TExcelVersion ReadVersion() const { return FReadVersion; }
+  const std::string& FileName() const { return FFileName; }
+  void SetFileName(std::string name) { FFileName = std::move(name); }
+
+  // Reads the named file into the model, which the caller has emptied.
+  void LoadFromFile();
+  // Reads the stream (nullptr: the named file). Afterwards the document has at least one
+  // sheet, also when the read fails (the failure propagates).
+  void LoadFromStream(ssruntime::TStream* stream);
+
+  sscore::TXc12Manager& Manager() const { return FManager; }
+  TSheets& Sheets() { return FSheets; }
+  TRecordStorageGlobals& Globals() { return FGlobals; }
+  TExternalNames& ExternNames() { return FExternNames; }
+  TExtraObjects& Extras() { return FExtras; }
+  // The meaningful part of every STYLE record read, in file order.
+  std::vector<std::vector<std::uint8_t>>& Styles() { return FStyles; }
+  std::vector<std::uint8_t>& FileSharing() { return FFileSharing; }
+  std::vector<std::unique_ptr<TChartSheet>>& ChartSheets() { return FChartSheets; }
+  // True until a file is read: the writer then writes the fixed STYLE records.
+  bool DefaultStyles() const { return FDefaultStyles; }
+  void SetDefaultStyles(bool value) { FDefaultStyles = value; }
+
+  // Index of the sheet of that name (case ignored) and the sheet count; -1 and 0 when none.
+  void GetSheetIndex(const std::string& name, int& index, int& count) const;
+
+ private:
+  sscore::TXc12Manager& FManager;
+  std::string FFileName;
+  ssruntime::TExcelVersion FVersion = ssruntime::xvExcel97;
+  ssruntime::TExcelVersion FReadVersion = ssruntime::xvNone;
+  std::size_t FMaxRecordSize = kMaxRecordData97;
+  TSheets FSheets;
+  bool FDefaultStyles = true;
+  TExternalNames FExternNames;
+  std::vector<std::vector<std::uint8_t>> FStyles;
+  TRecordStorageGlobals FGlobals;
+  TExtraObjects FExtras;
+  std::vector<std::uint8_t> FFileSharing;
+  std::vector<std::unique_ptr<TChartSheet>> FChartSheets;
+};
+
+}  // namespace ssxls

@@ -1,0 +1,508 @@
+#include "spreadsheet/xls/BIFF_Read5.h"
+
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/runtime/BIFF_Utils5.h"
+#include "spreadsheet/runtime/XLSUtils5.h"
+#include "spreadsheet/xls/BIFF5.h"
+#include "spreadsheet/xls/BIFF_RecordIds5.h"
+
+#include "platform/TextCodec.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace ssxls {
+
+namespace {
+
+constexpr std::uint16_t kBofGlobals = 0x0005;
+constexpr std::uint16_t kBofVBModule = 0x0006;
+constexpr std::uint16_t kBofWorksheet = 0x0010;
+constexpr std::uint16_t kBofChart = 0x0020;
+constexpr std::uint16_t kBofMacroSheet = 0x0040;
+constexpr std::uint16_t kBofWorkspace = 0x0100;  // BIFF4 workbook globals
+constexpr std::size_t kMaxGlobalsBof = 256;
+constexpr std::uint16_t kWrittenBuild = 6319;  // the build a read workbook's BOF carries on
+constexpr std::uint16_t kRecIdUSERSVIEWBEGIN = 0x01AA;
+constexpr std::uint16_t kRecIdUSERSVIEWEND = 0x01AB;
+constexpr int kEncryptedFileError = 1003;
+
+// Only these four ids are BOF records; chart records such as 0x1009 share the low byte.
+bool IsBof(std::uint16_t id) {
+  return id == 0x0009 || id == 0x0209 || id == 0x0409 || id == 0x0809;
+}
+
+}  // namespace
+
+std::string ReadRecordErrorMessage(int recordNumber, std::uint16_t id, std::int64_t offset,
+                                   std::string_view message) {
+  char head[96];
+  std::snprintf(head, sizeof head, "Error on reading record # %d, %.4X Offs: %.8X\r", recordNumber,
+                static_cast<unsigned>(id), static_cast<unsigned>(offset));
+  return std::string(head) + std::string(message);
+}
+
+TXLSReadBIFF::TXLSReadBIFF(TBIFF5& document)
+    : FDocument(document),
+      FManager(document.Manager()),
+      FStream(std::make_unique<TXLSStream>(nullptr)) {}
+
+TXLSReadBIFF::~TXLSReadBIFF() = default;
+
+void TXLSReadBIFF::LoadFromStream(ssruntime::TStream* stream) {
+  FBoundSheets.clear();
+  FCurrentSheet = -1;
+  FBoundSheetIndex = -1;
+  FDocument.SetDefaultStyles(false);
+  FStream->SetExtraObjects(&FDocument.Extras());
+  FStream->SetSourceStream(stream);
+  FVersion = FStream->OpenRead(FDocument.FileName());
+  if (FVersion == ssruntime::xvNone) throw ESpreadsheetXls(kNotExcelWorkbook);
+  FDocument.SetVersion(FVersion);
+  FBuffer.assign(FDocument.MaxRecordSize(), 0);
+  FCurrentList = &FDocument.Globals();
+  FPlainWorksheet = FVersion <= ssruntime::xvExcel40;
+  ReadLoop();
+  FStream->Close();
+  // A BIFF4 worksheet is written back as BIFF5.
+  if (FVersion == ssruntime::xvExcel40) FDocument.SetVersion(ssruntime::xvExcel50);
+}
+
+void TXLSReadBIFF::ReadLoop() {
+  FStream->Seek(0, 0);
+  int recordNumber = 0;
+  bool inCustomView = false;
+  int chartDepth = 0;  // inside an embedded chart of a worksheet, or a chart sheet
+  TChartSheet* chartSheet = nullptr;
+  bool inWorksheet = false;
+  for (;; ++recordNumber) {
+    const std::int64_t offset = FStream->GetPosition();
+    if (FStream->ReadHeader(FHeader) < 4) break;
+    try {
+      if ((FHeader.RecID & 0x8000) != 0) throw ESpreadsheetXls("Bad record in file");
+      ReadData();
+      if (inCustomView) {
+        inCustomView = FHeader.RecID != kRecIdUSERSVIEWEND;
+        continue;
+      }
+      if (chartDepth > 0) {
+        // An embedded chart stays raw in its sheet's list; a chart sheet goes to its holder.
+        if (IsBof(FHeader.RecID)) ++chartDepth;
+        if (FHeader.RecID == kRecIdEOF) --chartDepth;
+        if (chartSheet != nullptr)
+          chartSheet->Records.Add(FHeader.RecID, FHeader.Length, FBuffer.data());
+        else if (!FPlainWorksheet)
+          FCurrentList->Add(FHeader.RecID, FHeader.Length, FBuffer.data());
+        if (chartDepth == 0 && chartSheet != nullptr) {
+          chartSheet = nullptr;
+          if (FBoundSheetIndex >= static_cast<int>(FBoundSheets.size()) - 1) break;
+        }
+        continue;
+      }
+      if (FHeader.RecID == kRecIdUSERSVIEWBEGIN) {
+        inCustomView = true;
+        continue;
+      }
+      if (IsBof(FHeader.RecID) && FHeader.Length >= 4 && U16(2) == kBofChart) {
+        chartDepth = 1;
+        if (inWorksheet) {
+          if (!FPlainWorksheet) FCurrentList->Add(FHeader.RecID, FHeader.Length, FBuffer.data());
+          continue;
+        }
+        ++FBoundSheetIndex;
+        auto& added = FDocument.ChartSheets().emplace_back(std::make_unique<TChartSheet>());
+        chartSheet = added.get();
+        chartSheet->BoundsheetIndex = FBoundSheetIndex;
+        if (FBoundSheetIndex < static_cast<int>(FBoundSheets.size()))
+          chartSheet->Name = FBoundSheets[static_cast<std::size_t>(FBoundSheetIndex)].Name;
+        chartSheet->Records.Add(FHeader.RecID, FHeader.Length, FBuffer.data());
+        continue;
+      }
+      FKeepRaw = true;
+      if (IsBof(FHeader.RecID)) {
+        FKeepRaw = false;
+        RecBOF();
+        inWorksheet = FCurrentSheet >= 0 && FCurrentList != &FDocument.Globals();
+      } else if (FHeader.RecID == kRecIdEOF) {
+        FKeepRaw = false;
+        RecEOF();
+        inWorksheet = false;
+        if (FBoundSheets.empty() || FBoundSheetIndex >= static_cast<int>(FBoundSheets.size()) - 1)
+          break;
+      } else {
+        Dispatch();
+      }
+      if (FKeepRaw && !FPlainWorksheet)
+        FCurrentList->Add(FHeader.RecID, FHeader.Length, FBuffer.data());
+    } catch (const std::exception& error) {
+      throw ESpreadsheetXls(
+          ReadRecordErrorMessage(recordNumber, FHeader.RecID, offset, error.what()));
+    }
+  }
+}
+
+void TXLSReadBIFF::ReadData() {
+  if (FHeader.Length > FBuffer.size()) FBuffer.resize(FHeader.Length);
+  const std::size_t got = FStream->Read(FBuffer.data(), FHeader.Length);
+  // A record cut off by the end of the stream is read with what is there.
+  if (got < FHeader.Length) {
+    std::memset(FBuffer.data() + got, 0, FHeader.Length - got);
+    FHeader.Length = static_cast<std::uint16_t>(got);
+  }
+}
+
+void TXLSReadBIFF::ReadNextRecord(std::uint16_t expectedId, std::vector<std::uint8_t>& data) {
+  TBIFFHeader header;
+  if (FStream->ReadHeader(header) < 4 || header.RecID != expectedId)
+    throw ESpreadsheetXls("Record missing");
+  data.resize(header.Length);
+  data.resize(FStream->Read(data.data(), data.size()));
+}
+
+void TXLSReadBIFF::Need(std::size_t bytes) const {
+  if (FHeader.Length >= bytes) return;
+  char text[96];
+  std::snprintf(text, sizeof text, "Record %.4X is shorter than %zu bytes (%u)",
+                static_cast<unsigned>(FHeader.RecID), bytes, static_cast<unsigned>(FHeader.Length));
+  throw ESpreadsheetXls(text);
+}
+
+std::uint16_t TXLSReadBIFF::U16(std::size_t at) const {
+  Need(at + 2);
+  return static_cast<std::uint16_t>(FBuffer[at] | FBuffer[at + 1] << 8);
+}
+
+std::uint32_t TXLSReadBIFF::U32(std::size_t at) const {
+  Need(at + 4);
+  return static_cast<std::uint32_t>(FBuffer[at] | FBuffer[at + 1] << 8 | FBuffer[at + 2] << 16 |
+                                    static_cast<std::uint32_t>(FBuffer[at + 3]) << 24);
+}
+
+double TXLSReadBIFF::F64(std::size_t at) const {
+  Need(at + 8);
+  double value = 0;
+  std::memcpy(&value, &FBuffer[at], 8);
+  return value;
+}
+
+std::string TXLSReadBIFF::Text8(const std::uint8_t* bytes, std::size_t count) const {
+  if (Is97()) return ssruntime::ByteBufToStr(bytes, count);
+  return platform::CodePageToUtf8(FCodePage,
+                                  std::string_view(reinterpret_cast<const char*>(bytes), count));
+}
+
+std::string TXLSReadBIFF::RecordText(std::size_t at, std::size_t count, bool flagged) const {
+  if (count == 0) return {};
+  if (flagged && Is97()) {
+    Need(at + 1);
+    const bool wide = (FBuffer[at] & 1) != 0;
+    Need(at + 1 + count * (wide ? 2 : 1));
+    return ssruntime::FlaggedCharsToStr(&FBuffer[at], FHeader.Length - at, static_cast<int>(count));
+  }
+  Need(at + count);
+  return Text8(&FBuffer[at], count);
+}
+
+void TXLSReadBIFF::Store() {
+  FKeepRaw = false;
+  if (FPlainWorksheet) return;
+  if (!FCurrentList->StoreDefaultRecord(FHeader.RecID, FHeader.Length, FBuffer.data()))
+    FKeepRaw = true;
+}
+
+void TXLSReadBIFF::Place(std::uint16_t placeholder) {
+  if (!FPlainWorksheet) FCurrentList->PlaceBlock(placeholder);
+}
+
+void TXLSReadBIFF::RecBOF() {
+  FSharedFormulas.clear();
+  FPendingArray.clear();
+  Need(4);
+  const std::uint16_t type = U16(2);
+  switch (type) {
+    case kBofGlobals: {
+      if (FHeader.Length > kMaxGlobalsBof) throw ESpreadsheetXls("Invalid BOF size");
+      if (FHeader.Length >= 6) {
+        FBuffer[4] = static_cast<std::uint8_t>(kWrittenBuild & 0xFF);
+        FBuffer[5] = static_cast<std::uint8_t>(kWrittenBuild >> 8);
+      }
+      FCurrentList = &FDocument.Globals();
+      Store();
+      FKeepRaw = false;
+      return;
+    }
+    case kBofWorksheet:
+      BeginWorksheet();
+      return;
+    case kBofVBModule:
+    case kBofMacroSheet:
+      throw ESpreadsheetXls("Invalid sheet type in file");
+    case kBofWorkspace:
+      throw ESpreadsheetXls("BIFF4 Workbook unhandled");
+    default:
+      return;
+  }
+}
+
+void TXLSReadBIFF::BeginWorksheet() {
+  ++FBoundSheetIndex;
+  ++FCurrentSheet;
+  if (FPlainWorksheet && FBoundSheets.empty()) {
+    // A BIFF2-4 worksheet file holds one sheet and no sheet list.
+    if (FCurrentSheet > 0) throw ESpreadsheetXls("A worksheet file holds more than one sheet");
+    TSheet& sheet = FDocument.Sheets().Add(0);
+    sheet.Name = "Sheet1";
+    sheet.Filled = true;
+    sscore::TXc12DataWorksheet& model = FManager.GetSheets().Add(-1);
+    model.Name = "Sheet1";
+    FCurrentList = &sheet.Records();
+    return;
+  }
+  if (FCurrentSheet >= FDocument.Sheets().Count() ||
+      FBoundSheetIndex >= static_cast<int>(FBoundSheets.size()))
+    throw ESpreadsheetXls("Worksheet without BOUNDSHEET record");
+  TSheet& sheet = FDocument.Sheets().GetSheet(FCurrentSheet);
+  sheet.Filled = true;
+  const TBoundSheet& entry = FBoundSheets[static_cast<std::size_t>(FBoundSheetIndex)];
+  // Set without the duplicate test: the names of a valid file are unique among themselves,
+  // and the default names of sheets not reached yet must not stand in the way.
+  sheet.Name = entry.Name;
+  sheet.Hidden = entry.Hidden;
+  sheet.BoundsheetIndex = FBoundSheetIndex;
+  FManager.GetSheets().GetItems(FCurrentSheet).Name = entry.Name;
+  FCurrentList = &sheet.Records();
+  Store();
+  FKeepRaw = false;
+}
+
+void TXLSReadBIFF::RecEOF() {
+  Store();
+  FKeepRaw = false;
+  FSharedFormulas.clear();
+  FPendingArray.clear();
+}
+
+bool TXLSReadBIFF::Dispatch() {
+  const std::uint16_t id = FHeader.RecID;
+  const bool inGlobals = FCurrentList == &FDocument.Globals();
+  switch (id) {
+    case 0x0000:
+      if (FVersion == ssruntime::xvExcel50)
+        FKeepRaw = false;
+      else
+        RecDIMENSIONS();
+      break;
+    case 0x0002:
+      RecINTEGER();
+      break;
+    case 0x0003:
+      RecNUMBER_BIFF2();
+      break;
+    case 0x0004:
+      RecLABEL_BIFF2();
+      break;
+    case 0x0006:
+    case 0x0206:
+    case 0x0406:
+      RecFORMULA();
+      break;
+    case 0x000C:
+    case 0x000D:
+    case 0x000E:
+    case 0x000F:
+    case 0x0010:
+    case 0x0011:
+    case 0x0012:
+    case 0x0019:
+    case 0x002A:
+    case 0x002B:
+    case 0x0040:
+    case 0x0080:
+    case 0x0082:
+    case 0x0083:
+    case 0x0084:
+    case 0x008D:
+    case 0x009C:
+    case 0x0161:
+    case 0x01AF:
+    case 0x01B7:
+    case 0x01C1:
+    case 0x003D:
+    case 0x0055:
+    case 0x005F:
+    case 0x0081:
+    case 0x00A1:
+    case 0x00DA:
+    case 0x0225:
+    case 0x023E:
+      Store();
+      break;
+    case 0x0022:
+      if (FHeader.Length >= 2) FManager.GetWorkbook().WorkbookPr.Date1904 = U16(0) == 1;
+      Store();
+      break;
+    case 0x0013:
+      if (inGlobals) Store();
+      break;
+    case 0x0014:
+    case 0x0015:
+      Place(kPlaceHeaderFooter);
+      break;
+    case 0x0017:
+    case 0x0023:
+    case 0x0223:
+    case 0x01AE:
+      if (!Is97()) break;
+      Place(kPlaceNames);
+      FKeepRaw = false;
+      if (id == 0x01AE)
+        FDocument.ExternNames().ReadSupBook(FBuffer.data(), FHeader.Length);
+      else if (id == 0x0017)
+        FDocument.ExternNames().ReadExternSheet(FBuffer.data(), FHeader.Length);
+      else
+        FDocument.ExternNames().AddExternName(FBuffer.data(), FHeader.Length);
+      break;
+    case 0x0018:
+    case 0x0218:
+      FKeepRaw = false;
+      // BIFF2-4 names are dropped.
+      if (FVersion >= ssruntime::xvExcel50) RecNAME();
+      break;
+    case 0x001A:
+    case 0x001B:
+      Place(kPlacePageBreaks);
+      break;
+    case 0x0026:
+    case 0x0027:
+    case 0x0028:
+    case 0x0029:
+      Place(kPlaceMargins);
+      break;
+    case 0x002F:
+      FManager.GetErrors()->Error("", kEncryptedFileError);
+      // An error list or event took the error: the file still cannot be read.
+      throw ESpreadsheetXls("E" + ssruntime::TXLSErrorManager::CodeToText("", kEncryptedFileError));
+    case 0x0031:
+      RecFONT();
+      break;
+    case 0x0231:
+      RecFONT34();
+      break;
+    case 0x0042:
+      RecCODEPAGE();
+      if (FVersion > ssruntime::xvExcel40)
+        Store();
+      else
+        FKeepRaw = false;
+      break;
+    case 0x0059:
+      RecXCT();
+      break;
+    case 0x005B:
+      FDocument.FileSharing().assign(FBuffer.data(), FBuffer.data() + FHeader.Length);
+      FKeepRaw = false;
+      break;
+    case 0x005C:
+      RecWRITEACCESS();
+      break;
+    case 0x007D:
+      RecCOLINFO();
+      break;
+    case 0x007E:
+    case 0x027E:
+      RecRK();
+      break;
+    case 0x0085:
+      RecBOUNDSHEET();
+      break;
+    case 0x008C:
+      if (Is97())
+        Store();
+      else
+        FKeepRaw = false;
+      break;
+    case 0x0092:
+      RecPALETTE();
+      break;
+    case 0x00BD:
+      RecMULRK();
+      break;
+    case 0x00BE:
+      RecMULBLANK();
+      break;
+    case 0x00D7:
+    case 0x00FF:
+    case 0x01A9:
+    case 0x020B:
+    case 0x00ED:
+    case 0x0863:
+    case 0x087C:
+    case 0x087D:
+    case 0x088C:
+    case 0x088E:
+    case 0x0892:
+    case 0x0896:
+    case 0x089A:
+    case 0x089B:
+    case 0x08A3:
+      FKeepRaw = false;
+      break;
+    case 0x001E:
+    case 0x041E:
+      RecFORMAT();
+      break;
+    case 0x0043:
+      RecXF_BIFF2();
+      break;
+    case 0x00E0:
+      RecXF();
+      break;
+    case 0x0243:
+    case 0x0443:
+      RecXF_BIFF34();
+      break;
+    case 0x00E5:
+    case 0x00EC:
+      Place(kPlaceObjects);
+      break;
+    case 0x00EB:
+      Place(kPlaceDrawingGroup);
+      break;
+    case 0x00FC:
+      RecSST();
+      break;
+    case 0x00FD:
+      RecLABELSST();
+      break;
+    case 0x0200:
+      RecDIMENSIONS();
+      break;
+    case 0x0201:
+      RecBLANK();
+      break;
+    case 0x0203:
+      RecNUMBER();
+      break;
+    case 0x0204:
+      if (FVersion <= ssruntime::xvExcel40)
+        RecLABEL34();
+      else
+        RecLABEL();
+      break;
+    case 0x0205:
+      RecBOOLERR();
+      break;
+    case 0x0208:
+      RecROW();
+      break;
+    case 0x0293:
+      RecSTYLE();
+      break;
+    default:
+      return false;
+  }
+  return true;
+}
+
+}  // namespace ssxls

@@ -1,0 +1,102 @@
+// The xls side of each worksheet: its record list and the few settings read through it, in
+// sheet order beside the model's sheets. Chart sheets and VB modules have none.
+#pragma once
+
+#include "spreadsheet/xls/BIFF_RecordStorage5.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ssxls {
+
+enum THiddenState : std::uint8_t { hsVisible, hsHidden, hsVeryHidden };
+
+// Sheet options (bits of TSheetOptions): the WINDOW2 flags the sheet shows.
+enum TSheetOption : std::uint8_t {
+  soGridlines,
+  soRowColHeadings,
+  soProtected,
+  soR1C1Mode,
+  soIteration,
+  soShowFormulas,
+  soFrozenPanes,
+  soShowZeros
+};
+using TSheetOptions = std::uint8_t;
+// Workspace options (bits of TWorkspaceOptions): the WSBOOL bits of outlines and fitting.
+enum TWorkspaceOption : std::uint8_t {
+  woShowAutoBreaks,
+  woApplyStyles,
+  woRowSumsBelow,
+  woColSumsRight,
+  woFitToPage,
+  woOutlineSymbols
+};
+using TWorkspaceOptions = std::uint8_t;
+
+class TSheets;
+
+class TSheet {
+ public:
+  // id: how many sheets the collection made before; the default name is "Sheet" + (id + 1).
+  TSheet(int id, TSheets* owner);
+
+  // Another sheet of the collection with that name (letter case ignored) raises "Sheet name
+  // \"NAME\" allready exists"; a change of letter case alone is not applied.
+  void SetName(const std::string& value);
+
+  // Settings kept in the record list.
+  std::uint16_t GetDefaultColWidth() const { return FRecords.DEFCOLWIDTH(); }
+  void SetDefaultColWidth(std::uint16_t value) { FRecords.SetDEFCOLWIDTH(value); }
+  std::uint16_t GetZoom() const;
+  void SetZoom(std::uint16_t value);
+  std::uint16_t GetZoomPreview() const;
+  void SetZoomPreview(std::uint16_t value);
+  TSheetOptions GetOptions() const;
+  // Protected, R1C1 mode and iteration are not WINDOW2 flags: they are ignored.
+  void SetOptions(TSheetOptions options);
+  TWorkspaceOptions GetWorkspaceOptions() const;
+  void SetWorkspaceOptions(TWorkspaceOptions options);
+
+  TRecordStorageSheet& Records() { return FRecords; }
+  const TRecordStorageSheet& Records() const { return FRecords; }
+  // The used area from the stored DIMENSIONS (after a read).
+  void LoadDimensions();
+
+  std::string Name;  // set directly by the reader, without the duplicate test of SetName
+  THiddenState Hidden = hsVisible;
+  int BoundsheetIndex = -1;  // among all BOUNDSHEET records of the file, chart sheets counted
+  bool Filled = false;       // the record list was filled by a read
+  std::uint8_t Kind = 0;
+  int FirstRow = 0;
+  int LastRow = 0;
+  int FirstCol = 0;
+  int LastCol = 0;
+
+ private:
+  TSheets* FOwner;
+  TRecordStorageSheet FRecords;
+};
+
+class TSheets {
+ public:
+  TSheet& Add(std::uint8_t kind);
+  void Clear() { FItems.clear(); }
+  // No sheet but one new one.
+  void Reset();
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TSheet& GetSheet(int index) const { return *FItems.at(static_cast<std::size_t>(index)); }
+  // The first sheet of that name, case ignored; nullptr when none.
+  TSheet* SheetByName(std::string_view name) const;
+  // Removes the sheet; with keepOne the collection is never left empty.
+  void Delete(int index, bool keepOne);
+
+ private:
+  std::vector<std::unique_ptr<TSheet>> FItems;
+  int FNextId = 0;
+};
+
+}  // namespace ssxls

@@ -1,0 +1,61 @@
+#include "spreadsheet/xls/XlsEngine.h"
+
+#include "spreadsheet/core/api/Tessaroon5.h"
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/runtime/UStream.h"
+#include "spreadsheet/xls/BIFF5.h"
+#include "spreadsheet/xls/BIFF_Template5.h"
+
+#include <memory>
+
+namespace ssxls {
+
+namespace {
+
+class TXlsState : public sscore::TXLSXlsState {
+ public:
+  explicit TXlsState(sscore::TTessaroon5& component)
+      : FManager(component.GetManager()), FDocument(FManager) {}
+
+  void ReadFromFile(const std::string& fileName) override {
+    FDocument.SetFileName(fileName);
+    FDocument.LoadFromFile();
+    MatchSheets();
+  }
+  void ReadFromStream(ssruntime::TStream& stream) override {
+    FDocument.LoadFromStream(&stream);
+    MatchSheets();
+  }
+  void ReadTemplate() override {
+    ssruntime::TMemoryStream stream;
+    const std::vector<std::uint8_t> bytes = TemplateFileBytes();
+    stream.WriteBuffer(bytes.data(), bytes.size());
+    stream.SetPosition(0);
+    ReadFromStream(stream);
+  }
+  // The BIFF8 writer is not part of the engine yet.
+  void WriteToFile(const std::string&) override { throw ESpreadsheetXls(sscore::kXlsNotAvailable); }
+  void WriteToStream(ssruntime::TStream&) override {
+    throw ESpreadsheetXls(sscore::kXlsNotAvailable);
+  }
+
+ private:
+  // A file without worksheets leaves the document one empty sheet: the model gets it too.
+  void MatchSheets() {
+    if (FManager.GetSheets().Count() == 0 && FDocument.Sheets().Count() == 1)
+      FManager.GetSheets().Add(-1).Name = FDocument.Sheets().GetSheet(0).Name;
+  }
+
+  sscore::TXc12Manager& FManager;
+  TBIFF5 FDocument;
+};
+
+}  // namespace
+
+void RegisterXlsEngine() {
+  sscore::RegisterXlsState(
+      [](sscore::TTessaroon5& component) { return std::make_unique<TXlsState>(component); });
+}
+
+}  // namespace ssxls

@@ -1,0 +1,158 @@
+#include "spreadsheet/core/api/Tessaroon5.h"
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
+#include "spreadsheet/core/styles/Xc12StyleParts5.h"
+#include "spreadsheet/runtime/UStream.h"
+#include "spreadsheet/xls/BIFF_ExternNames5.h"
+#include "spreadsheet/xls/BIFF_Read5.h"
+#include "spreadsheet/xls/XlsEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ssxls {
+namespace {
+
+class XlsComponent : public testing::Test {
+ protected:
+  void SetUp() override { RegisterXlsEngine(); }
+  void TearDown() override { sscore::RegisterXlsState(nullptr); }
+};
+
+TEST_F(XlsComponent, SwitchingToXlsReadsTheBuiltInEmptyWorkbook) {
+  sscore::TTessaroon5 workbook;
+  workbook.GetItems(0).SetAsFloat(0, 0, 1);
+  workbook.SetVersion(ssruntime::xvExcel97);
+  ASSERT_NE(workbook.XlsState(), nullptr);
+  EXPECT_EQ(workbook.GetVersion(), ssruntime::xvExcel97);
+  ASSERT_EQ(workbook.Count(), 1);
+  EXPECT_EQ(workbook.GetItems(0).GetName(), "Sheet1");
+  workbook.GetItems(0).CalcDimensions();
+  EXPECT_LT(workbook.GetItems(0).GetLastRow(), 0);  // the earlier cell is gone
+
+  sscore::TXc12DataStyleSheet& styles = workbook.GetManager().GetStyleSheet();
+  // The model's default font, the file's four fonts, and the empty font in place of file
+  // index 4.
+  ASSERT_EQ(styles.Fonts().Count(), 6u);
+  for (std::size_t index = 1; index <= 4; ++index) {
+    EXPECT_EQ(styles.Fonts()[index].GetName(), "Arial") << index;
+    EXPECT_EQ(styles.Fonts()[index].GetSize(), 10) << index;
+  }
+  EXPECT_EQ(styles.Fonts()[5].GetName(), "");
+  ASSERT_EQ(styles.XFs().Count(), 22u);
+  EXPECT_EQ(styles.XFs()[17].GetNumFmt()->GetValue(),
+            "_-* #,##0.00\\ _k_r_-;\\-* #,##0.00\\ _k_r_-;_-* \"-\"??\\ _k_r_-;_-@_-");
+  EXPECT_EQ(styles.XFs()[2].GetFont(), &styles.Fonts()[2]);
+  EXPECT_EQ(styles.XFs().KeptCount(), 22);
+  EXPECT_EQ(styles.NumFmts()[42].GetValue(),
+            "_-* #,##0\\ \"kr\"_-;\\-* #,##0\\ \"kr\"_-;_-* \"-\"\\ \"kr\"_-;_-@_-");
+
+  // The writer is not there yet: the xls state refuses to write rather than write something
+  // else.
+  ssruntime::TMemoryStream out;
+  EXPECT_THROW(workbook.WriteToStream(out), ssruntime::ESpreadsheet);
+}
+
+TEST_F(XlsComponent, AFailedReadLeavesAnEmptyXlsxWorkbook) {
+  sscore::TTessaroon5 workbook;
+  ssruntime::TMemoryStream stream;
+  const std::string bytes = "no workbook at all";
+  stream.WriteBuffer(bytes.data(), bytes.size());
+  stream.SetPosition(0);
+  EXPECT_THROW(workbook.ReadFromStream(stream), EBrannoch);
+  EXPECT_EQ(workbook.Count(), 0);
+  EXPECT_EQ(workbook.XlsState(), nullptr);
+  EXPECT_EQ(workbook.GetVersion(), ssruntime::xvExcel2007);
+}
+
+TEST(XlsRead, RecordErrorsNameRecordIdAndOffset) {
+  EXPECT_EQ(ReadRecordErrorMessage(7, 0x00FD, 0x1A2B, "Shared string 4 does not exist (0 read)"),
+            "Error on reading record # 7, 00FD Offs: 00001A2B\rShared string 4 does not exist "
+            "(0 read)");
+}
+
+TEST(XlsExternNames, ExternalSheetsAreFoundByBookAndSheet) {
+  TExternalNames names;
+  const int first = names.FindOrAddExtSheet(
+      "\x01"
+      "C\x03"
+      "Book1.xls",
+      "Jan");
+  const int second = names.FindOrAddExtSheet(
+      "\x01"
+      "C\x03"
+      "Book1.xls",
+      "Feb");
+  EXPECT_NE(first, second);
+  EXPECT_EQ(names.BookCount(), 1);
+  // ASCII letters compare without case; the sheet's own entry is found again.
+  EXPECT_EQ(names.FindOrAddExtSheet("\x01"
+                                    "c\x03"
+                                    "BOOK1.XLS",
+                                    "feb"),
+            second);
+  EXPECT_EQ(names.Xti(second).FirstSheet, 1);
+  const int other = names.FindOrAddExtSheet(
+      "\x01"
+      "C\x03"
+      "Other.xls",
+      "Jan");
+  EXPECT_EQ(names.BookCount(), 2);
+  EXPECT_EQ(names.Xti(other).Book, 1);
+  int from = -1, to = -1;
+  EXPECT_FALSE(names.ExternSheetRange(first, from, to));  // another workbook's sheets
+  const int own = names.FindOrAddInternalXti(1, 2, 3);
+  ASSERT_TRUE(names.ExternSheetRange(own, from, to));
+  EXPECT_EQ(from, 1);
+  EXPECT_EQ(to, 2);
+  EXPECT_EQ(names.FindOrAddInternalXti(1, 2, 3), own);
+}
+
+TEST(XlsExternNames, BookNamesDecodeForFormulas) {
+  struct TCase {
+    const char* Encoded;
+    const char* FileName;
+    const char* Display;
+  };
+  const TCase cases[] = {
+      {"\x01\x01"
+       "Cx.xls",
+       "C:\\x.xls", "C:\\[x.xls]"},
+      {"\x01\x01"
+       "CData\x03"
+       "Book1.xls",
+       "C:\\Data\\Book1.xls", "C:\\Data\\[Book1.xls]"},
+      {"\x01\x01@server\x03share\x03"
+       "a.xls",
+       "\\\\server\\share\\a.xls", "\\\\server\\share\\[a.xls]"},
+      {"\x01\x04\x04"
+       "up.xls",
+       "..\\..\\up.xls", "..\\..\\[up.xls]"},
+      {"\x01"
+       "Book2.xls",
+       "Book2.xls", "[Book2.xls]"},
+  };
+  for (const TCase& c : cases) {
+    TExternalNames names;
+    const int entry = names.FindOrAddExtSheet(c.Encoded, "Sheet1");
+    EXPECT_EQ(names.Book(0).GetFileName(), c.FileName);
+    EXPECT_EQ(names.Book(0).GetDisplayName(), c.Display);
+    EXPECT_EQ(names.ExternBookPrefix(entry), std::string("'") + c.Display + "Sheet1'");
+  }
+}
+
+TEST(XlsExternNames, CountsBeyondTheRecordAreRefused) {
+  TExternalNames names;
+  const std::uint8_t supbook[] = {0x60, 0xEA, 0x01, 0x00, 0x00, 'x'};  // 60000 sheets, 6 bytes
+  EXPECT_THROW(names.ReadSupBook(supbook, sizeof supbook), ESpreadsheetXls);
+  const std::uint8_t externSheet[] = {0xE8, 0x03, 0, 0, 0, 0, 0, 0};  // 1000 entries
+  EXPECT_THROW(names.ReadExternSheet(externSheet, sizeof externSheet), ESpreadsheetXls);
+  const std::uint8_t crn[] = {0, 0, 0, 0};
+  EXPECT_THROW(names.AddCRN(0, crn, sizeof crn), ESpreadsheetXls);
+  EXPECT_EQ(names.BookCount(), 0);
+}
+
+}  // namespace
+}  // namespace ssxls

@@ -1,0 +1,521 @@
+"""Checks that .xls workbooks read through the workbook component (sstool xls sheets / dump,
+and xlsx dump of an xls file under another name) hold what xlrd reads from the same files:
+every cell's type and value (numbers exactly), the sheet names and order, and with
+formatting_info the fonts and number formats of the cells. Files come from xlwt, LibreOffice
+(BIFF8 and BIFF5, from openpyxl workbooks with shared and array formulas) and gnumeric (BIFF8
+and BIFF5); hand-made streams cover split shared strings, font indexes, sheet names, charts,
+BIFF2-4 worksheets, code pages and damaged records. The built-in empty workbook (xls template)
+is read by olefile, xlrd and LibreOffice."""
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+import gi
+import olefile
+import openpyxl
+import xlrd
+import xlwt
+from openpyxl.workbook.defined_name import DefinedName
+
+gi.require_version("Gsf", "1")
+from gi.repository import Gsf  # noqa: E402
+
+SSTOOL = sys.argv[1]
+TIME_LIMIT = 120
+
+
+def run(*args, expect=0):
+    result = subprocess.run([SSTOOL, *args], capture_output=True, timeout=TIME_LIMIT)
+    assert result.returncode == expect, (args, result.returncode, result.stdout[-2000:],
+                                         result.stderr[-2000:])
+    return result
+
+
+def dump(path, *options, command="xls"):
+    return json.loads(run(command, "dump", *options, path).stdout)
+
+
+def cells_of(sheet):
+    return {cell["ref"]: cell for cell in sheet["cells"]}
+
+
+def ref(row, col):
+    letters = ""
+    col += 1
+    while col:
+        col, rest = divmod(col - 1, 26)
+        letters = chr(65 + rest) + letters
+    return f"{letters}{row + 1}"
+
+
+# --- Against xlrd ------------------------------------------------------------------------------
+
+KINDS = {xlrd.XL_CELL_TEXT: "string", xlrd.XL_CELL_NUMBER: "number", xlrd.XL_CELL_DATE: "number",
+         xlrd.XL_CELL_BOOLEAN: "boolean", xlrd.XL_CELL_ERROR: "error", xlrd.XL_CELL_BLANK: "blank"}
+
+
+def expected_value(cell):
+    if cell.ctype == xlrd.XL_CELL_BOOLEAN:
+        return bool(cell.value)
+    if cell.ctype == xlrd.XL_CELL_ERROR:
+        return xlrd.error_text_from_code[cell.value]
+    if cell.ctype == xlrd.XL_CELL_BLANK:
+        return None
+    return cell.value
+
+
+def compare_with_xlrd(path, label, styles=True, encoding=None, names=None):
+    """Every cell xlrd sees has our type and value; we have no cell xlrd lacks. With styles,
+    the font (name, size, bold, italic) and custom number format of each cell agree."""
+    book = xlrd.open_workbook(path, formatting_info=styles, logfile=open(os.devnull, "w"),
+                              encoding_override=encoding)
+    ours = dump(path, "--styles")["sheets"]
+    names = names or book.sheet_names()
+    assert [s["name"] for s in ours] == names, (label, book.sheet_names())
+    listed = run("xls", "sheets", path).stdout.decode().splitlines()
+    assert [line.split("\t")[0] for line in listed] == names, (label, listed)
+    for sheet, mine in zip(book.sheets(), ours):
+        got = cells_of(mine)
+        seen = set()
+        for row in range(sheet.nrows):
+            for col in range(sheet.ncols):
+                cell = sheet.cell(row, col)
+                if cell.ctype == xlrd.XL_CELL_EMPTY:
+                    continue
+                where = (label, sheet.name, ref(row, col))
+                seen.add(ref(row, col))
+                assert ref(row, col) in got, where
+                cell_ours = got[ref(row, col)]
+                assert cell_ours["type"] == KINDS[cell.ctype], (where, cell_ours, cell)
+                value = expected_value(cell)
+                if cell.ctype in (xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_DATE):
+                    assert float(cell_ours["value"]) == value, (where, cell_ours, value)
+                else:
+                    assert cell_ours["value"] == value, (where, cell_ours, value)
+                if styles:
+                    xf = book.xf_list[cell.xf_index]
+                    font = book.font_list[xf.font_index]
+                    assert cell_ours["font"] == {"name": font.name, "size": font.height / 20,
+                                                 "bold": bool(font.bold),
+                                                 "italic": bool(font.italic)}, (where, cell_ours)
+                    if xf.format_key >= 50:
+                        assert cell_ours["numfmt"] == book.format_map[xf.format_key].format_str, (
+                            where, cell_ours)
+        extra = set(got) - seen
+        # Without formatting_info xlrd leaves blank cells out.
+        assert not extra or not styles and all(got[r]["type"] == "blank" for r in extra), (
+            label, sheet.name, extra)
+    return ours
+
+
+def formulas_of(sheet):
+    return {cell["ref"]: cell["formula"] for cell in sheet["cells"] if cell["formula"]}
+
+
+# --- Fixtures from other programs --------------------------------------------------------------
+
+def xlwt_workbook(path):
+    """Numbers of every RK form, texts beyond one record, booleans, errors, formulas (xlwt writes
+    a text result without STRING record), fonts beyond the fifth, custom formats, a hidden sheet,
+    and sheet names equal to other sheets' default names."""
+    book = xlwt.Workbook(encoding="utf-8")
+    first = book.add_sheet("Sheet2")
+    second = book.add_sheet("Sheet1")
+    third = book.add_sheet("Sheet3")
+    styles = [xlwt.easyxf(f"font: name Font{i}, height {160 + 20 * i}, bold {i % 2}, "
+                          f"italic {i // 3 % 2}", num_format_str=f"0.{'0' * i}\" u{i}\"")
+              for i in range(7)]
+    numbers = [0, 1, -1, 100, 0.01, -0.25, 123456789, 536870911, 536870912, -536870912,
+               1.5e-300, 1e300, 2 ** 53, 0.1 + 0.2, 12345.67, -9999999.99]
+    for row, number in enumerate(numbers):
+        first.write(row, 0, number, styles[row % 7])
+        first.write(row, 1, f"text {row} é € \u4e2d", styles[(row + 3) % 7])
+    first.write(0, 2, True)
+    first.write(1, 2, False)
+    first.write(2, 2, xlwt.Formula("1/0"))
+    first.write(3, 2, xlwt.Formula("SUM(A1:A3)*2"))
+    first.write(4, 2, xlwt.Formula('"ab"&"cd"'))
+    first.write(5, 2, xlwt.Formula("Sheet1!A1+1"))
+    first.write(6, 2, "x" * 9000)  # one shared string over two records
+    first.write(7, 2, "".join(chr(0x400 + i % 200) for i in range(5000)))
+    first.write_merge(20, 21, 0, 1, "merged")
+    second.write(0, 0, 42)
+    third.write(3, 3, "hidden")
+    third.visibility = 1
+    book.save(path)
+
+
+def formula_workbook(path):
+    """Filled-down formulas (LibreOffice writes them as shared formulas), an array formula, a
+    text result and references to another sheet."""
+    wb = openpyxl.Workbook()
+    sheet = wb.active
+    sheet.title = "Calc"
+    for row in range(1, 31):
+        sheet.cell(row, 1, row)
+        sheet.cell(row, 2, row * 0.5)
+        sheet.cell(row, 3, f"=A{row}*2+B{row}")
+        sheet.cell(row, 4, f'=IF(A{row}>15,"big","small")')
+        sheet.cell(row, 5, f"=Other!A{row}+A{row}")
+    sheet["G1"] = "=A1:A3*10"
+    sheet.formula_attributes["G1"] = {"t": "array", "ref": "G1:G3"}
+    sheet["H1"] = "=SUM(A1:A30)"
+    sheet["H2"] = "=1/0"
+    sheet["H3"] = "=A1=1"
+    sheet["H4"] = "=SUM(Total)"
+    wb.defined_names.append(DefinedName("Total", attr_text="Calc!$A$1:$A$30"))
+    other = wb.create_sheet("Other")
+    for row in range(1, 31):
+        other.cell(row, 1, row * 100)
+    wb.save(path)
+    expected = {}
+    for row in range(1, 31):
+        expected[f"C{row}"] = f"A{row}*2+B{row}"
+        expected[f"D{row}"] = f'IF(A{row}>15,"big","small")'
+        expected[f"E{row}"] = f"Other!A{row}+A{row}"
+    expected.update({"H1": "SUM(A1:A30)", "H2": "1/0", "H3": "A1=1", "G1": "A1:A3*10",
+                     "H4": "SUM(Total)"})
+    return expected
+
+
+def soffice(folder, source, filter_name, out_name):
+    out = os.path.join(folder, "lo-" + out_name)
+    os.makedirs(out, exist_ok=True)
+    subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + folder + "/lo-profile",
+                    "--convert-to", filter_name, "--outdir", out, source],
+                   check=True, capture_output=True, timeout=240)
+    name = os.path.splitext(os.path.basename(source))[0] + "." + filter_name.split(":")[0]
+    target = os.path.join(folder, out_name)
+    shutil.move(os.path.join(out, name), target)
+    return target
+
+
+def check_program_files(folder):
+    made = os.path.join(folder, "xlwt.xls")
+    xlwt_workbook(made)
+    ours = compare_with_xlrd(made, "xlwt")
+    cells = cells_of(ours[0])
+    assert cells["C5"] == {**cells["C5"], "type": "string", "value": "",
+                           "formula": '"ab"&"cd"'}, cells["C5"]
+    assert formulas_of(ours[0])["C4"] == "SUM(A1:A3)*2"
+    assert formulas_of(ours[0])["C6"] == "Sheet1!A1+1"
+    assert cells["A2"]["font"]["name"] == "Font1" and cells["A6"]["font"]["name"] == "Font5"
+
+    source = os.path.join(folder, "formulas.xlsx")
+    expected = formula_workbook(source)
+    lo8 = soffice(folder, source, "xls", "lo8.xls")
+    gnumeric8 = os.path.join(folder, "gnumeric8.xls")
+    gnumeric5 = os.path.join(folder, "gnumeric5.xls")
+    subprocess.run(["ssconvert", source, gnumeric8], check=True, capture_output=True, timeout=240)
+    subprocess.run(["ssconvert", "--export-type=Gnumeric_Excel:excel_biff7", source, gnumeric5],
+                   check=True, capture_output=True, timeout=240)
+    shared = False
+    for label, path in (("lo8", lo8), ("gnumeric8", gnumeric8), ("gnumeric5", gnumeric5)):
+        version = run("xls", "version", path).stdout.decode().strip()
+        ours = compare_with_xlrd(path, label)
+        got = formulas_of(ours[0])
+        for where, text in expected.items():
+            assert got.get(where) == text, (label, where, got.get(where), text)
+        # G2:G3 hold the array formula's values only.
+        assert cells_of(ours[0])["G3"]["value"] == 30 and "G3" not in got, label
+        shared |= 0x04BC in record_ids(path) or 0x00BC in record_ids(path)
+        assert version in ("xvExcel97", "xvExcel50"), version
+    assert shared, "no fixture holds a shared formula"
+
+    # An xls file under an xlsx name reads the same through xlsx dump.
+    renamed = os.path.join(folder, "renamed.xlsx")
+    shutil.copy(lo8, renamed)
+    assert dump(renamed, command="xlsx") == dump(lo8)
+
+
+def record_ids(path):
+    ole = olefile.OleFileIO(path)
+    data = ole.openstream("Workbook" if ole.exists("Workbook") else "Book").read()
+    ole.close()
+    ids, pos = set(), 0
+    while pos + 4 <= len(data):
+        record_id, length = struct.unpack_from("<HH", data, pos)
+        ids.add(record_id)
+        pos += 4 + length
+    return ids
+
+
+# --- Hand-made streams -------------------------------------------------------------------------
+
+def rec(record_id, data=b""):
+    return struct.pack("<HH", record_id, len(data)) + data
+
+
+def bof(kind, version=0x0600):
+    return rec(0x0809, struct.pack("<HHHHII", version, kind, 0x0DBB, 1996, 0, 6))
+
+
+def font(name="Arial", height=200):
+    return rec(0x0031, struct.pack("<HHHHHBBBBBB", height, 0, 0x7FFF, 400, 0, 0, 0, 0, 0,
+                                   len(name), 1) + name.encode("utf-16-le"))
+
+
+def xf(font_index=0, style=False):
+    return rec(0x00E0, struct.pack("<HHHBBBBHHIH", font_index, 0, 0xFFF5 if style else 1,
+                                   0x20, 0, 0, 0, 0, 0, 0, 0x20C0))
+
+
+def label_sst(row, col, index, xf_index=15):
+    return rec(0x00FD, struct.pack("<HHHI", row, col, xf_index, index))
+
+
+def number(row, col, value, xf_index=15):
+    return rec(0x0203, struct.pack("<HHHd", row, col, xf_index, value))
+
+
+def biff8(sheets, globals_extra=b"", fonts=None, tail=b""):
+    """sheets: (name, type byte, body records); a chart (type 2) gets a chart substream."""
+    fonts = fonts if fonts is not None else [font() for _ in range(4)]
+    head = bof(0x0005) + rec(0x0042, struct.pack("<H", 1200)) + b"".join(fonts)
+    head += b"".join(xf(style=True) for _ in range(15)) + xf() + globals_extra
+    entries = [struct.pack("<BBBB", 0, kind, len(name), 0) + name.encode("latin-1")
+               for name, kind, _ in sheets]
+    size = len(head) + sum(8 + len(e) for e in entries) + 4
+    body, stream_sheets = b"", []
+    for (name, kind, records), entry in zip(sheets, entries):
+        stream_sheets.append(struct.pack("<I", size + len(body)) + entry)
+        body += (bof(0x0020 if kind == 2 else 0x0010) + records + rec(0x000A))
+    data = head + b"".join(rec(0x0085, e) for e in stream_sheets) + rec(0x000A) + body + tail
+    return data
+
+
+def biff5(sheets, codepage):
+    """A BIFF5 workbook stream: sheets are (8-bit name, body records)."""
+    head = bof(0x0005, 0x0500) + rec(0x0042, struct.pack("<H", codepage))
+    head += b"".join(rec(0x0031, struct.pack("<HHHHHBBBBB", 200, 0, 0x7FFF, 400, 0, 0, 0, 0, 0,
+                                             5) + b"Arial") for _ in range(5))
+    head += b"".join(rec(0x00E0, struct.pack("<HHHBBHHHH", 0, 0, 0xFFF5 if n < 15 else 1, 0x20,
+                                             0, 0, 0, 0, 0)) for n in range(16))
+    size = len(head) + sum(4 + 7 + len(name) for name, _ in sheets) + 4
+    boundsheets, bodies = b"", b""
+    for name, body in sheets:
+        boundsheets += rec(0x0085, struct.pack("<IBBB", size + len(bodies), 0, 0, len(name)) + name)
+        bodies += bof(0x0010, 0x0500) + body + rec(0x000A)
+    return head + boundsheets + rec(0x000A) + bodies
+
+
+def save_xls(path, stream, name="Workbook"):
+    sink = Gsf.OutputStdio.new(path)
+    ole = Gsf.OutfileMSOle.new_full(sink, 512, 64)
+    child = ole.new_child(name, False)
+    child.write(stream + b"\0" * max(0, 4096 - len(stream)))
+    child.close()
+    ole.close()
+
+
+def sst(parts):
+    """parts: the SST data and the data of its CONTINUE records."""
+    return rec(0x00FC, parts[0]) + b"".join(rec(0x003C, part) for part in parts[1:])
+
+
+def check_split_strings(folder):
+    # A: 8-bit string continued in a UTF-16 part; B: UTF-16 continued 8-bit; C: rich text whose
+    # runs continue in the next record, on file font 5 (the fifth FONT record, list item 6).
+    a_head = struct.pack("<HB", 10, 0) + b"abcd"
+    a_tail = b"\x01" + "\u20acfghij"[:6].encode("utf-16-le")
+    b_head = struct.pack("<HB", 4, 1) + "\u4e2d\u6587".encode("utf-16-le")
+    b_tail = b"\x00" + b"xy"
+    c_head = struct.pack("<HBH", 5, 8, 2) + b"rich!" + struct.pack("<HH", 0, 5)
+    c_tail = struct.pack("<HH", 2, 0)
+    parts = [struct.pack("<II", 3, 3) + a_head, a_tail + b_head, b_tail + c_head, c_tail]
+    fonts = [font(f"F{i}") for i in range(6)]
+    sheet = label_sst(0, 0, 0) + label_sst(1, 0, 1) + label_sst(2, 0, 2)
+    sheet += rec(0x0201, struct.pack("<HHH", 3, 0, 16))
+    styles = xf(3) + xf(5)
+    path = os.path.join(folder, "split.xls")
+    save_xls(path, biff8([("Strings", 0, sheet)], globals_extra=styles + sst(parts),
+                         fonts=fonts))
+    ours = compare_with_xlrd(path, "split")
+    cells = cells_of(ours[0])
+    assert [cells[r]["value"] for r in ("A1", "A2", "A3")] == [
+        "abcd\u20acfghij", "\u4e2d\u6587xy", "rich!"], cells
+    # XF 16 uses file font 3, XF 17 file font 5: the fourth and the fifth FONT record.
+    by_font = {16: "F3", 17: "F4"}
+    for xf_index, name in by_font.items():
+        data = biff8([("S", 0, number(0, 0, 1, xf_index))], globals_extra=styles, fonts=fonts)
+        save_xls(path, data)
+        assert cells_of(dump(path, "--styles")["sheets"][0])["A1"]["font"]["name"] == name
+
+
+def check_external_references(folder):
+    """Formulas naming a sheet of another workbook (SUPBOOK, EXTERNSHEET) and of their own."""
+    def flagged(text):
+        return struct.pack("<HB", len(text), 0) + text.encode("latin-1")
+    books = (rec(0x01AE, struct.pack("<H", 1) + flagged("\x01\x01CData\x03Book1.xls") +
+                 flagged("Jan")) +
+             rec(0x01AE, struct.pack("<HH", 1, 0x0401)) +
+             rec(0x0017, struct.pack("<HHHHHHH", 2, 0, 0, 0, 1, 0, 0)))
+    def formula(col, tokens):
+        return rec(0x0006, struct.pack("<HHHdHIH", 0, col, 15, 5.0, 0, 0, len(tokens)) + tokens)
+    body = (formula(0, struct.pack("<BHHH", 0x5A, 0, 0, 0xC000)) +
+            formula(1, struct.pack("<BHHH", 0x5A, 1, 2, 0x0003)))
+    path = os.path.join(folder, "external.xls")
+    save_xls(path, biff8([("Own", 0, body)], globals_extra=books))
+    ours = compare_with_xlrd(path, "external")
+    assert formulas_of(ours[0]) == {"A1": "'C:\\Data\\[Book1.xls]Jan'!A1",
+                                    "B1": "Own!$D$3"}, formulas_of(ours[0])
+
+
+def check_sheets_and_charts(folder):
+    chart_records = (rec(0x1009, b"\0" * 4) + rec(0x1002, b"\0" * 16) +
+                     bof(0x0020) + rec(0x1033) + rec(0x000A) + rec(0x1034))
+    embedded = bof(0x0020) + chart_records + rec(0x000A)
+    sheets = [("Sheet2", 0, number(0, 0, 1) + embedded + number(1, 0, 2)),
+              ("Chart", 2, chart_records),
+              ("Sheet1", 0, number(0, 1, 3))]
+    after = bof(0x0010) + number(5, 5, 99) + rec(0x000A)
+    path = os.path.join(folder, "charts.xls")
+    save_xls(path, biff8(sheets, tail=after))
+    ours = dump(path)["sheets"]
+    assert [s["name"] for s in ours] == ["Sheet2", "Sheet1"], ours
+    assert {c["ref"]: c["value"] for c in ours[0]["cells"]} == {"A1": 1, "A2": 2}, ours[0]
+    assert {c["ref"]: c["value"] for c in ours[1]["cells"]} == {"B1": 3}, ours[1]
+    assert xlrd.open_workbook(path).sheet_names() == ["Sheet2", "Sheet1"]  # xlrd skips charts
+
+
+def check_old_versions(folder):
+    """BIFF2-4 worksheets, and a BIFF5 workbook whose texts are in its code page."""
+    biff4_fonts = b"".join(rec(0x0231, struct.pack("<HHHB", 200, 1, 8, 5) + b"Times")
+                           for _ in range(5))
+    biff4_xfs = b"".join(rec(0x0443, struct.pack("<BBHBBHI", 0, 0, 0, 0, 0, 0, 0))
+                         for _ in range(2))
+    files = {
+        "biff2": rec(0x0009, struct.pack("<HH", 0x0200, 0x0010)) +
+        rec(0x0003, struct.pack("<HH3sd", 0, 0, b"\0\0\0", 1.5)) +
+        rec(0x0002, struct.pack("<HH3sH", 1, 0, b"\0\0\0", 7)) +
+        rec(0x0004, struct.pack("<HH3sB", 2, 0, b"\0\0\0", 3) + b"\x80ab"),
+        "biff3": rec(0x0209, struct.pack("<HHH", 0x0300, 0x0010, 0)) +
+        rec(0x0243, struct.pack("<BBHBBHI", 0, 0, 0, 0, 0, 0, 0)) +
+        rec(0x0203, struct.pack("<HHHd", 0, 0, 0, 2.5)) +
+        rec(0x0204, struct.pack("<HHHH", 1, 0, 0, 3) + b"abc"),
+        "biff4": rec(0x0409, struct.pack("<HHH", 0x0400, 0x0010, 0)) + biff4_fonts + biff4_xfs +
+        rec(0x027E, struct.pack("<HHHI", 0, 0, 1, (35 << 2) | 2)) +
+        rec(0x0204, struct.pack("<HHHH", 1, 0, 1, 3) + b"xyz"),
+    }
+    for name, data in files.items():
+        path = os.path.join(folder, name + ".xls")
+        open(path, "wb").write(data + rec(0x000A))
+        # Without a CODEPAGE record 8-bit texts are Windows-1252.
+        # xlrd calls the one sheet of a worksheet file "Sheet 1".
+        compare_with_xlrd(path, name, styles=False, encoding="cp1252", names=["Sheet1"])
+    assert cells_of(dump(os.path.join(folder, "biff2.xls"))["sheets"][0])["A3"]["value"] == "\u20acab"
+
+    for codepage, raw, text in ((1252, b"\x80 caf\xe9", "\u20ac caf\u00e9"),
+                                (1251, b"\xc0\xe1\xe2", "\u0410\u0431\u0432")):
+        name = b"Bl\xe4tt" if codepage == 1252 else b"\xcb\xe8\xf1\xf2"
+        body = rec(0x0204, struct.pack("<HHHH", 0, 0, 15, len(raw)) + raw)
+        path = os.path.join(folder, f"cp{codepage}.xls")
+        save_xls(path, biff5([(name, body)], codepage), name="Book")
+        ours = compare_with_xlrd(path, f"cp{codepage}", styles=False)
+        assert cells_of(ours[0])["A1"]["value"] == text, ours
+        assert ours[0]["name"] == name.decode(f"cp{codepage}"), ours[0]["name"]
+
+    # BIFF5 shared formulas (relative references walked by their BIFF5 sizes) and a reference
+    # to another sheet of the workbook (a BIFF5 3-D reference).
+    def formula(row, col, value, tokens, flags=0):
+        return rec(0x0006, struct.pack("<HHHdHIH", row, col, 15, value, flags, 0, len(tokens)) +
+                   tokens)
+    shared = b"\x4c\x00\xc0\xff\x1e\x02\x00\x05"  # (column to the left) * 2
+    calc = b"".join(number(row, 0, row + 1) for row in range(3))
+    calc += formula(0, 1, 2, struct.pack("<BHH", 1, 0, 1), flags=8)
+    calc += rec(0x04BC, struct.pack("<HHBBHH", 0, 2, 1, 1, 0, len(shared)) + shared)
+    calc += formula(1, 1, 4, struct.pack("<BHH", 1, 0, 1), flags=8)
+    calc += formula(2, 1, 6, struct.pack("<BHH", 1, 0, 1), flags=8)
+    other_ref = struct.pack("<BhQhhHB", 0x5A, -1, 0, 1, 1, 0, 0)  # Other!A1
+    calc += formula(0, 2, 7, other_ref + b"\x1e\x01\x00\x03")
+    path = os.path.join(folder, "shared5.xls")
+    save_xls(path, biff5([(b"Calc", calc), (b"Other", number(0, 0, 6))], 1252), name="Book")
+    ours = compare_with_xlrd(path, "shared5")
+    assert formulas_of(ours[0]) == {"B1": "A1*2", "B2": "A2*2", "B3": "A3*2",
+                                    "C1": "Other!$A$1+1"}, formulas_of(ours[0])
+
+
+def check_damaged(folder):
+    """Each damaged record ends the read with the record wrapper's message and its own."""
+    good = number(0, 0, 1)
+    cases = {
+        "sst count": (sst([struct.pack("<II", 1, 1_000_000_000)]), good, "SST announces"),
+        "sst continue": (sst([struct.pack("<II", 1, 1) + struct.pack("<HB", 9, 0) + b"abc"]),
+                         good, "CONTINUE record is missing in SST"),
+        "sst option": (sst([struct.pack("<II", 1, 1) + struct.pack("<HB", 1, 0x02) + b"a"]),
+                       good, "STT: Unhandled string type in Read (02)"),
+        "label sst": (b"", label_sst(0, 0, 4), "Shared string 4 does not exist"),
+        "formula tokens": (b"", rec(0x0006, struct.pack("<HHHdHIH", 0, 0, 15, 1.0, 0, 0, 500)),
+                           "Record 0006 is shorter than 522 bytes"),
+        "shared formula": (b"", rec(0x0006, struct.pack("<HHHdHIH", 0, 0, 15, 1.0, 8, 0, 5) +
+                                    struct.pack("<BHH", 1, 0, 0)) +
+                           rec(0x04BC, struct.pack("<HHBBHH", 0, 3, 0, 0, 0, 200) + b"\x1e\1\0"),
+                           "SHRFMLA tokens run past the record"),
+        "shared missing": (b"", rec(0x0006, struct.pack("<HHHdHIH", 2, 1, 15, 1.0, 8, 0, 5) +
+                                    struct.pack("<BHH", 1, 0, 0)),
+                           "Fixup error in shared formula at C=1,R=2 ($B$3)"),
+        "supbook": (rec(0x01AE, struct.pack("<HHB", 60000, 1, 0) + b"x"), good,
+                    "SUPBOOK announces 60000 sheets"),
+        "externsheet": (rec(0x0017, struct.pack("<H", 1000) + b"\0" * 12), good,
+                        "EXTERNSHEET announces 1000 entries"),
+        "label": (b"", rec(0x0204, struct.pack("<HHHHB", 0, 0, 15, 50, 0) + b"abc"),
+                  "Record 0204 is shorter than 59 bytes"),
+        "filepass": (rec(0x002F, b"\1\0" + b"\0" * 52), good,
+                     "File is encrypted, password missing"),
+        "macro sheet": (b"", b"", "Invalid sheet type in file"),
+    }
+    for label, (globals_extra, body, message) in cases.items():
+        sheets = [("S", 1 if label == "macro sheet" else 0, body)]
+        data = biff8(sheets, globals_extra=globals_extra)
+        if label == "macro sheet":
+            data = data.replace(bof(0x0010), bof(0x0040))
+        path = os.path.join(folder, "damaged.xls")
+        save_xls(path, data)
+        result = run("xls", "dump", path, expect=2)
+        error = result.stderr.decode()
+        assert "Error on reading record # " in error and message in error, (label, error)
+        assert result.stdout == b"", label
+
+
+# --- The built-in empty workbook ---------------------------------------------------------------
+
+def check_template(folder):
+    path = os.path.join(folder, "template.xls")
+    run("xls", "template", path)
+    ole = olefile.OleFileIO(path)
+    assert sorted("/".join(entry) for entry in ole.listdir()) == [
+        "\x05DocumentSummaryInformation", "\x05SummaryInformation", "Workbook"]
+    assert len(ole.openstream("Workbook").read()) == 4096
+    meta = ole.get_metadata()
+    assert meta.creating_application == b"Brannoch" and meta.author == b" " * 12, meta.author
+    assert meta.company == b"Brannoch" and meta.codepage == 1252
+    ole.close()
+    book = xlrd.open_workbook(path, formatting_info=True)
+    assert book.sheet_names() == ["Sheet1"] and book.sheet_by_index(0).nrows == 0
+    assert [(f.name, f.height) for f in book.font_list[:4]] == [("Arial", 200)] * 4
+    assert len(book.xf_list) == 21 and book.format_map[42].format_str.endswith('_-@_-')
+    assert dump(path)["sheets"] == [{"name": "Sheet1", "dimension": None, "cells": [],
+                                     "merged": [], "hyperlinks": [], "comments": [],
+                                     "tables": []}]
+    csv = soffice(folder, path, "csv", "template.csv")
+    assert open(csv, "rb").read().strip() == b""
+
+
+def main():
+    with tempfile.TemporaryDirectory() as folder:
+        check_template(folder)
+        check_split_strings(folder)
+        check_sheets_and_charts(folder)
+        check_external_references(folder)
+        check_old_versions(folder)
+        check_damaged(folder)
+        check_program_files(folder)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()

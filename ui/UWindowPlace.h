@@ -1,0 +1,20 @@
+// Where a top-level window opens: the user's last size and position of it (in the registry
+// store, by the window's place name), always fitted into the available area of its screen.
+#pragma once
+
+#include <string>
+
+class QRect;
+class QWidget;
+
+namespace ui {
+
+// The rectangle moved and shrunk so that it lies inside the area.
+QRect FitRect(const QRect& rect, const QRect& area);
+// Fits the window's frame into the available area of the screen it is on.
+void FitToScreen(QWidget* window);
+// Takes the size and position last saved under the name (when any), then fits the window.
+void RestoreWindowPlace(QWidget* window, const std::string& placeName);
+void SaveWindowPlace(const QWidget* window, const std::string& placeName);
+
+}  // namespace ui
