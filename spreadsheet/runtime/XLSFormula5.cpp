@@ -239,7 +239,8 @@ void OffsetRelativeRefs(std::span<std::uint8_t> code, TXLSRefOffset offset) {
   }
 }
 
-void AdjustSheetRefs(std::span<std::uint8_t> code, TXLSSheetShift shift) {
+bool AdjustSheetRefs(std::span<std::uint8_t> code, TXLSSheetShift shift) {
+  bool changed = false;
   const int index = shift.SheetIndex;
   const int delta = shift.Delta;
   constexpr int kDeleted = -1;
@@ -259,6 +260,7 @@ void AdjustSheetRefs(std::span<std::uint8_t> code, TXLSSheetShift shift) {
         if (mapped == kDeleted) {
           p[0] = p[0] == ptg::kRef3d ? ptg::kRef3dErr : ptg::kArea3dErr;
           sheet = kDeletedSheetError;
+          changed = true;
         } else {
           sheet = static_cast<std::uint8_t>(mapped);
         }
@@ -269,6 +271,7 @@ void AdjustSheetRefs(std::span<std::uint8_t> code, TXLSSheetShift shift) {
         const int at = p[0] == ptg::kRef3dRange ? 7 : 13;
         const int first = map(p[at]);
         const int last = map(p[at + 1]);
+        if (first == kDeleted || last == kDeleted) changed = true;
         if (first == kDeleted && last == kDeleted) {
           p[0] = p[0] == ptg::kRef3dRange ? ptg::kRef3dRangeErr : ptg::kArea3dRangeErr;
           p[at] = p[at + 1] = kDeletedSheetError;
@@ -283,6 +286,7 @@ void AdjustSheetRefs(std::span<std::uint8_t> code, TXLSSheetShift shift) {
         break;
     }
   }
+  return changed;
 }
 
 }  // namespace ssruntime

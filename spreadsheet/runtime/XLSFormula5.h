@@ -90,8 +90,9 @@ struct TXLSSheetShift {
 };
 // Renumbers the sheet indexes of 3-D references after sheets were inserted or deleted, in
 // place; references to deleted sheets become #REF!. Call as
-// AdjustSheetRefs(code, {.SheetIndex = 1, .Delta = -1}).
-void AdjustSheetRefs(std::span<std::uint8_t> code, TXLSSheetShift shift);
+// AdjustSheetRefs(code, {.SheetIndex = 1, .Delta = -1}). True when the formula's text changed
+// (a reference met a deleted sheet); renumbering alone keeps the text.
+bool AdjustSheetRefs(std::span<std::uint8_t> code, TXLSSheetShift shift);
 
 struct TXLSPtgsArea {
   int SheetIndex = -1;

@@ -333,6 +333,16 @@ int TOPC_ContentTypes::FindDefault(std::string_view extension) const {
   return Find(true, extension);
 }
 
+void TOPC_ContentTypes::SetDefault(std::string_view extension, std::string_view contentType) {
+  const int found = FindDefault(extension);
+  if (found < 0) {
+    AddDefault(extension, contentType);
+    return;
+  }
+  FEntries[static_cast<std::size_t>(found)] =
+      std::make_unique<TOPC_ContentTypeDefault>(std::string(extension), std::string(contentType));
+}
+
 int TOPC_ContentTypes::FindOverride(std::string_view partName) const {
   return Find(false, partName);
 }
@@ -506,7 +516,7 @@ void TOPCContainer::ReadContentTypes() {
   auto& types = doc.GetTypes();
   for (int i = 0; i < types.Default().Count(); ++i) {
     const auto& entry = types.Default().GetItems(i);
-    FContentTypes.AddDefault(entry.Extension(), entry.ContentType());
+    FContentTypes.SetDefault(entry.Extension(), entry.ContentType());
   }
   for (int i = 0; i < types.Override().Count(); ++i) {
     const auto& entry = types.Override().GetItems(i);

@@ -175,6 +175,9 @@ class TOPC_ContentTypes {
   explicit TOPC_ContentTypes(bool spreadsheet);
 
   void AddDefault(std::string_view extension, std::string_view contentType);
+  // The package's own Default for the extension, in place of a standard one (a file whose
+  // .bin parts are VBA projects, not printer settings).
+  void SetDefault(std::string_view extension, std::string_view contentType);
   // A name without a leading '/' gets one.
   void AddOverride(std::string_view partName, std::string_view contentType);
   int FindDefault(std::string_view extension) const;

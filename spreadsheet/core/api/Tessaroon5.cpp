@@ -10,10 +10,13 @@
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/XLSUtils5.h"
 
+#include "platform/CompoundFile.h"
 #include "platform/TextCase.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
+#include <fstream>
 #include <utility>
 
 namespace sscore {
@@ -43,6 +46,30 @@ bool StartsLikeZip(ssruntime::TStream& stream) {
 
 std::string LowerExtension(const std::string& fileName) {
   return platform::LowerCaseText(std::filesystem::path(fileName).extension().string());
+}
+
+// A file that is no zip package is refused by what it is: a password-protected workbook (a
+// compound file holding the encrypted package) or something else. A file that can not be
+// opened is left to the stream's own message; other compound files (workbooks of the binary
+// format) to the package reader's.
+void CheckPackageFile(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) return;
+  std::array<char, 4> head{};
+  in.read(head.data(), head.size());
+  if (in.gcount() == 4 && head[0] == 'P' && head[1] == 'K') return;
+  if (platform::TCompoundFile::IsCompoundFileAt(fileName)) {
+    bool encrypted = false;
+    try {
+      encrypted =
+          platform::TCompoundFile::OpenFile(fileName).Root().Find("EncryptedPackage") != nullptr;
+    } catch (const platform::ECompoundFile&) {
+    }
+    if (encrypted)
+      throw ESpreadsheetCore(fileName + " is encrypted: remove the password and try again");
+    return;
+  }
+  throw ESpreadsheetCore(fileName + " is not an Excel workbook");
 }
 
 }  // namespace
@@ -141,6 +168,7 @@ void TTessaroon5::ReadFromFile(const std::string& fileName) {
     ReadXls([&](TXLSXlsState& state) { state.ReadFromFile(fileName); });
     return;
   }
+  CheckPackageFile(fileName);
   ssruntime::TFileStream stream(fileName, ssruntime::TFileMode::fmOpenRead);
   try {
     ReadFromStream(stream);

@@ -50,7 +50,7 @@ constexpr int kBuiltinDateTime = 22;
 TXLSWorksheet::TXLSWorksheet(TXc12Manager& manager, TXLSWorkbook& workbook,
                              TXc12DataWorksheet& model)
     : FManager(manager), FWorkbook(workbook), FModel(model) {
-  if (FModel.PageSetup.PaperSize == 0)
+  if (FModel.PageSetup.PaperSize == 0 && !FModel.FromFile)
     FModel.PageSetup.PaperSize = manager.PaperSize != 0 ? manager.PaperSize : kDefaultPaperSize;
 }
 
@@ -563,10 +563,13 @@ void TXLSWorkbook::AdjustSheetRefs(int index, int delta) {
             formula.Ptgs()[0] >= ssruntime::ptg::kStoredBiffExtra)
           continue;
         code.assign(formula.Ptgs(), formula.Ptgs() + formula.PtgsSize());
-        ssruntime::AdjustSheetRefs(code, {.SheetIndex = index, .Delta = delta});
+        const bool textChanged =
+            ssruntime::AdjustSheetRefs(code, {.SheetIndex = index, .Delta = delta});
         if (std::equal(code.begin(), code.end(), formula.Ptgs())) continue;
+        // A formula whose text changed (a reference to a deleted sheet) loses its cached
+        // result: readers calculate it again.
         cells.ReplaceFormulaPtgs(cells.CurrentCol(), cells.CurrentRow(),
-                                 static_cast<int>(code.size()), code.data(), item);
+                                 static_cast<int>(code.size()), code.data(), item, textChanged);
       }
     }
   }

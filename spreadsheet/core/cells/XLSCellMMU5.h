@@ -105,6 +105,11 @@ class TXLSFormulaHelper {
   int PtgsSize() const { return FPtgsSize; }
 
   TXLSCellType ResultKind() const { return FResultKind; }
+  // A formula without a cached result (as some programs write them): it keeps the number 0 as
+  // its result here and is written back without one, so that readers calculate it. Setting a
+  // result ends that.
+  void SetNoResult();
+  bool NoResult() const { return FNoResult; }
   void SetNumResult(double value);
   void SetStrResult(std::string text);
   void SetBoolResult(bool value);
@@ -145,6 +150,7 @@ class TXLSFormulaHelper {
   int FPtgsSize = -1;
   mutable bool FAllBelow256 = true;  // set while sizing: the text is stored 8-bit
   TXLSCellType FResultKind = xctNone;
+  bool FNoResult = false;
   double FNumResult = 0;
   std::uint8_t FByteResult = 0;
   std::string FStrResult;
@@ -200,7 +206,9 @@ class TXLSCellMMU : public ssruntime::TXLSCellMMU {
   void SetFormulaNumResult(TXLSCellItem& item, int col, double value, int row);
   void SetFormulaStrResult(TXLSCellItem& item, int col, std::string_view text, int row);
   void SetCellXF(int col, int row, int xf, TXLSCellItem& item);
-  void ReplaceFormulaPtgs(int col, int row, int size, const std::uint8_t* ptgs, TXLSCellItem& item);
+  // dropResult: the formula's text changed, its cached result no longer holds (NoResult).
+  void ReplaceFormulaPtgs(int col, int row, int size, const std::uint8_t* ptgs, TXLSCellItem& item,
+                          bool dropResult = false);
 
   // Lookups and decoders.
   void FindCell(int col, int row, TXLSCellItem& item);

@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::uint8_t kOptionArea = 0x40;
 constexpr std::uint8_t kOptionDataTable = 0x80;
+constexpr std::uint8_t kOptionNoResult = 0x20;
 constexpr std::uint8_t kFormulaTypeMask = 0x1F;
 constexpr std::uint8_t kCompiledMarker = 0xFF;
 constexpr std::uint8_t kArrayMarker = 0xFE;
@@ -100,6 +101,7 @@ void TXLSFormulaHelper::Clear() {
   Formula.clear();
   FormulaType = xcftNormal;
   FResultKind = xctNone;
+  FNoResult = false;
   FNumResult = 0;
   FByteResult = 0;
   FStrResult.clear();
@@ -144,24 +146,33 @@ void TXLSFormulaHelper::SetPtgsRef(const std::uint8_t* address) {
   FPtgs = address;
 }
 
+void TXLSFormulaHelper::SetNoResult() {
+  SetNumResult(0);
+  FNoResult = true;
+}
+
 void TXLSFormulaHelper::SetNumResult(double value) {
   FResultKind = xctFloatFormula;
+  FNoResult = false;
   FNumResult = value;
 }
 
 void TXLSFormulaHelper::SetStrResult(std::string text) {
   FResultKind = xctStringFormula;
+  FNoResult = false;
   FStrResult = std::move(text);
 }
 
 void TXLSFormulaHelper::SetBoolResult(bool value) {
   FResultKind = xctBooleanFormula;
+  FNoResult = false;
   FByteResult = value ? 1 : 0;
 }
 
 void TXLSFormulaHelper::SetErrorResult(int error) {
   if (error == 0) throw ESpreadsheetCore("Invalid error value");
   FResultKind = xctErrorFormula;
+  FNoResult = false;
   FByteResult = static_cast<std::uint8_t>(error);
 }
 
@@ -346,7 +357,8 @@ void TXLSCellMMU::StoreFormula() {
   std::uint8_t* out =
       FBlockManager->AddVarEntry(helper.Row % kMMURowsPerBlock, helper.Col, length, type) + 2;
   *out++ = static_cast<std::uint8_t>(helper.FormulaType | (helper.FHasArea ? kOptionArea : 0) |
-                                     (helper.FDataTable ? kOptionDataTable : 0));
+                                     (helper.FDataTable ? kOptionDataTable : 0) |
+                                     (helper.FNoResult ? kOptionNoResult : 0));
   if (helper.XF != 0) {
     MMUPutU16(out, static_cast<std::uint16_t>(helper.XF));
     out += 2;
@@ -412,6 +424,7 @@ void TXLSCellMMU::LoadFormula(const TXLSCellItem& item) {
   const std::uint8_t options = item.Data[2];
   helper.FormulaType = static_cast<TXLSCellFormulaType>(options & kFormulaTypeMask);
   helper.XF = GetXF(item);
+  helper.FNoResult = (options & kOptionNoResult) != 0;
   const std::uint8_t* result = GetValuePtr(item);
   switch (helper.FResultKind) {
     case xctFloatFormula:
@@ -472,6 +485,7 @@ void TXLSCellMMU::SetFormulaNumResult(TXLSCellItem& item, int col, double value,
     throw ESpreadsheetCore("Cell is not formula");
   if ((item.Type & kCellCodeMask) == kCellFloatFormula) {
     std::memcpy(GetValuePtr(item), &value, sizeof value);
+    item.Data[2] &= static_cast<std::uint8_t>(~kOptionNoResult);  // it has a result now
     return;
   }
   LoadFormula(item);
@@ -498,11 +512,12 @@ void TXLSCellMMU::SetFormulaStrResult(TXLSCellItem& item, int col, std::string_v
 }
 
 void TXLSCellMMU::ReplaceFormulaPtgs(int col, int row, int size, const std::uint8_t* ptgs,
-                                     TXLSCellItem& item) {
+                                     TXLSCellItem& item, bool dropResult) {
   if (item.Type == 0 || item.Data == nullptr) throw ESpreadsheetCore("Invalid formula");
   LoadFormula(item);
   FFormula->Col = col;
   FFormula->Row = row;
+  if (dropResult) FFormula->SetNoResult();
   FFormula->SetPtgsRef(ptgs);
   FFormula->SetPtgsSize(size);
   StoreFormula();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "spreadsheet/core/model/Xc12AreaItems5.h"
+#include "spreadsheet/core/model/Xc12KeptXml5.h"
 #include "spreadsheet/core/model/Xc12OwningList.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
 
@@ -118,6 +119,8 @@ class TXc12CfRule {
   TXc12ColorScale ColorScale;
   TXc12DataBar DataBar;
   TXc12IconSet IconSet;
+  // Its extension list as read (a later edition's data bar is linked to the rule through it).
+  TXc12KeptXml ExtLst;
 
  private:
   static std::size_t CheckIndex(int index);

@@ -95,6 +95,7 @@ TXc12DataWorkbook::~TXc12DataWorkbook() = default;
 
 void TXc12DataWorkbook::Clear() {
   UserName.clear();
+  ExtLst.Clear();
   FileVersion.Reset();
   FileSharing.Reset();
   WorkbookPr.Reset();

@@ -9,6 +9,7 @@
 
 #include "spreadsheet/core/model/XLSClassFactory5.h"
 #include "spreadsheet/core/model/Xc12DefinedNames5.h"
+#include "spreadsheet/core/model/Xc12KeptXml5.h"
 #include "spreadsheet/core/model/Xc12OwningList.h"
 #include "spreadsheet/core/model/Xc12PivotData5.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
@@ -318,6 +319,8 @@ class TXc12DataWorkbook {
   TXc12WebPublishObjects WebPublishObjects;
   ssruntime::TXpgSimpleDOM& Connections() const { return *FConnections; }
   std::string UserName;
+  // The workbook part's extension list as read.
+  TXc12KeptXml ExtLst;
   TXLSClassFactory& ClassFactory() const { return *FFactory; }
 
  private:

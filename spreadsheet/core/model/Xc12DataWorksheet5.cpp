@@ -111,7 +111,11 @@ TXc12DataWorksheet& TXc12DataWorksheets::Insert(int position) {
 void TXc12DataWorksheets::Delete(int index) {
   // Raises outside the list. The cells give back their strings and formats, so the tables the
   // workbook keeps hold nothing for a sheet that is gone.
-  GetItems(index).Cells().ReleaseUsesAndClear();
+  TXc12DataWorksheet& sheet = GetItems(index);
+  sheet.Cells().ReleaseUsesAndClear();
+  for (int column = 0; column < sheet.Columns.Count(); ++column)
+    if (TXc12XF* xf = sheet.Columns.GetItems(column).XF; xf != nullptr)
+      FStyles.XFEditor().ReleaseXF(*xf);
   FItems.erase(FItems.begin() + index);
   ReIndex();
 }

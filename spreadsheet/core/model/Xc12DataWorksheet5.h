@@ -14,6 +14,7 @@
 #include "spreadsheet/core/model/Xc12DataValidations5.h"
 #include "spreadsheet/core/model/Xc12DataWorkbook5.h"
 #include "spreadsheet/core/model/Xc12Hyperlinks5.h"
+#include "spreadsheet/core/model/Xc12KeptXml5.h"
 #include "spreadsheet/core/model/Xc12OwningList.h"
 #include "spreadsheet/core/model/Xc12PivotData5.h"
 #include "spreadsheet/core/model/Xc12SheetPrint5.h"
@@ -22,6 +23,7 @@
 #include "spreadsheet/runtime/Xc12Utils5.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -396,12 +398,30 @@ class TXc12DataWorksheet : public ssruntime::TIndexObject, public TXLSModelObjec
   TXc12OleObjects OleObjects;
   TXc12Controls Controls;
   TXc12WebPublishItems WebPublishItems;
+  // The extension list of the part as read, and the declarations of its document element that
+  // kept content may use.
+  TXc12KeptXml ExtLst;
+  TXc12KeptDeclarations Declarations;
+  // The header/footer pictures' VML drawing and the background picture, as read: the parts
+  // they name are kept under the sheet with their relationship ids.
+  TXc12KeptXml LegacyDrawingHF;
+  TXc12KeptXml Picture;
+  // Cell attributes the cell store does not hold, as read, by (row, column): cm (the cell's
+  // metadata record: dynamic arrays), vm (its value's: linked data types), ph (show phonetic).
+  struct TCellLinks {
+    std::int32_t Cm = 0;
+    std::int32_t Vm = 0;
+    bool Ph = false;
+  };
+  std::map<std::pair<int, int>, TCellLinks> CellLinks;
 
   std::string Name;
   int SheetId = 0;
   std::uint8_t State = kVisible;
   std::string RelId;  // as the read workbook part named the sheet
   bool ChartSheet = false;
+  // Read from a file: its page setup is written as read (a paper size only where it had one).
+  bool FromFile = false;
 
  private:
   TXLSClassFactory& FFactory;

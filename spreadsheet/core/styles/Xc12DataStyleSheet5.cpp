@@ -27,6 +27,7 @@ TXc12DataStyleSheet::TXc12DataStyleSheet()
 TXc12DataStyleSheet::~TXc12DataStyleSheet() = default;
 
 void TXc12DataStyleSheet::Clear() {
+  ExtLst.Clear();
   FNumFmts->Clear();
   FFonts->Clear();
   FFills->Clear();

@@ -3,6 +3,7 @@
 // parts and purges what nobody uses before a write.
 #pragma once
 
+#include "spreadsheet/core/model/Xc12KeptXml5.h"
 #include "spreadsheet/core/styles/Xc12Common5.h"
 #include "spreadsheet/core/styles/Xc12StyleParts5.h"
 
@@ -369,6 +370,10 @@ class TXc12DataStyleSheet : public TXc12Data {
   void BeforeWrite();
   void SetOnGetDPI(TGetDPIFn handler) { FOnGetDPI = std::move(handler); }
   void GetScreenDPI(int& horz, int& vert) const;
+
+  // The style sheet's extension list as read (slicer and timeline styles, later editions'
+  // differential formats).
+  TXc12KeptXml ExtLst;
 
  private:
   std::unique_ptr<TXc12XFs> FXFs;

@@ -4,6 +4,7 @@
 #include "spreadsheet/core/ESpreadsheetCore.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
+#include "spreadsheet/core/xlsx/XLSKeptXml_p.h"
 #include "spreadsheet/core/xlsx/XLSSheetFeatures_p.h"
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/XLSOPCXLSX5.h"
@@ -538,7 +539,7 @@ void TFeatureReader::ReadConditionalFormats(const xlsx::TCT_ConditionalFormattin
       for (int f = 0; f < formulas; ++f) rule.SerFormulas(f, texts.GetItems(f));
       if (texts.GetCount() > TXc12CfRule::kFormulaCount)
         Skip("formulas after the third of a conditional format");
-      NoteExtensions(element.ExtLst());
+      KeepElement(element.ExtLst(), "CT_ExtensionList", rule.ExtLst);
       if (element.ColorScale().Available()) {
         const xlsx::TCT_ColorScale& scale = element.ColorScale();
         for (int v = 0; v < scale.Cfvo().Count(); ++v)

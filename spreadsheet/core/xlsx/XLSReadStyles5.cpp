@@ -119,8 +119,14 @@ void ReadBorderSide(const xlsx::TCT_BorderPr& element, TXc12BorderPr& side) {
 void ReadBorder(const xlsx::TCT_Border& element, TXc12Border& border) {
   border.SetOptions(static_cast<std::uint8_t>(element.DiagonalDown() | element.DiagonalUp() << 1 |
                                               element.Outline() << 2));
-  ReadBorderSide(element.Left(), border.Line(xblLeft));
-  ReadBorderSide(element.Right(), border.Line(xblRight));
+  // start and end are left and right in a left-to-right sheet; a file that gives both names
+  // of a side is taken by its left or right.
+  ReadBorderSide(
+      element.Left().Available() || !element.Start().Available() ? element.Left() : element.Start(),
+      border.Line(xblLeft));
+  ReadBorderSide(
+      element.Right().Available() || !element.End().Available() ? element.Right() : element.End(),
+      border.Line(xblRight));
   ReadBorderSide(element.Top(), border.Line(xblTop));
   ReadBorderSide(element.Bottom(), border.Line(xblBottom));
   ReadBorderSide(element.Diagonal(), border.Line(xblDiagonal));

@@ -1,10 +1,12 @@
 #include "spreadsheet/core/xlsx/XLSReadXLSX5.h"
+#include "spreadsheet/core/xlsx/XLSKeptXml_p.h"
 #include "spreadsheet/core/xlsx/XLSReadFormulas5.h"
 #include "spreadsheet/core/xlsx/XLSReadXLSX_p.h"
 #include "spreadsheet/core/xlsx/XLSSheetFeatures_p.h"
 #include "spreadsheet/core/xlsx/XLSSheetSubParts_p.h"
 #include "spreadsheet/core/xlsx/XLSWorkbookParts_p.h"
 
+#include "platform/Utf16.h"
 #include "spreadsheet/core/ESpreadsheetCore.h"
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
 #include "spreadsheet/core/cells/XLSMMU5.h"
@@ -190,6 +192,13 @@ void TXLSReadXLSX::ReadStyles() {
   doc.LoadFromStream(*stream);
   ReadStyleSheet(doc.GetStyleSheet(), FManager.GetStyleSheet(),
                  [this](const std::string& what) { Skip(what); });
+  // Kept as read unless it refers to differential formats by index: the write renumbers them.
+  TXc12KeptXml& kept = FManager.GetStyleSheet().ExtLst;
+  KeepElement(doc.GetStyleSheet().ExtLst(), "CT_ExtensionList", kept);
+  if (kept.Xml().find("dxfId=") != std::string::npos) {
+    kept.Clear();
+    NoteNotWritable("xl/styles.xml: extLst");
+  }
 }
 
 bool TXLSReadXLSX::ValidXF(std::int32_t xf) const {
@@ -213,15 +222,18 @@ void TXLSReadXLSX::ReadSST() {
   doc.Errors().SetOnError(
       [this](ssruntime::TXpgPErrors& errors) { OnXmlError(errors.LastMessage(), false); });
   TXc12DataSST& table = FManager.GetSST();
+  TXc12DataStyleSheet& styles = FManager.GetStyleSheet();
   // Every si keeps its place, so that the cells' indexes match; the text stays as the file
-  // has it, escapes included. Runs are joined into the entry's text.
+  // has it, escapes included. With runs the entry is formatted: a first run without properties
+  // starts the text and opens no font run, every other run opens one at its position (in UTF-16
+  // units) with its font, none when it has no properties.
   // The table is sized once from the count the file gives (bounded: the count may be wrong),
   // and held whole: bounds on its strings and their text keep a damaged or hostile part from
   // taking all memory.
   const std::string part = ssruntime::StreamPartName(*stream);
   std::uint64_t textBytes = 0;
   bool reserved = false;
-  const auto append = [&](std::string_view text) {
+  const auto append = [&](std::string_view text, const TXc12DynFontRunArray& runs) {
     if (!reserved) {
       reserved = true;
       table.Reserve(
@@ -233,16 +245,32 @@ void TXLSReadXLSX::ReadSST() {
           part, std::to_string(ssruntime::kMaxSharedStrings) + " shared strings");
     if (textBytes > ssruntime::kMaxSharedStringBytes)
       throw ssruntime::ReadBoundError(part, "1 GiB of shared-string text");
-    table.AppendString(text);
+    if (runs.empty())
+      table.AppendString(text);
+    else
+      table.AddRichString(text, runs);
   };
-  doc.GetSst().SetOnReadItem([&append](xlsx::TCT_Rst& item) {
+  doc.GetSst().SetOnReadItem([&append, &styles](xlsx::TCT_Rst& item) {
     if (item.R().Count() == 0) {
-      append(item.T());
+      append(item.T(), {});
       return;
     }
-    std::string text = item.T();
-    for (int index = 0; index < item.R().Count(); ++index) text += item.R().GetItems(index).T();
-    append(text);
+    std::string text;
+    TXc12DynFontRunArray runs;
+    for (int index = 0; index < item.R().Count(); ++index) {
+      const xlsx::TCT_RElt& run = item.R().GetItems(index);
+      if (index > 0 || run.RPr().Available()) {
+        TXc12FontRun& added = runs.emplace_back();
+        added.FirstChar = static_cast<std::uint32_t>(platform::Utf16Length(text));
+        if (run.RPr().Available()) {
+          TXc12Font font(nullptr);
+          ReadRunFont(run.RPr(), font);
+          added.Font = &styles.XFEditor().UseFont(font);
+        }
+      }
+      text += run.T();
+    }
+    append(text, runs);
   });
   doc.LoadFromStream(*stream);
   FFileStrings = table.Count();
@@ -265,6 +293,14 @@ void TXLSReadXLSX::ReadWorkbook() {
   const xlsx::TCT_Workbook& root = doc.GetWorkbook();
   ReadWorkbookParts(root, FManager, onXmlError, skip,
                     [this](const std::string& what) { NoteNotWritable(what); });
+  // Kept as read unless it names relationships: the workbook's are renumbered by the write.
+  TXc12KeptXml& kept = FManager.GetWorkbook().ExtLst;
+  KeepElement(root.ExtLst(), "CT_ExtensionList", kept);
+  if (kept.Xml().find("r:id=") != std::string::npos ||
+      kept.Xml().find("officeDocument/2006/relationships") != std::string::npos) {
+    kept.Clear();
+    NoteNotWritable("xl/workbook.xml: extLst");
+  }
   FDate1904 = FManager.GetWorkbook().WorkbookPr.Date1904;
   const xlsx::TCT_SheetXpgList& sheets = root.Sheets().Sheet();
   for (int index = 0; index < sheets.Count(); ++index) {
@@ -274,6 +310,7 @@ void TXLSReadXLSX::ReadWorkbook() {
     target.SheetId = sheet.SheetId();
     target.State = sheet.State();
     target.RelId = sheet.Id();
+    target.FromFile = true;
   }
   // Sheet names are unique ignoring case; a workbook that repeats one is damaged, and reading
   // it on would append to the first of them and write both back.
@@ -351,14 +388,10 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
     container.CloseSheet();
     throw;
   }
-  // Sheet content the workbook does not write back yet.
-  const std::pair<const ssruntime::TXPGBase*, const char*> unwritten[] = {
-      {&root.LegacyDrawingHF(), "legacyDrawingHF"},
-      {&root.Picture(), "picture"},
-      {&root.ExtLst(), "extLst"},
-  };
-  for (const auto& [element, name] : unwritten)
-    if (element->Available()) NoteNotWritable(name);
+  KeepElement(root.ExtLst(), "CT_ExtensionList", sheet.ExtLst);
+  KeepElement(root.LegacyDrawingHF(), "CT_LegacyDrawing", sheet.LegacyDrawingHF);
+  KeepElement(root.Picture(), "CT_SheetBackgroundPicture", sheet.Picture);
+  sheet.Declarations = KeepDeclarations(doc.Root().Namespaces());
   // The used area the cells and rows gave; the file's own dimension may be missing or stale.
   ssruntime::TXLSCellArea used;
   used.Col1 = used.Row1 = used.Col2 = used.Row2 = -1;
@@ -616,6 +649,8 @@ void TXLSReadXLSX::ReadCell(xlsx::TCT_Cell& cell) {
         break;
     }
   }
+  if (cell.FCm != 0 || cell.FVm != 0 || cell.FPh)
+    FSheet->CellLinks[{row, col}] = {.Cm = cell.FCm, .Vm = cell.FVm, .Ph = cell.FPh};
   // The cells are held whole: past the bound the read stops rather than exhaust memory.
   if (++FCellsRead > ssruntime::kMaxWorkbookCells)
     throw ssruntime::ReadBoundError(
@@ -629,6 +664,12 @@ void TXLSReadXLSX::ReadCell(xlsx::TCT_Cell& cell) {
 void TXLSReadXLSX::SetFormulaResult(TXLSFormulaHelper& formula, xlsx::TCT_Cell& cell) {
   const std::string& value = cell.FV;
   double number = 0;
+  // Without v a formula has no cached result; an empty string result has t="str".
+  if (value.empty() && cell.FT != xlsx::kST_CellType_str && cell.FT != xlsx::kST_CellType_s &&
+      cell.FT != xlsx::kST_CellType_inlineStr) {
+    formula.SetNoResult();
+    return;
+  }
   switch (cell.FT) {
     case xlsx::kST_CellType_b:
       formula.SetBoolResult(value == "1" || value == "true");
@@ -721,8 +762,10 @@ void TXLSReadXLSX::ReadCol(xlsx::TCT_Col& col) {
     return;
   }
   TXc12DataStyleSheet& styles = FManager.GetStyleSheet();
-  TXc12Column& column = FSheet->Columns.Add(
-      styles.XFs().GetItems(static_cast<std::size_t>(CheckedXF(col.FStyle, "a column"))));
+  TXc12XF* xf = styles.XFs().GetItems(static_cast<std::size_t>(CheckedXF(col.FStyle, "a column")));
+  // The column uses its format like a cell: a format only columns use is not purged.
+  if (xf != nullptr) styles.XFEditor().UseXF(*xf);
+  TXc12Column& column = FSheet->Columns.Add(xf);
   column.Col1 = col.FMin - 1;
   column.Col2 = std::min(col.FMax, kMaxReadCol + 1) - 1;
   column.Width = col.FWidth;

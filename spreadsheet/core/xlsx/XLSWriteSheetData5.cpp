@@ -139,6 +139,9 @@ void FillCell(TXLSCellMMU& cells, xlsx::TCT_Cell& cell, ssruntime::TXLSFormulaHa
     default:
       break;
   }
+  // FillFormula loaded the formula into the helper.
+  if (TXLSCellMMU::XLateCellType(item.Type) == xctFloatFormula && cells.FormulaHelper().NoResult())
+    cell.FV.clear();
 }
 
 void FillEventCell(const TXLSEventCell& event, xlsx::TCT_Cell& cell) {

@@ -3,6 +3,7 @@
 // nothing.
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
+#include "spreadsheet/core/xlsx/XLSKeptXml_p.h"
 #include "spreadsheet/core/xlsx/XLSSheetFeatures_p.h"
 #include "spreadsheet/core/xlsx/XLSWriteXLSX_p.h"
 #include "spreadsheet/runtime/UStream.h"
@@ -100,8 +101,10 @@ void TFeatureWriter::Fill(xlsx::TCT_Worksheet& root) {
   FillPrintOptions(FSheet.PrintOptions, root.PrintOptions());
   FillMargins(FSheet.PageMargins, root.PageMargins());
   FillPageSetup(FSheet.PageSetup, root.PageSetup());
-  // A page setup without a paper size takes the workbook's default: never 0 in a file.
-  if (FSheet.PageSetup.PaperSize == 0) root.PageSetup().SetPaperSize(Int(kDefaultPaperSize));
+  // A page setup without a paper size takes the workbook's default: never 0 in a file. A sheet
+  // read from a file without one keeps having none.
+  if (FSheet.PageSetup.PaperSize == 0 && !FSheet.FromFile)
+    root.PageSetup().SetPaperSize(Int(kDefaultPaperSize));
   FillHeaderFooter(FSheet.HeaderFooter, root.HeaderFooter());
   FillBreaks(FSheet.RowBreaks, root.RowBreaks());
   FillBreaks(FSheet.ColBreaks, root.ColBreaks());
@@ -430,6 +433,7 @@ void TFeatureWriter::FillConditionalFormats(xlsx::TCT_ConditionalFormattingXpgLi
         for (int v = 0; v < icons.Cfvos.Count(); ++v)
           FillCfvo(icons.Cfvos.GetItems(v), element.IconSet().Cfvo().Add());
       }
+      RestoreElement(rule.ExtLst, element.ExtLst());
     }
   }
 }
@@ -481,7 +485,7 @@ void TFeatureWriter::FillMargins(const TXc12PageMargins& margins, xlsx::TCT_Page
 
 void TFeatureWriter::FillPageSetup(const TXc12PageSetup& setup,
                                    xlsx::TCT_PageSetup& element) const {
-  element.SetPaperSize(Int(setup.PaperSize));
+  if (setup.PaperSize != 0) element.SetPaperSize(Int(setup.PaperSize));
   element.SetScale(Int(setup.Scale));
   element.SetFirstPageNumber(Int(setup.FirstPageNumber));
   element.SetFitToWidth(Int(setup.FitToWidth));

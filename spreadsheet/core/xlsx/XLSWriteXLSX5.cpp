@@ -8,6 +8,7 @@
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/core/styles/Xc12DataSST5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
+#include "spreadsheet/core/xlsx/XLSKeptXml_p.h"
 #include "spreadsheet/core/xlsx/XLSSheetFeatures_p.h"
 #include "spreadsheet/core/xlsx/XLSSheetSubParts_p.h"
 #include "spreadsheet/core/xlsx/XLSWorkbookParts_p.h"
@@ -146,6 +147,7 @@ void TXLSWriteXLSX::WriteStyles() {
   xlsx::TXPGDocXLSX doc;
   doc.Root().Namespaces().AddNameValue("xmlns", std::string(kMainNamespace));
   FillStyleSheet(FManager.GetStyleSheet(), doc.GetStyleSheet());
+  RestoreElement(FManager.GetStyleSheet().ExtLst, doc.GetStyleSheet().ExtLst());
   std::unique_ptr<ssruntime::TStream> stream = container.CreateItemStream(item);
   doc.SaveToStream(*stream, typeid(xlsx::TCT_Stylesheet));
   container.CloseWriteStream(item, std::move(stream));
@@ -171,6 +173,10 @@ void TXLSWriteXLSX::WriteWorksheet(TXLSWorksheet& sheet) {
   const TSheetFeatureWriter features{model, container, item,
                                      SelectsTab(FManager, FWorkbook, sheet.Index())};
   FillSheetFeatures(features, root);
+  RestoreElement(model.ExtLst, root.ExtLst());
+  RestoreElement(model.LegacyDrawingHF, root.LegacyDrawingHF());
+  RestoreElement(model.Picture, root.Picture());
+  RestoreDeclarations(model.Declarations, FDoc->Root().Namespaces());
   FItemCursor = 0;
   if (model.Columns.Count() > 0) {
     root.Cols().Clear();
@@ -277,6 +283,13 @@ void TXLSWriteXLSX::NextCell(xlsx::TCT_Cell* cell, bool& more) {
   more = cells.IterateNextCol();
   if (!more) return;
   FillCell(cells, *cell, FWorkbook.GetFormulaHandler(), FSheet->Index());
+  const auto& links = FSheet->Model().CellLinks;
+  if (links.empty()) return;
+  const auto found = links.find({cells.CurrentRow(), cells.CurrentCol()});
+  if (found == links.end()) return;
+  cell->FCm = found->second.Cm;
+  cell->FVm = found->second.Vm;
+  cell->FPh = found->second.Ph;
 }
 
 // --- Shared strings ---------------------------------------------------------------------------
@@ -332,6 +345,7 @@ void TXLSWriteXLSX::WriteWorkbook() {
   }
   container.CloseSheet();
   FillWorkbookParts(FManager, root);
+  RestoreElement(FManager.GetWorkbook().ExtLst, root.ExtLst());
   ssruntime::TMemoryStream out;
   doc.SaveToStream(out, typeid(xlsx::TCT_Workbook));
   EndWorkbookParts(root);

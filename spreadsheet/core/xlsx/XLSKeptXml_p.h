@@ -1,0 +1,29 @@
+// Moves content the model does not model between an element of a part's document and the
+// model's kept XML (TXc12KeptXml).
+#pragma once
+
+#include "spreadsheet/core/model/Xc12KeptXml5.h"
+
+#include <string_view>
+
+namespace ssruntime {
+class TStringXpgList;
+class TXPGBase;
+}  // namespace ssruntime
+
+namespace sscore {
+
+// Keeps element, read into an object of class className ("CT_ExtensionList"); an element that
+// was not in the file keeps nothing. The element is left as it was read.
+void KeepElement(const ssruntime::TXPGBase& element, std::string_view className,
+                 TXc12KeptXml& kept);
+// Reads what was kept into element (cleared before); nothing when kept is empty.
+void RestoreElement(const TXc12KeptXml& kept, ssruntime::TXPGBase& element);
+
+// The declarations of a document element other than those the writer makes itself (the main
+// namespace and r).
+TXc12KeptDeclarations KeepDeclarations(const ssruntime::TStringXpgList& namespaces);
+// Adds the kept declarations whose prefix the list does not declare yet.
+void RestoreDeclarations(const TXc12KeptDeclarations& kept, ssruntime::TStringXpgList& namespaces);
+
+}  // namespace sscore

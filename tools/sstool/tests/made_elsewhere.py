@@ -1,0 +1,197 @@
+"""Drives `sstool xlsx roundtrip` and `sstool xlsx export --mode replace|append` on workbooks that
+LibreOffice, gnumeric, openpyxl and XlsxWriter made (peer_workbooks): none is refused; the
+package written back holds every part, element and attribute the input held (package_compare),
+apart from the sheet the export wrote; openpyxl reads the same borders, data bars and formulas."""
+import csv
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+import xml.etree.ElementTree as ET
+
+import openpyxl
+
+import package_compare
+import peer_workbooks
+import sheet_features
+
+SSTOOL = sys.argv[1]
+MAIN = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+X14 = "{http://schemas.microsoft.com/office/spreadsheetml/2009/9/main}"
+# What every write changes on purpose.
+DROPPED = ("xl/calcChain.xml", "docProps/app.xml")
+MAKERS = {
+    "openpyxl": peer_workbooks.make_openpyxl,
+    "libreoffice": peer_workbooks.make_libreoffice,
+    "gnumeric": peer_workbooks.make_gnumeric,
+    "xlsxwriter": peer_workbooks.make_xlsxwriter,
+}
+
+
+def run(*args, expect=0):
+    result = subprocess.run([SSTOOL, *args], capture_output=True, text=True)
+    assert result.returncode == expect, (args, result.returncode, result.stdout, result.stderr)
+    return result
+
+
+def sheet_xml(path, name):
+    """The worksheet part of the sheet called name, as an element tree."""
+    with zipfile.ZipFile(path) as z:
+        book = ET.fromstring(z.read("xl/workbook.xml"))
+        rels = ET.fromstring(z.read("xl/_rels/workbook.xml.rels"))
+        rid = next(s.get("{http://schemas.openxmlformats.org/officeDocument/2006/relationships}id")
+                   for s in book.iter(MAIN + "sheet") if s.get("name") == name)
+        target = next(r.get("Target") for r in rels if r.get("Id") == rid)
+        return ET.fromstring(z.read("xl/" + target.lstrip("/").removeprefix("xl/")))
+
+
+def cell(root, ref):
+    return next(c for c in root.iter(MAIN + "c") if c.get("r") == ref)
+
+
+def check_roundtrips(folder, books):
+    """Every maker's workbook comes back with all it held."""
+    for maker, path in books.items():
+        out = os.path.join(folder, maker + "-out.xlsx")
+        run("xlsx", "roundtrip", path, out)
+        lines = package_compare.lost(
+            package_compare.differences(path, out, rewritten="all", dropped=DROPPED))
+        assert not lines, (maker, lines[:5])
+        openpyxl.load_workbook(out)
+
+
+def check_kept_content(folder, books):
+    """What the classes do not model comes back in its place: the extension lists of the sheet
+    and of a data bar's rule (LibreOffice, XlsxWriter), border sides named start and end
+    (gnumeric), a formula without a cached result (openpyxl)."""
+    for maker in ("libreoffice", "xlsxwriter"):
+        out = os.path.join(folder, maker + "-out.xlsx")
+        root = sheet_xml(out, "A")
+        assert root.find(f"{MAIN}extLst/{MAIN}ext") is not None, maker
+        assert list(root.iter(X14 + "dataBar")), maker
+        rule = next(r for r in root.iter(MAIN + "cfRule") if r.get("type") == "dataBar")
+        assert rule.find(f"{MAIN}extLst/{MAIN}ext/{X14}id") is not None, maker
+    assert list(sheet_xml(os.path.join(folder, "xlsxwriter-out.xlsx"), "A").iter(
+        X14 + "sparklineGroup"))
+    border = openpyxl.load_workbook(os.path.join(folder, "gnumeric-out.xlsx"))["A"]["A1"].border
+    assert (border.left.style, border.right.style) == ("thin", "thick"), border
+    formula = cell(sheet_xml(os.path.join(folder, "openpyxl-out.xlsx"), "A"), "D1")
+    assert formula.find(MAIN + "f").text == peer_workbooks.SUM_FORMULA
+    assert formula.find(MAIN + "v") is None, ET.tostring(formula)
+
+
+def check_replace_and_append(folder, books):
+    """Replace and append on each maker's workbook: the other sheets keep what they held; the
+    formula over the replaced sheet loses its cached result."""
+    data = os.path.join(folder, "data.csv")
+    with open(data, "w", newline="", encoding="utf-8") as f:
+        csv.writer(f).writerows([["ID"], ["1"], ["2"]])
+    for maker, path in books.items():
+        dest = os.path.join(folder, maker + "-export.xlsx")
+        shutil.copy(path, dest)
+        for mode in ("replace", "append"):
+            before = dest + "." + mode
+            shutil.copy(dest, before)
+            run("xlsx", "export", "--file", dest, "--sheet", "Data", "--mode", mode, "--csv", data,
+                "--numeric", "1")
+            lines = [line for line in package_compare.lost(package_compare.differences(
+                before, dest, rewritten="all", dropped=DROPPED))
+                if not _in_data_sheet(before, line)]
+            assert not lines, (maker, mode, lines[:5])
+        book = openpyxl.load_workbook(dest)
+        assert book.sheetnames == ["A", "Data", "B"], (maker, book.sheetnames)
+        assert [r[0] for r in book["Data"].iter_rows(values_only=True)] == \
+            ["ID", 1, 2, 1, 2], maker
+        if maker != "gnumeric":  # gnumeric writes no formula over another sheet's cells here
+            d2 = cell(sheet_xml(dest, "A"), "D2")
+            assert d2.find(MAIN + "v") is None, (maker, ET.tostring(d2))
+
+
+def _in_data_sheet(path, line):
+    """A difference in the part of the sheet the export wrote."""
+    with zipfile.ZipFile(path) as z:
+        book = ET.fromstring(z.read("xl/workbook.xml"))
+        names = [s.get("name") for s in book.iter(MAIN + "sheet")]
+    return line.startswith(f"xl/worksheets/sheet{names.index('Data') + 1}.xml")
+
+
+def check_macro_workbook(folder):
+    """A macro workbook's VBA project keeps its content type through replace."""
+    path = peer_workbooks.make_xlsxwriter(os.path.join(folder, "macros.xlsm"),
+                                          vba=b"\xd0\xcf\x11\xe0 project")
+    data = os.path.join(folder, "data.csv")
+    before = path + ".before"
+    shutil.copy(path, before)
+    run("xlsx", "export", "--file", path, "--sheet", "Data", "--mode", "replace", "--csv", data)
+    with zipfile.ZipFile(before) as zb, zipfile.ZipFile(path) as za:
+        line = package_compare._content_types(zb.read("[Content_Types].xml"),
+                                               za.read("[Content_Types].xml"),
+                                               {"xl/vbaProject.bin"})
+        assert line is None, line
+        assert za.read("xl/vbaProject.bin") == zb.read("xl/vbaProject.bin")
+
+
+def check_sheet_pictures(folder):
+    """A header picture and a background picture come back with the parts they name, through
+    a round trip and a replace of another sheet."""
+    path = peer_workbooks.make_xlsxwriter_pictures(os.path.join(folder, "pictures.xlsx"))
+    out = os.path.join(folder, "pictures-out.xlsx")
+    run("xlsx", "roundtrip", path, out)
+    dest = os.path.join(folder, "pictures-export.xlsx")
+    shutil.copy(path, dest)
+    run("xlsx", "export", "--file", dest, "--sheet", "Data", "--mode", "replace", "--csv",
+        os.path.join(folder, "data.csv"))
+    for written in (out, dest):
+        lines = [line for line in package_compare.lost(package_compare.differences(
+            path, written, rewritten="all", dropped=DROPPED)) if not _in_data_sheet(path, line)]
+        assert not lines, (written, lines[:5])
+        sheet_features.check_package(written)
+        root = sheet_xml(written, "A")
+        for name in ("legacyDrawingHF", "picture"):
+            assert root.find(MAIN + name) is not None, (written, name)
+
+
+def check_refusals(folder):
+    """A password-protected workbook (a compound file holding the encrypted package) and a file
+    that is no workbook are refused by what they are, and stay as they were."""
+    info, package = os.path.join(folder, "info.bin"), os.path.join(folder, "package.bin")
+    for path, data in ((info, b"info"), (package, b"package")):
+        with open(path, "wb") as f:
+            f.write(data)
+    encrypted = os.path.join(folder, "locked.xlsx")
+    run("cfb", "put", encrypted, "EncryptionInfo=" + info, "EncryptedPackage=" + package)
+    text = os.path.join(folder, "notes.xlsx")
+    with open(text, "w", encoding="utf-8") as f:
+        f.write("not a workbook\n")
+    data = os.path.join(folder, "data.csv")
+    for path, message in ((encrypted, " is encrypted: remove the password and try again"),
+                          (text, " is not an Excel workbook")):
+        with open(path, "rb") as f:
+            before = f.read()
+        result = run("xlsx", "export", "--file", path, "--sheet", "Data", "--mode", "replace",
+                     "--csv", data, expect=2)
+        assert path + message in result.stderr, result.stderr
+        with open(path, "rb") as f:
+            assert f.read() == before
+
+
+def main():
+    folder = tempfile.mkdtemp(prefix="sstool-made-elsewhere-")
+    try:
+        books = {maker: make(os.path.join(folder, maker + ".xlsx"))
+                 for maker, make in MAKERS.items()}
+        check_roundtrips(folder, books)
+        check_kept_content(folder, books)
+        check_replace_and_append(folder, books)
+        check_macro_workbook(folder)
+        check_sheet_pictures(folder)
+        check_refusals(folder)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
