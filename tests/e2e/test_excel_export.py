@@ -60,7 +60,9 @@ def unused_strings(path):
     return table - shown - {""}  # a freed slot stays as an empty entry: indexes do not move
 
 
-class ExcelSessions(ProgramRunCase):
+class ExcelTableCase(ProgramRunCase):
+    """Table T of a schema of its own, exported by Excel sessions run through the program."""
+
     def setUp(self):
         super().setUp()
         psql(f'DROP SCHEMA IF EXISTS "{SCHEMA}" CASCADE; CREATE SCHEMA "{SCHEMA}";' + TABLE_DDL)
@@ -81,6 +83,8 @@ class ExcelSessions(ProgramRunCase):
             self.assertEqual(result.returncode, expect, "\n".join(log) + result.stderr.decode())
         return result.stderr.decode()
 
+
+class ExcelSessions(ExcelTableCase):
     def test_values_take_the_cell_their_field_type_asks(self):
         dest = os.path.join(self.dir, "t.xlsx")
         self.run_excel(dest, ["SheetName=Data", "RecordLimit=0", "ReplaceExistFile=-1"])

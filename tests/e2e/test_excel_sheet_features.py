@@ -5,39 +5,21 @@ settings: openpyxl compares the untouched sheets' features with the input's, zip
 every r:id resolves, LibreOffice converts the result. Without the database the tests skip, and
 fail under CI=true."""
 import os
-import subprocess
 import sys
 import tempfile
 
 import openpyxl
 
-from e2e_support import BRANNOCH, LOGON, ProgramRunCase
-from test_excel_export import SCHEMA, TABLE_DDL, psql
+from test_excel_export import ExcelTableCase
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
                                 "sstool", "tests"))
 import sheet_features  # noqa: E402
 
 
-class SheetFeatureSessions(ProgramRunCase):
-    def setUp(self):
-        super().setUp()
-        psql(f'DROP SCHEMA IF EXISTS "{SCHEMA}" CASCADE; CREATE SCHEMA "{SCHEMA}";' + TABLE_DDL)
-
-    def tearDown(self):
-        psql(f'DROP SCHEMA IF EXISTS "{SCHEMA}" CASCADE;')
-        super().tearDown()
-
+class SheetFeatureSessions(ExcelTableCase):
     def run_excel(self, dest, extra):
-        lines = ["ConvertType=TableToSelectFile", "SourceType=Table", "DestType=Excel",
-                 f"SourceSchema={SCHEMA}", "SourceTable=T", f"DestFile={dest}",
-                 "Encoding=UTF-8", "ErrorsToAllow=0", "SheetName=Data", "ReplaceExistFile=0",
-                 *extra]
-        session = self.write_session("x.uld", lines)
-        result = subprocess.run([BRANNOCH, f"session={session}", *LOGON, f"logfile={self.log}"],
-                                capture_output=True, env=self.env, timeout=300)
-        log = self.log_lines() if os.path.exists(self.log) else []
-        self.assertEqual(result.returncode, 0, "\n".join(log) + result.stderr.decode())
+        super().run_excel(dest, ["SheetName=Data", "ReplaceExistFile=0", *extra])
 
     def test_replace_and_append_keep_the_other_sheets_features(self):
         made = os.path.join(self.dir, "made.xlsx")
