@@ -96,6 +96,7 @@ TXc12DataWorkbook::~TXc12DataWorkbook() = default;
 void TXc12DataWorkbook::Clear() {
   UserName.clear();
   ExtLst.Clear();
+  Declarations.clear();
   FileVersion.Reset();
   FileSharing.Reset();
   WorkbookPr.Reset();

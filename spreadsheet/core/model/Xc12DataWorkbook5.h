@@ -319,8 +319,9 @@ class TXc12DataWorkbook {
   TXc12WebPublishObjects WebPublishObjects;
   ssruntime::TXpgSimpleDOM& Connections() const { return *FConnections; }
   std::string UserName;
-  // The workbook part's extension list as read.
+  // The workbook part's extension list as read, and its document element's declarations.
   TXc12KeptXml ExtLst;
+  TXc12KeptDeclarations Declarations;
   TXLSClassFactory& ClassFactory() const { return *FFactory; }
 
  private:

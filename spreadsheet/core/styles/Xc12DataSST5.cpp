@@ -417,6 +417,21 @@ void TXc12DataSST::FreeEntry(int index) {
   }
   FStore->Free(handle, BlockSize(entry));
   handle = TBlockStore::kNil;
+  if (!FKept.empty()) FKept.erase(index);
+}
+
+void TXc12DataSST::SetKept(int index, TXc12KeptXml kept) {
+  CheckIndex(index);
+  if (kept.Empty())
+    FKept.erase(index);
+  else
+    FKept[index] = std::move(kept);
+}
+
+const TXc12KeptXml* TXc12DataSST::GetKept(int index) const {
+  if (FKept.empty()) return nullptr;
+  const auto found = FKept.find(index);
+  return found == FKept.end() ? nullptr : &found->second;
 }
 
 PXLSString TXc12DataSST::GetItems(int index) const {
@@ -548,6 +563,9 @@ void TXc12DataSST::Clear() {
   FHash = {};
   FHashUsed = FHashLive = 0;
   FHashValid = false;
+  FKept.clear();
+  ExtLst.Clear();
+  Declarations.clear();
   FStore->Clear();
 }
 

@@ -3,6 +3,7 @@
 // reused. Text is UTF-8 throughout.
 #pragma once
 
+#include "spreadsheet/core/model/Xc12KeptXml5.h"
 #include "spreadsheet/core/styles/Xc12Common5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
 
@@ -14,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace sscore {
@@ -69,8 +71,18 @@ class TXc12DataSST : public TXc12Data {
   // The runs of a formatted entry; empty for other kinds.
   TXc12DynFontRunArray GetFontRuns(int index) const;
   std::uint32_t GetRunCount(int index) const;
+  // What an entry read from a file holds beyond its text and runs (phonetic runs and
+  // properties): its whole element as read, written back in place of the one the table would
+  // make. Freed with the entry; null when there is none.
+  void SetKept(int index, TXc12KeptXml kept);
+  const TXc12KeptXml* GetKept(int index) const;
 
   int Count() const { return FCount; }
+
+  // The part's extension list as read, and its document element's declarations.
+  TXc12KeptXml ExtLst;
+  TXc12KeptDeclarations Declarations;
+
   int FreeSlots() const { return FFreeSlotCount; }
   bool HashValid() const { return FHashValid; }
   bool IsExcel97() const { return FIsExcel97; }
@@ -130,8 +142,9 @@ class TXc12DataSST : public TXc12Data {
     std::uint32_t Entry = 0;
   };
   std::vector<THashSlot> FHash;
-  std::size_t FHashUsed = 0;  // slots holding an index or a deleted marker
-  std::size_t FHashLive = 0;  // slots holding an index
+  std::unordered_map<int, TXc12KeptXml> FKept;  // few entries have any
+  std::size_t FHashUsed = 0;                    // slots holding an index or a deleted marker
+  std::size_t FHashLive = 0;                    // slots holding an index
   bool FHashValid = false;
   bool FIsExcel97 = false;
 };

@@ -28,6 +28,7 @@ TXc12DataStyleSheet::~TXc12DataStyleSheet() = default;
 
 void TXc12DataStyleSheet::Clear() {
   ExtLst.Clear();
+  Declarations.clear();
   FNumFmts->Clear();
   FFonts->Clear();
   FFills->Clear();

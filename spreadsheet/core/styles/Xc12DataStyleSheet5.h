@@ -374,6 +374,7 @@ class TXc12DataStyleSheet : public TXc12Data {
   // The style sheet's extension list as read (slicer and timeline styles, later editions'
   // differential formats).
   TXc12KeptXml ExtLst;
+  TXc12KeptDeclarations Declarations;  // of the part's document element
 
  private:
   std::unique_ptr<TXc12XFs> FXFs;

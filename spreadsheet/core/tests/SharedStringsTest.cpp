@@ -129,6 +129,31 @@ TEST(SharedStrings, FreedSlotsAreReusedAndReportedAsErrors) {
   EXPECT_EQ(table.GetItemText(0), "a");
 }
 
+// What an entry kept from its file (its phonetic runs) goes with the entry: a text stored later
+// in the freed slot must not be written back with another text's reading.
+TEST(SharedStrings, KeptElementIsFreedWithItsEntry) {
+  TXc12DataSST table(nullptr);
+  const int first = table.AppendString("kept");
+  table.AddRef(first);
+  const int last = table.AppendString("last");
+  table.AddRef(last);
+  TXc12KeptXml kept;
+  kept.SetXml("<si><t>kept</t><rPh sb=\"0\" eb=\"1\"><t>k</t></rPh></si>");
+  table.SetKept(first, kept);
+  ASSERT_NE(table.GetKept(first), nullptr);
+  EXPECT_EQ(table.GetKept(first)->Xml(), kept.Xml());
+  EXPECT_EQ(table.GetKept(last), nullptr);
+  table.Release(first);
+  EXPECT_EQ(AddUse(table, "other"), first);
+  EXPECT_EQ(table.GetKept(first), nullptr);
+  table.SetKept(last, kept);
+  table.Clear();
+  EXPECT_EQ(table.AppendString("again"), 0);
+  EXPECT_EQ(table.GetKept(0), nullptr);
+  EXPECT_THAT([&] { table.SetKept(5, kept); },
+              ThrowsMessage<ESpreadsheetCore>(StrEq("Index out of range")));
+}
+
 TEST(SharedStrings, HashFollowsAppendsAndRebuilds) {
   TXc12DataSST table(nullptr);
   EXPECT_EQ(table.AppendString("x"), 0);

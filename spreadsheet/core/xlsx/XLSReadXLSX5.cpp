@@ -193,6 +193,7 @@ void TXLSReadXLSX::ReadStyles() {
   ReadStyleSheet(doc.GetStyleSheet(), FManager.GetStyleSheet(),
                  [this](const std::string& what) { Skip(what); });
   // Kept as read unless it refers to differential formats by index: the write renumbers them.
+  FManager.GetStyleSheet().Declarations = KeepDeclarations(doc.Root().Namespaces());
   TXc12KeptXml& kept = FManager.GetStyleSheet().ExtLst;
   KeepElement(doc.GetStyleSheet().ExtLst(), "CT_ExtensionList", kept);
   if (kept.Xml().find("dxfId=") != std::string::npos) {
@@ -214,13 +215,51 @@ int TXLSReadXLSX::CheckedXF(std::int32_t xf, std::string_view where) {
 
 // --- Shared strings ---------------------------------------------------------------------------
 
+namespace {
+
+bool HasPhonetics(const xlsx::TCT_Rst& item) {
+  return item.RPh().Count() > 0 || item.PhoneticPr().Available();
+}
+
+// The text and font runs of rich text (a shared string, a cell's inline string): a first run
+// without properties starts the text and opens no font run, every other run opens one at its
+// position (in UTF-16 units) with its font, none when it has no properties.
+void ReadRichText(const xlsx::TCT_Rst& item, TXc12DataStyleSheet& styles, std::string& text,
+                  TXc12DynFontRunArray& runs) {
+  if (item.R().Count() == 0) text = item.T();
+  for (int index = 0; index < item.R().Count(); ++index) {
+    const xlsx::TCT_RElt& run = item.R().GetItems(index);
+    if (index > 0 || run.RPr().Available()) {
+      TXc12FontRun& added = runs.emplace_back();
+      added.FirstChar = static_cast<std::uint32_t>(platform::Utf16Length(text));
+      if (run.RPr().Available()) {
+        TXc12Font font(nullptr);
+        ReadRunFont(run.RPr(), font);
+        added.Font = &styles.XFEditor().UseFont(font);
+      }
+    }
+    text += run.T();
+  }
+}
+
+// Phonetic runs and properties, which the table does not model, keep the whole element as read
+// beside the entry.
+void KeepPhonetics(const xlsx::TCT_Rst& item, TXc12DataSST& table, int index) {
+  if (!HasPhonetics(item)) return;
+  TXc12KeptXml kept;
+  KeepElement(item, "CT_Rst", kept);
+  table.SetKept(index, std::move(kept));
+}
+
+}  // namespace
+
 void TXLSReadXLSX::ReadSST() {
   std::unique_ptr<ssruntime::TStream> stream =
       FManager.GetFileData().GetContainer().ReadSharedStrings();
   if (stream == nullptr) return;
   xlsx::TXPGDocXLSX doc;
   doc.Errors().SetOnError(
-      [this](ssruntime::TXpgPErrors& errors) { OnXmlError(errors.LastMessage(), false); });
+      [this](ssruntime::TXpgPErrors& errors) { OnXmlError(errors.LastMessage(), true); });
   TXc12DataSST& table = FManager.GetSST();
   TXc12DataStyleSheet& styles = FManager.GetStyleSheet();
   // Every si keeps its place, so that the cells' indexes match; the text stays as the file
@@ -250,30 +289,23 @@ void TXLSReadXLSX::ReadSST() {
     else
       table.AddRichString(text, runs);
   };
-  doc.GetSst().SetOnReadItem([&append, &styles](xlsx::TCT_Rst& item) {
-    if (item.R().Count() == 0) {
+  doc.GetSst().SetOnReadItem([&append, &styles, &table](xlsx::TCT_Rst& item) {
+    if (item.R().Count() == 0 && !HasPhonetics(item)) {
       append(item.T(), {});
       return;
     }
     std::string text;
     TXc12DynFontRunArray runs;
-    for (int index = 0; index < item.R().Count(); ++index) {
-      const xlsx::TCT_RElt& run = item.R().GetItems(index);
-      if (index > 0 || run.RPr().Available()) {
-        TXc12FontRun& added = runs.emplace_back();
-        added.FirstChar = static_cast<std::uint32_t>(platform::Utf16Length(text));
-        if (run.RPr().Available()) {
-          TXc12Font font(nullptr);
-          ReadRunFont(run.RPr(), font);
-          added.Font = &styles.XFEditor().UseFont(font);
-        }
-      }
-      text += run.T();
-    }
+    ReadRichText(item, styles, text, runs);
     append(text, runs);
+    KeepPhonetics(item, table, table.Count() - 1);
   });
   doc.LoadFromStream(*stream);
   FFileStrings = table.Count();
+  // The part's extension list comes back after the strings; other elements the classes do not
+  // know would be lost.
+  KeepElement(doc.GetSst().ExtLst(), "CT_ExtensionList", table.ExtLst);
+  table.Declarations = KeepDeclarations(doc.Root().Namespaces());
 }
 
 // --- Workbook ---------------------------------------------------------------------------------
@@ -294,6 +326,7 @@ void TXLSReadXLSX::ReadWorkbook() {
   ReadWorkbookParts(root, FManager, onXmlError, skip,
                     [this](const std::string& what) { NoteNotWritable(what); });
   // Kept as read unless it names relationships: the workbook's are renumbered by the write.
+  FManager.GetWorkbook().Declarations = KeepDeclarations(doc.Root().Namespaces());
   TXc12KeptXml& kept = FManager.GetWorkbook().ExtLst;
   KeepElement(root.ExtLst(), "CT_ExtensionList", kept);
   if (kept.Xml().find("r:id=") != std::string::npos ||
@@ -602,10 +635,11 @@ void TXLSReadXLSX::ReadCell(xlsx::TCT_Cell& cell) {
       }
       case xlsx::kST_CellType_inlineStr:
       case xlsx::kST_CellType_str: {
+        if (cell.Is().Available() && (cell.Is().R().Count() > 0 || HasPhonetics(cell.Is()))) {
+          StoreRichInlineString(cell.Is(), col, row, xf);
+          break;
+        }
         std::string text = cell.Is().Available() ? cell.Is().T() : value;
-        if (cell.Is().Available())
-          for (int index = 0; index < cell.Is().R().Count(); ++index)
-            text += cell.Is().R().GetItems(index).T();
         if (text.empty() && !hasValue && !cell.Is().Available())
           cells.SetBlank(col, row, xf);
         else
@@ -659,6 +693,22 @@ void TXLSReadXLSX::ReadCell(xlsx::TCT_Cell& cell) {
   if (FFirstCol < 0 || col < FFirstCol) FFirstCol = col;
   FLastRow = std::max(FLastRow, row);
   FLastCol = std::max(FLastCol, col);
+}
+
+// An inline string with formatting or phonetic runs becomes an entry of its own in the
+// shared-string table, as the shared strings of the file are read: written back, it is one of
+// them.
+void TXLSReadXLSX::StoreRichInlineString(const xlsx::TCT_Rst& item, int col, int row, int xf) {
+  TXc12DataSST& table = FManager.GetSST();
+  std::string text;
+  TXc12DynFontRunArray runs;
+  ReadRichText(item, FManager.GetStyleSheet(), text, runs);
+  if (table.Count() >= ssruntime::kMaxSharedStrings)
+    throw ssruntime::ReadBoundError(
+        FSheetPart, std::to_string(ssruntime::kMaxSharedStrings) + " shared strings");
+  const int index = runs.empty() ? table.AppendString(text) : table.AddRichString(text, runs);
+  KeepPhonetics(item, table, index);
+  FSheet->Cells().StoreStringIndex(col, row, index, xf);
 }
 
 void TXLSReadXLSX::SetFormulaResult(TXLSFormulaHelper& formula, xlsx::TCT_Cell& cell) {

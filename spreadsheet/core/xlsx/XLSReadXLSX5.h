@@ -81,6 +81,8 @@ class TXLSReadXLSX {
   // read-cell event; nothing is stored.
   void ReadCellDirect(spreadsheetml::xpgParserXLSX::TCT_Cell& cell);
   bool ReadFormulaCell(spreadsheetml::xpgParserXLSX::TCT_Cell& cell, int col, int row, int xf);
+  void StoreRichInlineString(const spreadsheetml::xpgParserXLSX::TCT_Rst& item, int col, int row,
+                             int xf);
   void SetFormulaResult(TXLSFormulaHelper& formula, spreadsheetml::xpgParserXLSX::TCT_Cell& cell);
   void ReadCol(spreadsheetml::xpgParserXLSX::TCT_Col& col);
   void ReadMergeCell(spreadsheetml::xpgParserXLSX::TCT_MergeCell& merged);

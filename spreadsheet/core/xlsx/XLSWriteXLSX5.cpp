@@ -148,6 +148,7 @@ void TXLSWriteXLSX::WriteStyles() {
   doc.Root().Namespaces().AddNameValue("xmlns", std::string(kMainNamespace));
   FillStyleSheet(FManager.GetStyleSheet(), doc.GetStyleSheet());
   RestoreElement(FManager.GetStyleSheet().ExtLst, doc.GetStyleSheet().ExtLst());
+  RestoreDeclarations(FManager.GetStyleSheet().Declarations, doc.Root().Namespaces());
   std::unique_ptr<ssruntime::TStream> stream = container.CreateItemStream(item);
   doc.SaveToStream(*stream, typeid(xlsx::TCT_Stylesheet));
   container.CloseWriteStream(item, std::move(stream));
@@ -303,6 +304,8 @@ void TXLSWriteXLSX::WriteSharedStrings() {
   FItemCursor = 0;
   FItemLimit = FManager.GetSST().Count();
   sst.SetOnWriteItem([this](xlsx::TCT_Rst* rst, bool& more) { NextString(rst, more); });
+  RestoreElement(FManager.GetSST().ExtLst, sst.ExtLst());
+  RestoreDeclarations(FManager.GetSST().Declarations, FDoc->Root().Namespaces());
   SavePart(item, typeid(xlsx::TCT_Sst));
   sst.SetOnWriteItem(nullptr);
   sst.Clear();
@@ -314,6 +317,10 @@ void TXLSWriteXLSX::NextString(xlsx::TCT_Rst* item, bool& more) {
   const int index = FItemCursor++;
   TXc12DataSST& table = FManager.GetSST();
   if (table.GetItems(index) == nullptr) return;  // a freed slot: an si without text
+  if (const TXc12KeptXml* kept = table.GetKept(index)) {
+    RestoreElement(*kept, *item);
+    return;
+  }
   const std::string_view text = table.GetItemText(index);
   if (!table.IsFormatted(index)) {
     item->SetT(std::string(text));
@@ -346,6 +353,7 @@ void TXLSWriteXLSX::WriteWorkbook() {
   container.CloseSheet();
   FillWorkbookParts(FManager, root);
   RestoreElement(FManager.GetWorkbook().ExtLst, root.ExtLst());
+  RestoreDeclarations(FManager.GetWorkbook().Declarations, doc.Root().Namespaces());
   ssruntime::TMemoryStream out;
   doc.SaveToStream(out, typeid(xlsx::TCT_Workbook));
   EndWorkbookParts(root);

@@ -153,6 +153,55 @@ def check_sheet_pictures(folder):
             assert root.find(MAIN + name) is not None, (written, name)
 
 
+def _strings(path):
+    """The shared strings of a package: (text, si element) in order."""
+    with zipfile.ZipFile(path) as z:
+        root = ET.fromstring(z.read("xl/sharedStrings.xml"))
+    return [("".join(t.text or "" for t in si.iter(MAIN + "t") if t not in
+                     set(si.iterfind(f"{MAIN}rPh/{MAIN}t"))), si)
+            for si in root.iter(MAIN + "si")], root
+
+
+def check_rich_and_phonetic(folder):
+    """Formatting runs, phonetic runs and phonetic properties of shared and inline strings, the
+    shared strings' extension list and a later edition's row attributes come back through a
+    round trip, a replace and an append of another sheet."""
+    path = peer_workbooks.make_hand_phonetic(os.path.join(folder, "phonetic.xlsx"))
+    out = os.path.join(folder, "phonetic-out.xlsx")
+    run("xlsx", "roundtrip", path, out)
+    dest = os.path.join(folder, "phonetic-export.xlsx")
+    shutil.copy(path, dest)
+    data = os.path.join(folder, "data.csv")
+    for mode in ("replace", "append"):
+        run("xlsx", "export", "--file", dest, "--sheet", "Data", "--mode", mode, "--csv", data)
+    for written in (out, dest):
+        lines = [line for line in package_compare.lost(package_compare.differences(
+            path, written, rewritten="all", dropped=DROPPED)) if not _in_data_sheet(path, line)]
+        assert not lines, (written, lines[:5])
+        strings, root = _strings(written)
+        texts = [text for text, _ in strings]
+        sheet = sheet_xml(written, "A")
+        # Inline strings are written as shared strings, with all they held.
+        for ref, text, phonetic in (("C1", "slanted upright", None),
+                                    ("D1", "大阪", ("オオサカ", "halfwidthKatakana"))):
+            c = cell(sheet, ref)
+            assert c.get("t") == "s", ET.tostring(c)
+            si = strings[int(c.find(MAIN + "v").text)][1]
+            assert texts[int(c.find(MAIN + "v").text)] == text, (ref, texts)
+            if phonetic:
+                assert si.find(f"{MAIN}rPh/{MAIN}t").text == phonetic[0]
+                assert si.find(MAIN + "phoneticPr").get("type") == phonetic[1]
+        assert root.find(f"{MAIN}extLst/{MAIN}ext/{{urn:kept}}note").text == "kept"
+        for ref, text, bold in (("A1", "東京", "b"), ("C1", "slanted", "i")):
+            first = strings[int(cell(sheet, ref).find(MAIN + "v").text)][1].find(MAIN + "r")
+            assert first.find(MAIN + "t").text == text, ref
+            assert first.find(f"{MAIN}rPr/{MAIN}{bold}") is not None, ref
+        assert strings[0][1].find(f"{MAIN}r/{MAIN}rPr/{MAIN}color").get("rgb") == "FFFF0000"
+        book = openpyxl.load_workbook(written)
+        assert [c.value for c in book["A"][1]] == \
+            ["東京 to", "札幌", "slanted upright", "大阪", "plain"]
+
+
 def check_refusals(folder):
     """A password-protected workbook (a compound file holding the encrypted package) and a file
     that is no workbook are refused by what they are, and stay as they were."""
@@ -187,6 +236,7 @@ def main():
         check_replace_and_append(folder, books)
         check_macro_workbook(folder)
         check_sheet_pictures(folder)
+        check_rich_and_phonetic(folder)
         check_refusals(folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)

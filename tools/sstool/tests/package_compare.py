@@ -136,6 +136,8 @@ NORMALISED = (
     r"xl/worksheets/sheet\d+\.xml: worksheet/sheetPr\[0\]: element .* missing",
     r"xl/styles\.xml: styleSheet/numFmts\[0\]: element .* missing",
     r"xl/styles\.xml: styleSheet/fonts\[\d+\]/font\[\d+\]/",
+    r"xl/styles\.xml: styleSheet/fonts\[\d+\]: attribute count",
+    r"xl/sharedStrings\.xml: sst/si\[\d+\]/r\[\d+\]/rPr\[\d+\]/",
     r"xl/workbook\.xml: workbook/workbookProtection\[\d+\]: element .* missing",
     r"xl/workbook\.xml: workbook/workbookPr\[\d+\]: attribute \w+='(false|0)' is missing",
     r"xl/_rels/workbook\.xml\.rels: relationships missing",

@@ -106,3 +106,99 @@ def make_xlsxwriter_pictures(path):
     wb.close()
     os.remove(image)
     return path
+
+
+HAND_NS = ('xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+           'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" '
+           'xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" '
+           'xmlns:x14ac="http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac" '
+           'mc:Ignorable="x14ac"')
+
+
+def write_package(path, parts):
+    """A package of the given parts (name: text), [Content_Types].xml first."""
+    import zipfile
+
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name in sorted(parts, key=lambda n: n != "[Content_Types].xml"):
+            z.writestr(name, parts[name])
+    return path
+
+
+def hand_made_parts(sheet_a, shared_strings):
+    """The parts of a workbook of the sheets A, Data and B, where A's sheetData and the shared
+    strings are the caller's; no program writes what the tests put there."""
+    def sheet(data, extra=""):
+        return (f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<worksheet {HAND_NS}>'
+                f'<sheetFormatPr defaultRowHeight="15" x14ac:dyDescent="0.25"/>'
+                f'<sheetData>{data}</sheetData>{extra}</worksheet>')
+    main = "application/vnd.openxmlformats-officedocument.spreadsheetml"
+    rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+    return {
+        "[Content_Types].xml":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<Types xmlns="http://schemas'
+            '.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType='
+            '"application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" '
+            'ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="'
+            f'{main}.sheet.main+xml"/>' + "".join(
+                f'<Override PartName="/xl/worksheets/sheet{i}.xml" ContentType="{main}.worksheet'
+                '+xml"/>' for i in (1, 2, 3)) +
+            f'<Override PartName="/xl/styles.xml" ContentType="{main}.styles+xml"/><Override '
+            f'PartName="/xl/sharedStrings.xml" ContentType="{main}.sharedStrings+xml"/></Types>',
+        "_rels/.rels":
+            '<?xml version="1.0" encoding="UTF-8"?>\n<Relationships xmlns="http://schemas.'
+            'openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="'
+            f'{rel}/officeDocument" Target="xl/workbook.xml"/></Relationships>',
+        "xl/workbook.xml":
+            f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<workbook {HAND_NS}><sheets>'
+            '<sheet name="A" sheetId="1" r:id="rId1"/><sheet name="Data" sheetId="2" r:id="rId2"/>'
+            '<sheet name="B" sheetId="3" r:id="rId3"/></sheets></workbook>',
+        "xl/_rels/workbook.xml.rels":
+            '<?xml version="1.0" encoding="UTF-8"?>\n<Relationships xmlns="http://schemas.'
+            'openxmlformats.org/package/2006/relationships">' + "".join(
+                f'<Relationship Id="rId{i}" Type="{rel}/worksheet" Target="worksheets/sheet{i}.xml"'
+                '/>' for i in (1, 2, 3)) +
+            f'<Relationship Id="rId4" Type="{rel}/styles" Target="styles.xml"/><Relationship '
+            f'Id="rId5" Type="{rel}/sharedStrings" Target="sharedStrings.xml"/></Relationships>',
+        "xl/styles.xml":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<styleSheet xmlns="http://'
+            'schemas.openxmlformats.org/spreadsheetml/2006/main"><fonts count="2"><font><sz val='
+            '"11"/><name val="Calibri"/></font><font><sz val="9"/><name val="Meiryo"/></font>'
+            '</fonts><fills count="1"><fill><patternFill patternType="none"/></fill></fills>'
+            '<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border>'
+            '</borders><cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"'
+            '/></cellStyleXfs><cellXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" '
+            'borderId="0" xfId="0"/></cellXfs></styleSheet>',
+        "xl/sharedStrings.xml":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<sst xmlns="http://schemas.'
+            f'openxmlformats.org/spreadsheetml/2006/main">{shared_strings}</sst>',
+        "xl/worksheets/sheet1.xml": sheet(sheet_a),
+        "xl/worksheets/sheet2.xml": sheet('<row r="1"><c r="A1" t="inlineStr"><is><t>old</t></is>'
+                                          '</c></row>'),
+        "xl/worksheets/sheet3.xml": sheet('<row r="1" x14ac:dyDescent="0.3"><c r="A1" t="s"><v>3'
+                                          '</v></c></row>'),
+    }
+
+
+# Shared strings with formatting runs, phonetic runs and phonetic properties, and the part's
+# extension list; inline strings with the same.
+PHONETIC_STRINGS = (
+    '<si><r><rPr><b/><color rgb="FFFF0000"/><sz val="11"/><rFont val="Calibri"/></rPr><t>東京</t>'
+    '</r><r><t xml:space="preserve"> to</t></r><rPh sb="0" eb="2"><t>トウキョウ</t></rPh>'
+    '<phoneticPr fontId="1" type="Hiragana"/></si>'
+    '<si><t>札幌</t><rPh sb="0" eb="2"><t>サッポロ</t></rPh><phoneticPr fontId="1"/></si>'
+    '<si><t>plain</t></si><si><t>after</t></si>'
+    '<extLst><ext uri="{6D2A01C6-0000-4C5D-9B7C-000000000001}" xmlns:k="urn:kept"><k:note v="1">'
+    'kept</k:note></ext></extLst>')
+PHONETIC_SHEET = (
+    '<row r="1" spans="1:5" x14ac:dyDescent="0.25"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s">'
+    '<v>1</v></c><c r="C1" t="inlineStr"><is><r><rPr><i/><sz val="11"/><rFont val="Calibri"/>'
+    '</rPr><t>slanted</t></r><r><t xml:space="preserve"> upright</t></r></is></c>'
+    '<c r="D1" t="inlineStr"><is><t>大阪</t><rPh sb="0" eb="2"><t>オオサカ</t></rPh>'
+    '<phoneticPr fontId="1" type="halfwidthKatakana"/></is></c><c r="E1" t="s"><v>2</v></c></row>')
+
+
+def make_hand_phonetic(path):
+    """Rich and phonetic strings, shared and inline, and attributes of a later edition's
+    namespace on rows and the sheet format."""
+    return write_package(path, hand_made_parts(PHONETIC_SHEET, PHONETIC_STRINGS))
