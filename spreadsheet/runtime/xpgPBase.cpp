@@ -28,6 +28,16 @@ TXPGBase* TXPGBase::UnknownElement(TXPGReader& reader) {
   return this;
 }
 
+bool TXPGForeignAttributes::Take(std::string_view name, const std::string& value) {
+  if (name.find(':') == std::string_view::npos || XpgIsDeclaration(name)) return false;
+  FItems.emplace_back(std::string(name), value);
+  return true;
+}
+
+void TXPGForeignAttributes::Write(TXpgWriteXML& writer) const {
+  for (const auto& [name, value] : FItems) writer.AddAttribute(name, value);
+}
+
 void TXPGBase::UnknownAttribute(std::string_view name) {
   if (FOwner != nullptr) FOwner->Errors().Error(TXpgPErrors::kUnknownAttribute, name, 0);
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ssruntime {
@@ -38,6 +39,25 @@ constexpr std::int32_t kXpgIntUnset = 0x7FFFFFF0;
 // objects would nest deeper than this (effect containers in containers, groups in groups) is
 // refused. Kept content is held without recursion and may nest at any depth.
 constexpr std::size_t kXpgMaxObjectDepth = 1000;
+
+// Attributes of other namespaces that an element's class does not model (a later edition's
+// "x14ac:dyDescent"), as read (qualified name, value), written back after the element's own.
+// Their prefixes are those the part's document element declares.
+class TXPGForeignAttributes {
+ public:
+  using TItems = std::vector<std::pair<std::string, std::string>>;
+  // Takes a prefixed attribute other than a declaration; false (not taken) for any other.
+  bool Take(std::string_view name, const std::string& value);
+  void Write(TXpgWriteXML& writer) const;
+  bool Empty() const { return FItems.empty(); }
+  int Count() const { return static_cast<int>(FItems.size()); }
+  void Clear() { FItems.clear(); }
+  const TItems& Items() const { return FItems; }
+  void SetItems(TItems items) { FItems = std::move(items); }
+
+ private:
+  TItems FItems;
+};
 
 class TXPGBase {
  public:

@@ -339,7 +339,7 @@ TCT_Row::~TCT_Row() = default;
 int TCT_Row::CheckAssigned() {
   const int attributes = (FR != 0) + !FSpans.empty() + (FS != 0) + FCustomFormat + (FHt != 0) +
                          FHidden + FCustomHeight + (FOutlineLevel != 0) + FCollapsed + FThickTop +
-                         FThickBot + FPh;
+                         FThickBot + FPh + FForeign.Count();
   const int elements = FCell->CheckAssigned() + FExtLst->CheckAssigned();
   FAssigned = static_cast<std::uint8_t>((attributes > 0 ? kXpgAssignedAttributes : 0) |
                                         (elements > 0 ? kXpgAssignedElements : 0));
@@ -380,7 +380,7 @@ void TCT_Row::HandleAttributes(TXpgXMLAttributeList& attributes) {
       FThickBot = ReadBool(value);
     } else if (name == "ph") {
       FPh = ReadBool(value);
-    } else {
+    } else if (!FForeign.Take(name, value)) {
       UnknownAttribute(name);
     }
   }
@@ -402,6 +402,7 @@ void TCT_Row::Clear() {
   FHt = 0;
   FSpans.clear();
   FCustomFormat = FHidden = FCustomHeight = FCollapsed = FThickTop = FThickBot = FPh = false;
+  FForeign.Clear();
 }
 
 void TCT_Row::Write(TXpgWriteXML& writer, std::string_view name) {
@@ -417,6 +418,7 @@ void TCT_Row::Write(TXpgWriteXML& writer, std::string_view name) {
   AddTrue(writer, "thickTop", FThickTop);
   AddTrue(writer, "thickBot", FThickBot);
   AddTrue(writer, "ph", FPh);
+  FForeign.Write(writer);
   writer.BeginElement(name);
   if (FOnWriteItem) {
     for (;;) {

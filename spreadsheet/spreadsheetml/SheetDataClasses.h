@@ -168,6 +168,7 @@ class TCT_Row : public ssruntime::TXPGBase {
   bool FThickTop = false;
   bool FThickBot = false;
   bool FPh = false;
+  ssruntime::TXPGForeignAttributes FForeign;
 
  private:
   std::unique_ptr<TCT_Cell> FCell;

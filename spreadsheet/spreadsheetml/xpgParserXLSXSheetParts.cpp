@@ -1,9 +1,21 @@
 // The hand-written members of the comments, filter and conditional-format classes: the comment
 // item emptied after each comment read, the columns of a filter range, and a data bar whose
-// values decide what it holds.
+// values decide what it holds; the sheet format's attributes of other namespaces.
 #include "spreadsheet/spreadsheetml/xpgParserXLSX.h"
 
 namespace spreadsheetml::xpgParserXLSX {
+
+bool TCT_SheetFormatPr::TakeForeign(std::string_view name, const std::string& value) {
+  return FForeign.Take(name, value);
+}
+
+void TCT_SheetFormatPr::WriteForeign(ssruntime::TXpgWriteXML& writer) {
+  FForeign.Write(writer);
+}
+
+void TCT_SheetFormatPr::ClearForeign() {
+  FForeign.Clear();
+}
 
 void TCT_CommentList::ClearReadItem() {
   FItem->Clear();

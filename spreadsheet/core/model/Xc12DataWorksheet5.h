@@ -414,6 +414,11 @@ class TXc12DataWorksheet : public ssruntime::TIndexObject, public TXLSModelObjec
     bool Ph = false;
   };
   std::map<std::pair<int, int>, TCellLinks> CellLinks;
+  // Attributes of other namespaces, as read: of the sheet format, and of rows (each distinct
+  // set once in RowForeignSets; per row the number of its set plus one, 0 for none).
+  TXc12ForeignAttributes SheetFormatForeign;
+  std::vector<TXc12ForeignAttributes> RowForeignSets;
+  std::vector<std::uint32_t> RowForeign;
 
   std::string Name;
   int SheetId = 0;

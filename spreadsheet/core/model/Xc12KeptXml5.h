@@ -25,4 +25,8 @@ class TXc12KeptXml {
 // content that uses a prefix declared there.
 using TXc12KeptDeclarations = std::vector<std::string>;
 
+// Attributes of other namespaces on an element the model holds in its own terms (qualified
+// name, value), as read.
+using TXc12ForeignAttributes = std::vector<std::pair<std::string, std::string>>;
+
 }  // namespace sscore

@@ -285,6 +285,7 @@ void TFeatureReader::ReadFormatPr(const xlsx::TCT_SheetFormatPr& element) {
   pr.ThickBottom = element.ThickBottom();
   pr.OutlineLevelRow = static_cast<std::uint8_t>(std::clamp(element.OutlineLevelRow(), 0, 7));
   pr.OutlineLevelCol = static_cast<std::uint8_t>(std::clamp(element.OutlineLevelCol(), 0, 7));
+  FSheet.SheetFormatForeign = element.Foreign().Items();
 }
 
 void TFeatureReader::ReadProtection(const xlsx::TCT_Worksheet& root) {

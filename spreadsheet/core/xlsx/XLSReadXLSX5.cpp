@@ -380,6 +380,8 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
   ssruntime::TOPC_XLSX& container = FManager.GetFileData().GetContainer();
   std::unique_ptr<ssruntime::TStream> stream = container.OpenWorksheet(sheet.RelId);
   FSheet = &sheet;
+  FRowForeignSets.clear();
+  FLastRowForeign = 0;
   FSheetPart = stream != nullptr ? ssruntime::StreamPartName(*stream) : std::string();
   FFormulas->BeginSheet(sheet.Index());
   FRow = FCol = FLastRow = FLastCol = FFirstRow = FFirstCol = -1;
@@ -465,6 +467,7 @@ void TXLSReadXLSX::ReadRow(xlsx::TCT_Row& row) {
   FRowOpen = false;
   if (!FRowValid) return;
   ++FRowsRead;
+  if (!row.FForeign.Empty()) KeepRowForeign(row.FForeign.Items());
   const bool custom = row.FCustomFormat || row.FHt > 0 || row.FHidden || row.FOutlineLevel > 0 ||
                       row.FCollapsed || row.FThickTop || row.FThickBot;
   if (!custom) return;
@@ -482,6 +485,25 @@ void TXLSReadXLSX::ReadRow(xlsx::TCT_Row& row) {
   attrs.Write(FSheet->Cells().InitRowAttrs(FRow, xf));
   if (FFirstRow < 0 || FRow < FFirstRow) FFirstRow = FRow;
   FLastRow = std::max(FLastRow, FRow);
+}
+
+// Most files give every row the same set, so the set of the row before is tried first.
+void TXLSReadXLSX::KeepRowForeign(const TXc12ForeignAttributes& items) {
+  std::vector<TXc12ForeignAttributes>& sets = FSheet->RowForeignSets;
+  if (FLastRowForeign == 0 || sets[FLastRowForeign - 1] != items) {
+    const auto found = FRowForeignSets.find(items);
+    if (found != FRowForeignSets.end()) {
+      FLastRowForeign = found->second;
+    } else {
+      sets.push_back(items);
+      FLastRowForeign = static_cast<std::uint32_t>(sets.size());
+      FRowForeignSets.emplace(items, FLastRowForeign);
+    }
+  }
+  std::vector<std::uint32_t>& rows = FSheet->RowForeign;
+  if (rows.size() <= static_cast<std::size_t>(FRow))
+    rows.resize(static_cast<std::size_t>(FRow) + 1);
+  rows[static_cast<std::size_t>(FRow)] = FLastRowForeign;
 }
 
 bool TXLSReadXLSX::CellPosition(const xlsx::TCT_Cell& cell, int& col, int& row) {

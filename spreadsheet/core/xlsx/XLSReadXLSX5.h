@@ -6,7 +6,10 @@
 // read from the file. Parts no step reads are kept to be written back.
 #pragma once
 
+#include "spreadsheet/core/model/Xc12KeptXml5.h"
+
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -81,6 +84,7 @@ class TXLSReadXLSX {
   // read-cell event; nothing is stored.
   void ReadCellDirect(spreadsheetml::xpgParserXLSX::TCT_Cell& cell);
   bool ReadFormulaCell(spreadsheetml::xpgParserXLSX::TCT_Cell& cell, int col, int row, int xf);
+  void KeepRowForeign(const TXc12ForeignAttributes& items);
   void StoreRichInlineString(const spreadsheetml::xpgParserXLSX::TCT_Rst& item, int col, int row,
                              int xf);
   void SetFormulaResult(TXLSFormulaHelper& formula, spreadsheetml::xpgParserXLSX::TCT_Cell& cell);
@@ -118,6 +122,9 @@ class TXLSReadXLSX {
   int FLastCol = -1;
   int FFirstRow = -1;
   int FFirstCol = -1;
+  // The sheet's distinct sets of row attributes of other namespaces, and the last one used.
+  std::map<TXc12ForeignAttributes, std::uint32_t> FRowForeignSets;
+  std::uint32_t FLastRowForeign = 0;
 };
 
 }  // namespace sscore

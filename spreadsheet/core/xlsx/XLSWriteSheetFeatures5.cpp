@@ -253,6 +253,7 @@ void TFeatureWriter::FillFormatPr(xlsx::TCT_SheetFormatPr& element) const {
   element.SetThickBottom(pr.ThickBottom);
   element.SetOutlineLevelRow(pr.OutlineLevelRow);
   element.SetOutlineLevelCol(pr.OutlineLevelCol);
+  element.Foreign().SetItems(FSheet.SheetFormatForeign);
 }
 
 void TFeatureWriter::FillProtection(xlsx::TCT_Worksheet& root) const {

@@ -248,6 +248,11 @@ void TXLSWriteXLSX::NextRow(xlsx::TCT_Row* row, bool& more) {
   row->FR = cells.CurrentRow() + 1;
   const std::uint8_t* attrs = cells.CurrentRowAttrs();
   if (attrs != nullptr) FillRowAttributes(attrs, *row);
+  const TXc12DataWorksheet& model = FSheet->Model();
+  if (const auto at = static_cast<std::size_t>(cells.CurrentRow()); at < model.RowForeign.size()) {
+    if (const std::uint32_t set = model.RowForeign[at]; set != 0)
+      row->FForeign.SetItems(model.RowForeignSets[set - 1]);
+  }
   cells.RewindRow();
 }
 

@@ -192,6 +192,10 @@ def check_rich_and_phonetic(folder):
                 assert si.find(f"{MAIN}rPh/{MAIN}t").text == phonetic[0]
                 assert si.find(MAIN + "phoneticPr").get("type") == phonetic[1]
         assert root.find(f"{MAIN}extLst/{MAIN}ext/{{urn:kept}}note").text == "kept"
+        ac = "{http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac}dyDescent"
+        assert sheet.find(MAIN + "sheetFormatPr").get(ac) == "0.25"
+        assert next(sheet.iter(MAIN + "row")).get(ac) == "0.25"
+        assert next(sheet_xml(written, "B").iter(MAIN + "row")).get(ac) == "0.3"
         for ref, text, bold in (("A1", "東京", "b"), ("C1", "slanted", "i")):
             first = strings[int(cell(sheet, ref).find(MAIN + "v").text)][1].find(MAIN + "r")
             assert first.find(MAIN + "t").text == text, ref

@@ -145,9 +145,6 @@ NORMALISED = (
     r"xl/worksheets/sheet\d+\.xml: worksheet/sheetViews\[1\]: element .* missing",
     r"xl/worksheets/sheet\d+\.xml: worksheet/sheetData\[\d+\]/row\[\d+\]: attribute spans=",
     r"xl/workbook\.xml: workbook/sheets\[\d+\]/sheet\[\d+\]: attribute \{[^}]*relationships\}id",
-    # Attributes of later editions' namespaces on elements the classes model (row heights'
-    # descents) are not kept yet.
-    r".*: attribute \{http://schemas\.microsoft\.com/office/spreadsheetml/2009/9/ac\}",
 )
 
 
