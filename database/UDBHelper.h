@@ -28,6 +28,17 @@ class TDBHelper : public foundation::TObject {
   virtual std::string QuoteValue(const std::string& text) const;
   virtual bool UseTransaction() const { return true; }
   virtual int GetCommitInterval() const { return 1000; }
+  // Whether a table emptied with DELETE stays as it was until the transaction commits (no
+  // implicit commit, no immediate truncate): a Replace then empties and refills it as one
+  // transaction. Base: false.
+  virtual bool EmptiesTableInTransaction() const { return false; }
+  // The statement that keeps a second Replace off the table until this transaction ends
+  // (without wait: failing at once when another holds it); empty where the DELETE itself locks
+  // enough. Base: empty.
+  virtual std::string GetReplaceLockSql(const std::string& /*qualifiedTable*/,
+                                        bool /*wait*/) const {
+    return {};
+  }
   // One insert-or-update statement; values are complete SQL expressions in column order.
   // Base: throws EDatabase "Abstract Error".
   virtual std::string GetUpsertSql(const std::string& schema, const std::string& table,

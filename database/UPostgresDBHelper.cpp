@@ -46,6 +46,11 @@ std::string TPostgresDBHelper::GetStringToDateFunction(foundation::TFieldType) c
   return "to_timestamp";
 }
 
+std::string TPostgresDBHelper::GetReplaceLockSql(const std::string& qualifiedTable,
+                                                 bool wait) const {
+  return "lock table " + qualifiedTable + " in share row exclusive mode" + (wait ? "" : " nowait");
+}
+
 std::string TPostgresDBHelper::LimitRows(const std::string& sql, int rowCount) const {
   return LimitClauseRows(sql, rowCount);
 }

@@ -18,6 +18,8 @@ class TSqliteDBHelper : public TDBHelper {
                            const std::vector<std::string>& columnNames,
                            const std::vector<std::string>& values) const override;
   bool HasStringToDateFunction() const override { return false; }
+  // The DELETE takes the database's write lock: a second writer waits for it.
+  bool EmptiesTableInTransaction() const override { return true; }
   std::string LimitRows(const std::string& sql, int rowCount) const override;
 };
 
