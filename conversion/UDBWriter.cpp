@@ -140,6 +140,10 @@ void TUniDBWriter::EmptyInTransaction() {
     sql = SqlCreator().GetDeleteSql();
     statement.Execute(sql);
   } catch (const std::exception& error) {
+    // An engine that locks the whole database (SQLite) gives up waiting after its busy timeout.
+    if (platform::LowerCaseText(error.what()).find("database is locked") != std::string::npos)
+      throw EConversion(table + ": table is being replaced by another run\r\n" + sql + "\r\n" +
+                        error.what());
     throw EConversion(sql + "\r\n" + error.what());
   }
 }

@@ -290,6 +290,18 @@ class PostgresTest(unittest.TestCase):
         with open(logs[1], encoding="utf-8") as handle:
             self.assertIn("table is being replaced by another run", handle.read())
 
+        # The DB2 dialect empties the table at once, as documented: a run that fails after that
+        # leaves it emptied, and the log says so.
+        psql("revoke insert on dbwrite.rep from db2inst1")
+        log = os.path.join(self.folder, "db2.log")
+        done = run("--file", sources["a"], "--target", target(), "--engine", "DB2", "--table",
+                   "dbwrite.rep", "--mode", "Replace", "--log", log)
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertEqual(psql("select count(*) from dbwrite.rep"), "0\n")
+        with open(log, encoding="utf-8") as handle:
+            self.assertIn("the run failed after the table was emptied; it holds only the rows "
+                          "written before the failure", handle.read())
+
     def test_replace_keeps_failing_rows_apart_inside_its_transaction(self):
         """A row the database refuses fails alone within the Replace's transaction, whatever
         the driver does at a failed statement; when the driver ends the whole transaction, the
@@ -411,6 +423,19 @@ class SqliteTest(unittest.TestCase):
         rows = table()
         self.assertEqual(rows[:2], (count, count))
         self.assertEqual(rows[2], rows[3])
+
+        # A writer that holds the database past the driver's busy timeout: the run fails saying
+        # why, and the table is untouched.
+        holder = sqlite3.connect(self.database, isolation_level=None)
+        holder.execute("begin immediate")
+        done = run("--file", sources["b"], "--target",
+                   f"DRIVER={SQLITE_DRIVER};Database={self.database};Timeout=500", "--engine",
+                   "SQLite", "--table", "r", "--mode", "Replace")
+        holder.execute("rollback")
+        holder.close()
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertIn('"r": table is being replaced by another run', done.stderr)
+        self.assertEqual(table(), rows)
 
         # Rows wide enough to fill the disk mid-way.
         write_csv(sources["a"], [["id", "name"]] + [[str(i), "a" * 200]
