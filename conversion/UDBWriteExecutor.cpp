@@ -481,10 +481,11 @@ void TOneByOneExecutor::WriteRow(std::int64_t rowIndex) {
   } catch (const std::exception& error) {
     if (rowIndex < kLoggedDateRows && !FBinder.DataLog().empty())
       foundation::TLog::Global().Error("In TUniDBWriter.Write, All Date: " + FBinder.DataLog());
-    // The failed row leaves the kept rows; with a transaction, the others are written again.
+    // The failed row leaves the kept rows. With a transaction, the others are written again
+    // unless the engine says it kept them (it undid the failed statement alone).
     FRows.Truncate(slot);
     CheckDestination(error);
-    if (FUseTransaction) Replay();
+    if (FUseTransaction && !FDBHelper->TransactionKept(*FConnection).value_or(false)) Replay();
     throw EConversion(StatementFailure(FSql, error.what()));
   }
   if (!FUseTransaction) {
@@ -523,6 +524,8 @@ void TOneByOneExecutor::Commit() {
 }
 
 void TOneByOneExecutor::Replay() {
+  foundation::TLog::Global().Debug("TOneByOneExecutor: the transaction was not kept, its " +
+                                   std::to_string(FRows.RowCount()) + " rows are written again");
   RollbackRows();
   std::size_t kept = 0;
   for (std::size_t slot = 0; slot < FRows.RowCount(); ++slot) {

@@ -8,6 +8,7 @@
 #include "foundation/URttiUtil.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +33,13 @@ class TDBHelper : public foundation::TObject {
   // implicit commit, no immediate truncate): a Replace then empties and refills it as one
   // transaction. Base: false.
   virtual bool EmptiesTableInTransaction() const { return false; }
+  // Asked after a failed statement within a transaction that holds written rows: whether the
+  // engine kept the transaction with all but the failed statement (true) or ended or aborted it
+  // (false); nothing where the engine cannot tell, and the writer takes its rows back and
+  // writes them again. Base: nothing.
+  virtual std::optional<bool> TransactionKept(TConnection& /*connection*/) const {
+    return std::nullopt;
+  }
   // The statement that keeps a second Replace off the table until this transaction ends
   // (without wait: failing at once when another holds it); empty where the DELETE itself locks
   // enough. Base: empty.

@@ -316,15 +316,22 @@ class PostgresTest(unittest.TestCase):
             for level in ("0", "2"):
                 with self.subTest(mode=mode, level=level):
                     psql("truncate dbwrite.rep; insert into dbwrite.rep values (9999, 'old')")
+                    log = os.path.join(self.folder, f"{mode}{level}.log")
                     done = run("--file", source, "--target", target() + f"Protocol=7.4-{level};",
                                "--engine", "Postgres", "--table", "dbwrite.rep", "--mode",
-                               "Replace", "--write-mode", mode, "--key", "id")
+                               "Replace", "--write-mode", mode, "--key", "id", "--log", log)
                     self.assertEqual((done.returncode, done.stdout), (2, "Partly 2496 4\n"),
                                      done.stderr)
                     self.assertEqual(psql("select count(*), sum(id) from dbwrite.rep"),
                                      f"2496|{sum(range(1, 2501)) - sum(bad)}\n")
                     self.assertEqual(read_csv(os.path.join(self.folder, "rows_bad.csv"))[1:],
                                      [[str(i), "far too long"] for i in sorted(bad)])
+                    if mode == "one_by_one":
+                        # Only rows the engine lost are written again: none when the driver
+                        # took back the failed statement alone (level 2).
+                        with open(log, encoding="utf-8") as handle:
+                            replays = handle.read().count("rows are written again")
+                        self.assertEqual(replays, len(bad) if level == "0" else 0)
         psql("truncate dbwrite.rep; insert into dbwrite.rep values (9999, 'old')")
         done = run("--file", source, "--target", target() + "Protocol=7.4-1;", "--engine",
                    "Postgres", "--table", "dbwrite.rep", "--mode", "Replace")
@@ -358,10 +365,14 @@ class SqliteTest(unittest.TestCase):
             with self.subTest(mode=mode):
                 with sqlite3.connect(self.database) as connection:
                     connection.execute("delete from t")
+                log = os.path.join(self.folder, mode + ".log")
                 done = run("--file", source, "--target",
                            f"DRIVER={SQLITE_DRIVER};Database={self.database}", "--engine",
-                           "SQLite", "--table", "t", "--write-mode", mode)
+                           "SQLite", "--table", "t", "--write-mode", mode, "--log", log)
                 self.assertEqual(done.stdout, "Partly 3 1\n", done.stderr)
+                with open(log, encoding="utf-8") as handle:
+                    # SQLite keeps the transaction at a failed row: nothing is written again.
+                    self.assertNotIn("rows are written again", handle.read())
                 with sqlite3.connect(self.database) as connection:
                     rows = connection.execute(
                         "select id, name, typeof(name), amount, hex(data), typeof(data), stamp "
