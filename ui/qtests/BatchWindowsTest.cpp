@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-Q_DECLARE_METATYPE(ui::TTaskScheduleKind)
+Q_DECLARE_METATYPE(platform::TTaskScheduleKind)
 
 namespace {
 
@@ -116,12 +116,12 @@ void TBatchWindowsTest::cleanup() {
 }
 
 void TBatchWindowsTest::cronTimesOfTheWizard_data() {
-  QTest::addColumn<ui::TTaskScheduleKind>("kind");
+  QTest::addColumn<platform::TTaskScheduleKind>("kind");
   QTest::addColumn<QString>("time");
   QTest::addColumn<int>("weekDay");
   QTest::addColumn<int>("monthDay");
   QTest::addColumn<QString>("cronTime");  // empty: "Please enter a time as hh:mm."
-  using K = ui::TTaskScheduleKind;
+  using K = platform::TTaskScheduleKind;
   QTest::newRow("daily") << K::Daily << "02:30" << 0 << 1 << "30 2 * * *";
   QTest::newRow("daily, one-digit hour, blanks") << K::Daily << " 7:05 " << 0 << 1 << "5 7 * * *";
   QTest::newRow("midnight") << K::Daily << "00:00" << 0 << 1 << "0 0 * * *";
@@ -139,28 +139,28 @@ void TBatchWindowsTest::cronTimesOfTheWizard_data() {
 }
 
 void TBatchWindowsTest::cronTimesOfTheWizard() {
-  QFETCH(ui::TTaskScheduleKind, kind);
+  QFETCH(platform::TTaskScheduleKind, kind);
   QFETCH(QString, time);
   QFETCH(int, weekDay);
   QFETCH(int, monthDay);
   QFETCH(QString, cronTime);
-  ui::TTaskTime taskTime{kind, time.toStdString(), weekDay, monthDay, "ignored"};
-  const auto result = ui::CronTimeOf(taskTime);
+  platform::TTaskTime taskTime{kind, time.toStdString(), weekDay, monthDay, "ignored"};
+  const auto result = platform::CronTimeOf(taskTime);
   QCOMPARE(result.has_value(), !cronTime.isEmpty());
   if (!result) return;
   QCOMPARE(QString::fromStdString(*result), cronTime);
   // An entry of the first three forms opens again as what made it.
-  const ui::TTaskTime back = ui::TaskTimeOf(*result);
+  const platform::TTaskTime back = platform::TaskTimeOf(*result);
   QCOMPARE(back.Kind, kind);
-  QCOMPARE(ui::CronTimeOf(back), result);
+  QCOMPARE(platform::CronTimeOf(back), result);
 }
 
 void TBatchWindowsTest::entriesOpenAsTheirKind_data() {
   QTest::addColumn<QString>("cronTime");
-  QTest::addColumn<ui::TTaskScheduleKind>("kind");
+  QTest::addColumn<platform::TTaskScheduleKind>("kind");
   QTest::addColumn<QString>("time");
   QTest::addColumn<int>("day");  // the week day index (Weekly) or the month day (Monthly)
-  using K = ui::TTaskScheduleKind;
+  using K = platform::TTaskScheduleKind;
   QTest::newRow("daily") << "30 2 * * *" << K::Daily << "02:30" << 0;
   QTest::newRow("weekly, 7 for Sunday") << "0 18 * * 7" << K::Weekly << "18:00" << 6;
   QTest::newRow("weekly Wednesday") << "45 9 * * 3" << K::Weekly << "09:45" << 2;
@@ -177,19 +177,19 @@ void TBatchWindowsTest::entriesOpenAsTheirKind_data() {
 
 void TBatchWindowsTest::entriesOpenAsTheirKind() {
   QFETCH(QString, cronTime);
-  QFETCH(ui::TTaskScheduleKind, kind);
+  QFETCH(platform::TTaskScheduleKind, kind);
   QFETCH(QString, time);
   QFETCH(int, day);
-  const ui::TTaskTime result = ui::TaskTimeOf(cronTime.toStdString());
+  const platform::TTaskTime result = platform::TaskTimeOf(cronTime.toStdString());
   QCOMPARE(result.Kind, kind);
-  if (kind == ui::TTaskScheduleKind::Custom) {
+  if (kind == platform::TTaskScheduleKind::Custom) {
     QCOMPARE(QString::fromStdString(result.CronTime), cronTime);
-    QCOMPARE(ui::CronTimeOf(result), std::optional<std::string>(cronTime.toStdString()));
+    QCOMPARE(platform::CronTimeOf(result), std::optional<std::string>(cronTime.toStdString()));
     return;
   }
   QCOMPARE(QString::fromStdString(result.Time), time);
-  if (kind == ui::TTaskScheduleKind::Weekly) QCOMPARE(result.WeekDay, day);
-  if (kind == ui::TTaskScheduleKind::Monthly) QCOMPARE(result.MonthDay, day);
+  if (kind == platform::TTaskScheduleKind::Weekly) QCOMPARE(result.WeekDay, day);
+  if (kind == platform::TTaskScheduleKind::Monthly) QCOMPARE(result.MonthDay, day);
 }
 
 void TBatchWindowsTest::wizardWritesOnlyWhatItChecked() {
@@ -398,4 +398,53 @@ void TBatchWindowsTest::batchDialogChecksInOrderThenWrites() {
   QVERIFY(!dialog.isVisible());
   QCOMPARE(ReadFile(batchFile), "#!/bin/sh\n\"/opt/b/brannoch\"  session=\"" + sessionFile +
                                     "\" logfile=\"" + PathIn("orders.log") + "\"\n");
+}
+
+namespace {
+
+// The named controls Tab visits from the first one, a control once however many inner widgets
+// it has (the radio buttons of a group, a spin box's edit).
+QStringList TabChain(QWidget* window) {
+  QStringList names;
+  QWidget* widget = window;
+  for (int step = 0; step < 200; ++step) {
+    widget = widget->nextInFocusChain();
+    if (widget == window) break;
+    if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisible() || !widget->isEnabled())
+      continue;
+    QWidget* named = widget;
+    while (named != window && named->objectName().isEmpty()) named = named->parentWidget();
+    if (named == window) continue;
+    if (names.isEmpty() || names.back() != named->objectName()) names << named->objectName();
+  }
+  return names;
+}
+
+}  // namespace
+
+void TBatchWindowsTest::tabOrderAndEscape() {
+  ui::TLogonBatchFileCreateDlg dialog(nullptr);
+  ui::TTaskWizard wizard(nullptr);
+  ui::TTaskListForm list(nullptr);
+  const struct {
+    QDialog* Window;
+    QStringList Chain;
+  } windows[] = {
+      {&dialog,
+       {"edtSessionFile", "btnBrowseSessionFile", "edtLogFile", "btnBrowseLogFile", "edtBatchFile",
+        "btnBrowseBatchFile", "btnOK", "btnScheduleTask", "btnCancel"}},
+      {&wizard, {"edtProgram", "btnBrowseProgram", "rgSchedule", "edtTime", "btnOK", "btnCancel"}},
+      {&list, {"grdTasks", "btnNewTask", "btnEditTask", "btnDeleteTask", "btnClose"}},
+  };
+  for (const auto& entry : windows) {
+    entry.Window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(entry.Window));
+    QCOMPARE(TabChain(entry.Window), entry.Chain);
+    QTest::keyClick(entry.Window, Qt::Key_Escape);
+    QVERIFY(!entry.Window->isVisible());
+    QCOMPARE(entry.Window->result(), int(QDialog::Rejected));
+  }
+  QVERIFY(!dialog.Confirmed());
+  QVERIFY(TakeEvents().empty());
+  QCOMPARE(Table(), std::string("<missing>"));
 }

@@ -115,4 +115,5 @@ class TBatchWindowsTest : public QObject {
   void wizardWritesOnlyWhatItChecked();
   void taskListReadsTheBlockAndDeletesOneEntry();
   void batchDialogChecksInOrderThenWrites();
+  void tabOrderAndEscape();
 };
