@@ -285,6 +285,32 @@ class BatchWindows(WindowCase):
         self.assertTrue(os.path.exists(self.dest))
         self.install_with_debians_crontab(table)
 
+    def test_cancel_in_the_wizard_keeps_the_batch_file_and_adds_no_entry(self):
+        session = self.query_session("weekly.ulq")
+        table = "MAILTO=me@example.org\n@reboot /usr/bin/true\n"
+        self.write("table", table)
+        batch = self.path("weekly.sh")
+        result = self.uitool(
+            start() +
+            'menu "{m}" Tools/Create Batch File\n'
+            'wait "{d}"\n'.format(m=MAIN, d=DLG) +
+            self.set_names(session, self.path("weekly.log"), batch) +
+            'click "{d}" btnScheduleTask\n'
+            'wait "{w}"\n'
+            'click "{w}" btnCancel\n'
+            'gone "{w}"\n'
+            'dump "{t}" {list}\n'
+            'click "{t}" btnClose\n'
+            'gone "{t}"\n'
+            'gone "{d}"\n'
+            'quit\n'.format(d=DLG, w=WIZARD, t=TASKS, list=self.path("list.json")), "run")
+        self.assertNotIn("MSG", [e[0] for e in self.events(result)])
+        listed = self.dump("list.json")
+        self.assertTrue(listed["visible"])
+        self.assertEqual(self.widget(listed, "grdTasks")["cells"], [])
+        self.assertEqual(self.read(self.table), table)
+        self.assertTrue(os.path.exists(batch))
+
     def install_with_debians_crontab(self, table):
         """cron itself takes the table the windows wrote."""
         if os.geteuid() != 0:
