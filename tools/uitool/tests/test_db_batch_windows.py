@@ -311,6 +311,41 @@ class BatchWindows(WindowCase):
         self.assertEqual(self.read(self.table), table)
         self.assertTrue(os.path.exists(batch))
 
+    def test_task_list_needs_no_logon(self):
+        listed = self.write("listed.sh", "#!/bin/sh\n", 0o700)
+        table = "MAILTO=x\n" + BEGIN + "0 6 1 * * /bin/sh '%s'\n" % listed + END
+        self.write("table", table)
+        result = self.uitool(
+            'wait "Logon - Brannoch"\n'
+            'key "Logon - Brannoch" Escape\n'
+            'gone "Logon - Brannoch"\n'
+            'dump "Brannoch*" {main}\n'
+            'menu "Brannoch*" Tools/Scheduled Tasks\n'
+            'wait "{t}"\n'
+            'gridclick "{t}" grdTasks row 0\n'
+            'click "{t}" btnEditTask\n'
+            'wait "{w}"\n'
+            'dump "{w}" {edit}\n'
+            'key "{w}" Escape\n'
+            'gone "{w}"\n'
+            'dump "{t}" {list}\n'
+            'key "{t}" Return\n'
+            'gone "{t}"\n'
+            'quit\n'.format(t=TASKS, w=WIZARD, main=self.path("main.json"),
+                            edit=self.path("edit.json"), list=self.path("list.json")), "run")
+        self.assertNotIn("MSG", [e[0] for e in self.events(result)])
+        main = self.dump("main.json")
+        self.assertTrue(self.action(main, "Tools/Scheduled Tasks")["enabled"])
+        self.assertFalse(self.action(main, "Tools/Create Batch File")["enabled"])
+        self.assertEqual(self.widget(self.dump("list.json"), "grdTasks")["cells"],
+                         [["0 6 1 * *", listed]])
+        edit = self.dump("edit.json")
+        self.assertEqual(self.widget(edit, "rgSchedule")["current"], 2)
+        self.assertEqual(self.widget(edit, "edtTime")["text"], "06:00")
+        self.assertTrue(self.widget(edit, "edtMonthDay")["enabled"])
+        self.assertFalse(self.widget(edit, "cbbWeekDay")["enabled"])
+        self.assertEqual(self.read(self.table), table)
+
     def install_with_debians_crontab(self, table):
         """cron itself takes the table the windows wrote."""
         if os.geteuid() != 0:
