@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <filesystem>
 #include <functional>
 
 namespace ui {
@@ -172,11 +173,23 @@ bool TLogonBatchFileCreateDlg::Execute() {
 
 bool TLogonBatchFileCreateDlg::ApplyAndWrite() {
   if (!BatchFileExe().empty()) FBatchOptions.SetExeName(BatchFileExe());
-  if (app::ApplyAndWrite(FBatchOptions, FEdtSessionFile->text().toStdString(),
-                         FEdtLogFile->text().toStdString(), FEdtBatchFile->text().toStdString()))
-    return true;
-  Dialogs().Message(this, FBatchOptions.ErrorMessage());
-  return false;
+  FBatchOptions.SetSessionFile(FEdtSessionFile->text().toStdString());
+  FBatchOptions.SetLogFile(FEdtLogFile->text().toStdString());
+  FBatchOptions.SetBatchFile(FEdtBatchFile->text().toStdString());
+  if (!FBatchOptions.Validate()) {
+    Dialogs().Message(this, FBatchOptions.ErrorMessage());
+    return false;
+  }
+  // The logon goes into the session file: a missing one would become a file holding only the
+  // logon, and the batch file a run that cannot start.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(FBatchOptions.SessionFile(), error)) {
+    Dialogs().Message(this, "Session file \"" + FBatchOptions.SessionFile() + "\" does not exist.");
+    FEdtSessionFile->setFocus();
+    return false;
+  }
+  FBatchOptions.WriteBatchFile();
+  return true;
 }
 
 void InstallBatchFileDialog() {

@@ -372,7 +372,9 @@ void TBatchWindowsTest::batchDialogChecksInOrderThenWrites() {
     std::string Session, Log, Batch, Message;
   } checks[] = {{"", "", "", "Please enter sessoin file name."},
                 {sessionFile, "", "", "Please enter log file name."},
-                {sessionFile, PathIn("orders.log"), "", "Please enter batch file name."}};
+                {sessionFile, PathIn("orders.log"), "", "Please enter batch file name."},
+                {PathIn("gone.uld"), PathIn("orders.log"), PathIn("orders.sh"),
+                 "Session file \"" + PathIn("gone.uld") + "\" does not exist."}};
   for (const auto& row : checks) {
     session->setText(QString::fromStdString(row.Session));
     log->setText(QString::fromStdString(row.Log));
@@ -382,7 +384,8 @@ void TBatchWindowsTest::batchDialogChecksInOrderThenWrites() {
     QVERIFY(dialog.isVisible());
     QVERIFY(!dialog.Confirmed());
   }
-  QCOMPARE(QDir(Folder()).entryList({"*.sh", "*.log"}, QDir::Files), QStringList{});
+  QCOMPARE(QDir(Folder()).entryList({"*.sh", "*.log", "*.uld"}, QDir::Files),
+           QStringList{"orders.uld"});
 
   dialog.SetSessionFile(sessionFile);
   SaveScreenshot(&dialog, "batch_file_dialog_filled");
