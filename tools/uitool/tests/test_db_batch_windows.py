@@ -357,12 +357,12 @@ class BatchWindows(WindowCase):
         subprocess.run(["useradd", "-M", "-s", "/usr/sbin/nologin", user], check=True)
         self.addCleanup(subprocess.run, ["userdel", user])
         pwd.getpwnam(user)
-        installed = subprocess.run(["/usr/bin/crontab", "-u", user, "-"], input=table, text=True,
+        installed = subprocess.run(["crontab", "-u", user, "-"], input=table, text=True,
                                    capture_output=True)
-        self.addCleanup(subprocess.run, ["/usr/bin/crontab", "-u", user, "-r"],
+        self.addCleanup(subprocess.run, ["crontab", "-u", user, "-r"],
                         capture_output=True)
         self.assertEqual(installed.returncode, 0, installed.stderr)
-        listed = subprocess.run(["/usr/bin/crontab", "-u", user, "-l"], capture_output=True,
+        listed = subprocess.run(["crontab", "-u", user, "-l"], capture_output=True,
                                 text=True, check=True).stdout
         self.assertEqual(listed, table)
 
