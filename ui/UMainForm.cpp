@@ -8,6 +8,7 @@
 #include "ui/UInfoDialogs.h"
 #include "ui/UMDIPager.h"
 #include "ui/USelectDestFileTypeDlg.h"
+#include "ui/USqlForm.h"
 #include "ui/UWindowPlace.h"
 #include "ui/UWizardLauncher.h"
 
@@ -123,6 +124,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   FFacade->SetFactory(FFactory);
   BuildPanes();
   FFormManager = std::make_unique<TDBConvertFormManager>(this, FMdiArea, FPgcChild);
+  FFormManager->SetFactory(FFactory);
   BuildActions();
   BuildMenus();
   BuildToolBar();
@@ -172,8 +174,10 @@ void TMainForm::BuildActions() {
                 [this] { TablesToFileSession(); });
   FActQuery = NewAction("actQuery", "Sql Q&uery", [this] { FFormManager->NewSqlWindow(""); });
   FActOpenSql = NewAction("actOpenSql", "Open Sql Fi&le", [this] {
-    if (auto file = Dialogs().OpenFile(this, "Open Sql File", "Sql File (*.sql)|*.sql", "sql"))
+    if (auto file = Dialogs().OpenFile(this, "Open Sql File", "Sql File (*.sql)|*.sql", "sql")) {
+      FSqlMruList->AddFile(*file);
       FFormManager->OpenSqlFile(*file, "");
+    }
   });
   FActCreateBatchFile = NewAction("actCreateBatchFile", "Create &Batch File", [this] {
     Dialogs().Message(this, "Create Batch File is not available yet.");
@@ -267,6 +271,12 @@ void TMainForm::BuildMenus() {
                           FActTablesToFileSession});
   FPmSql = new QMenu(this);
   FPmSql->setObjectName("pmSql");
+  // The list is read once: files added later appear at the next start.
+  FSqlMruList = std::make_unique<TSqlMruList>();
+  FSqlMruList->OnOpenFile = [this](const std::string& fileName) {
+    FFormManager->OpenSqlFile(fileName, "");
+  };
+  FSqlMruList->Attach(FPmSql);
   FPmTree = new QMenu(this);
   FPmTree->setObjectName("pmTree");
   FPmTree->addActions({FActTableToFile, FActTablesToFiles, FActQueryToFile, FActTablesToFile});

@@ -6,16 +6,20 @@
 #include "ui/UGuard.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -78,12 +82,13 @@ struct TVerbShape {
 };
 
 constexpr TVerbShape kVerbs[] = {
-    {"wait", true, 0, false},   {"gone", true, 0, false},   {"set", true, 1, false},
-    {"pick", true, 1, true},    {"check", true, 2, false},  {"click", true, 1, false},
-    {"menu", true, 0, true},    {"tree", true, 1, true},    {"cell", true, 3, false},
-    {"key", true, 0, true},     {"resize", true, 2, false}, {"answer", false, 1, false},
-    {"raise", false, 0, true},  {"dump", true, 0, true},    {"shot", true, 0, true},
-    {"sleep", false, 1, false}, {"quit", false, 0, false}};
+    {"wait", true, 0, false},     {"gone", true, 0, false},     {"set", true, 1, false},
+    {"pick", true, 1, true},      {"check", true, 2, false},    {"click", true, 1, false},
+    {"menu", true, 0, true},      {"tree", true, 1, true},      {"cell", true, 3, false},
+    {"key", true, 0, true},       {"resize", true, 2, false},   {"answer", false, 1, false},
+    {"raise", false, 0, true},    {"dump", true, 0, true},      {"shot", true, 0, true},
+    {"sleep", false, 1, false},   {"quit", false, 0, false},    {"clip", false, 0, true},
+    {"clipsave", false, 0, true}, {"gridclick", true, 2, false}};
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -94,6 +99,14 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 }
 
 }  // namespace
+
+bool BelongsTo(const QWidget* widget, const QWidget* window) {
+  if (qobject_cast<const QMdiSubWindow*>(window) == nullptr) return widget->window() == window;
+  for (const QWidget* parent = widget; parent != nullptr; parent = parent->parentWidget()) {
+    if (qobject_cast<const QMdiSubWindow*>(parent) != nullptr) return parent == window;
+  }
+  return false;
+}
 
 bool TitleMatches(const std::string& pattern, const std::string& title) {
   if (!pattern.empty() && pattern.back() == '*')
@@ -129,6 +142,23 @@ std::vector<TScriptCommand> ParseScript(const std::string& text) {
       rest = Trim(rest.substr(close + 1));
     }
     const int words = command.Verb == "cell" ? 3 : shape->Words;
+    if (command.Verb == "gridclick") {
+      // CONTROL corner | CONTROL column C | CONTROL row R | CONTROL cell R C
+      command.Words.push_back(TakeWord(rest));
+      const std::string where = TakeWord(rest);
+      command.Words.push_back(where);
+      const int numbers = where == "corner" ? 0 : where == "cell" ? 2 : 1;
+      if (where != "corner" && where != "column" && where != "row" && where != "cell")
+        fail("gridclick takes corner, column C, row R or cell R C");
+      for (int index = 0; index < numbers; ++index) {
+        const std::string position = TakeWord(rest);
+        if (position.empty()) fail("'gridclick' needs more words");
+        command.Words.push_back(position);
+      }
+      if (command.Words[0].empty()) fail("'gridclick' needs more words");
+      commands.push_back(std::move(command));
+      continue;
+    }
     for (int index = 0; index < words; ++index) {
       std::string word = TakeWord(rest);
       const bool optionalText = command.Verb == "answer";
@@ -137,7 +167,8 @@ std::vector<TScriptCommand> ParseScript(const std::string& text) {
       command.Words.push_back(word);
     }
     command.Rest = command.Verb == "set" || command.Verb == "cell" || command.Verb == "answer" ||
-                           command.Verb == "raise" || command.Verb == "pick"
+                           command.Verb == "raise" || command.Verb == "pick" ||
+                           command.Verb == "clip"
                        ? UnescapeText(rest)
                        : rest;
     if (shape->Rest && command.Rest.empty()) fail("'" + command.Verb + "' needs its text");
@@ -203,6 +234,17 @@ QWidget* TScriptEngine::FindWindow(const std::string& pattern) const {
         TitleMatches(pattern, window->windowTitle().toStdString()))
       return window;
   }
+  // An MDI child is a window too, found by its caption.
+  for (auto it = FShown.rbegin(); it != FShown.rend(); ++it) {
+    QWidget* window = it->data();
+    if (window == nullptr || !window->isVisible()) continue;
+    for (QMdiArea* area : window->findChildren<QMdiArea*>()) {
+      for (QMdiSubWindow* child : area->subWindowList()) {
+        if (child->isVisible() && TitleMatches(pattern, child->windowTitle().toStdString()))
+          return child;
+      }
+    }
+  }
   return nullptr;
 }
 
@@ -210,7 +252,7 @@ QWidget* TScriptEngine::FindControl(QWidget* window, const std::string& name) co
   QWidget* hidden = nullptr;
   for (QWidget* child : window->findChildren<QWidget*>()) {
     if (child->objectName().compare(Q(name), Qt::CaseInsensitive) != 0) continue;
-    if (child->window() != window) continue;  // a control of a window inside this one
+    if (!BelongsTo(child, window)) continue;  // a control of a window inside this one
     if (child->isVisible()) return child;
     hidden = child;
   }
@@ -303,6 +345,16 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
     FSleeping = false;
     return TStep::Done;
   }
+  if (verb == "clip") {
+    FDialogs.SetClipboardText(command.Rest);
+    return TStep::Done;
+  }
+  if (verb == "clipsave") {
+    std::ofstream out(command.Rest, std::ios::binary | std::ios::trunc);
+    out << FDialogs.ClipboardText();
+    if (!out.flush()) throw ui::EUi("cannot write " + command.Rest);
+    return TStep::Done;
+  }
   if (verb == "quit") {
     QWidget* main = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -383,7 +435,13 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
     if (sequence.isEmpty()) throw ui::EUi("unknown keys \"" + command.Rest + "\"");
     const QKeyCombination combination = sequence[0];
     QPointer<QWidget> target = QApplication::focusWidget();
-    if (target.isNull() || target->window() != window) target = window;
+    if (target.isNull() || !BelongsTo(target, window)) {
+      // An MDI child gets the key on the control it would focus, else on its form.
+      target = window;
+      if (auto* child = qobject_cast<QMdiSubWindow*>(window); child != nullptr && child->widget())
+        target = child->widget()->focusWidget() != nullptr ? child->widget()->focusWidget()
+                                                           : child->widget();
+    }
     Later(window, [target, combination] {
       if (!target.isNull())
         QTest::keyClick(target.data(), combination.key(), combination.keyboardModifiers());
@@ -522,6 +580,7 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
     });
     return TStep::Done;
   }
+  if (verb == "gridclick") return GridClick(command, control);
   if (verb == "cell") {
     auto* table = qobject_cast<QTableWidget*>(control);
     if (table == nullptr) throw ui::EUi("control \"" + command.Words[0] + "\" is no grid");
@@ -546,6 +605,51 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
     return TStep::Done;
   }
   throw ui::EUi("unknown command '" + verb + "'");
+}
+
+TScriptEngine::TStep TScriptEngine::GridClick(const TScriptCommand& command, QWidget* control) {
+  auto* view = qobject_cast<QTableView*>(control);
+  if (view == nullptr || view->model() == nullptr)
+    throw ui::EUi("control \"" + command.Words[0] + "\" is no grid");
+  QAbstractItemModel* model = view->model();
+  const std::string& where = command.Words[1];
+  if (where == "corner") {
+    auto* corner = view->findChild<QAbstractButton*>();
+    if (corner == nullptr) throw ui::EUi("grid \"" + command.Words[0] + "\" has no corner");
+    Later(corner, [corner] { corner->click(); });
+    return TStep::Done;
+  }
+  const int first = std::atoi(command.Words[2].c_str());
+  const int row = where == "row" || where == "cell" ? first : 0;
+  const int column = where == "column" ? first
+                     : where == "cell" ? std::atoi(command.Words[3].c_str())
+                                       : 0;
+  while (row >= model->rowCount() && model->canFetchMore({})) model->fetchMore({});
+  if (row < 0 || row >= model->rowCount() || column < 0 || column >= model->columnCount()) {
+    FWaitingFor = "no " + where + " " + command.Words[2] + " in \"" + command.Words[0] + "\"";
+    return TStep::Wait;
+  }
+  QPointer<QTableView> guarded(view);
+  Later(view, [guarded, where, row, column] {
+    if (guarded.isNull()) return;
+    QTableView* grid = guarded.data();
+    grid->scrollTo(grid->model()->index(row, column));
+    if (where == "column") {
+      QHeaderView* header = grid->horizontalHeader();
+      const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                      header->height() / 2);
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    } else if (where == "row") {
+      QHeaderView* header = grid->verticalHeader();
+      const QPoint at(header->width() / 2,
+                      header->sectionViewportPosition(row) + header->sectionSize(row) / 2);
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    } else {
+      const QRect cell = grid->visualRect(grid->model()->index(row, column));
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+  });
+  return TStep::Done;
 }
 
 }  // namespace uitool
