@@ -101,3 +101,15 @@ class TRunResultTest : public QObject {
   void resultLine_data();
   void resultLine();
 };
+
+// The SQL window's variables: DEFINE values, their references and the macros asked.
+class TDefinedValuesTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void words_data();
+  void words();
+  void definesAndReferences_data();
+  void definesAndReferences();
+  void macrosOutsideQuotesAndComments_data();
+  void macrosOutsideQuotesAndComments();
+};

@@ -122,6 +122,40 @@ class SqlWindow(WindowCase):
         self.assertRegex(info["text"], r"^2500 Affected\n")
         self.assertEqual(psql_rows("select count(*) from %s" % self.qualified), [["2503"]])
 
+    def test_row_numbers_widen_with_their_digits_and_never_narrow(self):
+        self.uitool(
+            self.start() +
+            'menu "{m}" File/Sql Query\n'
+            'wait " Query"\n'
+            'set " Query" edtSql select 1 as N\n'
+            'click " Query" tbRun\n'
+            'click " Query" btnWrap\n'
+            'dump " Query" {one}\n'
+            'set " Query" edtSql select N from generate_series(1, 12000) as S(N)\n'
+            'click " Query" tbRun\n'
+            'click " Query" btnWrap\n'
+            'dump " Query" {first}\n'
+            'gridclick " Query" SqlGrid row 11999\n'
+            'dump " Query" {last}\n'
+            'set " Query" edtSql select 1 as N\n'
+            'click " Query" tbRun\n'
+            'click " Query" btnWrap\n'
+            'dump " Query" {again}\n'
+            'quit\n'.format(m=MAIN, **{name: self.path(name + ".json")
+                                       for name in ("one", "first", "last", "again")}), "run")
+        widths = [self.widget(self.dump(name + ".json"), "SqlGrid")["rowNumberWidth"]
+                  for name in ("one", "first", "last", "again")]
+        # Rows are read as the grid needs them: the first screens, then up to the clicked row.
+        first = self.widget(self.dump("first.json"), "SqlGrid")
+        self.assertLess(len(first["cells"]), 12000)
+        self.assertTrue(self.widget(self.dump("first.json"), "SqlStatusBar")["text"].startswith(
+            "12000 record(s)  "))
+        self.assertEqual(len(self.widget(self.dump("last.json"), "SqlGrid")["cells"]), 12000)
+        self.assertEqual(widths[0], 30)
+        self.assertGreater(widths[1], widths[0])
+        self.assertGreater(widths[2], widths[1])
+        self.assertEqual(widths[3], widths[2])
+
     def test_copy_texts_macros_and_the_text_window(self):
         sql = ("select ID, NAME, NOTE, DATA from %s where ID <= &top -- &neither\n"
                "and NAME <> '&notamacro' or NAME is null order by ID" % self.qualified)
