@@ -1,6 +1,7 @@
 #include "ui/UMainForm.h"
 
 #include "ui/UControls.h"
+#include "ui/UCreateTableDlg.h"
 #include "ui/UDBObjectView.h"
 #include "ui/UDialogFactory.h"
 #include "ui/UDialogs.h"
@@ -130,6 +131,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   BuildToolBar();
   FObjectView = std::make_unique<TDBObjectView>(FTvDB, FLblSchema, FCbbSchema, FPmTree);
   FObjectView->OnViewTableData = [this] { ViewTableDataExecute(); };
+  FObjectView->OnCreateTable = [this](database::TDBObjectFactory& factory) {
+    TNewTableCreator(factory).Execute(this);
+  };
+  FObjectView->OnViewTableStruct = [this](database::TDBObjectFactory& factory,
+                                          const std::string& schema, const std::string& table) {
+    ViewTableStruct(this, factory, schema, table);
+  };
   FAbout->setText("&About Brannoch");
   setWindowTitle("Brannoch");
   FSelectDestDlg = new TSelectDestFileTypeDlg(this);

@@ -187,6 +187,7 @@ void AddDetails(QWidget* widget, QJsonObject& entry) {
       cells.append(values);
     }
     entry["cells"] = cells;
+    entry["currentCell"] = QJsonArray{table->currentRow(), table->currentColumn()};
   }
 }
 

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -517,6 +518,15 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
         emit list->itemClicked(item);
       });
       return TStep::Done;
+    }
+    if (auto* pages = qobject_cast<QTabWidget*>(control)) {
+      for (int index = 0; index < pages->count(); ++index) {
+        if (pages->isTabVisible(index) && StripAccelerator(pages->tabText(index)) == wanted) {
+          Later(pages, [pages, index] { pages->setCurrentIndex(index); });
+          return TStep::Done;
+        }
+      }
+      throw ui::EUi("\"" + command.Words[0] + "\" has no tab \"" + command.Rest + "\"");
     }
     if (auto* tabs = qobject_cast<QTabBar*>(control)) {
       for (int index = 0; index < tabs->count(); ++index) {
