@@ -5,6 +5,7 @@
 #include "database/UConnection.h"
 #include "database/UDBObjectFactory.h"
 #include "database/UScript.h"
+#include "database/UTableInfo.h"
 #include "database/db2/UDB2RecordCounter.h"
 #include "foundation/ULog.h"
 #include "ui/EUi.h"
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -36,6 +38,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace ui {
@@ -74,6 +77,9 @@ void TSqlResultModel::Reset(std::unique_ptr<platform::TOdbcStatement> statement)
   FColumns.clear();
   FKinds.clear();
   FRows.clear();
+  FDeleted.clear();
+  FBaseTable.clear();
+  FKeyColumns.clear();
   FRows.shrink_to_fit();
   if (FStatement) {
     for (std::size_t index = 0; index < FStatement->ColumnCount(); ++index) {
@@ -185,6 +191,236 @@ void TSqlResultModel::fetchMore(const QModelIndex& parent) {
   }
 }
 
+std::string SingleBaseTable(const std::string& sql) {
+  static const std::regex kSelect(
+      R"(^\s*select\s+(.+?)\s+from\s+("[^"]+"|[\w$#@]+)(\s*\.\s*("[^"]+"|[\w$#@]+))?)"
+      R"((\s+(where|order\s+by)\b[\s\S]*)?\s*;?\s*$)",
+      std::regex::icase);
+  std::smatch match;
+  if (!std::regex_match(sql, match, kSelect)) return {};
+  const std::string columns = Lower(match[1].str());
+  const std::string lower = Lower(sql);
+  if (columns.find('(') != std::string::npos || columns.rfind("distinct", 0) == 0) return {};
+  for (const char* word : {" join ", " union ", " group by ", " having ", " intersect ", " except ",
+                           " fetch first "}) {
+    if (lower.find(word) != std::string::npos) return {};
+  }
+  return match[2].str() + match[3].str();
+}
+
+void TSqlResultModel::SetBaseTable(std::string table, std::vector<std::string> keyColumns) {
+  FBaseTable = std::move(table);
+  FKeyColumns.clear();
+  for (const std::string& key : keyColumns) {
+    int found = -1;
+    for (int column = 0; column < static_cast<int>(FColumns.size()); ++column) {
+      if (QString::fromStdString(FColumns[column]).compare(Q(key), Qt::CaseInsensitive) == 0)
+        found = column;
+    }
+    if (found < 0) {  // a key column the result lacks: every original value is the key
+      FKeyColumns.clear();
+      break;
+    }
+    FKeyColumns.push_back(found);
+  }
+}
+
+std::optional<std::string> TSqlResultModel::ValueOf(const TRow& row, std::size_t column) {
+  if (row.Nulls[column]) return std::nullopt;
+  const std::uint32_t start = column == 0 ? 0 : row.Ends[column - 1];
+  return row.Data.substr(start, row.Ends[column] - start);
+}
+
+void TSqlResultModel::SetValue(TRow& row, std::size_t column,
+                               const std::optional<std::string>& value) {
+  std::vector<std::optional<std::string>> values;
+  for (std::size_t index = 0; index < row.Ends.size(); ++index)
+    values.push_back(index == column ? value : ValueOf(row, index));
+  row.Data.clear();
+  for (std::size_t index = 0; index < values.size(); ++index) {
+    if (values[index]) row.Data += *values[index];
+    row.Ends[index] = static_cast<std::uint32_t>(row.Data.size());
+    row.Nulls[index] = !values[index].has_value();
+  }
+}
+
+bool TSqlResultModel::HasChanges() const {
+  return !FDeleted.empty() || std::any_of(FRows.begin(), FRows.end(), [](const TRow& row) {
+    return row.State != TRowState::Unchanged;
+  });
+}
+
+Qt::ItemFlags TSqlResultModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+  if (Editable() && index.isValid() && !IsBytesColumn(index.column())) flags |= Qt::ItemIsEditable;
+  return flags;
+}
+
+bool TSqlResultModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!Editable() || !index.isValid() || role != Qt::EditRole || IsBytesColumn(index.column()))
+    return false;
+  TRow& row = FRows[static_cast<std::size_t>(index.row())];
+  const std::string text = value.toString().toStdString();
+  const auto column = static_cast<std::size_t>(index.column());
+  if (ValueOf(row, column) == text) return true;
+  if (row.State == TRowState::Unchanged) {
+    auto original = std::make_shared<TRow>(row);
+    original->Original.reset();
+    row.Original = std::move(original);
+    row.State = TRowState::Modified;
+  }
+  SetValue(row, column, text);
+  emit dataChanged(index, index);
+  return true;
+}
+
+void TSqlResultModel::InsertRow(int row) {
+  if (!Editable()) return;
+  row = std::clamp(row, 0, rowCount());
+  TRow fresh;
+  fresh.Ends.assign(FColumns.size(), 0);
+  fresh.Nulls.assign(FColumns.size(), true);
+  fresh.State = TRowState::Inserted;
+  beginInsertRows({}, row, row);
+  FRows.insert(FRows.begin() + row, std::move(fresh));
+  endInsertRows();
+}
+
+void TSqlResultModel::DeleteRow(int row) {
+  if (!Editable() || row < 0 || row >= rowCount()) return;
+  TRow& doomed = FRows[static_cast<std::size_t>(row)];
+  if (doomed.State != TRowState::Inserted) {
+    TRow original = doomed.Original ? *doomed.Original : doomed;
+    original.State = TRowState::Unchanged;
+    original.Original.reset();
+    FDeleted.push_back({row, std::move(original)});
+  }
+  beginRemoveRows({}, row, row);
+  FRows.erase(FRows.begin() + row);
+  endRemoveRows();
+}
+
+void TSqlResultModel::CancelUpdates() {
+  beginResetModel();
+  for (auto it = FDeleted.rbegin(); it != FDeleted.rend(); ++it) {
+    const auto position =
+        std::min<std::size_t>(static_cast<std::size_t>(it->Position), FRows.size());
+    FRows.insert(FRows.begin() + static_cast<std::ptrdiff_t>(position), it->Row);
+  }
+  FDeleted.clear();
+  std::vector<TRow> kept;
+  for (TRow& row : FRows) {
+    if (row.State == TRowState::Inserted) continue;
+    if (row.State == TRowState::Modified) {
+      TRow original = *row.Original;
+      row = std::move(original);
+      row.State = TRowState::Unchanged;
+    }
+    kept.push_back(std::move(row));
+  }
+  FRows = std::move(kept);
+  endResetModel();
+}
+
+std::string TSqlResultModel::Quoted(const std::string& name) const {
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+namespace {
+std::string Literal(const std::optional<std::string>& value) {
+  if (!value) return "NULL";
+  std::string out = "'";
+  for (char c : *value) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
+}
+}  // namespace
+
+std::string TSqlResultModel::WhereClause(const TRow& original) const {
+  std::vector<int> columns = FKeyColumns;
+  if (columns.empty()) {
+    // Every original value but the large ones, which most engines cannot compare.
+    for (int column = 0; column < static_cast<int>(FColumns.size()); ++column) {
+      if (!IsMemoColumn(column) && !IsBytesColumn(column)) columns.push_back(column);
+    }
+  }
+  std::string where;
+  for (int column : columns) {
+    if (!where.empty()) where += " and ";
+    const auto value = ValueOf(original, static_cast<std::size_t>(column));
+    where += Quoted(FColumns[column]) + (value ? " = " + Literal(value) : " is null");
+  }
+  return " where " + where;
+}
+
+std::vector<std::string> TSqlResultModel::UpdateStatements() const {
+  std::vector<std::string> statements;
+  for (const TRow& row : FRows) {
+    if (row.State == TRowState::Modified) {
+      std::string set;
+      for (std::size_t column = 0; column < FColumns.size(); ++column) {
+        const auto value = ValueOf(row, column);
+        if (value == ValueOf(*row.Original, column)) continue;
+        if (!set.empty()) set += ", ";
+        set += Quoted(FColumns[column]) + " = " + Literal(value);
+      }
+      if (!set.empty())
+        statements.push_back("update " + FBaseTable + " set " + set + WhereClause(*row.Original));
+    } else if (row.State == TRowState::Inserted) {
+      std::string names;
+      std::string values;
+      for (std::size_t column = 0; column < FColumns.size(); ++column) {
+        const auto value = ValueOf(row, column);
+        if (!value) continue;  // the column's default
+        names += (names.empty() ? "" : ", ") + Quoted(FColumns[column]);
+        values += (values.empty() ? "" : ", ") + Literal(value);
+      }
+      statements.push_back(names.empty() ? "insert into " + FBaseTable + " default values"
+                                         : "insert into " + FBaseTable + " (" + names +
+                                               ") values (" + values + ")");
+    }
+  }
+  for (const TDeleted& deleted : FDeleted)
+    statements.push_back("delete from " + FBaseTable + WhereClause(deleted.Row));
+  return statements;
+}
+
+void TSqlResultModel::ApplyUpdates(database::TConnection& connection) {
+  const std::vector<std::string> statements = UpdateStatements();
+  if (statements.empty()) return;
+  platform::TOdbcConnection& odbc = connection.Odbc();
+  const bool autoCommit = odbc.AutoCommit();
+  odbc.SetAutoCommit(false);
+  try {
+    for (const std::string& sql : statements) {
+      platform::TOdbcStatement statement(odbc);
+      statement.Execute(sql);
+      if (sql.rfind("insert", 0) == 0) continue;
+      const std::int64_t affected = statement.AffectedRows();
+      if (affected != 1)
+        throw database::EDatabase(
+            (affected == 0 ? "The row was changed or deleted by another user: "
+                           : "The change would reach " + std::to_string(affected) + " rows: ") +
+            sql);
+    }
+    odbc.Commit();
+  } catch (const std::exception& error) {
+    try {
+      odbc.Rollback();
+    } catch (const std::exception&) {
+    }
+    odbc.SetAutoCommit(autoCommit);
+    throw database::EDatabase(error.what());
+  }
+  odbc.SetAutoCommit(autoCommit);
+  FDeleted.clear();
+  for (TRow& row : FRows) {
+    row.State = TRowState::Unchanged;
+    row.Original.reset();
+  }
+}
+
 // ---------------------------------------------------------------- selection and copy
 
 void TDBGridSelectOptions::SelectColumn(int column) {
@@ -277,7 +513,8 @@ TPanDBGrid::TPanDBGrid(QWidget* parent)
       FModel(new TSqlResultModel(this)),
       FSelectOptions(std::make_unique<TDBGridSelectOptions>(*this)) {
   setModel(FModel);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                  QAbstractItemView::AnyKeyPressed);
   verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
   verticalHeader()->setFixedWidth(FIndicatorWidth);
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -449,9 +686,23 @@ void TSqlForm::BuildControls() {
             FSqlGrid->SelectOptions().Copy();
           }));
   SetControlPopup(FSqlGrid, pmGrid);
+  auto* paste = pmGrid->addAction("Paste");
+  paste->setObjectName("actPasteGrid");
+  paste->setToolTip("Paste To Grid");
+  connect(paste, &QAction::triggered, this, Guarded([this](bool) { PasteClick(); }));
   auto* gridLayout = new QVBoxLayout(FPnlGrid);
   gridLayout->setContentsMargins(0, 0, 0, 0);
+  BuildNavigator(FPnlGrid);
+  gridLayout->addWidget(FNavigator);
   gridLayout->addWidget(FSqlGrid);
+  connect(&FSqlGrid->ResultModel(), &QAbstractItemModel::dataChanged, this,
+          [this] { UpdateNavigator(); });
+  connect(&FSqlGrid->ResultModel(), &QAbstractItemModel::rowsInserted, this,
+          [this] { UpdateNavigator(); });
+  connect(&FSqlGrid->ResultModel(), &QAbstractItemModel::rowsRemoved, this,
+          [this] { UpdateNavigator(); });
+  connect(&FSqlGrid->ResultModel(), &QAbstractItemModel::modelReset, this,
+          [this] { UpdateNavigator(); });
 
   FPnlInfo = new QWidget(this);
   FPnlInfo->setObjectName("pnlInfo");
@@ -502,6 +753,136 @@ void TSqlForm::BuildControls() {
     FEdtSql->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
   });
   setFocusProxy(FEdtSql);
+}
+
+void TSqlForm::BuildNavigator(QWidget* parent) {
+  FNavigator = new QWidget(parent);
+  FNavigator->setObjectName("dbnvgr1");
+  auto* layout = new QHBoxLayout(FNavigator);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(1);
+  const struct {
+    const char* Name;
+    const char* Caption;
+    const char* Hint;
+  } buttons[] = {{"nbFirst", "|<", "First record"},  {"nbPrior", "<", "Prior record"},
+                 {"nbNext", ">", "Next record"},     {"nbLast", ">|", "Last record"},
+                 {"nbInsert", "+", "Insert record"}, {"nbDelete", "-", "Delete record"},
+                 {"nbEdit", "^", "Edit record"},     {"nbPost", "Post", "Post edit"},
+                 {"nbCancel", "x", "Cancel edit"},   {"nbRefresh", "Refresh", "Refresh data"}};
+  for (const auto& entry : buttons) {
+    auto* button = new QToolButton(FNavigator);
+    button->setObjectName(entry.Name);
+    button->setText(entry.Caption);
+    button->setToolTip(entry.Hint);
+    const std::string name = entry.Name;
+    connect(button, &QToolButton::clicked, this, Guarded([this, name] { NavigatorClick(name); }));
+    layout->addWidget(button);
+  }
+  layout->addStretch(1);
+}
+
+void TSqlForm::UpdateNavigator() {
+  TSqlResultModel& model = FSqlGrid->ResultModel();
+  const bool editable = model.Editable();
+  const bool changed = editable && model.HasChanges();
+  for (const char* name : {"nbInsert", "nbDelete", "nbEdit"})
+    FNavigator->findChild<QToolButton*>(name)->setEnabled(editable);
+  for (const char* name : {"nbPost", "nbCancel"})
+    FNavigator->findChild<QToolButton*>(name)->setEnabled(changed);
+}
+
+void TSqlForm::NavigatorClick(const std::string& button) {
+  TSqlResultModel& model = FSqlGrid->ResultModel();
+  const QModelIndex current = FSqlGrid->currentIndex();
+  const int row = current.isValid() ? current.row() : -1;
+  const int column = current.isValid() ? current.column() : 0;
+  const auto moveTo = [&](int target) {
+    if (target < 0 || target >= model.rowCount()) return;
+    FSqlGrid->setCurrentIndex(model.index(target, column));
+  };
+  if (button == "nbFirst") {
+    moveTo(0);
+  } else if (button == "nbPrior") {
+    moveTo(row - 1);
+  } else if (button == "nbNext") {
+    if (row + 1 >= model.rowCount() && model.canFetchMore({})) model.fetchMore({});
+    moveTo(row + 1);
+  } else if (button == "nbLast") {
+    model.FetchAll();
+    moveTo(model.rowCount() - 1);
+  } else if (button == "nbInsert") {
+    const int at = row < 0 ? model.rowCount() : row + 1;
+    model.InsertRow(at);
+    moveTo(at);
+  } else if (button == "nbDelete") {
+    model.DeleteRow(row);
+  } else if (button == "nbEdit") {
+    if (current.isValid()) FSqlGrid->edit(current);
+  } else if (button == "nbPost") {
+    PostClick();
+  } else if (button == "nbCancel") {
+    model.CancelUpdates();
+  } else if (button == "nbRefresh") {
+    if (FLastStatement.empty()) return;
+    SetSqlText(FLastStatement);
+    RunSql();
+  }
+}
+
+void TSqlForm::PostClick() {
+  try {
+    FSqlGrid->ResultModel().ApplyUpdates(FFactory->GetConnection());
+  } catch (const std::exception& error) {
+    // Nothing was applied: the changes stay in the grid to be mended or cancelled.
+    FMemInfo->setPlainText(QString::fromUtf8(error.what()));
+    AddInfo("", true);
+    FStatusPanel->setText(QString::fromUtf8(error.what()));
+    QPalette palette = FStatusPanel->palette();
+    palette.setColor(QPalette::WindowText, Qt::red);
+    FStatusPanel->setPalette(palette);
+    return;
+  }
+  UpdateNavigator();
+}
+
+void TSqlForm::PasteClick() {
+  const QModelIndex current = FSqlGrid->currentIndex();
+  if (!current.isValid()) return;
+  FSqlGrid->ResultModel().setData(current, Q(Dialogs().ClipboardText()), Qt::EditRole);
+}
+
+void TSqlForm::PrepareEditing(const std::string& statement) {
+  const std::string table = SingleBaseTable(statement);
+  if (table.empty() || FFactory->GetDBType() == "Access") return;
+  // The schema and name as the server keeps them: quoted parts as written, others upper case.
+  std::vector<std::string> parts;
+  std::string part;
+  bool quoted = false;
+  for (char c : table) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == '.' && !quoted) {
+      parts.push_back(part);
+      part.clear();
+    } else if (!std::isspace(static_cast<unsigned char>(c)) || quoted) {
+      part += quoted ? c : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+  }
+  parts.push_back(part);
+  std::vector<std::string> keys;
+  try {
+    database::TTableInfo info;
+    const std::string schema =
+        parts.size() > 1 ? parts[0] : FFactory->GetDictionary().CurrentSchema();
+    FFactory->GetDictionary().GetConstraints(schema, parts.back(), info);
+    for (const auto& [name, flag] : info.PrimaryKeys().Items()) {
+      if (database::TTableInfo::FlagValue(flag)) keys.push_back(name);
+    }
+  } catch (const std::exception& error) {
+    foundation::TLog::Global().Info("TSqlForm.PrepareEditing: " + std::string(error.what()));
+  }
+  FSqlGrid->ResultModel().SetBaseTable(table, keys);
 }
 
 void TSqlForm::Init(database::TDBObjectFactory& factory) {
@@ -595,6 +976,7 @@ void TSqlForm::RunSql() {
   timer.start();
   FTotalAffected = 0;
   FStatusPanel->clear();
+  FStatusPanel->setPalette(QPalette());
   FMemInfo->setPlainText("Executing...");
   SetInfoColor(false);
   const std::string script = PrepareScript();
@@ -644,6 +1026,11 @@ void TSqlForm::ExecuteSql(bool countRecords, bool& recordsCounted, std::int64_t&
   const bool query = StartsWith(lower, "select") || StartsWith(lower, "pragma");
   const std::vector<std::string> statements = database::SplitScript(script);
   RunStatements(statements);
+  FLastStatement = statements.size() == 1 && FSqlGrid->ResultModel().HasResult()
+                       ? statements.front()
+                       : std::string();
+  if (!FLastStatement.empty()) PrepareEditing(FLastStatement);
+  UpdateNavigator();
   if (!query || statements.size() != 1 || !countRecords || !FSqlGrid->ResultModel().HasResult())
     return;
   db2::TDB2RecordCounter counter;

@@ -29,8 +29,9 @@ class QToolBar;
 class QToolButton;
 
 namespace database {
+class TConnection;
 class TDBObjectFactory;
-}
+}  // namespace database
 namespace platform {
 class TOdbcStatement;
 }
@@ -59,19 +60,46 @@ class TSqlResultModel : public QAbstractTableModel {
   bool IsNull(int row, int column) const;
   std::string_view Value(int row, int column) const;
 
+  // Edits (cached until Post) are taken when the result is of one base table.
+  void SetBaseTable(std::string table, std::vector<std::string> keyColumns);
+  bool Editable() const { return !FBaseTable.empty(); }
+  bool HasChanges() const;
+  // A new empty row at that position.
+  void InsertRow(int row);
+  void DeleteRow(int row);
+  // Applies every cached change as UPDATE, INSERT and DELETE in one transaction: a change that
+  // matches no row or more than one undoes them all and throws EDatabase.
+  void ApplyUpdates(database::TConnection& connection);
+  void CancelUpdates();
+  // The statements ApplyUpdates runs, in order.
+  std::vector<std::string> UpdateStatements() const;
+
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   bool canFetchMore(const QModelIndex& parent) const override;
   void fetchMore(const QModelIndex& parent) override;
 
  private:
+  enum class TRowState : std::uint8_t { Unchanged, Modified, Inserted };
   struct TRow {
     std::string Data;                 // the values one after another
     std::vector<std::uint32_t> Ends;  // the end of each value in Data
     std::vector<bool> Nulls;
+    TRowState State = TRowState::Unchanged;
+    std::shared_ptr<TRow> Original;  // the values as read, for a modified row
   };
+  struct TDeleted {
+    int Position;
+    TRow Row;  // as read
+  };
+  static std::optional<std::string> ValueOf(const TRow& row, std::size_t column);
+  static void SetValue(TRow& row, std::size_t column, const std::optional<std::string>& value);
+  std::string WhereClause(const TRow& original) const;
+  std::string Quoted(const std::string& name) const;
   // Reads up to count rows (all when count is negative) into the model.
   void Fetch(int count);
 
@@ -79,7 +107,14 @@ class TSqlResultModel : public QAbstractTableModel {
   std::vector<std::string> FColumns;
   std::vector<int> FKinds;
   std::vector<TRow> FRows;
+  std::vector<TDeleted> FDeleted;
+  std::string FBaseTable;  // as the statement names it
+  std::vector<int> FKeyColumns;
 };
+
+// The table a statement selects from when its result is of that one base table (a select of
+// plain columns from one table, with a where and an order clause at most); empty otherwise.
+std::string SingleBaseTable(const std::string& sql);
 
 class TPanDBGrid;
 
@@ -192,6 +227,13 @@ class TSqlForm : public QWidget {
   void SaveClick();
   void CellClick(int column, int row);
   void FontClick();
+  void BuildNavigator(QWidget* parent);
+  void NavigatorClick(const std::string& button);
+  void UpdateNavigator();
+  // Takes edits when the result is of one base table, keyed by its primary key when known.
+  void PrepareEditing(const std::string& statement);
+  void PostClick();
+  void PasteClick();
 
   database::TDBObjectFactory* FFactory = nullptr;
   TDefinedValuesParser FParser;
@@ -206,6 +248,8 @@ class TSqlForm : public QWidget {
   QLabel* FStatusPanel = nullptr;
   QToolButton* FBtnWrap = nullptr;
   QToolBar* FToolBar = nullptr;
+  QWidget* FNavigator = nullptr;
+  std::string FLastStatement;  // the statement whose result the grid shows
   std::int64_t FTotalAffected = 0;
   bool FRunning = false;
 };

@@ -591,6 +591,44 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
     return TStep::Done;
   }
   if (verb == "gridclick") return GridClick(command, control);
+  if (verb == "cell" && qobject_cast<QTableWidget*>(control) == nullptr) {
+    auto* view = qobject_cast<QTableView*>(control);
+    if (view == nullptr || view->model() == nullptr)
+      throw ui::EUi("control \"" + command.Words[0] + "\" is no grid");
+    QAbstractItemModel* model = view->model();
+    const int row = std::atoi(command.Words[1].c_str());
+    const int column = std::atoi(command.Words[2].c_str());
+    while (row >= model->rowCount() && model->canFetchMore({})) model->fetchMore({});
+    if (row < 0 || row >= model->rowCount() || column < 0 || column >= model->columnCount()) {
+      FWaitingFor = "no cell " + command.Words[1] + "," + command.Words[2];
+      return TStep::Wait;
+    }
+    const QString text = Q(command.Rest);
+    QPointer<QTableView> guardedView(view);
+    // Typed through the view's item editor, as a user does: open it, type, press Return.
+    Later(view, [guardedView, row, column, text] {
+      if (guardedView.isNull()) return;
+      QTableView* grid = guardedView.data();
+      const QModelIndex index = grid->model()->index(row, column);
+      grid->scrollTo(index);
+      grid->setCurrentIndex(index);
+      if (grid->model()->data(index, Qt::CheckStateRole).isValid()) {
+        grid->model()->setData(index, text == "1" ? Qt::Checked : Qt::Unchecked,
+                               Qt::CheckStateRole);
+        return;
+      }
+      grid->edit(index);
+      QLineEdit* editor = nullptr;
+      for (QLineEdit* edit : grid->viewport()->findChildren<QLineEdit*>()) {
+        if (edit->isVisible()) editor = edit;
+      }
+      if (editor == nullptr) throw ui::EUi("the cell takes no typing");
+      editor->selectAll();
+      editor->insert(text);
+      QTest::keyClick(editor, Qt::Key_Return);
+    });
+    return TStep::Done;
+  }
   if (verb == "cell") {
     auto* table = qobject_cast<QTableWidget*>(control);
     if (table == nullptr) throw ui::EUi("control \"" + command.Words[0] + "\" is no grid");

@@ -113,3 +113,11 @@ class TDefinedValuesTest : public QObject {
   void macrosOutsideQuotesAndComments_data();
   void macrosOutsideQuotesAndComments();
 };
+
+// Which results of the SQL window take edits.
+class TSqlWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void singleBaseTable_data();
+  void singleBaseTable();
+};

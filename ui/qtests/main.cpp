@@ -72,5 +72,9 @@ int main(int argc, char** argv) {
     TDefinedValuesTest test;
     failures += QTest::qExec(&test, argc, argv);
   }
+  {
+    TSqlWindowTest test;
+    failures += QTest::qExec(&test, argc, argv);
+  }
   return failures == 0 ? 0 : 1;
 }

@@ -217,6 +217,69 @@ class SqlWindow(WindowCase):
         self.assertEqual(self.widget(self.dump("memo.json"), "memLog")["text"], "first line")
         self.assertEqual(self.widget(self.dump("bytes.json"), "memLog")["text"], "0102FF")
 
+    def test_edits_posted_by_key_and_refused_when_ambiguous(self):
+        dup = '"SALES"."SQLD_%d"' % os.getpid()
+        psql("drop table if exists %s" % dup)
+        psql("create table %s (A integer, B varchar(10))" % dup)
+        psql("insert into %s values (1, 'a'), (1, 'a'), (2, 'b')" % dup)
+        self.addCleanup(psql, "drop table if exists %s" % dup)
+        q = " Query"
+        self.uitool(
+            self.start() +
+            'menu "{m}" File/Sql Query\n'
+            'wait "{q}"\n'
+            'set "{q}" edtSql select ID, NAME, NOTE from {t} order by ID\n'
+            'click "{q}" tbRun\n'
+            'click "{q}" btnWrap\n'
+            'dump "{q}" {before}\n'
+            'cell "{q}" SqlGrid 0 1 uno\n'
+            'gridclick "{q}" SqlGrid cell 2 0\n'
+            'click "{q}" nbInsert\n'
+            'cell "{q}" SqlGrid 3 0 4\n'
+            'cell "{q}" SqlGrid 3 1 four\n'
+            'gridclick "{q}" SqlGrid cell 1 0\n'
+            'click "{q}" nbDelete\n'
+            'clip pasted\n'
+            'gridclick "{q}" SqlGrid cell 1 2\n'
+            'menu "{q}" SqlGrid/Paste\n'
+            'dump "{q}" {edited}\n'
+            'click "{q}" nbPost\n'
+            'dump "{q}" {posted}\n'
+            'set "{q}" edtSql select A, B from {dup} order by A\n'
+            'click "{q}" tbRun\n'
+            'click "{q}" btnWrap\n'
+            'cell "{q}" SqlGrid 2 1 bb\n'
+            'cell "{q}" SqlGrid 0 1 z\n'
+            'click "{q}" nbPost\n'
+            'dump "{q}" {refused}\n'
+            'set "{q}" edtSql select count(*) from {dup}\n'
+            'click "{q}" tbRun\n'
+            'click "{q}" btnWrap\n'
+            'dump "{q}" {readonly}\n'
+            'quit\n'.format(m=MAIN, q=q, t=self.qualified, dup=dup,
+                            **{name: self.path(name + ".json") for name in
+                               ("before", "edited", "posted", "refused", "readonly")}), "run")
+        before = self.dump("before.json")
+        self.assertTrue(self.widget(before, "nbInsert")["enabled"])
+        self.assertFalse(self.widget(before, "nbPost")["enabled"])
+        self.assertEqual(self.widget(self.dump("edited.json"), "SqlGrid")["cells"],
+                         [["1", "uno", "first line"], ["3", "", "pasted"], ["4", "four", ""]])
+        self.assertFalse(self.widget(self.dump("posted.json"), "nbPost")["enabled"])
+        self.assertEqual(psql_rows("select ID, NAME, NOTE from %s order by ID" % self.qualified),
+                         [["1", "uno", "first line"], ["3", "", "pasted"], ["4", "four", ""]])
+        # Without a key every original value finds the row: two equal rows refuse the change,
+        # and nothing of the same Post is applied.
+        refused = self.dump("refused.json")
+        panel = self.widget(refused, "SqlStatusPanel")
+        self.assertEqual(panel["color"], "#ff0000")
+        self.assertIn("2 rows", panel["text"])
+        self.assertTrue(self.widget(refused, "nbPost")["enabled"])
+        self.assertEqual(psql_rows("select A, B from %s order by A, B" % dup),
+                         [["1", "a"], ["1", "a"], ["2", "b"]])
+        readonly = self.dump("readonly.json")
+        for name in ("nbInsert", "nbDelete", "nbEdit", "nbPost"):
+            self.assertFalse(self.widget(readonly, name)["enabled"], name)
+
     def test_sql_files_their_list_view_table_data_and_logoff(self):
         old = self.path("old.sql")
         with open(old, "w", encoding="utf-8") as handle:
