@@ -7,12 +7,13 @@
 #   the copy's seconds are the difference between a uitool run that opens, copies and saves
 #   and one that only opens, so program start, logon and the query count on neither side;
 # - the command line: rows per second between the log's "Start Convert" and "End Convert".
-#   bench-sql-window.sh            (release build; offscreen windows)
+#   bench-sql-window.sh [release|asan]   (release by default; offscreen windows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-brannoch=$PWD/build/release/app/brannoch
-uitool=$PWD/build/release/bin/uitool
-[ -x "$brannoch" ] && [ -x "$uitool" ] || ./scripts/build.sh release uitool brannoch
+config=${1:-release}
+brannoch=$PWD/build/$config/app/brannoch
+uitool=$PWD/build/$config/bin/uitool
+[ -x "$brannoch" ] && [ -x "$uitool" ] || ./scripts/build.sh "$config" uitool brannoch
 
 eval "$(./scripts/services/postgres.sh start)"
 export PGPASSWORD=secret

@@ -121,3 +121,15 @@ class TSqlWindowTest : public QObject {
   void singleBaseTable_data();
   void singleBaseTable();
 };
+
+// The create-table dialog on the DB2 table creator, without a server.
+class TCreateTableDlgTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void cleanup();
+  void validationsInOrderWithTheirCell_data();
+  void validationsInOrderWithTheirCell();
+  void notNullRuleModesAndGather();
+  void viewingFillsFromTheDescription();
+};

@@ -76,5 +76,9 @@ int main(int argc, char** argv) {
     TSqlWindowTest test;
     failures += QTest::qExec(&test, argc, argv);
   }
+  {
+    TCreateTableDlgTest test;
+    failures += QTest::qExec(&test, argc, argv);
+  }
   return failures == 0 ? 0 : 1;
 }
