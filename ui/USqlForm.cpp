@@ -101,13 +101,11 @@ void TSqlResultModel::Fetch(int count) {
         break;
       }
       TRow row;
-      row.Ends.reserve(FColumns.size());
-      row.Nulls.reserve(FColumns.size());
+      row.Ends.resize(FColumns.size());
       for (std::size_t column = 0; column < FColumns.size(); ++column) {
         const bool isNull = FStatement->IsNull(column);
         if (!isNull) row.Data.append(FStatement->Text(column));
-        row.Ends.push_back(static_cast<std::uint32_t>(row.Data.size()));
-        row.Nulls.push_back(isNull);
+        row.Ends[column] = static_cast<std::uint32_t>(row.Data.size()) | (isNull ? kNullMark : 0);
       }
       rows.push_back(std::move(row));
     }
@@ -149,13 +147,13 @@ bool TSqlResultModel::IsBytesColumn(int column) const {
 }
 
 bool TSqlResultModel::IsNull(int row, int column) const {
-  return FRows[row].Nulls[column];
+  return (FRows[row].Ends[column] & kNullMark) != 0;
 }
 
 std::string_view TSqlResultModel::Value(int row, int column) const {
   const TRow& stored = FRows[row];
-  const std::uint32_t start = column == 0 ? 0 : stored.Ends[column - 1];
-  return std::string_view(stored.Data).substr(start, stored.Ends[column] - start);
+  const std::uint32_t start = column == 0 ? 0 : stored.Ends[column - 1] & ~kNullMark;
+  return std::string_view(stored.Data).substr(start, (stored.Ends[column] & ~kNullMark) - start);
 }
 
 int TSqlResultModel::rowCount(const QModelIndex& parent) const {
@@ -226,9 +224,9 @@ void TSqlResultModel::SetBaseTable(std::string table, std::vector<std::string> k
 }
 
 std::optional<std::string> TSqlResultModel::ValueOf(const TRow& row, std::size_t column) {
-  if (row.Nulls[column]) return std::nullopt;
-  const std::uint32_t start = column == 0 ? 0 : row.Ends[column - 1];
-  return row.Data.substr(start, row.Ends[column] - start);
+  if ((row.Ends[column] & kNullMark) != 0) return std::nullopt;
+  const std::uint32_t start = column == 0 ? 0 : row.Ends[column - 1] & ~kNullMark;
+  return row.Data.substr(start, (row.Ends[column] & ~kNullMark) - start);
 }
 
 void TSqlResultModel::SetValue(TRow& row, std::size_t column,
@@ -239,8 +237,8 @@ void TSqlResultModel::SetValue(TRow& row, std::size_t column,
   row.Data.clear();
   for (std::size_t index = 0; index < values.size(); ++index) {
     if (values[index]) row.Data += *values[index];
-    row.Ends[index] = static_cast<std::uint32_t>(row.Data.size());
-    row.Nulls[index] = !values[index].has_value();
+    row.Ends[index] =
+        static_cast<std::uint32_t>(row.Data.size()) | (values[index].has_value() ? 0 : kNullMark);
   }
 }
 
@@ -278,8 +276,7 @@ void TSqlResultModel::InsertRow(int row) {
   if (!Editable()) return;
   row = std::clamp(row, 0, rowCount());
   TRow fresh;
-  fresh.Ends.assign(FColumns.size(), 0);
-  fresh.Nulls.assign(FColumns.size(), true);
+  fresh.Ends.assign(FColumns.size(), kNullMark);
   fresh.State = TRowState::Inserted;
   beginInsertRows({}, row, row);
   FRows.insert(FRows.begin() + row, std::move(fresh));

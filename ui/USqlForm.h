@@ -84,11 +84,11 @@ class TSqlResultModel : public QAbstractTableModel {
   void fetchMore(const QModelIndex& parent) override;
 
  private:
+  static constexpr std::uint32_t kNullMark = 0x80000000U;  // a row's text stays far below 2 GB
   enum class TRowState : std::uint8_t { Unchanged, Modified, Inserted };
   struct TRow {
     std::string Data;                 // the values one after another
-    std::vector<std::uint32_t> Ends;  // the end of each value in Data
-    std::vector<bool> Nulls;
+    std::vector<std::uint32_t> Ends;  // the end of each value in Data, kNullMark for NULL
     TRowState State = TRowState::Unchanged;
     std::shared_ptr<TRow> Original;  // the values as read, for a modified row
   };
