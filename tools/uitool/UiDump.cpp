@@ -22,7 +22,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -39,6 +41,7 @@ QString ShownText(QWidget* widget) {
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->displayText();
   if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText();
   if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) return plain->toPlainText();
+  if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) return spin->text();
   if (auto* rich = qobject_cast<QTextEdit*>(widget)) return rich->toPlainText();
   if (auto* button = qobject_cast<QAbstractButton*>(widget))
     return StripAccelerator(button->text());
@@ -142,6 +145,37 @@ void AddDetails(QWidget* widget, QJsonObject& entry) {
       cells.append(values);
     }
     entry["cells"] = cells;
+  } else if (auto* view = qobject_cast<QTableView*>(widget); view != nullptr && view->model()) {
+    // A table view on a model: the model's header texts and display (or check) values.
+    const QAbstractItemModel* model = view->model();
+    QJsonArray columns;
+    for (int column = 0; column < model->columnCount(); ++column)
+      columns.append(QJsonArray{model->headerData(column, Qt::Horizontal).toString(),
+                                view->isColumnHidden(column)});
+    entry["columns"] = columns;
+    QJsonArray cells;
+    for (int row = 0; row < model->rowCount(); ++row) {
+      QJsonArray values;
+      for (int column = 0; column < model->columnCount(); ++column) {
+        const QModelIndex index = model->index(row, column);
+        const QVariant check = model->data(index, Qt::CheckStateRole);
+        if (check.isValid())
+          values.append(check.toInt() == Qt::Checked ? 1 : 0);
+        else
+          values.append(model->data(index, Qt::DisplayRole).toString());
+      }
+      cells.append(values);
+    }
+    entry["cells"] = cells;
+  }
+  if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+    entry["value"] = spin->value();
+    entry["minimum"] = spin->minimum();
+    entry["maximum"] = spin->maximum();
+  }
+  if (auto* bar = qobject_cast<QProgressBar*>(widget)) {
+    entry["value"] = bar->value();
+    entry["maximum"] = bar->maximum();
   }
 }
 

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
@@ -83,7 +84,7 @@ constexpr TVerbShape kVerbs[] = {
     {"menu", true, 0, true},    {"tree", true, 1, true},    {"cell", true, 3, false},
     {"key", true, 0, true},     {"resize", true, 2, false}, {"answer", false, 1, false},
     {"raise", false, 0, true},  {"dump", true, 0, true},    {"shot", true, 0, true},
-    {"sleep", false, 1, false}, {"quit", false, 0, false}};
+    {"sleep", false, 1, false}, {"quit", false, 0, false},  {"gridclick", true, 1, true}};
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -522,6 +523,12 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
     });
     return TStep::Done;
   }
+  if (verb == "gridclick") {
+    auto* view = qobject_cast<QTableView*>(control);
+    if (view == nullptr || view->model() == nullptr)
+      throw ui::EUi("control \"" + command.Words[0] + "\" is no grid");
+    return GridClick(view, command);
+  }
   if (verb == "cell") {
     auto* table = qobject_cast<QTableWidget*>(control);
     if (table == nullptr) throw ui::EUi("control \"" + command.Words[0] + "\" is no grid");
@@ -546,6 +553,76 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
     return TStep::Done;
   }
   throw ui::EUi("unknown command '" + verb + "'");
+}
+
+// What a click on the grid's corner, a column title, a row number or a data cell does; a cell
+// that holds a button ("...") clicks the button.
+TScriptEngine::TStep TScriptEngine::GridClick(QTableView* view, const TScriptCommand& command) {
+  std::istringstream words(command.Rest);
+  std::string where;
+  int first = -1;
+  int second = -1;
+  words >> where >> first >> second;
+  const QAbstractItemModel* model = view->model();
+  const auto outside = [model](int row, int column) {
+    return row < 0 || row >= model->rowCount() || column < 0 || column >= model->columnCount();
+  };
+  QPointer<QTableView> guarded(view);
+  if (where == "corner") {
+    QAbstractButton* corner = nullptr;
+    for (QAbstractButton* button : view->findChildren<QAbstractButton*>())
+      if (std::string(button->metaObject()->className()) == "QTableCornerButton") corner = button;
+    Later(view, [guarded, corner] {
+      if (guarded.isNull()) return;
+      if (corner != nullptr)
+        corner->click();
+      else
+        guarded->selectAll();
+    });
+    return TStep::Done;
+  }
+  if (where == "column" || where == "row") {
+    const bool column = where == "column";
+    if (first < 0 || first >= (column ? model->columnCount() : model->rowCount())) {
+      FWaitingFor = "no " + where + " " + std::to_string(first);
+      return TStep::Wait;
+    }
+    QHeaderView* header = column ? view->horizontalHeader() : view->verticalHeader();
+    Later(view, [guarded, header, column, first] {
+      if (guarded.isNull()) return;
+      const int middle = header->sectionViewportPosition(first) + header->sectionSize(first) / 2;
+      const QPoint at =
+          column ? QPoint(middle, header->height() / 2) : QPoint(header->width() / 2, middle);
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    });
+    return TStep::Done;
+  }
+  if (where == "cell") {
+    if (outside(first, second)) {
+      FWaitingFor = "no cell " + std::to_string(first) + "," + std::to_string(second);
+      return TStep::Wait;
+    }
+    const QModelIndex index = model->index(first, second);
+    if (QWidget* inside = view->indexWidget(index)) {
+      auto* button = qobject_cast<QAbstractButton*>(inside);
+      if (button == nullptr) button = inside->findChild<QAbstractButton*>();
+      if (button != nullptr) {
+        QPointer<QAbstractButton> target(button);
+        Later(view, [target] {
+          if (!target.isNull()) target->click();
+        });
+        return TStep::Done;
+      }
+    }
+    Later(view, [guarded, index] {
+      if (guarded.isNull()) return;
+      guarded->scrollTo(index);
+      QTest::mouseClick(guarded->viewport(), Qt::LeftButton, {},
+                        guarded->visualRect(index).center());
+    });
+    return TStep::Done;
+  }
+  throw ui::EUi("gridclick takes corner, column C, row R or cell R C");
 }
 
 }  // namespace uitool

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QTableView;
 class QWidget;
 
 namespace ui {
@@ -52,6 +53,7 @@ class TScriptEngine : public QObject {
   enum class TStep { Done, Wait };
   void Tick();
   TStep Run(const TScriptCommand& command);
+  TStep GridClick(QTableView* view, const TScriptCommand& command);
   QWidget* FindWindow(const std::string& pattern) const;
   QWidget* FindControl(QWidget* window, const std::string& name) const;
 
