@@ -1130,7 +1130,7 @@ class TFolderDestController : public TDestSetController {
     page.Control<QCheckBox>("cbMapColumns")->setChecked(false);
     // The page proposes export_tables in the documents folder and makes it when it is missing.
     std::error_code ignored;
-    std::filesystem::create_directory(foundation::GetDocumentsPath() + "/export_tables", ignored);
+    std::filesystem::create_directories(foundation::GetDocumentsPath() + "/export_tables", ignored);
     // A new folder writes UTF-8, as a new file does; an encoding read from a session stays.
     if (Folder().FolderOptions().Encoding().empty()) Folder().FolderOptions().SetEncoding("UTF-8");
     conversion::TFileExportOptions& options = Folder().ExportOptions();
