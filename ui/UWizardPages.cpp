@@ -600,6 +600,10 @@ TSaveFileSetDlg::TSaveFileSetDlg(QWidget* parent, const char* formName)
   grid->setColumnStretch(1, 1);
 }
 
+TSaveFileSetDlg::TSaveFileSetDlg(QWidget* parent) : TSaveFileSetDlg(parent, "SaveFileSetDlg") {
+  AddFieldGrid();
+}
+
 void TSaveFileSetDlg::AddFieldGrid() {
   QGridLayout* grid = WorkLayout();
   auto* map = new QCheckBox("&Map Columns For Similar Files", Work());

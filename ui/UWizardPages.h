@@ -191,9 +191,11 @@ class TSelectSourceDBSchemaDlg : public TWizardDlg {
 // its own controls between the folder and the grid.
 class TSaveFileSetDlg : public TWizardDlg {
  public:
-  TSaveFileSetDlg(QWidget* parent, const char* formName = "SaveFileSetDlg");
+  // The page of a format without options of its own (HTML).
+  explicit TSaveFileSetDlg(QWidget* parent);
 
  protected:
+  TSaveFileSetDlg(QWidget* parent, const char* formName);
   int NextRow() { return FRow++; }
   // The field grid and its buttons below the format's controls.
   void AddFieldGrid();
