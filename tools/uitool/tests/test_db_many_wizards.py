@@ -316,7 +316,113 @@ class ManyTableWizards(WindowCase):
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         self.assertEqual(self.read_rows("json", self.path("items.json")), expected)
 
-    def read_rows(self, ext, name):
+    def test_tables_to_files_in_each_format_with_each_tables_own_names(self):
+        formats = [("TXT", "txt"), ("TSV", "tsv"), ("XML", "xml"), ("JSON", "json"),
+                   ("Html", "html"), ("SQL", "sql")]
+        # The first wizard opens from the start dialog's link.
+        script = (LOGON_STANDARD.format(dsn=DSN) +
+                  'wait "Start a task - Brannoch"\n'
+                  'click "Start a task - Brannoch" lblAll\n')
+        for index, (fmt, ext) in enumerate(formats):
+            if index > 0:
+                script += 'menu "{m}" File/Export Tables To Files\n'.format(m=MAIN)
+            script += ('wait "Select Convert Type"\n'
+                       'pick "Select Convert Type" rgTargetFormat {f}\n'
+                       'click "Select Convert Type" btnNext\n'
+                       'wait "Open Source"\n'
+                       'pick "Open Source" cbbSourceSchema {s}\n'
+                       'cell "Open Source" grdTableList 1 0 0\n'
+                       'click "Open Source" btnNext\n'
+                       'wait "Target"\n'
+                       'set "Target" edtDataFolder {out}\n'
+                       'dump "Target" {target}\n'
+                       'shot "Target" {shot}\n').format(
+                           f=fmt, s=self.schema, out=self.path("out_" + ext),
+                           target=self.path("target_%s.json" % ext),
+                           shot=self.shot("many_%s_folder" % ext))
+            if fmt == "TXT":
+                script += 'pick "Target" cbbDelimiter |\n'
+            if fmt == "SQL":
+                script += 'pick "Target" cbbDBType PostgreSQL\n'
+            script += ('click "Target" btnNext\n'
+                       'wait "Map"\n'
+                       'click "Map" btnNext\n'
+                       'wait "Summary"\n'
+                       'click "Summary" btnNext\n'
+                       'wait "Convert"\n'
+                       'answer Cancel\n'
+                       'click "Convert" btnSaveSession\n'
+                       'gone "Save Session"\n'
+                       'answer No\n'
+                       'dump "Convert" {convert}\n'
+                       'click "Convert" btnClose\n'
+                       'gone "Convert"\n').format(convert=self.path("convert_%s.json" % ext))
+        self.uitool(script + 'quit\n', "run", timeout=60)
+
+        for fmt, ext in formats:
+            with self.subTest(fmt):
+                folder = self.path("out_" + ext)
+                self.assertEqual(sorted(os.listdir(folder)),
+                                 ["ITEMS_A." + ext, "ITEMS_C." + ext])
+                self.assertEqual(self.widget(self.dump("convert_%s.json" % ext),
+                                             "lblNotify")["text"], "Succeeded")
+                for table in ("ITEMS_A", "ITEMS_C"):
+                    name = os.path.join(folder, table + "." + ext)
+                    self.assertEqual(self.read_rows(ext, name, table),
+                                     [(str(key), value) for key, value in TABLES[table]])
+                    # Each file takes its table's own names.
+                    if ext == "xml":
+                        root = ElementTree.parse(name).getroot()
+                        self.assertEqual(root.tag, table + "S")
+                        self.assertEqual({record.tag for record in root}, {table})
+                    if ext == "json":
+                        with open(name, encoding="utf-8") as handle:
+                            self.assertEqual(list(json.load(handle)), [table])
+
+    def test_stop_ends_the_table_in_progress_and_starts_no_other(self):
+        psql('create table "{s}"."ITEMS_0BIG" ("ID" integer, "NAME" varchar(20)); '
+             'insert into "{s}"."ITEMS_0BIG" select g, \'n\' || g '
+             'from generate_series(1, 400000) g'.format(s=self.schema))
+        out = self.path("out")
+        self.uitool((
+            self.open_wizard("Export Tables To Files", "CSV") +
+            'click "Open Source" btnNext\n'
+            'wait "Target"\n'
+            'set "Target" edtDataFolder {out}\n'
+            'click "Target" btnNext\n'
+            'wait "Map"\n'
+            'click "Map" btnNext\n'
+            'wait "Summary"\n'
+            'click "Summary" btnNext\n'
+            'wait "Convert"\n'
+            'shot "Convert" {during}\n'
+            'dump "Convert" {running}\n'
+            'click "Convert" btnStop\n'
+            'answer Cancel\n'
+            'click "Convert" btnSaveSession\n'
+            'gone "Save Session"\n'
+            'dump "Convert" {stopped}\n'
+            'answer No\n'
+            'click "Convert" btnClose\n'
+            'gone "Convert"\n'
+            'quit\n').format(out=out, during=self.shot("many_convert_during"),
+                             running=self.path("running.json"),
+                             stopped=self.path("stopped.json")), "run", timeout=60)
+        running = self.dump("running.json")
+        self.assertTrue(self.widget(running, "btnStop")["enabled"])
+        self.assertFalse(self.widget(running, "btnClose")["enabled"])
+        stopped = self.dump("stopped.json")
+        memo = self.widget(stopped, "memOutput")["text"].split("\n")
+        self.assertIn("Stopped", memo)
+        self.assertIn("Converted 1 tables", memo)
+        self.assertIn("Failed (partly) 1 tables", memo)
+        self.assertFalse(self.widget(stopped, "btnStop")["enabled"])
+        self.assertEqual(self.widget(stopped, "pbBatch")["value"], 1)
+        # No further table was started.
+        self.assertEqual([name for name in os.listdir(out) if name.startswith("ITEMS_")
+                          and not name.startswith("ITEMS_0BIG")], [])
+
+    def read_rows(self, ext, name, table=None):
         """The (ID, NAME) rows of an output, in file order; one header, one document."""
         if ext == "json":
             with open(name, encoding="utf-8") as handle:
@@ -334,14 +440,18 @@ class ManyTableWizards(WindowCase):
             self.assertEqual(parser.rows[0], ["ID", "NAME"])
             return [tuple(row) for row in parser.rows[1:]]
         if ext == "sql":
-            table = self.schema + "_all"
-            psql('drop table if exists "%s"; create table "%s" ("ID" integer, "NAME" varchar(20))'
-                 % (table, table))
-            self.addCleanup(psql, 'drop table if exists "%s"' % table)
+            # The script runs in a schema of its own, into a table named as it names it.
+            schema = self.schema + "_SQL"
+            table = table or self.schema + "_all"
+            psql('create schema if not exists "{s}"; drop table if exists "{s}"."{t}"; '
+                 'create table "{s}"."{t}" ("ID" integer, "NAME" varchar(20))'
+                 .format(s=schema, t=table))
+            self.addCleanup(psql, 'drop schema if exists "%s" cascade' % schema)
             with open(name, encoding="utf-8") as handle:
-                psql(handle.read())
+                psql('set search_path to "%s";\n' % schema + handle.read())
             return [tuple(line.split("|")) for line in
-                    psql('select "ID", "NAME" from "%s" order by "ID"' % table).split("\n")]
+                    psql('select "ID", "NAME" from "{s}"."{t}" order by "ID"'
+                         .format(s=schema, t=table)).split("\n")]
         delimiter = "\t" if ext == "tsv" else "|"
         with open(name, newline="", encoding="utf-8") as handle:
             rows = list(csv.reader(handle, delimiter=delimiter))
