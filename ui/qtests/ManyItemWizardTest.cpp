@@ -378,3 +378,68 @@ void TManyItemWizardTest::hiddenColumnsShareTheirWidth() {
   QCOMPARE(grid.columnWidth(3), 80 + share);
   QCOMPARE(grid.columnWidth(0), 80);
 }
+
+// Every new page: Tab walks its controls along the layout, Return presses Next, Escape closes
+// the wizard, and a larger page gives its grid the room.
+void TManyItemWizardTest::keysTabOrderAndResizing_data() {
+  QTest::addColumn<QString>("destType");
+  QTest::addColumn<int>("page");
+  QTest::addColumn<QString>("grid");
+  QTest::newRow("schema page") << "CsvSet" << 0 << "grdTableList";
+  for (const char* dest : {"TxtSet", "XmlSet", "JsonSet", "HtmlSet", "SqlSet"})
+    QTest::newRow(dest) << dest << 1 << "grdFields";
+  QTest::newRow("map page") << "CsvSet" << 2 << "grdTables";
+}
+
+void TManyItemWizardTest::keysTabOrderAndResizing() {
+  QFETCH(QString, destType);
+  QFETCH(int, page);
+  QFETCH(QString, grid);
+  auto wizard = NewSetWizard("TableSetToSelectFileSet", destType.toStdString());
+  ui::TWizardDlg& shown = *wizard->Pages()[static_cast<std::size_t>(page)];
+  int nexts = 0;
+  int closes = 0;
+  shown.OnNext = [&nexts](QObject*) { ++nexts; };
+  shown.OnPageClose = [&closes](QObject*) { ++closes; };
+  shown.resize(720, 500);
+  shown.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&shown));
+
+  // The focus chain inside the page's work area runs top to bottom, left to right.
+  QWidget* work = shown.Work();
+  QWidget* first = nullptr;
+  for (QWidget* child : work->findChildren<QWidget*>())
+    if (first == nullptr && child->isVisible() && (child->focusPolicy() & Qt::TabFocus))
+      first = child;
+  QVERIFY(first != nullptr);
+  std::vector<QPoint> places;
+  QWidget* at = first;
+  do {
+    if (work->isAncestorOf(at) && at->isVisible() && (at->focusPolicy() & Qt::TabFocus) &&
+        !at->objectName().isEmpty())
+      places.push_back(at->mapTo(&shown, QPoint(0, 0)));
+    at = at->nextInFocusChain();
+  } while (at != first && places.size() < 100);
+  QVERIFY(!places.empty());
+  const QPoint start = first->mapTo(&shown, QPoint(0, 0));
+  std::size_t begin = 0;
+  while (begin < places.size() && places[begin] != start) ++begin;
+  for (std::size_t i = begin + 1; i < places.size(); ++i)
+    QVERIFY2(places[i].y() > places[i - 1].y() ||
+                 (places[i].y() == places[i - 1].y() && places[i].x() > places[i - 1].x()),
+             qPrintable(QString("control %1 out of order").arg(i)));
+
+  auto* table = shown.findChild<QTableWidget*>(grid);
+  const QSize before = table->size();
+  shown.resize(1000, 760);
+  QTest::qWait(20);
+  QVERIFY(table->width() > before.width());
+  QVERIFY(table->height() > before.height());
+
+  first->setFocus();
+  QTest::keyClick(&shown, Qt::Key_Return);
+  QCOMPARE(nexts, 1);
+  QTest::keyClick(&shown, Qt::Key_Escape);
+  QCOMPARE(closes, 1);
+  QVERIFY(!shown.isVisible());
+}

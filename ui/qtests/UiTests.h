@@ -99,6 +99,8 @@ class TManyItemWizardTest : public QObject {
   void theItemBarCountsTablesThatDidNotFail();
   void hiddenColumnsShareTheirWidth_data();
   void hiddenColumnsShareTheirWidth();
+  void keysTabOrderAndResizing_data();
+  void keysTabOrderAndResizing();
 };
 
 // A remembered or default window place is moved and shrunk into the screen's available area.
