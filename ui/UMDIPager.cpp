@@ -3,6 +3,8 @@
 #include "ui/UControls.h"
 #include "ui/UDialogs.h"
 #include "ui/UGuard.h"
+#include "ui/USqlForm.h"
+#include "ui/UTaskScheduler.h"
 
 #include "foundation/UDebugHelper.h"
 
@@ -18,6 +20,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QVBoxLayout>
+
+#include <filesystem>
 
 namespace ui {
 
@@ -241,7 +245,9 @@ void TMDIFormManager::CloseAllForms() {
 }
 
 void TConvertFormManager::ShowTaskList() {
-  Dialogs().Message(MainForm(), "Scheduled Tasks is not available yet.");
+  TTaskListForm taskList(MainForm());
+  taskList.Refresh();
+  Dialogs().Exec(taskList);
 }
 
 void TConvertFormManager::ShowLog() {
@@ -250,16 +256,48 @@ void TConvertFormManager::ShowLog() {
   Dialogs().Exec(viewer);
 }
 
-void TDBConvertFormManager::NewSqlWindow(const std::string&) {
-  Dialogs().Message(MainForm(), "Sql Query is not available yet.");
+TSqlForm* TDBConvertFormManager::OpenSqlWindow(const std::string& caption) {
+  TSqlForm* form = nullptr;
+  database::TDBObjectFactory* factory = FFactory;
+  QMdiSubWindow* child = Pager().OpenChild(
+      [&form, factory, caption] {
+        if (factory == nullptr) return static_cast<QWidget*>(nullptr);
+        form = new TSqlForm;
+        form->setWindowTitle(Q(caption));
+        form->Init(*factory);
+        return static_cast<QWidget*>(form);
+      },
+      Q(caption));
+  if (child == nullptr) return nullptr;
+  form->MruList().OnOpenFile = [this](const std::string& file) { OpenSqlFile(file, ""); };
+  form->setFocus();
+  return form;
 }
 
-void TDBConvertFormManager::OpenSqlFile(const std::string&, const std::string&) {
-  Dialogs().Message(MainForm(), "Open Sql File is not available yet.");
+TSqlForm* TDBConvertFormManager::NewSqlWindow(const std::string& prefix) {
+  return OpenSqlWindow(prefix + " Query");
 }
 
-void TDBConvertFormManager::RunSql(const std::string&, const std::string&) {
-  Dialogs().Message(MainForm(), "View Table Data is not available yet.");
+TSqlForm* TDBConvertFormManager::OpenSqlFile(const std::string& fileName,
+                                             const std::string& prefix) {
+  TSqlForm* form =
+      OpenSqlWindow(prefix + " " + std::filesystem::path(fileName).filename().string());
+  if (form == nullptr) return nullptr;
+  try {
+    form->LoadSqlFile(fileName);
+  } catch (...) {
+    if (auto* child = qobject_cast<QMdiSubWindow*>(form->parentWidget())) child->close();
+    throw;
+  }
+  return form;
+}
+
+TSqlForm* TDBConvertFormManager::RunSql(const std::string& sql, const std::string& prefix) {
+  TSqlForm* form = OpenSqlWindow(prefix + " " + sql);
+  if (form == nullptr) return nullptr;
+  form->SetSqlText(sql);
+  form->RunSql();
+  return form;
 }
 
 }  // namespace ui

@@ -18,7 +18,13 @@ class QMenu;
 class QPlainTextEdit;
 class QTabBar;
 
+namespace database {
+class TDBObjectFactory;
+}
+
 namespace ui {
+
+class TSqlForm;
 
 class TTabRenameDlg : public QDialog {
  public:
@@ -104,12 +110,20 @@ class TConvertFormManager : public TMDIFormManager {
   void ShowLog();
 };
 
+// The SQL windows, on the database the main window works on.
 class TDBConvertFormManager : public TConvertFormManager {
  public:
   using TConvertFormManager::TConvertFormManager;
-  void NewSqlWindow(const std::string& prefix);
-  void OpenSqlFile(const std::string& fileName, const std::string& prefix);
-  void RunSql(const std::string& sql, const std::string& prefix);
+  void SetFactory(database::TDBObjectFactory* factory) { FFactory = factory; }
+  // Each answers the new window, or nullptr when it could not be opened.
+  TSqlForm* NewSqlWindow(const std::string& prefix);
+  // A file that cannot be read closes its new window again and the failure leaves.
+  TSqlForm* OpenSqlFile(const std::string& fileName, const std::string& prefix);
+  TSqlForm* RunSql(const std::string& sql, const std::string& prefix);
+
+ private:
+  TSqlForm* OpenSqlWindow(const std::string& caption);
+  database::TDBObjectFactory* FFactory = nullptr;
 };
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #include "ui/UMainForm.h"
 
 #include "ui/UControls.h"
+#include "ui/UCreateTableDlg.h"
 #include "ui/UDBObjectView.h"
 #include "ui/UDialogFactory.h"
 #include "ui/UDialogs.h"
@@ -8,9 +9,11 @@
 #include "ui/UInfoDialogs.h"
 #include "ui/UMDIPager.h"
 #include "ui/USelectDestFileTypeDlg.h"
+#include "ui/USqlForm.h"
 #include "ui/UWindowPlace.h"
 #include "ui/UWizardLauncher.h"
 
+#include "app/UBatchFileCreator.h"
 #include "app/UDBConvertApp.h"
 #include "app/UMakerServices.h"
 #include "conversion/UConvertTypeOptions.h"
@@ -123,11 +126,19 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   FFacade->SetFactory(FFactory);
   BuildPanes();
   FFormManager = std::make_unique<TDBConvertFormManager>(this, FMdiArea, FPgcChild);
+  FFormManager->SetFactory(FFactory);
   BuildActions();
   BuildMenus();
   BuildToolBar();
   FObjectView = std::make_unique<TDBObjectView>(FTvDB, FLblSchema, FCbbSchema, FPmTree);
   FObjectView->OnViewTableData = [this] { ViewTableDataExecute(); };
+  FObjectView->OnCreateTable = [this](database::TDBObjectFactory& factory) {
+    TNewTableCreator(factory).Execute(this);
+  };
+  FObjectView->OnViewTableStruct = [this](database::TDBObjectFactory& factory,
+                                          const std::string& schema, const std::string& table) {
+    ViewTableStruct(this, factory, schema, table);
+  };
   FAbout->setText("&About Brannoch");
   setWindowTitle("Brannoch");
   FSelectDestDlg = new TSelectDestFileTypeDlg(this);
@@ -172,11 +183,16 @@ void TMainForm::BuildActions() {
                 [this] { TablesToFileSession(); });
   FActQuery = NewAction("actQuery", "Sql Q&uery", [this] { FFormManager->NewSqlWindow(""); });
   FActOpenSql = NewAction("actOpenSql", "Open Sql Fi&le", [this] {
-    if (auto file = Dialogs().OpenFile(this, "Open Sql File", "Sql File (*.sql)|*.sql", "sql"))
+    if (auto file = Dialogs().OpenFile(this, "Open Sql File", "Sql File (*.sql)|*.sql", "sql")) {
+      FSqlMruList->AddFile(*file);
       FFormManager->OpenSqlFile(*file, "");
+    }
   });
   FActCreateBatchFile = NewAction("actCreateBatchFile", "Create &Batch File", [this] {
-    Dialogs().Message(this, "Create Batch File is not available yet.");
+    if (auto* application = dynamic_cast<app::TConvertApp*>(
+            app::TApp::HasInstance() ? &app::TApp::Instance() : nullptr);
+        application != nullptr && application->BatchFileCreator() != nullptr)
+      application->BatchFileCreator()->Execute();
   });
   FActExit = NewAction("actExit", "E&xit", [] { QApplication::exit(0); });
   FActViewTableData =
@@ -267,6 +283,12 @@ void TMainForm::BuildMenus() {
                           FActTablesToFileSession});
   FPmSql = new QMenu(this);
   FPmSql->setObjectName("pmSql");
+  // The list is read once: files added later appear at the next start.
+  FSqlMruList = std::make_unique<TSqlMruList>();
+  FSqlMruList->OnOpenFile = [this](const std::string& fileName) {
+    FFormManager->OpenSqlFile(fileName, "");
+  };
+  FSqlMruList->Attach(FPmSql);
   FPmTree = new QMenu(this);
   FPmTree->setObjectName("pmTree");
   FPmTree->addActions({FActTableToFile, FActTablesToFiles, FActQueryToFile, FActTablesToFile});

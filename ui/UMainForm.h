@@ -29,6 +29,7 @@ class TDBConvertFormManager;
 class TDBObjectView;
 class TDialogFactory;
 class TSelectDestFileTypeDlg;
+class TSqlMruList;
 
 // The main window's access to the logon state of one database.
 class TDBFacade {
@@ -106,6 +107,7 @@ class TMainForm : public QMainWindow, public IStartTaskCommands {
   QMenu* FPmExport = nullptr;
   QMenu* FPmSession = nullptr;
   QMenu* FPmSql = nullptr;
+  std::unique_ptr<TSqlMruList> FSqlMruList;
   QMenu* FPmTree = nullptr;
   QMenu* FOpenSessionMenu = nullptr;
   QToolButton* FBtnExport = nullptr;

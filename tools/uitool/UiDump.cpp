@@ -22,9 +22,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QSpinBox>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -41,13 +40,17 @@ QString ShownText(QWidget* widget) {
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->displayText();
   if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText();
   if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) return plain->toPlainText();
-  if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) return spin->text();
   if (auto* rich = qobject_cast<QTextEdit*>(widget)) return rich->toPlainText();
   if (auto* button = qobject_cast<QAbstractButton*>(widget))
     return StripAccelerator(button->text());
   if (auto* group = qobject_cast<QGroupBox*>(widget)) return StripAccelerator(group->title());
   if (auto* label = qobject_cast<QLabel*>(widget))
     return label->buddy() != nullptr ? StripAccelerator(label->text()) : label->text();
+  if (auto* bar = qobject_cast<QStatusBar*>(widget)) {
+    // The panel's text: the first label on the bar, else its message.
+    if (auto* panel = bar->findChild<QLabel*>()) return panel->text();
+    return bar->currentMessage();
+  }
   if (auto* tabs = qobject_cast<QTabBar*>(widget))
     return tabs->currentIndex() < 0 ? QString()
                                     : StripAccelerator(tabs->tabText(tabs->currentIndex()));
@@ -71,6 +74,9 @@ void AddDetails(QWidget* widget, QJsonObject& entry) {
     entry["checked"] = button->isChecked();
   // The button Return presses.
   if (auto* push = qobject_cast<QPushButton*>(widget)) entry["default"] = push->isDefault();
+  // Whether typing changes an edit's or a memo's text.
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) entry["readOnly"] = edit->isReadOnly();
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) entry["readOnly"] = memo->isReadOnly();
   if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     QJsonArray items;
     for (int index = 0; index < combo->count(); ++index) items.append(combo->itemText(index));
@@ -122,6 +128,45 @@ void AddDetails(QWidget* widget, QJsonObject& entry) {
     const auto selected = tree->selectedItems();
     entry["selected"] = selected.isEmpty() ? QString() : NodePath(selected.first());
   }
+  if (qobject_cast<QLabel*>(widget) != nullptr || qobject_cast<QLineEdit*>(widget) != nullptr ||
+      qobject_cast<QPlainTextEdit*>(widget) != nullptr ||
+      qobject_cast<QTextEdit*>(widget) != nullptr)
+    entry["color"] = widget->palette()
+                         .color(widget->foregroundRole() == QPalette::WindowText &&
+                                        qobject_cast<QLabel*>(widget) != nullptr
+                                    ? QPalette::WindowText
+                                    : QPalette::Text)
+                         .name();
+  if (auto* view = qobject_cast<QTableView*>(widget);
+      view != nullptr && qobject_cast<QTableWidget*>(widget) == nullptr &&
+      view->model() != nullptr) {
+    // The rows the view has read so far.
+    QAbstractItemModel* model = view->model();
+    QJsonArray columns;
+    for (int column = 0; column < model->columnCount(); ++column)
+      columns.append(QJsonArray{model->headerData(column, Qt::Horizontal).toString(),
+                                view->isColumnHidden(column)});
+    entry["columns"] = columns;
+    QJsonArray cells;
+    for (int row = 0; row < model->rowCount(); ++row) {
+      QJsonArray values;
+      for (int column = 0; column < model->columnCount(); ++column) {
+        const QModelIndex index = model->index(row, column);
+        const QVariant check = model->data(index, Qt::CheckStateRole);
+        if (check.isValid())
+          values.append(check.toInt() == Qt::Checked ? 1 : 0);
+        else
+          values.append(model->data(index, Qt::DisplayRole).toString());
+      }
+      cells.append(values);
+    }
+    entry["cells"] = cells;
+    QJsonArray widths;
+    for (int column = 0; column < model->columnCount(); ++column)
+      widths.append(view->columnWidth(column));
+    entry["columnWidths"] = widths;
+    entry["rowNumberWidth"] = view->verticalHeader()->width();
+  }
   if (auto* table = qobject_cast<QTableWidget*>(widget)) {
     QJsonArray columns;
     for (int column = 0; column < table->columnCount(); ++column) {
@@ -145,37 +190,7 @@ void AddDetails(QWidget* widget, QJsonObject& entry) {
       cells.append(values);
     }
     entry["cells"] = cells;
-  } else if (auto* view = qobject_cast<QTableView*>(widget); view != nullptr && view->model()) {
-    // A table view on a model: the model's header texts and display (or check) values.
-    const QAbstractItemModel* model = view->model();
-    QJsonArray columns;
-    for (int column = 0; column < model->columnCount(); ++column)
-      columns.append(QJsonArray{model->headerData(column, Qt::Horizontal).toString(),
-                                view->isColumnHidden(column)});
-    entry["columns"] = columns;
-    QJsonArray cells;
-    for (int row = 0; row < model->rowCount(); ++row) {
-      QJsonArray values;
-      for (int column = 0; column < model->columnCount(); ++column) {
-        const QModelIndex index = model->index(row, column);
-        const QVariant check = model->data(index, Qt::CheckStateRole);
-        if (check.isValid())
-          values.append(check.toInt() == Qt::Checked ? 1 : 0);
-        else
-          values.append(model->data(index, Qt::DisplayRole).toString());
-      }
-      cells.append(values);
-    }
-    entry["cells"] = cells;
-  }
-  if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
-    entry["value"] = spin->value();
-    entry["minimum"] = spin->minimum();
-    entry["maximum"] = spin->maximum();
-  }
-  if (auto* bar = qobject_cast<QProgressBar*>(widget)) {
-    entry["value"] = bar->value();
-    entry["maximum"] = bar->maximum();
+    entry["currentCell"] = QJsonArray{table->currentRow(), table->currentColumn()};
   }
 }
 
@@ -204,14 +219,14 @@ std::string DumpWindow(QWidget* window) {
   root["visible"] = window->isVisible();
   // The focused control by its name: a radio button or an inner edit reports its named control.
   QWidget* focus = QApplication::focusWidget();
-  if (focus != nullptr && focus->window() != window) focus = nullptr;
+  if (focus != nullptr && !BelongsTo(focus, window)) focus = nullptr;
   while (focus != nullptr && focus != window && focus->objectName().isEmpty())
     focus = focus->parentWidget();
   root["focus"] = focus != nullptr && focus != window ? focus->objectName() : QString();
   QJsonArray widgets;
   QJsonArray actions;
   for (QWidget* widget : window->findChildren<QWidget*>()) {
-    if (widget->window() != window || widget->objectName().isEmpty() ||
+    if (!BelongsTo(widget, window) || widget->objectName().isEmpty() ||
         widget->objectName().startsWith("qt_"))
       continue;
     QJsonObject entry;

@@ -6,6 +6,7 @@
 #include "ui/UGuard.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,11 +18,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -79,12 +83,13 @@ struct TVerbShape {
 };
 
 constexpr TVerbShape kVerbs[] = {
-    {"wait", true, 0, false},   {"gone", true, 0, false},   {"set", true, 1, false},
-    {"pick", true, 1, true},    {"check", true, 2, false},  {"click", true, 1, false},
-    {"menu", true, 0, true},    {"tree", true, 1, true},    {"cell", true, 3, false},
-    {"key", true, 0, true},     {"resize", true, 2, false}, {"answer", false, 1, false},
-    {"raise", false, 0, true},  {"dump", true, 0, true},    {"shot", true, 0, true},
-    {"sleep", false, 1, false}, {"quit", false, 0, false},  {"gridclick", true, 1, true}};
+    {"wait", true, 0, false},     {"gone", true, 0, false},     {"set", true, 1, false},
+    {"pick", true, 1, true},      {"check", true, 2, false},    {"click", true, 1, false},
+    {"menu", true, 0, true},      {"tree", true, 1, true},      {"cell", true, 3, false},
+    {"key", true, 0, true},       {"resize", true, 2, false},   {"answer", false, 1, false},
+    {"raise", false, 0, true},    {"dump", true, 0, true},      {"shot", true, 0, true},
+    {"sleep", false, 1, false},   {"quit", false, 0, false},    {"clip", false, 0, true},
+    {"clipsave", false, 0, true}, {"gridclick", true, 1, true}};
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -95,6 +100,14 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 }
 
 }  // namespace
+
+bool BelongsTo(const QWidget* widget, const QWidget* window) {
+  if (qobject_cast<const QMdiSubWindow*>(window) == nullptr) return widget->window() == window;
+  for (const QWidget* parent = widget; parent != nullptr; parent = parent->parentWidget()) {
+    if (qobject_cast<const QMdiSubWindow*>(parent) != nullptr) return parent == window;
+  }
+  return false;
+}
 
 bool TitleMatches(const std::string& pattern, const std::string& title) {
   if (!pattern.empty() && pattern.back() == '*')
@@ -130,6 +143,23 @@ std::vector<TScriptCommand> ParseScript(const std::string& text) {
       rest = Trim(rest.substr(close + 1));
     }
     const int words = command.Verb == "cell" ? 3 : shape->Words;
+    if (command.Verb == "gridclick") {
+      // CONTROL corner | CONTROL column C | CONTROL row R | CONTROL cell R C
+      command.Words.push_back(TakeWord(rest));
+      const std::string where = TakeWord(rest);
+      command.Words.push_back(where);
+      const int numbers = where == "corner" ? 0 : where == "cell" ? 2 : 1;
+      if (where != "corner" && where != "column" && where != "row" && where != "cell")
+        fail("gridclick takes corner, column C, row R or cell R C");
+      for (int index = 0; index < numbers; ++index) {
+        const std::string position = TakeWord(rest);
+        if (position.empty()) fail("'gridclick' needs more words");
+        command.Words.push_back(position);
+      }
+      if (command.Words[0].empty()) fail("'gridclick' needs more words");
+      commands.push_back(std::move(command));
+      continue;
+    }
     for (int index = 0; index < words; ++index) {
       std::string word = TakeWord(rest);
       const bool optionalText = command.Verb == "answer";
@@ -138,7 +168,8 @@ std::vector<TScriptCommand> ParseScript(const std::string& text) {
       command.Words.push_back(word);
     }
     command.Rest = command.Verb == "set" || command.Verb == "cell" || command.Verb == "answer" ||
-                           command.Verb == "raise" || command.Verb == "pick"
+                           command.Verb == "raise" || command.Verb == "pick" ||
+                           command.Verb == "clip"
                        ? UnescapeText(rest)
                        : rest;
     if (shape->Rest && command.Rest.empty()) fail("'" + command.Verb + "' needs its text");
@@ -149,6 +180,20 @@ std::vector<TScriptCommand> ParseScript(const std::string& text) {
     }
     if (command.Verb == "check" && command.Words[1] != "0" && command.Words[1] != "1")
       fail("check takes 0 or 1");
+    if (command.Verb == "gridclick") {
+      std::string where = command.Rest;
+      const std::string part = TakeWord(where);
+      const std::size_t numbers = part == "corner" ? 0 : part == "cell" ? 2 : 1;
+      if (part != "corner" && part != "column" && part != "row" && part != "cell")
+        fail("gridclick takes corner, column C, row R or cell R C");
+      for (std::size_t index = 0; index < numbers; ++index) {
+        const std::string digits = TakeWord(where);
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+          fail("gridclick " + part + " needs " + std::to_string(numbers) + " number(s)");
+      }
+      if (!where.empty())
+        fail("gridclick " + part + " takes " + std::to_string(numbers) + " number(s)");
+    }
     commands.push_back(std::move(command));
   }
   return commands;
@@ -204,6 +249,17 @@ QWidget* TScriptEngine::FindWindow(const std::string& pattern) const {
         TitleMatches(pattern, window->windowTitle().toStdString()))
       return window;
   }
+  // An MDI child is a window too, found by its caption.
+  for (auto it = FShown.rbegin(); it != FShown.rend(); ++it) {
+    QWidget* window = it->data();
+    if (window == nullptr || !window->isVisible()) continue;
+    for (QMdiArea* area : window->findChildren<QMdiArea*>()) {
+      for (QMdiSubWindow* child : area->subWindowList()) {
+        if (child->isVisible() && TitleMatches(pattern, child->windowTitle().toStdString()))
+          return child;
+      }
+    }
+  }
   return nullptr;
 }
 
@@ -211,7 +267,7 @@ QWidget* TScriptEngine::FindControl(QWidget* window, const std::string& name) co
   QWidget* hidden = nullptr;
   for (QWidget* child : window->findChildren<QWidget*>()) {
     if (child->objectName().compare(Q(name), Qt::CaseInsensitive) != 0) continue;
-    if (child->window() != window) continue;  // a control of a window inside this one
+    if (!BelongsTo(child, window)) continue;  // a control of a window inside this one
     if (child->isVisible()) return child;
     hidden = child;
   }
@@ -304,6 +360,16 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
     FSleeping = false;
     return TStep::Done;
   }
+  if (verb == "clip") {
+    FDialogs.SetClipboardText(command.Rest);
+    return TStep::Done;
+  }
+  if (verb == "clipsave") {
+    std::ofstream out(command.Rest, std::ios::binary | std::ios::trunc);
+    out << FDialogs.ClipboardText();
+    if (!out.flush()) throw ui::EUi("cannot write " + command.Rest);
+    return TStep::Done;
+  }
   if (verb == "quit") {
     QWidget* main = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -384,7 +450,13 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
     if (sequence.isEmpty()) throw ui::EUi("unknown keys \"" + command.Rest + "\"");
     const QKeyCombination combination = sequence[0];
     QPointer<QWidget> target = QApplication::focusWidget();
-    if (target.isNull() || target->window() != window) target = window;
+    if (target.isNull() || !BelongsTo(target, window)) {
+      // An MDI child gets the key on the control it would focus, else on its form.
+      target = window;
+      if (auto* child = qobject_cast<QMdiSubWindow*>(window); child != nullptr && child->widget())
+        target = child->widget()->focusWidget() != nullptr ? child->widget()->focusWidget()
+                                                           : child->widget();
+    }
     Later(window, [target, combination] {
       if (!target.isNull())
         QTest::keyClick(target.data(), combination.key(), combination.keyboardModifiers());
@@ -461,6 +533,15 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
       });
       return TStep::Done;
     }
+    if (auto* pages = qobject_cast<QTabWidget*>(control)) {
+      for (int index = 0; index < pages->count(); ++index) {
+        if (pages->isTabVisible(index) && StripAccelerator(pages->tabText(index)) == wanted) {
+          Later(pages, [pages, index] { pages->setCurrentIndex(index); });
+          return TStep::Done;
+        }
+      }
+      throw ui::EUi("\"" + command.Words[0] + "\" has no tab \"" + command.Rest + "\"");
+    }
     if (auto* tabs = qobject_cast<QTabBar*>(control)) {
       for (int index = 0; index < tabs->count(); ++index) {
         if (StripAccelerator(tabs->tabText(index)) == wanted) {
@@ -529,6 +610,44 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
       throw ui::EUi("control \"" + command.Words[0] + "\" is no grid");
     return GridClick(view, command);
   }
+  if (verb == "cell" && qobject_cast<QTableWidget*>(control) == nullptr) {
+    auto* view = qobject_cast<QTableView*>(control);
+    if (view == nullptr || view->model() == nullptr)
+      throw ui::EUi("control \"" + command.Words[0] + "\" is no grid");
+    QAbstractItemModel* model = view->model();
+    const int row = std::atoi(command.Words[1].c_str());
+    const int column = std::atoi(command.Words[2].c_str());
+    while (row >= model->rowCount() && model->canFetchMore({})) model->fetchMore({});
+    if (row < 0 || row >= model->rowCount() || column < 0 || column >= model->columnCount()) {
+      FWaitingFor = "no cell " + command.Words[1] + "," + command.Words[2];
+      return TStep::Wait;
+    }
+    const QString text = Q(command.Rest);
+    QPointer<QTableView> guardedView(view);
+    // Typed through the view's item editor, as a user does: open it, type, press Return.
+    Later(view, [guardedView, row, column, text] {
+      if (guardedView.isNull()) return;
+      QTableView* grid = guardedView.data();
+      const QModelIndex index = grid->model()->index(row, column);
+      grid->scrollTo(index);
+      grid->setCurrentIndex(index);
+      if (grid->model()->data(index, Qt::CheckStateRole).isValid()) {
+        grid->model()->setData(index, text == "1" ? Qt::Checked : Qt::Unchecked,
+                               Qt::CheckStateRole);
+        return;
+      }
+      grid->edit(index);
+      QLineEdit* editor = nullptr;
+      for (QLineEdit* edit : grid->viewport()->findChildren<QLineEdit*>()) {
+        if (edit->isVisible()) editor = edit;
+      }
+      if (editor == nullptr) throw ui::EUi("the cell takes no typing");
+      editor->selectAll();
+      editor->insert(text);
+      QTest::keyClick(editor, Qt::Key_Return);
+    });
+    return TStep::Done;
+  }
   if (verb == "cell") {
     auto* table = qobject_cast<QTableWidget*>(control);
     if (table == nullptr) throw ui::EUi("control \"" + command.Words[0] + "\" is no grid");
@@ -563,7 +682,10 @@ TScriptEngine::TStep TScriptEngine::GridClick(QTableView* view, const TScriptCom
   int first = -1;
   int second = -1;
   words >> where >> first >> second;
-  const QAbstractItemModel* model = view->model();
+  QAbstractItemModel* model = view->model();
+  // A grid that reads its rows as they are shown reads as far as the named row first.
+  if (where == "row" || where == "cell")
+    while (first >= model->rowCount() && model->canFetchMore({})) model->fetchMore({});
   const auto outside = [model](int row, int column) {
     return row < 0 || row >= model->rowCount() || column < 0 || column >= model->columnCount();
   };

@@ -53,6 +53,7 @@ class TScriptEngine : public QObject {
   enum class TStep { Done, Wait };
   void Tick();
   TStep Run(const TScriptCommand& command);
+  // A click on a table view's corner, a column title, a row number or a data cell.
   TStep GridClick(QTableView* view, const TScriptCommand& command);
   QWidget* FindWindow(const std::string& pattern) const;
   QWidget* FindControl(QWidget* window, const std::string& name) const;
@@ -70,6 +71,10 @@ class TScriptEngine : public QObject {
   std::vector<QPointer<QWidget>> FShown;  // shown windows, oldest first
   QTimer FTimer;
 };
+
+// True when the widget is a control of the window: the window it lies in, or for an MDI child
+// window (a window for the script, too) the child it lies in.
+bool BelongsTo(const QWidget* widget, const QWidget* window);
 
 // The dump of a window as JSON text.
 std::string DumpWindow(QWidget* window);

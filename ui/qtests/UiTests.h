@@ -119,3 +119,51 @@ class TRunResultTest : public QObject {
   void resultLine_data();
   void resultLine();
 };
+
+// The batch-file dialog and the scheduled-task windows over a stand-in crontab.
+class TBatchWindowsTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void cleanup();
+  void cronTimesOfTheWizard_data();
+  void cronTimesOfTheWizard();
+  void entriesOpenAsTheirKind_data();
+  void entriesOpenAsTheirKind();
+  void wizardWritesOnlyWhatItChecked();
+  void taskListReadsTheBlockAndDeletesOneEntry();
+  void batchDialogChecksInOrderThenWrites();
+  void tabOrderAndEscape();
+};
+
+// The SQL window's variables: DEFINE values, their references and the macros asked.
+class TDefinedValuesTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void words_data();
+  void words();
+  void definesAndReferences_data();
+  void definesAndReferences();
+  void macrosOutsideQuotesAndComments_data();
+  void macrosOutsideQuotesAndComments();
+};
+
+// Which results of the SQL window take edits.
+class TSqlWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void singleBaseTable_data();
+  void singleBaseTable();
+};
+
+// The create-table dialog on the DB2 table creator, without a server.
+class TCreateTableDlgTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void cleanup();
+  void validationsInOrderWithTheirCell_data();
+  void validationsInOrderWithTheirCell();
+  void notNullRuleModesAndGather();
+  void viewingFillsFromTheDescription();
+};

@@ -72,5 +72,21 @@ int main(int argc, char** argv) {
     TRunResultTest test;
     failures += QTest::qExec(&test, argc, argv);
   }
+  {
+    TBatchWindowsTest test;
+    failures += QTest::qExec(&test, argc, argv);
+  }
+  {
+    TDefinedValuesTest test;
+    failures += QTest::qExec(&test, argc, argv);
+  }
+  {
+    TSqlWindowTest test;
+    failures += QTest::qExec(&test, argc, argv);
+  }
+  {
+    TCreateTableDlgTest test;
+    failures += QTest::qExec(&test, argc, argv);
+  }
   return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The SQL window on a 1,000,000-row result against the command line's TSV export of the same
+# query, in one run (bench.rows1m of the test database, 10 mixed columns):
+# - opening: "select * from" the table in a query window until its first rows and the record
+#   count show; peak memory of the whole uitool process (/usr/bin/time);
+# - copying all of it (corner click, Copy) to the clipboard seam, written out with clipsave:
+#   the copy's seconds are the difference between a uitool run that opens, copies and saves
+#   and one that only opens, so program start, logon and the query count on neither side;
+# - the command line: rows per second between the log's "Start Convert" and "End Convert".
+#   bench-sql-window.sh [release|asan]   (release by default; offscreen windows)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+config=${1:-release}
+brannoch=$PWD/build/$config/app/brannoch
+uitool=$PWD/build/$config/bin/uitool
+[ -x "$brannoch" ] && [ -x "$uitool" ] || ./scripts/build.sh "$config" uitool brannoch
+
+eval "$(./scripts/services/postgres.sh start)"
+export PGPASSWORD=secret
+psql -X -q -h 127.0.0.1 -p "$BRANNOCH_TEST_PGPORT" -U db2inst1 -d sample -v ON_ERROR_STOP=1 <<SQL
+create schema if not exists bench;
+create unlogged table if not exists bench.rows1m as
+select n::bigint as id, (n % 1000)::integer as qty, (n * 1.25)::numeric(14,2) as price,
+  ('name ' || n)::varchar(30) as name, md5(n::text)::varchar(40) as hash,
+  (date '2020-01-01' + (n % 1000)) as day,
+  (timestamp '2020-01-01 00:00:00' + n * interval '1 second') as stamp,
+  (n / 7.0)::double precision as ratio, ('C' || (n % 10))::varchar(3) as code,
+  (n % 100)::smallint as small
+from generate_series(1, 1000000) as n;
+SQL
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
+export XDG_RUNTIME_DIR=$work/home QT_QPA_PLATFORM=offscreen BRANNOCH_SERVICE_URL=http://127.0.0.1:9/
+mkdir -p "$XDG_CONFIG_HOME/Tarvolin"
+printf '[Software\\Tarvolin\\Brannoch]\nNotNotifyUpdate=-1\nNotShowLaunch=-1\n' \
+  >"$XDG_CONFIG_HOME/Tarvolin/registry.ini"
+rows=1000000
+sql="select * from bench.rows1m"
+
+cat >"$work/bench.ulq" <<INI
+[Unload]
+ConvertType=QueryToSelectFile
+SourceType=Query
+DestType=Tsv
+FileType=Tsv
+Sql=$sql
+DestFile=$work/bench.tsv
+Encoding=UTF-8
+DestDelimiter=TAB
+DestQuotedBy=None
+DestHeader=-1
+INI
+"$brannoch" session="$work/bench.ulq" logfile="$work/cmd.log" \
+  db2_server="$BRANNOCH_TEST_DSN" db2_username=db2inst1 db2_password=secret
+cmd_rate=$(python3 - "$work/cmd.log" "$rows" <<'PY'
+import datetime, sys
+stamps = {}
+for line in open(sys.argv[1], encoding="utf-8"):
+    for word in ("Start Convert", "End Convert"):
+        if line.rstrip().endswith("] " + word):
+            stamps[word] = datetime.datetime.strptime(line[1:24], "%Y-%m-%d %H:%M:%S:%f")
+print(round(int(sys.argv[2]) / (stamps["End Convert"] - stamps["Start Convert"]).total_seconds()))
+PY
+)
+rm -f "$work/bench.tsv"
+
+window() {  # $1: extra script lines after the result shows; prints seconds and peak MB
+  cat >"$work/script.txt" <<UI
+wait "Logon - Brannoch"
+pick "Logon - Brannoch" rgProtocol Standard
+set "Logon - Brannoch" edtServer $BRANNOCH_TEST_DSN
+set "Logon - Brannoch" edtUsername db2inst1
+set "Logon - Brannoch" edtPassword secret
+click "Logon - Brannoch" btnConnect
+gone "Logon - Brannoch"
+menu "Brannoch -- *" File/Sql Query
+wait " Query"
+set " Query" edtSql $sql
+click " Query" tbRun
+click " Query" btnWrap
+dump " Query" $work/open.json
+$1
+quit
+UI
+  local start end
+  start=$(date +%s.%N)
+  /usr/bin/time -f "%M" -o "$work/rss" "$uitool" --timeout 900 run "$work/script.txt" >/dev/null
+  end=$(date +%s.%N)
+  echo "$(python3 -c "print($end - $start)") $(( $(cat "$work/rss") / 1024 ))"
+}
+read -r open_seconds open_mb < <(window "")
+status=$(python3 -c "
+import json, sys
+dump = json.load(open('$work/open.json'))
+print([w['text'] for w in dump['widgets'] if w['name'] == 'SqlStatusBar'][0])")
+read -r copy_seconds copy_mb < <(window "gridclick \" Query\" SqlGrid corner
+menu \" Query\" SqlGrid/Copy
+clipsave $work/copy.txt")
+lines=$(python3 -c "print(open('$work/copy.txt', 'rb').read().count(b'\r\n'))")
+[ "$lines" -eq $((rows + 1)) ] || { echo "the copy holds $lines lines" >&2; exit 1; }
+copy_rate=$(python3 -c "print(round($rows / max($copy_seconds - $open_seconds, 0.001)))")
+printf 'open: status "%s", peak %s MB\n' "$status" "$open_mb"
+printf 'copy all: %s rows/s (peak %s MB); command line TSV: %s rows/s; ratio %s%%\n' \
+  "$copy_rate" "$copy_mb" "$cmd_rate" "$(python3 -c "print(round(100 * $copy_rate / $cmd_rate))")"

@@ -1,0 +1,334 @@
+"""The SQL query window against the test database, driven through uitool: queries and scripts
+compared with psql, DEFINE lines and macros, the copy texts byte for byte, the SQL files and
+their registry list, View Table Data from the tree."""
+import os
+import subprocess
+import unittest
+
+from uitool_support import WindowCase
+from test_db_windows import DSN, LOGON_STANDARD, psql, PGHOST, PGPORT
+
+MAIN = "Brannoch -- *"
+START = (LOGON_STANDARD +
+         'wait "Start a task - Brannoch"\n'
+         'key "Start a task - Brannoch" Escape\n'
+         'gone "Start a task - Brannoch"\n')
+
+
+def psql_rows(sql):
+    """The rows of a query as psql gives them: tab-separated values, NULL as empty text."""
+    out = subprocess.run(["psql", "-X", "-h", PGHOST, "-p", PGPORT, "-U", "db2inst1", "-d", "sample",
+                          "-A", "-F", "\t", "-t", "-v", "ON_ERROR_STOP=1", "-c", sql],
+                         capture_output=True, text=True, check=True,
+                         env=dict(os.environ, PGPASSWORD="secret")).stdout
+    return [line.split("\t") for line in out.splitlines()]
+
+
+class SqlWindow(WindowCase):
+    def setUp(self):
+        if not DSN:
+            if os.environ.get("CI") == "true":
+                self.fail("the test database is not running (CI=true)")
+            self.skipTest("the test database is not running")
+        super().setUp()
+        self.table = "SQLW_%d" % os.getpid()
+        self.qualified = '"SALES"."%s"' % self.table
+        psql('drop table if exists %s' % self.qualified)
+        psql('create table %s (ID integer primary key, NAME varchar(20), NOTE text, '
+             'DATA bytea)' % self.qualified)
+        psql("insert into %s values (1, 'one', 'first line', '\\x0102ff'), "
+             "(2, 'two', null, null), (3, null, 'x', '\\x00')" % self.qualified)
+        self.addCleanup(psql, 'drop table if exists %s' % self.qualified)
+
+    def start(self):
+        return START.format(dsn=DSN)
+
+    def test_query_script_defines_and_errors(self):
+        # DEFINE lines are the window's own commands: the server never sees them; each
+        # reference takes the value of its whole name, and one without a DEFINE stays as written.
+        query = ("DEFINE who = 'two' low=0 lo=99\n"
+                 "select ID, NAME, '&&lowest' as KEPT from %s where NAME = &&who or ID < &&low "
+                 "order by ID\n" % self.qualified)
+        update = ("update %s set NAME = 'x' where ID > 1;\n"
+                  "update %s set NAME = 'y' where ID = 1;\n" % (self.qualified, self.qualified))
+        failing = ("update %s set NAME = 'z' where ID = 1;\n"
+                   "select * from NO_SUCH_TABLE;\n"
+                   "update %s set NAME = 'never';\n" % (self.qualified, self.qualified))
+        expected = psql_rows("select ID, NAME, '&&lowest' from %s where NAME = 'two' or ID < 0 "
+                             "order by ID" % self.qualified)
+        # While a run goes on the tool bar is disabled: a click on Word Wrap waits for its end.
+        self.uitool(
+            self.start() +
+            'menu "{m}" File/Sql Query\n'
+            'wait " Query"\n'
+            'set " Query" edtSql {query}\n'
+            'click " Query" tbRun\n'
+            'click " Query" btnWrap\n'
+            'dump " Query" {q}\n'
+            'shot " Query" {qshot}\n'
+            'set " Query" edtSql {update}\n'
+            'key " Query" F5\n'
+            'click " Query" btnWrap\n'
+            'dump " Query" {s}\n'
+            'shot " Query" {sshot}\n'
+            'set " Query" edtSql {failing}\n'
+            'key " Query" F8\n'
+            'click " Query" btnWrap\n'
+            'dump " Query" {e}\n'
+            'quit\n'.format(m=MAIN, query=query.replace("\n", "\\n"), q=self.path("q.json"),
+                            qshot=self.shot("sql_window_grid"), s=self.path("s.json"),
+                            sshot=self.shot("sql_window_info"), update=update.replace("\n", "\\n"),
+                            failing=failing.replace("\n", "\\n"), e=self.path("e.json")), "run")
+        shown = self.dump("q.json")
+        grid = self.widget(shown, "SqlGrid")
+        self.assertTrue(grid["visible"])
+        self.assertFalse(self.widget(shown, "memInfo")["visible"])
+        self.assertEqual([name for name, _ in grid["columns"]], ["id", "name", "kept"])
+        self.assertEqual(grid["cells"], [["2", "two", "&&lowest"]])
+        self.assertEqual(grid["cells"], expected)
+        self.assertTrue(all(width <= 200 for width in grid["columnWidths"]))
+        status = self.widget(shown, "SqlStatusBar")["text"]
+        self.assertRegex(status, r"^1 record\(s\)  \d+[.,]\d+ second\(s\)$")
+
+        script = self.widget(self.dump("s.json"), "memInfo")
+        self.assertTrue(script["visible"])
+        self.assertEqual(script["color"], "#000000")
+        self.assertRegex(script["text"], r"^3 Affected\n\d+[.,]\d+ seconds\. $")
+
+        # The failing statement stops the script: the one before it ran, the one after did not.
+        failed = self.widget(self.dump("e.json"), "memInfo")
+        self.assertEqual(failed["color"], "#ff0000")
+        self.assertIn("no_such_table", failed["text"])
+        self.assertRegex(failed["text"], r"\n\n1 Affected\n\d+[.,]\d+ seconds\. $")
+        self.assertEqual(psql_rows("select ID, NAME from %s order by ID" % self.qualified),
+                         [["1", "z"], ["2", "x"], ["3", "x"]])
+
+    def test_long_script_counts_every_statement(self):
+        statements = "".join("insert into %s (ID) values (%d);\n" % (self.qualified, 100 + index)
+                             for index in range(2500))
+        path = self.path("long.sql")
+        with open(path, "w", encoding="utf-8") as handle:
+            handle.write(statements)
+        self.uitool(
+            self.start() +
+            'answer OK {path}\n'
+            'menu "{m}" File/Open Sql File\n'
+            'wait " long.sql"\n'
+            'click " long.sql" tbRun\n'
+            'click " long.sql" btnWrap\n'
+            'dump " long.sql" {d}\n'
+            'quit\n'.format(m=MAIN, path=path, d=self.path("long.json")), "run", timeout=120)
+        info = self.widget(self.dump("long.json"), "memInfo")
+        self.assertRegex(info["text"], r"^2500 Affected\n")
+        self.assertEqual(psql_rows("select count(*) from %s" % self.qualified), [["2503"]])
+
+    def test_row_numbers_widen_with_their_digits_and_never_narrow(self):
+        self.uitool(
+            self.start() +
+            'menu "{m}" File/Sql Query\n'
+            'wait " Query"\n'
+            'set " Query" edtSql select 1 as N\n'
+            'click " Query" tbRun\n'
+            'click " Query" btnWrap\n'
+            'dump " Query" {one}\n'
+            'set " Query" edtSql select N from generate_series(1, 12000) as S(N)\n'
+            'click " Query" tbRun\n'
+            'click " Query" btnWrap\n'
+            'dump " Query" {first}\n'
+            'gridclick " Query" SqlGrid row 11999\n'
+            'dump " Query" {last}\n'
+            'set " Query" edtSql select 1 as N\n'
+            'click " Query" tbRun\n'
+            'click " Query" btnWrap\n'
+            'dump " Query" {again}\n'
+            'quit\n'.format(m=MAIN, **{name: self.path(name + ".json")
+                                       for name in ("one", "first", "last", "again")}), "run")
+        widths = [self.widget(self.dump(name + ".json"), "SqlGrid")["rowNumberWidth"]
+                  for name in ("one", "first", "last", "again")]
+        # Rows are read as the grid needs them: the first screens, then up to the clicked row.
+        first = self.widget(self.dump("first.json"), "SqlGrid")
+        self.assertLess(len(first["cells"]), 12000)
+        self.assertTrue(self.widget(self.dump("first.json"), "SqlStatusBar")["text"].startswith(
+            "12000 record(s)  "))
+        self.assertEqual(len(self.widget(self.dump("last.json"), "SqlGrid")["cells"]), 12000)
+        self.assertEqual(widths[0], 30)
+        self.assertGreater(widths[1], widths[0])
+        self.assertGreater(widths[2], widths[1])
+        self.assertEqual(widths[3], widths[2])
+
+    def test_copy_texts_macros_and_the_text_window(self):
+        sql = ("select ID, NAME, NOTE, DATA from %s where ID <= &top -- &neither\n"
+               "and NAME <> '&notamacro' or NAME is null order by ID" % self.qualified)
+        copies = ["none", "all", "column", "row", "cell"]
+        result = self.uitool(
+            self.start() +
+            'menu "{m}" File/Sql Query\n'
+            'wait " Query"\n'
+            'set " Query" edtSql {sql}\n'
+            'answer OK 3\n'
+            'click " Query" tbRun\n'
+            'click " Query" btnWrap\n'
+            'clip before\n'
+            'menu " Query" SqlGrid/Copy\n'
+            'clipsave {none}\n'
+            'gridclick " Query" SqlGrid corner\n'
+            'menu " Query" SqlGrid/Copy\n'
+            'clipsave {all}\n'
+            'gridclick " Query" SqlGrid column 1\n'
+            'menu " Query" SqlGrid/Copy\n'
+            'clipsave {column}\n'
+            'gridclick " Query" SqlGrid row 1\n'
+            'menu " Query" SqlGrid/Copy\n'
+            'clipsave {row}\n'
+            'gridclick " Query" SqlGrid cell 0 1\n'
+            'menu " Query" SqlGrid/Copy\n'
+            'clipsave {cell}\n'
+            'gridclick " Query" SqlGrid cell 0 2\n'
+            'wait "Text"\n'
+            'dump "Text" {memo}\n'
+            'shot "Text" {memoshot}\n'
+            'key "Text" Escape\n'
+            'gone "Text"\n'
+            'gridclick " Query" SqlGrid cell 0 3\n'
+            'wait "Text"\n'
+            'dump "Text" {bytes}\n'
+            'key "Text" Escape\n'
+            'gone "Text"\n'
+            'quit\n'.format(m=MAIN, sql=sql.replace("\n", "\\n"), memo=self.path("memo.json"),
+                            memoshot=self.shot("sql_text_window"), bytes=self.path("bytes.json"),
+                            **{name: self.path(name + ".txt") for name in copies}), "run")
+        # One macro, asked once; quoted texts and comments hold none.
+        self.assertEqual([event for event in self.events(result) if event[0] == "INPUT"],
+                         [["INPUT", "Set Value", "3"]])
+        rows = [[value if index != 3 else value.upper() for index, value in enumerate(row)]
+                for row in psql_rows("select ID, NAME, NOTE, encode(DATA, 'hex') from %s "
+                                     "order by ID" % self.qualified)]
+
+        def copied(name):
+            with open(self.path(name + ".txt"), "rb") as handle:
+                return handle.read().decode("utf-8")
+
+        self.assertEqual(copied("none"), "before")
+        self.assertEqual(copied("all"), "id\tname\tnote\tdata\r\n" +
+                         "".join("\t".join(row) + "\r\n" for row in rows))
+        self.assertEqual(copied("column"), "name\r\n" + "".join(row[1] + "\r\n" for row in rows))
+        self.assertEqual(copied("row"), "\t".join(rows[1]))
+        self.assertEqual(copied("cell"), rows[0][1])
+        self.assertEqual(self.widget(self.dump("memo.json"), "memLog")["text"], "first line")
+        self.assertEqual(self.widget(self.dump("bytes.json"), "memLog")["text"], "0102FF")
+
+    def test_edits_posted_by_key_and_refused_when_ambiguous(self):
+        dup = '"SALES"."SQLD_%d"' % os.getpid()
+        psql("drop table if exists %s" % dup)
+        psql("create table %s (A integer, B varchar(10))" % dup)
+        psql("insert into %s values (1, 'a'), (1, 'a'), (2, 'b')" % dup)
+        self.addCleanup(psql, "drop table if exists %s" % dup)
+        q = " Query"
+        self.uitool(
+            self.start() +
+            'menu "{m}" File/Sql Query\n'
+            'wait "{q}"\n'
+            'set "{q}" edtSql select ID, NAME, NOTE from {t} order by ID\n'
+            'click "{q}" tbRun\n'
+            'click "{q}" btnWrap\n'
+            'dump "{q}" {before}\n'
+            'cell "{q}" SqlGrid 0 1 uno\n'
+            'gridclick "{q}" SqlGrid cell 2 0\n'
+            'click "{q}" nbInsert\n'
+            'cell "{q}" SqlGrid 3 0 4\n'
+            'cell "{q}" SqlGrid 3 1 four\n'
+            'gridclick "{q}" SqlGrid cell 1 0\n'
+            'click "{q}" nbDelete\n'
+            'clip pasted\n'
+            'gridclick "{q}" SqlGrid cell 1 2\n'
+            'menu "{q}" SqlGrid/Paste\n'
+            'dump "{q}" {edited}\n'
+            'click "{q}" nbPost\n'
+            'dump "{q}" {posted}\n'
+            'set "{q}" edtSql select A, B from {dup} order by A\n'
+            'click "{q}" tbRun\n'
+            'click "{q}" btnWrap\n'
+            'cell "{q}" SqlGrid 2 1 bb\n'
+            'cell "{q}" SqlGrid 0 1 z\n'
+            'click "{q}" nbPost\n'
+            'dump "{q}" {refused}\n'
+            'set "{q}" edtSql select count(*) from {dup}\n'
+            'click "{q}" tbRun\n'
+            'click "{q}" btnWrap\n'
+            'dump "{q}" {readonly}\n'
+            'quit\n'.format(m=MAIN, q=q, t=self.qualified, dup=dup,
+                            **{name: self.path(name + ".json") for name in
+                               ("before", "edited", "posted", "refused", "readonly")}), "run")
+        before = self.dump("before.json")
+        self.assertTrue(self.widget(before, "nbInsert")["enabled"])
+        self.assertFalse(self.widget(before, "nbPost")["enabled"])
+        self.assertEqual(self.widget(self.dump("edited.json"), "SqlGrid")["cells"],
+                         [["1", "uno", "first line"], ["3", "", "pasted"], ["4", "four", ""]])
+        self.assertFalse(self.widget(self.dump("posted.json"), "nbPost")["enabled"])
+        self.assertEqual(psql_rows("select ID, NAME, NOTE from %s order by ID" % self.qualified),
+                         [["1", "uno", "first line"], ["3", "", "pasted"], ["4", "four", ""]])
+        # Without a key every original value finds the row: two equal rows refuse the change,
+        # and nothing of the same Post is applied.
+        refused = self.dump("refused.json")
+        panel = self.widget(refused, "SqlStatusPanel")
+        self.assertEqual(panel["color"], "#ff0000")
+        self.assertIn("2 rows", panel["text"])
+        self.assertTrue(self.widget(refused, "nbPost")["enabled"])
+        self.assertEqual(psql_rows("select A, B from %s order by A, B" % dup),
+                         [["1", "a"], ["1", "a"], ["2", "b"]])
+        readonly = self.dump("readonly.json")
+        for name in ("nbInsert", "nbDelete", "nbEdit", "nbPost"):
+            self.assertFalse(self.widget(readonly, name)["enabled"], name)
+
+    def test_sql_files_their_list_view_table_data_and_logoff(self):
+        old = self.path("old.sql")
+        with open(old, "w", encoding="utf-8") as handle:
+            handle.write("select 42 as ANSWER\n")
+        new = self.path("new.sql")
+        with open(new, "w", encoding="utf-8") as handle:
+            handle.write("select 1\n")
+        saved = self.path("saved.sql")
+        self.set_registry("Software\\Tarvolin\\Brannoch\\SqlFileList", File1=old)
+        result = self.uitool(
+            self.start() +
+            'menu "{m}" btnQuery/{old}\n'
+            'wait " old.sql"\n'
+            'dump " old.sql" {oldd}\n'
+            'answer OK {new}\n'
+            'menu "{m}" File/Open Sql File\n'
+            'wait " new.sql"\n'
+            'set " new.sql" edtSql select ID from T\\nwhere ID = 1;\n'
+            'answer OK {saved}\n'
+            'click " new.sql" tbSave\n'
+            'pick "{m}" cbbSchema SALES\n'
+            'tree "{m}" tvDB SALES/Tables/{table}\n'
+            'menu "{m}" tvDB/View Table Data\n'
+            'wait " select *"\n'
+            'dump " select *" {view}\n'
+            'dump "{m}" {main}\n'
+            'menu "{m}" Database/Logoff\n'
+            'wait "Brannoch -- Not Logged On"\n'
+            'gone " old.sql"\n'
+            'gone " select *"\n'
+            'dump "Brannoch -- Not Logged On" {off}\n'
+            'quit\n'.format(m=MAIN, old=old, new=new, saved=saved, table=self.table,
+                            oldd=self.path("old.json"), view=self.path("view.json"),
+                            main=self.path("main.json"), off=self.path("off.json")), "run")
+        self.assertIn(["MSG", 'Sql File "%s" Saved' % saved], self.events(result))
+        with open(saved, "rb") as handle:
+            self.assertEqual(handle.read(), b"select ID from T\nwhere ID = 1;")
+        self.assertEqual(self.widget(self.dump("old.json"), "edtSql")["text"], "select 42 as ANSWER\n")
+        view = self.dump("view.json")
+        self.assertEqual(view["title"], ' select * from "SALES"."%s"' % self.table)
+        grid = self.widget(view, "SqlGrid")
+        self.assertEqual([row[:2] for row in grid["cells"]],
+                         [row[:2] for row in psql_rows("select ID, NAME from %s" % self.qualified)])
+        tabs = self.widget(self.dump("main.json"), "pgcChild")
+        self.assertEqual(tabs["items"], [" old.sql", " new.sql", view["title"]])
+        self.assertFalse(self.widget(self.dump("off.json"), "pgcChild")["visible"])
+        store = self.registry()["Software\\Tarvolin\\Brannoch\\SqlFileList"]
+        self.assertEqual([store["File1"], store["File2"], store["File3"]], [saved, new, old])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,1105 @@
+#include "ui/USqlForm.h"
+
+#include "app/UAppSettings.h"
+#include "database/EDatabase.h"
+#include "database/UConnection.h"
+#include "database/UDBObjectFactory.h"
+#include "database/UScript.h"
+#include "database/UTableInfo.h"
+#include "database/db2/UDB2RecordCounter.h"
+#include "foundation/ULog.h"
+#include "ui/EUi.h"
+#include "ui/UControls.h"
+#include "ui/UDialogs.h"
+#include "ui/UGuard.h"
+
+#include "platform/Odbc.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace ui {
+
+namespace {
+
+constexpr int kMaxColumnWidth = 200;          // a wide column is cut to this on showing a result
+constexpr std::int64_t kProgressStep = 1000;  // affected rows between progress texts
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string TrimmedLower(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  return first == std::string::npos ? std::string() : Lower(text.substr(first));
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- result model
+
+TSqlResultModel::TSqlResultModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+TSqlResultModel::~TSqlResultModel() = default;
+
+void TSqlResultModel::Reset(std::unique_ptr<platform::TOdbcStatement> statement) {
+  beginResetModel();
+  FStatement = std::move(statement);
+  FColumns.clear();
+  FKinds.clear();
+  FRows.clear();
+  FDeleted.clear();
+  FBaseTable.clear();
+  FKeyColumns.clear();
+  FRows.shrink_to_fit();
+  if (FStatement) {
+    for (std::size_t index = 0; index < FStatement->ColumnCount(); ++index) {
+      FColumns.push_back(FStatement->Column(index).Name);
+      FKinds.push_back(static_cast<int>(FStatement->Column(index).Kind));
+    }
+    if (FColumns.empty()) FStatement.reset();
+  }
+  endResetModel();
+}
+
+void TSqlResultModel::Fetch(int count) {
+  if (!FStatement) return;
+  std::vector<TRow> rows;
+  try {
+    while (count < 0 || static_cast<int>(rows.size()) < count) {
+      if (!FStatement->Fetch()) {
+        FStatement.reset();
+        break;
+      }
+      TRow row;
+      row.Ends.resize(FColumns.size());
+      for (std::size_t column = 0; column < FColumns.size(); ++column) {
+        const bool isNull = FStatement->IsNull(column);
+        if (!isNull) row.Data.append(FStatement->Text(column));
+        row.Ends[column] = static_cast<std::uint32_t>(row.Data.size()) | (isNull ? kNullMark : 0);
+      }
+      rows.push_back(std::move(row));
+    }
+  } catch (const platform::EOdbc& error) {
+    FStatement.reset();  // the rows read so far stay; the failure goes to the window
+    if (!rows.empty()) {
+      const int first = static_cast<int>(FRows.size());
+      beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+      std::move(rows.begin(), rows.end(), std::back_inserter(FRows));
+      endInsertRows();
+    }
+    throw database::EDatabase(error.what());
+  }
+  if (rows.empty()) return;
+  const int first = static_cast<int>(FRows.size());
+  beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+  std::move(rows.begin(), rows.end(), std::back_inserter(FRows));
+  endInsertRows();
+}
+
+void TSqlResultModel::FetchAll() {
+  Fetch(-1);
+}
+
+std::string TSqlResultModel::ColumnName(int column) const {
+  return column >= 0 && column < static_cast<int>(FColumns.size()) ? FColumns[column]
+                                                                   : std::string();
+}
+
+bool TSqlResultModel::IsMemoColumn(int column) const {
+  return column >= 0 && column < static_cast<int>(FKinds.size()) &&
+         FKinds[column] == static_cast<int>(platform::TOdbcValueKind::LongText);
+}
+
+bool TSqlResultModel::IsBytesColumn(int column) const {
+  return column >= 0 && column < static_cast<int>(FKinds.size()) &&
+         (FKinds[column] == static_cast<int>(platform::TOdbcValueKind::Binary) ||
+          FKinds[column] == static_cast<int>(platform::TOdbcValueKind::LongBinary));
+}
+
+bool TSqlResultModel::IsNull(int row, int column) const {
+  return (FRows[row].Ends[column] & kNullMark) != 0;
+}
+
+std::string_view TSqlResultModel::Value(int row, int column) const {
+  const TRow& stored = FRows[row];
+  const std::uint32_t start = column == 0 ? 0 : stored.Ends[column - 1] & ~kNullMark;
+  return std::string_view(stored.Data).substr(start, (stored.Ends[column] & ~kNullMark) - start);
+}
+
+int TSqlResultModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(FRows.size());
+}
+
+int TSqlResultModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(FColumns.size());
+}
+
+QVariant TSqlResultModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+  const std::string_view value = Value(index.row(), index.column());
+  return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
+
+QVariant TSqlResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  if (orientation == Qt::Horizontal) return Q(ColumnName(section));
+  return section + 1;
+}
+
+bool TSqlResultModel::canFetchMore(const QModelIndex& parent) const {
+  return !parent.isValid() && FStatement != nullptr;
+}
+
+void TSqlResultModel::fetchMore(const QModelIndex& parent) {
+  if (parent.isValid()) return;
+  try {
+    Fetch(kFetchRows);
+  } catch (const std::exception& error) {
+    HandleUiException(error.what());
+  }
+}
+
+std::string SingleBaseTable(const std::string& sql) {
+  static const std::regex kSelect(
+      R"(^\s*select\s+(.+?)\s+from\s+("[^"]+"|[\w$#@]+)(\s*\.\s*("[^"]+"|[\w$#@]+))?)"
+      R"((\s+(where|order\s+by)\b[\s\S]*)?\s*;?\s*$)",
+      std::regex::icase);
+  std::smatch match;
+  if (!std::regex_match(sql, match, kSelect)) return {};
+  const std::string columns = Lower(match[1].str());
+  const std::string lower = Lower(sql);
+  if (columns.find('(') != std::string::npos || columns.rfind("distinct", 0) == 0) return {};
+  for (const char* word : {" join ", " union ", " group by ", " having ", " intersect ", " except ",
+                           " fetch first "}) {
+    if (lower.find(word) != std::string::npos) return {};
+  }
+  return match[2].str() + match[3].str();
+}
+
+void TSqlResultModel::SetBaseTable(std::string table, std::vector<std::string> keyColumns) {
+  FBaseTable = std::move(table);
+  FKeyColumns.clear();
+  for (const std::string& key : keyColumns) {
+    int found = -1;
+    for (int column = 0; column < static_cast<int>(FColumns.size()); ++column) {
+      if (QString::fromStdString(FColumns[column]).compare(Q(key), Qt::CaseInsensitive) == 0)
+        found = column;
+    }
+    if (found < 0) {  // a key column the result lacks: every original value is the key
+      FKeyColumns.clear();
+      break;
+    }
+    FKeyColumns.push_back(found);
+  }
+}
+
+std::optional<std::string> TSqlResultModel::ValueOf(const TRow& row, std::size_t column) {
+  if ((row.Ends[column] & kNullMark) != 0) return std::nullopt;
+  const std::uint32_t start = column == 0 ? 0 : row.Ends[column - 1] & ~kNullMark;
+  return row.Data.substr(start, (row.Ends[column] & ~kNullMark) - start);
+}
+
+void TSqlResultModel::SetValue(TRow& row, std::size_t column,
+                               const std::optional<std::string>& value) {
+  std::vector<std::optional<std::string>> values;
+  for (std::size_t index = 0; index < row.Ends.size(); ++index)
+    values.push_back(index == column ? value : ValueOf(row, index));
+  row.Data.clear();
+  for (std::size_t index = 0; index < values.size(); ++index) {
+    if (values[index]) row.Data += *values[index];
+    row.Ends[index] =
+        static_cast<std::uint32_t>(row.Data.size()) | (values[index].has_value() ? 0 : kNullMark);
+  }
+}
+
+bool TSqlResultModel::HasChanges() const {
+  return !FDeleted.empty() || std::any_of(FRows.begin(), FRows.end(), [](const TRow& row) {
+    return row.State != TRowState::Unchanged;
+  });
+}
+
+Qt::ItemFlags TSqlResultModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+  if (Editable() && index.isValid() && !IsBytesColumn(index.column())) flags |= Qt::ItemIsEditable;
+  return flags;
+}
+
+bool TSqlResultModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!Editable() || !index.isValid() || role != Qt::EditRole || IsBytesColumn(index.column()))
+    return false;
+  TRow& row = FRows[static_cast<std::size_t>(index.row())];
+  const std::string text = value.toString().toStdString();
+  const auto column = static_cast<std::size_t>(index.column());
+  if (ValueOf(row, column) == text) return true;
+  if (row.State == TRowState::Unchanged) {
+    auto original = std::make_shared<TRow>(row);
+    original->Original.reset();
+    row.Original = std::move(original);
+    row.State = TRowState::Modified;
+  }
+  SetValue(row, column, text);
+  emit dataChanged(index, index);
+  return true;
+}
+
+void TSqlResultModel::InsertRow(int row) {
+  if (!Editable()) return;
+  row = std::clamp(row, 0, rowCount());
+  TRow fresh;
+  fresh.Ends.assign(FColumns.size(), kNullMark);
+  fresh.State = TRowState::Inserted;
+  beginInsertRows({}, row, row);
+  FRows.insert(FRows.begin() + row, std::move(fresh));
+  endInsertRows();
+}
+
+void TSqlResultModel::DeleteRow(int row) {
+  if (!Editable() || row < 0 || row >= rowCount()) return;
+  TRow& doomed = FRows[static_cast<std::size_t>(row)];
+  if (doomed.State != TRowState::Inserted) {
+    TRow original = doomed.Original ? *doomed.Original : doomed;
+    original.State = TRowState::Unchanged;
+    original.Original.reset();
+    FDeleted.push_back({row, std::move(original)});
+  }
+  beginRemoveRows({}, row, row);
+  FRows.erase(FRows.begin() + row);
+  endRemoveRows();
+}
+
+void TSqlResultModel::CancelUpdates() {
+  beginResetModel();
+  for (auto it = FDeleted.rbegin(); it != FDeleted.rend(); ++it) {
+    const auto position =
+        std::min<std::size_t>(static_cast<std::size_t>(it->Position), FRows.size());
+    FRows.insert(FRows.begin() + static_cast<std::ptrdiff_t>(position), it->Row);
+  }
+  FDeleted.clear();
+  std::vector<TRow> kept;
+  for (TRow& row : FRows) {
+    if (row.State == TRowState::Inserted) continue;
+    if (row.State == TRowState::Modified) {
+      TRow original = *row.Original;
+      row = std::move(original);
+      row.State = TRowState::Unchanged;
+    }
+    kept.push_back(std::move(row));
+  }
+  FRows = std::move(kept);
+  endResetModel();
+}
+
+std::string TSqlResultModel::Quoted(const std::string& name) const {
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+namespace {
+std::string Literal(const std::optional<std::string>& value) {
+  if (!value) return "NULL";
+  std::string out = "'";
+  for (char c : *value) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
+}
+}  // namespace
+
+std::string TSqlResultModel::WhereClause(const TRow& original) const {
+  std::vector<int> columns = FKeyColumns;
+  if (columns.empty()) {
+    // Every original value but the large ones, which most engines cannot compare.
+    for (int column = 0; column < static_cast<int>(FColumns.size()); ++column) {
+      if (!IsMemoColumn(column) && !IsBytesColumn(column)) columns.push_back(column);
+    }
+  }
+  std::string where;
+  for (int column : columns) {
+    if (!where.empty()) where += " and ";
+    const auto value = ValueOf(original, static_cast<std::size_t>(column));
+    where += Quoted(FColumns[column]) + (value ? " = " + Literal(value) : " is null");
+  }
+  return " where " + where;
+}
+
+std::vector<std::string> TSqlResultModel::UpdateStatements() const {
+  std::vector<std::string> statements;
+  for (const TRow& row : FRows) {
+    if (row.State == TRowState::Modified) {
+      std::string set;
+      for (std::size_t column = 0; column < FColumns.size(); ++column) {
+        const auto value = ValueOf(row, column);
+        if (value == ValueOf(*row.Original, column)) continue;
+        if (!set.empty()) set += ", ";
+        set += Quoted(FColumns[column]) + " = " + Literal(value);
+      }
+      if (!set.empty())
+        statements.push_back("update " + FBaseTable + " set " + set + WhereClause(*row.Original));
+    } else if (row.State == TRowState::Inserted) {
+      std::string names;
+      std::string values;
+      for (std::size_t column = 0; column < FColumns.size(); ++column) {
+        const auto value = ValueOf(row, column);
+        if (!value) continue;  // the column's default
+        names += (names.empty() ? "" : ", ") + Quoted(FColumns[column]);
+        values += (values.empty() ? "" : ", ") + Literal(value);
+      }
+      statements.push_back(names.empty() ? "insert into " + FBaseTable + " default values"
+                                         : "insert into " + FBaseTable + " (" + names +
+                                               ") values (" + values + ")");
+    }
+  }
+  for (const TDeleted& deleted : FDeleted)
+    statements.push_back("delete from " + FBaseTable + WhereClause(deleted.Row));
+  return statements;
+}
+
+void TSqlResultModel::ApplyUpdates(database::TConnection& connection) {
+  const std::vector<std::string> statements = UpdateStatements();
+  if (statements.empty()) return;
+  platform::TOdbcConnection& odbc = connection.Odbc();
+  const bool autoCommit = odbc.AutoCommit();
+  odbc.SetAutoCommit(false);
+  try {
+    for (const std::string& sql : statements) {
+      platform::TOdbcStatement statement(odbc);
+      statement.Execute(sql);
+      if (sql.rfind("insert", 0) == 0) continue;
+      const std::int64_t affected = statement.AffectedRows();
+      if (affected != 1)
+        throw database::EDatabase(
+            (affected == 0 ? "The row was changed or deleted by another user: "
+                           : "The change would reach " + std::to_string(affected) + " rows: ") +
+            sql);
+    }
+    odbc.Commit();
+  } catch (const std::exception& error) {
+    try {
+      odbc.Rollback();
+    } catch (const std::exception&) {
+    }
+    odbc.SetAutoCommit(autoCommit);
+    throw database::EDatabase(error.what());
+  }
+  odbc.SetAutoCommit(autoCommit);
+  FDeleted.clear();
+  for (TRow& row : FRows) {
+    row.State = TRowState::Unchanged;
+    row.Original.reset();
+  }
+}
+
+// ---------------------------------------------------------------- selection and copy
+
+void TDBGridSelectOptions::SelectColumn(int column) {
+  FSelectMode = smColumn;
+  FSelectedColumn = column;
+  FSelectedRow = -1;
+  FGrid.setSelectionBehavior(QAbstractItemView::SelectItems);
+  FGrid.selectColumn(column);
+}
+
+void TDBGridSelectOptions::SelectRow(int row) {
+  FSelectMode = smRow;
+  FSelectedColumn = -1;
+  FSelectedRow = row;
+  FGrid.setSelectionBehavior(QAbstractItemView::SelectRows);
+  FGrid.selectRow(row);
+}
+
+void TDBGridSelectOptions::SelectCell(int column, int row) {
+  FSelectMode = smCell;
+  FSelectedColumn = column;
+  FSelectedRow = row;
+  FGrid.setSelectionBehavior(QAbstractItemView::SelectItems);
+  FGrid.setCurrentIndex(FGrid.model()->index(row, column));
+}
+
+void TDBGridSelectOptions::SelectAll() {
+  if (FSelectMode == smAll) return;
+  FSelectMode = smAll;
+  FSelectedColumn = -1;
+  FSelectedRow = -1;
+  FGrid.setSelectionBehavior(QAbstractItemView::SelectItems);
+  FGrid.selectAll();
+}
+
+std::optional<std::string> TDBGridSelectOptions::CopyText() const {
+  TSqlResultModel& model = FGrid.ResultModel();
+  if (FSelectMode == smNone || !model.HasResult()) return std::nullopt;
+  if (FSelectMode == smColumn || FSelectMode == smAll) model.FetchAll();
+  const int rows = model.rowCount();
+  const int columns = model.columnCount();
+  if (rows == 0) return std::nullopt;
+  std::string text;
+  const auto appendRow = [&](int row) {
+    for (int column = 0; column < columns; ++column) {
+      if (column > 0) text += '\t';
+      text.append(model.Value(row, column));
+    }
+  };
+  switch (FSelectMode) {
+    case smColumn:
+      if (FSelectedColumn < 0 || FSelectedColumn >= columns) return std::nullopt;
+      text = model.ColumnName(FSelectedColumn) + "\r\n";
+      for (int row = 0; row < rows; ++row) {
+        text.append(model.Value(row, FSelectedColumn));
+        text += "\r\n";
+      }
+      return text;
+    case smRow:
+      if (FSelectedRow < 0 || FSelectedRow >= rows) return std::nullopt;
+      appendRow(FSelectedRow);
+      return text;
+    case smCell:
+      if (FSelectedRow < 0 || FSelectedRow >= rows || FSelectedColumn < 0 ||
+          FSelectedColumn >= columns)
+        return std::nullopt;
+      return std::string(model.Value(FSelectedRow, FSelectedColumn));
+    default:
+      for (int column = 0; column < columns; ++column) {
+        if (column > 0) text += '\t';
+        text += model.ColumnName(column);
+      }
+      text += "\r\n";
+      for (int row = 0; row < rows; ++row) {
+        appendRow(row);
+        text += "\r\n";
+      }
+      return text;
+  }
+}
+
+void TDBGridSelectOptions::Copy() const {
+  if (auto text = CopyText()) Dialogs().SetClipboardText(*text);
+}
+
+// ---------------------------------------------------------------- grid
+
+TPanDBGrid::TPanDBGrid(QWidget* parent)
+    : QTableView(parent),
+      FModel(new TSqlResultModel(this)),
+      FSelectOptions(std::make_unique<TDBGridSelectOptions>(*this)) {
+  setModel(FModel);
+  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                  QAbstractItemView::AnyKeyPressed);
+  verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  verticalHeader()->setFixedWidth(FIndicatorWidth);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  connect(FModel, &QAbstractItemModel::rowsInserted, this, [this] { UpdateIndicatorWidth(); });
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+          Guarded([this](int column) { FSelectOptions->SelectColumn(column); }));
+  connect(verticalHeader(), &QHeaderView::sectionClicked, this,
+          Guarded([this](int row) { FSelectOptions->SelectRow(row); }));
+  if (auto* corner = findChild<QAbstractButton*>()) {
+    corner->disconnect(this);
+    connect(corner, &QAbstractButton::clicked, this,
+            Guarded([this] { FSelectOptions->SelectAll(); }));
+  }
+  connect(this, &QAbstractItemView::clicked, this, Guarded([this](const QModelIndex& index) {
+            FSelectOptions->SelectCell(index.column(), index.row());
+            if (OnCellClick) OnCellClick(index.column(), index.row());
+          }));
+}
+
+TPanDBGrid::~TPanDBGrid() = default;
+
+void TPanDBGrid::UpdateIndicatorWidth() {
+  const int rows = FModel->rowCount();
+  if (rows == 0) return;
+  const int digits = static_cast<int>(std::to_string(rows).size());
+  const int fontSize = font().pointSize() > 0 ? font().pointSize() : font().pixelSize();
+  const int wanted = digits * fontSize + 11;
+  if (wanted <= FIndicatorWidth) return;
+  FIndicatorWidth = wanted;
+  verticalHeader()->setFixedWidth(FIndicatorWidth);
+}
+
+void TPanDBGrid::LimitColumnWidths(int maxWidth) {
+  resizeColumnsToContents();
+  for (int column = 0; column < FModel->columnCount(); ++column) {
+    if (columnWidth(column) > maxWidth) setColumnWidth(column, maxWidth);
+  }
+}
+
+// ---------------------------------------------------------------- text viewer
+
+TTextViewerForm::TTextViewerForm(QWidget* parent)
+    : QDialog(parent), FMemLog(new QPlainTextEdit(this)) {
+  setObjectName("TextViewerForm");
+  setWindowTitle("Text");
+  FMemLog->setObjectName("memLog");
+  FMemLog->setReadOnly(true);
+  FMemLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(FMemLog);
+  resize(640, 420);
+}
+
+void TTextViewerForm::ShowText(const std::string& text) {
+  FMemLog->setPlainText(Q(text));
+  Dialogs().Exec(*this);
+}
+
+// ---------------------------------------------------------------- SQL file list
+
+TSqlMruList::TSqlMruList() {
+  FFiles.SetKey(std::string(app::kProductRegKey) + "\\SqlFileList");
+}
+
+void TSqlMruList::Attach(QMenu* menu) {
+  menu->clear();
+  for (const std::string& file : FFiles.Files()) {
+    // The caption is exactly the stored path: no accelerator marks.
+    auto* entry = menu->addAction(Q(file).replace("&", "&&"));
+    QObject::connect(entry, &QAction::triggered, menu, Guarded([this, file](bool) {
+                       AddFile(file);
+                       if (OnOpenFile) OnOpenFile(file);
+                     }));
+  }
+}
+
+void TSqlMruList::AddFile(const std::string& fileName) {
+  FFiles.Add(fileName);
+}
+
+// ---------------------------------------------------------------- the window
+
+TSqlForm::TSqlForm(QWidget* parent) : QWidget(parent), FTextViewer(new TTextViewerForm(this)) {
+  setObjectName("SqlForm");
+  setWindowTitle("Query");
+  BuildControls();
+}
+
+TSqlForm::~TSqlForm() = default;
+
+void TSqlForm::BuildControls() {
+  auto* toolBar = new QToolBar(this);
+  FToolBar = toolBar;
+  toolBar->setObjectName("ToolBar2");
+  toolBar->setOrientation(Qt::Vertical);
+  toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  const auto button = [&](const char* name, const char* caption, const char* hint,
+                          QStyle::StandardPixmap icon) {
+    auto* tool = new QToolButton(toolBar);
+    tool->setObjectName(name);
+    tool->setText(caption);
+    tool->setToolTip(hint);
+    tool->setIcon(style()->standardIcon(icon));
+    tool->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolBar->addWidget(tool);
+    return tool;
+  };
+  auto* load = button("tbLoad", "Open", "Open Sql File", QStyle::SP_DialogOpenButton);
+  auto* save = button("tbSave", "Save", "Save Sql", QStyle::SP_DialogSaveButton);
+  auto* clear = button("tbClear", "Clear", "Clear Text", QStyle::SP_DialogResetButton);
+  auto* run = button("tbRun", "Run", "Execute", QStyle::SP_MediaPlay);
+  FBtnWrap = button("btnWrap", "Word Wrap", "Word Wrap", QStyle::SP_ArrowRight);
+  FBtnWrap->setCheckable(true);
+
+  auto* actClear = new QAction("Clear", this);
+  actClear->setObjectName("actClear");
+  actClear->setToolTip("Clear Text");
+  auto* actRunSql = new QAction("Run", this);
+  actRunSql->setObjectName("actRunSql");
+  actRunSql->setToolTip("Execute");
+  actRunSql->setShortcuts({QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5)});
+  actRunSql->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(actClear);
+  addAction(actRunSql);
+  clear->setDefaultAction(actClear);
+  run->setDefaultAction(actRunSql);
+  run->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  clear->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  run->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+  clear->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
+
+  FEdtSql = new QPlainTextEdit(this);
+  FEdtSql->setObjectName("edtSql");
+  FEdtSql->setLineWrapMode(QPlainTextEdit::NoWrap);
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  FEdtSql->setFont(mono);
+  auto* pmEdit = new QMenu(this);
+  pmEdit->setObjectName("pmEdit");
+  const auto editEntry = [&](const char* name, const char* caption, auto slot) {
+    auto* action = pmEdit->addAction(caption);
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, FEdtSql, slot);
+  };
+  editEntry("Cut1", "Cu&t", &QPlainTextEdit::cut);
+  editEntry("Copy1", "&Copy", &QPlainTextEdit::copy);
+  editEntry("Paste1", "&Paste", &QPlainTextEdit::paste);
+  editEntry("Undo1", "&Undo", &QPlainTextEdit::undo);
+  editEntry("SelectAll1", "Select &All", &QPlainTextEdit::selectAll);
+  SetControlPopup(FEdtSql, pmEdit);
+
+  FPnlGrid = new QWidget(this);
+  FPnlGrid->setObjectName("pnlGrid");
+  FSqlGrid = new TPanDBGrid(FPnlGrid);
+  FSqlGrid->setObjectName("SqlGrid");
+  FSqlGrid->OnCellClick = [this](int column, int row) { CellClick(column, row); };
+  auto* pmGrid = new QMenu(this);
+  pmGrid->setObjectName("pmGrid");
+  auto* font = pmGrid->addAction("Font");
+  font->setObjectName("Font1");
+  connect(font, &QAction::triggered, this, Guarded([this](bool) { FontClick(); }));
+  auto* copy = pmGrid->addAction("Copy");
+  copy->setObjectName("actCopyGrid");
+  copy->setToolTip("Copy From Grid");
+  connect(copy, &QAction::triggered, this, Guarded([this](bool) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const struct TRestore {
+              ~TRestore() { QApplication::restoreOverrideCursor(); }
+            } restore;
+            FSqlGrid->SelectOptions().Copy();
+          }));
+  SetControlPopup(FSqlGrid, pmGrid);
+  auto* paste = pmGrid->addAction("Paste");
+  paste->setObjectName("actPasteGrid");
+  paste->setToolTip("Paste To Grid");
+  connect(paste, &QAction::triggered, this, Guarded([this](bool) { PasteClick(); }));
+  auto* gridLayout = new QVBoxLayout(FPnlGrid);
+  gridLayout->setContentsMargins(0, 0, 0, 0);
+  BuildNavigator(FPnlGrid);
+  gridLayout->addWidget(FNavigator);
+  gridLayout->addWidget(FSqlGrid);
+  connect(&FSqlGrid->ResultModel(), &QAbstractItemModel::dataChanged, this,
+          [this] { UpdateNavigator(); });
+  connect(&FSqlGrid->ResultModel(), &QAbstractItemModel::rowsInserted, this,
+          [this] { UpdateNavigator(); });
+  connect(&FSqlGrid->ResultModel(), &QAbstractItemModel::rowsRemoved, this,
+          [this] { UpdateNavigator(); });
+  connect(&FSqlGrid->ResultModel(), &QAbstractItemModel::modelReset, this,
+          [this] { UpdateNavigator(); });
+
+  FPnlInfo = new QWidget(this);
+  FPnlInfo->setObjectName("pnlInfo");
+  FMemInfo = new QPlainTextEdit(FPnlInfo);
+  FMemInfo->setObjectName("memInfo");
+  FMemInfo->setReadOnly(true);
+  FMemInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  auto* infoLayout = new QVBoxLayout(FPnlInfo);
+  infoLayout->setContentsMargins(0, 0, 0, 0);
+  infoLayout->addWidget(FMemInfo);
+  SetInfoColor(false);
+
+  auto* lower = new QWidget(this);
+  auto* lowerLayout = new QVBoxLayout(lower);
+  lowerLayout->setContentsMargins(0, 0, 0, 0);
+  lowerLayout->addWidget(FPnlGrid);
+  lowerLayout->addWidget(FPnlInfo);
+  FPnlGrid->hide();
+
+  auto* splitter = new QSplitter(Qt::Vertical, this);
+  splitter->setObjectName("Splitter1");
+  splitter->addWidget(FEdtSql);
+  splitter->addWidget(lower);
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 2);
+
+  FStatusBar = new QStatusBar(this);
+  FStatusBar->setObjectName("SqlStatusBar");
+  FStatusBar->setSizeGripEnabled(false);
+  FStatusPanel = new QLabel(FStatusBar);
+  FStatusPanel->setObjectName("SqlStatusPanel");
+  FStatusBar->addWidget(FStatusPanel, 1);
+
+  auto* body = new QHBoxLayout;
+  body->addWidget(toolBar);
+  body->addWidget(splitter, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addLayout(body, 1);
+  layout->addWidget(FStatusBar);
+
+  connect(load, &QToolButton::clicked, this, Guarded([this] { LoadClick(); }));
+  connect(save, &QToolButton::clicked, this, Guarded([this] { SaveClick(); }));
+  connect(actClear, &QAction::triggered, this, Guarded([this](bool) { FEdtSql->clear(); }));
+  connect(actRunSql, &QAction::triggered, this, Guarded([this](bool) { RunSql(); }));
+  connect(FBtnWrap, &QToolButton::toggled, this, [this](bool on) {
+    FEdtSql->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  });
+  setFocusProxy(FEdtSql);
+}
+
+void TSqlForm::BuildNavigator(QWidget* parent) {
+  FNavigator = new QWidget(parent);
+  FNavigator->setObjectName("dbnvgr1");
+  auto* layout = new QHBoxLayout(FNavigator);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(1);
+  const struct {
+    const char* Name;
+    const char* Caption;
+    const char* Hint;
+  } buttons[] = {{"nbFirst", "|<", "First record"},  {"nbPrior", "<", "Prior record"},
+                 {"nbNext", ">", "Next record"},     {"nbLast", ">|", "Last record"},
+                 {"nbInsert", "+", "Insert record"}, {"nbDelete", "-", "Delete record"},
+                 {"nbEdit", "^", "Edit record"},     {"nbPost", "Post", "Post edit"},
+                 {"nbCancel", "x", "Cancel edit"},   {"nbRefresh", "Refresh", "Refresh data"}};
+  for (const auto& entry : buttons) {
+    auto* button = new QToolButton(FNavigator);
+    button->setObjectName(entry.Name);
+    button->setText(entry.Caption);
+    button->setToolTip(entry.Hint);
+    const std::string name = entry.Name;
+    connect(button, &QToolButton::clicked, this, Guarded([this, name] { NavigatorClick(name); }));
+    layout->addWidget(button);
+  }
+  layout->addStretch(1);
+}
+
+void TSqlForm::UpdateNavigator() {
+  TSqlResultModel& model = FSqlGrid->ResultModel();
+  const bool editable = model.Editable();
+  const bool changed = editable && model.HasChanges();
+  for (const char* name : {"nbInsert", "nbDelete", "nbEdit"})
+    FNavigator->findChild<QToolButton*>(name)->setEnabled(editable);
+  for (const char* name : {"nbPost", "nbCancel"})
+    FNavigator->findChild<QToolButton*>(name)->setEnabled(changed);
+}
+
+void TSqlForm::NavigatorClick(const std::string& button) {
+  TSqlResultModel& model = FSqlGrid->ResultModel();
+  const QModelIndex current = FSqlGrid->currentIndex();
+  const int row = current.isValid() ? current.row() : -1;
+  const int column = current.isValid() ? current.column() : 0;
+  const auto moveTo = [&](int target) {
+    if (target < 0 || target >= model.rowCount()) return;
+    FSqlGrid->setCurrentIndex(model.index(target, column));
+  };
+  if (button == "nbFirst") {
+    moveTo(0);
+  } else if (button == "nbPrior") {
+    moveTo(row - 1);
+  } else if (button == "nbNext") {
+    if (row + 1 >= model.rowCount() && model.canFetchMore({})) model.fetchMore({});
+    moveTo(row + 1);
+  } else if (button == "nbLast") {
+    model.FetchAll();
+    moveTo(model.rowCount() - 1);
+  } else if (button == "nbInsert") {
+    const int at = row < 0 ? model.rowCount() : row + 1;
+    model.InsertRow(at);
+    moveTo(at);
+  } else if (button == "nbDelete") {
+    model.DeleteRow(row);
+  } else if (button == "nbEdit") {
+    if (current.isValid()) FSqlGrid->edit(current);
+  } else if (button == "nbPost") {
+    PostClick();
+  } else if (button == "nbCancel") {
+    model.CancelUpdates();
+  } else if (button == "nbRefresh") {
+    if (FLastStatement.empty()) return;
+    SetSqlText(FLastStatement);
+    RunSql();
+  }
+}
+
+void TSqlForm::PostClick() {
+  try {
+    FSqlGrid->ResultModel().ApplyUpdates(FFactory->GetConnection());
+  } catch (const std::exception& error) {
+    // Nothing was applied: the changes stay in the grid to be mended or cancelled.
+    FMemInfo->setPlainText(QString::fromUtf8(error.what()));
+    AddInfo("", true);
+    FStatusPanel->setText(QString::fromUtf8(error.what()));
+    QPalette palette = FStatusPanel->palette();
+    palette.setColor(QPalette::WindowText, Qt::red);
+    FStatusPanel->setPalette(palette);
+    return;
+  }
+  UpdateNavigator();
+}
+
+void TSqlForm::PasteClick() {
+  const QModelIndex current = FSqlGrid->currentIndex();
+  if (!current.isValid()) return;
+  FSqlGrid->ResultModel().setData(current, Q(Dialogs().ClipboardText()), Qt::EditRole);
+}
+
+void TSqlForm::PrepareEditing(const std::string& statement) {
+  const std::string table = SingleBaseTable(statement);
+  if (table.empty() || FFactory->GetDBType() == "Access") return;
+  // The schema and name as the server keeps them: quoted parts as written, others upper case.
+  std::vector<std::string> parts;
+  std::string part;
+  bool quoted = false;
+  for (char c : table) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == '.' && !quoted) {
+      parts.push_back(part);
+      part.clear();
+    } else if (!std::isspace(static_cast<unsigned char>(c)) || quoted) {
+      part += quoted ? c : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+  }
+  parts.push_back(part);
+  std::vector<std::string> keys;
+  try {
+    database::TTableInfo info;
+    const std::string schema =
+        parts.size() > 1 ? parts[0] : FFactory->GetDictionary().CurrentSchema();
+    FFactory->GetDictionary().GetConstraints(schema, parts.back(), info);
+    for (const auto& [name, flag] : info.PrimaryKeys().Items()) {
+      if (database::TTableInfo::FlagValue(flag)) keys.push_back(name);
+    }
+  } catch (const std::exception& error) {
+    foundation::TLog::Global().Info("TSqlForm.PrepareEditing: " + std::string(error.what()));
+  }
+  FSqlGrid->ResultModel().SetBaseTable(table, keys);
+}
+
+void TSqlForm::Init(database::TDBObjectFactory& factory) {
+  FFactory = &factory;
+}
+
+void TSqlForm::LoadSqlFile(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in && !in.eof()) throw EUi("Cannot read the file \"" + fileName + "\".");
+  if (!in.is_open()) throw EUi("Cannot open the file \"" + fileName + "\".");
+  FEdtSql->setPlainText(QString::fromUtf8(text.str()));
+}
+
+void TSqlForm::SetSqlText(const std::string& text) {
+  FEdtSql->setPlainText(Q(text));
+}
+
+std::string TSqlForm::SqlText() const {
+  return FEdtSql->toPlainText().toStdString();
+}
+
+void TSqlForm::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_F5 || event->key() == Qt::Key_F8) &&
+      event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    Guarded([this] { RunSql(); })();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+bool TSqlForm::GridShown() const {
+  return !FPnlGrid->isHidden();
+}
+
+void TSqlForm::ShowGrid() {
+  FPnlInfo->hide();
+  FPnlGrid->show();
+}
+
+void TSqlForm::ShowInfo() {
+  FPnlGrid->hide();
+  FPnlInfo->show();
+}
+
+void TSqlForm::SetInfoColor(bool error) {
+  QPalette palette = FMemInfo->palette();
+  palette.setColor(QPalette::Text, error ? QColor(Qt::red) : QColor(Qt::black));
+  FMemInfo->setPalette(palette);
+}
+
+void TSqlForm::AddInfo(const std::string& text, bool error) {
+  FMemInfo->appendPlainText(Q(text));
+  if (error) SetInfoColor(true);
+}
+
+std::string TSqlForm::PrepareScript() const {
+  const QTextCursor cursor = FEdtSql->textCursor();
+  QString text = cursor.hasSelection() ? cursor.selectedText() : FEdtSql->toPlainText();
+  text.replace(QChar::ParagraphSeparator, '\n');
+  return text.toStdString();
+}
+
+std::string TSqlForm::ApplyDefines(const std::string& text) {
+  FParser.CollectDefines(text);
+  const std::string replaced = FParser.ReplaceVariables(text);
+  std::vector<std::pair<std::string, std::string>> values;
+  for (const std::string& name : FindMacros(replaced)) {
+    const auto answer =
+        Dialogs().Input(this, "Set Value", "Enter value for \"" + name + "\"", std::string());
+    values.emplace_back(name, answer.value_or(std::string()));
+  }
+  return ReplaceMacros(replaced, values);
+}
+
+void TSqlForm::RunSql() {
+  if (FFactory == nullptr) throw EUi("The window is not on a database.");
+  if (FRunning) return;  // Run again while the window pumps events during a run
+  FRunning = true;
+  FToolBar->setEnabled(false);
+  const struct TRunEnd {
+    TSqlForm* Form;
+    ~TRunEnd() {
+      Form->FRunning = false;
+      Form->FToolBar->setEnabled(true);
+    }
+  } runEnd{this};
+  QElapsedTimer timer;
+  timer.start();
+  FTotalAffected = 0;
+  FStatusPanel->clear();
+  FStatusPanel->setPalette(QPalette());
+  FMemInfo->setPlainText("Executing...");
+  SetInfoColor(false);
+  const std::string script = PrepareScript();
+  bool counting = false;
+  try {
+    counting = FFactory->GetDictionary().CanUseRecordCount(script);
+  } catch (const std::exception&) {
+    counting = false;
+  }
+  bool recordsCounted = false;
+  std::int64_t recordCount = -1;
+  ExecuteSql(counting, recordsCounted, recordCount);
+  // The first line is "Executing..." or the last progress text.
+  QTextCursor first(FMemInfo->document()->firstBlock());
+  first.select(QTextCursor::BlockUnderCursor);
+  first.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+  first.removeSelectedText();
+  const double seconds = static_cast<double>(timer.elapsed()) / 1000.0;
+  const QString secondsText = QLocale().toString(seconds, 'f', 3);
+  if (FSqlGrid->ResultModel().HasResult()) {
+    ShowGrid();
+    FSqlGrid->LimitColumnWidths(kMaxColumnWidth);
+    QString status;
+    if (recordsCounted) status = QString::number(recordCount) + " record(s)  ";
+    FStatusPanel->setText(status + secondsText + " second(s)");
+    return;
+  }
+  ShowInfo();
+  FMemInfo->appendPlainText(QString::number(FTotalAffected) + " Affected");
+  FMemInfo->appendPlainText(secondsText + " seconds. ");
+}
+
+void TSqlForm::ExecuteSql(bool countRecords, bool& recordsCounted, std::int64_t& recordCount) {
+  std::string script = PrepareScript();
+  foundation::TLog::Global().Debug(script);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const struct TRestore {
+    ~TRestore() { QApplication::restoreOverrideCursor(); }
+  } restore;
+  SetInfoColor(false);
+  ShowInfo();
+  script = ApplyDefines(script);
+  FSqlGrid->ResultModel().Reset(nullptr);
+  const std::string lower = TrimmedLower(script);
+  if (StartsWith(lower, "pragma") || lower.find(" pivot") != std::string::npos)
+    countRecords = false;
+  const bool query = StartsWith(lower, "select") || StartsWith(lower, "pragma");
+  const std::vector<std::string> statements = database::SplitScript(script);
+  RunStatements(statements);
+  FLastStatement = statements.size() == 1 && FSqlGrid->ResultModel().HasResult()
+                       ? statements.front()
+                       : std::string();
+  if (!FLastStatement.empty()) PrepareEditing(FLastStatement);
+  UpdateNavigator();
+  if (!query || statements.size() != 1 || !countRecords || !FSqlGrid->ResultModel().HasResult())
+    return;
+  db2::TDB2RecordCounter counter;
+  counter.SetConnection(&FFactory->GetConnection());
+  recordCount = counter.CountQueryRows(statements.front());
+  recordsCounted = recordCount >= 0;  // a count the server refuses leaves the count off
+}
+
+void TSqlForm::RunStatements(const std::vector<std::string>& statements) {
+  database::TConnection& connection = FFactory->GetConnection();
+  for (std::size_t index = 0; index < statements.size(); ++index) {
+    const bool last = index + 1 == statements.size();
+    try {
+      auto statement = std::make_unique<platform::TOdbcStatement>(connection.Odbc());
+      const bool rows = statement->Execute(statements[index]);
+      if (rows && statement->ColumnCount() > 0) {
+        if (last) {
+          FSqlGrid->ResultModel().Reset(std::move(statement));
+          FSqlGrid->ResultModel().fetchMore({});
+        }
+        continue;
+      }
+      const std::int64_t affected = statement->AffectedRows();
+      if (affected <= 0) continue;
+      const std::int64_t before = FTotalAffected;
+      FTotalAffected += affected;
+      if (FTotalAffected / kProgressStep != before / kProgressStep) {
+        FMemInfo->setPlainText("Executing... " + QString::number(FTotalAffected) + " Affected");
+        QApplication::processEvents();
+      }
+    } catch (const std::exception& error) {
+      AddInfo(error.what(), true);
+      AddInfo("", true);
+      ShowInfo();
+      return;  // the first failing statement stops the script
+    }
+  }
+}
+
+void TSqlForm::LoadClick() {
+  const auto file = Dialogs().OpenFile(this, "Open Sql File", "Sql file (*.sql)|*.sql", "sql");
+  if (!file) return;
+  LoadSqlFile(*file);
+  FMruList.AddFile(*file);
+}
+
+void TSqlForm::SaveClick() {
+  const std::string text = SqlText();
+  if (text.empty()) return;
+  const auto file = Dialogs().SaveFile(this, "Save Sql", "Sql file (*.sql)|*.sql", "sql");
+  if (!file) return;
+  {
+    std::ofstream out(*file, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (!out) throw EUi("Cannot write the file \"" + *file + "\".");
+  }
+  FMruList.AddFile(*file);
+  Dialogs().Message(this, "Sql File \"" + *file + "\" Saved");
+}
+
+void TSqlForm::CellClick(int column, int row) {
+  TSqlResultModel& model = FSqlGrid->ResultModel();
+  if (row < 0 || row >= model.rowCount()) return;
+  if (model.IsMemoColumn(column) || model.IsBytesColumn(column))
+    FTextViewer->ShowText(std::string(model.Value(row, column)));
+}
+
+void TSqlForm::FontClick() {
+  bool chosen = false;
+  const QFont font = QFontDialog::getFont(&chosen, FSqlGrid->font(), this);
+  if (chosen) FSqlGrid->setFont(font);
+}
+
+}  // namespace ui

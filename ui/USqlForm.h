@@ -1,0 +1,257 @@
+// The SQL query window: an SQL editor above and, below it, either the result grid or the
+// information memo. Run fills in the text's DEFINE variables and asks its macros, then runs it
+// statement by statement on the GUI thread; a statement whose result has columns and ends the
+// text fills the grid, whose rows are read from the server as the view needs them.
+#pragma once
+
+#include "conversion/URecentFiles.h"
+#include "ui/UDefinedValuesParser.h"
+
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <QTableView>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QKeyEvent;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+
+namespace database {
+class TConnection;
+class TDBObjectFactory;
+}  // namespace database
+namespace platform {
+class TOdbcStatement;
+}
+
+namespace ui {
+
+// The rows of one result: read from the open statement as the view asks for them and kept once
+// read (the statement reads forward only).
+class TSqlResultModel : public QAbstractTableModel {
+ public:
+  static constexpr int kFetchRows = 256;  // rows per fetchMore: a few screens of the grid
+
+  explicit TSqlResultModel(QObject* parent = nullptr);
+  ~TSqlResultModel() override;
+
+  // Takes the statement standing before its first row; nullptr empties the model.
+  void Reset(std::unique_ptr<platform::TOdbcStatement> statement);
+  bool HasResult() const { return !FColumns.empty(); }
+  // Reads every remaining row.
+  void FetchAll();
+  std::string ColumnName(int column) const;
+  // True for character data read in chunks (a memo field).
+  bool IsMemoColumn(int column) const;
+  // True for variable-length byte data, shown as hexadecimal text.
+  bool IsBytesColumn(int column) const;
+  bool IsNull(int row, int column) const;
+  std::string_view Value(int row, int column) const;
+
+  // Edits (cached until Post) are taken when the result is of one base table.
+  void SetBaseTable(std::string table, std::vector<std::string> keyColumns);
+  bool Editable() const { return !FBaseTable.empty(); }
+  bool HasChanges() const;
+  // A new empty row at that position.
+  void InsertRow(int row);
+  void DeleteRow(int row);
+  // Applies every cached change as UPDATE, INSERT and DELETE in one transaction: a change that
+  // matches no row or more than one undoes them all and throws EDatabase.
+  void ApplyUpdates(database::TConnection& connection);
+  void CancelUpdates();
+  // The statements ApplyUpdates runs, in order.
+  std::vector<std::string> UpdateStatements() const;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  bool canFetchMore(const QModelIndex& parent) const override;
+  void fetchMore(const QModelIndex& parent) override;
+
+ private:
+  static constexpr std::uint32_t kNullMark = 0x80000000U;  // a row's text stays far below 2 GB
+  enum class TRowState : std::uint8_t { Unchanged, Modified, Inserted };
+  struct TRow {
+    std::string Data;                 // the values one after another
+    std::vector<std::uint32_t> Ends;  // the end of each value in Data, kNullMark for NULL
+    TRowState State = TRowState::Unchanged;
+    std::shared_ptr<TRow> Original;  // the values as read, for a modified row
+  };
+  struct TDeleted {
+    int Position;
+    TRow Row;  // as read
+  };
+  static std::optional<std::string> ValueOf(const TRow& row, std::size_t column);
+  static void SetValue(TRow& row, std::size_t column, const std::optional<std::string>& value);
+  std::string WhereClause(const TRow& original) const;
+  std::string Quoted(const std::string& name) const;
+  // Reads up to count rows (all when count is negative) into the model.
+  void Fetch(int count);
+
+  std::unique_ptr<platform::TOdbcStatement> FStatement;
+  std::vector<std::string> FColumns;
+  std::vector<int> FKinds;
+  std::vector<TRow> FRows;
+  std::vector<TDeleted> FDeleted;
+  std::string FBaseTable;  // as the statement names it
+  std::vector<int> FKeyColumns;
+};
+
+// The table a statement selects from when its result is of that one base table (a select of
+// plain columns from one table, with a where and an order clause at most); empty otherwise.
+std::string SingleBaseTable(const std::string& sql);
+
+class TPanDBGrid;
+
+// What a click on the grid selected, and the text Copy puts on the clipboard for it.
+class TDBGridSelectOptions {
+ public:
+  enum TSelectMode { smNone = 0, smColumn = 1, smRow = 2, smCell = 3, smAll = 4 };
+
+  explicit TDBGridSelectOptions(TPanDBGrid& grid) : FGrid(grid) {}
+  int SelectMode() const { return FSelectMode; }
+  int SelectedColumn() const { return FSelectedColumn; }
+  int SelectedRow() const { return FSelectedRow; }
+
+  void SelectColumn(int column);
+  void SelectRow(int row);
+  void SelectCell(int column, int row);
+  void SelectAll();
+  // The text Copy puts on the clipboard; nothing in mode none or on an empty result. Values are
+  // separated by a tab, lines end with CR LF; NULL is empty.
+  std::optional<std::string> CopyText() const;
+  void Copy() const;
+
+ private:
+  TPanDBGrid& FGrid;
+  int FSelectMode = smNone;
+  int FSelectedColumn = -1;
+  int FSelectedRow = -1;
+};
+
+// The result grid: a table view on the result model whose row-number column grows with the
+// numbers' digits and never narrows while the window is open.
+class TPanDBGrid : public QTableView {
+ public:
+  explicit TPanDBGrid(QWidget* parent);
+  ~TPanDBGrid() override;
+  TSqlResultModel& ResultModel() { return *FModel; }
+  TDBGridSelectOptions& SelectOptions() { return *FSelectOptions; }
+  int IndicatorWidth() const { return FIndicatorWidth; }
+  // Widens the row-number column to the digits of the last read row.
+  void UpdateIndicatorWidth();
+  // Every column wider than maxWidth becomes maxWidth wide.
+  void LimitColumnWidths(int maxWidth);
+  // Called with the column of a data cell the user clicked.
+  std::function<void(int column, int row)> OnCellClick;
+
+ private:
+  TSqlResultModel* FModel;
+  std::unique_ptr<TDBGridSelectOptions> FSelectOptions;
+  int FIndicatorWidth = 30;
+};
+
+// "Text": a memo field's text or a byte field's hexadecimal text, read-only.
+class TTextViewerForm : public QDialog {
+ public:
+  explicit TTextViewerForm(QWidget* parent);
+  void ShowText(const std::string& text);
+
+ private:
+  QPlainTextEdit* FMemLog;
+};
+
+// The SQL files opened or saved, newest first, in the registry list every SQL window and the
+// main window share; a menu entry opens its file in a new SQL window.
+class TSqlMruList {
+ public:
+  TSqlMruList();
+  // Opens a file in a new SQL window (the form manager's OpenSqlFile).
+  std::function<void(const std::string& fileName)> OnOpenFile;
+  // Fills the menu with one entry per stored file, captioned with its path.
+  void Attach(QMenu* menu);
+  void AddFile(const std::string& fileName);
+  std::vector<std::string> Files() const { return FFiles.Files(); }
+
+ private:
+  conversion::TRecentFiles FFiles;
+};
+
+class TSqlForm : public QWidget {
+ public:
+  explicit TSqlForm(QWidget* parent = nullptr);
+  ~TSqlForm() override;
+
+  void Init(database::TDBObjectFactory& factory);
+  // The editor loads the file; throws EUi when it cannot be read.
+  void LoadSqlFile(const std::string& fileName);
+  void SetSqlText(const std::string& text);
+  std::string SqlText() const;
+  // The Run command.
+  void RunSql();
+  TSqlMruList& MruList() { return FMruList; }
+  TPanDBGrid& Grid() { return *FSqlGrid; }
+  bool GridShown() const;
+
+ protected:
+  // F5 and F8 run the text wherever the focus is in the window.
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void BuildControls();
+  void ExecuteSql(bool countRecords, bool& recordsCounted, std::int64_t& recordCount);
+  // The text to run: the selection, or the whole editor.
+  std::string PrepareScript() const;
+  std::string ApplyDefines(const std::string& text);
+  void RunStatements(const std::vector<std::string>& statements);
+  void ShowGrid();
+  void ShowInfo();
+  void AddInfo(const std::string& text, bool error);
+  void SetInfoColor(bool error);
+  void LoadClick();
+  void SaveClick();
+  void CellClick(int column, int row);
+  void FontClick();
+  void BuildNavigator(QWidget* parent);
+  void NavigatorClick(const std::string& button);
+  void UpdateNavigator();
+  // Takes edits when the result is of one base table, keyed by its primary key when known.
+  void PrepareEditing(const std::string& statement);
+  void PostClick();
+  void PasteClick();
+
+  database::TDBObjectFactory* FFactory = nullptr;
+  TDefinedValuesParser FParser;
+  TSqlMruList FMruList;
+  TTextViewerForm* FTextViewer;
+  QPlainTextEdit* FEdtSql = nullptr;
+  QWidget* FPnlGrid = nullptr;
+  QWidget* FPnlInfo = nullptr;
+  TPanDBGrid* FSqlGrid = nullptr;
+  QPlainTextEdit* FMemInfo = nullptr;
+  QStatusBar* FStatusBar = nullptr;
+  QLabel* FStatusPanel = nullptr;
+  QToolButton* FBtnWrap = nullptr;
+  QToolBar* FToolBar = nullptr;
+  QWidget* FNavigator = nullptr;
+  std::string FLastStatement;  // the statement whose result the grid shows
+  std::int64_t FTotalAffected = 0;
+  bool FRunning = false;
+};
+
+}  // namespace ui
