@@ -83,12 +83,12 @@ struct TVerbShape {
 };
 
 constexpr TVerbShape kVerbs[] = {
-    {"wait", true, 0, false},     {"gone", true, 0, false},     {"set", true, 1, false},
-    {"pick", true, 1, true},      {"check", true, 2, false},    {"click", true, 1, false},
-    {"menu", true, 0, true},      {"tree", true, 1, true},      {"cell", true, 3, false},
-    {"key", true, 0, true},       {"resize", true, 2, false},   {"answer", false, 1, false},
-    {"raise", false, 0, true},    {"dump", true, 0, true},      {"shot", true, 0, true},
-    {"sleep", false, 1, false},   {"quit", false, 0, false},    {"clip", false, 0, true},
+    {"wait", true, 0, false},     {"gone", true, 0, false},    {"set", true, 1, false},
+    {"pick", true, 1, true},      {"check", true, 2, false},   {"click", true, 1, false},
+    {"menu", true, 0, true},      {"tree", true, 1, true},     {"cell", true, 3, false},
+    {"key", true, 0, true},       {"resize", true, 2, false},  {"answer", false, 1, false},
+    {"raise", false, 0, true},    {"dump", true, 0, true},     {"shot", true, 0, true},
+    {"sleep", false, 1, false},   {"quit", false, 0, false},   {"clip", false, 0, true},
     {"clipsave", false, 0, true}, {"gridclick", true, 1, true}};
 
 std::vector<std::string> Split(const std::string& text, char separator) {
