@@ -1,11 +1,13 @@
 #include "conversion/UFolderContainOptions.h"
 
+#include "conversion/EConversion.h"
 #include "conversion/UFileDestOptions.h"
 #include "conversion/USessionIni.h"
 #include "conversion/USessionObjectFactory.h"
 
 #include "foundation/UFileUtil.h"
 #include "foundation/URttiUtil.h"
+#include "foundation/UTextUtil.h"
 
 namespace conversion {
 
@@ -61,6 +63,9 @@ bool TFolderContainOptions::SameAs(const TDataConvertModel& other) const {
 
 void TFolderContainOptions::ConfigItem(TDestOptions& destOptions, const TReferableItems& items) {
   auto* fileDest = foundation::TRttiUtil::Cast<TFileDestOptions>(&destOptions);
+  // Without a folder the item's file would land in the file-system root.
+  if (foundation::TrimText(FFolderOptions.DestFolder()).empty())
+    throw EConversion("Please choice data file folder.");
   fileDest->FileOptions().SetDestFile(FFolderOptions.DestFolder() + "/" +
                                       ToFileName(items.DestItemName) + "." +
                                       FExportOptions->GetDefaultExt());

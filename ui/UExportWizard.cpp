@@ -7,6 +7,7 @@
 #include "ui/UFileViewerForm.h"
 #include "ui/UGuard.h"
 #include "ui/USessionSaveDlg.h"
+#include "ui/UViewDataForm.h"
 #include "ui/UWizardLauncher.h"
 
 #include "app/UAppSettings.h"
@@ -16,13 +17,17 @@
 #include "conversion/UConvertTypeOptions.h"
 #include "conversion/UDataReader.h"
 #include "conversion/UFileDestOptions.h"
+#include "conversion/UFolderContainOptions.h"
+#include "conversion/UItemMapOptions.h"
 #include "conversion/UIterativeConverter.h"
 #include "conversion/UOutputer.h"
 #include "conversion/UQuerySourceOptions.h"
 #include "conversion/URunOptions.h"
+#include "conversion/USchemaChoiceOptions.h"
 #include "conversion/USessionExecutor.h"
 #include "conversion/USessionObjectFactory.h"
 #include "conversion/USourceOptions.h"
+#include "conversion/USourceSetOptions.h"
 #include "conversion/UTableSourceOptions.h"
 #include "database/UDBLogon.h"
 #include "database/UDBObjectFactory.h"
@@ -903,6 +908,13 @@ class TExecuteController : public TConvertSessionExecuteController {
                            page.Control<QLabel>("lblNotify"));
     FOutputer.Memo = page.Control<QPlainTextEdit>("memOutput");
     FView = page.Control<QPushButton>("btnView");
+    // A many-item run page has the item bar: it counts the tables.
+    if (auto* batch = qobject_cast<QProgressBar*>(FindControlOrNil(page.Form(), "pbBatch"))) {
+      FBatch = std::make_unique<TProgressBatchOutputer>();
+      FBatch->Bind(batch, page.Control<QLabel>("lblBatchMessage"), "tables",
+                   page.Control<QLabel>("lblBatchPercent"), page.Control<QLabel>("lblBatchNotify"));
+      FExecutor->SetBatchOutputer(FBatch.get());
+    }
   }
   void SetSession(conversion::TConvertSession* session) override {
     FSession = session;
@@ -960,7 +972,389 @@ class TExecuteController : public TConvertSessionExecuteController {
   conversion::TConvertSession* FSession = nullptr;
   TProgressConvertOutputer FOutputer;
   std::unique_ptr<conversion::TConvertSessionExecutor> FExecutor;
+  std::unique_ptr<TProgressBatchOutputer> FBatch;
   QPushButton* FView = nullptr;
+};
+
+// ---- many tables: the schema page ----
+
+void TickRow(QTableWidget* grid, int row, bool ticked) {
+  grid->item(row, 0)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+bool RowTicked(const QTableWidget* grid, int row) {
+  const QTableWidgetItem* item = grid->item(row, 0);
+  return item != nullptr && item->checkState() == Qt::Checked;
+}
+
+std::string RowName(const QTableWidget* grid, int row, int column) {
+  const QTableWidgetItem* item = grid->item(row, column);
+  return item == nullptr ? std::string() : Text(item->text());
+}
+
+std::vector<std::string> TickedNames(const QTableWidget* grid, int column) {
+  std::vector<std::string> names;
+  for (int row = 0; row < grid->rowCount(); ++row)
+    if (RowTicked(grid, row)) names.push_back(RowName(grid, row, column));
+  return names;
+}
+
+// One row per name, each ticked; the name column's cells cannot be typed into.
+void FillNameRows(QTableWidget* grid, const std::vector<std::string>& names, int column) {
+  grid->setRowCount(0);
+  grid->setRowCount(static_cast<int>(names.size()));
+  for (int row = 0; row < grid->rowCount(); ++row) {
+    auto* check = new QTableWidgetItem();
+    check->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    check->setCheckState(Qt::Checked);
+    grid->setItem(row, 0, check);
+    auto* name = new QTableWidgetItem(Q(names[static_cast<std::size_t>(row)]));
+    name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    grid->setItem(row, column, name);
+  }
+}
+
+void ConnectSelectButtons(TPagePackage& page, QTableWidget* grid) {
+  QObject::connect(page.Control<QPushButton>("btnSelectAll"), &QPushButton::clicked, grid,
+                   Guarded([grid] {
+                     for (int row = 0; row < grid->rowCount(); ++row) TickRow(grid, row, true);
+                   }));
+  QObject::connect(page.Control<QPushButton>("btnSelectNone"), &QPushButton::clicked, grid,
+                   Guarded([grid] {
+                     for (int row = 0; row < grid->rowCount(); ++row) TickRow(grid, row, false);
+                   }));
+}
+
+class TSchemaChoiceController : public TSourceSetController {
+ public:
+  conversion::TNItemSourceSetOptions& Set() const {
+    return *foundation::TRttiUtil::Cast<conversion::TNItemSourceSetOptions>(Model());
+  }
+  conversion::TSchemaChoiceOptions& Choice() const {
+    return *foundation::TRttiUtil::Cast<conversion::TSchemaChoiceOptions>(&Set().ChoiceOptions());
+  }
+
+  void InitUI() override {
+    SetView(std::make_unique<TDataConvertView>());
+    TPagePackage& page = PackageOf(*this);
+    FSchema = page.Control<QComboBox>("cbbSourceSchema");
+    FShowViews = page.Control<QCheckBox>("chkShowViews");
+    FGrid = page.Control<QTableWidget>("grdTableList");
+    // Only a user's choice re-reads the list: every table of the new schema is ticked.
+    QObject::connect(FSchema, &QComboBox::activated, FSchema,
+                     Guarded([this](int) { SchemaChanged(); }));
+    QObject::connect(FShowViews, &QCheckBox::clicked, FShowViews,
+                     Guarded([this](bool) { SchemaChanged(); }));
+    ConnectSelectButtons(page, FGrid);
+  }
+
+  void SchemaChanged() {
+    conversion::TSourceSchemaOptions& schema = Choice().SchemaOptions();
+    schema.SetSourceSchema(Text(FSchema->currentText()));
+    schema.SetShowViews(FShowViews->isChecked());
+    schema.RefreshTables();
+    FillNameRows(FGrid, schema.Tables(), 1);
+  }
+
+  // A new session ticks every table; a loaded one exactly its own items.
+  void UpdateView() override {
+    View()->DisableEvents();
+    conversion::TSourceSchemaOptions& schema = Choice().SchemaOptions();
+    FSchema->clear();
+    for (const std::string& name : ListSchemas()) FSchema->addItem(Q(name));
+    SelectComboText(FSchema, schema.SourceSchema());
+    FShowViews->setChecked(schema.ShowViews());
+    schema.RefreshTables();
+    FillNameRows(FGrid, schema.Tables(), 1);
+    const std::vector<std::string>& chosen = Choice().ItemsOptions().SelectedItems();
+    if (!chosen.empty()) {
+      for (int row = 0; row < FGrid->rowCount(); ++row) {
+        const std::string name = RowName(FGrid, row, 1);
+        TickRow(FGrid, row, std::find(chosen.begin(), chosen.end(), name) != chosen.end());
+      }
+    }
+    View()->EnableEvents();
+  }
+
+  void UpdateModel() override {
+    conversion::TSourceSchemaOptions& schema = Choice().SchemaOptions();
+    schema.SetSourceSchema(Text(FSchema->currentText()));
+    schema.SetShowViews(FShowViews->isChecked());
+    Choice().ItemsOptions().SelectedItems() = TickedNames(FGrid, 1);
+  }
+
+  bool Validate() override {
+    if (!TickedNames(FGrid, 1).empty()) return true;
+    Dialogs().Message(FGrid->window(), "Please select items.");
+    FGrid->setFocus();
+    return false;
+  }
+
+  // The schema and the chosen tables in their order.
+  std::string SourceKey() const override {
+    std::string key = Choice().SchemaOptions().SourceSchema();
+    for (const std::string& item : Choice().ItemsOptions().SelectedItems()) key += "\n" + item;
+    return key;
+  }
+
+ private:
+  QComboBox* FSchema = nullptr;
+  QCheckBox* FShowViews = nullptr;
+  QTableWidget* FGrid = nullptr;
+};
+
+// ---- many tables into many files: the folder page ----
+
+class TFolderDestController : public TDestSetController {
+ public:
+  // destType: "TxtSet", "CsvSet", "XmlSet", ...
+  explicit TFolderDestController(std::string destType) : FDestType(std::move(destType)) {}
+
+  conversion::TNItemDestSetOptions& Set() const {
+    return *foundation::TRttiUtil::Cast<conversion::TNItemDestSetOptions>(Model());
+  }
+  conversion::TFolderContainOptions& Folder() const {
+    return *foundation::TRttiUtil::Cast<conversion::TFolderContainOptions>(&Set().ContainOptions());
+  }
+
+  void SetSourceSetOptions(conversion::TSourceSetOptions* options) override {
+    FSourceSet = options;
+  }
+
+  void InitUI() override {
+    SetView(std::make_unique<TDataConvertView>());
+    TPagePackage& page = PackageOf(*this);
+    FFolder = page.Control<QLineEdit>("edtDataFolder");
+    FEncoding = page.Control<QComboBox>("cbbEncoding");
+    // Every table keeps its own columns.
+    page.Control<QCheckBox>("cbMapColumns")->setChecked(false);
+    // The page proposes export_tables in the documents folder and makes it when it is missing.
+    std::error_code ignored;
+    std::filesystem::create_directories(foundation::GetDocumentsPath() + "/export_tables", ignored);
+    // A new folder writes UTF-8, as a new file does; an encoding read from a session stays.
+    if (Folder().FolderOptions().Encoding().empty()) Folder().FolderOptions().SetEncoding("UTF-8");
+    conversion::TFileExportOptions& options = Folder().ExportOptions();
+    if (auto* txt = dynamic_cast<exporters::TTxtExportOptions*>(&options)) {
+      FDelimiter = page.Control<QComboBox>("cbbDelimiter");
+      FQuote = page.Control<QComboBox>("cbbQuote");
+      FHeader = page.Control<QCheckBox>("chkHeader");
+      FReplaceCRLF = page.Control<QCheckBox>("chkReplaceCRLF");
+      TFileDestController::ConnectCustomButton(page.Control<QPushButton>("btnDelimiterCustom"),
+                                               FDelimiter, "Custom Delimiter", "Delimiter");
+      TFileDestController::ConnectCustomButton(page.Control<QPushButton>("btnQuoteCustom"), FQuote,
+                                               "Custom Quote", "Quote");
+      if (txt->Delimiter().empty()) txt->SetDelimiter(Text(FDelimiter->currentText()));
+      if (txt->QuotedBy().empty()) txt->SetQuotedBy(Text(FQuote->currentText()));
+      if (txt->FileExt().empty()) txt->SetFileExt(Text(Q(FDestType.substr(0, 3)).toLower()));
+    } else if (auto* xml = dynamic_cast<exporters::TXmlExportOptions*>(&options)) {
+      FNodeType = page.Control<QComboBox>("cbbFieldNodeType");
+      if (xml->FieldNodeType().empty()) xml->SetFieldNodeType("Child Element");
+    } else if (auto* json = dynamic_cast<exporters::TJsonExportOptions*>(&options)) {
+      FJsonFormat = page.Control<QComboBox>("cbbJsonFormat");
+      if (json->JsonFormat().empty()) json->SetJsonFormat("Array With Name");
+    } else if (auto* sql = dynamic_cast<exporters::TSqlExportOptions*>(&options)) {
+      FDBType = page.Control<QComboBox>("cbbDBType");
+      if (sql->DestMode().empty()) sql->SetDestMode("Insert");
+    }
+    Watch(*View(), FFolder, "OnChange", &QLineEdit::textEdited);
+    Watch(*View(), FEncoding, "OnChange", &QComboBox::activated);
+  }
+
+  void UpdateView() override {
+    View()->DisableEvents();
+    FFolder->setText(Q(Folder().FolderOptions().DestFolder()));
+    SelectComboText(FEncoding, Folder().FolderOptions().Encoding());
+    conversion::TFileExportOptions& options = Folder().ExportOptions();
+    if (FDelimiter != nullptr) {
+      auto& txt = static_cast<exporters::TTxtExportOptions&>(options);
+      SelectComboText(FDelimiter, txt.Delimiter());
+      SelectComboText(FQuote, txt.QuotedBy());
+      FHeader->setChecked(txt.Header());
+      FReplaceCRLF->setChecked(txt.ReplaceCRLF());
+    } else if (FNodeType != nullptr) {
+      auto& xml = static_cast<exporters::TXmlExportOptions&>(options);
+      if (const int index = FNodeType->findText(Q(xml.FieldNodeType())); index >= 0)
+        FNodeType->setCurrentIndex(index);
+      else
+        Dialogs().Message(FNodeType->window(),
+                          "Can not set Node Type to \"" + xml.FieldNodeType() + "\".");
+    } else if (FJsonFormat != nullptr) {
+      SelectComboText(FJsonFormat,
+                      static_cast<exporters::TJsonExportOptions&>(options).JsonFormat());
+    } else if (FDBType != nullptr) {
+      SelectComboText(FDBType, static_cast<exporters::TSqlExportOptions&>(options).DestDBType());
+    }
+    View()->EnableEvents();
+  }
+
+  void UpdateModel() override {
+    Folder().FolderOptions().SetDestFolder(Text(FFolder->text().trimmed()));
+    // An encoding the list lacks ("Unicode Big Endian" from a session) stays as it was.
+    if (FEncoding->currentIndex() >= 0)
+      Folder().FolderOptions().SetEncoding(Text(FEncoding->currentText()));
+    conversion::TFileExportOptions& options = Folder().ExportOptions();
+    if (FDelimiter != nullptr) {
+      auto& txt = static_cast<exporters::TTxtExportOptions&>(options);
+      txt.SetDelimiter(Text(FDelimiter->currentText()));
+      txt.SetQuotedBy(Text(FQuote->currentText()));
+      txt.SetHeader(FHeader->isChecked());
+      txt.SetReplaceCRLF(FReplaceCRLF->isChecked());
+    } else if (FNodeType != nullptr) {
+      static_cast<exporters::TXmlExportOptions&>(options).SetFieldNodeType(
+          Text(FNodeType->currentText()));
+    } else if (FJsonFormat != nullptr) {
+      static_cast<exporters::TJsonExportOptions&>(options).SetJsonFormat(
+          Text(FJsonFormat->currentText()));
+    } else if (FDBType != nullptr) {
+      static_cast<exporters::TSqlExportOptions&>(options).SetDBType(Text(FDBType->currentText()));
+    }
+  }
+
+  bool Validate() override {
+    auto refuse = [](QWidget* control, const std::string& text) {
+      Dialogs().Message(control->window(), text);
+      control->setFocus();
+      return false;
+    };
+    // Without a folder the item files would land in the file-system root.
+    std::string folder = Text(FFolder->text().trimmed());
+    if (folder.empty()) return refuse(FFolder, "Please choice data file folder.");
+    std::filesystem::path path(folder);
+    if (path.is_relative()) path = std::filesystem::path(DocumentsFolder()) / path;
+    folder = path.lexically_normal().string();
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    FFolder->setText(Q(folder));
+    // A folder that does not exist yet is made, as a one-file page makes the file's folder.
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (!std::filesystem::is_directory(path, error))
+      return refuse(FFolder, "Can not create data file folder \"" + folder + "\"");
+    if (FNodeType != nullptr && FNodeType->currentText().isEmpty())
+      return refuse(FNodeType, "Choice Node Type");
+    if (FJsonFormat != nullptr && FJsonFormat->currentText().isEmpty())
+      return refuse(FJsonFormat, "Choice JSON Format");
+    if (FDBType != nullptr && FDBType->currentText().isEmpty())
+      return refuse(FDBType, "Choice DB Type");
+    return true;
+  }
+
+  void SourceChanged() override {
+    // A text file starts with the column names.
+    if (FHeader != nullptr && FSourceSet != nullptr)
+      FHeader->setChecked(FSourceSet->SourceOptions().HasColumnNames());
+  }
+
+  // The file of the item converted last.
+  void ViewOutput() override {
+    auto* dest = dynamic_cast<conversion::TFileDestOptions*>(&Set().DestOptions());
+    const std::string file = dest == nullptr ? std::string() : dest->GetDestFile();
+    if (file.empty()) {
+      Dialogs().Message(QApplication::activeWindow(), "No table has been exported yet.");
+      return;
+    }
+    if (FDestType == "HtmlSet")
+      Dialogs().ShellOpen(file);
+    else
+      TFileViewerForm::ShowFile(QApplication::activeWindow(), file);
+  }
+
+ private:
+  std::string FDestType;
+  conversion::TSourceSetOptions* FSourceSet = nullptr;
+  QLineEdit* FFolder = nullptr;
+  QComboBox* FEncoding = nullptr;
+  QComboBox* FDelimiter = nullptr;
+  QComboBox* FQuote = nullptr;
+  QCheckBox* FHeader = nullptr;
+  QCheckBox* FReplaceCRLF = nullptr;
+  QComboBox* FNodeType = nullptr;
+  QComboBox* FJsonFormat = nullptr;
+  QComboBox* FDBType = nullptr;
+};
+
+// ---- many tables into many files: the item map page ----
+
+class TItemMapGridController : public TItemMapController {
+ public:
+  enum { kInclude, kSource, kDest, kFields, kResult, kRows };
+
+  conversion::TNToNItemMapOptions& Map() const {
+    return *foundation::TRttiUtil::Cast<conversion::TNToNItemMapOptions>(Model());
+  }
+
+  void InitUI() override {
+    SetView(std::make_unique<TDataConvertView>());
+    TPagePackage& page = PackageOf(*this);
+    FGrid = page.Control<QTableWidget>("grdTables");
+    ConnectSelectButtons(page, FGrid);
+    // Only the source item shows: the tables are chosen on the schema page, and each file is
+    // named after its table.
+    HideAndShareColumn(FGrid, kDest, kSource, kFields);
+    HideAndShareColumn(FGrid, kFields, kSource, kResult);
+    FGrid->hideColumn(kInclude);
+    page.Control<QPushButton>("btnSelectAll")->hide();
+    page.Control<QPushButton>("btnSelectNone")->hide();
+  }
+
+  void SourceChanged() override {
+    auto* set = dynamic_cast<conversion::TNItemSourceSetOptions*>(Map().SourceSetOptions());
+    if (set != nullptr) FillItems(set->GetItems());
+  }
+
+  void UpdateView() override {
+    const std::vector<std::string> items = Map().SourceColumnOptions().GetSourceItems();
+    if (FGrid->rowCount() == 0) {
+      FillItems(items);
+      return;
+    }
+    for (int row = 0; row < FGrid->rowCount(); ++row) {
+      const QString name = Q(RowName(FGrid, row, kSource));
+      bool listed = false;
+      for (const std::string& item : items)
+        listed = listed || name.compare(Q(item), Qt::CaseInsensitive) == 0;
+      TickRow(FGrid, row, listed);
+    }
+  }
+
+  void UpdateModel() override {
+    Map().SourceColumnOptions().SetSourceItems(TickedNames(FGrid, kSource));
+  }
+
+  bool Validate() override {
+    if (!TickedNames(FGrid, kSource).empty()) return true;
+    Dialogs().Message(FGrid->window(), "please select items");
+    FGrid->setFocus();
+    return false;
+  }
+
+  // The items' output names exist only while a run goes on.
+  void AfterConvert() override {
+    for (conversion::TItemMapItem& item : Map().Items()) item.DestItem.clear();
+  }
+
+  void FillItems(const std::vector<std::string>& items) {
+    FillNameRows(FGrid, items, kSource);
+    for (int row = 0; row < FGrid->rowCount(); ++row) {
+      QPushButton* button = NewCellButton(FGrid);
+      FGrid->setCellWidget(row, kSource, button->parentWidget());
+      QObject::connect(button, &QPushButton::clicked, FGrid,
+                       Guarded([this, row] { ViewData(row); }));
+    }
+  }
+
+  // The table's rows in the schema chosen on the schema page.
+  void ViewData(int row) {
+    auto* set = dynamic_cast<conversion::TNItemSourceSetOptions*>(Map().SourceSetOptions());
+    auto* choice = set == nullptr
+                       ? nullptr
+                       : dynamic_cast<conversion::TSchemaChoiceOptions*>(&set->ChoiceOptions());
+    const std::string schema =
+        choice == nullptr ? std::string() : choice->SchemaOptions().SourceSchema();
+    TViewDataForm::ShowTable(FGrid->window(), schema, RowName(FGrid, row, kSource));
+  }
+
+ private:
+  QTableWidget* FGrid = nullptr;
 };
 
 class TOneItemPartFactory : public IViewPartFactory {
@@ -995,7 +1389,110 @@ class TOneItemPartFactory : public IViewPartFactory {
   bool FQuery;
 };
 
+class TSetPartFactory : public IViewPartFactory {
+ public:
+  TSetPartFactory(bool manyFiles, std::string destType)
+      : FManyFiles(manyFiles), FDestType(std::move(destType)) {}
+  std::unique_ptr<TSourceSetController> NewSourceSetController() override {
+    return std::make_unique<TSchemaChoiceController>();
+  }
+  std::unique_ptr<TDestSetController> NewDestSetController() override {
+    if (FManyFiles) return std::make_unique<TFolderDestController>(FDestType);
+    return std::make_unique<TFileDestController>();
+  }
+  std::unique_ptr<TItemMapController> NewItemMapController() override {
+    if (FManyFiles) return std::make_unique<TItemMapGridController>();
+    return std::make_unique<TItemMapController>();
+  }
+  // Every table of a folder export keeps its own columns: the folder page maps none.
+  std::unique_ptr<TFieldMapController> NewFieldMapController() override {
+    if (FManyFiles) return std::make_unique<TFieldMapController>();
+    return std::make_unique<TGridFieldMapController>();
+  }
+  std::unique_ptr<TPreviewController> NewPreviewController() override {
+    return std::make_unique<TPreviewController>();
+  }
+  std::unique_ptr<TDataConvertController> NewRowsSelectController() override {
+    return std::make_unique<TRowsSelectController>();
+  }
+  std::unique_ptr<TConvertSessionExecuteController> NewExecuteController() override {
+    return std::make_unique<TExecuteController>();
+  }
+  std::unique_ptr<TDataConvertController> NewMiscController() override {
+    return std::make_unique<TMiscController>();
+  }
+
+ private:
+  bool FManyFiles;
+  std::string FDestType;
+};
+
 }  // namespace
+
+void HideAndShareColumn(QTableWidget* grid, int hidden, int left, int right) {
+  const double half = grid->columnWidth(hidden) / 2.0;
+  const int share = static_cast<int>(std::nearbyint(half));
+  grid->setColumnWidth(left, grid->columnWidth(left) + share);
+  grid->setColumnWidth(right, grid->columnWidth(right) + share);
+  grid->hideColumn(hidden);
+}
+
+// ---- item bar ----
+
+void TProgressBatchOutputer::Bind(QProgressBar* bar, QLabel* message, const std::string& unitWord,
+                                  QLabel* percent, QLabel* notify) {
+  FMonitor.Bind(bar, message, percent, notify);
+  FMonitor.UnitWord = unitWord;
+  FMonitor.SetUpdateInterval(1);
+}
+
+void TProgressBatchOutputer::SetItemName(const std::string& text) {
+  FItemName = text;
+  FItemResult.clear();
+  FItemRows = 0;
+}
+
+void TProgressBatchOutputer::SetItemStatus(const std::string& text) {
+  if (text != "Failed") ++FDoneItems;
+  Update();
+}
+
+void TProgressBatchOutputer::SetItemRows(std::int64_t rows) {
+  FItemRows = rows;
+  Update();
+}
+
+void TProgressBatchOutputer::SetItemResult(const std::string& text) {
+  FItemResult = text;
+  Update();
+}
+
+void TProgressBatchOutputer::Reset() {
+  FMonitor.Reset();
+  FMonitor.StartNow();
+  FItemName.clear();
+  FItemResult.clear();
+  FDoneItems = 0;
+  FItemRows = 0;
+}
+
+void TProgressBatchOutputer::SetItemCount(int count) {
+  FMonitor.SetTotal(count);
+  FItemTotal = count;
+}
+
+void TProgressBatchOutputer::SetTotalRows(std::int64_t rows) {
+  FMonitor.SetMessage("Total Records: " + std::to_string(rows));
+}
+
+void TProgressBatchOutputer::Notify(const std::string& text) {
+  FMonitor.SetNotify(text);
+}
+
+// The bar moves once the item has its name and its result: a failed item leaves it.
+void TProgressBatchOutputer::Update() {
+  if (!FItemName.empty() && !FItemResult.empty()) FMonitor.Progress(FDoneItems);
+}
 
 std::string RunResultText(const conversion::TRunOutcome& outcome, bool stopped, std::int64_t rows,
                           std::int64_t errorRows) {
@@ -1112,18 +1609,30 @@ void TGUIProgressMonitor::SetPosition(std::int64_t value) {
 TConvertWizard::TConvertWizard(const conversion::TConvertTypeOptions& options, QWidget* parent) {
   const std::string sourceType = options.SourceType();
   const std::string destType = options.DestType();
+  if (!options.IsOneToOne())
+    FKind =
+        options.ConvertType() == "TableSetToSelectFileSet" ? TKind::ManyToMany : TKind::ManyToOne;
   auto addPage = [this](std::unique_ptr<TWizardDlg> page) {
     TWizardDlg* raw = page.get();
     raw->setWindowModality(Qt::ApplicationModal);
     FPages.push_back(std::move(page));
     return raw;
   };
-  FSourcePage = addPage(NewDialog(sourceType, "Source", parent));
-  FSourcePage->HideBackButton();
-  FDestPage = addPage(NewDialog(destType, "Dest", parent));
+  if (FKind == TKind::OneToOne) {
+    FSourcePage = addPage(NewDialog(sourceType, "Source", parent));
+    FSourcePage->HideBackButton();
+    FSourcePage->OnNext = [this](QObject*) { SourceNext(); };
+  } else {
+    FSourcePage = addPage(NewDialog(sourceType, "SourceSet", parent));
+    FSourcePage->OnNext = [this](QObject*) { SourceSetNext(); };
+  }
+  FDestPage = addPage(NewDialog(destType, FKind == TKind::ManyToMany ? "DestSet" : "Dest", parent));
+  if (FKind == TKind::ManyToMany) {
+    FMapPage = addPage(std::make_unique<TItemMapDlg>(parent));
+    FMapPage->OnNext = [this](QObject*) { MapNext(); };
+  }
   FSummaryPage = dynamic_cast<TSummaryDlg*>(addPage(NewDialog(destType, "Summary", parent)));
   FRunPage = dynamic_cast<TConvertDlg*>(addPage(NewDialog(sourceType, "Convert", parent)));
-  FSourcePage->OnNext = [this](QObject*) { SourceNext(); };
   FDestPage->OnNext = [this](QObject*) { TargetNext(); };
   FSummaryPage->OnNext = [this](QObject*) { RunConversion(); };
   for (auto& page : FPages) {
@@ -1147,6 +1656,7 @@ TConvertWizard::TConvertWizard(const conversion::TConvertTypeOptions& options, Q
   FPackages->SourceArea->Bind(FSourcePage);
   FPackages->DestArea->Bind(FDestPage);
   FPackages->FieldMap->Bind(FDestPage);
+  if (FMapPage != nullptr) FPackages->ItemMap->Bind(FMapPage);
   FPackages->RowsSelect->Bind(FSummaryPage);
   FPackages->Misc->Bind(FSummaryPage);
   FPackages->Preview->Bind(FSummaryPage);
@@ -1154,7 +1664,12 @@ TConvertWizard::TConvertWizard(const conversion::TConvertTypeOptions& options, Q
 
   FSession = conversion::SessionObjectFactory().NewSession(
       conversion::TConvertTypeOptions::Clone(options));
-  FPartFactory = std::make_unique<TOneItemPartFactory>(sourceType == "Query");
+  // Several tables into one file share that file.
+  if (FKind == TKind::ManyToOne) FSession->DestSetOptions().DestOptions().SetSharedOutput(true);
+  if (FKind == TKind::OneToOne)
+    FPartFactory = std::make_unique<TOneItemPartFactory>(sourceType == "Query");
+  else
+    FPartFactory = std::make_unique<TSetPartFactory>(FKind == TKind::ManyToMany, destType);
   FViewConfiguration =
       std::make_unique<TConvertSessionViewConfiguration>(*FSession, *FPackages, *FPartFactory);
   FViewConfiguration->LoadAllViews();
@@ -1162,14 +1677,34 @@ TConvertWizard::TConvertWizard(const conversion::TConvertTypeOptions& options, Q
       *FSession, FViewConfiguration->FormMapper(), WindowSessionManager());
   FAgent->SetMessageParent(FRunPage);
   // A new table export writes the column names first.
-  if (sourceType == "Table") {
+  if (sourceType == "Table" || sourceType == "TableSet") {
     if (auto* header = FDestPage->findChild<QCheckBox*>("chkHeader")) header->setChecked(true);
   }
+  // The run page's View shows the last table's file of a folder export.
+  if (FKind == TKind::ManyToMany)
+    if (auto* view = FRunPage->findChild<QPushButton*>("btnView")) view->setText("View &Last");
 
-  FSteps = {{"Source", "Open Source"},
-            {"Target", "Set Target"},
-            {"Summary", "Summary"},
-            {"Convert", "Convert Data"}};
+  switch (FKind) {
+    case TKind::OneToOne:
+      FSteps = {{"Source", "Open Source"},
+                {"Target", "Set Target"},
+                {"Summary", "Summary"},
+                {"Convert", "Convert Data"}};
+      break;
+    case TKind::ManyToOne:
+      FSteps = {{"Open Source", "Open Source Set"},
+                {"Target", "Set Target"},
+                {"Summary", "Summary"},
+                {"Convert", "Convert Data"}};
+      break;
+    case TKind::ManyToMany:
+      FSteps = {{"Open Source", "Open Source Set"},
+                {"Target", "Set Target Set"},
+                {"Map", "Map Items"},
+                {"Summary", "Summary"},
+                {"Convert", "Convert Data"}};
+      break;
+  }
   for (std::size_t i = 0; i < FPages.size(); ++i) FPages[i]->SetSteps(FSteps, static_cast<int>(i));
 }
 
@@ -1277,6 +1812,34 @@ void TConvertWizard::RememberShownSource() {
   FSourceShown = true;
 }
 
+void TConvertWizard::SourceSetNext() {
+  auto* source =
+      dynamic_cast<TSourceSetController*>(FViewConfiguration->FormMapper().Controllers()[0]);
+  if (source == nullptr) throw EUi("Cast Error: TDataConvertController to TSourceSetController");
+  if (!source->ValidateAll()) return;
+  source->SaveSessionOptions();
+  const std::string key = source->SourceKey();
+  if (!FSourceShown || key != FShownSourceKey) {
+    // The first chosen table is the source the next pages show; one that cannot be read says
+    // why and the page stays.
+    conversion::TSourceSetOptions& set = FSession->SourceSetOptions();
+    try {
+      set.SelectItem(0);
+    } catch (const std::exception& error) {
+      Dialogs().Message(FSourcePage, error.what());
+      return;
+    }
+    if (set.SourceOptions().OriginNames().empty()) {
+      Dialogs().Message(FSourcePage, WhyNoColumns(set.SourceOptions()));
+      return;
+    }
+    source->NotifyChange(nullptr);
+    FShownSourceKey = key;
+    FSourceShown = true;
+  }
+  ShowPage(FDestPage, FSourcePage);
+}
+
 void TConvertWizard::TargetNext() {
   const auto& controllers = FViewConfiguration->FormMapper().Controllers();
   TDataConvertController* dest = controllers[1];
@@ -1284,8 +1847,20 @@ void TConvertWizard::TargetNext() {
   if (!dest->ValidateAll() || !fieldMap->ValidateAll()) return;
   dest->SaveSessionOptions();
   fieldMap->SaveSessionOptions();
+  if (FMapPage != nullptr) {
+    ShowPage(FMapPage, FDestPage);
+    return;
+  }
   FSummaryPage->ShowSession(*FSession);
   ShowPage(FSummaryPage, FDestPage);
+}
+
+void TConvertWizard::MapNext() {
+  TDataConvertController* itemMap = FViewConfiguration->FormMapper().Controllers()[2];
+  if (!itemMap->ValidateAll()) return;
+  itemMap->SaveSessionOptions();
+  FSummaryPage->ShowSession(*FSession);
+  ShowPage(FSummaryPage, FMapPage);
 }
 
 void TConvertWizard::RunConversion() {
@@ -1296,9 +1871,26 @@ void TConvertWizard::RunConversion() {
     FViewConfiguration->RunSession();
   } catch (...) {
     FRunPage->EndRun();
+    AfterRun();
     throw;
   }
   FRunPage->EndRun();
+  AfterRun();
+}
+
+// A run walks the chosen tables; afterwards the session is again what the pages show (its first
+// table current, no item names of the run), so a saved session is not taken as changed.
+void TConvertWizard::AfterRun() {
+  if (auto* itemMap =
+          dynamic_cast<TItemMapController*>(FViewConfiguration->FormMapper().Controllers()[2]))
+    itemMap->AfterConvert();
+  if (FKind == TKind::OneToOne) return;
+  try {
+    FSession->SourceSetOptions().SelectItem(0);
+  } catch (const std::exception& error) {
+    foundation::TLog::Global().Error("Can not select the first table again: " +
+                                     std::string(error.what()));
+  }
 }
 
 bool TConvertWizard::SaveIfChanged() {
@@ -1321,13 +1913,6 @@ void InstallExportWizards() {
                        const std::string& sessionFile) {
     if (options.DestType() == "Excel" || options.DestType() == "ExcelSet") {
       Dialogs().Message(parent, "Excel output is not available yet.");
-      return;
-    }
-    if (!options.IsOneToOne()) {
-      const std::string caption = options.ConvertType() == "TableSetToSelectFileSet"
-                                      ? "Export Tables To Files"
-                                      : "Export Similar Tables To File";
-      Dialogs().Message(parent, caption + " is not available yet.");
       return;
     }
     TConvertWizard wizard(options, parent);

@@ -6,6 +6,8 @@
 #include "ui/UConvertSessionViewConfiguration.h"
 #include "ui/UWizardPages.h"
 
+#include "conversion/UOutputer.h"
+
 #include <QEventLoop>
 
 #include <memory>
@@ -15,6 +17,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
+class QTableWidget;
 
 namespace conversion {
 class TConvertSession;
@@ -68,12 +71,43 @@ class TGUIProgressMonitor {
   double FStartTick = 0;
 };
 
+// The item bar of a many-item run: it advances per item that did not fail, and its message line
+// ends with "Total Records: N".
+class TProgressBatchOutputer : public conversion::TBatchOutputer {
+ public:
+  void Bind(QProgressBar* bar, QLabel* message, const std::string& unitWord, QLabel* percent,
+            QLabel* notify);
+  void SetItemName(const std::string& text) override;
+  void SetItemStatus(const std::string& text) override;
+  void SetItemRows(std::int64_t rows) override;
+  void SetItemResult(const std::string& text) override;
+  void Reset() override;
+  void SetItemCount(int count) override;
+  void SetTotalRows(std::int64_t rows) override;
+  void Notify(const std::string& text) override;
+  int DoneItems() const { return FDoneItems; }
+
+ private:
+  void Update();
+  TGUIProgressMonitor FMonitor;
+  std::string FItemName;
+  std::string FItemResult;
+  std::int64_t FItemRows = 0;
+  int FDoneItems = 0;
+  int FItemTotal = 0;
+};
+
+// Hides a column of an item grid and gives half its width (rounded to the nearest, ties to
+// even) to each of two other columns.
+void HideAndShareColumn(QTableWidget* grid, int hidden, int left, int right);
+
 // The run page's result line: "Succeeded", "Partly converted (N rows can not convert)",
 // "Stopped after N rows" or "Failed: <reason>".
 std::string RunResultText(const conversion::TRunOutcome& outcome, bool stopped, std::int64_t rows,
                           std::int64_t errorRows);
 
-// How a wizard is told which one-item convert types it serves.
+// The wizard of a convert type: one item into one file, several tables into one file, or a
+// schema's tables into one file each (with its item map page).
 class TConvertWizard {
  public:
   // Builds the pages, the session, the parts and their configuration.
@@ -91,12 +125,17 @@ class TConvertWizard {
   void CloseAllDialogs(QObject* sender);
   void ShowPreviousDialog(QObject* sender);
   void SourceNext();
+  // The chosen tables are saved and the first becomes the source the next pages show.
+  void SourceSetNext();
   void TargetNext();
+  void MapNext();
   void RunConversion();
+  void AfterRun();
   bool SaveIfChanged();
   void Save();
 
   conversion::TConvertSession& Session() { return *FSession; }
+  TWizardDlg* MapPage() const { return FMapPage; }
   const std::vector<std::unique_ptr<TWizardDlg>>& Pages() const { return FPages; }
   const TStepList& Steps() const { return FSteps; }
   TConvertSessionViewConfiguration& ViewConfiguration() { return *FViewConfiguration; }
@@ -119,8 +158,11 @@ class TConvertWizard {
   std::unique_ptr<TConvertSessionViewConfiguration> FViewConfiguration;
   std::unique_ptr<TConvertSessionSaveLoadAgent> FAgent;
   TStepList FSteps;
+  enum class TKind { OneToOne, ManyToOne, ManyToMany };
+  TKind FKind = TKind::OneToOne;
   TWizardDlg* FSourcePage = nullptr;
   TWizardDlg* FDestPage = nullptr;
+  TWizardDlg* FMapPage = nullptr;
   TSummaryDlg* FSummaryPage = nullptr;
   TConvertDlg* FRunPage = nullptr;
   std::vector<std::unique_ptr<TWizardDlg>> FPages;

@@ -505,9 +505,225 @@ TOutputDlg::TOutputDlg(QWidget* parent) : TConvertDlg(parent, "OutputDlg") {
   findChild<QLabel*>("lblNotify")->setPalette(palette);
 }
 
+TOutputAllDlg::TOutputAllDlg(QWidget* parent) : TConvertDlg(parent, "OutputAllDlg") {
+  QGridLayout* grid = WorkLayout();
+  grid->addWidget(NewLabel(Work(), "lblNotify", ""), 0, 0);
+  auto* bar = new QProgressBar(Work());
+  bar->setObjectName("pbConvert");
+  bar->setTextVisible(false);
+  grid->addWidget(bar, 1, 0);
+  grid->addWidget(NewLabel(Work(), "lblPercent", ""), 2, 0);
+  grid->addWidget(NewLabel(Work(), "lblMessage", ""), 3, 0);
+  auto* batch = new QProgressBar(Work());
+  batch->setObjectName("pbBatch");
+  batch->setTextVisible(false);
+  grid->addWidget(batch, 4, 0);
+  grid->addWidget(NewLabel(Work(), "lblBatchPercent", ""), 5, 0);
+  grid->addWidget(NewLabel(Work(), "lblBatchMessage", ""), 6, 0);
+  grid->addWidget(NewLabel(Work(), "lblBatchNotify", ""), 7, 0);
+  grid->addWidget(NewLabel(Work(), "lblOutput", "Output"), 8, 0);
+  FMemOutput->setParent(Work());
+  grid->addWidget(FMemOutput, 9, 0);
+  grid->setRowStretch(9, 1);
+  for (const char* name : {"lblNotify", "lblPercent", "lblMessage", "lblBatchPercent",
+                           "lblBatchMessage", "lblBatchNotify"}) {
+    auto* label = findChild<QLabel*>(name);
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(0);
+  }
+  for (const char* name : {"lblNotify", "lblBatchNotify"}) {
+    QPalette palette = findChild<QLabel*>(name)->palette();
+    palette.setColor(QPalette::WindowText, Qt::blue);
+    findChild<QLabel*>(name)->setPalette(palette);
+  }
+}
+
+QPushButton* NewCellButton(QWidget* grid) {
+  auto* holder = new QWidget(grid);
+  auto* layout = new QHBoxLayout(holder);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addStretch(1);
+  auto* button = new QPushButton("...", holder);
+  button->setAutoDefault(false);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setFixedWidth(28);
+  layout->addWidget(button);
+  return button;
+}
+
+TSelectSourceDBSchemaDlg::TSelectSourceDBSchemaDlg(QWidget* parent)
+    : TWizardDlg(parent, "SelectSourceDBSchemaDlg") {
+  // The first page of its wizard: nothing to go back to.
+  if (QWidget* back = findChild<QWidget*>("btnBack")) {
+    back->hide();
+    back->setParent(nullptr);
+    back->deleteLater();
+  }
+  QGridLayout* grid = WorkLayout();
+  grid->addWidget(NewLabel(Work(), "lblSourceSchema", "Schema"), 0, 0);
+  grid->addWidget(NewCombo(Work(), "cbbSourceSchema", {}, false), 0, 1);
+  auto* views = new QCheckBox("Show &Views", Work());
+  views->setObjectName("chkShowViews");
+  grid->addWidget(views, 0, 2);
+  QTableWidget* tables = NewGrid(Work(), "grdTableList", {"Include", "Table"});
+  tables->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->addWidget(tables, 1, 0, 1, 3);
+  grid->setRowStretch(1, 1);
+  grid->setColumnStretch(1, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(NewButton(Work(), "btnSelectAll", "Select &All"));
+  buttons->addWidget(NewButton(Work(), "btnSelectNone", "Select N&one"));
+  grid->addLayout(buttons, 2, 0, 1, 3);
+}
+
+TSaveFileSetDlg::TSaveFileSetDlg(QWidget* parent, const char* formName)
+    : TWizardDlg(parent, formName) {
+  QGridLayout* grid = WorkLayout();
+  int row = NextRow();
+  grid->addWidget(NewLabel(Work(), "Label3", "Data Folder:"), row, 0);
+  auto* folder = new QLineEdit(Work());
+  folder->setObjectName("edtDataFolder");
+  grid->addWidget(folder, row, 1);
+  auto* browse = new QToolButton(Work());
+  browse->setObjectName("btnBrowseDataFolder");
+  browse->setText("...");
+  grid->addWidget(browse, row, 2);
+  connect(browse, &QToolButton::clicked, this, Guarded([this, folder] {
+            if (auto name = Dialogs().Folder(this, "Data Folder", folder->text().toStdString()))
+              folder->setText(Q(*name));
+          }));
+  row = NextRow();
+  grid->addWidget(NewLabel(Work(), "lblEncoding", "Encoding:"), row, 0);
+  grid->addWidget(NewCombo(Work(), "cbbEncoding", kEncodings, false), row, 1);
+  grid->setColumnStretch(1, 1);
+}
+
+TSaveFileSetDlg::TSaveFileSetDlg(QWidget* parent) : TSaveFileSetDlg(parent, "SaveFileSetDlg") {
+  AddFieldGrid();
+}
+
+void TSaveFileSetDlg::AddFieldGrid() {
+  QGridLayout* grid = WorkLayout();
+  auto* map = new QCheckBox("&Map Columns For Similar Files", Work());
+  map->setObjectName("cbMapColumns");
+  grid->addWidget(map, NextRow(), 1);
+  QTableWidget* fields = NewGrid(
+      Work(), "grdFields",
+      {"Include", "Source Column", "Destination Column", "Date Format", "NullIf", "IsNumeric"});
+  const int gridRow = NextRow();
+  grid->addWidget(fields, gridRow, 0, 1, 3);
+  grid->setRowStretch(gridRow, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(NewButton(Work(), "btnSelectAll", "Select &All"));
+  buttons->addWidget(NewButton(Work(), "btnSelectNone", "Select N&one"));
+  grid->addLayout(buttons, NextRow(), 0, 1, 3);
+}
+
+TSaveTxtSetDlg::TSaveTxtSetDlg(QWidget* parent) : TSaveFileSetDlg(parent, "SaveTxtSetDlg") {
+  QGridLayout* grid = WorkLayout();
+  int row = NextRow();
+  grid->addWidget(NewLabel(Work(), "Label4", "Delimiter:"), row, 0);
+  QComboBox* delimiter =
+      NewCombo(Work(), "cbbDelimiter", {",", "|", "#", "TAB", "WHITESPACE"}, true);
+  delimiter->setCurrentText("|");
+  grid->addWidget(delimiter, row, 1);
+  grid->addWidget(NewButton(Work(), "btnDelimiterCustom", "..."), row, 2);
+  row = NextRow();
+  grid->addWidget(NewLabel(Work(), "Label5", "Quoted By:"), row, 0);
+  grid->addWidget(NewCombo(Work(), "cbbQuote", {"\"", "'", "None"}, true), row, 1);
+  grid->addWidget(NewButton(Work(), "btnQuoteCustom", "..."), row, 2);
+  auto* header = new QCheckBox("Field Name In File &Header", Work());
+  header->setObjectName("chkHeader");
+  grid->addWidget(header, NextRow(), 1);
+  auto* crlf = new QCheckBox("&Replace CRLF With Space", Work());
+  crlf->setObjectName("chkReplaceCRLF");
+  grid->addWidget(crlf, NextRow(), 1);
+  AddFieldGrid();
+}
+
+void TSaveTxtSetDlg::SetMode(const std::string& mode) {
+  auto* delimiter = findChild<QComboBox*>("cbbDelimiter");
+  if (mode == "Csv") delimiter->setCurrentText(",");
+  if (mode == "Tsv") delimiter->setCurrentText("TAB");
+}
+
+TSaveXmlSetDlg::TSaveXmlSetDlg(QWidget* parent) : TSaveFileSetDlg(parent, "SaveXmlSetDlg") {
+  QGridLayout* grid = WorkLayout();
+  const int row = NextRow();
+  grid->addWidget(NewLabel(Work(), "lblFieldNodeType", "Node Type:"), row, 0);
+  grid->addWidget(NewCombo(Work(), "cbbFieldNodeType", {"Child Element", "Attribute"}, false), row,
+                  1);
+  AddFieldGrid();
+}
+
+TSaveJsonSetDlg::TSaveJsonSetDlg(QWidget* parent) : TSaveFileSetDlg(parent, "SaveJsonSetDlg") {
+  QGridLayout* grid = WorkLayout();
+  const int row = NextRow();
+  grid->addWidget(NewLabel(Work(), "lblJsonFormat", "JSON Format:"), row, 0);
+  grid->addWidget(NewCombo(Work(), "cbbJsonFormat",
+                           {"Array With Name", "Array Without Name", "MongoDB Export Format",
+                            "JSON Lines", "One By One"},
+                           false),
+                  row, 1);
+  auto* name = new QLineEdit(Work());
+  name->setObjectName("edtArrayName");
+  name->hide();
+  grid->addWidget(name, row, 2);
+  AddFieldGrid();
+}
+
+TSaveSqlSetDlg::TSaveSqlSetDlg(QWidget* parent) : TSaveFileSetDlg(parent, "SaveSqlSetDlg") {
+  QGridLayout* grid = WorkLayout();
+  const int row = NextRow();
+  grid->addWidget(NewLabel(Work(), "Label1", "DB Type:"), row, 0);
+  grid->addWidget(
+      NewCombo(Work(), "cbbDBType",
+               {"Access", "DB2", "DBF", "MySQL", "Oracle", "PostgreSQL", "SQL Server", "SQLite"},
+               false),
+      row, 1);
+  AddFieldGrid();
+}
+
+TItemMapDlg::TItemMapDlg(QWidget* parent) : TWizardDlg(parent, "ItemMapDlg") {
+  QGridLayout* grid = WorkLayout();
+  QTableWidget* tables =
+      NewGrid(Work(), "grdTables",
+              {"Include", "Source Item", "Destination Item", "Fields", "Result", "Rows"});
+  tables->horizontalHeader()->setStretchLastSection(false);
+  for (int column = 0; column < 6; ++column) tables->setColumnWidth(column, 120);
+  tables->hideColumn(4);
+  tables->hideColumn(5);
+  grid->addWidget(tables, 0, 0);
+  grid->setRowStretch(0, 1);
+  grid->setColumnStretch(0, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(NewButton(Work(), "btnSelectAll", "Select &All"));
+  buttons->addWidget(NewButton(Work(), "btnSelectNone", "Select N&one"));
+  grid->addLayout(buttons, 1, 0);
+}
+
 std::unique_ptr<TWizardDlg> NewDialog(const std::string& itemType, const std::string& dlgType,
                                       QWidget* parent) {
   if (dlgType == "Source" && itemType == "Table") return std::make_unique<TOpenTableDlg>(parent);
+  if (dlgType == "SourceSet" && itemType == "TableSet")
+    return std::make_unique<TSelectSourceDBSchemaDlg>(parent);
+  if (dlgType == "DestSet") {
+    if (itemType == "TxtSet" || itemType == "CsvSet" || itemType == "TsvSet") {
+      auto page = std::make_unique<TSaveTxtSetDlg>(parent);
+      page->SetMode(itemType.substr(0, 3));
+      return page;
+    }
+    if (itemType == "XmlSet") return std::make_unique<TSaveXmlSetDlg>(parent);
+    if (itemType == "JsonSet") return std::make_unique<TSaveJsonSetDlg>(parent);
+    if (itemType == "HtmlSet") return std::make_unique<TSaveFileSetDlg>(parent);
+    if (itemType == "SqlSet") return std::make_unique<TSaveSqlSetDlg>(parent);
+  }
+  if (dlgType == "Convert" && itemType == "TableSet")
+    return std::make_unique<TOutputAllDlg>(parent);
   if (dlgType == "Source" && itemType == "Query") return std::make_unique<TOpenQueryDlg>(parent);
   if (dlgType == "Dest") {
     if (itemType == "Txt" || itemType == "Csv" || itemType == "Tsv") {

@@ -173,6 +173,69 @@ class TOutputDlg : public TConvertDlg {
   explicit TOutputDlg(QWidget* parent);
 };
 
+// The run page of many items: the row bar and lines of the one-item page, then the item bar
+// ("pbBatch") with its percent, message and notify lines.
+class TOutputAllDlg : public TConvertDlg {
+ public:
+  explicit TOutputAllDlg(QWidget* parent);
+};
+
+// The schema and its ticked tables (and views) of a many-table export; it offers no Back.
+class TSelectSourceDBSchemaDlg : public TWizardDlg {
+ public:
+  explicit TSelectSourceDBSchemaDlg(QWidget* parent);
+};
+
+// The frame of a page that writes one file per item into a folder: "edtDataFolder" with its
+// browse button, "cbMapColumns", the encoding list and the six-column field grid; a format puts
+// its own controls between the folder and the grid.
+class TSaveFileSetDlg : public TWizardDlg {
+ public:
+  // The page of a format without options of its own (HTML).
+  explicit TSaveFileSetDlg(QWidget* parent);
+
+ protected:
+  TSaveFileSetDlg(QWidget* parent, const char* formName);
+  int NextRow() { return FRow++; }
+  // The field grid and its buttons below the format's controls.
+  void AddFieldGrid();
+
+ private:
+  int FRow = 0;
+};
+
+class TSaveTxtSetDlg : public TSaveFileSetDlg {
+ public:
+  explicit TSaveTxtSetDlg(QWidget* parent);
+  // "Csv": delimiter ","; "Tsv": "TAB"; any other mode nothing.
+  void SetMode(const std::string& mode);
+};
+
+class TSaveXmlSetDlg : public TSaveFileSetDlg {
+ public:
+  explicit TSaveXmlSetDlg(QWidget* parent);
+};
+
+class TSaveJsonSetDlg : public TSaveFileSetDlg {
+ public:
+  explicit TSaveJsonSetDlg(QWidget* parent);
+};
+
+class TSaveSqlSetDlg : public TSaveFileSetDlg {
+ public:
+  explicit TSaveSqlSetDlg(QWidget* parent);
+};
+
+// The items of a many-to-many export: "grdTables" with Include, Source Item ("..."),
+// Destination Item, Fields, Result and Rows.
+class TItemMapDlg : public TWizardDlg {
+ public:
+  explicit TItemMapDlg(QWidget* parent);
+};
+
+// The button ("...") of a grid cell: the grid's cell widget that the page puts there.
+QPushButton* NewCellButton(QWidget* grid);
+
 // The page of an item type ("Table", "Query", "Txt", "Csv", ...) and a page kind ("Source",
 // "Dest", "Summary", "Convert"); throws "Error ItemType/DlgType: <item type>/<page kind>".
 std::unique_ptr<TWizardDlg> NewDialog(const std::string& itemType, const std::string& dlgType,

@@ -188,6 +188,27 @@ TEST_F(FactoryTest, ManyToManySessionWalksTheIncludedItemsIntoTheFolder) {
               ThrowsMessage<EConversion>(StrEq("TNToNItemMapOptions.GetOriginIndex(2)")));
 }
 
+// A hand-edited session without a folder (or with blanks only) fails its items instead of writing
+// them into the file-system root.
+TEST_F(FactoryTest, AFolderSessionWithoutAFolderFailsEachItem) {
+  TMemoryDatabase database;
+  database.Tables["A"] = {{"ID"}, {{"1"}}};
+  SetSourceDatabase(&database);
+  for (const char* folder : {"DestFolder=\n", "DestFolder=   \n"}) {
+    const std::string file = FFolder.Write(
+        "all.ula",
+        std::string("[Unload]\nConvertType=TableSetToSelectFileSet\nSourceType=TableSet\n"
+                    "DestType=CsvSet\nSourceSchema=S\nTables=A\n") +
+            folder);
+    auto session = Factory().NewSessionFromFile(file);
+    EXPECT_THAT([&] { session->ConfigOne(0); },
+                ThrowsMessage<EConversion>(StrEq("Please choice data file folder.")))
+        << folder;
+    auto& dest = dynamic_cast<TFileDestOptions&>(session->DestSetOptions().DestOptions());
+    EXPECT_EQ(dest.GetDestFile(), "") << folder;
+  }
+}
+
 TEST_F(FactoryTest, ManyToOneFlagsTheFirstAndLastItem) {
   TMemoryDatabase database;
   SetSourceDatabase(&database);

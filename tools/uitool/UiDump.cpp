@@ -22,7 +22,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -40,6 +42,7 @@ QString ShownText(QWidget* widget) {
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->displayText();
   if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText();
   if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) return plain->toPlainText();
+  if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) return spin->text();
   if (auto* rich = qobject_cast<QTextEdit*>(widget)) return rich->toPlainText();
   if (auto* button = qobject_cast<QAbstractButton*>(widget))
     return StripAccelerator(button->text());
@@ -69,6 +72,15 @@ void AddNodes(QTreeWidgetItem* item, QJsonArray& nodes) {
 }
 
 void AddDetails(QWidget* widget, QJsonObject& entry) {
+  if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+    entry["value"] = spin->value();
+    entry["minimum"] = spin->minimum();
+    entry["maximum"] = spin->maximum();
+  }
+  if (auto* bar = qobject_cast<QProgressBar*>(widget)) {
+    entry["value"] = bar->value();
+    entry["maximum"] = bar->maximum();
+  }
   if (auto* button = qobject_cast<QAbstractButton*>(widget);
       button != nullptr && button->isCheckable())
     entry["checked"] = button->isChecked();

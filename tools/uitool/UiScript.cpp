@@ -83,12 +83,12 @@ struct TVerbShape {
 };
 
 constexpr TVerbShape kVerbs[] = {
-    {"wait", true, 0, false},     {"gone", true, 0, false},     {"set", true, 1, false},
-    {"pick", true, 1, true},      {"check", true, 2, false},    {"click", true, 1, false},
-    {"menu", true, 0, true},      {"tree", true, 1, true},      {"cell", true, 3, false},
-    {"key", true, 0, true},       {"resize", true, 2, false},   {"answer", false, 1, false},
-    {"raise", false, 0, true},    {"dump", true, 0, true},      {"shot", true, 0, true},
-    {"sleep", false, 1, false},   {"quit", false, 0, false},    {"clip", false, 0, true},
+    {"wait", true, 0, false},     {"gone", true, 0, false},    {"set", true, 1, false},
+    {"pick", true, 1, true},      {"check", true, 2, false},   {"click", true, 1, false},
+    {"menu", true, 0, true},      {"tree", true, 1, true},     {"cell", true, 3, false},
+    {"key", true, 0, true},       {"resize", true, 2, false},  {"answer", false, 1, false},
+    {"raise", false, 0, true},    {"dump", true, 0, true},     {"shot", true, 0, true},
+    {"sleep", false, 1, false},   {"quit", false, 0, false},   {"clip", false, 0, true},
     {"clipsave", false, 0, true}, {"gridclick", true, 1, true}};
 
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -143,23 +143,6 @@ std::vector<TScriptCommand> ParseScript(const std::string& text) {
       rest = Trim(rest.substr(close + 1));
     }
     const int words = command.Verb == "cell" ? 3 : shape->Words;
-    if (command.Verb == "gridclick") {
-      // CONTROL corner | CONTROL column C | CONTROL row R | CONTROL cell R C
-      command.Words.push_back(TakeWord(rest));
-      const std::string where = TakeWord(rest);
-      command.Words.push_back(where);
-      const int numbers = where == "corner" ? 0 : where == "cell" ? 2 : 1;
-      if (where != "corner" && where != "column" && where != "row" && where != "cell")
-        fail("gridclick takes corner, column C, row R or cell R C");
-      for (int index = 0; index < numbers; ++index) {
-        const std::string position = TakeWord(rest);
-        if (position.empty()) fail("'gridclick' needs more words");
-        command.Words.push_back(position);
-      }
-      if (command.Words[0].empty()) fail("'gridclick' needs more words");
-      commands.push_back(std::move(command));
-      continue;
-    }
     for (int index = 0; index < words; ++index) {
       std::string word = TakeWord(rest);
       const bool optionalText = command.Verb == "answer";

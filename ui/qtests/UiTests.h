@@ -85,6 +85,24 @@ class TExportWizardTest : public QObject {
   void everyPageButtonHasAnAcceleratorOfItsOwn();
 };
 
+// The wizards for several tables: their pages, the schema and folder pages, the item bar and
+// the item grid's columns.
+class TManyItemWizardTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void cleanup();
+  void pagesAndStepsOfBothKinds_data();
+  void pagesAndStepsOfBothKinds();
+  void theSchemaPageChoosesTheTablesAndTheFirstIsShown();
+  void theFolderPageRefusesAnEmptyFolderAndKeepsItsEncoding();
+  void theItemBarCountsTablesThatDidNotFail();
+  void hiddenColumnsShareTheirWidth_data();
+  void hiddenColumnsShareTheirWidth();
+  void keysTabOrderAndResizing_data();
+  void keysTabOrderAndResizing();
+};
+
 // A remembered or default window place is moved and shrunk into the screen's available area.
 class TWindowPlaceTest : public QObject {
   Q_OBJECT

@@ -41,6 +41,10 @@ int main(int argc, char** argv) {
     failures += QTest::qExec(&test, argc, argv);
   }
   {
+    TManyItemWizardTest test;
+    failures += QTest::qExec(&test, argc, argv);
+  }
+  {
     TViewConfigurationTest test;
     failures += QTest::qExec(&test, argc, argv);
   }

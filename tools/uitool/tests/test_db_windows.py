@@ -163,6 +163,9 @@ class DatabaseWindows(WindowCase):
             'pick "Select Convert Type" rgTargetFormat CSV\n'
             'click "Select Convert Type" btnNext\n'
             'gone "Select Convert Type"\n'
+            'wait "Open Source"\n'
+            'key "Open Source" Escape\n'
+            'gone "Open Source"\n'
             'menu "{t}" Help/Open Exception File\n'
             'quit\n'.format(port=PGPORT, t=title, info=self.path("info.json"),
                             infoshot=self.shot("dbinfo"), log=self.path("log.json"),

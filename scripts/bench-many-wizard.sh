@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Speed and memory of "Export Tables To Files" in the window mode against the command line, in
+# one run: the same .ula session (20 tables of 50,000 rows x 10 mixed columns of the test
+# database, one CSV file each) is run from the command line and through the wizard driven by
+# uitool (logon, File/Open Session, the summary page's Next, Close once the run has ended).
+# Rows per second come from each run's own log lines, "Start Convert" to "End Convert" (the
+# command line's logfile=, the session's LogFile for the wizard), so program start, logon and
+# windows count on neither side; peak memory is the whole process's (/usr/bin/time).
+#   bench-many-wizard.sh       (release build; offscreen windows)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+brannoch=$PWD/build/release/app/brannoch
+uitool=$PWD/build/release/bin/uitool
+[ -x "$brannoch" ] && [ -x "$uitool" ] || ./scripts/build.sh release
+
+tables=20
+rows=50000
+eval "$(./scripts/services/postgres.sh start)"
+export PGPASSWORD=secret
+{
+  echo "create schema if not exists benchmany;"
+  for n in $(seq -w 1 $tables); do
+    cat <<SQL
+create unlogged table if not exists benchmany.t$n as
+select n::bigint as id, (n % 1000)::integer as qty, (n * 1.25)::numeric(14,2) as price,
+  ('name ' || n)::varchar(30) as name, md5(n::text)::varchar(40) as hash,
+  (date '2020-01-01' + (n % 1000)) as day,
+  (timestamp '2020-01-01 00:00:00' + n * interval '1 second') as stamp,
+  (n / 7.0)::double precision as ratio, ('C' || (n % 10))::varchar(3) as code,
+  (n % 100)::smallint as small
+from generate_series(1, $rows) as n;
+SQL
+  done
+} | psql -X -q -h 127.0.0.1 -p "$BRANNOCH_TEST_PGPORT" -U db2inst1 -d sample -v ON_ERROR_STOP=1
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
+export XDG_RUNTIME_DIR=$work/home QT_QPA_PLATFORM=offscreen BRANNOCH_SERVICE_URL=http://127.0.0.1:9/
+mkdir -p "$XDG_CONFIG_HOME/Tarvolin"
+printf '[Software\\Tarvolin\\Brannoch]\nNotNotifyUpdate=-1\nNotShowLaunch=-1\n' \
+  >"$XDG_CONFIG_HOME/Tarvolin/registry.ini"
+
+rate() {
+  python3 - "$1" "$2" <<'PY'
+import datetime, sys
+stamps = {}
+for line in open(sys.argv[1], encoding="utf-8"):
+    for word in ("Start Convert", "End Convert"):
+        if line.rstrip().endswith("] " + word):
+            stamps[word] = datetime.datetime.strptime(line[1:24], "%Y-%m-%d %H:%M:%S:%f")
+seconds = (stamps["End Convert"] - stamps["Start Convert"]).total_seconds()
+print(round(int(sys.argv[2]) / seconds))
+PY
+}
+
+check() {
+  local files lines
+  files=$(find "$work/out" -name '*.csv' | wc -l)
+  lines=$(cat "$work"/out/*.csv | wc -l)
+  [ "$files" -eq $tables ] && [ "$lines" -eq $((tables * (rows + 1))) ] ||
+    { echo "$1 wrote $files files, $lines lines" >&2; exit 1; }
+  rm -rf "$work/out"
+}
+
+session=$work/bench.ula
+items=$(seq -s, -f 'T%02g' 1 $tables)
+cat >"$session" <<INI
+[Unload]
+ConvertType=TableSetToSelectFileSet
+SourceType=TableSet
+DestType=CsvSet
+SourceSchema=benchmany
+SelectedItems=${items,,}
+DestFolder=$work/out
+Encoding=UTF-8
+DestDelimiter=,
+DestQuotedBy="
+DestHeader=1
+FileType=csv
+LogFile=$work/run.log
+INI
+total=$((tables * rows))
+/usr/bin/time -f "%M" -o "$work/rss" "$brannoch" session="$session" logfile="$work/cmd.log" \
+  db2_server="$BRANNOCH_TEST_DSN" db2_username=db2inst1 db2_password=secret
+check "the command line"
+cmd_rate=$(rate "$work/cmd.log" "$total")
+cmd_rss=$(( $(cat "$work/rss") / 1024 ))
+rm -f "$work/run.log"
+
+cat >"$work/script.txt" <<UI
+wait "Logon - Brannoch"
+pick "Logon - Brannoch" rgProtocol Standard
+set "Logon - Brannoch" edtServer $BRANNOCH_TEST_DSN
+set "Logon - Brannoch" edtUsername db2inst1
+set "Logon - Brannoch" edtPassword secret
+click "Logon - Brannoch" btnConnect
+gone "Logon - Brannoch"
+answer OK $session
+menu "Brannoch -- *" File/Open Session/Export Tables To Files Session
+wait "Summary"
+click "Summary" btnNext
+wait "Convert"
+click "Convert" btnClose
+gone "Convert"
+quit
+UI
+/usr/bin/time -f "%M" -o "$work/rss" "$uitool" --timeout 900 run "$work/script.txt" >"$work/events"
+check "the wizard"
+wiz_rate=$(rate "$work/run.log" "$total")
+wiz_rss=$(( $(cat "$work/rss") / 1024 ))
+printf '%s tables x %s rows: command line %7s rows/s, %4s MB;  wizard %7s rows/s (%s%%), %4s MB\n' \
+  "$tables" "$rows" "$cmd_rate" "$cmd_rss" "$wiz_rate" \
+  "$(python3 -c "print(round(100 * $wiz_rate / $cmd_rate))")" "$wiz_rss"
