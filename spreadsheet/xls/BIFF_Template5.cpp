@@ -17,12 +17,9 @@ constexpr std::uint16_t kYear = 1996;
 constexpr std::uint64_t kCreated = 130081248000000000ULL;
 constexpr int kAnsiCodePage = 1252;
 
-// U8 and Raw stay out of line: inlined into the long record sequences below, GCC 12 at -O3
-// mistakes the vector's growth for a write past its end (-Wstringop-overflow) and the release
-// build stops.
 class TBytes {
  public:
-  [[gnu::noinline]] TBytes& U8(std::uint32_t value) {
+  TBytes& U8(std::uint32_t value) {
     FData.push_back(static_cast<std::uint8_t>(value));
     return *this;
   }
@@ -36,7 +33,7 @@ class TBytes {
     std::memcpy(&bits, &value, 8);
     return U64(bits);
   }
-  [[gnu::noinline]] TBytes& Raw(std::string_view text) {
+  TBytes& Raw(std::string_view text) {
     FData.insert(FData.end(), text.begin(), text.end());
     return *this;
   }
