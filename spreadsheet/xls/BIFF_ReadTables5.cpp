@@ -380,6 +380,13 @@ void TXLSReadBIFF::RecNAME() {
     name = &names.Add(text, localSheet);
   }
   Need(pos + formulaLength);
+  // BIFF8 NAME records are kept as read for the writer, which has no formula compiler yet.
+  TRawName* raw = nullptr;
+  if (Is97()) {
+    raw = &FDocument.RawNames().emplace_back();
+    raw->Name = name;
+    raw->Data.assign(FBuffer.begin(), FBuffer.begin() + FHeader.Length);
+  }
   name->Hidden = (flags & 0x0001) != 0;
   name->Function = (flags & 0x0002) != 0;
   name->VbProcedure = (flags & 0x0004) != 0;
@@ -397,6 +404,7 @@ void TXLSReadBIFF::RecNAME() {
   if (!Is97()) tokens = converted;
   name->SetContent(
       ssruntime::DecodeFmla97(tokens, platform::FormatSettings().ListSeparator, lookup, -1, -1));
+  if (raw != nullptr) raw->Content = name->GetContent();
 }
 
 void TXLSReadBIFF::RecBOUNDSHEET() {

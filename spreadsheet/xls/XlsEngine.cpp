@@ -34,11 +34,11 @@ class TXlsState : public sscore::TXLSXlsState {
     stream.SetPosition(0);
     ReadFromStream(stream);
   }
-  // The BIFF8 writer is not part of the engine yet.
-  void WriteToFile(const std::string&) override { throw ESpreadsheetXls(sscore::kXlsNotAvailable); }
-  void WriteToStream(ssruntime::TStream&) override {
-    throw ESpreadsheetXls(sscore::kXlsNotAvailable);
+  void WriteToFile(const std::string& fileName) override {
+    FDocument.SetFileName(fileName);
+    FDocument.SaveToStream(nullptr);
   }
+  void WriteToStream(ssruntime::TStream& stream) override { FDocument.SaveToStream(&stream); }
 
  private:
   // A file without worksheets leaves the document one empty sheet: the model gets it too.
@@ -55,7 +55,7 @@ class TXlsState : public sscore::TXLSXlsState {
 
 void RegisterXlsEngine() {
   sscore::RegisterXlsState(
-      [](sscore::TTessaroon5& component) { return std::make_unique<TXlsState>(component); });
+      [](sscore::TTessaroon5& component) { return std::make_unique<TXlsState>(component); }, true);
 }
 
 }  // namespace ssxls
