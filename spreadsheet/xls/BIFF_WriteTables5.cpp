@@ -123,13 +123,14 @@ void TXLSWriteBIFF::WriteFONTs() {
     const sscore::TXc12FontStyles style = font.GetStyle();
     std::vector<std::uint8_t> data;
     PutWord(data, static_cast<std::uint16_t>(std::lround(font.GetSize() * 20)));
-    std::uint16_t flags = 0;
+    const bool bold = (style & sscore::FontStyleBit(sscore::xfsBold)) != 0;
+    std::uint16_t flags = bold ? 0x01 : 0;  // the weight below says it again
     if ((style & sscore::FontStyleBit(sscore::xfsItalic)) != 0) flags |= 0x02;
     if ((style & sscore::FontStyleBit(sscore::xfsStrikeOut)) != 0) flags |= 0x08;
     PutWord(data, flags);
     const std::uint8_t color = ColorIndex(font.GetColor(), 0) & 0x7F;
     PutWord(data, color == 0 ? 0x7FFF : color);
-    PutWord(data, (style & sscore::FontStyleBit(sscore::xfsBold)) != 0 ? 700 : 400);
+    PutWord(data, bold ? 700 : 400);
     PutWord(data, static_cast<std::uint16_t>(font.GetSubSuperscript()));
     data.push_back(UnderlineCode(font.GetUnderline()));
     data.push_back(static_cast<std::uint8_t>(font.GetFamily()));
@@ -200,7 +201,7 @@ void TXLSWriteBIFF::WriteXFs() {
       const auto line = [&](sscore::TXc12BorderLine which, int shift, std::uint8_t& color) {
         const sscore::TXc12BorderPr& part = border->Line(which);
         lines |= static_cast<std::uint16_t>((static_cast<unsigned>(part.Style) & 0x0F) << shift);
-        if (part.Style != 0) color = ColorIndex(part.Color, 64);
+        color = ColorIndex(part.Color, 64);
       };
       line(sscore::xblLeft, 0, left);
       line(sscore::xblRight, 4, right);
