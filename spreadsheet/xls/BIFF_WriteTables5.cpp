@@ -354,13 +354,27 @@ void TXLSWriteBIFF::WriteNames() {
       WriteRecord(kRecIdSUPBOOK, data);
       for (const auto& name : supBook.ExternNames) WriteRecord(kRecIdEXTERNNAME, name);
     }
+    // Entries of this workbook's own sheets follow the sheets to their places now; a sheet
+    // that is gone becomes a deleted one (0xFFFF), so no formula points at another sheet.
+    std::vector<int> placeOf(static_cast<std::size_t>(FDocument.Sheets().Count()), 0xFFFF);
+    for (std::size_t plan = 0; plan < FPlans.size(); ++plan)
+      for (int sheet = 0; sheet < FDocument.Sheets().Count(); ++sheet)
+        if (FPlans[plan].Sheet == &FDocument.Sheets().GetSheet(sheet))
+          placeOf[static_cast<std::size_t>(sheet)] = static_cast<int>(plan);
+    const auto place = [&](int sheet) {
+      return sheet >= 0 && static_cast<std::size_t>(sheet) < placeOf.size()
+                 ? placeOf[static_cast<std::size_t>(sheet)]
+                 : sheet;
+    };
     std::vector<std::uint8_t> data;
     PutWord(data, static_cast<std::uint16_t>(externals.XtiCount()));
     for (int index = 0; index < externals.XtiCount(); ++index) {
       const TXti& xti = externals.Xti(index);
+      const bool own = xti.Book >= 0 && xti.Book < externals.BookCount() &&
+                       externals.Book(xti.Book).Kind == TSupBookKind::Internal;
       PutWord(data, static_cast<std::uint16_t>(xti.Book));
-      PutWord(data, static_cast<std::uint16_t>(xti.FirstSheet));
-      PutWord(data, static_cast<std::uint16_t>(xti.LastSheet));
+      PutWord(data, static_cast<std::uint16_t>(own ? place(xti.FirstSheet) : xti.FirstSheet));
+      PutWord(data, static_cast<std::uint16_t>(own ? place(xti.LastSheet) : xti.LastSheet));
     }
     FStream->WriteRecordContinued(kRecIdEXTERNSHEET, data.data(), data.size());
   }

@@ -355,6 +355,26 @@ def check_export_modes(folder, made):
     assert not [n for n in os.listdir(folder) if n.startswith(".biff5")]
 
 
+def check_names_follow_sheets(folder, made):
+    """A replaced sheet goes before the last one: the defined name and the formulas that point
+    at the other sheet still do after the write."""
+    source = os.path.join(folder, "two.csv")
+    with open(source, "w", encoding="utf-8") as f:
+        f.write("A,B\n1,2\n")
+    for label, path in made:
+        if not label.endswith("formulas"):
+            continue
+        target = os.path.join(folder, "names-" + label + ".xls")
+        shutil.copy(path, target)
+        run("xls", "export", "--file", target, "--sheet", "Other", "--mode", "replace",
+            "--csv", source, "--numeric", "1")
+        book = xlrd.open_workbook(target)
+        assert book.sheet_names() == ["Other", "Calc"], (label, book.sheet_names())
+        area = book.name_map["total"][0].result.value[0].coords
+        assert area == (1, 2, 0, 30, 0, 1), (label, area)
+        assert formulas(target)[1]["E3"] == "Other!A3+A3", label
+
+
 def check_limits(folder):
     """65,536 rows a sheet (the header included): the rest go on in the next sheet; more than
     255 columns keep their message."""
@@ -386,6 +406,7 @@ def main():
         check_limits(folder)
         check_roundtrips(folder, made)
         check_export_modes(folder, made)
+        check_names_follow_sheets(folder, made)
     print("ok")
 
 
