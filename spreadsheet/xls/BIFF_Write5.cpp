@@ -51,9 +51,9 @@ void TXLSWriteBIFF::SaveToStream(ssruntime::TStream* stream) {
   FStream.reset();
 }
 
-// Each model sheet takes the record list of the document sheet of its name; a sheet renamed
-// through the model takes the list at its own place when no other sheet claims that list; any
-// other sheet gets a list of defaults.
+// Each model sheet takes the record list of the document sheet at its place. Should the lists
+// differ in length (a model changed behind the API), a sheet takes the list of its name, else
+// the list at its own place when no other sheet claims it; any other sheet gets defaults.
 void TXLSWriteBIFF::PlanSheets() {
   sscore::TXc12DataWorksheets& sheets = FManager.GetSheets();
   TSheets& documentSheets = FDocument.Sheets();
@@ -67,9 +67,16 @@ void TXLSWriteBIFF::PlanSheets() {
         return index;
     return -1;
   };
+  // The document's list follows the API's inserts and deletes: sheet i is model sheet i.
+  const bool inStep = documentSheets.Count() == sheets.Count();
   for (int index = 0; index < sheets.Count(); ++index) {
     TSheetPlan& plan = FPlans[static_cast<std::size_t>(index)];
     plan.Model = &sheets.GetItems(index);
+    if (inStep) {
+      taken[static_cast<std::size_t>(index)] = true;
+      plan.Sheet = &documentSheets.GetSheet(index);
+      continue;
+    }
     const int found = findFree(plan.Model->Name);
     if (found >= 0) {
       taken[static_cast<std::size_t>(found)] = true;

@@ -356,15 +356,27 @@ void TXLSWriteBIFF::WriteNames() {
     }
     // Entries of this workbook's own sheets follow the sheets to their places now; a sheet
     // that is gone becomes a deleted one (0xFFFF), so no formula points at another sheet.
-    std::vector<int> placeOf(static_cast<std::size_t>(FDocument.Sheets().Count()), 0xFFFF);
-    for (std::size_t plan = 0; plan < FPlans.size(); ++plan)
-      for (int sheet = 0; sheet < FDocument.Sheets().Count(); ++sheet)
-        if (FPlans[plan].Sheet == &FDocument.Sheets().GetSheet(sheet))
-          placeOf[static_cast<std::size_t>(sheet)] = static_cast<int>(plan);
+    // Sheet numbers of the file read (BOUNDSHEET order) to their places in the file written.
+    std::vector<int> placeOf;
+    const auto setPlace = [&](int read, std::size_t written) {
+      if (read < 0) return;
+      if (placeOf.size() <= static_cast<std::size_t>(read))
+        placeOf.resize(static_cast<std::size_t>(read) + 1, 0xFFFF);
+      placeOf[static_cast<std::size_t>(read)] = static_cast<int>(written);
+    };
+    for (std::size_t entry = 0; entry < FBoundsheets.size(); ++entry) {
+      const TBoundsheet& sheet = FBoundsheets[entry];
+      if (sheet.Chart)
+        setPlace(FDocument.ChartSheets()[static_cast<std::size_t>(sheet.Index)]->BoundsheetIndex,
+                 entry);
+      else if (const TSheet* read = FPlans[static_cast<std::size_t>(sheet.Index)].Sheet)
+        setPlace(read->BoundsheetIndex, entry);
+    }
     const auto place = [&](int sheet) {
+      if (sheet >= 0xFFFE) return sheet;  // the book itself, or a sheet deleted before
       return sheet >= 0 && static_cast<std::size_t>(sheet) < placeOf.size()
                  ? placeOf[static_cast<std::size_t>(sheet)]
-                 : sheet;
+                 : 0xFFFF;
     };
     std::vector<std::uint8_t> data;
     PutWord(data, static_cast<std::uint16_t>(externals.XtiCount()));

@@ -39,6 +39,14 @@ class TXlsState : public sscore::TXLSXlsState {
     FDocument.SaveToStream(nullptr);
   }
   void WriteToStream(ssruntime::TStream& stream) override { FDocument.SaveToStream(&stream); }
+  // A sheet the API inserts starts with a record list of defaults; a deleted one takes its
+  // records (merged cells, links, settings kept as read) with it.
+  void SheetsInserted(int index, int count) override {
+    for (int sheet = 0; sheet < count; ++sheet) FDocument.Sheets().Insert(index + sheet);
+  }
+  void SheetsDeleted(int index, int count) override {
+    for (int sheet = 0; sheet < count; ++sheet) FDocument.Sheets().Delete(index, false);
+  }
 
  private:
   // A file without worksheets leaves the document one empty sheet: the model gets it too.

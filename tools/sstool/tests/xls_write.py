@@ -356,8 +356,9 @@ def check_export_modes(folder, made):
 
 
 def check_names_follow_sheets(folder, made):
-    """A replaced sheet goes before the last one: the defined name and the formulas that point
-    at the other sheet still do after the write."""
+    """A replaced sheet goes before the last one: the defined name still points at the sheet it
+    named, now in another place, and formulas that pointed at the replaced sheet do not point
+    at its successor."""
     source = os.path.join(folder, "two.csv")
     with open(source, "w", encoding="utf-8") as f:
         f.write("A,B\n1,2\n")
@@ -372,7 +373,27 @@ def check_names_follow_sheets(folder, made):
         assert book.sheet_names() == ["Other", "Calc"], (label, book.sheet_names())
         area = book.name_map["total"][0].result.value[0].coords
         assert area == (1, 2, 0, 30, 0, 1), (label, area)
-        assert formulas(target)[1]["E3"] == "Other!A3+A3", label
+        # The formulas pointed at the sheet that went: they do not take the new one.
+        assert not formulas(target)[1]["E3"].startswith("Other!"), label
+
+
+def check_replaced_sheet_starts_anew(folder, made):
+    """A replaced sheet keeps nothing of the sheet it replaces (merged cells, hyperlinks, panes
+    kept as read go with it); the other sheets stay as they were."""
+    source = os.path.join(folder, "two.csv")
+    for label, path in made:
+        if not label.endswith("features"):
+            continue
+        before = snapshot(path)
+        target = os.path.join(folder, "anew-" + label + ".xls")
+        shutil.copy(path, target)
+        run("xls", "export", "--file", target, "--sheet", "Feat", "--mode", "replace",
+            "--csv", source, "--numeric", "1")
+        after = {s["name"]: s for s in snapshot(target)}
+        feat = after.pop("Feat")
+        assert feat["merged"] == [] and feat["links"] == [] and not feat["panes"][0], feat
+        assert sorted(feat["cells"]) == [(0, 0), (0, 1), (1, 0), (1, 1)], feat["cells"]
+        assert_same([s for s in before if s["name"] != "Feat"], list(after.values()), label)
 
 
 def check_limits(folder):
@@ -407,6 +428,7 @@ def main():
         check_roundtrips(folder, made)
         check_export_modes(folder, made)
         check_names_follow_sheets(folder, made)
+        check_replaced_sheet_starts_anew(folder, made)
     print("ok")
 
 
