@@ -40,8 +40,9 @@ int Rank(int code) {
 // Parameter names the run reads; logon names also with the prefix "db2_".
 constexpr const char* kRunParams[] = {"logfile",    "session",  "workspace",
                                       "source_sql", "dest_sql", "sql"};
-constexpr const char* kLogonParams[] = {"username", "password", "server",  "protocol",
-                                        "hostname", "port",     "unicode", "database"};
+constexpr const char* kLogonParams[] = {"username", "password", "server",
+                                        "protocol", "hostname", "port",
+                                        "unicode",  "database", "querytimeout"};
 
 bool IsKnownParam(const std::string& word) {
   const std::size_t equals = word.find('=');
@@ -61,6 +62,7 @@ constexpr const char* kUsage =
     "       brannoch sql=FILE|source_sql=FILE|dest_sql=FILE [logfile=FILE] [LOGON]\n"
     "LOGON: db2_server=DATABASE db2_username=NAME db2_password=PASSWORD\n"
     "       [db2_protocol=TCPIP db2_hostname=HOST db2_port=PORT] [db2_unicode=True]\n"
+    "       [db2_querytimeout=SECONDS]   (a statement's first answer; 0: no bound)\n"
     "       (the names also without \"db2_\"; without them the logon comes from the session\n"
     "       file's [SourceDB] section)\n";
 

@@ -33,11 +33,8 @@ TBatchOperateExecutor::~TBatchOperateExecutor() = default;
 
 void TBatchOperateExecutor::Start() {
   FSql = FSqlCreator->GetInsertParamTemplate();
-  PrepareRows([](platform::TOdbcConnection& odbc) {
-    if (!odbc.AutoCommit()) odbc.Rollback();
-    // Each array is a transaction of its own, so that a failing one can be taken back whole.
-    odbc.SetAutoCommit(false);
-  });
+  // Each array is a transaction of its own, so that a failing one can be taken back whole.
+  PrepareRows([this](platform::TOdbcConnection&) { BeginRows(); });
   FArrays = true;
 }
 
@@ -78,19 +75,18 @@ void TBatchOperateExecutor::Flush() {
 }
 
 void TBatchOperateExecutor::FlushArray(std::size_t& done) {
-  platform::TOdbcConnection& odbc = FConnection->Odbc();
   bool written = false;
   if (FArrays) {
     try {
       written = FStatement->ExecuteParamArray(FRows);
       FArrays = written;
-      if (written) odbc.Commit();
+      if (written) CommitRows();
     } catch (const std::exception& error) {
       CheckDestination(error);
       foundation::TLog::Global().Debug(
           std::string(FName) + ": the array of " + std::to_string(FRows.RowCount()) +
           " rows failed, its rows are written one by one: " + error.what());
-      odbc.Rollback();
+      RollbackRows();
       written = false;
     }
   }
@@ -99,29 +95,29 @@ void TBatchOperateExecutor::FlushArray(std::size_t& done) {
 }
 
 void TBatchOperateExecutor::WriteRowsAlone(std::size_t& done) {
-  platform::TOdbcConnection& odbc = FConnection->Odbc();
-  odbc.SetAutoCommit(true);
+  SetStatementsAlone(true);
   for (std::size_t slot = 0; slot < FRows.RowCount(); ++slot) {
     try {
-      FStatement->ExecuteWithParams(FRows, slot);
+      ExecuteAlone([&] { FStatement->ExecuteWithParams(FRows, slot); });
     } catch (const std::exception& error) {
       CheckDestination(error);
       ReportRow(slot, StatementFailure(FSql, error.what()));
     }
     done = slot + 1;
   }
-  odbc.SetAutoCommit(false);
+  SetStatementsAlone(false);
 }
 
 void TBatchOperateExecutor::Finish() {
   Flush();
-  FConnection->Odbc().SetAutoCommit(true);
+  EndRows();
   FStatement.reset();
 }
 
 void TBatchOperateExecutor::Abort() noexcept {
   try {
-    if (FConnection != nullptr && FConnection->Connected()) {
+    // Enclosed, the writer rolls back the transaction it began.
+    if (!FEnclosed && FConnection != nullptr && FConnection->Connected()) {
       FConnection->Odbc().Rollback();
       FConnection->Odbc().SetAutoCommit(true);
     }
@@ -166,7 +162,7 @@ void TValuesArrayExecutor::Start() {
   FValuesAt += std::string_view("values").size();
   FRow = std::make_unique<TSqlStatement>(FSqlCreator->NewStatement());
   FStatement = std::make_unique<platform::TOdbcStatement>(FConnection->Odbc());
-  FConnection->Odbc().SetAutoCommit(true);
+  SetStatementsAlone(true);
   FRowParts.assign(static_cast<std::size_t>(FBatchSize), {});
   FPending = 0;
 }
@@ -208,7 +204,7 @@ void TValuesArrayExecutor::Flush() {
   const std::size_t pending = FPending;
   FPending = 0;  // done with, whatever happens below
   try {
-    FStatement->Execute(FBuffer);
+    ExecuteAlone([&] { FStatement->Execute(FBuffer); });
   } catch (const std::exception& error) {
     FLostRows += static_cast<std::int64_t>(pending);
     CheckDestination(error);
@@ -220,7 +216,7 @@ void TValuesArrayExecutor::Flush() {
     for (std::size_t row = 0; row < pending; ++row) {
       const std::string single = FHead + FRowParts[row];
       try {
-        FStatement->Execute(single);
+        ExecuteAlone([&] { FStatement->Execute(single); });
       } catch (const std::exception& rowError) {
         FLostRows += static_cast<std::int64_t>(pending - row);
         CheckDestination(rowError);
@@ -250,7 +246,7 @@ void TSimpleUpsertExecutor::Start() {
   FInsertCreator->SetTableStruct(FSqlCreator->TableStruct());
   FInsertTemplate = FInsertCreator->GetInsertTemplate();
   FInsert = std::make_unique<TSqlStatement>(FInsertCreator->NewStatement());
-  FConnection->Odbc().SetAutoCommit(true);
+  SetStatementsAlone(true);
   FStatement = std::make_unique<platform::TOdbcStatement>(FConnection->Odbc());
 }
 
@@ -268,11 +264,13 @@ void TSimpleUpsertExecutor::WriteRow(std::int64_t rowIndex) {
   FLastRowIndex = rowIndex;
   std::string sql = FUpdate->Text();
   try {
-    FStatement->Execute(sql);
-    if (FStatement->AffectedRows() <= 0) {
-      sql = FInsert->Text();
+    ExecuteAlone([&] {
       FStatement->Execute(sql);
-    }
+      if (FStatement->AffectedRows() <= 0) {
+        sql = FInsert->Text();
+        FStatement->Execute(sql);
+      }
+    });
   } catch (const std::exception& error) {
     FUpdate->Reset();
     FInsert->Reset();

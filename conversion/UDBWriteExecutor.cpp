@@ -273,6 +273,9 @@ std::string TDBWriteExecutor::StatementFailure(const std::string& sql, const std
 }
 
 void TDBWriteExecutor::CheckDestination(const std::exception& error) {
+  // Already found to be one (a statement standing alone, a transaction the engine ended).
+  if (const auto* whole = dynamic_cast<const EDestinationFailure*>(&error); whole != nullptr)
+    throw EDestinationFailure(whole->what());
   const auto* odbc = dynamic_cast<const platform::EOdbc*>(&error);
   const std::string state = odbc != nullptr ? odbc->State() : std::string();
   const std::string kind = state.substr(0, 2);
@@ -295,6 +298,102 @@ void TDBWriteExecutor::CheckDestination(const std::exception& error) {
   std::replace(text.begin(), text.end(), '\n', ' ');
   std::erase(text, '\r');
   throw EDestinationFailure(text);
+}
+
+namespace {
+
+// Where the enclosed strategies' rows go back to; and one statement standing alone.
+constexpr const char* kRowsSavepoint = "brannoch_rows";
+constexpr const char* kStatementSavepoint = "brannoch_statement";
+
+std::string OneLine(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  std::erase(text, '\r');
+  return text;
+}
+
+}  // namespace
+
+void TDBWriteExecutor::ExecuteControl(const char* sql) {
+  if (!FControl) FControl = std::make_unique<platform::TOdbcStatement>(FConnection->Odbc());
+  FControl->Execute(sql);
+}
+
+void TDBWriteExecutor::ThrowTransactionEnded(const std::exception& error) {
+  throw EDestinationFailure(
+      "The database ended the transaction that replaces the table by itself; the table holds "
+      "its rows as before the run: " +
+      OneLine(error.what()));
+}
+
+void TDBWriteExecutor::BeginRows() {
+  if (FEnclosed) {
+    ExecuteControl((std::string("savepoint ") + kRowsSavepoint).c_str());
+    return;
+  }
+  platform::TOdbcConnection& odbc = FConnection->Odbc();
+  // A transaction left open on the connection is not this run's to commit.
+  if (!odbc.AutoCommit()) odbc.Rollback();
+  odbc.SetAutoCommit(false);
+}
+
+void TDBWriteExecutor::CommitRows() {
+  if (!FEnclosed) {
+    FConnection->Odbc().Commit();
+    return;
+  }
+  ExecuteControl((std::string("release savepoint ") + kRowsSavepoint).c_str());
+  ExecuteControl((std::string("savepoint ") + kRowsSavepoint).c_str());
+}
+
+void TDBWriteExecutor::RollbackRows() {
+  if (!FEnclosed) {
+    FConnection->Odbc().Rollback();
+    return;
+  }
+  try {
+    ExecuteControl((std::string("rollback to savepoint ") + kRowsSavepoint).c_str());
+  } catch (const std::exception& error) {
+    CheckDestination(error);
+    ThrowTransactionEnded(error);
+  }
+}
+
+void TDBWriteExecutor::EndRows() {
+  if (FEnclosed) {
+    ExecuteControl((std::string("release savepoint ") + kRowsSavepoint).c_str());
+    return;
+  }
+  FConnection->Odbc().SetAutoCommit(true);
+}
+
+void TDBWriteExecutor::SetStatementsAlone(bool on) {
+  if (!FEnclosed)
+    FConnection->Odbc().SetAutoCommit(on);
+  else if (!on)
+    CommitRows();  // what they wrote stays when a later unit goes back to its savepoint
+}
+
+void TDBWriteExecutor::ExecuteAlone(const std::function<void()>& run) {
+  if (!FEnclosed) {
+    run();
+    return;
+  }
+  ExecuteControl((std::string("savepoint ") + kStatementSavepoint).c_str());
+  try {
+    run();
+  } catch (const std::exception& error) {
+    CheckDestination(error);
+    try {
+      ExecuteControl((std::string("rollback to savepoint ") + kStatementSavepoint).c_str());
+      ExecuteControl((std::string("release savepoint ") + kStatementSavepoint).c_str());
+    } catch (const std::exception& ended) {
+      CheckDestination(ended);
+      ThrowTransactionEnded(ended);
+    }
+    throw;
+  }
+  ExecuteControl((std::string("release savepoint ") + kStatementSavepoint).c_str());
 }
 
 // --- prepared rows ----------------------------------------------------------------------------
@@ -362,16 +461,13 @@ void TOneByOneExecutor::SetQuery(database::TConnection& connection) {
 
 void TOneByOneExecutor::Start() {
   FBatchSize = FDBHelper->GetCommitInterval();
-  FUseTransaction = FDBHelper->UseTransaction();
+  FUseTransaction = FDBHelper->UseTransaction() || FEnclosed;
   FSql = FSqlCreator->GetStatementTemplate();
   PrepareRows([&](platform::TOdbcConnection& odbc) {
-    // A transaction left open on the connection is not this run's to commit.
-    if (FUseTransaction) {
-      if (!odbc.AutoCommit()) odbc.Rollback();
-      odbc.SetAutoCommit(false);
-    } else {
+    if (FUseTransaction)
+      BeginRows();
+    else
       odbc.SetAutoCommit(true);
-    }
   });
 }
 
@@ -385,10 +481,11 @@ void TOneByOneExecutor::WriteRow(std::int64_t rowIndex) {
   } catch (const std::exception& error) {
     if (rowIndex < kLoggedDateRows && !FBinder.DataLog().empty())
       foundation::TLog::Global().Error("In TUniDBWriter.Write, All Date: " + FBinder.DataLog());
-    // The failed row leaves the kept rows; with a transaction, the others are written again.
+    // The failed row leaves the kept rows. With a transaction, the others are written again
+    // unless the engine says it kept them (it undid the failed statement alone).
     FRows.Truncate(slot);
     CheckDestination(error);
-    if (FUseTransaction) Replay();
+    if (FUseTransaction && !FDBHelper->TransactionKept(*FConnection).value_or(false)) Replay();
     throw EConversion(StatementFailure(FSql, error.what()));
   }
   if (!FUseTransaction) {
@@ -406,9 +503,8 @@ void TOneByOneExecutor::WriteRow(std::int64_t rowIndex) {
 }
 
 void TOneByOneExecutor::Commit() {
-  platform::TOdbcConnection& odbc = FConnection->Odbc();
   try {
-    odbc.Commit();
+    CommitRows();
   } catch (const std::exception& error) {
     // The engine may have ended the transaction by itself: its rows are not in the table. They
     // are written once more; when even that cannot be committed, the item fails rather than
@@ -419,7 +515,7 @@ void TOneByOneExecutor::Commit() {
                                      " rows are written again: " + error.what());
     Replay();
     try {
-      odbc.Commit();
+      CommitRows();
     } catch (const std::exception& again) {
       throw EDestinationFailure(again.what());
     }
@@ -428,8 +524,9 @@ void TOneByOneExecutor::Commit() {
 }
 
 void TOneByOneExecutor::Replay() {
-  platform::TOdbcConnection& odbc = FConnection->Odbc();
-  odbc.Rollback();
+  foundation::TLog::Global().Debug("TOneByOneExecutor: the transaction was not kept, its " +
+                                   std::to_string(FRows.RowCount()) + " rows are written again");
+  RollbackRows();
   std::size_t kept = 0;
   for (std::size_t slot = 0; slot < FRows.RowCount(); ++slot) {
     try {
@@ -439,7 +536,7 @@ void TOneByOneExecutor::Replay() {
       // so far stay, this one is handed back to the loop.
       CheckDestination(error);
       const std::string message = StatementFailure(FSql, error.what());
-      odbc.Rollback();
+      RollbackRows();
       for (std::size_t again = 0; again < kept; ++again)
         FStatement->ExecuteWithParams(FRows, again);
       ReportRow(slot, message);
@@ -457,7 +554,7 @@ void TOneByOneExecutor::Replay() {
 void TOneByOneExecutor::Finish() {
   if (FUseTransaction) {
     Commit();
-    FConnection->Odbc().SetAutoCommit(true);
+    EndRows();
   }
   FRows.Clear();
   FStatement.reset();
@@ -465,7 +562,8 @@ void TOneByOneExecutor::Finish() {
 
 void TOneByOneExecutor::Abort() noexcept {
   try {
-    if (FUseTransaction && FConnection != nullptr && FConnection->Connected()) {
+    // Enclosed, the writer rolls back the transaction it began.
+    if (FUseTransaction && !FEnclosed && FConnection != nullptr && FConnection->Connected()) {
       FConnection->Odbc().Rollback();
       FConnection->Odbc().SetAutoCommit(true);
     }

@@ -82,6 +82,11 @@ class TDBWriteExecutor {
   // Rows handed to WriteRow that are not committed yet (lost when the run fails).
   virtual std::int64_t PendingRows() const { return 0; }
 
+  // Set by the writer while a Replace empties and refills the table as one transaction: the
+  // strategy's commits become savepoints within it and the writer commits at the end.
+  void SetEnclosed(bool value) { FEnclosed = value; }
+  bool Enclosed() const { return FEnclosed; }
+
   void SetSqlCreator(TSqlCreator* creator) { FSqlCreator = creator; }
   void SetFieldNames(std::vector<std::string> names) { FFieldNames = std::move(names); }
   void SetRowErrorHandler(TRowErrorFn handler) { FRowError = std::move(handler); }
@@ -99,15 +104,40 @@ class TDBWriteExecutor {
   // destination as a whole rather than of one row's values.
   static void CheckDestination(const std::exception& error);
 
+  // The transaction of the strategy's rows. On its own: autocommit off, a transaction left open
+  // on the connection rolled back first. Enclosed: a savepoint.
+  void BeginRows();
+  // On its own: commit. Enclosed: the savepoint released and set again.
+  void CommitRows();
+  // On its own: rollback. Enclosed: back to the savepoint, which also asks the engine whether
+  // the enclosing transaction is still open (the savepoint is gone when the engine ended it by
+  // itself); then the emptied table came back with it and the rows written so far are gone:
+  // EDestinationFailure.
+  void RollbackRows();
+  // After the last rows: on its own autocommit on; enclosed: the savepoint released.
+  void EndRows();
+  // Statements that each stand alone follow. On its own: autocommit on (off again with false);
+  // enclosed: ExecuteAlone gives each a savepoint, and false moves the unit's savepoint past
+  // what they wrote.
+  void SetStatementsAlone(bool on);
+  // Runs one standing-alone statement; enclosed, its failure takes back only what it did.
+  // Rethrows the statement's own failure.
+  void ExecuteAlone(const std::function<void()>& run);
+
   database::TConnection* FConnection = nullptr;  // not owned
   TSqlCreator* FSqlCreator = nullptr;            // not owned
   std::vector<std::string> FFieldNames;
   int FBatchSize = 1;
   std::int64_t FLastRowIndex = -1;
+  bool FEnclosed = false;
 
  private:
+  void ExecuteControl(const char* sql);
+  [[noreturn]] static void ThrowTransactionEnded(const std::exception& error);
+
   TRowErrorFn FRowError;
-  std::vector<std::vector<std::string>> FKept;  // by slot, the row's texts
+  std::unique_ptr<platform::TOdbcStatement> FControl;  // savepoints
+  std::vector<std::vector<std::string>> FKept;         // by slot, the row's texts
 };
 
 // The strategies that bind each row's values as parameters of one prepared statement: the

@@ -48,10 +48,13 @@ class TUniDBWriter : public TDBWriter {
   ~TUniDBWriter() override;
 
   // Throws "FieldNames is not init." without destination columns; with DestMode "Replace"
-  // empties the table (truncate, else delete: a failing delete raises its statement and the
-  // database's message); creates the strategy of GetWriteMode and starts it.
+  // empties the table: where the dialect's engine can, with a DELETE in the transaction that
+  // the run's rows are written in (committed by AfterWork, rolled back by AbortWork); elsewhere
+  // at once (truncate, else delete). A failing delete raises its statement and the database's
+  // message. Creates the strategy of GetWriteMode and starts it.
   void BeforeWork() override;
-  // Finishes the strategy (what it holds is written and committed) and frees it.
+  // Finishes the strategy (what it holds is written and committed) and frees it; commits the
+  // Replace's transaction.
   void AfterWork() override;
   // Rolls back what is not yet committed. Never throws.
   void AbortWork() noexcept override;
@@ -81,12 +84,17 @@ class TUniDBWriter : public TDBWriter {
 
  private:
   void PrepareTable();
+  // Replace where the engine can: the table locked against a second Replace (waiting for one
+  // that holds it) and emptied inside the transaction its rows are written in.
+  void EmptyInTransaction();
   std::unique_ptr<TDBWriteExecutor> CreateExecutor() const;
 
   database::TConnection* FConnection = nullptr;  // not owned
   std::unique_ptr<TDBWriteExecutor> FExecutor;
   std::int64_t FRowIndex = 0;  // 0-based index of the current row
   bool FSkipWork = false;
+  bool FEnclosed = false;       // the run's rows and the emptying commit as one transaction
+  bool FEmptiedAtOnce = false;  // the table was emptied and committed before the first row
   std::string FWriteMode;
 };
 

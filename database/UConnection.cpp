@@ -5,6 +5,7 @@
 #include "foundation/URttiUtil.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace database {
 
@@ -36,6 +37,14 @@ void TConnection::Connect() {
   } catch (const platform::EOdbc& error) {
     throw EDatabase(error.what());
   }
+  ApplyQueryTimeout();
+}
+
+void TConnection::ApplyQueryTimeout() {
+  const std::string seconds = SpecificOption("QueryTimeout");
+  int value = 0;
+  const auto [end, error] = std::from_chars(seconds.data(), seconds.data() + seconds.size(), value);
+  FOdbc.SetQueryTimeout(error == std::errc() && end == seconds.data() + seconds.size() ? value : 0);
 }
 
 void TConnection::ConnectWith(const std::string& connectionString) {
@@ -45,6 +54,7 @@ void TConnection::ConnectWith(const std::string& connectionString) {
   } catch (const platform::EOdbc& error) {
     throw EDatabase(error.what());
   }
+  ApplyQueryTimeout();
 }
 
 void TConnection::Disconnect() {

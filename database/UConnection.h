@@ -39,8 +39,9 @@ class TConnection {
   // The option's value, or empty.
   std::string SpecificOption(const std::string& name) const;
 
-  // Opens the connection through the provider's connection string. Throws EDatabase with the
-  // driver's message (or the registry's message for an unknown provider).
+  // Opens the connection through the provider's connection string; the option "QueryTimeout"
+  // (seconds, 0 or absent: none) bounds the first answer of its statements. Throws EDatabase
+  // with the driver's message (or the registry's message for an unknown provider).
   void Connect();
   // Opens the connection with an ODBC connection string used as it is (the provider name still
   // names the engine). Throws EDatabase with the driver's message.
@@ -56,6 +57,8 @@ class TConnection {
   platform::TOdbcConnection& Odbc();
 
  private:
+  void ApplyQueryTimeout();
+
   std::string FProviderName;
   std::string FServer;
   int FPort = 0;

@@ -8,6 +8,7 @@
 #include "foundation/URttiUtil.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,6 +29,24 @@ class TDBHelper : public foundation::TObject {
   virtual std::string QuoteValue(const std::string& text) const;
   virtual bool UseTransaction() const { return true; }
   virtual int GetCommitInterval() const { return 1000; }
+  // Whether a table emptied with DELETE stays as it was until the transaction commits (no
+  // implicit commit, no immediate truncate): a Replace then empties and refills it as one
+  // transaction. Base: false.
+  virtual bool EmptiesTableInTransaction() const { return false; }
+  // Asked after a failed statement within a transaction that holds written rows: whether the
+  // engine kept the transaction with all but the failed statement (true) or ended or aborted it
+  // (false); nothing where the engine cannot tell, and the writer takes its rows back and
+  // writes them again. Base: nothing.
+  virtual std::optional<bool> TransactionKept(TConnection& /*connection*/) const {
+    return std::nullopt;
+  }
+  // The statement that keeps a second Replace off the table until this transaction ends
+  // (without wait: failing at once when another holds it); empty where the DELETE itself locks
+  // enough. Base: empty.
+  virtual std::string GetReplaceLockSql(const std::string& /*qualifiedTable*/,
+                                        bool /*wait*/) const {
+    return {};
+  }
   // One insert-or-update statement; values are complete SQL expressions in column order.
   // Base: throws EDatabase "Abstract Error".
   virtual std::string GetUpsertSql(const std::string& schema, const std::string& table,

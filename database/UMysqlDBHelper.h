@@ -15,6 +15,8 @@ class TMysqlDBHelper : public TDBHelper {
   // Every "\" doubled first, then every "'" written as "\'".
   std::string QuoteValue(const std::string& text) const override;
   int GetCommitInterval() const override { return 50; }
+  // InnoDB's DELETE locks the rows it removes (and reads the newest ones): a second Replace waits.
+  bool EmptiesTableInTransaction() const override { return true; }
   // "INSERT INTO T (cols)", "VALUES (vals)", "ON DUPLICATE KEY UPDATE <sets>"; when the key is
   // the only column (nothing to update) "INSERT IGNORE INTO T (cols)", "VALUES (vals)".
   std::string GetUpsertSql(const std::string& schema, const std::string& table,

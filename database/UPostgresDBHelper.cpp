@@ -1,5 +1,6 @@
 #include "database/UPostgresDBHelper.h"
 
+#include "database/UConnection.h"
 #include "database/UDialectText_p.h"
 
 #include "platform/TextCase.h"
@@ -44,6 +45,23 @@ std::string TPostgresDBHelper::GetUpsertSql(const std::string& schema, const std
 
 std::string TPostgresDBHelper::GetStringToDateFunction(foundation::TFieldType) const {
   return "to_timestamp";
+}
+
+std::string TPostgresDBHelper::GetReplaceLockSql(const std::string& qualifiedTable,
+                                                 bool wait) const {
+  return "lock table " + qualifiedTable + " in share row exclusive mode" + (wait ? "" : " nowait");
+}
+
+std::optional<bool> TPostgresDBHelper::TransactionKept(TConnection& connection) const {
+  try {
+    platform::TOdbcStatement statement(connection.Odbc());
+    if (!statement.Execute("select txid_current_if_assigned() is not null") || !statement.Fetch())
+      return std::nullopt;
+    const std::string answer = platform::LowerCaseText(std::string(statement.Text(0)));
+    return answer == "1" || answer == "t" || answer == "true";
+  } catch (const std::exception&) {
+    return false;  // "current transaction is aborted": nothing runs until it is rolled back
+  }
 }
 
 std::string TPostgresDBHelper::LimitRows(const std::string& sql, int rowCount) const {

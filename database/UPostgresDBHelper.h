@@ -11,6 +11,13 @@ class TPostgresDBHelper : public TDBHelper {
   // A well-formed quoted name stays; any other is enclosed in double quotes, inner ones doubled.
   std::string QuoteName(const std::string& name) const override;
   bool UseTransaction() const override { return false; }
+  bool EmptiesTableInTransaction() const override { return true; }
+  // "lock table T in share row exclusive mode" (a mode that excludes itself and writers, not
+  // readers), " nowait" unless told to wait.
+  std::string GetReplaceLockSql(const std::string& qualifiedTable, bool wait) const override;
+  // The transaction's id is still assigned (it wrote); an aborted transaction answers nothing
+  // but an error, a rolled-back one has no id yet.
+  std::optional<bool> TransactionKept(TConnection& connection) const override;
   // Two lines: "WITH upsert AS (UPDATE T SET <sets> WHERE K=v RETURNING *)" and
   // "INSERT INTO T (cols) SELECT vals WHERE NOT EXISTS (SELECT * FROM upsert)". When the key
   // is the only column there is nothing to update: one line inserts the row when no row has

@@ -1,6 +1,9 @@
 #include "database/USqliteDBHelper.h"
 
+#include "database/UConnection.h"
 #include "database/UDialectText_p.h"
+
+#include "platform/TextCase.h"
 
 namespace database {
 
@@ -31,6 +34,17 @@ std::string TSqliteDBHelper::GetUpsertSql(const std::string& schema, const std::
 
 std::string TSqliteDBHelper::LimitRows(const std::string& sql, int rowCount) const {
   return LimitClauseRows(sql, rowCount);
+}
+
+std::optional<bool> TSqliteDBHelper::TransactionKept(TConnection& connection) const {
+  try {
+    platform::TOdbcStatement(connection.Odbc()).Execute("begin");
+  } catch (const std::exception& error) {
+    if (platform::LowerCaseText(error.what()).find("within a transaction") != std::string::npos)
+      return true;
+    return std::nullopt;
+  }
+  return false;
 }
 
 }  // namespace database

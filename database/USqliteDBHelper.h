@@ -18,6 +18,11 @@ class TSqliteDBHelper : public TDBHelper {
                            const std::vector<std::string>& columnNames,
                            const std::vector<std::string>& values) const override;
   bool HasStringToDateFunction() const override { return false; }
+  // The DELETE takes the database's write lock: a second writer waits for it.
+  bool EmptiesTableInTransaction() const override { return true; }
+  // A BEGIN fails within an open transaction; when it succeeds, the engine had ended the one
+  // before by itself (a full disk), and the new one stands in for it.
+  std::optional<bool> TransactionKept(TConnection& connection) const override;
   std::string LimitRows(const std::string& sql, int rowCount) const override;
 };
 

@@ -390,6 +390,14 @@ bool TOdbcConnection::IsOpen() const {
   return FHandles->Open;
 }
 
+void TOdbcConnection::SetQueryTimeout(int seconds) {
+  FHandles->QueryTimeout = std::max(seconds, 0);
+}
+
+int TOdbcConnection::QueryTimeout() const {
+  return FHandles->QueryTimeout;
+}
+
 std::string TOdbcConnection::DbmsVersion() const {
   if (!FHandles->Open) throw EOdbc("the connection is not open");
   return InfoText(FHandles->Connection, SQL_DBMS_VER);
@@ -408,6 +416,33 @@ TOdbcStatement::TOdbcStatement(TOdbcConnection& connection) : FState(std::make_u
   SQLHDBC handle = FState->Connection->Connection;
   Check(SQLAllocHandle(SQL_HANDLE_STMT, handle, &FState->Statement), SQL_HANDLE_DBC, handle,
         "SQLAllocHandle");
+  // A driver without query timeouts runs its statements unbounded, as without the setting.
+  if (FState->Connection->QueryTimeout > 0)
+    SQLSetStmtAttr(
+        FState->Statement, SQL_ATTR_QUERY_TIMEOUT,
+        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(FState->Connection->QueryTimeout)), 0);
+}
+
+void TOdbcStatement::TState::CheckRun(SQLRETURN rc, const char* call, std::string_view sql) const {
+  if (SQL_SUCCEEDED(rc)) return;
+  try {
+    Fail(call);
+  } catch (const EOdbc& error) {
+    // HYT00: the driver's own timeout; 57014 with these words: the server's statement timeout
+    // that a driver sets for it.
+    const bool timedOut =
+        Connection->QueryTimeout > 0 &&
+        (error.State() == "HYT00" ||
+         (error.State() == "57014" &&
+          std::string_view(error.what()).find("timeout") != std::string_view::npos));
+    if (!timedOut) throw;
+    constexpr std::size_t kShown = 200;
+    std::string shown(sql.substr(0, kShown));
+    if (sql.size() > kShown) shown += "...";
+    throw EOdbc("Query timeout: no answer within " + std::to_string(Connection->QueryTimeout) +
+                    " s to the statement: " + shown + "\n" + error.what(),
+                error.State());
+  }
 }
 
 TOdbcStatement::~TOdbcStatement() {
@@ -508,12 +543,13 @@ void TOdbcStatement::TState::Bind() {
 
 bool TOdbcStatement::Execute(std::string_view sql) {
   FState->Reset();
+  FState->Sql = sql;
   std::u16string wide = Wide(sql);
   const SQLRETURN rc =
       SQLExecDirectW(FState->Statement, WidePtr(wide), static_cast<SQLINTEGER>(wide.size()));
   // SQL_NO_DATA: a searched UPDATE or DELETE that touched no row.
   if (rc == SQL_NO_DATA) return false;
-  FState->Check(rc, "SQLExecDirect");
+  FState->CheckRun(rc, "SQLExecDirect", sql);
   SQLSMALLINT count = 0;
   FState->Check(SQLNumResultCols(FState->Statement, &count), "SQLNumResultCols");
   if (count == 0) return false;
@@ -529,6 +565,7 @@ void TOdbcStatement::Prepare(std::string_view sql) {
   // Prepared before the description: a description that fails (a table that does not exist)
   // still leaves the driver a statement to close.
   FState->Prepared = true;
+  FState->Sql = sql;
   // A statement with parameter markers is described when asked or once it has run: a driver
   // asked for the result right after the prepare may go on to send every row of a parameter
   // array in a round trip of its own. The server still checks the text now (a table that does
@@ -571,7 +608,7 @@ bool TOdbcStatement::ExecutePrepared() {
   state.RowSerial = 0;
   const SQLRETURN rc = SQLExecute(state.Statement);
   if (rc == SQL_NO_DATA) return false;
-  state.Check(rc, "SQLExecute");
+  state.CheckRun(rc, "SQLExecute", state.Sql);
   state.DescribeWhenDue();
   if (state.Columns.empty()) return false;
   if (state.Values.empty()) state.Bind();
@@ -658,7 +695,7 @@ bool TOdbcStatement::Fetch() {
     state.RowsFetched = 0;
     return false;
   }
-  state.Check(rc, "SQLFetch");
+  state.CheckRun(rc, "SQLFetch", state.Sql);
   if (state.RowsFetched == 0) return false;
   state.RowInBlock = 0;
   ++state.RowSerial;

@@ -141,6 +141,12 @@ class TOdbcConnection {
   void Commit();
   void Rollback();
 
+  // Seconds a statement may take to give its first answer (SQL_ATTR_QUERY_TIMEOUT of the
+  // statements made after it, where the driver takes it); 0: no bound. A statement that takes
+  // longer fails with EOdbc naming it.
+  void SetQueryTimeout(int seconds);
+  int QueryTimeout() const;
+
   // SQL_DBMS_VER and SQL_DBMS_NAME of the open connection.
   std::string DbmsVersion() const;
   std::string DbmsName() const;

@@ -33,6 +33,8 @@ struct TOdbcConnection::THandles {
   // SQLGetData may read a bound column of any row of a block (after SQLSetPos): a character
   // value longer than its bound buffer can then be read again whole.
   bool RereadsBlockValues = false;
+  // Seconds a statement may take to give its first answer; 0: no bound.
+  int QueryTimeout = 0;
 
   void Release() {
     if (Connection != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, Connection);
@@ -69,6 +71,7 @@ struct TOdbcStatement::TState {
   std::size_t RowWidth = 0;             // bytes of one row's bound values and indicators
   bool Prepared = false;                // Prepare ran; Columns describe its result
   bool Undescribed = false;             // prepared with parameters, not yet described
+  std::string Sql;                      // the prepared text, for a timeout's message
   std::vector<unsigned char> Chunk;     // reused by every long value
   std::u16string Wide;                  // a long text value while its chunks arrive
 
@@ -82,6 +85,8 @@ struct TOdbcStatement::TState {
   std::vector<SQLUSMALLINT> ParamStatus;
 
   [[noreturn]] void Fail(const char* call) const { odbc::Fail(SQL_HANDLE_STMT, Statement, call); }
+  // Check of a statement's run: a failure because the query timeout passed names the statement.
+  void CheckRun(SQLRETURN rc, const char* call, std::string_view sql) const;
   void Check(SQLRETURN rc, const char* call) const {
     if (!SQL_SUCCEEDED(rc)) Fail(call);
   }
@@ -92,6 +97,7 @@ struct TOdbcStatement::TState {
     CursorOpen = false;
     Prepared = false;
     Undescribed = false;
+    Sql.clear();
     Columns.clear();
     Values.clear();
     RowsFetched = 0;

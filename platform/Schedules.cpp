@@ -70,13 +70,19 @@ TBlock FindBlock(const std::vector<std::string_view>& lines) {
   TBlock block{lines.size(), lines.size()};
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view text = WithoutLineBreak(lines[i]);
-    if (block.Begin == lines.size() && text == kBeginMarker) {
+    if (text == kBeginMarker && block.Begin != lines.size()) {
+      // A second block would become the block once the first one empties: entries deleted
+      // would come back and entries added would go into one of two places.
+      throw EPlatform("The crontab holds the line \"" + std::string(kBeginMarker) +
+                      "\" more than once; mend it with crontab -e first.");
+    }
+    if (text == kBeginMarker) {
       block.Begin = i;
-    } else if (block.Begin != lines.size() && text == kEndMarker) {
+    } else if (block.Begin != lines.size() && block.End == lines.size() && text == kEndMarker) {
       block.End = i;
-      return block;
     }
   }
+  if (block.Begin != lines.size() && block.End != lines.size()) return block;
   if (block.Begin != lines.size())
     throw EPlatform("The crontab holds the line \"" + std::string(kBeginMarker) +
                     "\" without the line \"" + std::string(kEndMarker) +

@@ -41,13 +41,7 @@ void TConvertSessionSaveLoadAgent::Load(const std::string& fileName) {
 }
 
 bool TConvertSessionSaveLoadAgent::SaveSession() {
-  const bool saved = FManager->SaveSession(FSession);
-  const app::TSaveDialogResult& answer = WindowSessionSaveView().LastResult();
-  if (saved && answer.Saved && answer.MakeBatch &&
-      (FManager->BatchFileCreator() == nullptr ||
-       FManager->BatchFileCreator()->CreateDialog() == nullptr))
-    Dialogs().Message(FMessageParent, "Create Batch File is not available yet.");
-  return saved;
+  return FManager->SaveSession(FSession);
 }
 
 }  // namespace ui

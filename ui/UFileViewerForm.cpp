@@ -115,6 +115,10 @@ TFileViewerForm::TFileViewerForm(QWidget* parent) : QDialog(parent) {
   layout->addWidget(FContent);
 }
 
+void TFileViewerForm::SetReadOnly(bool readOnly) {
+  FContent->setReadOnly(readOnly);
+}
+
 void TFileViewerForm::ShowFile(QWidget* parent, const std::string& fileName) {
   TFileViewerForm viewer(parent);
   viewer.LoadFile(fileName);

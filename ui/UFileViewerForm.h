@@ -19,6 +19,8 @@ class TFileViewerForm : public QDialog {
   static void ShowFile(QWidget* parent, const std::string& fileName);
   // Caption := the file name; the highlighter by the extension; then the file's text.
   void LoadFile(const std::string& fileName);
+  // A read-only viewer shows the text and takes no typing.
+  void SetReadOnly(bool readOnly);
   // The highlighter in use ("synXML", ...); null for a kind without one.
   QSyntaxHighlighter* Highlighter() const { return FHighlighter; }
 

@@ -1,5 +1,6 @@
 #include "ui/UGuiRunner.h"
 
+#include "ui/UBatchFileCreateDlg.h"
 #include "ui/UDB2LogonForm.h"
 #include "ui/UDialogs.h"
 #include "ui/UExceptionReportDlg.h"
@@ -79,6 +80,7 @@ std::unique_ptr<QApplication> NewApplication(int& argc, char** argv) {
 void InstallWindowLayer() {
   RegisterDB2LogonWindow();
   InstallExportWizards();
+  InstallBatchFileDialog();
   foundation::TExceptionStat::SetReporter(&ReportSafely);
   // A connection that could not be reopened before a run says why.
   database::TDBLogon::SetMessageHandler(

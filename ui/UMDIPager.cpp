@@ -3,6 +3,7 @@
 #include "ui/UControls.h"
 #include "ui/UDialogs.h"
 #include "ui/UGuard.h"
+#include "ui/UTaskScheduler.h"
 
 #include "foundation/UDebugHelper.h"
 
@@ -241,7 +242,9 @@ void TMDIFormManager::CloseAllForms() {
 }
 
 void TConvertFormManager::ShowTaskList() {
-  Dialogs().Message(MainForm(), "Scheduled Tasks is not available yet.");
+  TTaskListForm taskList(MainForm());
+  taskList.Refresh();
+  Dialogs().Exec(taskList);
 }
 
 void TConvertFormManager::ShowLog() {

@@ -11,6 +11,7 @@
 #include "ui/UWindowPlace.h"
 #include "ui/UWizardLauncher.h"
 
+#include "app/UBatchFileCreator.h"
 #include "app/UDBConvertApp.h"
 #include "app/UMakerServices.h"
 #include "conversion/UConvertTypeOptions.h"
@@ -176,7 +177,10 @@ void TMainForm::BuildActions() {
       FFormManager->OpenSqlFile(*file, "");
   });
   FActCreateBatchFile = NewAction("actCreateBatchFile", "Create &Batch File", [this] {
-    Dialogs().Message(this, "Create Batch File is not available yet.");
+    if (auto* application = dynamic_cast<app::TConvertApp*>(
+            app::TApp::HasInstance() ? &app::TApp::Instance() : nullptr);
+        application != nullptr && application->BatchFileCreator() != nullptr)
+      application->BatchFileCreator()->Execute();
   });
   FActExit = NewAction("actExit", "E&xit", [] { QApplication::exit(0); });
   FActViewTableData =

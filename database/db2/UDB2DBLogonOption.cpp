@@ -75,6 +75,7 @@ void TDB2DBLogonOption::LoadFromIni(const std::string& fileName, const std::stri
   FUsername = ini.ReadString(section, "Username", "");
   FDatabase = ini.ReadString(section, "Database", "");
   FProtocol = ini.ReadString(section, "Protocol", "");
+  FQueryTimeout = ini.ReadString(section, "QueryTimeout", "");
 }
 
 void TDB2DBLogonOption::SaveToIni(const std::string& fileName, const std::string& section) {
@@ -85,6 +86,8 @@ void TDB2DBLogonOption::SaveToIni(const std::string& fileName, const std::string
   ini.WriteString(section, "Username", FUsername);
   ini.WriteString(section, "Database", FDatabase);
   ini.WriteString(section, "Protocol", FProtocol);
+  if (!FQueryTimeout.empty() && FQueryTimeout != "0")
+    ini.WriteString(section, "QueryTimeout", FQueryTimeout);
 }
 
 void TDB2DBLogonOption::LoadFromParams(const database::TParamList& params) {
@@ -97,6 +100,7 @@ void TDB2DBLogonOption::LoadFromParams(const database::TParamList& params) {
   const std::string unicode = platform::LowerCaseText(database::ParamValue(params, "db2_unicode"));
   SetUseUnicode(unicode.empty() ? "False" : unicode);
   if (FProtocol.empty()) FProtocol = "Standard";
+  FQueryTimeout = ParamWithFallback(params, "querytimeout");
 }
 
 std::string TDB2DBLogonOption::GetParamsText() const {
@@ -106,7 +110,9 @@ std::string TDB2DBLogonOption::GetParamsText() const {
   return pair("db2_username", FUsername) + pair("db2_password", Password()) +
          pair("db2_server", FDatabase) + pair("db2_protocol", FProtocol) +
          pair("db2_hostname", FHostname) + pair("db2_port", FPort) +
-         pair("db2_unicode", UseUnicode());
+         pair("db2_unicode", UseUnicode()) +
+         (FQueryTimeout.empty() || FQueryTimeout == "0" ? std::string()
+                                                        : pair("db2_querytimeout", FQueryTimeout));
 }
 
 void TDB2DBLogonOption::ApplyToConnection(database::TConnection& connection) {
@@ -119,6 +125,10 @@ void TDB2DBLogonOption::ApplyToConnection(database::TConnection& connection) {
   connection.SpecificOptions()["UseUnicode"] = UseUnicode();
   connection.SpecificOptions()["Protocol"] = FProtocol;
   connection.SpecificOptions()["CLIDriverFolder"] = StoredCliDriverFolder();
+  const int timeout = PortNumber(FQueryTimeout);
+  if (timeout < 0)
+    throw database::EDatabase("'" + FQueryTimeout + "' is not a valid number of seconds");
+  connection.SpecificOptions()["QueryTimeout"] = std::to_string(timeout);
 }
 
 void TDB2DBLogonOption::ReadFromConnection(const database::TConnection& connection) {

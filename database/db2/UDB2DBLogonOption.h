@@ -22,6 +22,9 @@ class TDB2DBLogonOption : public database::TDBLogonOption {
   // Text: empty means no port.
   const std::string& Port() const { return FPort; }
   void SetPort(std::string value) { FPort = std::move(value); }
+  // Seconds a statement may take to give its first answer, as text; "0" or empty: no bound.
+  const std::string& QueryTimeout() const { return FQueryTimeout; }
+  void SetQueryTimeout(std::string value) { FQueryTimeout = std::move(value); }
 
   std::string GetDBType() const override { return "DB2"; }
   // Username, then Password, then Database must be set; ErrorMessage names the first missing.
@@ -31,8 +34,8 @@ class TDB2DBLogonOption : public database::TDBLogonOption {
   void LoadFromIni(const std::string& fileName, const std::string& section) override;
   void SaveToIni(const std::string& fileName, const std::string& section) override;
   // db2_username (else username), db2_password, db2_server, db2_protocol, db2_hostname,
-  // db2_port, db2_unicode; an empty protocol becomes "Standard". SSH and SavePassword are never
-  // taken from parameters.
+  // db2_port, db2_unicode, db2_querytimeout; an empty protocol becomes "Standard". SSH and
+  // SavePassword are never taken from parameters.
   void LoadFromParams(const database::TParamList& params) override;
   // ' db2_username="..." db2_password="..." ...' with the plain password; each value is quoted
   // as sh reads it in double quotes, so the text can stand on a shell command line.
@@ -40,7 +43,8 @@ class TDB2DBLogonOption : public database::TDBLogonOption {
 
   // Server := Hostname, port := Port (empty: none; not a number: EDatabase "'<port>' is not a
   // valid integer value"), database, user, password; the options "UseUnicode", "Protocol" (which
-  // decides between a TCPIP connection and the catalogued alias) and "CLIDriverFolder".
+  // decides between a TCPIP connection and the catalogued alias), "CLIDriverFolder" and
+  // "QueryTimeout" (not a whole number of seconds: EDatabase).
   void ApplyToConnection(database::TConnection& connection) override;
   // User, password and "UseUnicode" from the connection; Database, Protocol, Hostname and Port
   // from the items of its server text read as "name=value;..." (absent items give "").
@@ -62,6 +66,7 @@ class TDB2DBLogonOption : public database::TDBLogonOption {
   std::string FProtocol;
   std::string FHostname;
   std::string FPort;
+  std::string FQueryTimeout;
 };
 
 }  // namespace db2

@@ -47,6 +47,22 @@ TEST(Schedules, ABlockWithoutItsEndIsRefused) {
   EXPECT_THROW((void)TableWithSchedule(table, {"@daily", "/b/y.sh"}), EPlatform);
 }
 
+TEST(Schedules, ATableWithTwoBlocksIsRefused) {
+  // Deleting the first block's last entry once made the second block the block, so the deleted
+  // batch file was listed again.
+  const std::string entry = "@daily /bin/sh '/b/x.sh'\n";
+  for (const std::string& table :
+       {std::string(kBegin) + entry + kEnd + "A=1\n" + kBegin + entry + kEnd,
+        std::string(kBegin) + entry + kBegin + entry + kEnd}) {
+    SCOPED_TRACE(table);
+    EXPECT_THAT([&] { (void)SchedulesInTable(table); },
+                ThrowsMessage<EPlatform>(HasSubstr("more than once; mend it with crontab -e")));
+    bool removed = false;
+    EXPECT_THROW((void)TableWithoutSchedule(table, "/b/x.sh", &removed), EPlatform);
+    EXPECT_THROW((void)TableWithSchedule(table, {"@daily", "/b/y.sh"}), EPlatform);
+  }
+}
+
 TEST(Schedules, TimesCronTakes) {
   struct TCase {
     const char* time;

@@ -201,6 +201,45 @@ class CommandLineExport(ProgramRunCase):
         self.assertEqual(seen, [b"db2_password=xxxxxx"])
         self.assertEqual(process.returncode, 0, stderr)
 
+    def test_query_timeout_bounds_a_statement_that_never_answers(self):
+        """A statement that never returned held a scheduled run for ever. The logon's query
+        timeout, from the command line or the session's [SourceDB], bounds its first answer and
+        the log names it; 0 bounds nothing."""
+        dest = os.path.join(self.dir, "slow.csv")
+        cases = [  # seconds of sleep, where the timeout is given, its value, the run's exit
+            (60, "command line", "2", 1),
+            (60, "session", "2", 1),
+            (1, "command line", "5", 0),
+            (3, "command line", "0", 0),
+        ]
+        for sleep, where, timeout, code in cases:
+            with self.subTest(sleep=sleep, where=where, timeout=timeout):
+                if os.path.exists(self.log):
+                    os.remove(self.log)
+                lines = ["ConvertType=QueryToSelectFile", "SourceType=Query", "DestType=Csv",
+                         "FileType=Csv", f"Sql=select 7 as seven from (select pg_sleep({sleep})) s",
+                         f"DestFile={dest}", "Encoding=UTF-8"]
+                if where == "session":
+                    session = self.write_session("slow.ulq", lines, (
+                        f"\n[SourceDB]\nDatabase={DSN}\nUsername=db2inst1\nPassword=secret\n"
+                        f"PasswordEncrypted=0\nQueryTimeout={timeout}\n"))
+                    params = []
+                else:
+                    session = self.write_session("slow.ulq", lines)
+                    params = [*LOGON, f"db2_querytimeout={timeout}"]
+                started = time.monotonic()
+                result = self.run_brannoch(f"session={session}", *params)
+                self.assertLess(time.monotonic() - started, 30)
+                self.assertEqual(result.returncode, code, result.stderr)
+                log = "\n".join(self.log_lines())
+                if code == 0:
+                    with open(dest, encoding="utf-8", newline="") as f:
+                        self.assertEqual(list(csv.reader(f)), [["7"]])
+                    continue
+                self.assertRegex(log, f"Query timeout: no answer within {timeout} s to the "
+                                      rf"statement: [^\n]*pg_sleep\({sleep}\)")
+                self.assertFalse(os.path.exists(dest))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -68,6 +68,9 @@ void AddDetails(QWidget* widget, QJsonObject& entry) {
     entry["checked"] = button->isChecked();
   // The button Return presses.
   if (auto* push = qobject_cast<QPushButton*>(widget)) entry["default"] = push->isDefault();
+  // Whether typing changes an edit's or a memo's text.
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) entry["readOnly"] = edit->isReadOnly();
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) entry["readOnly"] = memo->isReadOnly();
   if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     QJsonArray items;
     for (int index = 0; index < combo->count(); ++index) items.append(combo->itemText(index));

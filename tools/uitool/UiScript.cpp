@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
@@ -83,7 +84,7 @@ constexpr TVerbShape kVerbs[] = {
     {"menu", true, 0, true},    {"tree", true, 1, true},    {"cell", true, 3, false},
     {"key", true, 0, true},     {"resize", true, 2, false}, {"answer", false, 1, false},
     {"raise", false, 0, true},  {"dump", true, 0, true},    {"shot", true, 0, true},
-    {"sleep", false, 1, false}, {"quit", false, 0, false}};
+    {"sleep", false, 1, false}, {"quit", false, 0, false},  {"gridclick", true, 1, true}};
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -148,6 +149,20 @@ std::vector<TScriptCommand> ParseScript(const std::string& text) {
     }
     if (command.Verb == "check" && command.Words[1] != "0" && command.Words[1] != "1")
       fail("check takes 0 or 1");
+    if (command.Verb == "gridclick") {
+      std::string where = command.Rest;
+      const std::string part = TakeWord(where);
+      const std::size_t numbers = part == "corner" ? 0 : part == "cell" ? 2 : 1;
+      if (part != "corner" && part != "column" && part != "row" && part != "cell")
+        fail("gridclick takes corner, column C, row R or cell R C");
+      for (std::size_t index = 0; index < numbers; ++index) {
+        const std::string digits = TakeWord(where);
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+          fail("gridclick " + part + " needs " + std::to_string(numbers) + " number(s)");
+      }
+      if (!where.empty())
+        fail("gridclick " + part + " takes " + std::to_string(numbers) + " number(s)");
+    }
     commands.push_back(std::move(command));
   }
   return commands;
@@ -519,6 +534,67 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
       tree->clearSelection();
       tree->setCurrentItem(node);
       node->setSelected(true);
+    });
+    return TStep::Done;
+  }
+  if (verb == "gridclick") {
+    auto* table = qobject_cast<QTableView*>(control);
+    if (table == nullptr || table->model() == nullptr)
+      throw ui::EUi("control \"" + command.Words[0] + "\" is no grid");
+    std::string where = command.Rest;
+    const std::string part = TakeWord(where);
+    const int first = std::atoi(TakeWord(where).c_str());
+    const int second = std::atoi(TakeWord(where).c_str());
+    QAbstractItemModel* model = table->model();
+    const bool isRow = part == "row" || part == "cell";
+    const int row = isRow ? first : 0;
+    const int column = part == "column" ? first : part == "cell" ? second : 0;
+    if ((isRow && row >= model->rowCount()) ||
+        ((part == "column" || part == "cell") && column >= model->columnCount())) {
+      FWaitingFor = "no " + command.Rest + " in \"" + command.Words[0] + "\"";
+      return TStep::Wait;
+    }
+    QPointer<QTableView> view(table);
+    Later(table, [view, part, row, column] {
+      if (view.isNull()) return;
+      if (part == "corner") {
+        if (auto* corner = view->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
+          corner->click();
+        else
+          view->selectAll();
+        return;
+      }
+      if (part == "column" || part == "row") {
+        QHeaderView* header = part == "column" ? view->horizontalHeader() : view->verticalHeader();
+        const int section = part == "column" ? column : row;
+        if (part == "column")
+          view->scrollTo(view->model()->index(0, section));
+        else
+          view->scrollTo(view->model()->index(section, 0));
+        const int middle =
+            header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
+        const QPoint point = header->orientation() == Qt::Horizontal
+                                 ? QPoint(middle, header->height() / 2)
+                                 : QPoint(header->width() / 2, middle);
+        if (header->isVisible())
+          QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, point);
+        else if (part == "column")
+          view->selectColumn(section);
+        else
+          view->selectRow(section);
+        return;
+      }
+      const QModelIndex index = view->model()->index(row, column);
+      view->scrollTo(index);
+      if (QWidget* widget = view->indexWidget(index)) {
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        if (button == nullptr) button = widget->findChild<QAbstractButton*>();
+        if (button != nullptr) {
+          button->click();
+          return;
+        }
+      }
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
     });
     return TStep::Done;
   }

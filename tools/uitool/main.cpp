@@ -2,12 +2,15 @@
 //   uitool [--timeout S] run SCRIPT              the window mode, as brannoch without parameters
 //   uitool [--timeout S] show CLASS [MODE] SCRIPT  one window class alone
 //   uitool classes                                the classes show knows
+// Script verbs include "gridclick TITLE CONTROL corner|column C|row R|cell R C": what a click on a
+// grid's corner, a column title, a row number or a data cell does.
 // Stdout gets one line per event (SHOW, MSG, ASK, INPUT, FILE, OPEN); a command that does not
 // hold ends the run with 1 and "uitool: line N: <why>" on stderr.
 #include "UiScript.h"
 #include "WindowClasses.h"
 
 #include "app/UBrannoch.h"
+#include "ui/UBatchFileCreateDlg.h"
 #include "ui/UDialogs.h"
 #include "ui/UGuiRunner.h"
 #include "ui/UNotifyUpdateDlg.h"
@@ -15,6 +18,7 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -36,6 +40,23 @@ std::string ReadScript(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The brannoch of the same build, so that the batch files the windows write run: BRANNOCH_EXE,
+// else the first "brannoch" or "app/brannoch" found going up from uitool's folder.
+std::string BrannochExe() {
+  if (const char* exe = std::getenv("BRANNOCH_EXE"); exe != nullptr && *exe != 0) return exe;
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  for (int level = 0; level < 4 && folder.has_parent_path(); ++level) {
+    folder = folder.parent_path();
+    for (const char* name : {"brannoch", "app/brannoch"}) {
+      const std::filesystem::path candidate = folder / name;
+      if (std::filesystem::is_regular_file(candidate, error)) return candidate.string();
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -97,6 +118,7 @@ int main(int argc, char** argv) {
   engine.Start();
 
   int status = 0;
+  ui::SetBatchFileExe(BrannochExe());
   if (run) {
     try {
       app::TBrannoch& application = app::TBrannoch::Instance(argv[0], {});

@@ -101,3 +101,19 @@ class TRunResultTest : public QObject {
   void resultLine_data();
   void resultLine();
 };
+
+// The batch-file dialog and the scheduled-task windows over a stand-in crontab.
+class TBatchWindowsTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void cleanup();
+  void cronTimesOfTheWizard_data();
+  void cronTimesOfTheWizard();
+  void entriesOpenAsTheirKind_data();
+  void entriesOpenAsTheirKind();
+  void wizardWritesOnlyWhatItChecked();
+  void taskListReadsTheBlockAndDeletesOneEntry();
+  void batchDialogChecksInOrderThenWrites();
+  void tabOrderAndEscape();
+};

@@ -68,5 +68,9 @@ int main(int argc, char** argv) {
     TRunResultTest test;
     failures += QTest::qExec(&test, argc, argv);
   }
+  {
+    TBatchWindowsTest test;
+    failures += QTest::qExec(&test, argc, argv);
+  }
   return failures == 0 ? 0 : 1;
 }

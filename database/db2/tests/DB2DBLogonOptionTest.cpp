@@ -1,6 +1,7 @@
 #include "database/db2/UDB2DBLogonOption.h"
 
 #include "database/EDatabase.h"
+#include "database/UConnection.h"
 #include "database/UCryptUtil.h"
 
 #include "foundation/UMyIniFile.h"
@@ -264,6 +265,39 @@ TEST(DB2DBLogonOption, ParametersAndTheirText) {
   EXPECT_EQ(option.GetParamsText(),
             R"( db2_username="a" db2_password="p\"w\$(x)\`\\" db2_server="db" )"
             R"(db2_protocol="TCPIP" db2_hostname="h" db2_port="1" db2_unicode="true")");
+}
+
+// The query timeout travels from the command line and the session file to the connection, and
+// into the command line of a scheduled run; "0" is no bound and is written nowhere.
+TEST_F(DB2DBLogonOptionTest, QueryTimeoutFromParametersAndSessionToTheConnection) {
+  TDB2DBLogonOption option;
+  option.LoadFromParams({"db2_server=db", "username=u", "db2_querytimeout=30"});
+  EXPECT_EQ(option.QueryTimeout(), "30");
+  EXPECT_THAT(option.GetParamsText(), ::testing::EndsWith(R"( db2_querytimeout="30")"));
+  database::TConnection connection;
+  option.ApplyToConnection(connection);
+  EXPECT_EQ(connection.SpecificOption("QueryTimeout"), "30");
+
+  const std::string file = FFolder.File("session.ini");
+  option.SaveToIni(file, "SourceDB");
+  TDB2DBLogonOption loaded;
+  loaded.LoadFromIni(file, "SourceDB");
+  EXPECT_EQ(loaded.QueryTimeout(), "30");
+
+  for (const char* none : {"", "0"}) {
+    option.SetQueryTimeout(none);
+    EXPECT_THAT(option.GetParamsText(), ::testing::Not(::testing::HasSubstr("querytimeout")));
+    std::filesystem::remove(file);
+    option.SaveToIni(file, "SourceDB");
+    EXPECT_EQ(foundation::TMyIniFile(file).ReadString("SourceDB", "QueryTimeout", "absent"),
+              "absent");
+    option.ApplyToConnection(connection);
+    EXPECT_EQ(connection.SpecificOption("QueryTimeout"), "0");
+  }
+  for (const char* bad : {"x", "-5", "1.5"}) {
+    option.SetQueryTimeout(bad);
+    EXPECT_THROW(option.ApplyToConnection(connection), database::EDatabase) << bad;
+  }
 }
 
 TEST(DB2DBLogonOption, ValidateNamesTheFirstMissingField) {

@@ -240,6 +240,105 @@ class PostgresTest(unittest.TestCase):
                     rows = read_csv(bad)[1:] if os.path.exists(bad) else []
                     self.assertEqual(rows, [])
 
+    def replace_run(self, source, log, extra=()):
+        return subprocess.Popen(
+            [DBTOOL, "dbwrite", "--file", source, "--target", target(), "--engine", "Postgres",
+             "--table", "dbwrite.rep", "--mode", "Replace", "--log", log, *extra],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def wait_for_replace_lock(self, holders=1):
+        """Until that many runs hold or wait for the Replace's lock on the table."""
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            if psql("select count(*) from pg_locks where relation = 'dbwrite.rep'::regclass "
+                    "and mode = 'ShareRowExclusiveLock'") == f"{holders}\n":
+                return
+            time.sleep(0.05)
+        self.fail("no run took the table")
+
+    def test_replace_is_one_transaction(self):
+        """Replace once emptied the table and committed before the first row: a killed run left
+        it emptied and partly filled, and two runs at once interleaved their rows."""
+        self.fresh("dbwrite.rep", "create table {table} (id integer primary key, "
+                                  "name varchar(10) not null)")
+        psql("insert into dbwrite.rep select i, 'old' from generate_series(1, 3) i")
+        count = 60000
+        sources = {}
+        for name in ("a", "b"):
+            sources[name] = os.path.join(self.folder, f"{name}.txt")
+            write_csv(sources[name], [["id", "name"]] + [[str(i), name] for i in
+                                                         range(1, count + 1)])
+        # Killed mid-way: the table keeps its rows, and readers see them while the run writes.
+        run_a = self.replace_run(sources["a"], os.path.join(self.folder, "killed.log"))
+        self.wait_for_replace_lock()
+        time.sleep(1)
+        self.assertEqual(psql("select count(*), min(name) from dbwrite.rep"), "3|old\n")
+        self.assertIsNone(run_a.poll(), "the run ended before it could be killed")
+        run_a.kill()
+        run_a.communicate()
+        self.assertEqual(psql("select count(*), min(name) from dbwrite.rep"), "3|old\n")
+
+        # Two runs at once: the second waits for the first, then replaces its rows whole.
+        logs = [os.path.join(self.folder, f"{name}.log") for name in ("a", "b")]
+        first = self.replace_run(sources["a"], logs[0])
+        self.wait_for_replace_lock()
+        second = self.replace_run(sources["b"], logs[1])
+        for done in (first.communicate(), second.communicate()):
+            self.assertEqual(done, (f"Success {count} 0\n", ""))
+        self.assertEqual(psql("select count(*), count(distinct id), min(name), max(name) "
+                              "from dbwrite.rep"), f"{count}|{count}|b|b\n")
+        with open(logs[1], encoding="utf-8") as handle:
+            self.assertIn("table is being replaced by another run", handle.read())
+
+        # The DB2 dialect empties the table at once, as documented: a run that fails after that
+        # leaves it emptied, and the log says so.
+        psql("revoke insert on dbwrite.rep from db2inst1")
+        log = os.path.join(self.folder, "db2.log")
+        done = run("--file", sources["a"], "--target", target(), "--engine", "DB2", "--table",
+                   "dbwrite.rep", "--mode", "Replace", "--log", log)
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertEqual(psql("select count(*) from dbwrite.rep"), "0\n")
+        with open(log, encoding="utf-8") as handle:
+            self.assertIn("the run failed after the table was emptied; it holds only the rows "
+                          "written before the failure", handle.read())
+
+    def test_replace_keeps_failing_rows_apart_inside_its_transaction(self):
+        """A row the database refuses fails alone within the Replace's transaction, whatever
+        the driver does at a failed statement; when the driver ends the whole transaction, the
+        item fails and the table keeps its rows."""
+        self.fresh("dbwrite.rep", "create table {table} (id integer primary key, "
+                                  "name varchar(10) not null)")
+        source = os.path.join(self.folder, "rows.txt")
+        bad = {5, 1000, 1500, 2500}
+        write_csv(source, [["id", "name"]] + [[str(i), "far too long" if i in bad else f"n{i}"]
+                                              for i in range(1, 2501)])
+        for mode in ("one_by_one", "batch_operate", "loader", "values_array", "simple_upsert"):
+            for level in ("0", "2"):
+                with self.subTest(mode=mode, level=level):
+                    psql("truncate dbwrite.rep; insert into dbwrite.rep values (9999, 'old')")
+                    log = os.path.join(self.folder, f"{mode}{level}.log")
+                    done = run("--file", source, "--target", target() + f"Protocol=7.4-{level};",
+                               "--engine", "Postgres", "--table", "dbwrite.rep", "--mode",
+                               "Replace", "--write-mode", mode, "--key", "id", "--log", log)
+                    self.assertEqual((done.returncode, done.stdout), (2, "Partly 2496 4\n"),
+                                     done.stderr)
+                    self.assertEqual(psql("select count(*), sum(id) from dbwrite.rep"),
+                                     f"2496|{sum(range(1, 2501)) - sum(bad)}\n")
+                    self.assertEqual(read_csv(os.path.join(self.folder, "rows_bad.csv"))[1:],
+                                     [[str(i), "far too long"] for i in sorted(bad)])
+                    if mode == "one_by_one":
+                        # Only rows the engine lost are written again: none when the driver
+                        # took back the failed statement alone (level 2).
+                        with open(log, encoding="utf-8") as handle:
+                            replays = handle.read().count("rows are written again")
+                        self.assertEqual(replays, len(bad) if level == "0" else 0)
+        psql("truncate dbwrite.rep; insert into dbwrite.rep values (9999, 'old')")
+        done = run("--file", source, "--target", target() + "Protocol=7.4-1;", "--engine",
+                   "Postgres", "--table", "dbwrite.rep", "--mode", "Replace")
+        self.assertEqual((done.returncode, done.stdout), (1, "Failed 0 0\n"), done.stderr)
+        self.assertIn("ended the transaction that replaces the table", done.stderr)
+        self.assertEqual(psql("select id, name from dbwrite.rep"), "9999|old\n")
+
 
 class SqliteTest(unittest.TestCase):
     """The SQLite ODBC driver: another driver, another dialect, read back with sqlite3."""
@@ -266,10 +365,14 @@ class SqliteTest(unittest.TestCase):
             with self.subTest(mode=mode):
                 with sqlite3.connect(self.database) as connection:
                     connection.execute("delete from t")
+                log = os.path.join(self.folder, mode + ".log")
                 done = run("--file", source, "--target",
                            f"DRIVER={SQLITE_DRIVER};Database={self.database}", "--engine",
-                           "SQLite", "--table", "t", "--write-mode", mode)
+                           "SQLite", "--table", "t", "--write-mode", mode, "--log", log)
                 self.assertEqual(done.stdout, "Partly 3 1\n", done.stderr)
+                with open(log, encoding="utf-8") as handle:
+                    # SQLite keeps the transaction at a failed row: nothing is written again.
+                    self.assertNotIn("rows are written again", handle.read())
                 with sqlite3.connect(self.database) as connection:
                     rows = connection.execute(
                         "select id, name, typeof(name), amount, hex(data), typeof(data), stamp "
@@ -279,6 +382,94 @@ class SqliteTest(unittest.TestCase):
                 self.assertEqual(rows[1][1:3], ("two", "text"))
                 self.assertEqual(rows[1][3:6], (None, "", "blob"))
                 self.assertEqual(rows[2][:5], (3, "three", "text", -3, "0102"))
+
+    def test_replace_is_one_transaction(self):
+        """Killed mid-way, the table keeps its rows; two runs at once leave one run's rows whole;
+        a disk that fills mid-way leaves the table as it was."""
+        with sqlite3.connect(self.database) as connection:
+            connection.execute("create table r (id integer primary key, name text not null)")
+            connection.executemany("insert into r values (?, 'old')", [(i,) for i in (1, 2, 3)])
+        count = 100000
+        sources = {}
+        for name in ("a", "b"):
+            sources[name] = os.path.join(self.folder, f"{name}.txt")
+            write_csv(sources[name], [["id", "name"]] + [[str(i), name] for i in
+                                                         range(1, count + 1)])
+
+        def start(name, database=self.database, mode="one_by_one"):
+            return subprocess.Popen(
+                [DBTOOL, "dbwrite", "--file", sources[name], "--target",
+                 f"DRIVER={SQLITE_DRIVER};Database={database}", "--engine", "SQLite", "--table",
+                 "r", "--mode", "Replace", "--write-mode", mode],
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+        def journal_exists():
+            return os.path.exists(self.database + "-journal")
+
+        def wait_for_journal(process):
+            deadline = time.monotonic() + 30
+            while not journal_exists() and time.monotonic() < deadline and process.poll() is None:
+                time.sleep(0.01)
+            self.assertIsNone(process.poll(), "the run ended before its transaction was seen")
+
+        def table():
+            connection = sqlite3.connect(self.database)
+            rows = connection.execute("select count(*), count(distinct id), min(name), "
+                                      "max(name) from r").fetchone()
+            connection.close()
+            return rows
+
+        killed = start("a")
+        wait_for_journal(killed)
+        time.sleep(0.5)
+        killed.kill()
+        killed.communicate()
+        self.assertEqual(table(), (3, 3, "old", "old"))
+
+        first = start("a")
+        wait_for_journal(first)
+        second = start("b", mode="batch_operate")
+        for done in (first.communicate(), second.communicate()):
+            self.assertEqual(done, (f"Success {count} 0\n", ""))
+        rows = table()
+        self.assertEqual(rows[:2], (count, count))
+        self.assertEqual(rows[2], rows[3])
+
+        # A writer that holds the database past the driver's busy timeout: the run fails saying
+        # why, and the table is untouched.
+        holder = sqlite3.connect(self.database, isolation_level=None)
+        holder.execute("begin immediate")
+        done = run("--file", sources["b"], "--target",
+                   f"DRIVER={SQLITE_DRIVER};Database={self.database};Timeout=500", "--engine",
+                   "SQLite", "--table", "r", "--mode", "Replace")
+        holder.execute("rollback")
+        holder.close()
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertIn('"r": table is being replaced by another run', done.stderr)
+        self.assertEqual(table(), rows)
+
+        # Rows wide enough to fill the disk mid-way.
+        write_csv(sources["a"], [["id", "name"]] + [[str(i), "a" * 200]
+                                                    for i in range(1, 20001)])
+        folder = self.mount("1m")
+        database = os.path.join(folder, "full.db")
+        for mode in ("one_by_one", "batch_operate", "values_array"):
+            with self.subTest(mode=mode):
+                if os.path.exists(database):
+                    os.remove(database)
+                connection = sqlite3.connect(database)
+                with connection:
+                    connection.execute("create table r (id integer primary key, name text)")
+                    connection.executemany("insert into r values (?, 'old')",
+                                           [(i,) for i in range(1, 1001)])
+                connection.close()
+                done = start("a", database, mode).communicate()
+                self.assertEqual(done[0], "Failed 0 0\n", done[1])
+                self.assertRegex(done[1], "disk is full")
+                connection = sqlite3.connect(database)
+                self.assertEqual(connection.execute("select count(*), min(name), max(name) "
+                                                    "from r").fetchone(), (1000, "old", "old"))
+                connection.close()
 
     def mount(self, size):
         folder = os.path.join(self.folder, "small")
