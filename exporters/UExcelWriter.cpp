@@ -291,6 +291,7 @@ void TExcelWriter::Write() {
   // hold fails whole.
   for (std::size_t at = 0; at < FRecordSize; ++at)
     sscore::TXLSCellMMU::CheckPosition(FRecord[at].Column, FCurrentRow);
+  if (FSheetRowLimit == kXlsDefaultRecordLimit) CheckXlsTexts();
   for (std::size_t at = 0; at < FRecordSize; ++at)
     WriteCell(FRecord[at].Column, FRecord[at].Text, FRecord[at].IsNull);
   FRecordSize = 0;
@@ -298,6 +299,24 @@ void TExcelWriter::Write() {
   ++FCurrentRow;
   // An appended sheet that had passed RecordLimit already is split only when it is full.
   if (FCurrentRow == FRecordLimit || FCurrentRow >= FSheetRowLimit) FPendingNewSheet = true;
+}
+
+// A text an .xls cell can not hold makes its record a row error here, before any of its cells
+// goes in, rather than failing the whole workbook when it is written.
+void TExcelWriter::CheckXlsTexts() const {
+  for (std::size_t at = 0; at < FRecordSize; ++at) {
+    const TPendingCell& cell = FRecord[at];
+    if (cell.IsNull) continue;
+    const std::size_t length = platform::Utf16Length(cell.Text);
+    if (length <= kMaxXlsTextLength) continue;
+    const auto& names = GetFieldNames();
+    const std::string field =
+        cell.Column >= 0 && static_cast<std::size_t>(cell.Column) < names.size()
+            ? names[static_cast<std::size_t>(cell.Column)]
+            : std::to_string(cell.Column + 1);
+    throw conversion::EConversion("Field " + field + " holds " + std::to_string(length) +
+                                  " characters, more than the 32767 an xls cell holds");
+  }
 }
 
 // --- TDirectExcelWriter -------------------------------------------------------------------------

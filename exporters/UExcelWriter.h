@@ -32,6 +32,7 @@ constexpr std::size_t kMaxBaseSheetNameLength = 28;
 constexpr int kMaxXlsColumns = 255;
 constexpr int kXlsxDefaultRecordLimit = 1048576;  // rows of an .xlsx sheet
 constexpr int kXlsDefaultRecordLimit = 65536;     // rows of an .xls sheet
+constexpr std::size_t kMaxXlsTextLength = 32767;  // characters of one .xls cell
 
 // ".xlsx", ".xlsb" or ".xlsm", case ignored.
 bool IsXlsxFamily(const std::string& fileName);
@@ -98,6 +99,7 @@ class TExcelWriter : public conversion::TFileWriter {
 
  private:
   void CheckColumnLimit() const;
+  void CheckXlsTexts() const;
   void DefaultRecordLimit();
   void OpenOrCreate();
   void NextSheet();

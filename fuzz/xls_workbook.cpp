@@ -1,11 +1,13 @@
 // Any bytes read as an xls workbook through the workbook component: the compound file, the
 // reader loop with its handlers for cells, formulas, shared strings, fonts, formats and names,
-// then every cell walked and every formula turned back into text. Bad input must end in the
-// engine's error, never in a crash, a hang or memory out of proportion to the input.
+// then every cell walked and every formula turned back into text, and the workbook written
+// again as BIFF8 into memory. Bad input must end in the engine's error, never in a crash, a
+// hang or memory out of proportion to the input.
 #include "FuzzSupport.h"
 
 #include "spreadsheet/core/api/Tessaroon5.h"
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
+#include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/xls/XlsEngine.h"
 
 #include <string>
@@ -54,5 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     return 0;
   }
   WalkCells(workbook);
+  try {
+    ssruntime::TMemoryStream output;
+    workbook.WriteToStream(output);
+  } catch (const EBrannoch&) {
+    // What the writer can not write yet (BIFF5, names it can not compile) ends in a message.
+  }
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/xls/BIFF_Read5.h"
+#include "spreadsheet/xls/BIFF_Write5.h"
 
 namespace ssxls {
 
@@ -24,6 +25,7 @@ void TBIFF5::Clear() {
   FExtras.Clear();
   FFileSharing.clear();
   FChartSheets.clear();
+  FRawNames.clear();
   FReadVersion = ssruntime::xvNone;
 }
 
@@ -51,6 +53,11 @@ void TBIFF5::LoadFromStream(ssruntime::TStream* stream) {
   }
   if (FSheets.Count() == 0) Clear();
   for (int index = 0; index < FSheets.Count(); ++index) FSheets.GetSheet(index).LoadDimensions();
+}
+
+void TBIFF5::SaveToStream(ssruntime::TStream* stream) {
+  TXLSWriteBIFF writer(*this);
+  writer.SaveToStream(stream);
 }
 
 void TBIFF5::GetSheetIndex(const std::string& name, int& index, int& count) const {

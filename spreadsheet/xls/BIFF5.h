@@ -17,8 +17,9 @@
 #include <vector>
 
 namespace sscore {
+class TXc12DefinedName;
 class TXc12Manager;
-}
+}  // namespace sscore
 namespace ssruntime {
 class TStream;
 }
@@ -30,6 +31,14 @@ struct TChartSheet {
   std::string Name;
   int BoundsheetIndex = -1;
   TBaseRecordStorage Records;
+};
+
+// A NAME record as read, beside the model's name it became: the writer writes it back while
+// the name keeps the definition it was read with.
+struct TRawName {
+  const sscore::TXc12DefinedName* Name = nullptr;
+  std::vector<std::uint8_t> Data;
+  std::string Content;
 };
 
 class TBIFF5 {
@@ -52,6 +61,10 @@ class TBIFF5 {
 
   // Reads the named file into the model, which the caller has emptied.
   void LoadFromFile();
+  // Writes the document and the model as a BIFF8 workbook into the stream (nullptr: the named
+  // file); nothing is written when the write fails.
+  void SaveToStream(ssruntime::TStream* stream);
+
   // Reads the stream (nullptr: the named file). Afterwards the document has at least one
   // sheet, also when the read fails (the failure propagates).
   void LoadFromStream(ssruntime::TStream* stream);
@@ -65,6 +78,7 @@ class TBIFF5 {
   std::vector<std::vector<std::uint8_t>>& Styles() { return FStyles; }
   std::vector<std::uint8_t>& FileSharing() { return FFileSharing; }
   std::vector<std::unique_ptr<TChartSheet>>& ChartSheets() { return FChartSheets; }
+  std::vector<TRawName>& RawNames() { return FRawNames; }
   // True until a file is read: the writer then writes the fixed STYLE records.
   bool DefaultStyles() const { return FDefaultStyles; }
   void SetDefaultStyles(bool value) { FDefaultStyles = value; }
@@ -86,6 +100,7 @@ class TBIFF5 {
   TExtraObjects FExtras;
   std::vector<std::uint8_t> FFileSharing;
   std::vector<std::unique_ptr<TChartSheet>> FChartSheets;
+  std::vector<TRawName> FRawNames;
 };
 
 }  // namespace ssxls

@@ -48,9 +48,15 @@ sscore::TXc12Underline UnderlineFromFile(std::uint8_t code) {
   }
 }
 
+// Index 65 (the window background, the usual pattern background) stays itself, so that a
+// write gives it back rather than the automatic colour 64.
 ssruntime::TXc12Color ColorFromIndex(int index) {
   ssruntime::TXc12Color color;
   ssruntime::Xc12ColorFromIndex(index, color);
+  if (index == ssruntime::kAutoColorIndex + 1) {
+    color.Index = static_cast<std::uint8_t>(index);
+    color.ColorRef = ssruntime::PaletteColor(index);
+  }
   return color;
 }
 
@@ -231,7 +237,7 @@ void TXLSReadBIFF::RecXF() {
         static_cast<std::uint8_t>(((U8(6) & 0x08) != 0 ? 1 : 0) | ((U8(8) & 0x10) != 0 ? 2 : 0)));
     sscore::TXc12Fill& fill = styles.Fills().AddItem();
     fill.SetFgColor(ColorFromIndex(U16(18) & 0x7F));
-    fill.SetBgColor(ColorFromIndex(std::min((U16(18) >> 7) & 0x7F, 64)));
+    fill.SetBgColor(ColorFromIndex((U16(18) >> 7) & 0x7F));
     const std::uint32_t pattern = U32(14) >> 26;
     fill.SetPatternType(static_cast<sscore::TXc12FillPattern>(pattern <= 18 ? pattern : 0));
     xf->SetFill(&fill);
@@ -380,6 +386,13 @@ void TXLSReadBIFF::RecNAME() {
     name = &names.Add(text, localSheet);
   }
   Need(pos + formulaLength);
+  // BIFF8 NAME records are kept as read for the writer, which has no formula compiler yet.
+  TRawName* raw = nullptr;
+  if (Is97()) {
+    raw = &FDocument.RawNames().emplace_back();
+    raw->Name = name;
+    raw->Data.assign(FBuffer.begin(), FBuffer.begin() + FHeader.Length);
+  }
   name->Hidden = (flags & 0x0001) != 0;
   name->Function = (flags & 0x0002) != 0;
   name->VbProcedure = (flags & 0x0004) != 0;
@@ -397,6 +410,7 @@ void TXLSReadBIFF::RecNAME() {
   if (!Is97()) tokens = converted;
   name->SetContent(
       ssruntime::DecodeFmla97(tokens, platform::FormatSettings().ListSeparator, lookup, -1, -1));
+  if (raw != nullptr) raw->Content = name->GetContent();
 }
 
 void TXLSReadBIFF::RecBOUNDSHEET() {

@@ -3,6 +3,8 @@
 #include "spreadsheet/runtime/BIFF_Utils5.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
 
+#include <algorithm>
+
 namespace ssxls {
 
 namespace {
@@ -103,6 +105,11 @@ TSheet& TSheets::Add(std::uint8_t kind) {
   TSheet& sheet = *FItems.emplace_back(std::make_unique<TSheet>(FNextId++, this));
   sheet.Kind = kind;
   return sheet;
+}
+
+TSheet& TSheets::Insert(int index) {
+  index = std::clamp(index, 0, Count());
+  return **FItems.insert(FItems.begin() + index, std::make_unique<TSheet>(FNextId++, this));
 }
 
 void TSheets::Reset() {

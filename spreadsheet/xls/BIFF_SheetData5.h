@@ -84,6 +84,8 @@ class TSheet {
 class TSheets {
  public:
   TSheet& Add(std::uint8_t kind);
+  // A new sheet placed before the one at index (index = Count appends).
+  TSheet& Insert(int index);
   void Clear() { FItems.clear(); }
   // No sheet but one new one.
   void Reset();

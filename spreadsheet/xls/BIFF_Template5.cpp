@@ -33,8 +33,9 @@ class TBytes {
     std::memcpy(&bits, &value, 8);
     return U64(bits);
   }
+  // Byte by byte: GCC 12 at -O3 takes a range insert here for an overflow (-Wstringop-overflow).
   TBytes& Raw(std::string_view text) {
-    FData.insert(FData.end(), text.begin(), text.end());
+    for (const char c : text) FData.push_back(static_cast<std::uint8_t>(c));
     return *this;
   }
   TBytes& Fill(std::size_t count, std::uint8_t value) {

@@ -34,10 +34,18 @@ class TXlsState : public sscore::TXLSXlsState {
     stream.SetPosition(0);
     ReadFromStream(stream);
   }
-  // The BIFF8 writer is not part of the engine yet.
-  void WriteToFile(const std::string&) override { throw ESpreadsheetXls(sscore::kXlsNotAvailable); }
-  void WriteToStream(ssruntime::TStream&) override {
-    throw ESpreadsheetXls(sscore::kXlsNotAvailable);
+  void WriteToFile(const std::string& fileName) override {
+    FDocument.SetFileName(fileName);
+    FDocument.SaveToStream(nullptr);
+  }
+  void WriteToStream(ssruntime::TStream& stream) override { FDocument.SaveToStream(&stream); }
+  // A sheet the API inserts starts with a record list of defaults; a deleted one takes its
+  // records (merged cells, links, settings kept as read) with it.
+  void SheetsInserted(int index, int count) override {
+    for (int sheet = 0; sheet < count; ++sheet) FDocument.Sheets().Insert(index + sheet);
+  }
+  void SheetsDeleted(int index, int count) override {
+    for (int sheet = 0; sheet < count; ++sheet) FDocument.Sheets().Delete(index, false);
   }
 
  private:
@@ -55,7 +63,7 @@ class TXlsState : public sscore::TXLSXlsState {
 
 void RegisterXlsEngine() {
   sscore::RegisterXlsState(
-      [](sscore::TTessaroon5& component) { return std::make_unique<TXlsState>(component); });
+      [](sscore::TTessaroon5& component) { return std::make_unique<TXlsState>(component); }, true);
 }
 
 }  // namespace ssxls

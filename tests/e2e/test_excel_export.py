@@ -329,10 +329,8 @@ class ExcelSessions(ExcelTableCase):
         self.assertEqual(workbook_rows(os.path.join(out, "U.xlsx")), {"U": [["K", "N"], ["a", 1]]})
         self.assertEqual(list(workbook_rows(os.path.join(out, "T.xlsx"))), ["T_2", "T_3", "T"])
 
-    def test_xls_and_xlsb_destinations_are_refused(self):
+    def test_xlsb_destinations_are_refused(self):
         cases = [
-            ("old.xls", "Xls (Excel) output is not available yet, please try Xlsx (Excel 2007) "
-                        "format."),
             ("old.xlsb", "Xlsb files can not be written, please try Xlsx (Excel 2007) format."),
         ]
         for name, message in cases:

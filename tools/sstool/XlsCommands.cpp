@@ -20,6 +20,7 @@
 // Usage errors exit 1; errors of the libraries print their message on stderr and exit 2.
 #include "platform/CompoundFile.h"
 #include "platform/Files.h"
+#include "spreadsheet/core/api/Tessaroon5.h"
 #include "spreadsheet/xls/BIFF_RecordIds5.h"
 #include "spreadsheet/xls/BIFF_RecordStorage5.h"
 #include "spreadsheet/xls/BIFF_Stream5.h"
@@ -255,7 +256,18 @@ int RunXls(const std::vector<std::string>& args) {
     tools::RequireArgs(args, 3, 3);
     return sstool::EngineCall([&] { return XlsRawCopy(args[1], args[2]); });
   }
-  if (sub == "sheets" || sub == "dump") return sstool::RunXlsxRead(args);
+  if (sub == "sheets" || sub == "dump" || sub == "roundtrip") return sstool::RunXlsxRead(args);
+  // The exporter's writer on an .xls name: the xlsx forms of write and export.
+  if (sub == "write" || sub == "export") return sstool::RunXlsx(args);
+  if (sub == "new") {
+    tools::RequireArgs(args, 2, 2);
+    return sstool::EngineCall([&] {
+      sscore::TTessaroon5 book;
+      book.SetVersion(ssruntime::xvExcel97);
+      book.WriteToFile(args[1]);
+      return 0;
+    });
+  }
   if (sub == "template") {
     tools::RequireArgs(args, 2, 2);
     return sstool::EngineCall([&] {
@@ -277,7 +289,9 @@ const bool kRegisteredCfb =
 const bool kRegisteredXls = tools::RegisterCommand(
     {"xls",
      "xls version F | records F | rawcopy IN OUT | storage F | sheets F | dump [--formatted] "
-     "[--styles] IN | template OUT",
+     "[--styles] IN | template OUT | new OUT | roundtrip IN OUT | write OUT --sheet NAME --csv IN "
+     "[--numeric 1,3] | export --file W --sheet NAME --mode new|replace|append --csv IN "
+     "[--numeric 1,3] [--limit N]",
      RunXls});
 
 }  // namespace

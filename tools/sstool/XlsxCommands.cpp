@@ -199,7 +199,9 @@ int RunWriteDirect(const TXlsxArgs& args) {
   return 0;
 }
 
-int RunXlsx(const std::vector<std::string>& args) {
+}  // namespace
+
+int sstool::RunXlsx(const std::vector<std::string>& args) {
   tools::RequireArgs(args, 1, static_cast<std::size_t>(-1));
   if (args[0] == "write") {
     tools::RequireArgs(args, 2, static_cast<std::size_t>(-1));
@@ -230,6 +232,8 @@ int RunXlsx(const std::vector<std::string>& args) {
   throw tools::EUsage{"unknown xlsx subcommand '" + args[0] + "'"};
 }
 
+namespace {
+
 const bool kRegistered = tools::RegisterCommand(
     {"xlsx",
      "xlsx write OUT --sheet NAME --csv IN [--numeric 1,3] | export --file W --sheet NAME "
@@ -240,6 +244,6 @@ const bool kRegistered = tools::RegisterCommand(
      "add-name NAME DEF [SHEET], add-image SHEET PNG COL1 ROW1 COL2 ROW2, add-comment SHEET REF "
      "TEXT, select SHEET A1:B2, paper SHEET N) | read-direct IN | "
      "write-direct OUT --csv IN [--sheet NAME] [--numeric 1,3]",
-     RunXlsx});
+     sstool::RunXlsx});
 
 }  // namespace

@@ -19,6 +19,9 @@ int RunXlsxDirect(const std::vector<std::string>& args);
 // args[0] is "names", "drawing" or "edit" (XlsxEditCommands.cpp).
 int RunXlsxEdit(const std::vector<std::string>& args);
 
+// args[0] is "write", "export" or one of the others of the xlsx command (XlsxCommands.cpp).
+int RunXlsx(const std::vector<std::string>& args);
+
 // args[0] is "sheets", "dump" or "roundtrip".
 int RunXlsxRead(const std::vector<std::string>& args);
 

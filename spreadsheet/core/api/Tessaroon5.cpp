@@ -228,6 +228,14 @@ void TTessaroon5::WriteToFile(const std::string& fileName) {
   stream.Close();
 }
 
+void TTessaroon5::SheetsInserted(int index, int count) {
+  if (FXls != nullptr) FXls->SheetsInserted(index, count);
+}
+
+void TTessaroon5::SheetsDeleted(int index, int count) {
+  if (FXls != nullptr) FXls->SheetsDeleted(index, count);
+}
+
 void TTessaroon5::CheckWritable() const {
   if (!FNotWritable.empty())
     throw ESpreadsheetCore("The workbook holds content that can not be written back yet: " +

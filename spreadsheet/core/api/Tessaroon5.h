@@ -33,6 +33,9 @@ class TXLSXlsState {
   virtual void ReadTemplate() = 0;
   virtual void WriteToFile(const std::string& fileName) = 0;
   virtual void WriteToStream(ssruntime::TStream& stream) = 0;
+  // The API inserted or deleted sheets: the state's own sheet list follows.
+  virtual void SheetsInserted(int index, int count) = 0;
+  virtual void SheetsDeleted(int index, int count) = 0;
 };
 using TXLSXlsStateFactory = std::function<std::unique_ptr<TXLSXlsState>(TTessaroon5& component)>;
 // The xls engine registers its state once (a program calls the engine's registration from its
@@ -101,6 +104,10 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   void WriteToStream(ssruntime::TStream& stream);
   // Empty unless the last read met such content.
   const std::string& NotWritable() const { return FNotWritable; }
+
+ protected:
+  void SheetsInserted(int index, int count) override;
+  void SheetsDeleted(int index, int count) override;
 
  private:
   void CheckWritable() const;

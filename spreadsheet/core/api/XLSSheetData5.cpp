@@ -493,6 +493,7 @@ void TXLSWorkbook::Insert(int index, int count) {
     // The sheet is in the list before it is named, so the first sheet is "Sheet1".
     sheet.AssignName(UniqueSheetName());
   }
+  SheetsInserted(index, count);
   if (TXLSNames* names = GetNames()) names->UpdateContents();
 }
 
@@ -503,6 +504,7 @@ void TXLSWorkbook::Delete(int index, int count) {
   FSheets.erase(FSheets.begin() + index, FSheets.begin() + last);
   for (int i = index; i < last; ++i) FManager.GetSheets().Delete(index);
   FManager.GetWorkbook().SheetsDeleted(index, last - index, Count());
+  SheetsDeleted(index, last - index);
   AdjustSheetRefs(index, index - last);
   if (TXLSNames* names = GetNames()) names->UpdateContents();
 }

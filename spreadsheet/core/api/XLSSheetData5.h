@@ -186,6 +186,12 @@ class TXLSWorkbook {
   // Compiles formula texts and turns compiled formulas back into text.
   ssruntime::TXLSFormulaHandler& GetFormulaHandler() const { return *FFormulas; }
 
+ protected:
+  // Told after Insert and Delete changed the sheet list, for state that keeps one entry per
+  // sheet beside the model (the xls document).
+  virtual void SheetsInserted(int /*index*/, int /*count*/) {}
+  virtual void SheetsDeleted(int /*index*/, int /*count*/) {}
+
  private:
   TXc12Manager& FManager;
   std::unique_ptr<ssruntime::TXLSFormulaHandler> FFormulas;

@@ -48,11 +48,6 @@ TEST_F(XlsComponent, SwitchingToXlsReadsTheBuiltInEmptyWorkbook) {
   EXPECT_EQ(styles.XFs().KeptCount(), 22);
   EXPECT_EQ(styles.NumFmts()[42].GetValue(),
             "_-* #,##0\\ \"kr\"_-;\\-* #,##0\\ \"kr\"_-;_-* \"-\"\\ \"kr\"_-;_-@_-");
-
-  // The writer is not there yet: the xls state refuses to write rather than write something
-  // else.
-  ssruntime::TMemoryStream out;
-  EXPECT_THROW(workbook.WriteToStream(out), ssruntime::ESpreadsheet);
 }
 
 TEST_F(XlsComponent, AFailedReadLeavesAnEmptyXlsxWorkbook) {

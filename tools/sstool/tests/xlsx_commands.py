@@ -315,9 +315,7 @@ def check_export_modes(folder):
     assert list(sheet_values(macro)) == ["a_b_c_d_e_f_g_h"]
 
     for name, message in (
-            ("o.xls", "Xls (Excel) output is not available yet, please try Xlsx (Excel 2007) "
-                      "format."),
-            ("o.xlsb", "Xlsb files can not be written, please try Xlsx (Excel 2007) format.")):
+            ("o.xlsb", "Xlsb files can not be written, please try Xlsx (Excel 2007) format."),):
         out = os.path.join(folder, name)
         result = run("xlsx", "export", "--file", out, "--sheet", "Data", "--mode", "new",
                      "--csv", source, expect=2)

@@ -1,0 +1,291 @@
+// The BIFF8 writer's driver: the sheet plan, the globals and sheet record lists walked in order,
+// BOUNDSHEET positions patched as each sheet begins.
+#include "spreadsheet/xls/BIFF_Write5.h"
+
+#include "spreadsheet/core/cells/XLSCellMMU5.h"
+#include "spreadsheet/core/model/Xc12DataWorkbook5.h"
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/xls/BIFF5.h"
+#include "spreadsheet/xls/BIFF_RecordIds5.h"
+#include "spreadsheet/xls/BIFF_Stream5.h"
+#include "spreadsheet/xls/BIFF_Write_p.h"
+
+#include "platform/TextCase.h"
+#include "platform/Utf16.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace ssxls {
+
+std::string WriteRecordErrorMessage(int recordNumber, const std::string& message) {
+  char head[48];
+  std::snprintf(head, sizeof head, "Error on writing record # %d\r", recordNumber);
+  return head + message;
+}
+
+TXLSWriteBIFF::TXLSWriteBIFF(TBIFF5& document)
+    : FDocument(document), FManager(document.Manager()) {}
+
+TXLSWriteBIFF::~TXLSWriteBIFF() = default;
+
+void TXLSWriteBIFF::SaveToStream(ssruntime::TStream* stream) {
+  if (FDocument.Version() != ssruntime::xvExcel97)
+    throw ESpreadsheetXls(
+        "This workbook was read as Excel 5.0/95 (BIFF5): writing that format is not available "
+        "yet");
+  PlanSheets();
+  FStream = std::make_unique<TXLSStream>(nullptr);
+  FStream->SetExtraObjects(&FDocument.Extras());
+  FStream->SetTargetStream(stream);
+  FStream->OpenWrite(FDocument.FileName(), ssruntime::xvExcel97);
+  WriteGlobals();
+  for (std::size_t plan = 0; plan < FPlans.size(); ++plan) WriteSheet(plan);
+  for (std::size_t entry = 0; entry < FBoundsheets.size(); ++entry) {
+    const TBoundsheet& sheet = FBoundsheets[entry];
+    if (sheet.Chart && !FChartWritten[static_cast<std::size_t>(sheet.Index)])
+      WriteChartSheet(*FDocument.ChartSheets()[static_cast<std::size_t>(sheet.Index)], entry);
+  }
+  FStream->Close();
+  FStream.reset();
+}
+
+// Each model sheet takes the record list of the document sheet at its place. Should the lists
+// differ in length (a model changed behind the API), a sheet takes the list of its name, else
+// the list at its own place when no other sheet claims it; any other sheet gets defaults.
+void TXLSWriteBIFF::PlanSheets() {
+  sscore::TXc12DataWorksheets& sheets = FManager.GetSheets();
+  TSheets& documentSheets = FDocument.Sheets();
+  std::vector<bool> taken(static_cast<std::size_t>(documentSheets.Count()), false);
+  FPlans.clear();
+  FPlans.resize(static_cast<std::size_t>(sheets.Count()));
+  const auto findFree = [&](const std::string& name) -> int {
+    for (int index = 0; index < documentSheets.Count(); ++index)
+      if (!taken[static_cast<std::size_t>(index)] &&
+          platform::SameTextIgnoringCase(documentSheets.GetSheet(index).Name, name))
+        return index;
+    return -1;
+  };
+  // The document's list follows the API's inserts and deletes: sheet i is model sheet i.
+  const bool inStep = documentSheets.Count() == sheets.Count();
+  for (int index = 0; index < sheets.Count(); ++index) {
+    TSheetPlan& plan = FPlans[static_cast<std::size_t>(index)];
+    plan.Model = &sheets.GetItems(index);
+    if (inStep) {
+      taken[static_cast<std::size_t>(index)] = true;
+      plan.Sheet = &documentSheets.GetSheet(index);
+      continue;
+    }
+    const int found = findFree(plan.Model->Name);
+    if (found >= 0) {
+      taken[static_cast<std::size_t>(found)] = true;
+      plan.Sheet = &documentSheets.GetSheet(found);
+    }
+  }
+  for (int index = 0; index < sheets.Count(); ++index) {
+    TSheetPlan& plan = FPlans[static_cast<std::size_t>(index)];
+    if (plan.Sheet == nullptr && index < documentSheets.Count() &&
+        !taken[static_cast<std::size_t>(index)] &&
+        sheets.FindByName(documentSheets.GetSheet(index).Name) < 0) {
+      taken[static_cast<std::size_t>(index)] = true;
+      plan.Sheet = &documentSheets.GetSheet(index);
+    }
+    if (plan.Sheet != nullptr && plan.Sheet->Records().Count() > 0) {
+      plan.Records = &plan.Sheet->Records();
+      plan.BoundsheetIndex = plan.Sheet->BoundsheetIndex;
+    } else {
+      plan.Defaults = std::make_unique<TRecordStorageSheet>();
+      plan.Defaults->SetDefaults();
+      plan.Defaults->CopyDefaults();
+      plan.Records = plan.Defaults.get();
+    }
+  }
+  // The BOUNDSHEET list: chart sheets keep their places before the sheets that followed them.
+  auto& charts = FDocument.ChartSheets();
+  FChartWritten.assign(charts.size(), false);
+  std::vector<bool> listed(charts.size(), false);
+  FBoundsheets.clear();
+  const auto addCharts = [&](int below) {
+    for (std::size_t chart = 0; chart < charts.size(); ++chart) {
+      if (listed[chart] || charts[chart]->BoundsheetIndex >= below) continue;
+      listed[chart] = true;
+      FBoundsheets.push_back({true, static_cast<int>(chart), charts[chart]->Name, 0, -1});
+    }
+  };
+  for (std::size_t index = 0; index < FPlans.size(); ++index) {
+    addCharts(FPlans[index].BoundsheetIndex);
+    const sscore::TXc12DataWorksheet& model = *FPlans[index].Model;
+    FBoundsheets.push_back({false, static_cast<int>(index), model.Name,
+                            static_cast<std::uint8_t>(std::min<int>(model.State, 2)), -1});
+  }
+  addCharts(INT32_MAX);
+}
+
+void TXLSWriteBIFF::WriteRecord(std::uint16_t id, const std::vector<std::uint8_t>& data) {
+  if (data.size() > kMaxRecordData97)
+    throw ESpreadsheetXls("Record " + std::to_string(id) + " holds " + std::to_string(data.size()) +
+                          " bytes, more than a record can hold");
+  FStream->WriteHeader(id, static_cast<std::uint16_t>(data.size()));
+  if (!data.empty()) FStream->WriteRaw(data.data(), data.size());
+}
+
+void TXLSWriteBIFF::WriteStored(const TBIFFRecord& record) {
+  FStream->WriteHeader(record.Id, record.Length());
+  if (!record.Data.empty()) FStream->WriteRaw(record.Data.data(), record.Data.size());
+}
+
+// --- Globals ---------------------------------------------------------------------------------
+
+void TXLSWriteBIFF::WriteGlobals() {
+  TRecordStorageGlobals& globals = FDocument.Globals();
+  if (globals.Count() == 0) globals.CopyDefaults();
+  for (std::size_t index = 0; index < globals.Count(); ++index) {
+    try {
+      WriteGlobalRecord(globals.GetItems(index));
+    } catch (const std::exception& error) {
+      throw ESpreadsheetXls(WriteRecordErrorMessage(static_cast<int>(index), error.what()));
+    }
+  }
+}
+
+void TXLSWriteBIFF::WriteGlobalRecord(const TBIFFRecord& record) {
+  switch (record.Id) {
+    case kRecIdTABID:
+      // A TABID read from the file names the sheets as they were: the empty default that
+      // every list has stands for the one written now.
+      if (record.Data.empty()) WriteTABID();
+      return;
+    case kRecIdWINDOW1:
+      WriteWINDOW1(record);
+      return;
+    case kRecIdDATEMODE:
+      WriteRecord(kRecIdDATEMODE,
+                  {static_cast<std::uint8_t>(FManager.GetWorkbook().WorkbookPr.Date1904), 0});
+      return;
+    case kRecIdRECALCID:
+      return;
+    case kPlaceFormats:
+      WriteFONTs();
+      WriteFORMATs();
+      WriteXFs();
+      WriteSTYLEs();
+      WritePALETTE();
+      return;
+    case kPlaceSheets:
+      WriteBOUNDSHEETs();
+      return;
+    case kPlaceNames:
+      WriteNames();
+      return;
+    case kPlaceSST:
+      WriteSST();
+      return;
+    case kPlaceDrawingGroup:
+      return;  // the drawing group stays in its records, kept as read
+    default:
+      // The stored PROTECT and PASSWORD of the workbook go back as they are: one of each.
+      WriteStored(record);
+      return;
+  }
+}
+
+void TXLSWriteBIFF::WriteTABID() {
+  std::vector<std::uint8_t> data;
+  for (std::size_t index = 0; index < FBoundsheets.size(); ++index)
+    PutWord(data, static_cast<std::uint16_t>(index + 1));
+  WriteRecord(kRecIdTABID, data);
+}
+
+// The stored window with its active and first tab brought within the sheets written.
+void TXLSWriteBIFF::WriteWINDOW1(const TBIFFRecord& stored) {
+  std::vector<std::uint8_t> data = stored.Data;
+  if (data.size() >= 14) {
+    const auto last =
+        static_cast<std::uint16_t>(FBoundsheets.empty() ? 0 : FBoundsheets.size() - 1);
+    SetWordAt(data, 10, std::min(Word16(data, 10), last));
+    SetWordAt(data, 12, std::min(Word16(data, 12), last));
+  }
+  WriteRecord(kRecIdWINDOW1, data);
+}
+
+void TXLSWriteBIFF::WriteBOUNDSHEETs() {
+  for (TBoundsheet& entry : FBoundsheets) {
+    const std::u16string name = platform::Utf8ToUtf16(entry.Name);
+    if (name.empty() || name.size() > 31)
+      throw ESpreadsheetXls("Sheet name \"" + entry.Name + "\" can not be written to an xls file");
+    std::vector<std::uint8_t> data;
+    PutLong(data, 0);
+    data.push_back(entry.Hidden);
+    data.push_back(entry.Chart ? 0x02 : 0x00);
+    data.push_back(static_cast<std::uint8_t>(name.size()));
+    PutFlaggedChars(data, name);
+    FStream->WriteHeader(kRecIdBOUNDSHEET, static_cast<std::uint16_t>(data.size()));
+    entry.Position = FStream->GetPosition();
+    FStream->WriteRaw(data.data(), data.size());
+  }
+}
+
+void TXLSWriteBIFF::PatchPosition(std::size_t entry) {
+  const std::int64_t here = FStream->GetPosition();
+  const std::int64_t at = FBoundsheets[entry].Position;
+  if (at < 0) return;
+  FStream->Seek(at, 0);
+  FStream->WriteLong(static_cast<std::uint32_t>(here));
+  FStream->Seek(0, 2);
+}
+
+void TXLSWriteBIFF::WriteChartSheet(TChartSheet& chart, std::size_t entry) {
+  PatchPosition(entry);
+  for (std::size_t index = 0; index < chart.Records.Count(); ++index)
+    WriteStored(chart.Records.GetItems(index));
+  FChartWritten[static_cast<std::size_t>(FBoundsheets[entry].Index)] = true;
+}
+
+// --- Sheets ----------------------------------------------------------------------------------
+
+void TXLSWriteBIFF::WriteSheet(std::size_t planIndex) {
+  FCurrent = &FPlans[planIndex];
+  std::size_t entry = 0;
+  for (; entry < FBoundsheets.size(); ++entry) {
+    const TBoundsheet& sheet = FBoundsheets[entry];
+    if (!sheet.Chart && sheet.Index == static_cast<int>(planIndex)) break;
+    if (sheet.Chart && !FChartWritten[static_cast<std::size_t>(sheet.Index)])
+      WriteChartSheet(*FDocument.ChartSheets()[static_cast<std::size_t>(sheet.Index)], entry);
+  }
+  PatchPosition(entry);
+  FCurrent->Model->Cells().CalcDimensions();
+  const TRecordStorageSheet& records = *FCurrent->Records;
+  for (std::size_t index = 0; index < records.Count(); ++index)
+    WriteSheetRecord(records.GetItems(index));
+  FCurrent = nullptr;
+}
+
+void TXLSWriteBIFF::WriteSheetRecord(const TBIFFRecord& record) {
+  switch (record.Id) {
+    case kRecIdDIMENSIONS:
+      WriteDIMENSIONS();
+      return;
+    case kPlaceColumns:
+      WriteCOLINFOs();
+      return;
+    case kPlaceCells:
+      WriteROWs();
+      WriteCells();
+      return;
+    case kPlaceObjects:
+      WriteMERGEDCELLS();
+      return;
+    case kRecIdINDEX:
+      return;  // its offsets would point at the records as read
+    case kPlacePageBreaks:
+    case kPlaceHeaderFooter:
+    case kPlaceMargins:
+      return;  // their records stay after them, kept as read
+    default:
+      WriteStored(record);
+      return;
+  }
+}
+
+}  // namespace ssxls

@@ -1,0 +1,126 @@
+// Writes an xls document and the workbook model behind it as a BIFF8 workbook stream in a
+// compound file. The globals and every sheet's record list are walked in order: records the
+// engine understands are generated from the model at their places, the placeholders become the
+// blocks they stand for, and every other record is written back exactly as it was read.
+#pragma once
+
+#include "spreadsheet/runtime/Xc12Utils5.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sscore {
+class TXc12DataWorksheet;
+class TXc12Manager;
+}  // namespace sscore
+namespace ssruntime {
+class TStream;
+}
+
+namespace ssxls {
+
+class TBIFF5;
+class TChartSheet;
+class TRecordStorageSheet;
+class TSheet;
+class TXLSStream;
+struct TBIFFRecord;
+
+// "Error on writing record # %d\r" followed by the failure's own message.
+std::string WriteRecordErrorMessage(int recordNumber, const std::string& message);
+
+// Encodes a double as an RK value when the RK forms hold it exactly: the high 30 bits of the
+// double, or a 30-bit integer, each optionally divided by 100 on reading.
+[[nodiscard]] bool EncodeRK(double value, std::uint32_t& rk);
+
+class TXLSWriteBIFF {
+ public:
+  explicit TXLSWriteBIFF(TBIFF5& document);
+  ~TXLSWriteBIFF();
+  TXLSWriteBIFF(const TXLSWriteBIFF&) = delete;
+  TXLSWriteBIFF& operator=(const TXLSWriteBIFF&) = delete;
+
+  // The whole write; stream nullptr writes the document's file name. Nothing is written when
+  // the write fails.
+  void SaveToStream(ssruntime::TStream* stream);
+
+ private:
+  // One BOUNDSHEET entry, in file order.
+  struct TBoundsheet {
+    bool Chart = false;
+    int Index = 0;  // model sheet index, or chart-sheet index
+    std::string Name;
+    std::uint8_t Hidden = 0;
+    std::int64_t Position = -1;  // stream position of the record's BOF-offset field
+  };
+  // A model sheet and the record list that goes with it.
+  struct TSheetPlan {
+    sscore::TXc12DataWorksheet* Model = nullptr;
+    TSheet* Sheet = nullptr;                        // the document's, when the sheet was read
+    std::unique_ptr<TRecordStorageSheet> Defaults;  // a list for a sheet that has none
+    TRecordStorageSheet* Records = nullptr;
+    int BoundsheetIndex = -1;
+  };
+
+  // Driver and records of the globals (BIFF_Write5.cpp).
+  void PlanSheets();
+  void WriteGlobals();
+  void WriteGlobalRecord(const TBIFFRecord& record);
+  void WriteSheet(std::size_t planIndex);
+  void WriteSheetRecord(const TBIFFRecord& record);
+  void WriteChartSheet(TChartSheet& chart, std::size_t entry);
+  void PatchPosition(std::size_t entry);
+  void WriteRecord(std::uint16_t id, const std::vector<std::uint8_t>& data);
+  void WriteStored(const TBIFFRecord& record);
+  void WriteTABID();
+  void WriteWINDOW1(const TBIFFRecord& stored);
+  void WriteBOUNDSHEETs();
+
+  // Cells, rows and columns (BIFF_WriteCells5.cpp).
+  void WriteDIMENSIONS();
+  void WriteCOLINFOs();
+  void WriteROWs();
+  void WriteCells();
+  void WriteFormula(int col, int row, int xf);
+  void WriteMERGEDCELLS();
+  std::uint16_t MapXF(int xf) const;
+  void FlushRK(int row);
+  void FlushBlanks(int row);
+  // Names the cell in messages: "A1 of sheet \"Data\"".
+  std::string CellName(int col, int row) const;
+
+  // Workbook tables (BIFF_WriteTables5.cpp).
+  void WriteFONTs();
+  void WriteFORMATs();
+  void WriteXFs();
+  void WriteSTYLEs();
+  void WritePALETTE();
+  void WriteSST();
+  void WriteNames();
+  std::uint16_t FileFont(std::size_t listIndex) const;
+  std::uint8_t ColorIndex(const ssruntime::TXc12Color& color, std::uint8_t automatic) const;
+
+  TBIFF5& FDocument;
+  sscore::TXc12Manager& FManager;
+  std::unique_ptr<TXLSStream> FStream;
+  std::vector<TBoundsheet> FBoundsheets;
+  std::vector<TSheetPlan> FPlans;
+  std::vector<bool> FChartWritten;
+  std::vector<std::uint16_t> FFontMap;  // font list index -> file font index
+  std::vector<bool> FLongStrings;       // SST entries cut to what an xls cell holds
+  TSheetPlan* FCurrent = nullptr;
+  // The RK and MULBLANK runs of the row being written.
+  struct TRKEntry {
+    std::uint16_t XF;
+    std::uint32_t RK;
+  };
+  std::vector<TRKEntry> FRKRun;
+  int FRKFirst = -1;
+  std::vector<std::uint16_t> FBlankRun;
+  int FBlankFirst = -1;
+};
+
+}  // namespace ssxls

@@ -1,0 +1,413 @@
+// Cell, row and column records of the BIFF8 writer: DIMENSIONS, COLINFO, ROW, the cell records
+// of the cell store (with RK, MULRK and MULBLANK runs), FORMULA with ARRAY and STRING, and
+// MERGEDCELLS.
+#include "spreadsheet/xls/BIFF_Write5.h"
+
+#include "spreadsheet/core/cells/XLSCellMMU5.h"
+#include "spreadsheet/core/model/Xc12DataWorkbook5.h"
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
+#include "spreadsheet/runtime/BIFF_Utils5.h"
+#include "spreadsheet/xls/BIFF5.h"
+#include "spreadsheet/xls/BIFF_RecordIds5.h"
+#include "spreadsheet/xls/BIFF_Stream5.h"
+#include "spreadsheet/xls/BIFF_Write_p.h"
+
+#include "platform/Utf16.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace ssxls {
+
+namespace {
+
+constexpr std::uint16_t kDefaultCellXF = 15;  // the default cell format of a BIFF8 file
+constexpr std::uint16_t kDefaultRowHeight = 255;
+constexpr std::size_t kMergedPerRecord = 1027;
+constexpr std::uint8_t kCompiled = 0xFF;
+constexpr std::uint8_t kCompiledWithArray = 0xFE;
+
+double DecodeRK(std::uint32_t rk) {
+  double value = 0;
+  if ((rk & 2) != 0) {
+    value = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
+  } else {
+    const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
+    std::memcpy(&value, &bits, sizeof value);
+  }
+  return (rk & 1) != 0 ? value / 100 : value;
+}
+
+std::uint64_t Bits(double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+}  // namespace
+
+// Each form is taken only when decoding it gives the value back bit for bit: a product y = x *
+// 100 that is integral or fits the float form may still divide back to a neighbour of x.
+bool EncodeRK(double value, std::uint32_t& rk) {
+  for (const int multiplier : {1, 100}) {
+    const double scaled = value * multiplier;
+    const std::uint32_t divide = multiplier == 100 ? 1u : 0u;
+    std::uint32_t candidate = 0;
+    bool formed = false;
+    const std::uint64_t bits = Bits(scaled);
+    if ((bits & 0x3FFFFFFFFull) == 0) {
+      candidate = static_cast<std::uint32_t>(bits >> 32) | divide;
+      formed = true;
+    } else if (std::floor(scaled) == scaled && scaled >= -536'870'912.0 &&
+               scaled <= 536'870'911.0) {
+      candidate =
+          (static_cast<std::uint32_t>(static_cast<std::int32_t>(scaled)) << 2) | 2u | divide;
+      formed = true;
+    }
+    if (formed && Bits(DecodeRK(candidate)) == Bits(value)) {
+      rk = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::uint16_t TXLSWriteBIFF::MapXF(int xf) const {
+  return xf <= 0 ? kDefaultCellXF : static_cast<std::uint16_t>(xf - 1);
+}
+
+std::string TXLSWriteBIFF::CellName(int col, int row) const {
+  return ssruntime::ColRowToRefStr(col, row) + " of sheet \"" + FCurrent->Model->Name + "\"";
+}
+
+void TXLSWriteBIFF::WriteDIMENSIONS() {
+  const ssruntime::TXLSCellArea& area = FCurrent->Model->Cells().Dimension();
+  std::vector<std::uint8_t> data;
+  const bool empty =
+      area.Row2 < area.Row1 || area.Col2 < area.Col1 || FCurrent->Model->Cells().GetLastRow() < 0;
+  PutLong(data, empty ? 0 : static_cast<std::uint32_t>(area.Row1));
+  PutLong(data, empty ? 1 : static_cast<std::uint32_t>(std::min(area.Row2, kXlsMaxRow) + 1));
+  PutWord(data, empty ? 0 : static_cast<std::uint16_t>(std::min(area.Col1, kXlsMaxCol)));
+  PutWord(data, empty ? 1 : static_cast<std::uint16_t>(std::min(area.Col2, kXlsMaxCol) + 1));
+  PutWord(data, 0);
+  WriteRecord(kRecIdDIMENSIONS, data);
+}
+
+void TXLSWriteBIFF::WriteCOLINFOs() {
+  const sscore::TXc12Columns& columns = FCurrent->Model->Columns;
+  for (int index = 0; index < columns.Count(); ++index) {
+    const sscore::TXc12Column& column = columns.GetItems(index);
+    if (column.Col1 > kXlsMaxCol) continue;  // formats of columns an xls sheet does not have
+    std::vector<std::uint8_t> data;
+    PutWord(data, static_cast<std::uint16_t>(std::clamp(column.Col1, 0, kXlsMaxCol)));
+    PutWord(data, static_cast<std::uint16_t>(std::clamp(column.Col2, 0, kXlsMaxCol)));
+    PutWord(data, static_cast<std::uint16_t>(
+                      std::clamp<long>(std::lround(column.Width * 255), 0, 0xFFFF)));
+    PutWord(data, MapXF(column.XF != nullptr ? column.XF->Index() : 0));
+    std::uint16_t flags = static_cast<std::uint16_t>((column.OutlineLevel & 7) << 8);
+    if ((column.Options & 0x01) != 0) flags |= 0x01;
+    if ((column.Options & 0x04) != 0) flags |= 0x02;
+    if ((column.Options & 0x10) != 0) flags |= 0x10;
+    PutWord(data, flags);
+    PutWord(data, 0);
+    WriteRecord(kRecIdCOLINFO, data);
+  }
+}
+
+void TXLSWriteBIFF::WriteROWs() {
+  sscore::TXLSCellMMU& cells = FCurrent->Model->Cells();
+  const ssruntime::TXLSCellArea& area = cells.Dimension();
+  const auto lastCol = static_cast<std::uint16_t>(std::clamp(area.Col2, 0, kXlsMaxCol));
+  cells.SetIterateRow(-1);
+  while (cells.IterateNextRow()) {
+    const int row = cells.CurrentRow();
+    if (row > kXlsMaxRow) break;  // the cells there raise when they are written
+    const std::uint8_t* attrs = cells.CurrentRowAttrs();
+    const std::uint8_t options = attrs[0];
+    const int rowXF = attrs[1] | attrs[2] << 8;
+    std::uint16_t height = static_cast<std::uint16_t>(attrs[4] | attrs[5] << 8);
+    if (height == 0xFFFF) height = kDefaultRowHeight;
+    std::uint16_t flags = static_cast<std::uint16_t>((attrs[3] & 7) | 0x100);
+    if ((options & 4) != 0) flags |= 0x10;
+    if ((options & 1) != 0) flags |= 0x20;
+    if ((options & 2) != 0) flags |= 0x40;
+    const std::uint16_t xf = MapXF(rowXF);
+    if (xf != kDefaultCellXF) flags |= 0x80;
+    std::vector<std::uint8_t> data;
+    PutWord(data, static_cast<std::uint16_t>(row));
+    PutWord(data, 0);
+    PutWord(data, lastCol);
+    PutWord(data, height);
+    PutWord(data, 0);
+    PutWord(data, 0);
+    PutWord(data, flags);
+    PutWord(data, xf);
+    WriteRecord(kRecIdROW, data);
+  }
+}
+
+void TXLSWriteBIFF::FlushRK(int row) {
+  if (FRKRun.empty()) return;
+  std::vector<std::uint8_t> data;
+  PutWord(data, static_cast<std::uint16_t>(row));
+  PutWord(data, static_cast<std::uint16_t>(FRKFirst));
+  if (FRKRun.size() == 1) {
+    PutWord(data, FRKRun[0].XF);
+    PutLong(data, FRKRun[0].RK);
+    WriteRecord(kRecIdRK, data);
+  } else {
+    for (const TRKEntry& entry : FRKRun) {
+      PutWord(data, entry.XF);
+      PutLong(data, entry.RK);
+    }
+    PutWord(data, static_cast<std::uint16_t>(FRKFirst + static_cast<int>(FRKRun.size()) - 1));
+    WriteRecord(kRecIdMULRK, data);
+  }
+  FRKRun.clear();
+  FRKFirst = -1;
+}
+
+void TXLSWriteBIFF::FlushBlanks(int row) {
+  if (FBlankRun.empty()) return;
+  std::vector<std::uint8_t> data;
+  PutWord(data, static_cast<std::uint16_t>(row));
+  PutWord(data, static_cast<std::uint16_t>(FBlankFirst));
+  for (const std::uint16_t xf : FBlankRun) PutWord(data, xf);
+  if (FBlankRun.size() == 1) {
+    WriteRecord(kRecIdBLANK, data);
+  } else {
+    PutWord(data, static_cast<std::uint16_t>(FBlankFirst + static_cast<int>(FBlankRun.size()) - 1));
+    WriteRecord(kRecIdMULBLANK, data);
+  }
+  FBlankRun.clear();
+  FBlankFirst = -1;
+}
+
+void TXLSWriteBIFF::WriteCells() {
+  sscore::TXLSCellMMU& cells = FCurrent->Model->Cells();
+  FRKRun.clear();
+  FBlankRun.clear();
+  FRKFirst = FBlankFirst = -1;
+  int currentRow = -1;
+  cells.BeginIterate(0);
+  while (cells.IterateNext()) {
+    const int col = cells.CurrentCol();
+    const int row = cells.CurrentRow();
+    const sscore::TXLSCellItem& item = cells.CurrentItem();
+    // A cell the xls sheet can not hold fails the write: it is never dropped in silence.
+    if (col > kXlsMaxCol || row > kXlsMaxRow)
+      throw ESpreadsheetXls("Cell " + CellName(col, row) +
+                            " lies beyond the last row (65536) or column (IV) of an xls sheet");
+    const sscore::TXLSCellType type = sscore::TXLSCellMMU::GetCellType(item);
+    if (row != currentRow) {
+      FlushRK(currentRow);
+      FlushBlanks(currentRow);
+      currentRow = row;
+    }
+    if (type != sscore::xctBlank && type != sscore::xctFloat) {
+      FlushRK(row);
+      FlushBlanks(row);
+    }
+    const std::uint16_t xf = MapXF(sscore::TXLSCellMMU::GetXF(item));
+    std::vector<std::uint8_t> data;
+    PutWord(data, static_cast<std::uint16_t>(row));
+    PutWord(data, static_cast<std::uint16_t>(col));
+    PutWord(data, xf);
+    switch (type) {
+      case sscore::xctBlank:
+        if (FBlankRun.empty() || FBlankFirst + static_cast<int>(FBlankRun.size()) == col) {
+          if (FBlankRun.empty()) FBlankFirst = col;
+          FBlankRun.push_back(xf);
+        } else {
+          FlushBlanks(row);
+          FBlankFirst = col;
+          FBlankRun.push_back(xf);
+        }
+        break;
+      case sscore::xctBoolean:
+        data.push_back(sscore::TXLSCellMMU::GetBoolean(item) ? 1 : 0);
+        data.push_back(0);
+        WriteRecord(kRecIdBOOLERR, data);
+        break;
+      case sscore::xctError: {
+        const int error = sscore::TXLSCellMMU::GetError(item);
+        if (error == 0)
+          throw ESpreadsheetXls("Invalid error value in cell " + std::to_string(row) + ":" +
+                                std::to_string(col));
+        data.push_back(static_cast<std::uint8_t>(
+            ssruntime::CellErrorToErrorCode(static_cast<ssruntime::TXc12CellError>(error))));
+        data.push_back(1);
+        WriteRecord(kRecIdBOOLERR, data);
+        break;
+      }
+      case sscore::xctString: {
+        const int index = sscore::TXLSCellMMU::GetSSTIndex(item);
+        if (index < 0) throw ESpreadsheetXls("Invalid string XLate");
+        if (static_cast<std::size_t>(index) < FLongStrings.size() &&
+            FLongStrings[static_cast<std::size_t>(index)])
+          throw ESpreadsheetXls("The text of cell " + CellName(col, row) +
+                                " is longer than the 32767 characters an xls cell holds");
+        PutLong(data, static_cast<std::uint32_t>(index));
+        WriteRecord(kRecIdLABELSST, data);
+        break;
+      }
+      case sscore::xctFloat: {
+        const double value = sscore::TXLSCellMMU::GetFloat(item);
+        std::uint32_t rk = 0;
+        if (EncodeRK(value, rk)) {
+          if (!FRKRun.empty() && FRKFirst + static_cast<int>(FRKRun.size()) != col) FlushRK(row);
+          if (FRKRun.empty()) FRKFirst = col;
+          FRKRun.push_back({xf, rk});
+          break;
+        }
+        PutDouble(data, value);
+        WriteRecord(kRecIdNUMBER, data);
+        break;
+      }
+      case sscore::xctFloatFormula:
+      case sscore::xctStringFormula:
+      case sscore::xctBooleanFormula:
+      case sscore::xctErrorFormula:
+        WriteFormula(col, row, xf);
+        break;
+      default:
+        break;
+    }
+  }
+  FlushRK(currentRow);
+  FlushBlanks(currentRow);
+}
+
+void TXLSWriteBIFF::WriteFormula(int col, int row, int xf) {
+  sscore::TXLSCellMMU& cells = FCurrent->Model->Cells();
+  cells.IterateLoadFormula();
+  sscore::TXLSFormulaHelper& helper = cells.FormulaHelper();
+  if (helper.FormulaType == sscore::xcftDataTable ||
+      helper.FormulaType == sscore::xcftDataTableChild)
+    return;
+  std::vector<std::uint8_t> data;
+  PutWord(data, static_cast<std::uint16_t>(row));
+  PutWord(data, static_cast<std::uint16_t>(col));
+  PutWord(data, static_cast<std::uint16_t>(xf));
+  std::string text;
+  switch (helper.ResultKind()) {
+    case sscore::xctStringFormula:
+      text = helper.GetStrResult();
+      if (platform::Utf8ToUtf16(text).size() > kXlsMaxText)
+        throw ESpreadsheetXls("The text of cell " + CellName(col, row) +
+                              " is longer than the 32767 characters an xls cell holds");
+      data.insert(data.end(),
+                  {static_cast<std::uint8_t>(text.empty() ? 3 : 0), 0, 0, 0, 0, 0, 0xFF, 0xFF});
+      break;
+    case sscore::xctBooleanFormula:
+      data.insert(data.end(), {1, 0, static_cast<std::uint8_t>(helper.GetBoolResult() ? 1 : 0), 0,
+                               0, 0, 0xFF, 0xFF});
+      break;
+    case sscore::xctErrorFormula:
+      data.insert(data.end(),
+                  {2, 0,
+                   static_cast<std::uint8_t>(ssruntime::CellErrorToErrorCode(
+                       static_cast<ssruntime::TXc12CellError>(helper.GetErrorResult()))),
+                   0, 0, 0, 0xFF, 0xFF});
+      break;
+    default:
+      PutDouble(data, helper.GetNumResult());
+      break;
+  }
+  // A formula without a result is calculated when the file is opened.
+  const bool calculate = FManager.GetWorkbook().CalcPr.FullCalcOnLoad || helper.NoResult();
+  PutWord(data, calculate ? 2 : 0);
+  PutLong(data, 0);
+  const auto reference = [&](int anchorRow, int anchorCol) {
+    PutWord(data, 5);
+    data.push_back(0x01);  // the cell holds part of the array or table of the anchor
+    PutWord(data, static_cast<std::uint16_t>(anchorRow));
+    PutWord(data, static_cast<std::uint16_t>(anchorCol));
+  };
+  if (helper.FormulaType == sscore::xcftArrayChild ||
+      helper.FormulaType == sscore::xcftArrayChild97) {
+    reference(helper.AnchorRow, helper.AnchorCol);
+    WriteRecord(kRecIdFORMULA, data);
+    return;
+  }
+  const std::uint8_t* ptgs = helper.Ptgs();
+  const int size = helper.PtgsSize();
+  if (ptgs == nullptr || size < 1 || (ptgs[0] != kCompiled && ptgs[0] != kCompiledWithArray))
+    throw ESpreadsheetXls("The formula of cell " + CellName(col, row) +
+                          " is not compiled for an xls file: writing it is not available yet");
+  std::size_t tokenLength = static_cast<std::size_t>(size) - 1;
+  std::size_t arrayLength = 0;
+  const std::uint8_t* tokens = ptgs + 1;
+  if (ptgs[0] == kCompiledWithArray) {
+    if (size < 3) throw ESpreadsheetXls("Invalid stored formula");
+    arrayLength = static_cast<std::size_t>(ptgs[1] | ptgs[2] << 8);
+    tokens = ptgs + 3;
+    tokenLength = static_cast<std::size_t>(size) - 3 - arrayLength;
+  }
+  if (helper.FormulaType == sscore::xcftArray) {
+    reference(row, col);
+    WriteRecord(kRecIdFORMULA, data);
+    if (arrayLength > 0) throw ESpreadsheetXls("TODO Array consts 97");
+    const ssruntime::TXLSCellArea& area = helper.RefArea();
+    std::vector<std::uint8_t> array;
+    PutWord(array, static_cast<std::uint16_t>(area.Row1));
+    PutWord(array, static_cast<std::uint16_t>(area.Row2));
+    array.push_back(static_cast<std::uint8_t>(area.Col1));
+    array.push_back(static_cast<std::uint8_t>(area.Col2));
+    PutWord(array, 0);
+    PutLong(array, 0);
+    PutWord(array, static_cast<std::uint16_t>(tokenLength));
+    array.insert(array.end(), tokens, tokens + tokenLength);
+    WriteRecord(kRecIdARRAY, array);
+  } else {
+    PutWord(data, static_cast<std::uint16_t>(tokenLength));
+    data.insert(data.end(), tokens, tokens + tokenLength + arrayLength);
+    WriteRecord(kRecIdFORMULA, data);
+  }
+  if (helper.ResultKind() == sscore::xctStringFormula && !text.empty()) {
+    // A long text goes on in CONTINUE records, each starting with the flag byte again.
+    const std::u16string units = platform::Utf8ToUtf16(text);
+    std::vector<std::uint8_t> string;
+    PutWord(string, static_cast<std::uint16_t>(units.size()));
+    PutFlaggedChars(string, units);
+    const bool wide = string[2] != 0;
+    const std::size_t width = wide ? 2 : 1;
+    std::size_t at = 3;
+    std::size_t part = std::min(string.size(), 3 + (kMaxRecordData97 - 3) / width * width);
+    WriteRecord(kRecIdSTRING, {string.begin(), string.begin() + static_cast<std::ptrdiff_t>(part)});
+    for (at = part; at < string.size(); at += part) {
+      part = std::min(string.size() - at, (kMaxRecordData97 - 1) / width * width);
+      std::vector<std::uint8_t> more(1, wide ? 1 : 0);
+      more.insert(more.end(), string.begin() + static_cast<std::ptrdiff_t>(at),
+                  string.begin() + static_cast<std::ptrdiff_t>(at + part));
+      WriteRecord(kRecIdCONTINUE, more);
+    }
+  }
+}
+
+void TXLSWriteBIFF::WriteMERGEDCELLS() {
+  const sscore::TXc12MergedCells& merged = FCurrent->Model->MergedCells();
+  std::vector<ssruntime::TXLSCellArea> areas;
+  for (int index = 0; index < merged.Count(); ++index) {
+    const sscore::TXc12MergedCell& cell = merged.Items(index);
+    if (cell.GetCol2() > kXlsMaxCol || cell.GetRow2() > kXlsMaxRow) continue;
+    areas.push_back({cell.GetRow1(), cell.GetRow2(), cell.GetCol1(), cell.GetCol2()});
+  }
+  for (std::size_t first = 0; first < areas.size(); first += kMergedPerRecord) {
+    const std::size_t count = std::min(kMergedPerRecord, areas.size() - first);
+    std::vector<std::uint8_t> data;
+    PutWord(data, static_cast<std::uint16_t>(count));
+    for (std::size_t at = first; at < first + count; ++at) {
+      PutWord(data, static_cast<std::uint16_t>(areas[at].Row1));
+      PutWord(data, static_cast<std::uint16_t>(areas[at].Row2));
+      PutWord(data, static_cast<std::uint16_t>(areas[at].Col1));
+      PutWord(data, static_cast<std::uint16_t>(areas[at].Col2));
+    }
+    WriteRecord(kRecIdMERGEDCELLS, data);
+  }
+}
+
+}  // namespace ssxls

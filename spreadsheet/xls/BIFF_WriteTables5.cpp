@@ -1,0 +1,408 @@
+// Workbook tables of the BIFF8 writer: fonts, number formats, cell formats, styles, the palette,
+// the shared strings with their index, the external references and the defined names.
+#include "spreadsheet/xls/BIFF_Write5.h"
+
+#include "spreadsheet/core/model/Xc12DataWorkbook5.h"
+#include "spreadsheet/core/model/Xc12DefinedNames5.h"
+#include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/core/styles/Xc12DataSST5.h"
+#include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
+#include "spreadsheet/core/styles/Xc12StyleParts5.h"
+#include "spreadsheet/runtime/BIFF_Utils5.h"
+#include "spreadsheet/xls/BIFF5.h"
+#include "spreadsheet/xls/BIFF_RecordIds5.h"
+#include "spreadsheet/xls/BIFF_Stream5.h"
+#include "spreadsheet/xls/BIFF_Write_p.h"
+
+#include "platform/Utf16.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ssxls {
+
+namespace {
+
+constexpr std::size_t kFontGap = 4;           // file font index 4 does not exist
+constexpr std::size_t kSSTRecordData = 8224;  // SST and CONTINUE data
+constexpr std::size_t kSSTHeaderRoom = 15;    // no string header starts closer to the end
+constexpr std::size_t kExtSSTBuckets = 1027;  // buckets an EXTSST holds at most
+constexpr int kMinBucketSize = 8;
+
+std::uint8_t UnderlineCode(sscore::TXc12Underline underline) {
+  switch (underline) {
+    case sscore::xulSingle:
+      return 0x01;
+    case sscore::xulDouble:
+      return 0x02;
+    case sscore::xulSingleAccount:
+      return 0x21;
+    case sscore::xulDoubleAccount:
+      return 0x22;
+    default:
+      return 0;
+  }
+}
+
+bool AllLatin1(const std::u16string& units) {
+  return std::all_of(units.begin(), units.end(), [](char16_t unit) { return unit < 0x100; });
+}
+
+// Builds the SST and its CONTINUE records in memory; strings are split where the Part of the
+// format allows, characters never.
+class TSSTBuilder {
+ public:
+  TSSTBuilder() { FRecords.emplace_back(); }
+
+  std::size_t Left() const { return kSSTRecordData - FRecords.back().size(); }
+  void NewRecord() { FRecords.emplace_back(); }
+  std::vector<std::uint8_t>& Current() { return FRecords.back(); }
+  // Byte offset of the current end, from the start of the first record's header.
+  std::size_t Offset() const {
+    std::size_t total = 0;
+    for (const auto& record : FRecords) total += 4 + record.size();
+    return total;
+  }
+  std::size_t OffsetInRecord() const { return 4 + FRecords.back().size(); }
+
+  void Bytes(const std::uint8_t* data, std::size_t count) {
+    Current().insert(Current().end(), data, data + count);
+  }
+  void Chars(const std::u16string& units, bool wide) {
+    std::size_t at = 0;
+    while (at < units.size()) {
+      std::size_t fits = Left() / (wide ? 2 : 1);
+      if (fits == 0) {
+        NewRecord();
+        Current().push_back(wide ? 1 : 0);
+        continue;
+      }
+      const std::size_t count = std::min(fits, units.size() - at);
+      for (std::size_t unit = at; unit < at + count; ++unit) {
+        Current().push_back(static_cast<std::uint8_t>(units[unit]));
+        if (wide) Current().push_back(static_cast<std::uint8_t>(units[unit] >> 8));
+      }
+      at += count;
+    }
+  }
+  void Run(std::uint16_t first, std::uint16_t font) {
+    if (Left() < 4) NewRecord();
+    PutWord(Current(), first);
+    PutWord(Current(), font);
+  }
+  const std::vector<std::vector<std::uint8_t>>& Records() const { return FRecords; }
+
+ private:
+  std::vector<std::vector<std::uint8_t>> FRecords;
+};
+
+}  // namespace
+
+// --- Fonts, formats, cell formats, styles, palette -------------------------------------------
+
+std::uint16_t TXLSWriteBIFF::FileFont(std::size_t listIndex) const {
+  return listIndex < FFontMap.size() ? FFontMap[listIndex] : 0;
+}
+
+std::uint8_t TXLSWriteBIFF::ColorIndex(const ssruntime::TXc12Color& color,
+                                       std::uint8_t automatic) const {
+  const std::uint8_t type = color.ColorType & static_cast<std::uint8_t>(~ssruntime::kColorTypeFlag);
+  if (type == ssruntime::exctAuto || type == ssruntime::exctUnassigned) return automatic;
+  if (type == ssruntime::exctIndexed && color.Tint == 0) return color.Index & 0x7F;
+  return static_cast<std::uint8_t>(
+      ssruntime::NearestPaletteIndex(ssruntime::Xc12ColorResolve(color)));
+}
+
+// List item 0 is the model's default font, which file font 0 also is; the reader's empty item
+// that stands for the missing file font 4 gets no record.
+void TXLSWriteBIFF::WriteFONTs() {
+  sscore::TXc12Fonts& fonts = FManager.GetStyleSheet().Fonts();
+  FFontMap.assign(std::max<std::size_t>(fonts.Count(), 1), 0);
+  const auto write = [&](const sscore::TXc12Font& font) {
+    const std::u16string name = platform::Utf8ToUtf16(font.GetName()).substr(0, 255);
+    const sscore::TXc12FontStyles style = font.GetStyle();
+    std::vector<std::uint8_t> data;
+    PutWord(data, static_cast<std::uint16_t>(std::lround(font.GetSize() * 20)));
+    const bool bold = (style & sscore::FontStyleBit(sscore::xfsBold)) != 0;
+    std::uint16_t flags = bold ? 0x01 : 0;  // the weight below says it again
+    if ((style & sscore::FontStyleBit(sscore::xfsItalic)) != 0) flags |= 0x02;
+    if ((style & sscore::FontStyleBit(sscore::xfsStrikeOut)) != 0) flags |= 0x08;
+    PutWord(data, flags);
+    const std::uint8_t color = ColorIndex(font.GetColor(), 0) & 0x7F;
+    PutWord(data, color == 0 ? 0x7FFF : color);
+    PutWord(data, bold ? 700 : 400);
+    PutWord(data, static_cast<std::uint16_t>(font.GetSubSuperscript()));
+    data.push_back(UnderlineCode(font.GetUnderline()));
+    data.push_back(static_cast<std::uint8_t>(font.GetFamily()));
+    data.push_back(static_cast<std::uint8_t>(font.GetCharset()));
+    data.push_back(0);
+    data.push_back(static_cast<std::uint8_t>(name.size()));
+    PutFlaggedChars(data, name);
+    WriteRecord(kRecIdFONT, data);
+  };
+  if (fonts.Count() <= 1) {
+    write(*fonts.GetDefault());
+    return;
+  }
+  std::size_t next = 0;  // the file index the next record gets
+  for (std::size_t index = 1; index < fonts.Count(); ++index) {
+    const sscore::TXc12Font* font = fonts.GetItems(index);
+    if (next == kFontGap) {
+      ++next;
+      if (font == nullptr || font->GetName().empty()) {
+        FFontMap[index] = static_cast<std::uint16_t>(kFontGap);
+        continue;
+      }
+    }
+    if (font == nullptr) font = fonts.GetDefault();
+    write(*font);
+    FFontMap[index] = static_cast<std::uint16_t>(next++);
+  }
+}
+
+void TXLSWriteBIFF::WriteFORMATs() {
+  sscore::TXc12NumberFormats& formats = FManager.GetStyleSheet().NumFmts();
+  for (std::size_t index = 0; index < formats.Count() && index <= 0xFFFF; ++index) {
+    const sscore::TXc12NumberFormat* format = formats.GetItems(index);
+    if (format == nullptr || format->GetValue().empty()) continue;
+    if (static_cast<int>(index) < sscore::kBuiltinFormatCount && !format->Changed()) continue;
+    const std::u16string text = platform::Utf8ToUtf16(format->GetValue()).substr(0, 255);
+    std::vector<std::uint8_t> data;
+    PutWord(data, static_cast<std::uint16_t>(index));
+    PutWord(data, static_cast<std::uint16_t>(text.size()));
+    PutFlaggedChars(data, text);
+    WriteRecord(kRecIdFORMAT, data);
+  }
+}
+
+void TXLSWriteBIFF::WriteXFs() {
+  sscore::TXc12XFs& xfs = FManager.GetStyleSheet().XFs();
+  for (std::size_t index = 1; index < xfs.Count(); ++index) {
+    const sscore::TXc12XF* xf = xfs.GetItems(index);
+    if (xf == nullptr) xf = xfs.GetItems(0);
+    std::vector<std::uint8_t> data;
+    const sscore::TXc12Font* font = xf->GetFont();
+    PutWord(data, font != nullptr ? FileFont(static_cast<std::size_t>(font->Index())) : 0);
+    const sscore::TXc12NumberFormat* format = xf->GetNumFmt();
+    PutWord(data, format != nullptr ? static_cast<std::uint16_t>(format->Index()) : 0);
+    const std::uint16_t kept = xf->XlsAttributes();
+    PutWord(data, static_cast<std::uint16_t>((kept & ~3u) | (xf->GetProtection() & 3u)));
+    const sscore::TXc12CellAlignment& alignment = xf->GetAlignment();
+    const std::uint8_t horizontal = alignment.GetHorizAlignment() & 7;
+    const std::uint8_t vertical = alignment.GetVertAlignment() & 7;
+    const bool wrap = (alignment.GetOptions() & 1) != 0;
+    data.push_back(static_cast<std::uint8_t>(horizontal | (wrap ? 0x08 : 0) | vertical << 4));
+    data.push_back(static_cast<std::uint8_t>(alignment.GetRotation()));
+    data.push_back(static_cast<std::uint8_t>((alignment.GetIndent() & 0x0F) |
+                                             ((alignment.GetOptions() & 2) != 0 ? 0x10 : 0)));
+    std::uint16_t lines = 0;
+    std::uint8_t left = 64, right = 64, top = 64, bottom = 64;
+    if (const sscore::TXc12Border* border = xf->GetBorder()) {
+      const auto line = [&](sscore::TXc12BorderLine which, int shift, std::uint8_t& color) {
+        const sscore::TXc12BorderPr& part = border->Line(which);
+        lines |= static_cast<std::uint16_t>((static_cast<unsigned>(part.Style) & 0x0F) << shift);
+        color = ColorIndex(part.Color, 64);
+      };
+      line(sscore::xblLeft, 0, left);
+      line(sscore::xblRight, 4, right);
+      line(sscore::xblTop, 8, top);
+      line(sscore::xblBottom, 12, bottom);
+    }
+    std::uint8_t pattern = 0, foreground = 64, background = 65;
+    if (const sscore::TXc12Fill* fill = xf->GetFill()) {
+      pattern = static_cast<std::uint8_t>(fill->GetPatternType()) & 0x3F;
+      foreground = ColorIndex(fill->GetFgColor(), 64);
+      background = ColorIndex(fill->GetBgColor(), 65);
+    }
+    std::uint8_t used = (kept & 0x0004) != 0 ? 0 : 0x0C;  // a cell format: its font and format
+    if (horizontal != 0 || wrap || vertical != 0) used |= 0x10;
+    if (lines != 0) used |= 0x20;
+    if (foreground != 64 || background != 64) used |= 0x40;
+    data.push_back(used);
+    PutWord(data, lines);
+    PutWord(data, static_cast<std::uint16_t>((left & 0x7F) | (right & 0x7F) << 7));
+    PutLong(data, static_cast<std::uint32_t>((top & 0x7F) | (bottom & 0x7Fu) << 7 | 64u << 14 |
+                                             static_cast<std::uint32_t>(pattern) << 26));
+    PutWord(data, static_cast<std::uint16_t>((foreground & 0x7F) | (background & 0x7F) << 7));
+    WriteRecord(kRecIdXF, data);
+  }
+}
+
+void TXLSWriteBIFF::WriteSTYLEs() {
+  if (FDocument.DefaultStyles()) {
+    static constexpr std::uint8_t kFixed[][4] = {{0x10, 0x80, 3, 0xFF}, {0x11, 0x80, 6, 0xFF},
+                                                 {0x12, 0x80, 4, 0xFF}, {0x13, 0x80, 7, 0xFF},
+                                                 {0x00, 0x80, 0, 0xFF}, {0x14, 0x80, 5, 0xFF}};
+    for (const auto& style : kFixed) WriteRecord(kRecIdSTYLE, {style, style + 4});
+    return;
+  }
+  for (const std::vector<std::uint8_t>& style : FDocument.Styles()) WriteRecord(kRecIdSTYLE, style);
+}
+
+void TXLSWriteBIFF::WritePALETTE() {
+  sscore::TXc12IndexColorObjs& colors = FManager.GetStyleSheet().IndexedColors();
+  bool changed = false;
+  std::vector<std::uint8_t> data;
+  PutWord(data, 56);
+  for (int index = 8; index < 64; ++index) {
+    std::uint32_t rgb = ssruntime::DefaultPaletteColor(index);
+    const auto slot = static_cast<std::size_t>(index);
+    if (slot < colors.Count() && colors.GetItems(slot) != nullptr)
+      rgb = colors.GetItems(slot)->GetRGB() & 0x00FFFFFF;
+    changed = changed || rgb != ssruntime::DefaultPaletteColor(index);
+    PutLong(data, rgb);
+  }
+  if (changed) WriteRecord(kRecIdPALETTE, data);
+}
+
+// --- Shared strings ----------------------------------------------------------------------------
+
+// Texts longer than an xls cell holds are cut here and marked: a cell that shows one fails the
+// write when it is reached, naming the cell.
+void TXLSWriteBIFF::WriteSST() {
+  sscore::TXc12DataSST& sst = FManager.GetSST();
+  const int count = sst.Count();
+  const int bucketSize = std::max(count / static_cast<int>(kExtSSTBuckets) + 1, kMinBucketSize);
+  FLongStrings.assign(static_cast<std::size_t>(std::max(count, 0)), false);
+  TSSTBuilder builder;
+  PutLong(builder.Current(), static_cast<std::uint32_t>(count));
+  PutLong(builder.Current(), static_cast<std::uint32_t>(count));
+  const std::int64_t start = FStream->GetPosition();
+  struct TBucket {
+    std::uint32_t Position;
+    std::uint16_t Offset;
+  };
+  std::vector<TBucket> buckets;
+  for (int index = 0; index < count; ++index) {
+    if (builder.Left() <= kSSTHeaderRoom) builder.NewRecord();
+    if (index % bucketSize == 0)
+      buckets.push_back({static_cast<std::uint32_t>(start + builder.Offset()),
+                         static_cast<std::uint16_t>(builder.OffsetInRecord())});
+    if (sst.GetItems(index) == nullptr) {
+      const std::uint8_t empty[3] = {0, 0, 0};
+      builder.Bytes(empty, sizeof empty);
+      continue;
+    }
+    std::u16string units = platform::Utf8ToUtf16(sst.GetDisplayText(index));
+    if (units.size() > kXlsMaxText) {
+      FLongStrings[static_cast<std::size_t>(index)] = true;
+      std::size_t cut = kXlsMaxText;
+      if (units[cut - 1] >= 0xD800 && units[cut - 1] < 0xDC00) --cut;
+      units.resize(cut);
+    }
+    sscore::TXc12DynFontRunArray runs = sst.GetFontRuns(index);
+    runs.erase(std::remove_if(
+                   runs.begin(), runs.end(),
+                   [&](const sscore::TXc12FontRun& run) { return run.FirstChar >= units.size(); }),
+               runs.end());
+    const bool wide = !AllLatin1(units);
+    std::uint8_t option = wide ? 1 : 0;
+    if (!runs.empty()) option |= 0x08;
+    std::vector<std::uint8_t> head;
+    PutWord(head, static_cast<std::uint16_t>(units.size()));
+    head.push_back(option);
+    if (!runs.empty())
+      PutWord(head, static_cast<std::uint16_t>(std::min<std::size_t>(runs.size(), 0xFFFF)));
+    builder.Bytes(head.data(), head.size());
+    builder.Chars(units, wide);
+    for (std::size_t run = 0; run < runs.size() && run < 0xFFFF; ++run) {
+      const sscore::TXc12Font* font = runs[run].Font;
+      builder.Run(static_cast<std::uint16_t>(runs[run].FirstChar),
+                  font != nullptr ? FileFont(static_cast<std::size_t>(font->Index())) : 0);
+    }
+  }
+  const auto& records = builder.Records();
+  for (std::size_t record = 0; record < records.size(); ++record)
+    WriteRecord(record == 0 ? kRecIdSST : kRecIdCONTINUE, records[record]);
+  std::vector<std::uint8_t> index;
+  PutWord(index, static_cast<std::uint16_t>(bucketSize));
+  for (const TBucket& bucket : buckets) {
+    PutLong(index, bucket.Position);
+    PutWord(index, bucket.Offset);
+    PutWord(index, 0);
+  }
+  WriteRecord(kRecIdEXTSST, index);
+}
+
+// --- External references and defined names ---------------------------------------------------
+
+void TXLSWriteBIFF::WriteNames() {
+  const TExternalNames& externals = FDocument.ExternNames();
+  sscore::TXc12DefinedNames& names = FManager.GetWorkbook().DefinedNames();
+  int liveNames = 0;
+  for (int index = 0; index < names.Count(); ++index)
+    if (!names.GetItems(index).GetDeleted()) ++liveNames;
+  if (externals.BookCount() == 0 && externals.XtiCount() == 0) {
+    if (liveNames == 0) return;
+    const auto sheets = static_cast<std::uint16_t>(FPlans.size());
+    WriteRecord(kRecIdSUPBOOK, {static_cast<std::uint8_t>(sheets),
+                                static_cast<std::uint8_t>(sheets >> 8), 0x01, 0x04});
+    std::vector<std::uint8_t> data;
+    PutWord(data, sheets);
+    for (std::uint16_t sheet = 0; sheet < sheets; ++sheet) {
+      PutWord(data, 0);
+      PutWord(data, sheet);
+      PutWord(data, sheet);
+    }
+    FStream->WriteRecordContinued(kRecIdEXTERNSHEET, data.data(), data.size());
+  } else {
+    for (int book = 0; book < externals.BookCount(); ++book) {
+      const TSupBook& supBook = externals.Book(book);
+      std::vector<std::uint8_t> data = supBook.Data;
+      if (supBook.Kind == TSupBookKind::Internal && data.size() >= 2)
+        SetWordAt(data, 0, static_cast<std::uint16_t>(FPlans.size()));
+      WriteRecord(kRecIdSUPBOOK, data);
+      for (const auto& name : supBook.ExternNames) WriteRecord(kRecIdEXTERNNAME, name);
+    }
+    // Entries of this workbook's own sheets follow the sheets to their places now; a sheet
+    // that is gone becomes a deleted one (0xFFFF), so no formula points at another sheet.
+    // Sheet numbers of the file read (BOUNDSHEET order) to their places in the file written.
+    std::vector<int> placeOf;
+    const auto setPlace = [&](int read, std::size_t written) {
+      if (read < 0) return;
+      if (placeOf.size() <= static_cast<std::size_t>(read))
+        placeOf.resize(static_cast<std::size_t>(read) + 1, 0xFFFF);
+      placeOf[static_cast<std::size_t>(read)] = static_cast<int>(written);
+    };
+    for (std::size_t entry = 0; entry < FBoundsheets.size(); ++entry) {
+      const TBoundsheet& sheet = FBoundsheets[entry];
+      if (sheet.Chart)
+        setPlace(FDocument.ChartSheets()[static_cast<std::size_t>(sheet.Index)]->BoundsheetIndex,
+                 entry);
+      else if (const TSheet* read = FPlans[static_cast<std::size_t>(sheet.Index)].Sheet)
+        setPlace(read->BoundsheetIndex, entry);
+    }
+    const auto place = [&](int sheet) {
+      if (sheet >= 0xFFFE) return sheet;  // the book itself, or a sheet deleted before
+      return sheet >= 0 && static_cast<std::size_t>(sheet) < placeOf.size()
+                 ? placeOf[static_cast<std::size_t>(sheet)]
+                 : 0xFFFF;
+    };
+    std::vector<std::uint8_t> data;
+    PutWord(data, static_cast<std::uint16_t>(externals.XtiCount()));
+    for (int index = 0; index < externals.XtiCount(); ++index) {
+      const TXti& xti = externals.Xti(index);
+      const bool own = xti.Book >= 0 && xti.Book < externals.BookCount() &&
+                       externals.Book(xti.Book).Kind == TSupBookKind::Internal;
+      PutWord(data, static_cast<std::uint16_t>(xti.Book));
+      PutWord(data, static_cast<std::uint16_t>(own ? place(xti.FirstSheet) : xti.FirstSheet));
+      PutWord(data, static_cast<std::uint16_t>(own ? place(xti.LastSheet) : xti.LastSheet));
+    }
+    FStream->WriteRecordContinued(kRecIdEXTERNSHEET, data.data(), data.size());
+  }
+  for (int index = 0; index < names.Count(); ++index) {
+    const sscore::TXc12DefinedName& name = names.GetItems(index);
+    if (name.GetDeleted()) continue;
+    const auto raw = std::find_if(FDocument.RawNames().begin(), FDocument.RawNames().end(),
+                                  [&](const TRawName& kept) { return kept.Name == &name; });
+    if (raw == FDocument.RawNames().end() || raw->Content != name.GetContent() ||
+        raw->Data.size() < 14)
+      throw ESpreadsheetXls("Defined name \"" + name.GetFileName() +
+                            "\" can not be written to an xls file yet");
+    std::vector<std::uint8_t> data = raw->Data;
+    SetWordAt(data, 8, static_cast<std::uint16_t>(name.GetLocalSheet() + 1));
+    WriteRecord(kRecIdNAME, data);
+  }
+}
+
+}  // namespace ssxls

@@ -1,0 +1,163 @@
+"""End-to-end Excel sessions into .xls workbooks (`brannoch session=...` against the test
+database), read back by xlrd: numbers as numbers equal bit for bit to Python's float of the
+server's text, NULL as no cell, texts whole; RecordLimit and full sheets; "Replace" and append
+on workbooks of xlwt, LibreOffice, gnumeric and our own, with their other sheets kept; the
+".bak" rule; BIFF5 workbooks refused and left as they were."""
+import decimal
+import os
+import shutil
+import struct
+import subprocess
+import unittest
+
+import openpyxl
+import xlrd
+import xlwt
+
+from test_excel_export import NAMES, SCHEMA, ExcelTableCase, psql
+
+
+def sheets_of(path):
+    """Every sheet's rows as xlrd reads them, numbers as the hex of their double."""
+    book = xlrd.open_workbook(path, logfile=open(os.devnull, "w"))
+    result = {}
+    for sheet in book.sheets():
+        rows = []
+        for row in range(sheet.nrows):
+            values = []
+            for cell in sheet.row(row):
+                if cell.ctype == xlrd.XL_CELL_EMPTY:
+                    values.append(None)
+                elif cell.ctype == xlrd.XL_CELL_NUMBER:
+                    values.append(float(cell.value).hex())
+                else:
+                    values.append(cell.value)
+            rows.append(values)
+        result[sheet.name] = rows
+    return result
+
+
+def made_elsewhere(folder):
+    """One workbook each of xlwt, LibreOffice and gnumeric (from one openpyxl book): sheets
+    "Keep" (numbers, texts, a formula) and "Data" (to be replaced or appended to)."""
+    source = os.path.join(folder, "source.xlsx")
+    book = openpyxl.Workbook()
+    keep = book.active
+    keep.title = "Keep"
+    keep["A1"] = "kept \u00e9"
+    keep["B2"] = 2.5
+    keep["C3"] = "=B2*2"
+    data = book.create_sheet("Data")
+    data.append(NAMES)
+    data.append([99, "old row"])
+    book.save(source)
+    made = {}
+    out = os.path.join(folder, "lo")
+    subprocess.run(["soffice", "--headless", f"-env:UserInstallation=file://{folder}/lo-profile",
+                    "--convert-to", "xls", "--outdir", out, source],
+                   check=True, capture_output=True, timeout=240)
+    made["libreoffice"] = os.path.join(out, "source.xls")
+    made["gnumeric"] = os.path.join(folder, "gnumeric.xls")
+    subprocess.run(["ssconvert", source, made["gnumeric"]], check=True, capture_output=True,
+                   timeout=240)
+    made["xlwt"] = os.path.join(folder, "xlwt.xls")
+    wb = xlwt.Workbook(encoding="utf-8")
+    sheet = wb.add_sheet("Keep")
+    sheet.write(0, 0, "kept \u00e9")
+    sheet.write(1, 1, 2.5)
+    sheet.write(2, 2, xlwt.Formula("B2*2"), )
+    sheet = wb.add_sheet("Data")
+    for col, name in enumerate(NAMES):
+        sheet.write(0, col, name)
+    sheet.write(1, 0, 99)
+    sheet.write(1, 1, "old row")
+    wb.save(made["xlwt"])
+    return made
+
+
+class XlsSessions(ExcelTableCase):
+    def test_values_rows_and_full_sheets(self):
+        dest = os.path.join(self.dir, "t.XLS")
+        # Row 3's MEMO is longer than an xls cell holds: that row is a row error.
+        self.run_excel(dest, ["SheetName=Data", "RecordLimit=0", "ReplaceExistFile=1",
+                              "ErrorsToAllow=-1"], expect=2)
+        self.assertTrue(any("more than the 32767 an xls cell holds" in line
+                            for line in self.log_lines()), self.log_lines())
+        sheets = sheets_of(dest)
+        self.assertEqual(list(sheets), ["Data"])
+        rows = sheets["Data"]
+        self.assertEqual(rows[0], NAMES)
+        server = psql(f'SELECT "ID", "AMT", "F", "BIG" FROM "{SCHEMA}"."T" WHERE "ID" <> 3 '
+                      'ORDER BY "ID"')
+        for line, row in zip(server.splitlines(), rows[1:]):
+            row = row + [None] * (len(NAMES) - len(row))
+            for text, cell in zip(line.split("\t"), (row[0], row[2], row[3], row[5])):
+                if text == "":
+                    self.assertIsNone(cell)
+                elif decimal.Decimal(repr(float(text))) != decimal.Decimal(text):
+                    self.assertEqual(cell, text)  # the exact digits as a text
+                else:
+                    self.assertEqual(cell, float(text).hex(), text)
+        texts = [tuple((row + [None] * 7)[i] for i in (1, 4, 6)) for row in rows[1:]]
+        self.assertEqual(texts, [
+            (None, "2024-01-02", None),
+            ("", None, ""),
+            ("=1+1", None, "two\nlines"),
+            ("caf\u00e9", None, "e"),
+        ])
+        psql(f'UPDATE "{SCHEMA}"."T" SET "MEMO" = left("MEMO", 32767) WHERE "ID" = 3')
+
+        # RecordLimit: further sheets named and placed as for .xlsx.
+        split = os.path.join(self.dir, "split.xls")
+        self.run_excel(split, ["SheetName=Part", "RecordLimit=3", "ReplaceExistFile=1"])
+        sheets = sheets_of(split)
+        self.assertEqual(list(sheets), ["Part_2", "Part_3", "Part"])
+        self.assertEqual([len(rows) for rows in sheets.values()], [3, 2, 3])
+        ids = sorted(float.fromhex(r[0]) for rows in sheets.values() for r in rows[1:])
+        self.assertEqual(ids, [1, 2, 3, 4, 5])
+
+        # A new workbook over an existing file keeps that file as ".bak".
+        self.run_excel(split, ["SheetName=Part", "ReplaceExistFile=1"])
+        self.assertEqual(list(sheets_of(split + ".bak")), ["Part_2", "Part_3", "Part"])
+        self.assertEqual(list(sheets_of(split)), ["Part"])
+
+    def test_replace_and_append_keep_what_other_programs_wrote(self):
+        psql(f'DELETE FROM "{SCHEMA}"."T" WHERE "ID" = 3')  # its text does not fit a cell
+        made = made_elsewhere(self.dir)
+        ours = os.path.join(self.dir, "ours.xls")
+        self.run_excel(ours, ["SheetName=Keep", "ReplaceExistFile=1"])
+        made["ours"] = ours
+        for maker, path in made.items():
+            kept = sheets_of(path)["Keep"]
+            dest = os.path.join(self.dir, f"{maker}-dest.xls")
+            shutil.copy(path, dest)
+            self.run_excel(dest, ["SheetName=Data", "SaveType=Replace"])
+            sheets = sheets_of(dest)
+            self.assertEqual(sheets["Keep"], kept, maker)
+            self.assertEqual(len(sheets["Data"]), 5, maker)
+            self.assertEqual(sheets["Data"][1][0], float(1).hex(), maker)
+            # Append goes on below the rows there; past RecordLimit a further sheet follows.
+            self.run_excel(dest, ["SheetName=Data", "SaveType=Append", "RecordLimit=8"])
+            sheets = sheets_of(dest)
+            self.assertEqual(sheets["Keep"], kept, maker)
+            self.assertEqual([r[0] for r in sheets["Data"]],
+                             ["ID"] + [float(i).hex() for i in (1, 2, 4, 5, 1, 2, 4)], maker)
+            self.assertEqual([r[0] for r in sheets["Data_2"]], ["ID", float(5).hex()], maker)
+
+    def test_biff5_workbooks_are_refused_and_kept(self):
+        source = os.path.join(self.dir, "old.xlsx")
+        book = openpyxl.Workbook()
+        book.active["A1"] = "old"
+        book.save(source)
+        dest = os.path.join(self.dir, "old.xls")
+        subprocess.run(["ssconvert", "--export-type=Gnumeric_Excel:excel_biff7", source, dest],
+                       check=True, capture_output=True, timeout=240)
+        before = open(dest, "rb").read()
+        stderr = self.run_excel(dest, ["SheetName=Data", "SaveType=Append"], expect=1)
+        self.assertIn("Excel 5.0/95 (BIFF5)", stderr + "\n".join(self.log_lines()))
+        self.assertEqual(open(dest, "rb").read(), before)
+        self.assertEqual([n for n in os.listdir(self.dir) if n.startswith(".old")], [])
+
+
+if __name__ == "__main__":
+    unittest.main()

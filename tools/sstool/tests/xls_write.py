@@ -1,0 +1,436 @@
+"""Checks .xls workbooks written by the engine (sstool xls new / write / export / roundtrip)
+with readers of their own: xlrd (values with doubles bit for bit, types, sheet names, order
+and visibility, and with formatting_info fonts, number formats, alignment, borders, fills,
+column and row info, merged cells, hyperlinks, panes and page breaks against the input's),
+LibreOffice (values; page setup, header, footer, margins and protection through an xlsx
+conversion read by openpyxl), gnumeric (values), olefile (the streams) and a record walker
+(BOUNDSHEET offsets, one PROTECT, SST with CONTINUE records and EXTSST). Inputs come from
+xlwt, LibreOffice, gnumeric and the engine itself; BIFF5 workbooks are refused by name."""
+import csv
+import io
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+import olefile
+import openpyxl
+import xlrd
+from openpyxl.styles import Alignment, Border, Font, PatternFill, Side
+from openpyxl.worksheet.pagebreak import Break
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xls_read  # noqa: E402  (the fixtures of the reading checks)
+
+SSTOOL = sys.argv[1]
+TIME_LIMIT = 240
+
+
+def run(*args, expect=0):
+    result = subprocess.run([SSTOOL, *args], capture_output=True, timeout=TIME_LIMIT)
+    assert result.returncode == expect, (args, result.returncode, result.stdout[-2000:],
+                                         result.stderr[-2000:])
+    return result
+
+
+def bits(value):
+    return struct.pack("<d", value).hex()
+
+
+def snapshot(path):
+    """What xlrd sees of a workbook, formatting included, in comparable form."""
+    book = xlrd.open_workbook(path, formatting_info=True, logfile=open(os.devnull, "w"))
+    sheets = []
+    for sheet in book.sheets():
+        cells = {}
+        for row in range(sheet.nrows):
+            for col in range(sheet.ncols):
+                cell = sheet.cell(row, col)
+                if cell.ctype == xlrd.XL_CELL_EMPTY:
+                    continue
+                value = bits(cell.value) if cell.ctype in (xlrd.XL_CELL_NUMBER,
+                                                           xlrd.XL_CELL_DATE) else cell.value
+                xf = book.xf_list[cell.xf_index]
+                font = book.font_list[xf.font_index]
+                align, border, fill = xf.alignment, xf.border, xf.background
+                cells[(row, col)] = (
+                    cell.ctype, value, font.name, font.height, font.weight, font.italic,
+                    font.colour_index, font.underline_type, font.struck_out,
+                    book.format_map[xf.format_key].format_str, align.hor_align, align.vert_align,
+                    align.text_wrapped, align.rotation, align.indent_level,
+                    border.left_line_style, border.bottom_line_style, border.left_colour_index,
+                    fill.fill_pattern, fill.pattern_colour_index, fill.background_colour_index,
+                    xf.protection.cell_locked)
+        sheets.append({
+            "name": sheet.name, "visibility": sheet.visibility, "cells": cells,
+            "columns": {k: (v.width, v.hidden, v.outline_level)
+                        for k, v in sheet.colinfo_map.items()},
+            "rows": {k: (v.height, v.hidden, v.outline_level) for k, v in sheet.rowinfo_map.items()},
+            "merged": sorted(sheet.merged_cells),
+            "links": [(h.frowx, h.lrowx, h.fcolx, h.lcolx, h.type, h.url_or_path, h.desc,
+                       h.textmark) for h in sheet.hyperlink_list],
+            "panes": (sheet.panes_are_frozen, sheet.horz_split_pos, sheet.vert_split_pos),
+            "breaks": (sheet.horizontal_page_breaks, sheet.vertical_page_breaks),
+            "view": (sheet.show_grid_lines, sheet.scl_mag_factor, sheet.gridline_colour_index)})
+    return sheets
+
+
+def assert_same(before, after, label):
+    assert [s["name"] for s in before] == [s["name"] for s in after], label
+    for old, new in zip(before, after):
+        for key in old:
+            if key == "cells":
+                for where in sorted(set(old["cells"]) | set(new["cells"])):
+                    assert old["cells"].get(where) == new["cells"].get(where), (
+                        label, old["name"], where, old["cells"].get(where),
+                        new["cells"].get(where))
+            else:
+                assert old[key] == new[key], (label, old["name"], key, old[key], new[key])
+
+
+def formulas(path):
+    sheets = xls_read.dump(path)["sheets"]
+    return [{c["ref"]: c["formula"] for c in s["cells"] if c["formula"]} for s in sheets]
+
+
+def soffice(folder, source, target):
+    """LibreOffice's conversion of source into the target's format (csv: the first sheet, UTF-8)."""
+    out = tempfile.mkdtemp(dir=folder)
+    kind = os.path.splitext(target)[1][1:]
+    filter_name = "csv:Text - txt - csv (StarCalc):44,34,76" if kind == "csv" else kind
+    subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + folder +
+                    "/lo-profile", "--convert-to", filter_name, "--outdir", out, source],
+                   check=True, capture_output=True, timeout=TIME_LIMIT)
+    produced = os.path.join(out, os.path.splitext(os.path.basename(source))[0] + "." + kind)
+    shutil.move(produced, target)
+    return target
+
+
+def gnumeric_csv(source, target):
+    subprocess.run(["ssconvert", source, target], check=True, capture_output=True,
+                   timeout=TIME_LIMIT)
+    with open(target, encoding="utf-8") as f:
+        return list(csv.reader(f))
+
+
+def lo_csv(folder, source):
+    with open(soffice(folder, source, source + ".csv"), encoding="utf-8") as f:
+        return list(csv.reader(f))
+
+
+# --- Records -----------------------------------------------------------------------------------
+
+def records(path):
+    ole = olefile.OleFileIO(path)
+    data = ole.openstream("Workbook").read()
+    ole.close()
+    out, pos = [], 0
+    while pos + 4 <= len(data):
+        record_id, length = struct.unpack_from("<HH", data, pos)
+        out.append((pos, record_id, data[pos + 4:pos + 4 + length]))
+        pos += 4 + length
+    assert pos == len(data), (path, pos, len(data))
+    return out
+
+
+def check_layout(path, strings=None):
+    """BOUNDSHEET offsets are the BOF positions of their sheets, the globals hold one PROTECT
+    and CODEPAGE 1200, and the shared strings are counted (strings when given), continued and
+    indexed. Returns the number of CONTINUE records of the SST."""
+    recs = records(path)
+    end_of_globals = next(i for i, r in enumerate(recs) if r[1] == 0x000A)
+    globals_ = recs[:end_of_globals + 1]
+    ids = [r[1] for r in globals_]
+    assert ids[0] == 0x0809 and ids.count(0x0012) == 1 and 0x01C1 not in ids, ids
+    assert next(r[2] for r in globals_ if r[1] == 0x0042) == struct.pack("<H", 1200)
+    offsets = [struct.unpack_from("<I", r[2])[0] for r in globals_ if r[1] == 0x0085]
+    bofs = {r[0] for r in recs[end_of_globals + 1:] if r[1] == 0x0809}
+    assert offsets and all(offset in bofs for offset in offsets), (offsets, bofs)
+    at = ids.index(0x00FC)
+    total, unique = struct.unpack_from("<II", globals_[at][2])
+    assert total == unique and strings in (None, unique), (total, unique, strings)
+    strings = unique
+    continues = 0
+    while ids[at + 1 + continues] == 0x003C:
+        continues += 1
+    extsst = globals_[at + 1 + continues]
+    assert extsst[1] == 0x00FF, hex(extsst[1])
+    bucket = struct.unpack_from("<H", extsst[2])[0]
+    assert bucket == max(strings // 1027 + 1, 8), bucket
+    assert (len(extsst[2]) - 2) // 8 == math.ceil(strings / bucket), len(extsst[2])
+    return continues
+
+
+# --- Fixtures ----------------------------------------------------------------------------------
+
+def feature_workbook(path):
+    """Fonts, fills, borders, alignment, formats, column widths, hidden and outlined rows and
+    columns, merged cells, hyperlinks, frozen panes, page breaks, page setup, header and footer,
+    protection, a hidden sheet and a tab colour."""
+    wb = openpyxl.Workbook()
+    sheet = wb.active
+    sheet.title = "Feat"
+    for row in range(1, 41):
+        for col in range(1, 6):
+            sheet.cell(row, col, row * col + 0.25 if col % 2 else f"t{row}-{col}")
+    sheet["A1"].font = Font(name="Courier New", size=14, bold=True, italic=True,
+                            underline="double", color="FF0000")
+    sheet["B1"].fill = PatternFill("solid", fgColor="00FF00")
+    sheet["C1"].border = Border(left=Side("thin", color="0000FF"), bottom=Side("double"))
+    sheet["D1"].alignment = Alignment(horizontal="center", vertical="top", wrap_text=True,
+                                      text_rotation=45)
+    sheet["E1"].number_format = "0.000%"
+    sheet.column_dimensions["B"].width = 30
+    sheet.column_dimensions["D"].hidden = True
+    sheet.row_dimensions[3].height = 40
+    sheet.row_dimensions[5].hidden = True
+    sheet.row_dimensions[6].outline_level = 1
+    sheet.merge_cells("A45:C46")
+    sheet["A45"] = "merged"
+    sheet["A50"] = "link"
+    sheet["A50"].hyperlink = "https://example.com/x?y=1"
+    sheet["B50"] = "inside"
+    sheet["B50"].hyperlink = "#Other!A1"
+    sheet.freeze_panes = "B3"
+    sheet.row_breaks.append(Break(id=20))
+    sheet.col_breaks.append(Break(id=3))
+    sheet.page_setup.orientation = "landscape"
+    sheet.page_setup.paperSize = 9
+    sheet.oddHeader.center.text = "Head &P"
+    sheet.oddFooter.right.text = "Foot"
+    sheet.page_margins.left = 1.1
+    sheet.print_options.gridLines = True
+    sheet.protection.sheet = True
+    sheet.protection.password = "secret"
+    other = wb.create_sheet("Other")
+    other["A1"] = 1
+    other.sheet_properties.tabColor = "1072BA"
+    hidden = wb.create_sheet("Hidden")
+    hidden["A1"] = "h"
+    hidden.sheet_state = "hidden"
+    wb.save(path)
+
+
+def page_settings(folder, path):
+    """Page setup, header, footer, margins, protection and tab colour of the first two sheets,
+    as LibreOffice converts them to xlsx."""
+    book = openpyxl.load_workbook(soffice(folder, path, path + ".xlsx"))
+    feat, other = book.worksheets[0], book.worksheets[1]
+    return (feat.page_setup.orientation, feat.page_setup.paperSize, feat.oddHeader.center.text,
+            feat.oddFooter.right.text, round(feat.page_margins.left, 3),
+            feat.print_options.gridLines, feat.protection.sheet, feat.protection.password,
+            [b.id for b in feat.row_breaks.brk], other.sheet_properties.tabColor is not None)
+
+
+def program_files(folder):
+    """Workbooks of xlwt, LibreOffice and gnumeric: (label, path)."""
+    made = []
+    xlwt_path = os.path.join(folder, "xlwt.xls")
+    xls_read.xlwt_workbook(xlwt_path)
+    made.append(("xlwt", xlwt_path))
+    formulas_source = os.path.join(folder, "formulas.xlsx")
+    xls_read.formula_workbook(formulas_source)
+    features_source = os.path.join(folder, "features.xlsx")
+    feature_workbook(features_source)
+    for label, source in (("formulas", formulas_source), ("features", features_source)):
+        made.append(("lo-" + label, soffice(folder, source,
+                                            os.path.join(folder, "lo-" + label + ".xls"))))
+        target = os.path.join(folder, "gnumeric-" + label + ".xls")
+        subprocess.run(["ssconvert", source, target], check=True, capture_output=True,
+                       timeout=TIME_LIMIT)
+        made.append(("gnumeric-" + label, target))
+    return made
+
+
+# --- Checks ------------------------------------------------------------------------------------
+
+def check_roundtrips(folder, made):
+    for label, path in made:
+        out = path + ".rt.xls"
+        run("xls", "roundtrip", path, out)
+        assert_same(snapshot(path), snapshot(out), label)
+        assert formulas(out) == formulas(path), label
+        assert lo_csv(folder, out) == lo_csv(folder, path), label
+        assert gnumeric_csv(out, out + ".gnumeric.csv") == gnumeric_csv(path, path + ".gn.csv")
+        ole = olefile.OleFileIO(out)
+        kept = olefile.OleFileIO(path)
+        assert ole.listdir() == kept.listdir(), (label, ole.listdir(), kept.listdir())
+        ole.close()
+        kept.close()
+        check_layout(out)
+        if label.endswith("features"):
+            assert page_settings(folder, out) == page_settings(folder, path), label
+    # A text beyond one record goes on in CONTINUE records.
+    xlwt_out = dict(made)["xlwt"] + ".rt.xls"
+    assert check_layout(xlwt_out) >= 2
+
+
+def check_new_and_write(folder):
+    new = os.path.join(folder, "new.xls")
+    run("xls", "new", new)
+    template = os.path.join(folder, "template.xls")
+    run("xls", "template", template)
+    ole = olefile.OleFileIO(new)
+    assert ole.listdir() == [["\x05DocumentSummaryInformation"], ["\x05SummaryInformation"],
+                             ["Workbook"]], ole.listdir()
+    assert ole.openstream("\x05SummaryInformation").read() == olefile.OleFileIO(
+        template).openstream("\x05SummaryInformation").read()
+    ole.close()
+    book = xlrd.open_workbook(new)
+    assert book.sheet_names() == ["Sheet1"] and book.sheet_by_index(0).nrows == 0
+    check_layout(new, 0)
+
+    # Numbers as numbers (the double of their text), texts whole, the header first.
+    source = os.path.join(folder, "in.csv")
+    numbers = ["0.1", "-1825.1200000000001", "123456789", "1e10", "-0.5", "2.5e-300", "7",
+               "0.30000000000000004", "1.23", "536870912"]
+    with open(source, "w", encoding="utf-8", newline="") as f:
+        writer = csv.writer(f)
+        writer.writerow(["n", "text", "m"])
+        for row, number in enumerate(numbers):
+            writer.writerow([number, f"t{row} \u00e9\u20ac\u65e5 \"q\"\nline", -row])
+        writer.writerow(["", "x" * 9000, ""])
+    out = os.path.join(folder, "written.xls")
+    run("xls", "write", out, "--sheet", "Data", "--csv", source, "--numeric", "1,3")
+    sheet = xlrd.open_workbook(out).sheet_by_index(0)
+    assert sheet.name == "Data" and sheet.row_values(0) == ["n", "text", "m"]
+    for row, number in enumerate(numbers, start=1):
+        assert sheet.cell_type(row, 0) == xlrd.XL_CELL_NUMBER, (row, sheet.cell(row, 0))
+        assert bits(sheet.cell_value(row, 0)) == bits(float(number)), (number, sheet.cell(row, 0))
+        assert sheet.cell_value(row, 1) == f"t{row - 1} \u00e9\u20ac\u65e5 \"q\"\nline"
+        assert sheet.cell_value(row, 2) == -(row - 1)
+    assert sheet.cell_value(len(numbers) + 1, 1) == "x" * 9000
+    with open(source, encoding="utf-8") as f:
+        expected = list(csv.reader(f))
+    # The other readers show numbers under the General format: close to the double.
+    for rows in (lo_csv(folder, out), gnumeric_csv(out, out + ".gn.csv")):
+        assert len(rows) == len(expected) and rows[0] == expected[0], rows
+        for got, want in zip(rows[1:], expected[1:]):
+            assert got[1] == want[1], (got, want)
+            for shown, source_text in ((got[0], want[0]), (got[2], want[2])):
+                assert (shown == source_text == "" or
+                        math.isclose(float(shown), float(source_text), rel_tol=1e-9)), (got, want)
+
+
+def check_export_modes(folder, made):
+    """Replace and append on workbooks of other programs keep their other sheets; a sheet that
+    is full goes on in numbered sheets; BIFF5 files are refused and stay as they were."""
+    source = os.path.join(folder, "rows.csv")
+    with open(source, "w", encoding="utf-8", newline="") as f:
+        writer = csv.writer(f)
+        writer.writerow(["K", "V"])
+        for row in range(5):
+            writer.writerow([f"k{row}", row + 0.5])
+    for label, path in made + [("ours", os.path.join(folder, "written.xls"))]:
+        before = snapshot(path)
+        target = os.path.join(folder, "export-" + label + ".xls")
+        shutil.copy(path, target)
+        run("xls", "export", "--file", target, "--sheet", "Data", "--mode", "replace",
+            "--csv", source, "--numeric", "2")
+        run("xls", "export", "--file", target, "--sheet", "Data", "--mode", "append",
+            "--csv", source, "--numeric", "2", "--limit", "8")
+        after = snapshot(target)
+        others = [s for s in after if not s["name"].startswith("Data")]
+        assert_same([s for s in before if s["name"] != "Data"], others, label)
+        book = xlrd.open_workbook(target)
+        data = book.sheet_by_name("Data")
+        assert data.nrows == 8 and data.row_values(0) == ["K", "V"], (label, data.nrows)
+        assert data.row_values(7) == ["k1", 1.5], (label, data.row_values(7))
+        further = book.sheet_by_name("Data_2")
+        assert further.row_values(0) == ["K", "V"] and further.nrows == 4, label
+        assert further.row_values(3) == ["k4", 4.5], label
+
+    biff5 = os.path.join(folder, "biff5.xls")
+    subprocess.run(["ssconvert", "--export-type=Gnumeric_Excel:excel_biff7",
+                    os.path.join(folder, "formulas.xlsx"), biff5], check=True,
+                   capture_output=True, timeout=TIME_LIMIT)
+    kept = open(biff5, "rb").read()
+    result = run("xls", "export", "--file", biff5, "--sheet", "Data", "--mode", "append",
+                 "--csv", source, expect=2)
+    assert b"Excel 5.0/95 (BIFF5)" in result.stderr, result.stderr
+    assert open(biff5, "rb").read() == kept
+    assert not [n for n in os.listdir(folder) if n.startswith(".biff5")]
+
+
+def check_names_follow_sheets(folder, made):
+    """A replaced sheet goes before the last one: the defined name still points at the sheet it
+    named, now in another place, and formulas that pointed at the replaced sheet do not point
+    at its successor."""
+    source = os.path.join(folder, "two.csv")
+    with open(source, "w", encoding="utf-8") as f:
+        f.write("A,B\n1,2\n")
+    for label, path in made:
+        if not label.endswith("formulas"):
+            continue
+        target = os.path.join(folder, "names-" + label + ".xls")
+        shutil.copy(path, target)
+        run("xls", "export", "--file", target, "--sheet", "Other", "--mode", "replace",
+            "--csv", source, "--numeric", "1")
+        book = xlrd.open_workbook(target)
+        assert book.sheet_names() == ["Other", "Calc"], (label, book.sheet_names())
+        area = book.name_map["total"][0].result.value[0].coords
+        assert area == (1, 2, 0, 30, 0, 1), (label, area)
+        # The formulas pointed at the sheet that went: they do not take the new one.
+        assert not formulas(target)[1]["E3"].startswith("Other!"), label
+
+
+def check_replaced_sheet_starts_anew(folder, made):
+    """A replaced sheet keeps nothing of the sheet it replaces (merged cells, hyperlinks, panes
+    kept as read go with it); the other sheets stay as they were."""
+    source = os.path.join(folder, "two.csv")
+    for label, path in made:
+        if not label.endswith("features"):
+            continue
+        before = snapshot(path)
+        target = os.path.join(folder, "anew-" + label + ".xls")
+        shutil.copy(path, target)
+        run("xls", "export", "--file", target, "--sheet", "Feat", "--mode", "replace",
+            "--csv", source, "--numeric", "1")
+        after = {s["name"]: s for s in snapshot(target)}
+        feat = after.pop("Feat")
+        assert feat["merged"] == [] and feat["links"] == [] and not feat["panes"][0], feat
+        assert sorted(feat["cells"]) == [(0, 0), (0, 1), (1, 0), (1, 1)], feat["cells"]
+        assert_same([s for s in before if s["name"] != "Feat"], list(after.values()), label)
+
+
+def check_limits(folder):
+    """65,536 rows a sheet (the header included): the rest go on in the next sheet; more than
+    255 columns keep their message."""
+    source = os.path.join(folder, "many.csv")
+    with open(source, "w", encoding="utf-8") as f:
+        f.write("N\n" + "".join(f"{row}\n" for row in range(65540)))
+    out = os.path.join(folder, "many.xls")
+    run("xls", "write", out, "--sheet", "Big", "--csv", source, "--numeric", "1")
+    book = xlrd.open_workbook(out, on_demand=True)
+    # Placed as for .xlsx: each further sheet before the last one.
+    assert book.sheet_names() == ["Big_2", "Big"], book.sheet_names()
+    first, second = book.sheet_by_name("Big"), book.sheet_by_name("Big_2")
+    assert first.nrows == 65536 and first.cell_value(65535, 0) == 65534
+    assert second.col_values(0) == ["N", 65535, 65536, 65537, 65538, 65539]
+
+    wide = os.path.join(folder, "wide.csv")
+    with open(wide, "w", encoding="utf-8") as f:
+        f.write(",".join(f"c{i}" for i in range(256)) + "\n" + ",".join("1" * 256) + "\n")
+    result = run("xls", "write", os.path.join(folder, "wide.xls"), "--sheet", "W", "--csv",
+                 wide, expect=2)
+    assert b"Field count is more then Xls file max column count 255" in result.stderr
+    assert not os.path.exists(os.path.join(folder, "wide.xls"))
+
+
+def main():
+    with tempfile.TemporaryDirectory() as folder:
+        made = program_files(folder)
+        check_new_and_write(folder)
+        check_limits(folder)
+        check_roundtrips(folder, made)
+        check_export_modes(folder, made)
+        check_names_follow_sheets(folder, made)
+        check_replaced_sheet_starts_anew(folder, made)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
