@@ -1357,7 +1357,24 @@ class TItemMapGridController : public TItemMapController {
   QTableWidget* FGrid = nullptr;
 };
 
-class TOneItemPartFactory : public IViewPartFactory {
+// The pages every wizard kind shares: preview, rows, run and the rest.
+class TWizardPartFactory : public IViewPartFactory {
+ public:
+  std::unique_ptr<TPreviewController> NewPreviewController() override {
+    return std::make_unique<TPreviewController>();
+  }
+  std::unique_ptr<TDataConvertController> NewRowsSelectController() override {
+    return std::make_unique<TRowsSelectController>();
+  }
+  std::unique_ptr<TConvertSessionExecuteController> NewExecuteController() override {
+    return std::make_unique<TExecuteController>();
+  }
+  std::unique_ptr<TDataConvertController> NewMiscController() override {
+    return std::make_unique<TMiscController>();
+  }
+};
+
+class TOneItemPartFactory : public TWizardPartFactory {
  public:
   explicit TOneItemPartFactory(bool query) : FQuery(query) {}
   std::unique_ptr<TSourceSetController> NewSourceSetController() override {
@@ -1372,24 +1389,12 @@ class TOneItemPartFactory : public IViewPartFactory {
   std::unique_ptr<TFieldMapController> NewFieldMapController() override {
     return std::make_unique<TGridFieldMapController>();
   }
-  std::unique_ptr<TPreviewController> NewPreviewController() override {
-    return std::make_unique<TPreviewController>();
-  }
-  std::unique_ptr<TDataConvertController> NewRowsSelectController() override {
-    return std::make_unique<TRowsSelectController>();
-  }
-  std::unique_ptr<TConvertSessionExecuteController> NewExecuteController() override {
-    return std::make_unique<TExecuteController>();
-  }
-  std::unique_ptr<TDataConvertController> NewMiscController() override {
-    return std::make_unique<TMiscController>();
-  }
 
  private:
   bool FQuery;
 };
 
-class TSetPartFactory : public IViewPartFactory {
+class TSetPartFactory : public TWizardPartFactory {
  public:
   TSetPartFactory(bool manyFiles, std::string destType)
       : FManyFiles(manyFiles), FDestType(std::move(destType)) {}
@@ -1408,18 +1413,6 @@ class TSetPartFactory : public IViewPartFactory {
   std::unique_ptr<TFieldMapController> NewFieldMapController() override {
     if (FManyFiles) return std::make_unique<TFieldMapController>();
     return std::make_unique<TGridFieldMapController>();
-  }
-  std::unique_ptr<TPreviewController> NewPreviewController() override {
-    return std::make_unique<TPreviewController>();
-  }
-  std::unique_ptr<TDataConvertController> NewRowsSelectController() override {
-    return std::make_unique<TRowsSelectController>();
-  }
-  std::unique_ptr<TConvertSessionExecuteController> NewExecuteController() override {
-    return std::make_unique<TExecuteController>();
-  }
-  std::unique_ptr<TDataConvertController> NewMiscController() override {
-    return std::make_unique<TMiscController>();
   }
 
  private:

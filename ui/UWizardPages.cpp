@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+
 namespace ui {
 
 namespace {
@@ -479,6 +481,28 @@ void TSimpleSummaryDlg::ShowSession(const conversion::TTaskSession& session) {
   findChild<QPlainTextEdit*>("memSummary")->setPlainText(Q(session.GetSummary()));
 }
 
+namespace {
+
+// A long message or file name wraps inside the run page and never widens it: the labels ask
+// for no width of their own. The notices are blue.
+void ShapeRunLabels(QWidget& page, std::initializer_list<const char*> wrapped,
+                    std::initializer_list<const char*> notices) {
+  for (const char* name : wrapped) {
+    auto* label = page.findChild<QLabel*>(name);
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(0);
+  }
+  for (const char* name : notices) {
+    auto* label = page.findChild<QLabel*>(name);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::blue);
+    label->setPalette(palette);
+  }
+}
+
+}  // namespace
+
 TOutputDlg::TOutputDlg(QWidget* parent) : TConvertDlg(parent, "OutputDlg") {
   QGridLayout* grid = WorkLayout();
   grid->addWidget(NewLabel(Work(), "lblNotify", ""), 0, 0);
@@ -492,17 +516,7 @@ TOutputDlg::TOutputDlg(QWidget* parent) : TConvertDlg(parent, "OutputDlg") {
   FMemOutput->setParent(Work());
   grid->addWidget(FMemOutput, 5, 0);
   grid->setRowStretch(5, 1);
-  // A long message or file name wraps inside the page and never widens it: the labels ask
-  // for no width of their own.
-  for (const char* name : {"lblNotify", "lblPercent", "lblMessage"}) {
-    auto* label = findChild<QLabel*>(name);
-    label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setMinimumWidth(0);
-  }
-  QPalette palette = findChild<QLabel*>("lblNotify")->palette();
-  palette.setColor(QPalette::WindowText, Qt::blue);
-  findChild<QLabel*>("lblNotify")->setPalette(palette);
+  ShapeRunLabels(*this, {"lblNotify", "lblPercent", "lblMessage"}, {"lblNotify"});
 }
 
 TOutputAllDlg::TOutputAllDlg(QWidget* parent) : TConvertDlg(parent, "OutputAllDlg") {
@@ -525,18 +539,10 @@ TOutputAllDlg::TOutputAllDlg(QWidget* parent) : TConvertDlg(parent, "OutputAllDl
   FMemOutput->setParent(Work());
   grid->addWidget(FMemOutput, 9, 0);
   grid->setRowStretch(9, 1);
-  for (const char* name : {"lblNotify", "lblPercent", "lblMessage", "lblBatchPercent",
-                           "lblBatchMessage", "lblBatchNotify"}) {
-    auto* label = findChild<QLabel*>(name);
-    label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setMinimumWidth(0);
-  }
-  for (const char* name : {"lblNotify", "lblBatchNotify"}) {
-    QPalette palette = findChild<QLabel*>(name)->palette();
-    palette.setColor(QPalette::WindowText, Qt::blue);
-    findChild<QLabel*>(name)->setPalette(palette);
-  }
+  ShapeRunLabels(*this,
+                 {"lblNotify", "lblPercent", "lblMessage", "lblBatchPercent", "lblBatchMessage",
+                  "lblBatchNotify"},
+                 {"lblNotify", "lblBatchNotify"});
 }
 
 QPushButton* NewCellButton(QWidget* grid) {
