@@ -11,8 +11,8 @@ import stat
 import subprocess
 import unittest
 
-from uitool_support import BRANNOCH, WindowCase
-from test_db_windows import DSN
+from uitool_support import BRANNOCH
+from test_db_windows import DatabaseWindowCase, DSN
 from test_db_wizard_runs import MAIN, run_and_close, start, table_to_target
 
 FAKE_CRONTAB = """#!/bin/sh
@@ -32,12 +32,8 @@ WIZARD = "Scheduled task wizard"
 TASKS = "Task Scheduler"
 
 
-class BatchWindows(WindowCase):
+class BatchWindows(DatabaseWindowCase):
     def setUp(self):
-        if not DSN:
-            if os.environ.get("CI") == "true":
-                self.fail("the test database is not running (CI=true)")
-            self.skipTest("the test database is not running")
         super().setUp()
         bin_dir = self.path("bin")
         os.mkdir(bin_dir)

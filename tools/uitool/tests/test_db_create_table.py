@@ -5,30 +5,28 @@ existing table with the field-type modes."""
 import os
 import unittest
 
-from uitool_support import WindowCase
-from test_db_windows import DSN, psql
+from test_db_windows import DatabaseWindowCase, DSN, psql
 from test_db_sql_window import MAIN, START
 
 DIALOG = "Create Table"
+SCHEMA = "NEWT_%d" % os.getpid()
 
 
-class CreateTable(WindowCase):
+class CreateTable(DatabaseWindowCase):
     def setUp(self):
-        if not DSN:
-            if os.environ.get("CI") == "true":
-                self.fail("the test database is not running (CI=true)")
-            self.skipTest("the test database is not running")
         super().setUp()
         self.table = "NEWT_%d" % os.getpid()
-        psql('drop table if exists "SALES"."%s"' % self.table)
-        self.addCleanup(psql, 'drop table if exists "SALES"."%s"' % self.table)
+        # A schema of its own: tests running beside this one list the tables of the shared ones.
+        psql('drop schema if exists "%s" cascade' % SCHEMA)
+        psql('create schema "%s"' % SCHEMA)
+        self.addCleanup(psql, 'drop schema if exists "%s" cascade' % SCHEMA)
 
     def open_dialog(self):
         return (START.format(dsn=DSN) +
-                'pick "{m}" cbbSchema SALES\n'
-                'tree "{m}" tvDB SALES/Tables\n'
+                'pick "{m}" cbbSchema {s}\n'
+                'tree "{m}" tvDB {s}/Tables\n'
                 'menu "{m}" tvDB/Create Table\n'
-                'wait "{d}"\n').format(m=MAIN, d=DIALOG)
+                'wait "{d}"\n').format(m=MAIN, d=DIALOG, s=SCHEMA)
 
     def test_validations_not_null_rule_sql_view_and_create(self):
         steps = [
@@ -100,29 +98,30 @@ class CreateTable(WindowCase):
         self.assertEqual(self.widget(self.dump("unticked.json"), "grdColumns")["cells"][0][3:],
                          [0, 0, 0])
         sql = self.widget(self.dump("sql.json"), "synSql")["text"]
-        self.assertIn('create table "SALES"."%s"' % self.table, sql)
+        self.assertIn('create table "%s"."%s"' % (SCHEMA, self.table), sql)
         self.assertIn("IX_NOTE", sql)
         message = self.dump("message.json")
         self.assertEqual(self.widget(message, "txtMessage")["text"], "Table created.")
         self.assertEqual(self.widget(message, "txtMessage")["color"], "#000000")
         self.assertEqual(self.widget(message, "edtSql")["text"].replace("\r\n", "\n"),
                          sql.replace("\r\n", "\n"))
-        self.assertIn("SALES/Tables/" + self.table, self.widget(self.dump("main.json"), "tvDB")["nodes"])
+        self.assertIn(SCHEMA + "/Tables/" + self.table,
+                      self.widget(self.dump("main.json"), "tvDB")["nodes"])
         columns = psql("select column_name || ' ' || data_type || ' ' || is_nullable from "
-                       "information_schema.columns where table_schema = 'SALES' and "
-                       "table_name = '%s' order by ordinal_position" % self.table)
+                       "information_schema.columns where table_schema = '%s' and "
+                       "table_name = '%s' order by ordinal_position" % (SCHEMA, self.table))
         # The new index is UNIQUE (the first kind): its single column becomes NOT NULL.
         self.assertEqual(columns.splitlines(),
                          ["ID integer NO", "NOTE character varying NO"])
         self.assertEqual(psql("select count(*) from information_schema.table_constraints where "
-                              "table_schema = 'SALES' and table_name = '%s' and "
-                              "constraint_type = 'PRIMARY KEY'" % self.table), "1")
-        self.assertRegex(psql("select indexdef from pg_indexes where schemaname = 'SALES' "
+                              "table_schema = '%s' and table_name = '%s' and "
+                              "constraint_type = 'PRIMARY KEY'" % (SCHEMA, self.table)), "1")
+        self.assertRegex(psql("select indexdef from pg_indexes where schemaname = '%s' "
                                         "and tablename = '%s' and indexname ilike 'IX_NOTE%%'"
-                                        % self.table), r'^CREATE UNIQUE INDEX .*\("NOTE"\)$')
+                                        % (SCHEMA, self.table)), r'^CREATE UNIQUE INDEX .*\("NOTE"\)$')
 
     def test_a_statement_error_keeps_the_design(self):
-        psql('create table "SALES"."%s" (A integer)' % self.table)
+        psql('create table "%s"."%s" (A integer)' % (SCHEMA, self.table))
         result = self.uitool(
             self.open_dialog() +
             'set "{d}" edtTableName {t}\n'
@@ -144,13 +143,13 @@ class CreateTable(WindowCase):
         self.assertEqual(self.widget(after, "grdColumns")["cells"][0][:2], ["B", "integer"])
 
     def test_view_table_struct_and_field_type_modes(self):
-        psql('create table "SALES"."%s" ("ID" integer not null primary key, '
-             '"NAME" varchar(30) default \'x\', "WHEN" date)' % self.table)
-        psql('create index "IX_%s" on "SALES"."%s" ("NAME")' % (self.table, self.table))
+        psql('create table "%s"."%s" ("ID" integer not null primary key, '
+             '"NAME" varchar(30) default \'x\', "WHEN" date)' % (SCHEMA, self.table))
+        psql('create index "IX_%s" on "%s"."%s" ("NAME")' % (self.table, SCHEMA, self.table))
         self.uitool(
             START.format(dsn=DSN) +
-            'pick "{m}" cbbSchema SALES\n'
-            'tree "{m}" tvDB SALES/Tables/{t}\n'
+            'pick "{m}" cbbSchema {s}\n'
+            'tree "{m}" tvDB {s}/Tables/{t}\n'
             'menu "{m}" tvDB/View Table Struct\n'
             'wait "{d}"\n'
             'dump "{d}" {view}\n'
@@ -163,7 +162,7 @@ class CreateTable(WindowCase):
             'dump "{d}" {sql}\n'
             'click "{d}" OKBtn\n'
             'gone "{d}"\n'
-            'quit\n'.format(m=MAIN, d=DIALOG, t=self.table, view=self.path("view.json"),
+            'quit\n'.format(m=MAIN, d=DIALOG, s=SCHEMA, t=self.table, view=self.path("view.json"),
                             viewshot=self.shot("view_table_struct"), mode=self.path("mode.json"),
                             auto=self.path("auto.json"), sql=self.path("sql.json")), "run")
         view = self.dump("view.json")
@@ -180,11 +179,12 @@ class CreateTable(WindowCase):
                          ["varchar(255)"] * 3)
         self.assertEqual([row[1] for row in self.widget(self.dump("auto.json"), "grdColumns")["cells"]],
                          types)
-        self.assertIn('create table "SALES"."%s"' % self.table,
+        self.assertIn('create table "%s"."%s"' % (SCHEMA, self.table),
                       self.widget(self.dump("sql.json"), "synSql")["text"])
         # OK only closes: the table is as it was.
         self.assertEqual(psql("select count(*) from information_schema.columns where "
-                              "table_schema = 'SALES' and table_name = '%s'" % self.table), "3")
+                              "table_schema = '%s' and table_name = '%s'" % (SCHEMA, self.table)),
+                         "3")
 
 
 if __name__ == "__main__":

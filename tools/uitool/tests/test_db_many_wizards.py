@@ -13,8 +13,8 @@ import subprocess
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-from uitool_support import BRANNOCH, WindowCase
-from test_db_windows import DSN, LOGON_STANDARD, psql
+from uitool_support import BRANNOCH
+from test_db_windows import DatabaseWindowCase, DSN, LOGON_STANDARD, psql
 
 MAIN = "Brannoch -- *"
 REG = "Software\\Tarvolin\\Brannoch"
@@ -53,12 +53,8 @@ class Cells(html.parser.HTMLParser):
             self.rows[-1][-1] += data
 
 
-class ManyTableWizards(WindowCase):
+class ManyTableWizards(DatabaseWindowCase):
     def setUp(self):
-        if not DSN:
-            if os.environ.get("CI") == "true":
-                self.fail("the test database is not running (CI=true)")
-            self.skipTest("the test database is not running")
         super().setUp()
         self.schema = "MANY_%d" % os.getpid()
         statements = ['drop schema if exists "{s}" cascade', 'create schema "{s}"']

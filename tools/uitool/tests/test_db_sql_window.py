@@ -5,8 +5,7 @@ import os
 import subprocess
 import unittest
 
-from uitool_support import WindowCase
-from test_db_windows import DSN, LOGON_STANDARD, psql, PGHOST, PGPORT
+from test_db_windows import DatabaseWindowCase, DSN, LOGON_STANDARD, psql, PGHOST, PGPORT
 
 MAIN = "Brannoch -- *"
 START = (LOGON_STANDARD +
@@ -24,21 +23,20 @@ def psql_rows(sql):
     return [line.split("\t") for line in out.splitlines()]
 
 
-class SqlWindow(WindowCase):
+class SqlWindow(DatabaseWindowCase):
     def setUp(self):
-        if not DSN:
-            if os.environ.get("CI") == "true":
-                self.fail("the test database is not running (CI=true)")
-            self.skipTest("the test database is not running")
         super().setUp()
+        # A schema of its own: tests running beside this one list the tables of the shared ones.
+        self.schema = "SQLW_%d" % os.getpid()
         self.table = "SQLW_%d" % os.getpid()
-        self.qualified = '"SALES"."%s"' % self.table
-        psql('drop table if exists %s' % self.qualified)
+        self.qualified = '"%s"."%s"' % (self.schema, self.table)
+        psql('drop schema if exists "%s" cascade' % self.schema)
+        psql('create schema "%s"' % self.schema)
+        self.addCleanup(psql, 'drop schema if exists "%s" cascade' % self.schema)
         psql('create table %s (ID integer primary key, NAME varchar(20), NOTE text, '
              'DATA bytea)' % self.qualified)
         psql("insert into %s values (1, 'one', 'first line', '\\x0102ff'), "
              "(2, 'two', null, null), (3, null, 'x', '\\x00')" % self.qualified)
-        self.addCleanup(psql, 'drop table if exists %s' % self.qualified)
 
     def start(self):
         return START.format(dsn=DSN)
@@ -218,7 +216,7 @@ class SqlWindow(WindowCase):
         self.assertEqual(self.widget(self.dump("bytes.json"), "memLog")["text"], "0102FF")
 
     def test_edits_posted_by_key_and_refused_when_ambiguous(self):
-        dup = '"SALES"."SQLD_%d"' % os.getpid()
+        dup = '"%s"."SQLD_%d"' % (self.schema, os.getpid())
         psql("drop table if exists %s" % dup)
         psql("create table %s (A integer, B varchar(10))" % dup)
         psql("insert into %s values (1, 'a'), (1, 'a'), (2, 'b')" % dup)
@@ -300,8 +298,8 @@ class SqlWindow(WindowCase):
             'set " new.sql" edtSql select ID from T\\nwhere ID = 1;\n'
             'answer OK {saved}\n'
             'click " new.sql" tbSave\n'
-            'pick "{m}" cbbSchema SALES\n'
-            'tree "{m}" tvDB SALES/Tables/{table}\n'
+            'pick "{m}" cbbSchema {schema}\n'
+            'tree "{m}" tvDB {schema}/Tables/{table}\n'
             'menu "{m}" tvDB/View Table Data\n'
             'wait " select *"\n'
             'dump " select *" {view}\n'
@@ -311,7 +309,7 @@ class SqlWindow(WindowCase):
             'gone " old.sql"\n'
             'gone " select *"\n'
             'dump "Brannoch -- Not Logged On" {off}\n'
-            'quit\n'.format(m=MAIN, old=old, new=new, saved=saved, table=self.table,
+            'quit\n'.format(m=MAIN, old=old, new=new, saved=saved, schema=self.schema, table=self.table,
                             oldd=self.path("old.json"), view=self.path("view.json"),
                             main=self.path("main.json"), off=self.path("off.json")), "run")
         self.assertIn(["MSG", 'Sql File "%s" Saved' % saved], self.events(result))
@@ -319,7 +317,7 @@ class SqlWindow(WindowCase):
             self.assertEqual(handle.read(), b"select ID from T\nwhere ID = 1;")
         self.assertEqual(self.widget(self.dump("old.json"), "edtSql")["text"], "select 42 as ANSWER\n")
         view = self.dump("view.json")
-        self.assertEqual(view["title"], ' select * from "SALES"."%s"' % self.table)
+        self.assertEqual(view["title"], ' select * from %s' % self.qualified)
         grid = self.widget(view, "SqlGrid")
         self.assertEqual([row[:2] for row in grid["cells"]],
                          [row[:2] for row in psql_rows("select ID, NAME from %s" % self.qualified)])

@@ -21,14 +21,9 @@ LOGON_STANDARD = (
     'gone "Logon - Brannoch"\n')
 
 
-def psql(sql):
-    return subprocess.run(["psql", "-X", "-h", PGHOST, "-p", PGPORT, "-U", "db2inst1", "-d", "sample",
-                           "-At", "-v", "ON_ERROR_STOP=1", "-c", sql],
-                          capture_output=True, text=True, check=True,
-                          env=dict(os.environ, PGPASSWORD="secret")).stdout.strip()
+class DatabaseWindowCase(WindowCase):
+    """A window test against the test database; without the database it fails in CI."""
 
-
-class DatabaseWindows(WindowCase):
     def setUp(self):
         if not DSN:
             if os.environ.get("CI") == "true":
@@ -36,6 +31,15 @@ class DatabaseWindows(WindowCase):
             self.skipTest("the test database is not running")
         super().setUp()
 
+
+def psql(sql):
+    return subprocess.run(["psql", "-X", "-h", PGHOST, "-p", PGPORT, "-U", "db2inst1", "-d", "sample",
+                           "-At", "-v", "ON_ERROR_STOP=1", "-c", sql],
+                          capture_output=True, text=True, check=True,
+                          env=dict(os.environ, PGPASSWORD="secret")).stdout.strip()
+
+
+class DatabaseWindows(DatabaseWindowCase):
     def logon(self):
         return LOGON_STANDARD.format(dsn=DSN)
 

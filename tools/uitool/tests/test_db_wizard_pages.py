@@ -14,7 +14,7 @@ import time
 import unittest
 
 from uitool_support import UITOOL, WindowCase
-from test_db_windows import DSN, psql
+from test_db_windows import DatabaseWindowCase, psql
 from test_db_wizard_runs import MAIN, gone, open_wizard, start, table_to_target
 
 SAVE_QUESTION = "Save changed session now?"
@@ -36,14 +36,7 @@ def rows_of(path):
         return list(csv.reader(handle))
 
 
-class WizardPages(WindowCase):
-    def setUp(self):
-        if not DSN:
-            if os.environ.get("CI") == "true":
-                self.fail("the test database is not running (CI=true)")
-            self.skipTest("the test database is not running")
-        super().setUp()
-
+class WizardPages(DatabaseWindowCase):
     def asks(self, result):
         return [event for event in self.events(result) if event[0] == "ASK"]
 
@@ -330,14 +323,7 @@ class WizardPages(WindowCase):
         self.assertNotIn(["SHOW", "Error Message"], self.events(result))
 
 
-class LostConnection(WindowCase):
-    def setUp(self):
-        if not DSN:
-            if os.environ.get("CI") == "true":
-                self.fail("the test database is not running (CI=true)")
-            self.skipTest("the test database is not running")
-        super().setUp()
-
+class LostConnection(DatabaseWindowCase):
     def wait_for(self, path, process):
         deadline = time.time() + 60
         while not os.path.exists(path) and time.time() < deadline and process.poll() is None:

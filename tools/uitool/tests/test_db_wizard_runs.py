@@ -11,8 +11,8 @@ import subprocess
 import time
 import unittest
 
-from uitool_support import BRANNOCH, UITOOL, WindowCase
-from test_db_windows import DSN, LOGON_STANDARD, psql, PGHOST, PGPORT
+from uitool_support import BRANNOCH, UITOOL
+from test_db_windows import DatabaseWindowCase, DSN, LOGON_STANDARD, psql, PGHOST, PGPORT
 
 MAIN = "Brannoch -- *"
 REG = "Software\\Tarvolin\\Brannoch"
@@ -50,14 +50,7 @@ def run_and_close(extra=""):
             'gone "Convert"\n')
 
 
-class WizardRuns(WindowCase):
-    def setUp(self):
-        if not DSN:
-            if os.environ.get("CI") == "true":
-                self.fail("the test database is not running (CI=true)")
-            self.skipTest("the test database is not running")
-        super().setUp()
-
+class WizardRuns(DatabaseWindowCase):
     def test_delimiter_and_quote_remembered_and_custom_buttons(self):
         first = self.path("first.csv")
         second = self.path("second.txt")

@@ -10,8 +10,8 @@ import subprocess
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-from uitool_support import BRANNOCH, WindowCase
-from test_db_windows import DSN, LOGON_STANDARD, psql
+from uitool_support import BRANNOCH
+from test_db_windows import DatabaseWindowCase, DSN, LOGON_STANDARD, psql
 
 MAIN = "Brannoch -- *"
 START = (LOGON_STANDARD +
@@ -41,14 +41,7 @@ class Cells(html.parser.HTMLParser):
             self.cells[-1] += data
 
 
-class ExportWizards(WindowCase):
-    def setUp(self):
-        if not DSN:
-            if os.environ.get("CI") == "true":
-                self.fail("the test database is not running (CI=true)")
-            self.skipTest("the test database is not running")
-        super().setUp()
-
+class ExportWizards(DatabaseWindowCase):
     def open_wizard(self, command, fmt):
         return (START.format(dsn=DSN) +
                 'menu "{m}" File/{c}\n'
