@@ -26,6 +26,7 @@ void TBIFF5::Clear() {
   FFileSharing.clear();
   FChartSheets.clear();
   FRawNames.clear();
+  FPassword.clear();
   FReadVersion = ssruntime::xvNone;
 }
 

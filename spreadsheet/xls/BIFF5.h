@@ -83,6 +83,11 @@ class TBIFF5 {
   bool DefaultStyles() const { return FDefaultStyles; }
   void SetDefaultStyles(bool value) { FDefaultStyles = value; }
 
+  // The password of an encrypted workbook (UTF-8): empty writes the workbook unencrypted. A
+  // read sets it when it opened an encrypted file with the published default password.
+  const std::string& Password() const { return FPassword; }
+  void SetPassword(std::string password) { FPassword = std::move(password); }
+
   // Index of the sheet of that name (case ignored) and the sheet count; -1 and 0 when none.
   void GetSheetIndex(const std::string& name, int& index, int& count) const;
 
@@ -101,6 +106,7 @@ class TBIFF5 {
   std::vector<std::uint8_t> FFileSharing;
   std::vector<std::unique_ptr<TChartSheet>> FChartSheets;
   std::vector<TRawName> FRawNames;
+  std::string FPassword;
 };
 
 }  // namespace ssxls

@@ -47,6 +47,7 @@ void TXLSWriteBIFF::SaveToStream(ssruntime::TStream* stream) {
     if (sheet.Chart && !FChartWritten[static_cast<std::size_t>(sheet.Index)])
       WriteChartSheet(*FDocument.ChartSheets()[static_cast<std::size_t>(sheet.Index)], entry);
   }
+  if (!FDocument.Password().empty()) FStream->EncryptStream();
   FStream->Close();
   FStream.reset();
 }
@@ -143,6 +144,7 @@ void TXLSWriteBIFF::WriteGlobals() {
   for (std::size_t index = 0; index < globals.Count(); ++index) {
     try {
       WriteGlobalRecord(globals.GetItems(index));
+      if (index == 0) WriteFILEPASS(globals.GetItems(index));
     } catch (const std::exception& error) {
       throw ESpreadsheetXls(WriteRecordErrorMessage(static_cast<int>(index), error.what()));
     }
@@ -188,6 +190,17 @@ void TXLSWriteBIFF::WriteGlobalRecord(const TBIFFRecord& record) {
       WriteStored(record);
       return;
   }
+}
+
+// An encrypted workbook has FILEPASS right after its globals BOF.
+void TXLSWriteBIFF::WriteFILEPASS(const TBIFFRecord& bof) {
+  if (FDocument.Password().empty() || !IsBofId(bof.Id)) return;
+  TFilePassData data{};
+  data[0] = 1;  // RC4, version 1.1
+  data[2] = 1;
+  data[4] = 1;
+  FStream->CreateFilePass(data, FDocument.Password());
+  WriteRecord(kRecIdFILEPASS, std::vector<std::uint8_t>(data.begin(), data.end()));
 }
 
 void TXLSWriteBIFF::WriteTABID() {
