@@ -41,10 +41,11 @@ def values(path):
 
 
 def decrypted(path, password=xls_crypt.DEFAULT_PASSWORD):
-    office = msoffcrypto.OfficeFile(open(path, "rb"))
-    office.load_key(password=password)
     out = io.BytesIO()
-    office.decrypt(out)
+    with open(path, "rb") as source:
+        office = msoffcrypto.OfficeFile(source)
+        office.load_key(password=password)
+        office.decrypt(out)
     target = path + ".decrypted.xls"
     with open(target, "wb") as f:
         f.write(out.getvalue())
