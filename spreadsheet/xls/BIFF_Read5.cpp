@@ -48,7 +48,7 @@ std::string ReadRecordErrorMessage(int recordNumber, std::uint16_t id, std::int6
 TXLSReadBIFF::TXLSReadBIFF(TBIFF5& document)
     : FDocument(document),
       FManager(document.Manager()),
-      FStream(std::make_unique<TXLSStream>(nullptr)) {}
+      FStream(std::make_unique<TXLSStream>(document.VBA())) {}
 
 TXLSReadBIFF::~TXLSReadBIFF() = default;
 

@@ -36,8 +36,9 @@ void TXLSWriteBIFF::SaveToStream(ssruntime::TStream* stream) {
         "This workbook was read as Excel 5.0/95 (BIFF5): writing that format is not available "
         "yet");
   PlanSheets();
-  FStream = std::make_unique<TXLSStream>(nullptr);
+  FStream = std::make_unique<TXLSStream>(FDocument.VBA());
   FStream->SetExtraObjects(&FDocument.Extras());
+  FStream->SetSaveMacros(true);
   FStream->SetTargetStream(stream);
   FStream->OpenWrite(FDocument.FileName(), ssruntime::xvExcel97);
   WriteGlobals();
@@ -48,6 +49,7 @@ void TXLSWriteBIFF::SaveToStream(ssruntime::TStream* stream) {
       WriteChartSheet(*FDocument.ChartSheets()[static_cast<std::size_t>(sheet.Index)], entry);
   }
   if (!FDocument.Password().empty()) FStream->EncryptStream();
+  if (FStream->SaveMacros()) FStream->WriteVBAStorage();
   FStream->Close();
   FStream.reset();
 }
