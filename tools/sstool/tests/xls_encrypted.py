@@ -113,6 +113,15 @@ def check_reading_and_writing_back(folder, label, source):
         run("xls", "roundtrip", encrypted, out)
         ids = stream_records(out)
         assert ids[:2] == [0x0809, 0x002F] and ids.count(0x002F) == 1, (name, ids[:4])
+        # INTERFACEHDR stays plain and keeps its code page.
+        if not drop:
+            interface = [data for record_id, data in
+                         xls_crypt.records(xls_crypt.tree_of(out)["Workbook"])
+                         if record_id == 0x00E1]
+            source_interface = [data for record_id, data in
+                                xls_crypt.records(xls_crypt.tree_of(source)["Workbook"])
+                                if record_id == 0x00E1]
+            assert interface == source_interface and len(interface) == 1, (name, interface)
         assert values(decrypted(out)) == values(source), name
         # The other programs open it without being given a password.
         assert lo_csv(folder, out) == lo_csv(folder, source), name
