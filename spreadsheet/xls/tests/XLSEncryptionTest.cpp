@@ -21,9 +21,9 @@ constexpr std::uint16_t kINTERFACEHDR = 0x00E1;
 constexpr std::uint16_t kWRITEACCESS = 0x005C;
 constexpr std::uint16_t kLABELSST = 0x00FD;
 
-Bytes Pattern(std::size_t size, std::uint8_t seed) {
+Bytes Pattern(std::size_t size, std::uint8_t start) {
   Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(start + i * 7);
   return bytes;
 }
 
