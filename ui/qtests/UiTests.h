@@ -103,6 +103,22 @@ class TManyItemWizardTest : public QObject {
   void keysTabOrderAndResizing();
 };
 
+// The Excel destination pages: the workbook's sheets, the rows per sheet, the folder page.
+class TExcelPagesTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void cleanup();
+  void theOneWorkbookPageHasItsControlsAndProposesAnXlsx();
+  void sheetListsKeepTheChosenName_data();
+  void sheetListsKeepTheChosenName();
+  void anUnreadableWorkbookIsReportedAndThePageStaysUsable();
+  void rowsPerSheetFollowTheWritersRule_data();
+  void rowsPerSheetFollowTheWritersRule();
+  void newSheetIsAddedAndAnEmptyNameRefused();
+  void theFolderPageTypesLimitsAndMessages();
+};
+
 // A remembered or default window place is moved and shrunk into the screen's available area.
 class TWindowPlaceTest : public QObject {
   Q_OBJECT
