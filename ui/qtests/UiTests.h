@@ -119,6 +119,20 @@ class TExcelPagesTest : public QObject {
   void theFolderPageTypesLimitsAndMessages();
 };
 
+// The wizard windows no command opens: the URL page against a local web server, the preview
+// grid and the LOB dialog over stand-in options.
+class TWizardOnlyWindowsTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void cleanup();
+  void namesFromUrls_data();
+  void namesFromUrls();
+  void theUrlPageDownloadsStopsAndFails();
+  void thePreviewShowsSamplesUnderTheDestinationNames();
+  void theLobDialogLoadsDefaultsAndStoresOnOk();
+};
+
 // A remembered or default window place is moved and shrunk into the screen's available area.
 class TWindowPlaceTest : public QObject {
   Q_OBJECT

@@ -72,6 +72,10 @@ int main(int argc, char** argv) {
     failures += QTest::qExec(&test, argc, argv);
   }
   {
+    TWizardOnlyWindowsTest test;
+    failures += QTest::qExec(&test, argc, argv);
+  }
+  {
     TWindowPlaceTest test;
     failures += QTest::qExec(&test, argc, argv);
   }
