@@ -127,9 +127,11 @@ class ExcelWizards(DatabaseWindowCase):
             'set "Target" cbbSheetName ORDERS\n'
             # Three rows per sheet with the header: two records each.
             'set "Target" edtRecordsPerSheet 3\n' + run_and_save(session) +
-            close_run(dumps["convert"]) + 'quit\n').format(
+            'click "Convert" btnView\n' + close_run(dumps["convert"]) + 'quit\n').format(
                 book=book, shot=self.shot("excel_page_workbook"), **dumps), "run", timeout=60)
         self.assertIn(["INPUT", "New Sheet", "Second"], self.events(result))
+        # View opens the workbook with the desktop's program.
+        self.assertIn(["OPEN", book], self.events(result))
 
         target = self.dump("target0.json")
         self.assertEqual(self.widget(target, "edtDataFile")["text"],
