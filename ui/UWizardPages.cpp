@@ -4,6 +4,7 @@
 #include "ui/UControls.h"
 #include "ui/UDialogs.h"
 #include "ui/UGuard.h"
+#include "ui/UPreviewAndLobParts.h"
 #include "ui/UWindowPlace.h"
 
 #include "conversion/UConvertSession.h"
@@ -781,6 +782,9 @@ std::unique_ptr<TWizardDlg> NewDialog(const std::string& itemType, const std::st
     if (itemType == "Html") return std::make_unique<TSaveHtmlDlg>(parent);
     if (itemType == "Sql") return std::make_unique<TSaveSqlDlg>(parent);
   }
+  // A database destination's summary shows a preview; this program registers none.
+  if (dlgType == "Summary" && itemType == "Table")
+    return std::make_unique<TPreviewSummaryDlg>(parent);
   if (dlgType == "Summary") return std::make_unique<TSimpleSummaryDlg>(parent);
   if (dlgType == "Convert" && itemType.find("Set") == std::string::npos)
     return std::make_unique<TOutputDlg>(parent);

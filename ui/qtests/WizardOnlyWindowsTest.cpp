@@ -219,6 +219,7 @@ void TWizardOnlyWindowsTest::theUrlPageDownloadsStopsAndFails() {
 }
 
 void TWizardOnlyWindowsTest::thePreviewShowsSamplesUnderTheDestinationNames() {
+  QVERIFY(dynamic_cast<ui::TPreviewSummaryDlg*>(ui::NewDialog("Table", "Summary", nullptr).get()));
   ui::TPreviewSummaryDlg page(nullptr);
   ui::TGridPreviewUIPackage package;
   package.Bind(&page);
