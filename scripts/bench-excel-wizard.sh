@@ -51,8 +51,9 @@ seconds = (stamps["End Convert"] - stamps["Start Convert"]).total_seconds()
 print(round(int(sys.argv[2]) / seconds))
 PY
 }
+# Data rows of the workbook: each sheet's rows less its header.
 rows_in() {
-  python3 -c "import openpyxl,sys; b=openpyxl.load_workbook(sys.argv[1], read_only=True); print(sum(s.max_row - 1 for s in b.worksheets))" "$1"
+  "$sstool" xlsx sheets "$1" | awk -F'\t' '$2 > 0 { sum += $2 - 1 } END { print sum + 0 }'
 }
 logon='wait "Logon - Brannoch"
 pick "Logon - Brannoch" rgProtocol Standard
@@ -69,10 +70,10 @@ cat >"$session" <<INI
 ConvertType=TableToSelectFile
 SourceType=Table
 DestType=Excel
-SourceSchema=BENCH
-SourceTable=ROWS1M
+SourceSchema=bench
+SourceTable=rows1m
 DestFile=$work/bench.xlsx
-SheetName=ROWS1M
+SheetName=rows1m
 SaveType=Replace
 RecordLimit=1048576
 ReplaceExistFile=-1
@@ -105,22 +106,19 @@ printf '%8s rows to .xlsx: command line %7s rows/s, %4s MB;  wizard %7s rows/s (
   "$(python3 -c "print(round(100 * $wiz_rate / $cmd_rate))")" "$wiz_rss"
 
 # The sheet list of a 200,000-row workbook.
-sed -e 's/ROWS1M/ROWS200K/g' -e "s#$work/bench.xlsx#$work/list.xlsx#" "$session" >"$work/list.uld"
+sed -e 's/rows1m/rows200k/g' -e "s#$work/bench.xlsx#$work/list.xlsx#" "$session" >"$work/list.uld"
 "$brannoch" session="$work/list.uld" db2_server="$BRANNOCH_TEST_DSN" db2_username=db2inst1 \
   db2_password=secret
 page() {
   cat >"$work/page.txt" <<UI
 $logon
-wait "Start a task - Brannoch"
-key "Start a task - Brannoch" Escape
-gone "Start a task - Brannoch"
 menu "Brannoch -- *" File/Export Table To File
 wait "Select Convert Type"
 pick "Select Convert Type" rgTargetFormat Excel
 click "Select Convert Type" btnNext
 wait "Source"
-pick "Source" cbbSourceSchema BENCH
-pick "Source" cbbSourceTable ROWS200K
+pick "Source" cbbSourceSchema bench
+pick "Source" cbbSourceTable rows200k
 click "Source" btnNext
 wait "Target"
 set "Target" edtDataFile $1
@@ -145,7 +143,7 @@ best() {  # the fastest of three runs
 }
 base=$(best page "$work/missing.xlsx")
 named=$(best page "$work/list.xlsx")
-python3 -c "import json,sys; w=[w for w in json.load(open('$work/page.json'))['widgets'] if w['name']=='cbbSheetName'][0]; assert w['items']==['ROWS200K'], w"
+python3 -c "import json,sys; w=[w for w in json.load(open('$work/page.json'))['widgets'] if w['name']=='cbbSheetName'][0]; assert w['items']==['rows200k'], w"
 sheets_time() {
   local start end
   start=$(date +%s.%N)
