@@ -4,6 +4,7 @@
 #include "ui/UControls.h"
 #include "ui/UConvertSessionSaveLoadAgent.h"
 #include "ui/UDialogs.h"
+#include "ui/UExcelExportViews.h"
 #include "ui/UFileViewerForm.h"
 #include "ui/UGuard.h"
 #include "ui/USessionSaveDlg.h"
@@ -31,6 +32,8 @@
 #include "conversion/UTableSourceOptions.h"
 #include "database/UDBLogon.h"
 #include "database/UDBObjectFactory.h"
+#include "exporters/UExcelExportOptions.h"
+#include "exporters/UExcelWriter.h"
 #include "exporters/UJsonExportOptions.h"
 #include "exporters/USqlExportOptions.h"
 #include "exporters/UTxtExportOptions.h"
@@ -347,6 +350,12 @@ class TFileDestController : public TDestSetController {
       ModeChanged();
       auto& sql = static_cast<exporters::TSqlExportOptions&>(Dest().ExportOptions());
       if (sql.DestMode().empty()) sql.SetDestMode("Insert");
+    } else if (FType == "Excel") {
+      FExcel = std::make_unique<TExcelExportView>(page.Form(), *View());
+      // Naming another file (typed or browsed) lists that workbook's sheets.
+      QObject::connect(FFile, &QLineEdit::textChanged, FFile, Guarded([this](const QString& text) {
+                         if (Text(text) != FExcelFile) ExcelFileChanged();
+                       }));
     }
     Watch(*View(), FFile, "OnChange", &QLineEdit::textEdited);
     Watch(*View(), FEncoding, "OnChange", &QComboBox::activated);
@@ -387,10 +396,14 @@ class TFileDestController : public TDestSetController {
 
   void UpdateView() override {
     View()->DisableEvents();
+    // The Excel page lists the sheets once, below.
+    if (FExcel != nullptr) FExcelFile = Dest().GetDestFile();
     FFile->setText(Q(Dest().GetDestFile()));
     SelectComboText(FEncoding, Dest().FileOptions().Encoding());
     conversion::TFileExportOptions& options = Dest().ExportOptions();
-    if (FDelimiter != nullptr) {
+    if (FExcel != nullptr) {
+      FExcel->UpdateView(static_cast<exporters::TExcelExportOptions&>(options), FExcelFile);
+    } else if (FDelimiter != nullptr) {
       auto& txt = static_cast<exporters::TTxtExportOptions&>(options);
       SelectComboText(FDelimiter, txt.Delimiter());
       SelectComboText(FQuote, txt.QuotedBy());
@@ -429,7 +442,9 @@ class TFileDestController : public TDestSetController {
     if (FEncoding->currentIndex() >= 0)
       Dest().FileOptions().SetEncoding(Text(FEncoding->currentText()));
     conversion::TFileExportOptions& options = Dest().ExportOptions();
-    if (FDelimiter != nullptr) {
+    if (FExcel != nullptr) {
+      FExcel->UpdateModel(static_cast<exporters::TExcelExportOptions&>(options));
+    } else if (FDelimiter != nullptr) {
       auto& txt = static_cast<exporters::TTxtExportOptions&>(options);
       txt.SetDelimiter(Text(FDelimiter->currentText()));
       txt.SetQuotedBy(Text(FQuote->currentText()));
@@ -470,14 +485,19 @@ class TFileDestController : public TDestSetController {
     std::error_code folderError;
     if (path.has_parent_path())
       std::filesystem::create_directories(path.parent_path(), folderError);
-    // Tests that the file can be written without emptying an existing one.
+    // Tests that the file can be written without emptying an existing one; a file the test
+    // made goes again, so the run finds no empty file (a workbook would take it for its own).
+    std::error_code existError;
+    const bool existed = std::filesystem::exists(path, existError);
     const std::string error = foundation::TryCreateFile(name);
+    if (error.empty() && !existed) std::filesystem::remove(path, existError);
     if (!error.empty()) {
       Dialogs().Message(FFile->window(), "Can not create data file \"" + name + "\" : " + error);
       FFile->setFocus();
       return false;
     }
     if (FNodeType != nullptr) return ValidateXml();
+    if (FExcel != nullptr) return FExcel->Validate();
     if (FJsonFormat != nullptr && FJsonFormat->currentText().isEmpty()) {
       Dialogs().Message(FJsonFormat->window(), "Choice JSON Format");
       FJsonFormat->setFocus();
@@ -519,6 +539,11 @@ class TFileDestController : public TDestSetController {
     ShowKeyControls(mode == "update" || mode == "upsert");
   }
 
+  void ExcelFileChanged() {
+    FExcelFile = Text(FFile->text());
+    FExcel->SetFileName(FExcelFile);
+  }
+
   void ShowKeyControls(bool shown) {
     FKeyLabel->setVisible(shown);
     FUpdateKey->setVisible(shown);
@@ -557,6 +582,12 @@ class TFileDestController : public TDestSetController {
     if (FHeader != nullptr)
       static_cast<exporters::TTxtExportOptions&>(Dest().ExportOptions())
           .SetHeader(FSourceSet->SourceOptions().HasColumnNames());
+    // A workbook's sheet takes the item's name, and its rows per sheet the proposed file's type.
+    if (FExcel != nullptr) {
+      auto& excel = static_cast<exporters::TExcelExportOptions&>(Dest().ExportOptions());
+      excel.SetSheetName(item);
+      excel.SetRecordLimit(exporters::SheetRowLimit(Dest().GetDestFile()));
+    }
     // A new table name starts over with plain inserts.
     if (FDBType != nullptr)
       static_cast<exporters::TSqlExportOptions&>(Dest().ExportOptions()).SetDestMode("Insert");
@@ -616,6 +647,9 @@ class TFileDestController : public TDestSetController {
   QLineEdit* FUpdateKey = nullptr;
   QLabel* FKeyLabel = nullptr;
   QTableWidget* FFields = nullptr;
+  std::unique_ptr<TExcelExportView> FExcel;
+  // The file whose sheets the Excel page lists.
+  std::string FExcelFile;
 };
 
 // ---- field map: which source columns go out, under which names ----
@@ -1402,6 +1436,7 @@ class TSetPartFactory : public TWizardPartFactory {
     return std::make_unique<TSchemaChoiceController>();
   }
   std::unique_ptr<TDestSetController> NewDestSetController() override {
+    if (FManyFiles && FDestType == "ExcelSet") return NewExcelFolderContainController();
     if (FManyFiles) return std::make_unique<TFolderDestController>(FDestType);
     return std::make_unique<TFileDestController>();
   }
@@ -1904,10 +1939,6 @@ void InstallExportWizards() {
   });
   SetWizardLauncher([](QWidget* parent, const conversion::TConvertTypeOptions& options,
                        const std::string& sessionFile) {
-    if (options.DestType() == "Excel" || options.DestType() == "ExcelSet") {
-      Dialogs().Message(parent, "Excel output is not available yet.");
-      return;
-    }
     TConvertWizard wizard(options, parent);
     if (sessionFile.empty())
       wizard.Execute();

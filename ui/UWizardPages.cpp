@@ -4,6 +4,7 @@
 #include "ui/UControls.h"
 #include "ui/UDialogs.h"
 #include "ui/UGuard.h"
+#include "ui/UPreviewAndLobParts.h"
 #include "ui/UWindowPlace.h"
 
 #include "conversion/UConvertSession.h"
@@ -379,6 +380,28 @@ void TSaveTxtDlg::SetMode(const std::string& mode) {
   }
 }
 
+TSaveExcelDlg::TSaveExcelDlg(QWidget* parent) : TSaveFileDlg(parent, "SaveExcelDlg", false) {
+  QGridLayout* grid = WorkLayout();
+  findChild<QWidget*>("lblEncoding")->hide();
+  findChild<QWidget*>("cbbEncoding")->hide();
+  auto* replace = new QCheckBox("&Replace Existing File", Work());
+  replace->setObjectName("chkNewFile");
+  replace->setChecked(true);
+  grid->addWidget(replace, NextRow(), 1);
+  int row = NextRow();
+  grid->addWidget(NewLabel(Work(), "lblSheet", "Sheet Name:"), row, 0);
+  grid->addWidget(NewCombo(Work(), "cbbSheetName", {}, true), row, 1);
+  grid->addWidget(NewButton(Work(), "btnNewSheet", "New &Sheet"), row, 2);
+  row = NextRow();
+  grid->addWidget(NewLabel(Work(), "lblSheetRecords", "Records Per Sheet:"), row, 0);
+  grid->addWidget(NewSpin(Work(), "edtRecordsPerSheet"), row, 1);
+  AddFieldGrid(false);
+  findChild<QLabel*>("lbl4")->setText("   Columns Map");
+  // A workbook cell is empty for a NULL already: the grid offers no NullIf text.
+  findChild<QTableWidget*>("grdFields")->hideColumn(4);
+  SetFileKind("xlsx", "Excel 2007 file (*.xlsx)|*.xlsx|Excel file (*.xls)|*.xls");
+}
+
 TSaveXmlDlg::TSaveXmlDlg(QWidget* parent) : TSaveFileDlg(parent, "SaveXmlDlg", false) {
   QGridLayout* grid = WorkLayout();
   int row = NextRow();
@@ -656,6 +679,21 @@ void TSaveTxtSetDlg::SetMode(const std::string& mode) {
   if (mode == "Tsv") delimiter->setCurrentText("TAB");
 }
 
+TSaveExcelSetDlg::TSaveExcelSetDlg(QWidget* parent) : TSaveFileSetDlg(parent, "SaveExcelSetDlg") {
+  QGridLayout* grid = WorkLayout();
+  findChild<QWidget*>("lblEncoding")->hide();
+  findChild<QWidget*>("cbbEncoding")->hide();
+  int row = NextRow();
+  grid->addWidget(NewLabel(Work(), "lbl1", "File Type:"), row, 0);
+  auto* type = new TRadioGroup("", {"Xls (Excel)", "Xlsx (Excel 2007)"}, 2, Work());
+  type->setObjectName("rgFileType");
+  grid->addWidget(type, row, 1);
+  row = NextRow();
+  grid->addWidget(NewLabel(Work(), "lblSheetRecords", "Records Per Sheet:"), row, 0);
+  grid->addWidget(NewSpin(Work(), "edtRecordsPerSheet"), row, 1);
+  AddFieldGrid();
+}
+
 TSaveXmlSetDlg::TSaveXmlSetDlg(QWidget* parent) : TSaveFileSetDlg(parent, "SaveXmlSetDlg") {
   QGridLayout* grid = WorkLayout();
   const int row = NextRow();
@@ -724,6 +762,7 @@ std::unique_ptr<TWizardDlg> NewDialog(const std::string& itemType, const std::st
       return page;
     }
     if (itemType == "XmlSet") return std::make_unique<TSaveXmlSetDlg>(parent);
+    if (itemType == "ExcelSet") return std::make_unique<TSaveExcelSetDlg>(parent);
     if (itemType == "JsonSet") return std::make_unique<TSaveJsonSetDlg>(parent);
     if (itemType == "HtmlSet") return std::make_unique<TSaveFileSetDlg>(parent);
     if (itemType == "SqlSet") return std::make_unique<TSaveSqlSetDlg>(parent);
@@ -738,10 +777,14 @@ std::unique_ptr<TWizardDlg> NewDialog(const std::string& itemType, const std::st
       return page;
     }
     if (itemType == "Xml") return std::make_unique<TSaveXmlDlg>(parent);
+    if (itemType == "Excel") return std::make_unique<TSaveExcelDlg>(parent);
     if (itemType == "Json") return std::make_unique<TSaveJsonDlg>(parent);
     if (itemType == "Html") return std::make_unique<TSaveHtmlDlg>(parent);
     if (itemType == "Sql") return std::make_unique<TSaveSqlDlg>(parent);
   }
+  // A database destination's summary shows a preview; this program registers none.
+  if (dlgType == "Summary" && itemType == "Table")
+    return std::make_unique<TPreviewSummaryDlg>(parent);
   if (dlgType == "Summary") return std::make_unique<TSimpleSummaryDlg>(parent);
   if (dlgType == "Convert" && itemType.find("Set") == std::string::npos)
     return std::make_unique<TOutputDlg>(parent);

@@ -142,6 +142,14 @@ class TSaveTxtDlg : public TSaveFileDlg {
   void SetMode(const std::string& mode);
 };
 
+// The page of one workbook: "chkNewFile", the sheet ("cbbSheetName", "btnNewSheet"), the rows
+// per sheet ("edtRecordsPerSheet") and the field grid without its NullIf column; a workbook has
+// no encoding, so the encoding list is hidden.
+class TSaveExcelDlg : public TSaveFileDlg {
+ public:
+  explicit TSaveExcelDlg(QWidget* parent);
+};
+
 class TSaveXmlDlg : public TSaveFileDlg {
  public:
   explicit TSaveXmlDlg(QWidget* parent);
@@ -209,6 +217,12 @@ class TSaveTxtSetDlg : public TSaveFileSetDlg {
   explicit TSaveTxtSetDlg(QWidget* parent);
   // "Csv": delimiter ","; "Tsv": "TAB"; any other mode nothing.
   void SetMode(const std::string& mode);
+};
+
+// The folder page of workbooks: the file type ("rgFileType") and the rows per sheet.
+class TSaveExcelSetDlg : public TSaveFileSetDlg {
+ public:
+  explicit TSaveExcelSetDlg(QWidget* parent);
 };
 
 class TSaveXmlSetDlg : public TSaveFileSetDlg {

@@ -7,11 +7,14 @@
 #include "ui/UMDIPager.h"
 #include "ui/UMainForm.h"
 #include "ui/UNotifyUpdateDlg.h"
+#include "ui/UOpenUrlDlg.h"
+#include "ui/UPreviewAndLobParts.h"
 #include "ui/USelectDestFileTypeDlg.h"
 #include "ui/UStartTaskDlg.h"
 
 #include "app/UAppSettings.h"
 #include "app/UMakerServices.h"
+#include "conversion/URunOptions.h"
 #include "database/UDBLogon.h"
 #include "database/UDBLogonForm.h"
 #include "database/UDBObjectFactory.h"
@@ -63,6 +66,38 @@ template <class T>
 void ShowModal() {
   T dialog(nullptr);
   dialog.exec();
+}
+
+// The wizard windows no command of this program opens: the URL page of a file source, the
+// summary page with a preview grid and the LOB options dialog.
+void AddWizardOnlyWindows(std::vector<TWindowClass>& classes) {
+  classes.push_back(
+      {"TOpenUrlDlg", {"Txt", "Csv", "Excel", "Xml", "Json"}, [](const std::string& mode) {
+         ui::TOpenUrlDlg page(nullptr, mode);
+         page.SetSteps({{"Url", "Open Url"}, {"Source", "Config Source"}}, 0);
+         page.HideBackButton();
+         page.OnNext = [&page](QObject*) {
+           if (page.CheckDownload()) page.accept();
+         };
+         page.exec();
+       }});
+  classes.push_back({"TPreviewSummaryDlg", {}, [](const std::string&) {
+                       ui::TPreviewSummaryDlg page(nullptr);
+                       page.SetSteps({{"Source", "Open Source"},
+                                      {"Target", "Set Target"},
+                                      {"Summary", "Summary"},
+                                      {"Convert", "Convert Data"}},
+                                     2);
+                       page.exec();
+                     }});
+  classes.push_back({"TBlobUnloadOptionForm", {}, [](const std::string&) {
+                       conversion::TBlobUnloadOptions options;
+                       ui::TBlobUnloadOptionForm form(nullptr);
+                       form.SetBlobTypeName("BLOB");
+                       form.SetClobTypeName("CLOB");
+                       form.LoadFrom(options);
+                       form.Execute();
+                     }});
 }
 
 std::vector<TWindowClass> MakeClasses() {
@@ -123,6 +158,7 @@ std::vector<TWindowClass> MakeClasses() {
   classes.push_back({"TExceptionReportDlg", {}, [](const std::string&) {
                        ui::ShowExceptionReport("Access violation at address 00000000");
                      }});
+  AddWizardOnlyWindows(classes);
   return classes;
 }
 

@@ -10,6 +10,7 @@
 #include "WindowClasses.h"
 
 #include "app/UBrannoch.h"
+#include "spreadsheet/xls/XlsEngine.h"
 #include "ui/UBatchFileCreateDlg.h"
 #include "ui/UDialogs.h"
 #include "ui/UGuiRunner.h"
@@ -62,6 +63,8 @@ std::string BrannochExe() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The windows list and write .xls workbooks as the program does.
+  ssxls::RegisterXlsEngine();
   std::vector<std::string> args(argv + 1, argv + argc);
   int timeoutSeconds = 20;
   if (args.size() >= 2 && args[0] == "--timeout") {

@@ -286,9 +286,9 @@ void TExportWizardTest::theViewerColoursByTheFilesKind() {
 
 void TExportWizardTest::everyPageButtonHasAnAcceleratorOfItsOwn() {
   const std::vector<std::pair<std::string, std::string>> pages = {
-      {"Table", "Source"}, {"Query", "Source"}, {"Txt", "Dest"},  {"Csv", "Dest"},
-      {"Xml", "Dest"},     {"Json", "Dest"},    {"Html", "Dest"}, {"Sql", "Dest"},
-      {"Txt", "Summary"},  {"Table", "Convert"}};
+      {"Table", "Source"}, {"Query", "Source"}, {"Txt", "Dest"},     {"Csv", "Dest"},
+      {"Xml", "Dest"},     {"Json", "Dest"},    {"Html", "Dest"},    {"Sql", "Dest"},
+      {"Excel", "Dest"},   {"Txt", "Summary"},  {"Table", "Convert"}};
   for (const auto& [itemType, kind] : pages) {
     const auto page = ui::NewDialog(itemType, kind, nullptr);
     const std::string where = itemType + "/" + kind;

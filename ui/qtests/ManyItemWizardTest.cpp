@@ -386,7 +386,7 @@ void TManyItemWizardTest::keysTabOrderAndResizing_data() {
   QTest::addColumn<int>("page");
   QTest::addColumn<QString>("grid");
   QTest::newRow("schema page") << "CsvSet" << 0 << "grdTableList";
-  for (const char* dest : {"TxtSet", "XmlSet", "JsonSet", "HtmlSet", "SqlSet"})
+  for (const char* dest : {"TxtSet", "XmlSet", "JsonSet", "HtmlSet", "SqlSet", "ExcelSet"})
     QTest::newRow(dest) << dest << 1 << "grdFields";
   QTest::newRow("map page") << "CsvSet" << 2 << "grdTables";
 }

@@ -103,6 +103,36 @@ class TManyItemWizardTest : public QObject {
   void keysTabOrderAndResizing();
 };
 
+// The Excel destination pages: the workbook's sheets, the rows per sheet, the folder page.
+class TExcelPagesTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void cleanup();
+  void theOneWorkbookPageHasItsControlsAndProposesAnXlsx();
+  void sheetListsKeepTheChosenName_data();
+  void sheetListsKeepTheChosenName();
+  void anUnreadableWorkbookIsReportedAndThePageStaysUsable();
+  void rowsPerSheetFollowTheWritersRule_data();
+  void rowsPerSheetFollowTheWritersRule();
+  void newSheetIsAddedAndAnEmptyNameRefused();
+  void theFolderPageTypesLimitsAndMessages();
+};
+
+// The wizard windows no command opens: the URL page against a local web server, the preview
+// grid and the LOB dialog over stand-in options.
+class TWizardOnlyWindowsTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void cleanup();
+  void namesFromUrls_data();
+  void namesFromUrls();
+  void theUrlPageDownloadsStopsAndFails();
+  void thePreviewShowsSamplesUnderTheDestinationNames();
+  void theLobDialogLoadsDefaultsAndStoresOnOk();
+};
+
 // A remembered or default window place is moved and shrunk into the screen's available area.
 class TWindowPlaceTest : public QObject {
   Q_OBJECT

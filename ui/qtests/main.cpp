@@ -1,5 +1,7 @@
 #include "UiTests.h"
 
+#include "spreadsheet/xls/XlsEngine.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -35,6 +37,7 @@ void DropFreshHome() {
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
+  ssxls::RegisterXlsEngine();
   int failures = 0;
   {
     TFormFrameworkTest test;
@@ -62,6 +65,14 @@ int main(int argc, char** argv) {
   }
   {
     TExportWizardTest test;
+    failures += QTest::qExec(&test, argc, argv);
+  }
+  {
+    TExcelPagesTest test;
+    failures += QTest::qExec(&test, argc, argv);
+  }
+  {
+    TWizardOnlyWindowsTest test;
     failures += QTest::qExec(&test, argc, argv);
   }
   {

@@ -249,8 +249,8 @@ class WizardPages(DatabaseWindowCase):
         self.assertNotIn(["SHOW", "Error Message"], events)
         self.assertEqual(self.widget(self.dump("busy.json"), "lblNotify")["text"],
                          'Failed: another run is writing "%s"' % out)
-        # Nothing was written into the file the other run holds.
-        self.assertEqual(os.path.getsize(out), 0)
+        # Nothing was written where the other run writes: the page's check leaves no file.
+        self.assertFalse(os.path.exists(out))
 
     def test_xml_and_json_page_checks(self):
         result = self.uitool((

@@ -344,9 +344,8 @@ class WizardRuns(DatabaseWindowCase):
         convert = self.dump("convert.json")
         self.assertEqual(self.widget(convert, "memOutput")["text"], "")
         self.assertTrue(self.widget(convert, "btnClose")["enabled"])
-        # The target page's check left an empty file; no row reached it.
-        with open(out, encoding="utf-8") as handle:
-            self.assertEqual(handle.read().strip(), "")
+        # The target page's check leaves no file behind, and no run made one.
+        self.assertFalse(os.path.exists(out))
 
 
 def json_text(dump):

@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Speed and memory of a window-mode export into an .xlsx workbook against the command line, in
+# one run: the same table session (1,000,000 rows x 10 mixed columns of the test database) runs
+# from the command line and through the table wizard driven by uitool (logon, File/Open Session,
+# the summary page's Next, Close once the run has ended). Rows per second come from each run's
+# own log lines, "Start Convert" to "End Convert"; peak memory is the whole process's
+# (/usr/bin/time). Then the time the Excel page takes to list the sheets of a 200,000-row
+# workbook (a wizard that names it, less the same wizard naming a missing file) against
+# `sstool xlsx sheets` on it.
+#   bench-excel-wizard.sh            (release build; offscreen windows)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+brannoch=$PWD/build/release/app/brannoch
+uitool=$PWD/build/release/bin/uitool
+sstool=$PWD/build/release/bin/sstool
+[ -x "$brannoch" ] && [ -x "$uitool" ] && [ -x "$sstool" ] || ./scripts/build.sh release
+
+eval "$(./scripts/services/postgres.sh start)"
+export PGPASSWORD=secret
+psql -X -q -h 127.0.0.1 -p "$BRANNOCH_TEST_PGPORT" -U db2inst1 -d sample -v ON_ERROR_STOP=1 <<SQL
+create schema if not exists bench;
+create unlogged table if not exists bench.rows1m as
+select n::bigint as id, (n % 1000)::integer as qty, (n * 1.25)::numeric(14,2) as price,
+  ('name ' || n)::varchar(30) as name, md5(n::text)::varchar(40) as hash,
+  (date '2020-01-01' + (n % 1000)) as day,
+  (timestamp '2020-01-01 00:00:00' + n * interval '1 second') as stamp,
+  (n / 7.0)::double precision as ratio, ('C' || (n % 10))::varchar(3) as code,
+  (n % 100)::smallint as small
+from generate_series(1, 1000000) as n;
+create unlogged table if not exists bench.rows200k as
+select * from bench.rows1m where id <= 200000;
+SQL
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
+export XDG_RUNTIME_DIR=$work/home QT_QPA_PLATFORM=offscreen BRANNOCH_SERVICE_URL=http://127.0.0.1:9/
+mkdir -p "$XDG_CONFIG_HOME/Tarvolin"
+printf '[Software\\Tarvolin\\Brannoch]\nNotNotifyUpdate=-1\nNotShowLaunch=-1\n' \
+  >"$XDG_CONFIG_HOME/Tarvolin/registry.ini"
+
+rate() {
+  python3 - "$1" "$2" <<'PY'
+import datetime, sys
+stamps = {}
+for line in open(sys.argv[1], encoding="utf-8"):
+    for word in ("Start Convert", "End Convert"):
+        if line.rstrip().endswith("] " + word):
+            stamps[word] = datetime.datetime.strptime(line[1:24], "%Y-%m-%d %H:%M:%S:%f")
+seconds = (stamps["End Convert"] - stamps["Start Convert"]).total_seconds()
+print(round(int(sys.argv[2]) / seconds))
+PY
+}
+# Data rows of the workbook: each sheet's rows less its header.
+rows_in() {
+  "$sstool" xlsx sheets "$1" | awk -F'\t' '$2 > 0 { sum += $2 - 1 } END { print sum + 0 }'
+}
+logon='wait "Logon - Brannoch"
+pick "Logon - Brannoch" rgProtocol Standard
+set "Logon - Brannoch" edtServer '$BRANNOCH_TEST_DSN'
+set "Logon - Brannoch" edtUsername db2inst1
+set "Logon - Brannoch" edtPassword secret
+click "Logon - Brannoch" btnConnect
+gone "Logon - Brannoch"'
+
+session=$work/bench.uld
+rows=1000000
+cat >"$session" <<INI
+[Unload]
+ConvertType=TableToSelectFile
+SourceType=Table
+DestType=Excel
+SourceSchema=bench
+SourceTable=rows1m
+DestFile=$work/bench.xlsx
+SheetName=rows1m
+SaveType=Replace
+RecordLimit=1048576
+ReplaceExistFile=-1
+LogFile=$work/run.log
+INI
+/usr/bin/time -f "%M" -o "$work/rss" "$brannoch" session="$session" logfile="$work/cmd.log" \
+  db2_server="$BRANNOCH_TEST_DSN" db2_username=db2inst1 db2_password=secret
+[ "$(rows_in "$work/bench.xlsx")" -eq $rows ] || { echo "command line rows differ" >&2; exit 1; }
+cmd_rate=$(rate "$work/cmd.log" "$rows")
+cmd_rss=$(( $(cat "$work/rss") / 1024 ))
+rm -f "$work/bench.xlsx" "$work/bench.xlsx.bak" "$work/run.log"
+
+cat >"$work/script.txt" <<UI
+$logon
+answer OK $session
+menu "Brannoch -- *" File/Open Session/Export Table To File Session
+wait "Summary"
+click "Summary" btnNext
+wait "Convert"
+click "Convert" btnClose
+gone "Convert"
+quit
+UI
+/usr/bin/time -f "%M" -o "$work/rss" "$uitool" --timeout 1800 run "$work/script.txt" >"$work/events"
+[ "$(rows_in "$work/bench.xlsx")" -eq $rows ] || { echo "wizard rows differ" >&2; exit 1; }
+wiz_rate=$(rate "$work/run.log" "$rows")
+wiz_rss=$(( $(cat "$work/rss") / 1024 ))
+printf '%8s rows to .xlsx: command line %7s rows/s, %4s MB;  wizard %7s rows/s (%s%%), %4s MB\n' \
+  "$rows" "$cmd_rate" "$cmd_rss" "$wiz_rate" \
+  "$(python3 -c "print(round(100 * $wiz_rate / $cmd_rate))")" "$wiz_rss"
+
+# The sheet list of a 200,000-row workbook.
+sed -e 's/rows1m/rows200k/g' -e "s#$work/bench.xlsx#$work/list.xlsx#" "$session" >"$work/list.uld"
+"$brannoch" session="$work/list.uld" db2_server="$BRANNOCH_TEST_DSN" db2_username=db2inst1 \
+  db2_password=secret
+page() {
+  cat >"$work/page.txt" <<UI
+$logon
+menu "Brannoch -- *" File/Export Table To File
+wait "Select Convert Type"
+pick "Select Convert Type" rgTargetFormat Excel
+click "Select Convert Type" btnNext
+wait "Source"
+pick "Source" cbbSourceSchema bench
+pick "Source" cbbSourceTable rows200k
+click "Source" btnNext
+wait "Target"
+set "Target" edtDataFile $1
+dump "Target" $work/page.json
+key "Target" Escape
+gone "Target"
+quit
+UI
+  local start end
+  start=$(date +%s.%N)
+  "$uitool" --timeout 600 run "$work/page.txt" >/dev/null
+  end=$(date +%s.%N)
+  python3 -c "print($end - $start)"
+}
+best() {  # the fastest of three runs
+  local best=""
+  for _ in 1 2 3; do
+    local t; t=$("$@")
+    best=$(python3 -c "print(min(float('$t'), float('${best:-$t}')))")
+  done
+  echo "$best"
+}
+base=$(best page "$work/missing.xlsx")
+named=$(best page "$work/list.xlsx")
+python3 -c "import json,sys; w=[w for w in json.load(open('$work/page.json'))['widgets'] if w['name']=='cbbSheetName'][0]; assert w['items']==['rows200k'], w"
+sheets_time() {
+  local start end
+  start=$(date +%s.%N)
+  "$sstool" xlsx sheets "$work/list.xlsx" >/dev/null
+  end=$(date +%s.%N)
+  python3 -c "print($end - $start)"
+}
+sst=$(best sheets_time)
+python3 -c "
+page = $named - $base
+print('sheet list of a 200,000-row workbook: page %.2f s, sstool xlsx sheets %.2f s (%.2fx)' % (page, $sst, page / $sst))"
