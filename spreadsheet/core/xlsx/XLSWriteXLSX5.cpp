@@ -15,7 +15,10 @@
 #include "spreadsheet/core/xlsx/XLSWriteXLSX_p.h"
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/XLSOPCXLSX5.h"
+#include "spreadsheet/runtime/XLSSpillFile5.h"
+#include "spreadsheet/runtime/XLSZLib5.h"
 #include "spreadsheet/runtime/xpgPUtils.h"
+#include "spreadsheet/runtime/xpgPXML.h"
 #include "spreadsheet/spreadsheetml/xpgParseDocPropsApp.h"
 #include "spreadsheet/spreadsheetml/xpgParserXLSX.h"
 
@@ -170,7 +173,8 @@ void TXLSWriteXLSX::WriteWorksheet(TXLSWorksheet& sheet) {
   const TXc12DataWorksheet& model = sheet.Model();
   xlsx::TCT_Worksheet& root = FDoc->GetWorksheet();
   if (!drawingId.empty()) root.Drawing().SetId(drawingId);
-  root.Dimension().SetRef(AreaText(model.GetDimension()));
+  const std::shared_ptr<TXc12DataWorksheet::TWrittenRows> written = model.WrittenRows;
+  root.Dimension().SetRef(AreaText(written ? written->Dimension : model.GetDimension()));
   const TSheetFeatureWriter features{model, container, item,
                                      SelectsTab(FManager, FWorkbook, sheet.Index())};
   FillSheetFeatures(features, root);
@@ -185,7 +189,14 @@ void TXLSWriteXLSX::WriteWorksheet(TXLSWorksheet& sheet) {
     FDoc->SetOnWriteCol([this](xlsx::TCT_Col* col, bool& more) { NextCol(col, more); });
   }
   TXLSEventCell& event = FManager.GetEventCell();
-  if (FManager.DirectWrite && FManager.OnWriteCell && event.SheetIndex == sheet.Index()) {
+  if (written) {
+    sheet.Cells().SetIterateRow(-1);
+    if (sheet.Cells().IterateNextRow())
+      throw ESpreadsheetCore("Sheet \"" + sheet.GetName() +
+                             "\" was given cells after its rows were written out");
+    root.SheetData().SetOnWriteWhole(
+        [this, &sheet](ssruntime::TXpgWriteXML& writer) { CopyWrittenRows(sheet, writer); });
+  } else if (FManager.DirectWrite && FManager.OnWriteCell && event.SheetIndex == sheet.Index()) {
     // The application gives this sheet's cells; the cell store's are not written.
     event.Reset();
     root.SheetData().SetOnWriteItem(
@@ -212,11 +223,76 @@ void TXLSWriteXLSX::WriteWorksheet(TXLSWorksheet& sheet) {
   root.Clear();
   root.SheetData().SetOnWriteItem(nullptr);
   root.SheetData().Item().SetOnWriteItem(nullptr);
+  root.SheetData().SetOnWriteWhole(nullptr);
   root.MergeCells().SetOnWriteItem(nullptr);
   root.Hyperlinks().SetOnWriteItem(nullptr);
   FDoc->SetOnWriteCol(nullptr);
   FSheet = nullptr;
   container.CloseSheet();
+}
+
+bool TXLSWriteXLSX::WriteOutRows(TXLSWorksheet& sheet) {
+  TXc12DataWorksheet& model = sheet.Model();
+  TXLSCellMMU& cells = sheet.Cells();
+  if (model.ChartSheet || model.WrittenRows || cells.HasFormulas() || !model.CellLinks.empty() ||
+      !model.RowForeign.empty())
+    return false;
+  platform::TFormatSettingsGuard settings;
+  platform::FormatSettings().DecimalSeparator = '.';
+  platform::FormatSettings().ListSeparator = ',';
+
+  auto rows = std::make_shared<TXc12DataWorksheet::TWrittenRows>();
+  // One temporary file for all the sheets of the workbook.
+  for (int index = 0; index < FWorkbook.Count() && !rows->Data; ++index)
+    if (const auto& other = FWorkbook.GetItems(index).Model().WrittenRows) rows->Data = other->Data;
+  if (!rows->Data) rows->Data = std::make_shared<ssruntime::TSpillFile>();
+  ssruntime::TSpillFile& file = *rows->Data;
+  rows->Offset = file.Seek(0, ssruntime::TSeekOrigin::soEnd);
+  sheet.UpdateDimension();
+  rows->Dimension = model.GetDimension();
+  xlsx::TCT_SheetData& data = FDoc->GetWorksheet().SheetData();
+  FSheet = &sheet;
+  data.SetOnWriteItem([this](xlsx::TCT_Row* row, bool& more) { NextRow(row, more); });
+  data.Item().SetOnWriteItem([this](xlsx::TCT_Cell* cell, bool& more) { NextCell(cell, more); });
+  const auto unbind = [&] {
+    data.SetOnWriteItem(nullptr);
+    data.Item().SetOnWriteItem(nullptr);
+    data.Clear();
+    FSheet = nullptr;
+  };
+  try {
+    ssruntime::TCompressionStream deflate(1, true, file);
+    // The rows are rendered while deflate runs beside.
+    deflate.RunInBackground();
+    ssruntime::TXpgWriteXML writer;
+    writer.BeginFragment(deflate);
+    cells.SetIterateRow(-1);
+    data.Write(writer, "sheetData");
+    writer.Flush();
+    deflate.Finish();
+    file.Flush();
+    rows->Length = file.Seek(0, ssruntime::TSeekOrigin::soEnd) - rows->Offset;
+  } catch (...) {
+    unbind();
+    throw;
+  }
+  unbind();
+  // The cells go without giving back their strings and formats: the rows written refer to them.
+  cells.Clear();
+  model.WrittenRows = std::move(rows);
+  return true;
+}
+
+void TXLSWriteXLSX::CopyWrittenRows(TXLSWorksheet& sheet, ssruntime::TXpgWriteXML& writer) {
+  const TXc12DataWorksheet::TWrittenRows& rows = *sheet.Model().WrittenRows;
+  rows.Data->SetPosition(rows.Offset);
+  ssruntime::TDecompressionStream inflate(*rows.Data, rows.Length);
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const std::size_t count = inflate.Read(buffer.data(), buffer.size());
+    if (count == 0) break;
+    writer.WriteBuffer(buffer.data(), count);
+  }
 }
 
 void TXLSWriteXLSX::NextCol(xlsx::TCT_Col* col, bool& more) {
