@@ -5,6 +5,7 @@
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/runtime/ESpreadsheet.h"
 #include "spreadsheet/runtime/UStream.h"
+#include "spreadsheet/runtime/XLSSpillFile5.h"
 #include "spreadsheet/runtime/XLSZip5.h"
 
 #include <gmock/gmock.h>
@@ -134,6 +135,31 @@ TEST(XLSWriteOutRowsTest, CellsGivenAfterTheRowsWentOutFailTheWriteRatherThanBei
     FAIL() << "the late cell was dropped";
   } catch (const ssruntime::ESpreadsheet& error) {
     EXPECT_THAT(error.what(), HasSubstr("Sheet \"Done\" was given cells after its rows"));
+  }
+}
+
+TEST(XLSWriteOutRowsTest, RowsThatDoNotComeBackWholeFailTheWrite) {
+  TTessaroon5 book;
+  book.SetFilename("book.xlsx");
+  Fill(book);
+  ASSERT_TRUE(book.WriteOutRows(0));
+  // Half the deflated rows, then the size and CRC they had: as a temporary file cut short.
+  auto& rows = *book.GetItems(0).Model().WrittenRows;
+  std::string bytes(static_cast<std::size_t>(rows.Length), '\0');
+  rows.Data->SetPosition(rows.Offset);
+  rows.Data->ReadBuffer(bytes.data(), bytes.size());
+  const std::string cut =
+      bytes.substr(0, (bytes.size() - 12) / 2) + bytes.substr(bytes.size() - 12);
+  rows.Data = std::make_shared<ssruntime::TSpillFile>();
+  rows.Data->WriteBuffer(cut.data(), cut.size());
+  rows.Offset = 0;
+  rows.Length = static_cast<std::int64_t>(cut.size());
+  ssruntime::TMemoryStream out;
+  try {
+    book.WriteToStream(out);
+    FAIL() << "a sheet was written without half its rows";
+  } catch (const ssruntime::ESpreadsheet& error) {
+    EXPECT_THAT(error.what(), HasSubstr("The rows of sheet \"Data\" did not come back whole"));
   }
 }
 

@@ -28,6 +28,8 @@
 #include <cmath>
 #include <typeinfo>
 
+#include <zlib.h>
+
 namespace sscore {
 
 namespace xlsx = spreadsheetml::xpgParserXLSX;
@@ -45,6 +47,10 @@ constexpr std::string_view kMainNamespace =
     "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr std::string_view kRelationshipsNamespace =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// After the deflated rows of a sheet in their temporary file: their size (8 bytes) and CRC-32
+// (4 bytes), least significant byte first.
+constexpr std::int64_t kRowsTrailerSize = 12;
 
 // One cell for a one-cell area, first and last cell joined by a colon otherwise, empty when
 // unset.
@@ -269,7 +275,16 @@ bool TXLSWriteXLSX::WriteOutRows(TXLSWorksheet& sheet) {
     cells.SetIterateRow(-1);
     data.Write(writer, "sheetData");
     writer.Flush();
+    deflate.Flush();
+    const std::uint64_t size = deflate.TotalIn();
+    const std::uint32_t crc = deflate.CRC32();
     deflate.Finish();
+    // The size and CRC-32 of the rows follow them: a file that gives back anything else is
+    // refused when the rows are read again.
+    std::uint8_t trailer[kRowsTrailerSize];
+    for (int at = 0; at < 8; ++at) trailer[at] = static_cast<std::uint8_t>(size >> (8 * at));
+    for (int at = 0; at < 4; ++at) trailer[8 + at] = static_cast<std::uint8_t>(crc >> (8 * at));
+    file.WriteBuffer(trailer, sizeof trailer);
     file.Flush();
     rows->Length = file.Seek(0, ssruntime::TSeekOrigin::soEnd) - rows->Offset;
   } catch (...) {
@@ -285,14 +300,30 @@ bool TXLSWriteXLSX::WriteOutRows(TXLSWorksheet& sheet) {
 
 void TXLSWriteXLSX::CopyWrittenRows(TXLSWorksheet& sheet, ssruntime::TXpgWriteXML& writer) {
   const TXc12DataWorksheet::TWrittenRows& rows = *sheet.Model().WrittenRows;
+  const std::int64_t deflated = rows.Length - kRowsTrailerSize;
+  std::uint8_t trailer[kRowsTrailerSize];
+  rows.Data->SetPosition(rows.Offset + deflated);
+  rows.Data->ReadBuffer(trailer, sizeof trailer);
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+  for (int at = 7; at >= 0; --at) size = size << 8 | trailer[at];
+  for (int at = 3; at >= 0; --at) crc = crc << 8 | trailer[8 + at];
+
   rows.Data->SetPosition(rows.Offset);
-  ssruntime::TDecompressionStream inflate(*rows.Data, rows.Length);
-  std::vector<char> buffer(1 << 16);
+  ssruntime::TDecompressionStream inflate(*rows.Data, deflated);
+  std::vector<std::uint8_t> buffer(1 << 16);
+  std::uint64_t got = 0;
+  auto running = static_cast<std::uint32_t>(crc32(0, Z_NULL, 0));
   for (;;) {
     const std::size_t count = inflate.Read(buffer.data(), buffer.size());
     if (count == 0) break;
+    got += count;
+    running = static_cast<std::uint32_t>(crc32(running, buffer.data(), static_cast<uInt>(count)));
     writer.WriteBuffer(buffer.data(), count);
   }
+  if (got != size || running != crc)
+    throw ESpreadsheetCore("The rows of sheet \"" + sheet.GetName() +
+                           "\" did not come back whole from their temporary file");
 }
 
 void TXLSWriteXLSX::NextCol(xlsx::TCT_Col* col, bool& more) {
