@@ -12,10 +12,12 @@
 #include "foundation/UDataTypeUtil.h"
 
 #include "platform/FormatSettings.h"
+#include "platform/OutputFile.h"
 #include "platform/TextCase.h"
 #include "platform/Utf16.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -298,7 +300,10 @@ void TExcelWriter::Write() {
   EndRow();
   ++FCurrentRow;
   // An appended sheet that had passed RecordLimit already is split only when it is full.
-  if (FCurrentRow == FRecordLimit || FCurrentRow >= FSheetRowLimit) FPendingNewSheet = true;
+  if (FCurrentRow == FRecordLimit || FCurrentRow >= FSheetRowLimit) {
+    FPendingNewSheet = true;
+    SheetFilled();
+  }
 }
 
 // A text an .xls cell can not hold makes its record a row error here, before any of its cells
@@ -401,6 +406,7 @@ void TDirectExcelWriter::AddCurrentSheet() {
   // Without a configured name the sheet keeps the workbook's own unique one.
   if (!CurrentSheetName().empty()) FWorkbook->GetItems(index).SetName(CurrentSheetName());
   FCurrentSheetIndex = index;
+  FCurrentSheetAdded = true;
   RefreshSheetNames();
   SetCurrentRow(0);
 }
@@ -413,6 +419,7 @@ void TDirectExcelWriter::PrepareAppendSheet() {
     AddCurrentSheet();
     return;
   }
+  FCurrentSheetAdded = false;
   SetCurrentRow(std::max(sheet->GetLastRow(), -1) + 1);
 }
 
@@ -453,6 +460,15 @@ void TDirectExcelWriter::WriteCell(int columnIndex, const std::string& text, boo
     // A numeric field whose text is no number keeps its text.
   }
   sheet.SetAsString(columnIndex, CurrentRow(), text);
+}
+
+void TDirectExcelWriter::SheetFilled() {
+  if (!FCurrentSheetAdded) return;
+  try {
+    FWorkbook->WriteOutRows(FCurrentSheetIndex);
+  } catch (const std::exception& error) {
+    throw platform::EOutputFile("Cannot write file \"" + FileName() + "\". " + error.what(), EIO);
+  }
 }
 
 void TDirectExcelWriter::WarnTextNumber(int columnIndex) {

@@ -88,6 +88,8 @@ class TExcelWriter : public conversion::TFileWriter {
   // One cell in CurrentRow; a NULL value writes no cell.
   virtual void WriteCell(int columnIndex, const std::string& text, bool isNull) = 0;
   virtual void EndRow() {}
+  // The current sheet took its last row: the next record goes to the next sheet.
+  virtual void SheetFilled() {}
   virtual void OpenWorkbook() = 0;
   virtual void CloseWorkbook() = 0;
 
@@ -157,6 +159,8 @@ class TDirectExcelWriter : public TExcelWriter {
   void DeleteAllSheets() override;
   void SelectSheet() override;
   void WriteCell(int columnIndex, const std::string& text, bool isNull) override;
+  // A sheet this item added moves its rows out of memory; a failure there fails the item.
+  void SheetFilled() override;
   void OpenWorkbook() override;
   void CloseWorkbook() override;
 
@@ -172,6 +176,7 @@ class TDirectExcelWriter : public TExcelWriter {
   std::unique_ptr<sscore::TTessaroon5> FWorkbook;
   std::vector<std::string> FSheetNames;
   int FCurrentSheetIndex = -1;
+  bool FCurrentSheetAdded = false;   // the current sheet was added by this item
   std::vector<char> FNumberColumns;  // by destination column, filled at SelectSheet
   std::vector<char> FWarnedColumns;  // by destination column: the text-number line was logged
   platform::TStagedFile FStaged;

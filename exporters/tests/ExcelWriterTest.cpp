@@ -1,11 +1,13 @@
 // The Excel destination: its session keys, the cell rule of every value, sheets that fill up,
 // abandoned records, and the destinations it refuses. The workbook is looked at in memory
-// before it is written; files are read back by the Python checks of sstool xlsx.
+// before it is written (full sheets, whose rows have left memory, in the written file); files
+// are read back by the Python checks of sstool xlsx.
 #include "exporters/UExcelExportOptions.h"
 #include "exporters/UExcelWriter.h"
 
 #include "spreadsheet/core/api/Tessaroon5.h"
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 
 #include "conversion/USessionObjectFactory.h"
 
@@ -47,14 +49,17 @@ class ExcelWriterTest : public ::testing::Test {
     if (write) FWriter.Write();
   }
   sscore::TXLSWorksheet& Sheet(int index) { return FWriter.Workbook()->GetItems(index); }
-  // "none", "number 1.5" or "text 'x'".
+  // "none", "number 1.5" or "text 'x'": of the workbook in memory, or of another one.
   std::string Cell(int col, int row, int sheet = 0) {
+    return Cell(*FWriter.Workbook(), col, row, sheet);
+  }
+  static std::string Cell(sscore::TTessaroon5& book, int col, int row, int sheet) {
     sscore::TXLSCellItem item;
-    sscore::TXLSCellMMU& cells = Sheet(sheet).Cells();
-    if (!cells.TryFindCell(col, row, item)) return "none";
+    sscore::TXLSWorksheet& cells = book.GetItems(sheet);
+    if (!cells.Cells().TryFindCell(col, row, item)) return "none";
     if (sscore::TXLSCellMMU::GetCellType(item) == sscore::xctFloat)
-      return "number " + Sheet(sheet).GetAsString(col, row);
-    return "text '" + Sheet(sheet).GetAsString(col, row) + "'";
+      return "number " + cells.GetAsString(col, row);
+    return "text '" + cells.GetAsString(col, row) + "'";
   }
 
   TTempFolder FFolder;
@@ -156,12 +161,25 @@ TEST_F(ExcelWriterTest, FullSheetsGoBeforeTheLastOneAndTheHeaderCountsAsARow) {
   EXPECT_EQ(book.GetItems(0).GetName(), "Data_2");
   EXPECT_EQ(book.GetItems(1).GetName(), "Data_3");
   EXPECT_EQ(book.GetItems(2).GetName(), "Data");
-  EXPECT_EQ(Cell(0, 1, 2), "number 1");
-  EXPECT_EQ(Cell(0, 2, 2), "number 2");
-  EXPECT_EQ(Cell(0, 0, 0), "text 'N'");
-  EXPECT_EQ(Cell(0, 2, 0), "number 4");
+  // The full sheets have left memory; the last one takes rows still.
+  EXPECT_NE(book.GetItems(0).Model().WrittenRows, nullptr);
+  EXPECT_NE(book.GetItems(2).Model().WrittenRows, nullptr);
+  EXPECT_EQ(book.GetItems(1).Model().WrittenRows, nullptr);
   EXPECT_EQ(Cell(0, 1, 1), "number 5");
-  FWriter.AbortWork();
+  FWriter.AfterWork();
+
+  sscore::TTessaroon5 written;
+  written.SetFilename(FFolder.File("out.xlsx"));
+  written.Read();
+  ASSERT_EQ(written.Count(), 3);
+  EXPECT_EQ(Cell(written, 0, 0, 2), "text 'N'");
+  EXPECT_EQ(Cell(written, 0, 1, 2), "number 1");
+  EXPECT_EQ(Cell(written, 0, 2, 2), "number 2");
+  EXPECT_EQ(Cell(written, 0, 3, 2), "none");
+  EXPECT_EQ(Cell(written, 0, 0, 0), "text 'N'");
+  EXPECT_EQ(Cell(written, 1, 1, 0), "text 'r'");
+  EXPECT_EQ(Cell(written, 0, 2, 0), "number 4");
+  EXPECT_EQ(Cell(written, 0, 1, 1), "number 5");
 }
 
 TEST_F(ExcelWriterTest, SheetNamesAreCutAndStoredAsTheWorkbookKeepsThem) {

@@ -162,6 +162,9 @@ class TXpgWriteXML {
 
   // Sets the target stream and writes the declaration.
   void BeginWrite(TStream& stream);
+  // Sets the target stream for elements that go inside a document written elsewhere: no
+  // declaration.
+  void BeginFragment(TStream& stream);
   // <?xml version="1.0" encoding="UTF-8" standalone="yes"?> and CR.
   void WriteDeclaration();
   // Queues name="value" and a blank for the next tag.

@@ -107,14 +107,18 @@ std::string TXpgStrStack::Pop() {
 }
 
 void TXpgWriteXML::BeginWrite(TStream& stream) {
+  BeginFragment(stream);
+  WriteDeclaration();
+  Flush();
+}
+
+void TXpgWriteXML::BeginFragment(TStream& stream) {
   FStream = &stream;
   FOut.clear();
   FAttributes.clear();
   FPendingText.clear();
   FStack = TXpgStrStack();
   FDeferredDepth = 0;
-  WriteDeclaration();
-  Flush();
 }
 
 void TXpgWriteXML::WriteDeclaration() {

@@ -462,6 +462,10 @@ void TCT_SheetData::Clear() {
 }
 
 void TCT_SheetData::Write(TXpgWriteXML& writer, std::string_view name) {
+  if (FOnWriteWhole) {
+    FOnWriteWhole(writer);
+    return;
+  }
   writer.BeginElement(name);
   if (FOnWriteItem) {
     for (;;) {

@@ -195,12 +195,18 @@ class TCT_SheetData : public ssruntime::TXPGBase {
 
   void SetOnReadItem(TReadEvent event) { FOnReadItem = std::move(event); }
   void SetOnWriteItem(TWriteEvent event) { FOnWriteItem = std::move(event); }
+  // When set, Write hands the writer to this event instead, which writes the whole element
+  // (rows rendered earlier); it too stays bound through Clear.
+  void SetOnWriteWhole(std::function<void(ssruntime::TXpgWriteXML& writer)> event) {
+    FOnWriteWhole = std::move(event);
+  }
   TCT_Row& Item() { return *FRow; }
 
  private:
   std::unique_ptr<TCT_Row> FRow;
   TReadEvent FOnReadItem;
   TWriteEvent FOnWriteItem;
+  std::function<void(ssruntime::TXpgWriteXML& writer)> FOnWriteWhole;
 };
 
 }  // namespace spreadsheetml::xpgParserXLSX

@@ -149,6 +149,23 @@ class ExportFaults(ProgramRunCase):
                 os.remove(dest)
                 os.remove(self.log)
 
+    def test_full_temporary_folder_fails_an_excel_export_and_keeps_the_earlier_file(self):
+        """Full sheets of an Excel export leave memory for the temporary folder (TMPDIR): when
+        that fills, the item fails with the folder's reason and the workbook stays as it was."""
+        small = self.mount_small_disk("64k")
+        dest = self.earlier_file(os.path.join(self.dir, "out", "big.xlsx"))
+        session = self.write_session("big.uld", [
+            "ConvertType=TableToSelectFile", "SourceType=Table", "DestType=Excel",
+            f"SourceSchema={SCHEMA}", "SourceTable=BIG", f"DestFile={dest}", "Encoding=UTF-8",
+            "SheetName=Data", "RecordLimit=1000", "ReplaceExistFile=1", "ErrorsToAllow=0"])
+        self.env["TMPDIR"] = small
+        result = self.run_brannoch(f"session={session}")
+        self.assert_failed_cleanly(result, dest, f"Can not write a temporary file in {small}: "
+                                   "No space left on device")
+        self.assertTrue(any(line.startswith("Failed after ") for line in self.log_lines()))
+        # The temporary file has no name: nothing stays behind in the folder.
+        self.assertEqual(os.listdir(small), [])
+
     def test_server_ending_the_session_fails_the_item_and_keeps_the_earlier_file(self):
         dest = self.earlier_file(os.path.join(self.dir, "out", "big.csv"))
         process = subprocess.Popen(self.command(f"session={self.table_session(dest)}"),

@@ -255,4 +255,10 @@ void TTessaroon5::WriteToStream(ssruntime::TStream& stream) {
   writer.SaveToStream(stream);
 }
 
+bool TTessaroon5::WriteOutRows(int sheetIndex) {
+  if (FXls != nullptr || sheetIndex < 0 || sheetIndex >= Count()) return false;
+  TXLSWriteXLSX writer(*FModel, *this);
+  return writer.WriteOutRows(GetItems(sheetIndex));
+}
+
 }  // namespace sscore

@@ -108,6 +108,11 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   void WriteToStream(ssruntime::TStream& stream);
   // Empty unless the last read met such content.
   const std::string& NotWritable() const { return FNotWritable; }
+  // An xlsx workbook moves the rows of the finished worksheet at index out of memory into a
+  // temporary file, from which the next write takes them (TXLSWriteXLSX::WriteOutRows); false
+  // when it keeps them (an xls workbook, a sheet whose rows may still change). Raises when the
+  // temporary file can not be written.
+  bool WriteOutRows(int sheetIndex);
 
  protected:
   void SheetsInserted(int index, int count) override;

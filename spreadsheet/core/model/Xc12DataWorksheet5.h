@@ -30,8 +30,9 @@
 #include <vector>
 
 namespace ssruntime {
+class TSpillFile;
 class TXpgSimpleDOM;
-}
+}  // namespace ssruntime
 
 namespace sscore {
 
@@ -427,6 +428,17 @@ class TXc12DataWorksheet : public ssruntime::TIndexObject, public TXLSModelObjec
   bool ChartSheet = false;
   // Read from a file: its page setup is written as read (a paper size only where it had one).
   bool FromFile = false;
+  // The rows of a finished sheet, written out of memory before the workbook (see
+  // TXLSWriteXLSX::WriteOutRows): the sheetData element as the sheet part takes it, deflated,
+  // at Offset in a temporary file the workbook's sheets share, and the used area of the cells
+  // it holds. Null while the rows are in the cell store.
+  struct TWrittenRows {
+    std::shared_ptr<ssruntime::TSpillFile> Data;
+    std::int64_t Offset = 0;
+    std::int64_t Length = 0;
+    ssruntime::TXLSCellArea Dimension;
+  };
+  std::shared_ptr<TWrittenRows> WrittenRows;
 
  private:
   TXLSClassFactory& FFactory;

@@ -15,7 +15,10 @@
 #include "spreadsheet/core/xlsx/XLSWriteXLSX_p.h"
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/XLSOPCXLSX5.h"
+#include "spreadsheet/runtime/XLSSpillFile5.h"
+#include "spreadsheet/runtime/XLSZLib5.h"
 #include "spreadsheet/runtime/xpgPUtils.h"
+#include "spreadsheet/runtime/xpgPXML.h"
 #include "spreadsheet/spreadsheetml/xpgParseDocPropsApp.h"
 #include "spreadsheet/spreadsheetml/xpgParserXLSX.h"
 
@@ -24,6 +27,8 @@
 
 #include <cmath>
 #include <typeinfo>
+
+#include <zlib.h>
 
 namespace sscore {
 
@@ -42,6 +47,10 @@ constexpr std::string_view kMainNamespace =
     "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr std::string_view kRelationshipsNamespace =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// After the deflated rows of a sheet in their temporary file: their size (8 bytes) and CRC-32
+// (4 bytes), least significant byte first.
+constexpr std::int64_t kRowsTrailerSize = 12;
 
 // One cell for a one-cell area, first and last cell joined by a colon otherwise, empty when
 // unset.
@@ -170,7 +179,8 @@ void TXLSWriteXLSX::WriteWorksheet(TXLSWorksheet& sheet) {
   const TXc12DataWorksheet& model = sheet.Model();
   xlsx::TCT_Worksheet& root = FDoc->GetWorksheet();
   if (!drawingId.empty()) root.Drawing().SetId(drawingId);
-  root.Dimension().SetRef(AreaText(model.GetDimension()));
+  const std::shared_ptr<TXc12DataWorksheet::TWrittenRows> written = model.WrittenRows;
+  root.Dimension().SetRef(AreaText(written ? written->Dimension : model.GetDimension()));
   const TSheetFeatureWriter features{model, container, item,
                                      SelectsTab(FManager, FWorkbook, sheet.Index())};
   FillSheetFeatures(features, root);
@@ -185,7 +195,14 @@ void TXLSWriteXLSX::WriteWorksheet(TXLSWorksheet& sheet) {
     FDoc->SetOnWriteCol([this](xlsx::TCT_Col* col, bool& more) { NextCol(col, more); });
   }
   TXLSEventCell& event = FManager.GetEventCell();
-  if (FManager.DirectWrite && FManager.OnWriteCell && event.SheetIndex == sheet.Index()) {
+  if (written) {
+    sheet.Cells().SetIterateRow(-1);
+    if (sheet.Cells().IterateNextRow())
+      throw ESpreadsheetCore("Sheet \"" + sheet.GetName() +
+                             "\" was given cells after its rows were written out");
+    root.SheetData().SetOnWriteWhole(
+        [this, &sheet](ssruntime::TXpgWriteXML& writer) { CopyWrittenRows(sheet, writer); });
+  } else if (FManager.DirectWrite && FManager.OnWriteCell && event.SheetIndex == sheet.Index()) {
     // The application gives this sheet's cells; the cell store's are not written.
     event.Reset();
     root.SheetData().SetOnWriteItem(
@@ -212,11 +229,101 @@ void TXLSWriteXLSX::WriteWorksheet(TXLSWorksheet& sheet) {
   root.Clear();
   root.SheetData().SetOnWriteItem(nullptr);
   root.SheetData().Item().SetOnWriteItem(nullptr);
+  root.SheetData().SetOnWriteWhole(nullptr);
   root.MergeCells().SetOnWriteItem(nullptr);
   root.Hyperlinks().SetOnWriteItem(nullptr);
   FDoc->SetOnWriteCol(nullptr);
   FSheet = nullptr;
   container.CloseSheet();
+}
+
+bool TXLSWriteXLSX::WriteOutRows(TXLSWorksheet& sheet) {
+  TXc12DataWorksheet& model = sheet.Model();
+  TXLSCellMMU& cells = sheet.Cells();
+  if (model.ChartSheet || model.WrittenRows || cells.HasFormulas() || !model.CellLinks.empty() ||
+      !model.RowForeign.empty())
+    return false;
+  platform::TFormatSettingsGuard settings;
+  platform::FormatSettings().DecimalSeparator = '.';
+  platform::FormatSettings().ListSeparator = ',';
+
+  auto rows = std::make_shared<TXc12DataWorksheet::TWrittenRows>();
+  // One temporary file for all the sheets of the workbook.
+  for (int index = 0; index < FWorkbook.Count() && !rows->Data; ++index)
+    if (const auto& other = FWorkbook.GetItems(index).Model().WrittenRows) rows->Data = other->Data;
+  if (!rows->Data) rows->Data = std::make_shared<ssruntime::TSpillFile>();
+  ssruntime::TSpillFile& file = *rows->Data;
+  rows->Offset = file.Seek(0, ssruntime::TSeekOrigin::soEnd);
+  sheet.UpdateDimension();
+  rows->Dimension = model.GetDimension();
+  xlsx::TCT_SheetData& data = FDoc->GetWorksheet().SheetData();
+  FSheet = &sheet;
+  data.SetOnWriteItem([this](xlsx::TCT_Row* row, bool& more) { NextRow(row, more); });
+  data.Item().SetOnWriteItem([this](xlsx::TCT_Cell* cell, bool& more) { NextCell(cell, more); });
+  const auto unbind = [&] {
+    data.SetOnWriteItem(nullptr);
+    data.Item().SetOnWriteItem(nullptr);
+    data.Clear();
+    FSheet = nullptr;
+  };
+  try {
+    ssruntime::TCompressionStream deflate(1, true, file);
+    // The rows are rendered while deflate runs beside.
+    deflate.RunInBackground();
+    ssruntime::TXpgWriteXML writer;
+    writer.BeginFragment(deflate);
+    cells.SetIterateRow(-1);
+    data.Write(writer, "sheetData");
+    writer.Flush();
+    deflate.Flush();
+    const std::uint64_t size = deflate.TotalIn();
+    const std::uint32_t crc = deflate.CRC32();
+    deflate.Finish();
+    // The size and CRC-32 of the rows follow them: a file that gives back anything else is
+    // refused when the rows are read again.
+    std::uint8_t trailer[kRowsTrailerSize];
+    for (int at = 0; at < 8; ++at) trailer[at] = static_cast<std::uint8_t>(size >> (8 * at));
+    for (int at = 0; at < 4; ++at) trailer[8 + at] = static_cast<std::uint8_t>(crc >> (8 * at));
+    file.WriteBuffer(trailer, sizeof trailer);
+    file.Flush();
+    rows->Length = file.Seek(0, ssruntime::TSeekOrigin::soEnd) - rows->Offset;
+  } catch (...) {
+    unbind();
+    throw;
+  }
+  unbind();
+  // The cells go without giving back their strings and formats: the rows written refer to them.
+  cells.Clear();
+  model.WrittenRows = std::move(rows);
+  return true;
+}
+
+void TXLSWriteXLSX::CopyWrittenRows(TXLSWorksheet& sheet, ssruntime::TXpgWriteXML& writer) {
+  const TXc12DataWorksheet::TWrittenRows& rows = *sheet.Model().WrittenRows;
+  const std::int64_t deflated = rows.Length - kRowsTrailerSize;
+  std::uint8_t trailer[kRowsTrailerSize];
+  rows.Data->SetPosition(rows.Offset + deflated);
+  rows.Data->ReadBuffer(trailer, sizeof trailer);
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+  for (int at = 7; at >= 0; --at) size = size << 8 | trailer[at];
+  for (int at = 3; at >= 0; --at) crc = crc << 8 | trailer[8 + at];
+
+  rows.Data->SetPosition(rows.Offset);
+  ssruntime::TDecompressionStream inflate(*rows.Data, deflated);
+  std::vector<std::uint8_t> buffer(1 << 16);
+  std::uint64_t got = 0;
+  auto running = static_cast<std::uint32_t>(crc32(0, Z_NULL, 0));
+  for (;;) {
+    const std::size_t count = inflate.Read(buffer.data(), buffer.size());
+    if (count == 0) break;
+    got += count;
+    running = static_cast<std::uint32_t>(crc32(running, buffer.data(), static_cast<uInt>(count)));
+    writer.WriteBuffer(buffer.data(), count);
+  }
+  if (got != size || running != crc)
+    throw ESpreadsheetCore("The rows of sheet \"" + sheet.GetName() +
+                           "\" did not come back whole from their temporary file");
 }
 
 void TXLSWriteXLSX::NextCol(xlsx::TCT_Col* col, bool& more) {

@@ -11,6 +11,7 @@
 namespace ssruntime {
 class TOPCItem;
 class TStream;
+class TXpgWriteXML;
 }  // namespace ssruntime
 namespace spreadsheetml::xpgParserXLSX {
 class TXPGDocXLSX;
@@ -42,7 +43,16 @@ class TXLSWriteXLSX {
   // A macro workbook (.xlsm) gets the macro-enabled main content type.
   void SetMacroEnabled(bool value) { FMacroEnabled = value; }
   // Writes the whole package; raises on failure (the stream then holds an incomplete package).
+  // A sheet whose rows were written out (WriteOutRows) takes them back from the temporary file;
+  // cells given to it after that raise rather than being lost.
   void SaveToStream(ssruntime::TStream& stream);
+  // Moves the rows of a finished worksheet out of memory: renders its sheetData element as the
+  // sheet part will hold it into a temporary file (deflated) and empties its cell store; the
+  // shared strings and formats its cells use keep their places. False, with nothing changed,
+  // for a sheet whose rows depend on what may still change: a chart sheet, one with formulas
+  // or with cell attributes kept from a read file, one written out already. Raises when the
+  // temporary file can not be written (the sheet then keeps its cells).
+  bool WriteOutRows(TXLSWorksheet& sheet);
 
  private:
   void WriteAppProperties();
@@ -66,6 +76,8 @@ class TXLSWriteXLSX {
   void NextString(spreadsheetml::xpgParserXLSX::TCT_Rst* item, bool& more);
   void NextCol(spreadsheetml::xpgParserXLSX::TCT_Col* col, bool& more);
   void NextMergedCell(spreadsheetml::xpgParserXLSX::TCT_MergeCell* merged, bool& more);
+  // The sheetData element of a sheet whose rows were written out, from its temporary file.
+  void CopyWrittenRows(TXLSWorksheet& sheet, ssruntime::TXpgWriteXML& writer);
 
   TXc12Manager& FManager;
   TXLSWorkbook& FWorkbook;

@@ -1,0 +1,185 @@
+// Rows of finished sheets written out of memory before the workbook: the package written later
+// is the one the cells in memory give, part by part.
+#include "spreadsheet/core/api/Tessaroon5.h"
+#include "spreadsheet/core/cells/XLSCellMMU5.h"
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/runtime/ESpreadsheet.h"
+#include "spreadsheet/runtime/UStream.h"
+#include "spreadsheet/runtime/XLSSpillFile5.h"
+#include "spreadsheet/runtime/XLSZip5.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+namespace sscore {
+namespace {
+
+using ::testing::HasSubstr;
+
+// Every part of a package written to memory but the core properties (they hold the time).
+std::map<std::string, std::string> Parts(TTessaroon5& workbook) {
+  ssruntime::TMemoryStream bytes;
+  workbook.WriteToStream(bytes);
+  bytes.SetPosition(0);
+  ssruntime::TXLSZipArchive zip;
+  zip.OpenRead(bytes);
+  std::map<std::string, std::string> parts;
+  for (int index = 0; index < zip.Count(); ++index) {
+    const std::string name = zip.GetItems(index).GetName();
+    if (name == "docProps/core.xml") continue;
+    ssruntime::TXLSOwnerStream stream(zip.GetItems(index));
+    std::string text(static_cast<std::size_t>(stream.Size()), '\0');
+    stream.ReadBuffer(text.data(), text.size());
+    parts[name] = text;
+  }
+  return parts;
+}
+
+// Three sheets as an export fills them: texts shared between sheets and repeated, numbers,
+// empty texts, gaps in rows and columns, and texts the XML must escape. Enough rows that the
+// rendered rows pass the writers' buffers.
+void Fill(TTessaroon5& book) {
+  book.GetItems(0).SetName("Data");
+  book.Add().SetName("Data_2");
+  book.Add().SetName("Data_3");
+  for (int sheet = 0; sheet < 3; ++sheet) {
+    TXLSWorksheet& cells = book.GetItems(sheet);
+    cells.SetAsString(0, 0, "ID");
+    cells.SetAsString(1, 0, "NAME <&>");
+    for (int row = 1; row < 3000 - sheet * 1000; ++row) {
+      cells.SetAsFloat(0, row, row * 1.5 + sheet);
+      cells.SetAsString(1, row, "name " + std::to_string(row % 97));
+      if (row % 7 != 0)
+        cells.SetAsString(3, row,
+                          "row " + std::to_string(row) + " of " + std::to_string(sheet) + "\x01\"");
+      if (row % 11 == 0) cells.SetAsString(4, row, "");
+    }
+  }
+  // A gap of empty rows before the last.
+  book.GetItems(0).SetAsFloat(2, 5000, -0.25);
+}
+
+class TTemporaryFolder {
+ public:
+  explicit TTemporaryFolder(const char* folder) {
+    if (const char* old = std::getenv("TMPDIR")) FOld = old;
+    ::setenv("TMPDIR", folder, 1);
+  }
+  ~TTemporaryFolder() {
+    if (FOld.empty())
+      ::unsetenv("TMPDIR");
+    else
+      ::setenv("TMPDIR", FOld.c_str(), 1);
+  }
+
+ private:
+  std::string FOld;
+};
+
+TEST(XLSWriteOutRowsTest, APackageWithWrittenOutRowsEqualsTheOneFromMemory) {
+  TTessaroon5 inMemory;
+  inMemory.SetFilename("book.xlsx");
+  Fill(inMemory);
+  TTessaroon5 writtenOut;
+  writtenOut.SetFilename("book.xlsx");
+  Fill(writtenOut);
+  EXPECT_TRUE(writtenOut.WriteOutRows(0));
+  EXPECT_TRUE(writtenOut.WriteOutRows(1));
+  // Only the rows left: strings added later keep the indexes those written out refer to.
+  EXPECT_EQ(writtenOut.GetItems(0).GetAsString(0, 1), "");
+  EXPECT_EQ(writtenOut.GetItems(0).GetAsString(1, 0), "");
+  writtenOut.GetItems(2).SetAsString(5, 0, "added after");
+  inMemory.GetItems(2).SetAsString(5, 0, "added after");
+
+  const auto expected = Parts(inMemory);
+  ASSERT_EQ(expected.size(), 11u);
+  EXPECT_THAT(expected.at("xl/worksheets/sheet1.xml"), HasSubstr("<dimension ref=\"A1:E5001\" />"));
+  EXPECT_EQ(Parts(writtenOut), expected);
+  // The rows are read again for every write.
+  EXPECT_EQ(Parts(writtenOut), expected);
+}
+
+TEST(XLSWriteOutRowsTest, SheetsWhoseRowsMayStillChangeKeepThem) {
+  TTessaroon5 book;
+  book.GetItems(0).SetAsString(0, 0, "a");
+  book.Add().SetAsFloat(0, 0, 1);
+  // A formula is written as its text against the sheets of the moment.
+  TXLSCellMMU& cells = book.GetItems(1).Cells();
+  cells.FormulaHelper().Clear();
+  cells.FormulaHelper().Col = 1;
+  cells.FormulaHelper().Row = 0;
+  cells.FormulaHelper().Formula = "A1*2";
+  cells.FormulaHelper().SetNumResult(2);
+  cells.StoreFormula();
+  EXPECT_FALSE(book.WriteOutRows(1));
+  EXPECT_EQ(book.GetItems(1).GetAsString(0, 0), "1");
+  EXPECT_FALSE(book.WriteOutRows(5));
+  ASSERT_TRUE(book.WriteOutRows(0));
+  EXPECT_FALSE(book.WriteOutRows(0));
+}
+
+TEST(XLSWriteOutRowsTest, CellsGivenAfterTheRowsWentOutFailTheWriteRatherThanBeingLost) {
+  TTessaroon5 book;
+  book.SetFilename("book.xlsx");
+  book.GetItems(0).SetName("Done");
+  book.GetItems(0).SetAsString(0, 0, "a");
+  ASSERT_TRUE(book.WriteOutRows(0));
+  book.GetItems(0).SetAsString(0, 1, "late");
+  ssruntime::TMemoryStream bytes;
+  try {
+    book.WriteToStream(bytes);
+    FAIL() << "the late cell was dropped";
+  } catch (const ssruntime::ESpreadsheet& error) {
+    EXPECT_THAT(error.what(), HasSubstr("Sheet \"Done\" was given cells after its rows"));
+  }
+}
+
+TEST(XLSWriteOutRowsTest, RowsThatDoNotComeBackWholeFailTheWrite) {
+  TTessaroon5 book;
+  book.SetFilename("book.xlsx");
+  Fill(book);
+  ASSERT_TRUE(book.WriteOutRows(0));
+  // Half the deflated rows, then the size and CRC they had: as a temporary file cut short.
+  auto& rows = *book.GetItems(0).Model().WrittenRows;
+  std::string bytes(static_cast<std::size_t>(rows.Length), '\0');
+  rows.Data->SetPosition(rows.Offset);
+  rows.Data->ReadBuffer(bytes.data(), bytes.size());
+  const std::string cut =
+      bytes.substr(0, (bytes.size() - 12) / 2) + bytes.substr(bytes.size() - 12);
+  rows.Data = std::make_shared<ssruntime::TSpillFile>();
+  rows.Data->WriteBuffer(cut.data(), cut.size());
+  rows.Offset = 0;
+  rows.Length = static_cast<std::int64_t>(cut.size());
+  ssruntime::TMemoryStream out;
+  try {
+    book.WriteToStream(out);
+    FAIL() << "a sheet was written without half its rows";
+  } catch (const ssruntime::ESpreadsheet& error) {
+    EXPECT_THAT(error.what(), HasSubstr("The rows of sheet \"Data\" did not come back whole"));
+  }
+}
+
+TEST(XLSWriteOutRowsTest, ATemporaryFolderThatCanNotBeWrittenRaisesAndTheCellsStay) {
+  TTessaroon5 book;
+  book.SetFilename("book.xlsx");
+  book.GetItems(0).SetAsString(0, 0, "kept");
+  {
+    TTemporaryFolder folder("/nonexistent-folder-for-rows");
+    try {
+      book.WriteOutRows(0);
+      FAIL() << "no temporary file could be made";
+    } catch (const ssruntime::ESpreadsheet& error) {
+      EXPECT_THAT(error.what(), HasSubstr("Can not create a temporary file in "
+                                          "/nonexistent-folder-for-rows: No such file"));
+    }
+  }
+  EXPECT_EQ(book.GetItems(0).GetAsString(0, 0), "kept");
+  EXPECT_THAT(Parts(book).at("xl/sharedStrings.xml"), HasSubstr("kept"));
+}
+
+}  // namespace
+}  // namespace sscore

@@ -1,0 +1,100 @@
+"""An Excel export of 2,200,000 rows, run as a user runs it (`brannoch session=...` against the
+test database, scripts/services/postgres.sh): three sheets at the sheet's row limit, every row
+read back by openpyxl (read_only) and compared with the values the table was made of. Full
+sheets leave memory as the export moves on, so the peak resident size (/usr/bin/time -f %M) of
+the 2,200,000-row export is at most 1.2 times that of 1,100,000 rows. Without the database the
+tests skip, and fail under CI=true."""
+import datetime
+import os
+import subprocess
+import unittest
+
+import openpyxl
+
+from e2e_support import BRANNOCH, DSN, LOGON, ProgramRunCase
+from test_excel_export import psql
+
+SCHEMA = f"SCALE_{os.getpid()}"
+ROWS = 2200000
+SHEET_ROWS = 1048576  # the header and 1,048,575 rows
+NAMES = ["ID", "DEPT", "AMT", "HIRED", "NOTE"]
+
+
+def setUpModule():
+    if not DSN:
+        return
+    # Values of a staff table: integers, decimals, dates as text, texts that repeat, NULLs.
+    psql(f'''DROP SCHEMA IF EXISTS "{SCHEMA}" CASCADE; CREATE SCHEMA "{SCHEMA}";
+        CREATE TABLE "{SCHEMA}"."BIG" AS SELECT n AS "ID",
+          ('Dept ' || (n % 40))::varchar(20) AS "DEPT",
+          ((n % 100000) * 0.25)::decimal(12,2) AS "AMT",
+          to_char(DATE '2000-01-01' + n % 9000, 'YYYY-MM-DD')::varchar(10) AS "HIRED",
+          CASE WHEN n % 5 = 0 THEN NULL ELSE 'note ' || (n % 500) END AS "NOTE"
+          FROM generate_series(1, {ROWS}) n;
+        CREATE TABLE "{SCHEMA}"."HALF" AS SELECT * FROM "{SCHEMA}"."BIG" WHERE "ID" <= {ROWS // 2};
+        ''')
+
+
+def tearDownModule():
+    if DSN:
+        psql(f'DROP SCHEMA IF EXISTS "{SCHEMA}" CASCADE;')
+
+
+# DATE '2000-01-01' + offset as the server writes it.
+DATES = [(datetime.date(2000, 1, 1) + datetime.timedelta(days=day)).isoformat()
+         for day in range(9000)]
+
+
+def expected_row(n):
+    return (n, f"Dept {n % 40}", (n % 100000) * 0.25, DATES[n % 9000],
+            None if n % 5 == 0 else f"note {n % 500}")
+
+
+class ExcelScale(ProgramRunCase):
+    def export(self, table, dest):
+        """Runs the export of the table; its peak resident size in KiB."""
+        session = self.write_session(f"{table}.uld", [
+            "ConvertType=TableToSelectFile", "SourceType=Table", "DestType=Excel",
+            f"SourceSchema={SCHEMA}", f"SourceTable={table}", f"DestFile={dest}",
+            "Encoding=UTF-8", "SheetName=Data", "RecordLimit=0", "ReplaceExistFile=1",
+            "ErrorsToAllow=0"])
+        peak = os.path.join(self.dir, f"{table}.peak")
+        env = dict(self.env)
+        # Freed memory waits in the address sanitizer's quarantine (256 MB by default) before
+        # it is used again: a small one, so that the peak shows what the program keeps.
+        env["ASAN_OPTIONS"] = ":".join(
+            filter(None, [env.get("ASAN_OPTIONS", ""), "quarantine_size_mb=8"]))
+        result = subprocess.run(
+            ["/usr/bin/time", "-f", "%M", "-o", peak, BRANNOCH, f"session={session}", *LOGON,
+             f"logfile={self.log}"], capture_output=True, env=env, timeout=3600)
+        log = self.log_lines() if os.path.exists(self.log) else []
+        self.assertEqual(result.returncode, 0, "\n".join(log) + result.stderr.decode())
+        os.remove(self.log)
+        with open(peak, encoding="ascii") as f:
+            return int(f.read().split()[-1])
+
+    def test_three_full_sheets_in_the_memory_of_one(self):
+        half_peak = self.export("HALF", os.path.join(self.dir, "half.xlsx"))
+        dest = os.path.join(self.dir, "big.xlsx")
+        peak = self.export("BIG", dest)
+
+        book = openpyxl.load_workbook(dest, read_only=True)
+        self.assertEqual(sorted(book.sheetnames), ["Data", "Data_2", "Data_3"])
+        n = 0
+        for name in ["Data", "Data_2", "Data_3"]:
+            rows = book[name].iter_rows(values_only=True)
+            self.assertEqual(list(next(rows)), NAMES)
+            count = 0
+            for row in rows:
+                n += 1
+                count += 1
+                if tuple(row) != expected_row(n):
+                    self.fail(f"sheet {name}, row {count + 1}: {row} != {expected_row(n)}")
+            self.assertEqual(count, min(SHEET_ROWS - 1, ROWS - (n - count)), name)
+        book.close()
+        self.assertEqual(n, ROWS)
+        self.assertLessEqual(peak, 1.2 * half_peak, f"{peak} KiB against {half_peak} KiB")
+
+
+if __name__ == "__main__":
+    unittest.main()
