@@ -26,6 +26,8 @@ class TStream;
 
 namespace ssxls {
 
+class TEscherGroup;
+
 // A chart sheet kept as read, from its BOF to its EOF, until chart sheets are decoded.
 struct TChartSheet {
   std::string Name;
@@ -79,6 +81,8 @@ class TBIFF5 {
   std::vector<std::uint8_t>& FileSharing() { return FFileSharing; }
   std::vector<std::unique_ptr<TChartSheet>>& ChartSheets() { return FChartSheets; }
   std::vector<TRawName>& RawNames() { return FRawNames; }
+  // The Office Drawing group: pictures and shape-id clusters of the sheet drawings.
+  TEscherGroup& DrawingGroup() { return *FDrawingGroup; }
   // True until a file is read: the writer then writes the fixed STYLE records.
   bool DefaultStyles() const { return FDefaultStyles; }
   void SetDefaultStyles(bool value) { FDefaultStyles = value; }
@@ -101,6 +105,7 @@ class TBIFF5 {
   std::vector<std::uint8_t> FFileSharing;
   std::vector<std::unique_ptr<TChartSheet>> FChartSheets;
   std::vector<TRawName> FRawNames;
+  std::unique_ptr<TEscherGroup> FDrawingGroup;
 };
 
 }  // namespace ssxls

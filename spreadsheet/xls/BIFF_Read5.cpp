@@ -468,6 +468,7 @@ bool TXLSReadBIFF::Dispatch() {
       break;
     case 0x00EB:
       Place(kPlaceDrawingGroup);
+      if (Is97()) RecMSODRAWINGGROUP();
       break;
     case 0x00FC:
       RecSST();

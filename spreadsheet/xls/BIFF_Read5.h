@@ -140,6 +140,9 @@ class TXLSReadBIFF {
   void RecWRITEACCESS();
   void RecCODEPAGE();
 
+  // The drawing layer (BIFF_ReadDrawing5.cpp).
+  void RecMSODRAWINGGROUP();
+
   TBIFF5& FDocument;
   sscore::TXc12Manager& FManager;
   std::unique_ptr<TXLSStream> FStream;

@@ -100,6 +100,8 @@ class TXLSWriteBIFF {
   void WritePALETTE();
   void WriteSST();
   void WriteNames();
+  // The drawing layer (BIFF_WriteDrawing5.cpp).
+  void WriteDrawingGroup();
   std::uint16_t FileFont(std::size_t listIndex) const;
   std::uint8_t ColorIndex(const ssruntime::TXc12Color& color, std::uint8_t automatic) const;
 
