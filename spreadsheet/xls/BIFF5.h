@@ -96,6 +96,8 @@ class TBIFF5 {
   ssruntime::TExcelVersion FVersion = ssruntime::xvExcel97;
   ssruntime::TExcelVersion FReadVersion = ssruntime::xvNone;
   std::size_t FMaxRecordSize = kMaxRecordData97;
+  // Before the sheets: their drawings leave it when they go.
+  std::unique_ptr<TEscherGroup> FDrawingGroup;
   TSheets FSheets;
   bool FDefaultStyles = true;
   TExternalNames FExternNames;
@@ -105,7 +107,6 @@ class TBIFF5 {
   std::vector<std::uint8_t> FFileSharing;
   std::vector<std::unique_ptr<TChartSheet>> FChartSheets;
   std::vector<TRawName> FRawNames;
-  std::unique_ptr<TEscherGroup> FDrawingGroup;
 };
 
 }  // namespace ssxls

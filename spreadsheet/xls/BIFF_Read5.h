@@ -142,6 +142,10 @@ class TXLSReadBIFF {
 
   // The drawing layer (BIFF_ReadDrawing5.cpp).
   void RecMSODRAWINGGROUP();
+  void RecMSODRAWING();
+  void RecNOTE();
+  // After the read: picture references follow the picture store as kept.
+  void FinishDrawings();
 
   TBIFF5& FDocument;
   sscore::TXc12Manager& FManager;

@@ -275,6 +275,7 @@ void TXLSWriteBIFF::WriteSheetRecord(const TBIFFRecord& record) {
       WriteCells();
       return;
     case kPlaceObjects:
+      if (FCurrent->Sheet != nullptr) WriteDrawing(*FCurrent->Sheet);
       WriteMERGEDCELLS();
       return;
     case kRecIdINDEX:

@@ -101,6 +101,14 @@ void TEscherGroup::DeleteDrawing(std::uint32_t dgid) {
   if (FDGG.CdgSaved > 0) --FDGG.CdgSaved;
 }
 
+void TEscherGroup::ForgetDrawing(std::uint32_t dgid) noexcept {
+  const auto found = std::find_if(FDGG.Entries.begin(), FDGG.Entries.end(),
+                                  [dgid](const TDGGData& entry) { return entry.Dgid == dgid; });
+  if (found == FDGG.Entries.end()) return;
+  FDGG.Entries.erase(found);
+  if (FDGG.CdgSaved > 0) --FDGG.CdgSaved;
+}
+
 bool TEscherGroup::HasData() const {
   return FDefaults.Count() > 0 || !FDGG.Entries.empty() || !FPictures.empty();
 }

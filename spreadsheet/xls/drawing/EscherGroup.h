@@ -135,6 +135,8 @@ class TEscherGroup {
   void AttachDrawing(TClusterDrawing& drawing);
   void TouchDrawing(std::uint32_t dgid);
   void DeleteDrawing(std::uint32_t dgid);
+  // As DeleteDrawing, silent when there is no such entry (a drawing going away).
+  void ForgetDrawing(std::uint32_t dgid) noexcept;
   // Something to write: clusters, pictures or default properties.
   bool HasData() const;
 

@@ -195,19 +195,25 @@ std::int32_t TOPT::GetTextId() const {
   return index < 0 ? 0 : FEntries[static_cast<std::size_t>(index)].Value;
 }
 
-std::int32_t TOPT::FindPictureIndex() const {
-  for (const TEntry& entry : FEntries)
-    if (!entry.IsComplex() && (entry.IdWord & kPictureIndexBit) != 0) return entry.Value;
+int TOPT::PictureIndexEntry() const {
+  for (std::size_t index = 0; index < FEntries.size(); ++index)
+    if (!FEntries[index].IsComplex() && (FEntries[index].IdWord & kPictureIndexBit) != 0)
+      return static_cast<int>(index);
+  // Some writers leave the picture-index bit off the picture property itself.
+  const int index = IndexOfId(kPictureIndex);
+  if (index >= 0 && !FEntries[static_cast<std::size_t>(index)].IsComplex()) return index;
   return -1;
 }
 
+std::int32_t TOPT::FindPictureIndex() const {
+  const int index = PictureIndexEntry();
+  return index < 0 ? -1 : FEntries[static_cast<std::size_t>(index)].Value;
+}
+
 void TOPT::SetPictureIndex(std::int32_t value) {
-  for (TEntry& entry : FEntries)
-    if (!entry.IsComplex() && (entry.IdWord & kPictureIndexBit) != 0) {
-      entry.Value = value;
-      return;
-    }
-  throw ESpreadsheetXls("Shape has no Blip Id");
+  const int index = PictureIndexEntry();
+  if (index < 0) throw ESpreadsheetXls("Shape has no Blip Id");
+  FEntries[static_cast<std::size_t>(index)].Value = value;
 }
 
 std::size_t TOPT::DataSize() const {

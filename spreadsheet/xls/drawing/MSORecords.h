@@ -143,6 +143,8 @@ class TOPT {
   void Clear();
 
  private:
+  int PictureIndexEntry() const;
+
   std::vector<TEntry> FEntries;
   unsigned FCountToWrite = 0;
 };
