@@ -164,6 +164,7 @@ std::size_t TShape::GetSize() const {
 
 TEscherDrawing::TEscherDrawing(TEscherGroup& group) : FGroup(group) {
   FRoot.Flags = TShape::kFlagGroup | TShape::kFlagPatriarch;
+  FRoot.GroupContainer = true;
 }
 
 TEscherDrawing::~TEscherDrawing() {
@@ -256,6 +257,7 @@ class TShapeTreeReader {
   void ReadGroup(TShape& group, std::size_t end) {
     const TMSOHeader own = FReader.MsoHeader();
     if (own.Fbt != kFbtSpContainer) throw ESpreadsheetXls("Expected record missing: SPCONTAINER");
+    group.GroupContainer = true;
     ReadSpContainer(group, own, end);
     while (FReader.MsoPosition() < end) {
       ++Counter;
@@ -307,6 +309,7 @@ class TShapeTreeReader {
         shape.TertiaryProperties.LoadFromBuffer(Data(header), header.Instance);
         return;
       case kFbtSpgr: {
+        if (!shape.IsGroup()) break;
         const auto data = Data(header);
         TMSOReader reader(data);
         for (std::int32_t& value : shape.GroupRect) value = reader.I32();
@@ -340,9 +343,9 @@ class TShapeTreeReader {
         ReadText(shape);
         return;
       default:
-        shape.Unrecognised.Add(header, Data(header), true);
-        return;
+        break;
     }
+    shape.Unrecognised.Add(header, Data(header), true);
   }
 
   void ReadObj(TShape& shape) {

@@ -137,8 +137,10 @@ class TShape {
   std::uint16_t ObjId = 0;
   std::unique_ptr<TShapeOutsideMso> Companion;
   std::vector<std::unique_ptr<TShape>> Children;  // a group's shapes
+  // The shape stands in a group container (SPGRCONTAINER) with its children.
+  bool GroupContainer = false;
 
-  bool IsGroup() const { return (Flags & kFlagGroup) != 0; }
+  bool IsGroup() const { return GroupContainer; }
   bool FlippedH() const { return (Flags & kFlagFlipH) != 0; }
   bool FlippedV() const { return (Flags & kFlagFlipV) != 0; }
   void SetFlipped(bool horizontal, bool vertical);

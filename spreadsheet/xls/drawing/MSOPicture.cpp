@@ -208,8 +208,13 @@ bool TMSOPicture::Read(TMSOReader& reader) {
     blip.Skip(1);  // filter
     const auto saved = blip.Bytes(savedSize);
     if (compression == 0) {
-      FData = ssruntime::ZlibDecompressBuffer(
-          saved.data(), saved.size(), std::min<std::size_t>(inflatedSize, kMaxInflateEstimate));
+      try {
+        FData = ssruntime::ZlibDecompressBuffer(
+            saved.data(), saved.size(), std::min<std::size_t>(inflatedSize, kMaxInflateEstimate));
+      } catch (const ssruntime::EDecompressionError& error) {
+        throw ESpreadsheetXls("The metafile of a picture store entry can not be inflated: " +
+                              std::string(error.what()));
+      }
     } else {
       FData.assign(saved.begin(), saved.end());
     }

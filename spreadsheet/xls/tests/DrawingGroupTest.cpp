@@ -6,6 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -310,6 +314,15 @@ TEST(DrawingGroup, DamagedGroupsEndTheReadWithTheirMessage) {
       {"more clusters than the atom holds",
        Container(kFbtDggContainer, Record(0, 0, kFbtDgg, Longs({1026, 5, 2, 1, 1, 2}))),
        "The drawing group atom of 24 bytes can not hold its 4 cluster entries"},
+      {"a metafile that does not inflate",
+       Container(kFbtDggContainer,
+                 Container(kFbtBStoreContainer, Bse(mptEMF, 1,
+                                                    Record(0, 0x3D4, kFbtBlipFirst + mptEMF,
+                                                           Cat({Bytes(16, 0),
+                                                                Longs({10, 0, 0, 0, 0, 0, 0, 3}),
+                                                                {0, 0xFE},
+                                                                {1, 2, 3}}))))),
+       "The metafile of a picture store entry can not be inflated: ZLib decompress error"},
       {"more colours than the record holds",
        Container(kFbtDggContainer, Record(0, 3, kFbtSplitMenuColors, Longs({1, 2}))),
        "A colour list of 8 bytes can not hold its 3 colours"},
@@ -413,6 +426,31 @@ TEST(DrawingGroupPictures, FilesLoadedWithinTheirLimits) {
                {"b.Jpeg", mptJPEG}, {"c.png", mptPNG}, {"d.bmp", mptDIB}};
   for (const auto& t : types) EXPECT_EQ(PictureTypeFromFileName(t.name), t.type) << t.name;
   EXPECT_EQ(Message([] { PictureTypeFromFileName("x.gif"); }), "Unknown picture type gif");
+}
+
+TEST(DrawingGroupPictures, NamesOfLoadedFilesAreUniqueIgnoringCase) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("pictures-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string png = (folder / "a.png").string();
+  std::ofstream(png, std::ios::binary) << "\x89PNG data";
+  TEscherGroup group;
+  TMSOPicture& first = group.AddPicture();
+  first.SetName(png);
+  EXPECT_EQ(first.Data().size(), 9u);
+  EXPECT_EQ(first.PictureType(), mptPNG);
+  EXPECT_EQ(first.DisplayName(), "Picture 1");
+  // Equal data under another name is stored again; the same name in other letters is refused.
+  std::filesystem::copy_file(png, folder / "b.png");
+  TMSOPicture& second = group.AddPicture();
+  second.SetName((folder / "b.png").string());
+  EXPECT_EQ(second.Uid(), first.Uid());
+  TMSOPicture& third = group.AddPicture();
+  EXPECT_EQ(Message([&] { third.SetName((folder / "A.PNG").string()); }),
+            "A picture with this name already exists.");
+  EXPECT_EQ(Message([&] { third.SetName((folder / "missing.jpg").string()); }),
+            "Can not open the picture file \"" + (folder / "missing.jpg").string() + "\"");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

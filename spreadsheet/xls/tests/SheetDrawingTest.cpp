@@ -259,6 +259,24 @@ TEST(SheetDrawing, WritesWhatItReadsAndReadsWhatItWrites) {
   }
 }
 
+TEST(SheetDrawing, ARootWithoutTheGroupFlagIsWrittenAsAGroup) {
+  TFixture fixture = Fixture();
+  // The root's SP record (flags 5) loses its group flag: its drawing is still a group.
+  Bytes& first = fixture.records[0].Data;
+  const std::size_t flags = 8 + 16 + 8 + 8 + 8 + 16 + 8 + 4;
+  ASSERT_EQ(first[flags], 5);
+  first[flags] = 4;
+  TEscherGroup group;
+  TEscherDrawing drawing(group);
+  drawing.Read(fixture.records);
+  const Records written = drawing.Write();
+  TEscherGroup otherGroup;
+  TEscherDrawing again(otherGroup);
+  again.Read(written);
+  EXPECT_EQ(again.ShapeCount(), 5u);
+  EXPECT_EQ(again.Root().Flags, 4u);
+}
+
 TEST(SheetDrawing, NotesWithoutShapeAndEmptyAuthors) {
   const TFixture fixture = Fixture();
   TEscherGroup group;
