@@ -22,7 +22,7 @@ from openpyxl.comments import Comment
 from openpyxl.drawing.image import Image
 from PIL import Image as PilImage
 
-SSTOOL = sys.argv[1]
+SSTOOL = sys.argv[1] if len(sys.argv) > 1 else "sstool"  # the e2e tests import the fixtures
 TIME_LIMIT = 240
 LONG_NOTE = "".join(chr(0x41 + i % 26) if i % 97 else "\u00e9" for i in range(5000))
 
