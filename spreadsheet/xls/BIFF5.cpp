@@ -3,10 +3,12 @@
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/xls/BIFF_Read5.h"
 #include "spreadsheet/xls/BIFF_Write5.h"
+#include "spreadsheet/xls/drawing/EscherGroup.h"
 
 namespace ssxls {
 
-TBIFF5::TBIFF5(sscore::TXc12Manager& manager) : FManager(manager) {
+TBIFF5::TBIFF5(sscore::TXc12Manager& manager)
+    : FManager(manager), FDrawingGroup(std::make_unique<TEscherGroup>()) {
   FGlobals.SetDefaults();
   FSheets.Add(0);
   FManager.SetExternSheets(&FExternNames);
@@ -28,6 +30,7 @@ void TBIFF5::Clear() {
   FRawNames.clear();
   FPassword.clear();
   if (FVBA) FVBA->Clear();
+  FDrawingGroup = std::make_unique<TEscherGroup>();
   FReadVersion = ssruntime::xvNone;
 }
 

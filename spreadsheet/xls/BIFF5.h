@@ -27,6 +27,8 @@ class TStream;
 
 namespace ssxls {
 
+class TEscherGroup;
+
 // A chart sheet kept as read, from its BOF to its EOF, until chart sheets are decoded.
 struct TChartSheet {
   std::string Name;
@@ -80,6 +82,8 @@ class TBIFF5 {
   std::vector<std::uint8_t>& FileSharing() { return FFileSharing; }
   std::vector<std::unique_ptr<TChartSheet>>& ChartSheets() { return FChartSheets; }
   std::vector<TRawName>& RawNames() { return FRawNames; }
+  // The Office Drawing group: pictures and shape-id clusters of the sheet drawings.
+  TEscherGroup& DrawingGroup() { return *FDrawingGroup; }
   // True until a file is read: the writer then writes the fixed STYLE records.
   bool DefaultStyles() const { return FDefaultStyles; }
   void SetDefaultStyles(bool value) { FDefaultStyles = value; }
@@ -103,6 +107,8 @@ class TBIFF5 {
   ssruntime::TExcelVersion FVersion = ssruntime::xvExcel97;
   ssruntime::TExcelVersion FReadVersion = ssruntime::xvNone;
   std::size_t FMaxRecordSize = kMaxRecordData97;
+  // Before the sheets: their drawings leave it when they go.
+  std::unique_ptr<TEscherGroup> FDrawingGroup;
   TSheets FSheets;
   bool FDefaultStyles = true;
   TExternalNames FExternNames;

@@ -66,6 +66,7 @@ void TXLSReadBIFF::LoadFromStream(ssruntime::TStream* stream) {
   FCurrentList = &FDocument.Globals();
   FPlainWorksheet = FVersion <= ssruntime::xvExcel40;
   ReadLoop();
+  FinishDrawings();
   FStream->Close();
   // A BIFF4 worksheet is written back as BIFF5.
   if (FVersion == ssruntime::xvExcel40) FDocument.SetVersion(ssruntime::xvExcel50);
@@ -486,11 +487,18 @@ bool TXLSReadBIFF::Dispatch() {
       RecXF_BIFF34();
       break;
     case 0x00E5:
+      Place(kPlaceObjects);
+      break;
     case 0x00EC:
       Place(kPlaceObjects);
+      if (Is97() && !inGlobals) RecMSODRAWING();
+      break;
+    case 0x001C:
+      if (Is97() && !inGlobals) RecNOTE();
       break;
     case 0x00EB:
       Place(kPlaceDrawingGroup);
+      if (Is97()) RecMSODRAWINGGROUP();
       break;
     case 0x00FC:
       RecSST();

@@ -141,6 +141,13 @@ class TXLSReadBIFF {
   void RecWRITEACCESS();
   void RecCODEPAGE();
 
+  // The drawing layer (BIFF_ReadDrawing5.cpp).
+  void RecMSODRAWINGGROUP();
+  void RecMSODRAWING();
+  void RecNOTE();
+  // After the read: picture references follow the picture store as kept.
+  void FinishDrawings();
+
   TBIFF5& FDocument;
   sscore::TXc12Manager& FManager;
   std::unique_ptr<TXLSStream> FStream;

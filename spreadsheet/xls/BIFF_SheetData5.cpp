@@ -1,5 +1,7 @@
 #include "spreadsheet/xls/BIFF_SheetData5.h"
 
+#include "spreadsheet/xls/drawing/EscherDrawing.h"
+
 #include "spreadsheet/runtime/BIFF_Utils5.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
 
@@ -100,6 +102,8 @@ void TSheet::LoadDimensions() {
   FirstCol = dimensions->Word(8);
   LastCol = dimensions->Word(10) != 0 ? dimensions->Word(10) - 1 : 0;
 }
+
+TSheet::~TSheet() = default;
 
 TSheet& TSheets::Add(std::uint8_t kind) {
   TSheet& sheet = *FItems.emplace_back(std::make_unique<TSheet>(FNextId++, this));

@@ -38,11 +38,13 @@ enum TWorkspaceOption : std::uint8_t {
 using TWorkspaceOptions = std::uint8_t;
 
 class TSheets;
+class TEscherDrawing;
 
 class TSheet {
  public:
   // id: how many sheets the collection made before; the default name is "Sheet" + (id + 1).
   TSheet(int id, TSheets* owner);
+  ~TSheet();
 
   // Another sheet of the collection with that name (letter case ignored) raises "Sheet name
   // \"NAME\" allready exists"; a change of letter case alone is not applied.
@@ -75,6 +77,8 @@ class TSheet {
   int LastRow = 0;
   int FirstCol = 0;
   int LastCol = 0;
+  // The sheet's shapes; nullptr while it has none. Going away, it leaves the drawing group.
+  std::unique_ptr<TEscherDrawing> Drawing;
 
  private:
   TSheets* FOwner;

@@ -186,7 +186,8 @@ void TXLSWriteBIFF::WriteGlobalRecord(const TBIFFRecord& record) {
       WriteSST();
       return;
     case kPlaceDrawingGroup:
-      return;  // the drawing group stays in its records, kept as read
+      WriteDrawingGroup();
+      return;
     default:
       // The stored PROTECT and PASSWORD of the workbook go back as they are: one of each.
       WriteStored(record);
@@ -289,6 +290,7 @@ void TXLSWriteBIFF::WriteSheetRecord(const TBIFFRecord& record) {
       WriteCells();
       return;
     case kPlaceObjects:
+      if (FCurrent->Sheet != nullptr) WriteDrawing(*FCurrent->Sheet);
       WriteMERGEDCELLS();
       return;
     case kRecIdINDEX:

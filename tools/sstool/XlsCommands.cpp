@@ -19,6 +19,7 @@
 //   xls template OUT          the built-in empty workbook's compound file
 //   xls vba F, xls roundtrip --keep-macros IN OUT
 //                             the VBA project (XlsVbaCommands.cpp)
+//   xls shapes F              the drawing group and the sheet drawings as JSON (XlsShapes.cpp)
 // Usage errors exit 1; errors of the libraries print their message on stderr and exit 2.
 #include "platform/CompoundFile.h"
 #include "platform/Files.h"
@@ -30,6 +31,7 @@
 #include "tools/common/ToolCommands.h"
 #include "tools/sstool/EngineCall.h"
 #include "tools/sstool/JsonText.h"
+#include "tools/sstool/XlsShapes.h"
 #include "tools/sstool/XlsVba.h"
 #include "tools/sstool/XlsxRead.h"
 
@@ -288,6 +290,10 @@ int RunXls(const std::vector<std::string>& args) {
     tools::RequireArgs(args, 2, 2);
     return sstool::EngineCall([&] { return XlsStorage(args[1]); });
   }
+  if (sub == "shapes") {
+    tools::RequireArgs(args, 2, 2);
+    return sstool::EngineCall([&] { return sstool::XlsShapes(args[1]); });
+  }
   throw tools::EUsage{"unknown subcommand '" + sub + "'"};
 }
 
@@ -295,10 +301,10 @@ const bool kRegisteredCfb =
     tools::RegisterCommand({"cfb", "cfb list F | copy IN OUT | put OUT PATH=FILE...", RunCfb});
 const bool kRegisteredXls = tools::RegisterCommand(
     {"xls",
-     "xls version F | records F | rawcopy IN OUT | storage F | sheets F | dump [--formatted] "
-     "[--styles] IN | template OUT | new OUT | roundtrip [--keep-macros] IN OUT | vba F | write "
-     "OUT --sheet NAME --csv IN [--numeric 1,3] | export --file W --sheet NAME --mode "
-     "new|replace|append --csv IN [--numeric 1,3] [--limit N] [--keep-macros]",
+     "xls version F | records F | rawcopy IN OUT | storage F | shapes F | sheets F | dump "
+     "[--formatted] [--styles] IN | template OUT | new OUT | roundtrip [--keep-macros] IN OUT | "
+     "vba F | write OUT --sheet NAME --csv IN [--numeric 1,3] | export --file W --sheet NAME "
+     "--mode new|replace|append --csv IN [--numeric 1,3] [--limit N] [--keep-macros]",
      RunXls});
 
 }  // namespace

@@ -1,0 +1,570 @@
+#include "spreadsheet/xls/drawing/EscherDrawing.h"
+
+#include "spreadsheet/xls/ESpreadsheetXls.h"
+#include "spreadsheet/xls/drawing/EscherDrawing_p.h"
+
+#include "platform/Utf16.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace ssxls {
+
+namespace {
+
+constexpr std::uint16_t kFtEnd = 0x00;
+constexpr std::uint16_t kFtLbsData = 0x13;
+constexpr std::uint16_t kFtCmo = 0x15;
+constexpr std::int32_t kObjTypeChart = 5;
+constexpr std::int32_t kObjTypeNote = 25;
+constexpr std::size_t kAnchorSize = 18;
+constexpr std::size_t kRectSize = 16;
+
+std::string Format(const char* pattern, unsigned value) {
+  char text[96];
+  std::snprintf(text, sizeof text, pattern, value);
+  return text;
+}
+
+TShapeOutsideKind TextKindOfObject(std::int32_t objType) {
+  switch (objType) {
+    case 6:
+      return sokTextBox;
+    case 7:
+      return sokButton;
+    case 11:
+      return sokCheckBox;
+    case 12:
+      return sokRadioButton;
+    case 14:
+      return sokLabel;
+    case 19:
+      return sokGroupBox;
+    case 30:
+      return sokOfficeArt;
+    default:
+      return sokOtherText;
+  }
+}
+
+}  // namespace
+
+// --- Record reader and writer ----------------------------------------------------------------
+
+void TDrawingRecordReader::NextDrawingRecord() {
+  for (;;) {
+    if (FIndex + 1 >= FRecords.size()) throw ESpreadsheetXls("Expected record missing: MSODRAWING");
+    ++FIndex;
+    FOffset = 0;
+    const std::uint16_t id = FRecords[FIndex].Id;
+    if (id == kRecIdDrawingIMDATA) {
+      // A picture of the old kind and its continuations: passed over.
+      while (FIndex + 1 < FRecords.size() && FRecords[FIndex + 1].Id == kRecIdContinued) ++FIndex;
+      continue;
+    }
+    if (id != kRecIdDrawing && id != kRecIdContinued)
+      throw ESpreadsheetXls("Expected record missing: MSODRAWING");
+    return;
+  }
+}
+
+std::vector<std::uint8_t> TDrawingRecordReader::MsoBytes(std::size_t count) {
+  std::vector<std::uint8_t> out;
+  out.reserve(std::min<std::size_t>(count, 1u << 20));
+  while (out.size() < count) {
+    if (CurrentUsedUp()) NextDrawingRecord();
+    const std::vector<std::uint8_t>& data = FRecords[FIndex].Data;
+    const std::size_t take = std::min(count - out.size(), data.size() - FOffset);
+    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(FOffset),
+               data.begin() + static_cast<std::ptrdiff_t>(FOffset + take));
+    FOffset += take;
+  }
+  FMsoPosition += count;
+  return out;
+}
+
+TMSOHeader TDrawingRecordReader::MsoHeader() {
+  const std::vector<std::uint8_t> bytes = MsoBytes(kMSOHeaderSize);
+  TMSOReader reader(bytes);
+  return reader.Header();
+}
+
+const TDrawingRecord* TDrawingRecordReader::PeekNext() const {
+  if (!CurrentUsedUp() || FIndex + 1 >= FRecords.size()) return nullptr;
+  return &FRecords[FIndex + 1];
+}
+
+const TDrawingRecord& TDrawingRecordReader::TakeNext(const char* missing) {
+  if (PeekNext() == nullptr) throw ESpreadsheetXls(missing);
+  ++FIndex;
+  FOffset = FRecords[FIndex].Data.size();
+  return FRecords[FIndex];
+}
+
+void TDrawingRecordWriter::Flush() {
+  if (FPending.empty()) return;
+  FRecords.push_back({kRecIdDrawing, std::move(FPending)});
+  FPending.clear();
+}
+
+void TDrawingRecordWriter::Record(std::uint16_t id, std::vector<std::uint8_t> data) {
+  Flush();
+  FRecords.push_back({id, std::move(data)});
+}
+
+std::vector<TDrawingRecord> TDrawingRecordWriter::Finish() {
+  Flush();
+  return std::move(FRecords);
+}
+
+// --- Shapes ----------------------------------------------------------------------------------
+
+void TShape::SetFlipped(bool horizontal, bool vertical) {
+  Flags = (Flags & ~(kFlagFlipH | kFlagFlipV)) | (horizontal ? kFlagFlipH : 0) |
+          (vertical ? kFlagFlipV : 0);
+}
+
+TShapeOutsideMsoNote* TShape::Note() const {
+  return dynamic_cast<TShapeOutsideMsoNote*>(Companion.get());
+}
+
+TShapeOutsideMsoBaseText* TShape::TextCompanion() const {
+  return dynamic_cast<TShapeOutsideMsoBaseText*>(Companion.get());
+}
+
+namespace {
+
+// The data of a shape's SP container.
+std::size_t SpContainerLength(const TShape& shape) {
+  std::size_t length = 8 + 8;  // SP
+  if (shape.IsGroup()) length += 8 + kRectSize;
+  if (shape.Properties.Count() > 0) length += 8 + shape.Properties.DataSize();
+  length += shape.Unrecognised.TotalSize();
+  if (shape.AnchorKind == sakClient) length += 8 + kAnchorSize;
+  if (shape.AnchorKind == sakChild) length += 8 + kRectSize;
+  if (shape.HasClientData) length += 8;
+  if (shape.Companion && shape.Companion->HasText()) length += 8;
+  return length;
+}
+
+}  // namespace
+
+std::size_t TShape::GetOwnSize() const {
+  return (IsGroup() ? 8 : 0) + 8 + SpContainerLength(*this);
+}
+
+std::size_t TShape::GetSize() const {
+  std::size_t size = GetOwnSize();
+  for (const auto& child : Children) size += child->GetSize();
+  return size;
+}
+
+// --- The drawing -----------------------------------------------------------------------------
+
+TEscherDrawing::TEscherDrawing(TEscherGroup& group) : FGroup(group) {
+  FRoot.Flags = TShape::kFlagGroup | TShape::kFlagPatriarch;
+  FRoot.GroupContainer = true;
+}
+
+TEscherDrawing::~TEscherDrawing() {
+  if (FDgid != 0) FGroup.ForgetDrawing(FDgid);
+}
+
+void TEscherDrawing::EnsureDrawing() {
+  if (FDgid != 0) {
+    FGroup.TouchDrawing(FDgid);
+    return;
+  }
+  std::uint32_t firstShapeId = 0;
+  FGroup.NewDrawing(*this, FDgid, firstShapeId);
+  FRoot.Flags = TShape::kFlagGroup | TShape::kFlagPatriarch;
+  FRoot.Spid = firstShapeId;
+  FNextShapeId = firstShapeId + 1;
+}
+
+void TEscherDrawing::DeleteShape(std::uint32_t spid) {
+  auto& shapes = FRoot.Children;
+  const auto found = std::find_if(shapes.begin(), shapes.end(),
+                                  [spid](const auto& shape) { return shape->Spid == spid; });
+  if (found == shapes.end()) return;
+  shapes.erase(found);
+  if (FDgid == 0) return;
+  if (!shapes.empty()) {
+    FGroup.TouchDrawing(FDgid);
+    return;
+  }
+  FGroup.DeleteDrawing(FDgid);
+  FDgid = 0;
+}
+
+void TEscherDrawing::Clear() {
+  FRoot.Children.clear();
+  FTrailing.Clear();
+  if (FDgid != 0) FGroup.DeleteDrawing(FDgid);
+  FDgid = 0;
+}
+
+namespace {
+
+void RemapShape(TShape& shape, const std::vector<std::int32_t>& pictureIds) {
+  if (shape.IsGroup()) {
+    for (const auto& child : shape.Children) RemapShape(*child, pictureIds);
+    return;
+  }
+  const std::int32_t index = shape.Properties.FindPictureIndex();
+  // 0 refers to no picture: the shape stays as it is.
+  if (index <= 0) return;
+  const auto found = std::find(pictureIds.begin(), pictureIds.end(), index - 1);
+  if (found == pictureIds.end()) throw ESpreadsheetXls(Format("Can not find Blip Id #%d", index));
+  shape.Properties.SetPictureIndex(static_cast<std::int32_t>(found - pictureIds.begin()) + 1);
+}
+
+void CountShapeUse(const TShape& shape, TEscherGroup& group) {
+  for (const auto& child : shape.Children) CountShapeUse(*child, group);
+  if (shape.IsGroup() || shape.ShapeType != TShape::kPictureFrame) return;
+  const std::int32_t index = shape.Properties.FindPictureIndex();
+  if (index <= 0) return;
+  if (static_cast<std::size_t>(index) > group.PictureCount())
+    throw ESpreadsheetXls("Unassigned picture in file.");
+  TMSOPicture& picture = group.GetMSOPicture(static_cast<std::size_t>(index) - 1);
+  if (picture.RefCount() == 0) picture.SetRefCount(1);
+}
+
+}  // namespace
+
+void TEscherDrawing::RemapPictureIds(const std::vector<std::int32_t>& pictureIds) {
+  for (const auto& shape : FRoot.Children) RemapShape(*shape, pictureIds);
+}
+
+void TEscherDrawing::CountPictureUse() {
+  for (const auto& shape : FRoot.Children) CountShapeUse(*shape, FGroup);
+}
+
+// --- Reading ---------------------------------------------------------------------------------
+
+namespace {
+
+class TShapeTreeReader {
+ public:
+  TShapeTreeReader(TDrawingRecordReader& reader, std::uint32_t& highestObjId)
+      : FReader(reader), FHighestObjId(highestObjId) {}
+
+  int Counter = 0;
+  std::uint32_t HighestSpid = 0;
+
+  // A group container: the group's own shape container, then its shapes up to end.
+  void ReadGroup(TShape& group, std::size_t end) {
+    const TMSOHeader own = FReader.MsoHeader();
+    if (own.Fbt != kFbtSpContainer) throw ESpreadsheetXls("Expected record missing: SPCONTAINER");
+    group.GroupContainer = true;
+    ReadSpContainer(group, own, end);
+    while (FReader.MsoPosition() < end) {
+      ++Counter;
+      const TMSOHeader header = FReader.MsoHeader();
+      const std::size_t childEnd = FReader.MsoPosition() + header.Length;
+      if (childEnd > end) throw ESpreadsheetXls("Error while reading Shape. Group Length <> 0");
+      auto child = std::make_unique<TShape>();
+      if (header.Fbt == kFbtSpgrContainer)
+        ReadGroup(*child, childEnd);
+      else if (header.Fbt == kFbtSpContainer)
+        ReadSpContainer(*child, header, end);
+      else
+        throw ESpreadsheetXls("Expected record missing: SPCONTAINER");
+      group.Children.push_back(std::move(child));
+    }
+  }
+
+ private:
+  std::vector<std::uint8_t> Data(const TMSOHeader& header) {
+    return FReader.MsoBytes(header.Length);
+  }
+
+  void ReadSpContainer(TShape& shape, const TMSOHeader& container, std::size_t outerEnd) {
+    const std::size_t end = FReader.MsoPosition() + container.Length;
+    if (end > outerEnd) throw ESpreadsheetXls("Error while reading Shape. Group Length <> 0");
+    while (FReader.MsoPosition() < end) {
+      const TMSOHeader header = FReader.MsoHeader();
+      if (FReader.MsoPosition() + header.Length > end)
+        throw ESpreadsheetXls("Error while reading Shape. Length <> 0");
+      ReadShapeRecord(shape, header);
+    }
+  }
+
+  void ReadShapeRecord(TShape& shape, const TMSOHeader& header) {
+    switch (header.Fbt) {
+      case kFbtSp: {
+        const auto data = Data(header);
+        TMSOReader reader(data);
+        shape.Spid = reader.U32();
+        shape.Flags = reader.U32();
+        shape.ShapeType = static_cast<std::int32_t>(header.Instance);
+        HighestSpid = std::max(HighestSpid, shape.Spid);
+        return;
+      }
+      case kFbtOPT:
+        shape.Properties.LoadFromBuffer(Data(header), header.Instance);
+        return;
+      case kFbtTertiaryOPT:
+        shape.TertiaryProperties.LoadFromBuffer(Data(header), header.Instance);
+        return;
+      case kFbtSpgr: {
+        if (!shape.IsGroup()) break;
+        const auto data = Data(header);
+        TMSOReader reader(data);
+        for (std::int32_t& value : shape.GroupRect) value = reader.I32();
+        return;
+      }
+      case kFbtChildAnchor: {
+        if ((shape.Flags & TShape::kFlagChild) == 0)
+          throw ESpreadsheetXls("CHILDANCHOR when shape not is ChildAnchor");
+        const auto data = Data(header);
+        TMSOReader reader(data);
+        for (std::int32_t& value : shape.ChildRect) value = reader.I32();
+        shape.AnchorKind = sakChild;
+        return;
+      }
+      case kFbtClientAnchor: {
+        if ((shape.Flags & TShape::kFlagChild) != 0)
+          throw ESpreadsheetXls("CLIENTANCHOR when shape not is ClientAnchor");
+        const auto data = Data(header);
+        TMSOReader reader(data);
+        shape.ClientAnchor.Read(reader);
+        shape.AnchorKind = sakClient;
+        return;
+      }
+      case kFbtClientData:
+        if (header.Length != 0) throw ESpreadsheetXls("Size of CLIENTDATA > 0");
+        shape.HasClientData = true;
+        ReadObj(shape);
+        return;
+      case kFbtClientTextbox:
+        static_cast<void>(Data(header));
+        ReadText(shape);
+        return;
+      default:
+        break;
+    }
+    shape.Unrecognised.Add(header, Data(header), true);
+  }
+
+  void ReadObj(TShape& shape) {
+    const TDrawingRecord& obj = FReader.TakeNext("Expected record missing: OBJ");
+    if (obj.Id != kRecIdDrawingOBJ) throw ESpreadsheetXls("Expected record missing: OBJ");
+    shape.ObjData = obj.Data;
+    TMSOReader reader(obj.Data);
+    bool first = true;
+    while (reader.Left() >= 4) {
+      const std::uint16_t ft = reader.U16();
+      const std::uint16_t cb = reader.U16();
+      if (ft == kFtEnd || ft == kFtLbsData) break;  // list data takes the rest of the record
+      if ((ft >= 1 && ft <= 3) || ft > kFtCmo)
+        throw ESpreadsheetXls(Format("Unknown OBJ record %.2X", ft));
+      if (cb > reader.Left())
+        throw ESpreadsheetXls(Format("OBJ sub-record %.2X runs past the end of its record", ft));
+      TMSOReader sub(reader.Bytes(cb));
+      if (ft == kFtCmo && first) {
+        shape.ObjType = sub.U16();
+        shape.ObjId = sub.U16();
+        FHighestObjId = std::max<std::uint32_t>(FHighestObjId, shape.ObjId);
+      }
+      first = false;
+    }
+    if (shape.ObjType == kObjTypeChart) {
+      shape.Companion = std::make_unique<TShapeOutsideMsoChart>();
+      shape.Companion->ReadRecords(FReader);
+    } else if (shape.ObjType == kObjTypeNote) {
+      shape.Companion = std::make_unique<TShapeOutsideMsoNote>();
+    }
+  }
+
+  void ReadText(TShape& shape) {
+    if (!shape.Companion)
+      shape.Companion = std::make_unique<TShapeOutsideMsoBaseText>(TextKindOfObject(shape.ObjType));
+    if (!shape.Companion->HasText())
+      throw ESpreadsheetXls(Format("A shape of object type %d has a client text box",
+                                   static_cast<unsigned>(shape.ObjType)));
+    shape.Companion->ReadRecords(FReader);
+  }
+
+  TDrawingRecordReader& FReader;
+  std::uint32_t& FHighestObjId;
+};
+
+}  // namespace
+
+std::size_t TEscherDrawing::Read(const std::vector<TDrawingRecord>& records) {
+  TDrawingRecordReader reader(records);
+  TShapeTreeReader shapes(reader, FHighestObjId);
+  try {
+    const TMSOHeader container = reader.MsoHeader();
+    if (container.Fbt != kFbtDgContainer)
+      throw ESpreadsheetXls("Expected record missing: DGCONTAINER");
+    const std::size_t end = reader.MsoPosition() + container.Length;
+    const TMSOHeader dg = reader.MsoHeader();
+    if (dg.Fbt != kFbtDg) throw ESpreadsheetXls("Expected record missing: DG");
+    {
+      const auto data = reader.MsoBytes(dg.Length);
+      TMSOReader dgReader(data);
+      static_cast<void>(dgReader.U32());  // csp: counted again when written
+      FDgSpidCur = dgReader.U32();
+      FDgid = dg.Instance;
+    }
+    TMSOHeader header = reader.MsoHeader();
+    if (header.Fbt == kFbtRegroupItems) {
+      const auto data = reader.MsoBytes(header.Length);
+      if (header.Instance > data.size() / 4)
+        throw ESpreadsheetXls("Regroup items of " + std::to_string(data.size()) +
+                              " bytes can not hold " + std::to_string(header.Instance) + " items");
+      TMSOReader items(data);
+      for (unsigned index = 0; index < header.Instance; ++index)
+        FRegroupItems.push_back(items.U32());
+      header = reader.MsoHeader();
+    }
+    if (header.Fbt != kFbtSpgrContainer)
+      throw ESpreadsheetXls("Expected record missing: SPGRCONTAINER");
+    const std::size_t groupEnd = reader.MsoPosition() + header.Length;
+    if (groupEnd > end) throw ESpreadsheetXls("Error while reading Shape. Group Length <> 0");
+    shapes.ReadGroup(FRoot, groupEnd);
+    if ((FRoot.Flags & TShape::kFlagPatriarch) == 0) throw ESpreadsheetXls("SP is not root");
+    // What follows the shapes in the drawing (a solver container) is kept as read.
+    while (reader.MsoPosition() < end) {
+      const TMSOHeader trailing = reader.MsoHeader();
+      if (trailing.IsContainer()) {
+        FTrailing.Add(trailing, {});
+        continue;
+      }
+      if (reader.MsoPosition() + trailing.Length > end)
+        throw ESpreadsheetXls("Error while reading Shape. Length <> 0");
+      FTrailing.Add(trailing, reader.MsoBytes(trailing.Length));
+    }
+    if (!reader.CurrentUsedUp())
+      throw ESpreadsheetXls("Drawing records go on after the end of the sheet drawing");
+  } catch (const std::exception& error) {
+    throw ESpreadsheetXls(
+        Format("Error on reading shape #%d\r", static_cast<unsigned>(shapes.Counter)) +
+        error.what());
+  }
+  FNextShapeId = std::max(FDgSpidCur, shapes.HighestSpid) + 1;
+  FGroup.AttachDrawing(*this);
+  return reader.Entered();
+}
+
+void TEscherDrawing::ReadNote(const std::uint8_t* data, std::size_t length) {
+  TMSOReader reader(std::span(data, length));
+  const std::uint16_t row = reader.U16();
+  const std::uint16_t col = reader.U16();
+  const std::uint16_t options = reader.U16();
+  const std::uint16_t objId = reader.U16();
+  const std::uint16_t authorLength = reader.U16();
+  std::u16string author;
+  if (authorLength > 0) {
+    const bool wide = (reader.U8() & 1) != 0;
+    for (std::uint16_t index = 0; index < authorLength; ++index)
+      author.push_back(wide ? static_cast<char16_t>(reader.U16()) : reader.U8());
+  }
+  for (const auto& shape : FRoot.Children) {
+    TShapeOutsideMsoNote* note = shape->Note();
+    if (note == nullptr || shape->ObjId != objId) continue;
+    note->Row = row;
+    note->Col = col;
+    note->Options = options;
+    note->Author = platform::Utf16ToUtf8(author);
+    note->Matched = true;
+    shape->Visible = (options & TShapeOutsideMsoNote::kShownBit) != 0;
+    return;
+  }
+  throw ESpreadsheetXls(Format("Can not find shape for note #%d", objId));
+}
+
+// --- Writing ---------------------------------------------------------------------------------
+
+namespace {
+
+void WriteShape(const TShape& shape, TDrawingRecordWriter& writer) {
+  std::vector<std::uint8_t> out;
+  if (shape.IsGroup())
+    PutMSOHeader(out, 0xF, 0, kFbtSpgrContainer, static_cast<std::uint32_t>(shape.GetSize() - 8));
+  PutMSOHeader(out, 0xF, 0, kFbtSpContainer, static_cast<std::uint32_t>(SpContainerLength(shape)));
+  if (shape.IsGroup()) {
+    PutMSOHeader(out, 1, 0, kFbtSpgr, kRectSize);
+    for (const std::int32_t value : shape.GroupRect)
+      PutMSOLong(out, static_cast<std::uint32_t>(value));
+  }
+  PutMSOHeader(out, 2, static_cast<unsigned>(shape.ShapeType), kFbtSp, 8);
+  PutMSOLong(out, shape.Spid);
+  PutMSOLong(out, shape.Flags);
+  if (shape.Properties.Count() > 0) shape.Properties.WriteTo(out);
+  shape.Unrecognised.WriteTo(out);
+  if (shape.AnchorKind == sakClient) shape.ClientAnchor.WriteTo(out);
+  if (shape.AnchorKind == sakChild) {
+    PutMSOHeader(out, 0, 0, kFbtChildAnchor, kRectSize);
+    for (const std::int32_t value : shape.ChildRect)
+      PutMSOLong(out, static_cast<std::uint32_t>(value));
+  }
+  const bool text = shape.Companion && shape.Companion->HasText();
+  if (shape.HasClientData) {
+    PutMSOHeader(out, 0, 0, kFbtClientData, 0);
+    writer.Mso(out);
+    out.clear();
+    writer.Record(kRecIdDrawingOBJ, shape.ObjData);
+    if (shape.Companion && !text) shape.Companion->WriteRecords(writer);
+  }
+  if (text) {
+    PutMSOHeader(out, 0, 0, kFbtClientTextbox, 0);
+    writer.Mso(out);
+    out.clear();
+    shape.Companion->WriteRecords(writer);
+  }
+  writer.Mso(out);
+  for (const auto& child : shape.Children) WriteShape(*child, writer);
+}
+
+std::vector<std::uint8_t> NoteRecord(const TShape& shape, const TShapeOutsideMsoNote& note) {
+  std::vector<std::uint8_t> data;
+  PutMSOWord(data, static_cast<std::uint16_t>(note.Row));
+  PutMSOWord(data, static_cast<std::uint16_t>(note.Col));
+  PutMSOWord(data, note.Options);
+  PutMSOWord(data, shape.ObjId);
+  const std::u16string author = platform::Utf8ToUtf16(note.Author);
+  PutMSOWord(data, static_cast<std::uint16_t>(author.size()));
+  data.push_back(author.empty() ? 0 : 1);
+  for (const char16_t unit : author) PutMSOWord(data, unit);
+  return data;
+}
+
+}  // namespace
+
+std::vector<TDrawingRecord> TEscherDrawing::Write() const {
+  TDrawingRecordWriter writer;
+  const std::size_t regroup = FRegroupItems.empty() ? 0 : 8 + 4 * FRegroupItems.size();
+  std::vector<std::uint8_t> out;
+  PutMSOHeader(out, 0xF, 0, kFbtDgContainer,
+               static_cast<std::uint32_t>(16 + regroup + FRoot.GetSize() + FTrailing.TotalSize()));
+  PutMSOHeader(out, 0, FDgid, kFbtDg, 8);
+  PutMSOLong(out, static_cast<std::uint32_t>(FRoot.Children.size() + 1));
+  std::uint32_t lastSpid = FDgSpidCur;
+  if (FNextShapeId > 0) lastSpid = std::max(lastSpid, FNextShapeId - 1);
+  PutMSOLong(out, lastSpid);
+  if (!FRegroupItems.empty()) {
+    PutMSOHeader(out, 0, static_cast<unsigned>(FRegroupItems.size()), kFbtRegroupItems,
+                 static_cast<std::uint32_t>(4 * FRegroupItems.size()));
+    for (const std::uint32_t item : FRegroupItems) PutMSOLong(out, item);
+  }
+  writer.Mso(out);
+  WriteShape(FRoot, writer);
+  if (FTrailing.Count() > 0) {
+    // The trailing records stand in an MSODRAWING of their own.
+    writer.Break();
+    out.clear();
+    FTrailing.WriteTo(out);
+    writer.Mso(out);
+  }
+  std::vector<TDrawingRecord> records = writer.Finish();
+  for (const auto& shape : FRoot.Children)
+    if (const TShapeOutsideMsoNote* note = shape->Note())
+      records.push_back({kRecIdDrawingNOTE, NoteRecord(*shape, *note)});
+  return records;
+}
+
+}  // namespace ssxls

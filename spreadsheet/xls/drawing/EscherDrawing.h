@@ -1,0 +1,207 @@
+// The drawing of one xls sheet: the tree of shapes that its MSODRAWING records describe, each
+// shape with its OBJ record and the records its companion keeps after the OBJ (the text of text
+// boxes and notes, the records of an embedded chart). Read from the run of drawing records of a
+// sheet stream and written back as such a run; NOTE records are matched to their note shapes.
+#pragma once
+
+#include "spreadsheet/xls/drawing/EscherGroup.h"
+#include "spreadsheet/xls/drawing/MSORecords.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ssxls {
+
+constexpr std::uint16_t kRecIdDrawingOBJ = 0x005D;
+constexpr std::uint16_t kRecIdDrawingIMDATA = 0x007F;
+constexpr std::uint16_t kRecIdDrawingTXO = 0x01B6;
+constexpr std::uint16_t kRecIdDrawingNOTE = 0x001C;
+
+// One BIFF record of a drawing run, as read or to be written.
+struct TDrawingRecord {
+  std::uint16_t Id = 0;
+  std::vector<std::uint8_t> Data;
+};
+
+class TDrawingRecordReader;
+class TDrawingRecordWriter;
+
+enum TShapeOutsideKind : std::uint8_t {
+  sokOtherText = 0,
+  sokLabel = 1,
+  sokButton = 2,
+  sokCheckBox = 4,
+  sokRadioButton = 6,
+  sokGroupBox = 7,
+  sokTextBox = 9,
+  sokOfficeArt = 10,
+  sokNote = 11,
+  sokChart = 12,
+};
+
+// What a shape keeps outside the Office Drawing records, after its OBJ.
+class TShapeOutsideMso {
+ public:
+  explicit TShapeOutsideMso(TShapeOutsideKind kind) : FKind(kind) {}
+  virtual ~TShapeOutsideMso() = default;
+  TShapeOutsideMso(const TShapeOutsideMso&) = delete;
+  TShapeOutsideMso& operator=(const TShapeOutsideMso&) = delete;
+
+  TShapeOutsideKind Kind() const { return FKind; }
+  // Text-bearing companions announce their TXO with a client text box record in the shape.
+  virtual bool HasText() const { return false; }
+  // The BIFF records after the OBJ (after the client text box for text-bearing ones).
+  virtual void ReadRecords(TDrawingRecordReader& reader) = 0;
+  virtual void WriteRecords(TDrawingRecordWriter& writer) const = 0;
+
+ private:
+  TShapeOutsideKind FKind;
+};
+
+// The records of an embedded chart (BOF to EOF) after its OBJ, kept as read.
+class TShapeOutsideMsoChart : public TShapeOutsideMso {
+ public:
+  TShapeOutsideMsoChart() : TShapeOutsideMso(sokChart) {}
+  const std::vector<TDrawingRecord>& Records() const { return FRecords; }
+  void ReadRecords(TDrawingRecordReader& reader) override;
+  void WriteRecords(TDrawingRecordWriter& writer) const override;
+
+ private:
+  std::vector<TDrawingRecord> FRecords;
+};
+
+// A shape's text: the TXO record and its text and formatting runs in CONTINUE records.
+class TShapeOutsideMsoBaseText : public TShapeOutsideMso {
+ public:
+  static constexpr std::size_t kTxoFixedSize = 18;
+
+  explicit TShapeOutsideMsoBaseText(TShapeOutsideKind kind);
+  bool HasText() const override { return true; }
+  // Defaults of a new text shape: options 0x0212 and two empty runs.
+  void InitText();
+  const std::u16string& Text() const { return FText; }
+  std::string TextUtf8() const;
+  void SetText(const std::string& text);
+  const std::vector<std::uint8_t>& Runs() const { return FRuns; }
+  const std::vector<std::uint8_t>& TxoHeader() const { return FTxo; }
+  void ReadRecords(TDrawingRecordReader& reader) override;
+  void WriteRecords(TDrawingRecordWriter& writer) const override;
+
+ private:
+  std::vector<std::uint8_t> FTxo;  // the TXO data: 18 bytes and the formula after them
+  std::u16string FText;
+  std::vector<std::uint8_t> FRuns;  // 8 bytes a run
+};
+
+class TShapeOutsideMsoNote : public TShapeOutsideMsoBaseText {
+ public:
+  static constexpr std::uint16_t kShownBit = 0x0002;
+
+  TShapeOutsideMsoNote() : TShapeOutsideMsoBaseText(sokNote) {}
+  std::uint32_t Col = 0;
+  std::uint32_t Row = 0;
+  std::uint16_t Options = 0;
+  std::string Author;
+  bool Matched = false;  // a NOTE record was read for it
+};
+
+enum TShapeAnchorKind : std::uint8_t { sakNone, sakClient, sakChild };
+
+class TShape {
+ public:
+  static constexpr std::uint32_t kFlagGroup = 0x1;
+  static constexpr std::uint32_t kFlagChild = 0x2;
+  static constexpr std::uint32_t kFlagPatriarch = 0x4;
+  static constexpr std::uint32_t kFlagFlipH = 0x40;
+  static constexpr std::uint32_t kFlagFlipV = 0x80;
+  static constexpr std::int32_t kPictureFrame = 75;
+
+  std::uint32_t Spid = 0;
+  std::int32_t ShapeType = 0;
+  std::uint32_t Flags = 0;
+  TOPT Properties;
+  TOPT TertiaryProperties;  // read, never written
+  TMSORecords Unrecognised;
+  TShapeAnchorKind AnchorKind = sakNone;
+  TMSOObjCLIENTANCHOR ClientAnchor;
+  std::int32_t ChildRect[4] = {0, 0, 0, 0};
+  std::int32_t GroupRect[4] = {0, 0, 0, 0};
+  bool Visible = true;
+  bool HasClientData = false;
+  // The OBJ record's data as read (its sub-records, ftEnd included when there was one).
+  std::vector<std::uint8_t> ObjData;
+  std::int32_t ObjType = -1;  // the ftCmo object type, -1 without OBJ
+  std::uint16_t ObjId = 0;
+  std::unique_ptr<TShapeOutsideMso> Companion;
+  std::vector<std::unique_ptr<TShape>> Children;  // a group's shapes
+  // The shape stands in a group container (SPGRCONTAINER) with its children.
+  bool GroupContainer = false;
+
+  bool IsGroup() const { return GroupContainer; }
+  bool FlippedH() const { return (Flags & kFlagFlipH) != 0; }
+  bool FlippedV() const { return (Flags & kFlagFlipV) != 0; }
+  void SetFlipped(bool horizontal, bool vertical);
+  TShapeOutsideMsoNote* Note() const;
+  TShapeOutsideMsoBaseText* TextCompanion() const;
+  // Bytes of the shape's Office Drawing records: a group's own container (with the group
+  // container header) and, for GetSize, its children.
+  std::size_t GetOwnSize() const;
+  std::size_t GetSize() const;
+};
+
+class TEscherDrawing : public TClusterDrawing {
+ public:
+  explicit TEscherDrawing(TEscherGroup& group);
+  // Leaves the group's cluster table when it has a drawing id.
+  ~TEscherDrawing() override;
+  TEscherDrawing(const TEscherDrawing&) = delete;
+  TEscherDrawing& operator=(const TEscherDrawing&) = delete;
+
+  std::uint32_t DrawingId() const override { return FDgid; }
+  std::uint32_t TopLevelShapeCount() const override {
+    return static_cast<std::uint32_t>(FRoot.Children.size());
+  }
+  std::uint32_t NextShapeId() const override { return FNextShapeId; }
+
+  const TShape& Root() const { return FRoot; }
+  TShape& Root() { return FRoot; }
+  std::size_t ShapeCount() const { return FRoot.Children.size(); }
+  const TMSORecords& TrailingRecords() const { return FTrailing; }
+  std::uint32_t HighestObjId() const { return FHighestObjId; }
+
+  // Reads a drawing run whose first record is the sheet's first MSODRAWING. Returns how many
+  // of the records belong to the drawing. Failures read "Error on reading shape #N\r" and the
+  // reason.
+  std::size_t Read(const std::vector<TDrawingRecord>& records);
+  // The NOTE record's data: sets what it says on the note shape with its object id.
+  void ReadNote(const std::uint8_t* data, std::size_t length);
+  // The drawing as BIFF records: MSODRAWING (split into CONTINUE by the stream), OBJ, TXO,
+  // CONTINUE and kept records, then the NOTE records.
+  std::vector<TDrawingRecord> Write() const;
+
+  // Before a shape is added: a new drawing gets its id and block of shape ids.
+  void EnsureDrawing();
+  std::uint32_t TakeShapeId() { return FNextShapeId++; }
+  std::uint32_t NextObjId() { return ++FHighestObjId; }
+  void DeleteShape(std::uint32_t spid);
+  void Clear();
+  // After a read: picture references follow the store entries kept (their file positions).
+  void RemapPictureIds(const std::vector<std::int32_t>& pictureIds);
+  // Before a write: every picture in use counts at least one reference.
+  void CountPictureUse();
+
+ private:
+  TEscherGroup& FGroup;
+  TShape FRoot;
+  std::uint32_t FDgid = 0;
+  std::uint32_t FDgSpidCur = 0;  // the DG record's last shape id as read
+  std::uint32_t FNextShapeId = 0;
+  std::vector<std::uint32_t> FRegroupItems;
+  TMSORecords FTrailing;
+  std::uint32_t FHighestObjId = 0;
+};
+
+}  // namespace ssxls

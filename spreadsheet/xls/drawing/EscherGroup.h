@@ -1,0 +1,165 @@
+// The drawing group of an xls workbook (what MSODRAWINGGROUP carries): the shape-id clusters of
+// the sheet drawings, the picture store, the default shape properties, the two colour lists and
+// every other group record, kept raw. It hands out drawing ids and blocks of shape ids.
+#pragma once
+
+#include "platform/Md4.h"
+#include "spreadsheet/xls/drawing/MSORecords.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace ssruntime {
+class TStream;
+}
+
+namespace ssxls {
+
+class TEscherGroup;
+
+// What the group asks of a sheet drawing bound to one of its cluster entries.
+class TClusterDrawing {
+ public:
+  virtual ~TClusterDrawing() = default;
+  virtual std::uint32_t DrawingId() const = 0;
+  // Shapes directly under the drawing's root group.
+  virtual std::uint32_t TopLevelShapeCount() const = 0;
+  // The id the next shape of the drawing would get.
+  virtual std::uint32_t NextShapeId() const = 0;
+};
+
+enum TMSOPictureType : std::uint8_t {
+  mptError = 0,
+  mptEMF = 2,
+  mptWMF = 3,
+  mptPICT = 4,
+  mptJPEG = 5,
+  mptPNG = 6,
+  mptDIB = 7,
+};
+
+// The picture type of a file name's extension; "Unknown picture type " + extension otherwise.
+TMSOPictureType PictureTypeFromFileName(const std::string& fileName);
+
+// One entry of the picture store: a BSE record with its BLIP. Metafiles are held inflated and
+// deflated only while written.
+class TMSOPicture {
+ public:
+  explicit TMSOPicture(TEscherGroup& group);
+
+  TMSOPictureType PictureType() const { return FPictureType; }
+  const std::vector<std::uint8_t>& Data() const { return FData; }
+  std::int32_t RefCount() const { return FRefCount; }
+  void SetRefCount(std::int32_t value) { FRefCount = value; }
+  const std::string& FileName() const { return FFileName; }
+  const std::string& DisplayName() const { return FDisplayName; }
+  const platform::TMd4Digest& Uid() const { return FUid; }
+  std::int32_t PictureId() const { return FPictureId; }
+  void SetPictureId(std::int32_t value) { FPictureId = value; }
+  bool IsMetafile() const { return FPictureType >= mptEMF && FPictureType <= mptPICT; }
+
+  // Refuses a name that another picture of the group has (case ignored), then loads the file.
+  void SetName(const std::string& fileName);
+  void LoadFromFile(const std::string& fileName);
+  // A whole picture file: a WMF loses its placeable header, a BMP its file header.
+  void LoadFromData(std::span<const std::uint8_t> bytes, const std::string& name,
+                    TMSOPictureType type);
+  // The picture as a file: a DIB gets its bitmap file header back.
+  std::vector<std::uint8_t> SaveToData() const;
+  void ComputeUid();
+  // Reads one store entry; false when the entry is dropped (no references, or an error entry).
+  bool Read(TMSOReader& reader);
+  // The bytes this entry takes in the store; metafiles are compressed here for WriteTo.
+  std::size_t PrepareWrite();
+  void WriteTo(std::vector<std::uint8_t>& out);
+
+ private:
+  TEscherGroup& FGroup;
+  TMSOPictureType FPictureType = mptError;
+  std::vector<std::uint8_t> FData;
+  std::vector<std::uint8_t> FCompressed;  // only between PrepareWrite and WriteTo
+  std::int32_t FRefCount = 0;
+  std::string FFileName;
+  std::string FDisplayName;
+  platform::TMd4Digest FUid{};
+  std::int32_t FPictureId = 0;
+  // A metafile's bounds and size as read, written back with it.
+  std::int32_t FMetaBounds[4] = {0, 0, 100, 100};
+  std::int32_t FMetaSize[2] = {0, 0};
+};
+
+struct TDGGData {
+  std::uint32_t Dgid = 0;
+  std::uint32_t CspidCur = 0;
+  TClusterDrawing* Drawing = nullptr;
+  bool New = false;
+};
+
+struct TDGG {
+  std::uint32_t SpidMax = 0;
+  std::uint32_t CspSaved = 0;
+  std::uint32_t CdgSaved = 0;
+  std::vector<TDGGData> Entries;
+};
+
+class TEscherGroup {
+ public:
+  static constexpr std::uint32_t kClusterSize = 1024;
+
+  TEscherGroup();
+  ~TEscherGroup();
+  TEscherGroup(const TEscherGroup&) = delete;
+  TEscherGroup& operator=(const TEscherGroup&) = delete;
+
+  const TDGG& Clusters() const { return FDGG; }
+  TOPT& DefaultProperties() { return FDefaults; }
+  const std::vector<std::uint32_t>& SplitMenuColors() const { return FSplitMenuColors; }
+  const std::vector<std::uint32_t>& ColorMRU() const { return FColorMRU; }
+  const TMSORecords& KeptRecords() const { return FKept; }
+  std::uint32_t ClusterBase() const { return FClusterBase; }
+
+  std::size_t PictureCount() const { return FPictures.size(); }
+  TMSOPicture& GetMSOPicture(std::size_t index) { return *FPictures[index]; }
+  const TMSOPicture& GetMSOPicture(std::size_t index) const { return *FPictures[index]; }
+  TMSOPicture& AddPicture();
+  void GetPictureIds(std::vector<std::int32_t>& ids) const;
+
+  // A new sheet drawing: its drawing id (one above the highest in use) and the first id of its
+  // block of shape ids. The first drawing of an empty group gives the group its defaults.
+  void NewDrawing(TClusterDrawing& drawing, std::uint32_t& dgid, std::uint32_t& firstShapeId);
+  std::uint32_t NextCluster();
+  void AttachDrawing(TClusterDrawing& drawing);
+  void TouchDrawing(std::uint32_t dgid);
+  void DeleteDrawing(std::uint32_t dgid);
+  // As DeleteDrawing, silent when there is no such entry (a drawing going away).
+  void ForgetDrawing(std::uint32_t dgid) noexcept;
+  // Something to write: clusters, pictures or default properties.
+  bool HasData() const;
+
+  // The whole MSODRAWINGGROUP data, its continuations joined.
+  void Read(std::span<const std::uint8_t> data);
+  // The group container, ready to be split into MSODRAWINGGROUP and CONTINUE records.
+  std::vector<std::uint8_t> Write();
+  void Clear();
+
+ private:
+  void ReadDgg(TMSOReader& reader, const TMSOHeader& header);
+  void ReadPictureStore(TMSOReader& reader, std::uint32_t length);
+  static void ReadColors(TMSOReader& reader, const TMSOHeader& header,
+                         std::vector<std::uint32_t>& colors);
+  void UpdateClusters();
+
+  TDGG FDGG;
+  TOPT FDefaults;
+  std::vector<std::uint32_t> FSplitMenuColors;
+  std::vector<std::uint32_t> FColorMRU;
+  TMSORecords FKept;
+  std::uint32_t FClusterBase = 0;
+  std::vector<std::unique_ptr<TMSOPicture>> FPictures;
+};
+
+}  // namespace ssxls
