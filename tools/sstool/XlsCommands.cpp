@@ -239,6 +239,7 @@ int XlsStorage(const std::string& fileName) {
 int RunXls(const std::vector<std::string>& args) {
   if (args.empty()) throw tools::EUsage{"missing subcommand"};
   const std::string& sub = args[0];
+  if (sub == "setformula") return sstool::RunXlsSetFormula(args);
   if (sub == "version") {
     tools::RequireArgs(args, 2, 2);
     return sstool::EngineCall([&] {
@@ -291,7 +292,7 @@ const bool kRegisteredXls = tools::RegisterCommand(
      "xls version F | records F | rawcopy IN OUT | storage F | sheets F | dump [--formatted] "
      "[--styles] IN | template OUT | new OUT | roundtrip IN OUT | write OUT --sheet NAME --csv IN "
      "[--numeric 1,3] | export --file W --sheet NAME --mode new|replace|append --csv IN "
-     "[--numeric 1,3] [--limit N]",
+     "[--numeric 1,3] [--limit N] | setformula IN|- OUT SHEET!CELL=TEXT...",
      RunXls});
 
 }  // namespace
