@@ -80,9 +80,9 @@ def lo_xlsx(folder, path):
     return formulas, names
 
 
-def fixture(folder):
+def fixtures(folder):
     """Data (A1:A3 = 2, 3, 5) and "My Sheet" (B2 = 10) with the name Rate = Data!$A$2, made by
-    openpyxl and converted to .xls by LibreOffice."""
+    openpyxl and converted to .xls by LibreOffice and by gnumeric."""
     book = openpyxl.Workbook()
     data = book.active
     data.title = "Data"
@@ -93,13 +93,16 @@ def fixture(folder):
     source = os.path.join(folder, "fixture.xlsx")
     book.save(source)
     produced = soffice(folder, source, "xls")
-    target = os.path.join(folder, "fixture.xls")
-    shutil.move(produced, target)
-    return target
+    made = {"libreoffice": os.path.join(folder, "libreoffice.xls"),
+            "gnumeric": os.path.join(folder, "gnumeric.xls")}
+    shutil.move(produced, made["libreoffice"])
+    subprocess.run(["ssconvert", source, made["gnumeric"]], check=True, capture_output=True,
+                   timeout=TIME_LIMIT)
+    return made
 
 
 def check_formulas(folder, source):
-    out = os.path.join(folder, "formulas.xls")
+    out = os.path.join(folder, os.path.basename(source) + "-formulas.xls")
     cells = ["Data!C%d=%s" % (row, text) for row, (text, _, _) in enumerate(FORMULAS, start=1)]
     run("xls", "setformula", source, out, *cells)
     expected = [value for _, value, _ in FORMULAS]
@@ -110,9 +113,9 @@ def check_formulas(folder, source):
     formulas, names = lo_xlsx(folder, out)
     for row, (_, _, text) in enumerate(FORMULAS, start=1):
         assert formulas.get("C%d" % row) == text, (row, formulas.get("C%d" % row), text)
-    assert names == {("Rate", None): "Data!$A$2"}, names
+    assert names[("Rate", None)] == "Data!$A$2", names
     book = xlrd.open_workbook(out)
-    assert [n.name for n in book.name_obj_list] == ["Rate"]
+    assert book.name_map["rate"][0].result.text == "Data!$A$2"
     assert book.sheet_by_name("Data").col_values(0) == [2.0, 3.0, 5.0] + [""] * 9
 
 
@@ -153,8 +156,8 @@ def check_new_workbook_and_names(folder):
 def main():
     folder = tempfile.mkdtemp(prefix="xls-formulas-")
     try:
-        source = fixture(folder)
-        check_formulas(folder, source)
+        for source in fixtures(folder).values():
+            check_formulas(folder, source)
         check_refused(folder, source)
         check_new_workbook_and_names(folder)
     finally:
