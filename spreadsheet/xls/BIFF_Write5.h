@@ -106,6 +106,9 @@ class TXLSWriteBIFF {
 
   // Formulas and names compiled from text (BIFF_WriteFormulas5.cpp).
   void PlanFormulas();
+  void PlanNameIndexes();
+  // Name tokens of formulas read from the file follow their names to the places written.
+  void RenumberNames(std::uint8_t* tokens, std::size_t size) const;
   const TRawName* RawNameOf(const sscore::TXc12DefinedName& name) const;
   std::vector<std::uint8_t> CompileFormula(const std::string& text, int sheetIndex,
                                            std::uint8_t operandClass, int capacity);
@@ -124,6 +127,7 @@ class TXLSWriteBIFF {
   std::vector<bool> FLongStrings;       // SST entries cut to what an xls cell holds
   std::vector<int> FSheetXti;           // EXTERNSHEET entry of each BOUNDSHEET entry, -1: none
   bool FOwnSheetEntries = false;        // formulas or names to compile: every sheet has an entry
+  std::vector<int> FNameIndexes;        // NAME read (1-based) -> written; empty: no change
   TSheetPlan* FCurrent = nullptr;
   // The RK and MULBLANK runs of the row being written.
   struct TRKEntry {

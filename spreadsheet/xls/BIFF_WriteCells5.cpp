@@ -350,6 +350,12 @@ void TXLSWriteBIFF::WriteFormula(int col, int row, int xf) {
     tokens = ptgs + 3;
     tokenLength = static_cast<std::size_t>(size) - 3 - arrayLength;
   }
+  std::vector<std::uint8_t> renumbered;
+  if (compiled.empty() && !FNameIndexes.empty()) {
+    renumbered.assign(tokens, tokens + tokenLength + arrayLength);
+    RenumberNames(renumbered.data(), tokenLength);
+    tokens = renumbered.data();
+  }
   if (helper.FormulaType == sscore::xcftArray) {
     reference(row, col);
     WriteRecord(kRecIdFORMULA, data);

@@ -12,6 +12,8 @@
 #include "spreadsheet/core/model/Xc12DefinedNames5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/runtime/XLSDecodeFmla5.h"
+#include "spreadsheet/runtime/XLSFormulaTypes5.h"
+#include "spreadsheet/runtime/Xc12Utils5.h"
 #include "spreadsheet/xls/BIFF5.h"
 #include "spreadsheet/xls/BIFF_EncodeFormula5.h"
 #include "spreadsheet/xls/BIFF_InternalNames5.h"
@@ -25,6 +27,9 @@ constexpr std::uint8_t kCompiled = 0xFF;
 constexpr std::uint8_t kCompiledWithArray = 0xFE;
 constexpr int kCellFormulaCapacity = 1024;
 constexpr int kNameFormulaCapacity = 1024;
+constexpr const char* kRefErrorText = "#REF!";  // the text of a name whose sheet went
+constexpr std::uint8_t kPtgErr = 0x1C;
+constexpr std::uint8_t kErrorRef = 0x17;
 
 // BIFF built-in name codes of the model's built-in ids (Consolidate_Area, Extract, Database,
 // Criteria, Print_Area, Print_Titles, Sheet_Title, _FilterDatabase).
@@ -42,14 +47,74 @@ bool IsFormula(sscore::TXLSCellType type) {
 
 }  // namespace
 
+// A name read from the file keeps its record while its text is the one read, and also when its
+// sheet went ("#REF!"): its tokens name an EXTERNSHEET entry that the write turns into a deleted
+// sheet.
 const TRawName* TXLSWriteBIFF::RawNameOf(const sscore::TXc12DefinedName& name) const {
   for (const TRawName& kept : FDocument.RawNames())
-    if (kept.Name == &name && kept.Content == name.GetContent() && kept.Data.size() >= 14)
+    if (kept.Name == &name && kept.Data.size() >= 14 &&
+        (kept.Content == name.GetContent() || name.GetContent() == kRefErrorText))
       return &kept;
   return nullptr;
 }
 
+void TXLSWriteBIFF::PlanNameIndexes() {
+  // Tokens read from the file name NAME records by their place in the file, which is the
+  // model's list; the records written leave out the deleted names.
+  FNameIndexes.clear();
+  const sscore::TXc12DefinedNames& names = FManager.GetWorkbook().DefinedNames();
+  bool shifted = false;
+  int live = 0;
+  for (int index = 0; index < names.Count(); ++index) {
+    const bool deleted = names.GetItems(index).GetDeleted();
+    shifted = shifted || deleted;
+    FNameIndexes.push_back(deleted ? -1 : ++live);
+  }
+  if (!shifted) {
+    FNameIndexes.clear();
+    return;
+  }
+  // A name that is gone points past the last one: readers show the reference error.
+  for (int& written : FNameIndexes)
+    if (written < 0) written = live + 1;
+}
+
+void TXLSWriteBIFF::RenumberNames(std::uint8_t* tokens, std::size_t size) const {
+  if (FNameIndexes.empty()) return;
+  constexpr std::uint8_t kPtgNameRef = 0x23;
+  constexpr std::uint8_t kPtgStrId = 0x17;
+  constexpr std::uint8_t kPtgAttrId = 0x19;
+  constexpr std::uint8_t kAttrChoose = 0x04;
+  std::size_t pos = 0;
+  while (pos < size) {
+    std::uint8_t* token = tokens + pos;
+    const std::uint8_t id = token[0] < 0x20 ? token[0] : ssruntime::PtgToRefClassId(token[0]);
+    std::size_t length = 0;
+    if (id == kPtgStrId) {
+      length = pos + 3 <= size ? 3u + token[1] * ((token[2] & 1) != 0 ? 2u : 1u) : 0;
+    } else if (id == kPtgAttrId) {
+      length = pos + 4 <= size ? ((token[1] & kAttrChoose) != 0
+                                      ? 2u * static_cast<std::size_t>(token[2] | token[3] << 8) + 6
+                                      : 4u)
+                               : 0;
+    } else if (ssruntime::TokenSize(id) > 0) {
+      length = static_cast<std::size_t>(ssruntime::TokenSize(id));
+    }
+    if (length == 0 || pos + length > size) return;  // a token not walked: the rest stays
+    if (id == kPtgNameRef) {
+      const std::size_t read = static_cast<std::size_t>(token[1] | token[2] << 8);
+      if (read >= 1 && read <= FNameIndexes.size()) {
+        const auto written = static_cast<std::uint16_t>(FNameIndexes[read - 1]);
+        token[1] = static_cast<std::uint8_t>(written);
+        token[2] = static_cast<std::uint8_t>(written >> 8);
+      }
+    }
+    pos += length;
+  }
+}
+
 void TXLSWriteBIFF::PlanFormulas() {
+  PlanNameIndexes();
   FOwnSheetEntries = false;
   FSheetXti.assign(FBoundsheets.size(), -1);
   sscore::TXc12DefinedNames& names = FManager.GetWorkbook().DefinedNames();
@@ -122,12 +187,15 @@ std::vector<std::uint8_t> TXLSWriteBIFF::CompileCellFormula(int col, int row) {
 }
 
 std::vector<std::uint8_t> TXLSWriteBIFF::NameRecord(const sscore::TXc12DefinedName& name) {
-  std::vector<std::uint8_t> tokens;
-  try {
-    tokens = CompileFormula(name.GetContent(), name.GetLocalSheet(), 0x20, kNameFormulaCapacity);
-  } catch (const ssruntime::ESpreadsheet& error) {
-    throw ESpreadsheetXls("Defined name \"" + name.GetFileName() + "\" (" + name.GetContent() +
-                          ") can not be written to an xls file: " + error.what());
+  // A name whose sheet went is the error constant #REF!.
+  std::vector<std::uint8_t> tokens = {kPtgErr, kErrorRef};
+  if (name.GetContent() != kRefErrorText) {
+    try {
+      tokens = CompileFormula(name.GetContent(), name.GetLocalSheet(), 0x20, kNameFormulaCapacity);
+    } catch (const ssruntime::ESpreadsheet& error) {
+      throw ESpreadsheetXls("Defined name \"" + name.GetFileName() + "\" (" + name.GetContent() +
+                            ") can not be written to an xls file: " + error.what());
+    }
   }
   const bool builtIn = name.GetBuiltIn() < std::size(kBuiltInCodes);
   std::u16string units = platform::Utf8ToUtf16(name.GetName());

@@ -427,6 +427,12 @@ void TXLSWriteBIFF::WriteNames() {
     }
     std::vector<std::uint8_t> data = raw->Data;
     SetWordAt(data, 8, static_cast<std::uint16_t>(name.GetLocalSheet() + 1));
+    // The definition follows the name's text (flag byte and characters).
+    const std::size_t nameBytes =
+        data.size() > 14 ? 1u + data[3] * ((data[14] & 1) != 0 ? 2u : 1u) : data.size();
+    const std::size_t definition = Word16(data, 4);
+    if (14 + nameBytes + definition <= data.size())
+      RenumberNames(data.data() + 14 + nameBytes, definition);
     WriteRecord(kRecIdNAME, data);
   }
 }

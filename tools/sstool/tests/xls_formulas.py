@@ -153,6 +153,39 @@ def check_new_workbook_and_names(folder):
         lo_names
 
 
+def check_replace_keeps_name_references(folder):
+    """A replaced sheet takes its own names with it; formulas of the other sheets still reach
+    theirs (the NAME records after the deleted ones move up), and a name of the replaced sheet's
+    cells becomes #REF!."""
+    book = openpyxl.Workbook()
+    book.active.title = "Data"
+    book.active["A1"] = 1
+    keep = book.create_sheet("Keep")
+    keep["A1"] = 5
+    keep["B1"] = "=Beta*2"
+    keep["B2"] = "=Gamma*3"
+    book.defined_names.append(DefinedName("Alpha", attr_text="Data!$A$1", localSheetId=0))
+    book.defined_names.append(DefinedName("Beta", attr_text="Keep!$A$1", localSheetId=1))
+    book.defined_names.append(DefinedName("Gamma", attr_text="Data!$A$1"))
+    source = os.path.join(folder, "names.xlsx")
+    book.save(source)
+    made = [soffice(folder, source, "xls"), os.path.join(folder, "names-gnumeric.xls")]
+    subprocess.run(["ssconvert", source, made[1]], check=True, capture_output=True,
+                   timeout=TIME_LIMIT)
+    rows = os.path.join(folder, "rows.csv")
+    with open(rows, "w", encoding="utf-8") as f:
+        f.write("ID\n1\n")
+    for path in made:
+        run("xls", "export", "--file", path, "--sheet", "Data", "--mode", "replace", "--csv", rows)
+        target = path + "-%n.csv"
+        subprocess.run(["ssconvert", "--recalc", "-S", path, target], check=True,
+                       capture_output=True, timeout=TIME_LIMIT)
+        with open(path + "-1.csv", encoding="utf-8") as f:
+            assert list(csv.reader(f))[:2] == [["5", "10"], ["", "#REF!"]], path
+        names = {n.name: n for n in xlrd.open_workbook(path).name_obj_list}
+        assert "Alpha" not in names and names["Beta"].result.text == "Keep!$A$1", path
+
+
 def main():
     folder = tempfile.mkdtemp(prefix="xls-formulas-")
     try:
@@ -160,6 +193,7 @@ def main():
             check_formulas(folder, source)
         check_refused(folder, source)
         check_new_workbook_and_names(folder)
+        check_replace_keeps_name_references(folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print("ok")
