@@ -540,6 +540,10 @@ void TXLSReadBIFF::RecDIMENSIONS() {
   CurrentSheet().Cells().SetDimension(area);
   Store();
   FKeepRaw = false;
+  // The columns and cells follow DIMENSIONS, so that records kept as read after the cells
+  // (conditional formats, validations, hyperlinks) stay after them when written.
+  Place(kPlaceColumns);
+  Place(kPlaceCells);
 }
 
 }  // namespace ssxls

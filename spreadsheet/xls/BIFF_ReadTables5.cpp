@@ -376,7 +376,7 @@ void TXLSReadBIFF::RecNAME() {
     const std::size_t codeAt = Is97() ? pos + 1 : pos;
     Need(codeAt + 1);
     const std::uint8_t code = U8(codeAt);
-    static constexpr std::uint8_t kBuiltIns[] = {0, 8, 8, 1, 2, 3, 4, 5, 8, 8, 8, 8, 6};
+    static constexpr std::uint8_t kBuiltIns[] = {0, 8, 8, 1, 2, 3, 4, 5, 8, 8, 8, 8, 6, 7};
     const std::uint8_t builtIn = code < sizeof kBuiltIns ? kBuiltIns[code] : 8;
     name = &names.AddBuiltIn(builtIn, localSheet);
     pos += textSize(nameLength);

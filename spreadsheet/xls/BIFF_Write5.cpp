@@ -36,6 +36,7 @@ void TXLSWriteBIFF::SaveToStream(ssruntime::TStream* stream) {
         "This workbook was read as Excel 5.0/95 (BIFF5): writing that format is not available "
         "yet");
   PlanSheets();
+  PlanFormulas();
   FStream = std::make_unique<TXLSStream>(FDocument.VBA());
   FStream->SetExtraObjects(&FDocument.Extras());
   FStream->SetSaveMacros(true);

@@ -14,6 +14,7 @@
 
 namespace sscore {
 class TXc12DataWorksheet;
+class TXc12DefinedName;
 class TXc12Manager;
 }  // namespace sscore
 namespace ssruntime {
@@ -28,6 +29,7 @@ class TRecordStorageSheet;
 class TSheet;
 class TXLSStream;
 struct TBIFFRecord;
+struct TRawName;
 
 // "Error on writing record # %d\r" followed by the failure's own message.
 std::string WriteRecordErrorMessage(int recordNumber, const std::string& message);
@@ -105,6 +107,18 @@ class TXLSWriteBIFF {
   void WriteDrawingGroup();
   void WriteDrawing(const TSheet& sheet);
   std::uint16_t FileFont(std::size_t listIndex) const;
+
+  // Formulas and names compiled from text (BIFF_WriteFormulas5.cpp).
+  void PlanFormulas();
+  void PlanNameIndexes();
+  // Name tokens of formulas read from the file follow their names to the places written.
+  void RenumberNames(std::uint8_t* tokens, std::size_t size) const;
+  const TRawName* RawNameOf(const sscore::TXc12DefinedName& name) const;
+  std::vector<std::uint8_t> CompileFormula(const std::string& text, int sheetIndex,
+                                           std::uint8_t operandClass, int capacity);
+  // The loaded formula of the cell as stored tokens (0xFF and the BIFF8 tokens).
+  std::vector<std::uint8_t> CompileCellFormula(int col, int row);
+  std::vector<std::uint8_t> NameRecord(const sscore::TXc12DefinedName& name);
   std::uint8_t ColorIndex(const ssruntime::TXc12Color& color, std::uint8_t automatic) const;
 
   TBIFF5& FDocument;
@@ -115,6 +129,9 @@ class TXLSWriteBIFF {
   std::vector<bool> FChartWritten;
   std::vector<std::uint16_t> FFontMap;  // font list index -> file font index
   std::vector<bool> FLongStrings;       // SST entries cut to what an xls cell holds
+  std::vector<int> FSheetXti;           // EXTERNSHEET entry of each BOUNDSHEET entry, -1: none
+  bool FOwnSheetEntries = false;        // formulas or names to compile: every sheet has an entry
+  std::vector<int> FNameIndexes;        // NAME read (1-based) -> written; empty: no change
   TSheetPlan* FCurrent = nullptr;
   // The RK and MULBLANK runs of the row being written.
   struct TRKEntry {

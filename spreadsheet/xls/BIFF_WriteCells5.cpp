@@ -334,10 +334,13 @@ void TXLSWriteBIFF::WriteFormula(int col, int row, int xf) {
     return;
   }
   const std::uint8_t* ptgs = helper.Ptgs();
-  const int size = helper.PtgsSize();
-  if (ptgs == nullptr || size < 1 || (ptgs[0] != kCompiled && ptgs[0] != kCompiledWithArray))
-    throw ESpreadsheetXls("The formula of cell " + CellName(col, row) +
-                          " is not compiled for an xls file: writing it is not available yet");
+  int size = helper.PtgsSize();
+  std::vector<std::uint8_t> compiled;
+  if (ptgs == nullptr || size < 1 || (ptgs[0] != kCompiled && ptgs[0] != kCompiledWithArray)) {
+    compiled = CompileCellFormula(col, row);
+    ptgs = compiled.data();
+    size = static_cast<int>(compiled.size());
+  }
   std::size_t tokenLength = static_cast<std::size_t>(size) - 1;
   std::size_t arrayLength = 0;
   const std::uint8_t* tokens = ptgs + 1;
@@ -346,6 +349,12 @@ void TXLSWriteBIFF::WriteFormula(int col, int row, int xf) {
     arrayLength = static_cast<std::size_t>(ptgs[1] | ptgs[2] << 8);
     tokens = ptgs + 3;
     tokenLength = static_cast<std::size_t>(size) - 3 - arrayLength;
+  }
+  std::vector<std::uint8_t> renumbered;
+  if (compiled.empty() && !FNameIndexes.empty()) {
+    renumbered.assign(tokens, tokens + tokenLength + arrayLength);
+    RenumberNames(renumbered.data(), tokenLength);
+    tokens = renumbered.data();
   }
   if (helper.FormulaType == sscore::xcftArray) {
     reference(row, col);

@@ -333,8 +333,9 @@ void TXLSWriteBIFF::WriteNames() {
   for (int index = 0; index < names.Count(); ++index)
     if (!names.GetItems(index).GetDeleted()) ++liveNames;
   if (externals.BookCount() == 0 && externals.XtiCount() == 0) {
-    if (liveNames == 0) return;
-    const auto sheets = static_cast<std::uint16_t>(FPlans.size());
+    if (liveNames == 0 && !FOwnSheetEntries) return;
+    // Entry i names the sheet of BOUNDSHEET i.
+    const auto sheets = static_cast<std::uint16_t>(FBoundsheets.size());
     WriteRecord(kRecIdSUPBOOK, {static_cast<std::uint8_t>(sheets),
                                 static_cast<std::uint8_t>(sheets >> 8), 0x01, 0x04});
     std::vector<std::uint8_t> data;
@@ -343,16 +344,27 @@ void TXLSWriteBIFF::WriteNames() {
       PutWord(data, 0);
       PutWord(data, sheet);
       PutWord(data, sheet);
+      FSheetXti[sheet] = sheet;
     }
     FStream->WriteRecordContinued(kRecIdEXTERNSHEET, data.data(), data.size());
   } else {
+    int internalBook = -1;
     for (int book = 0; book < externals.BookCount(); ++book) {
       const TSupBook& supBook = externals.Book(book);
       std::vector<std::uint8_t> data = supBook.Data;
-      if (supBook.Kind == TSupBookKind::Internal && data.size() >= 2)
-        SetWordAt(data, 0, static_cast<std::uint16_t>(FPlans.size()));
+      if (supBook.Kind == TSupBookKind::Internal && data.size() >= 2) {
+        SetWordAt(data, 0, static_cast<std::uint16_t>(FBoundsheets.size()));
+        if (internalBook < 0) internalBook = book;
+      }
       WriteRecord(kRecIdSUPBOOK, data);
       for (const auto& name : supBook.ExternNames) WriteRecord(kRecIdEXTERNNAME, name);
+    }
+    // Compiled formulas need an entry of this workbook's own book for every sheet.
+    if (FOwnSheetEntries && internalBook < 0) {
+      internalBook = externals.BookCount();
+      const auto sheets = static_cast<std::uint16_t>(FBoundsheets.size());
+      WriteRecord(kRecIdSUPBOOK, {static_cast<std::uint8_t>(sheets),
+                                  static_cast<std::uint8_t>(sheets >> 8), 0x01, 0x04});
     }
     // Entries of this workbook's own sheets follow the sheets to their places now; a sheet
     // that is gone becomes a deleted one (0xFFFF), so no formula points at another sheet.
@@ -379,28 +391,48 @@ void TXLSWriteBIFF::WriteNames() {
                  : 0xFFFF;
     };
     std::vector<std::uint8_t> data;
-    PutWord(data, static_cast<std::uint16_t>(externals.XtiCount()));
-    for (int index = 0; index < externals.XtiCount(); ++index) {
+    PutWord(data, 0);  // the count, set below
+    int count = 0;
+    for (int index = 0; index < externals.XtiCount(); ++index, ++count) {
       const TXti& xti = externals.Xti(index);
       const bool own = xti.Book >= 0 && xti.Book < externals.BookCount() &&
                        externals.Book(xti.Book).Kind == TSupBookKind::Internal;
+      const int first = own ? place(xti.FirstSheet) : xti.FirstSheet;
+      const int last = own ? place(xti.LastSheet) : xti.LastSheet;
+      if (own && first == last && first < static_cast<int>(FSheetXti.size()) &&
+          FSheetXti[static_cast<std::size_t>(first)] < 0)
+        FSheetXti[static_cast<std::size_t>(first)] = index;
       PutWord(data, static_cast<std::uint16_t>(xti.Book));
-      PutWord(data, static_cast<std::uint16_t>(own ? place(xti.FirstSheet) : xti.FirstSheet));
-      PutWord(data, static_cast<std::uint16_t>(own ? place(xti.LastSheet) : xti.LastSheet));
+      PutWord(data, static_cast<std::uint16_t>(first));
+      PutWord(data, static_cast<std::uint16_t>(last));
     }
+    for (std::size_t sheet = 0; FOwnSheetEntries && sheet < FSheetXti.size(); ++sheet) {
+      if (FSheetXti[sheet] >= 0) continue;
+      FSheetXti[sheet] = count++;
+      PutWord(data, static_cast<std::uint16_t>(internalBook));
+      PutWord(data, static_cast<std::uint16_t>(sheet));
+      PutWord(data, static_cast<std::uint16_t>(sheet));
+    }
+    SetWordAt(data, 0, static_cast<std::uint16_t>(count));
     FStream->WriteRecordContinued(kRecIdEXTERNSHEET, data.data(), data.size());
   }
   for (int index = 0; index < names.Count(); ++index) {
     const sscore::TXc12DefinedName& name = names.GetItems(index);
     if (name.GetDeleted()) continue;
-    const auto raw = std::find_if(FDocument.RawNames().begin(), FDocument.RawNames().end(),
-                                  [&](const TRawName& kept) { return kept.Name == &name; });
-    if (raw == FDocument.RawNames().end() || raw->Content != name.GetContent() ||
-        raw->Data.size() < 14)
-      throw ESpreadsheetXls("Defined name \"" + name.GetFileName() +
-                            "\" can not be written to an xls file yet");
+    // A name kept as read goes back as read; any other is compiled from its text.
+    const TRawName* raw = RawNameOf(name);
+    if (raw == nullptr) {
+      WriteRecord(kRecIdNAME, NameRecord(name));
+      continue;
+    }
     std::vector<std::uint8_t> data = raw->Data;
     SetWordAt(data, 8, static_cast<std::uint16_t>(name.GetLocalSheet() + 1));
+    // The definition follows the name's text (flag byte and characters).
+    const std::size_t nameBytes =
+        data.size() > 14 ? 1u + data[3] * ((data[14] & 1) != 0 ? 2u : 1u) : data.size();
+    const std::size_t definition = Word16(data, 4);
+    if (14 + nameBytes + definition <= data.size())
+      RenumberNames(data.data() + 14 + nameBytes, definition);
     WriteRecord(kRecIdNAME, data);
   }
 }

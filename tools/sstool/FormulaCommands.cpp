@@ -13,6 +13,13 @@
 #include <iostream>
 #include <sstream>
 
+namespace sstool {
+// BiffEncodeCommand.cpp
+int RunBiffEncode(const std::vector<std::string>& args);
+std::vector<std::string> TakeBiffLists(const std::vector<std::string>& args, std::size_t first);
+ssruntime::TFmla97NameFn BiffNames(const std::vector<std::string>& args);
+}  // namespace sstool
+
 namespace {
 
 using ssruntime::TXLSFormulaSheets;
@@ -140,11 +147,14 @@ int RunFormula(const std::vector<std::string>& args) {
 }
 
 int RunBiff(const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == "encode")
+    return sstool::RunBiffEncode({args.begin() + 1, args.end()});
   if (args.empty() || args[0] != "decode") throw tools::EUsage{"expected 'biff decode HEX'"};
-  tools::RequireArgs(args, 2, 1000);
+  const std::vector<std::string> rest = sstool::TakeBiffLists(args, 1);
+  tools::RequireArgs(rest, 1, 1000);
   try {
-    const std::vector<std::uint8_t> tokens = ParseHex({args.begin() + 1, args.end()});
-    std::cout << ssruntime::DecodeFmla97(tokens, ',', nullptr, 0, 0) << '\n';
+    const std::vector<std::uint8_t> tokens = ParseHex(rest);
+    std::cout << ssruntime::DecodeFmla97(tokens, ',', sstool::BiffNames(args), 0, 0) << '\n';
   } catch (const ssruntime::ESpreadsheet& error) {
     std::cerr << error.what() << '\n';
     return kEngineErrorExit;
@@ -158,6 +168,7 @@ const bool kRegistered =
          "formula tokens TEXT | encode [--sheets S1,S2,...] TEXT | decode "
          "[--sheets ...] HEX | roundtrip [--sheets ...] TEXT | shift TEXT DCOL DROW",
          RunFormula}) &&
-    tools::RegisterCommand({"biff", "biff decode HEX", RunBiff});
+    tools::RegisterCommand(
+        {"biff", "biff decode|encode [--sheets S1,S2] [--names N1,N2] HEX|TEXT", RunBiff});
 
 }  // namespace

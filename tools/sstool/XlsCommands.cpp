@@ -245,6 +245,7 @@ int XlsStorage(const std::string& fileName) {
 int RunXls(const std::vector<std::string>& args) {
   if (args.empty()) throw tools::EUsage{"missing subcommand"};
   const std::string& sub = args[0];
+  if (sub == "setformula") return sstool::RunXlsSetFormula(args);
   if (sub == "version") {
     tools::RequireArgs(args, 2, 2);
     return sstool::EngineCall([&] {
@@ -304,7 +305,8 @@ const bool kRegisteredXls = tools::RegisterCommand(
      "xls version F | records F | rawcopy IN OUT | storage F | shapes F | sheets F | dump "
      "[--formatted] [--styles] IN | template OUT | new OUT | roundtrip [--keep-macros] IN OUT | "
      "vba F | write OUT --sheet NAME --csv IN [--numeric 1,3] | export --file W --sheet NAME "
-     "--mode new|replace|append --csv IN [--numeric 1,3] [--limit N] [--keep-macros]",
+     "--mode new|replace|append --csv IN [--numeric 1,3] [--limit N] [--keep-macros] | "
+     "setformula IN|- OUT SHEET!CELL=TEXT...",
      RunXls});
 
 }  // namespace

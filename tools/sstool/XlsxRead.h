@@ -25,4 +25,7 @@ int RunXlsx(const std::vector<std::string>& args);
 // args[0] is "sheets", "dump" or "roundtrip".
 int RunXlsxRead(const std::vector<std::string>& args);
 
+// args[0] is "setformula" (XlsFormulaCommands.cpp).
+int RunXlsSetFormula(const std::vector<std::string>& args);
+
 }  // namespace sstool

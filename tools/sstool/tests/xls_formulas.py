@@ -1,0 +1,204 @@
+"""Formulas and defined names that the model holds as text, written to .xls files as BIFF8
+tokens: `sstool xls setformula` on a workbook that LibreOffice converted from openpyxl's (with a
+defined name read from the file) and on a new one. LibreOffice and gnumeric recalculate the
+written formulas (values through csv, formula texts through LibreOffice's xlsx conversion), xlrd
+reads the names; names added through the workbook API (`sstool xlsx edit add-name`) are
+compiled too. A formula that does not compile fails the write with its cell named and leaves no
+file behind."""
+import csv
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+import xml.etree.ElementTree as ET
+
+import openpyxl
+import xlrd
+from openpyxl.workbook.defined_name import DefinedName
+
+SSTOOL = sys.argv[1]
+TIME_LIMIT = 240
+NS = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}
+
+# (formula text, value LibreOffice and gnumeric compute, formula text LibreOffice writes back)
+FORMULAS = [
+    ("1+2*3", "7", "1+2*3"),
+    ("-2^2", "4", "-2^2"),
+    ("5%*2", "0.1", "5%*2"),
+    ("SUM(A1:A3)", "10", "SUM(A1:A3)"),
+    ("Rate*2", "6", "Rate*2"),
+    ("'My Sheet'!B2+$A$1", "12", "'My Sheet'!B2+$A$1"),
+    ('IF(A1>1,"big","small")', "big", 'IF(A1>1,"big","small")'),
+    ("ROUND(PI(),3)", "3.142", "ROUND(PI(),3)"),
+    ('CONCATENATE("a",A1)&"!"', "a2!", 'CONCATENATE("a",A1)&"!"'),
+    ('COUNTIF(A1:A3,">2")', "2", 'COUNTIF(A1:A3,">2")'),
+    ("(A2 + A3) / 2", "4", "(A2+A3)/2"),
+    ("INDEX(A1:A3,3)", "5", "INDEX(A1:A3,3)"),
+]
+
+
+def run(*args, expect=0):
+    result = subprocess.run([SSTOOL, *args], capture_output=True, text=True, timeout=TIME_LIMIT)
+    assert result.returncode == expect, (args, result.returncode, result.stdout[-2000:],
+                                         result.stderr[-2000:])
+    return result
+
+
+def soffice(folder, source, kind):
+    out = tempfile.mkdtemp(dir=folder)
+    filter_name = "csv:Text - txt - csv (StarCalc):44,34,76" if kind == "csv" else kind
+    subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + folder +
+                    "/lo-profile", "--convert-to", filter_name, "--outdir", out, source],
+                   check=True, capture_output=True, timeout=TIME_LIMIT)
+    return os.path.join(out, os.path.splitext(os.path.basename(source))[0] + "." + kind)
+
+
+def lo_values(folder, path):
+    with open(soffice(folder, path, "csv"), encoding="utf-8") as f:
+        return list(csv.reader(f))
+
+
+def gnumeric_values(path):
+    target = path + ".gnumeric.csv"
+    subprocess.run(["ssconvert", "--recalc", path, target], check=True, capture_output=True,
+                   timeout=TIME_LIMIT)
+    with open(target, encoding="utf-8") as f:
+        return list(csv.reader(f))
+
+
+def lo_xlsx(folder, path):
+    """Formula texts of the first sheet and the defined names, from LibreOffice's xlsx."""
+    with zipfile.ZipFile(soffice(folder, path, "xlsx")) as package:
+        sheet = ET.fromstring(package.read("xl/worksheets/sheet1.xml"))
+        workbook = ET.fromstring(package.read("xl/workbook.xml"))
+    formulas = {c.get("r"): c.find("m:f", NS).text for c in sheet.iter("{%s}c" % NS["m"])
+                if c.find("m:f", NS) is not None}
+    names = {(n.get("name"), n.get("localSheetId")): n.text
+             for n in workbook.iter("{%s}definedName" % NS["m"])}
+    return formulas, names
+
+
+def fixtures(folder):
+    """Data (A1:A3 = 2, 3, 5) and "My Sheet" (B2 = 10) with the name Rate = Data!$A$2, made by
+    openpyxl and converted to .xls by LibreOffice and by gnumeric."""
+    book = openpyxl.Workbook()
+    data = book.active
+    data.title = "Data"
+    for row, value in enumerate((2, 3, 5), start=1):
+        data.cell(row, 1, value)
+    book.create_sheet("My Sheet")["B2"] = 10
+    book.defined_names.append(DefinedName("Rate", attr_text="Data!$A$2"))
+    source = os.path.join(folder, "fixture.xlsx")
+    book.save(source)
+    produced = soffice(folder, source, "xls")
+    made = {"libreoffice": os.path.join(folder, "libreoffice.xls"),
+            "gnumeric": os.path.join(folder, "gnumeric.xls")}
+    shutil.move(produced, made["libreoffice"])
+    subprocess.run(["ssconvert", source, made["gnumeric"]], check=True, capture_output=True,
+                   timeout=TIME_LIMIT)
+    return made
+
+
+def check_formulas(folder, source):
+    out = os.path.join(folder, os.path.basename(source) + "-formulas.xls")
+    cells = ["Data!C%d=%s" % (row, text) for row, (text, _, _) in enumerate(FORMULAS, start=1)]
+    run("xls", "setformula", source, out, *cells)
+    expected = [value for _, value, _ in FORMULAS]
+    for reader, rows in (("LibreOffice", lo_values(folder, out)),
+                         ("gnumeric", gnumeric_values(out))):
+        got = [row[2] for row in rows[:len(FORMULAS)]]
+        assert got == expected, (reader, got, expected)
+    formulas, names = lo_xlsx(folder, out)
+    for row, (_, _, text) in enumerate(FORMULAS, start=1):
+        assert formulas.get("C%d" % row) == text, (row, formulas.get("C%d" % row), text)
+    assert names[("Rate", None)] == "Data!$A$2", names
+    book = xlrd.open_workbook(out)
+    assert book.name_map["rate"][0].result.text == "Data!$A$2"
+    assert book.sheet_by_name("Data").col_values(0) == [2.0, 3.0, 5.0] + [""] * 9
+
+
+def check_refused(folder, source):
+    """Left-over operands, error constants and unknown functions or names: the write fails with
+    the cell and the reason, and no file is left."""
+    out = os.path.join(folder, "refused.xls")
+    for text, reason in (("1 2", "Error in formula"), ("#REF!+1", "Error in formula"),
+                         ("NOSUCH(1)", "Invalid function name NOSUCH"),
+                         ("Nowhere*2", "Unknown name NOWHERE"),
+                         ("Other!A1", "Unknown name OTHER")):
+        result = run("xls", "setformula", source, out, "Data!B1=1", "Data!C4=" + text, expect=2)
+        assert 'The formula of cell C4 of sheet "Data" (%s)' % text in result.stderr, result.stderr
+        assert reason in result.stderr, (text, result.stderr)
+        assert not os.path.exists(out), text
+
+
+def check_new_workbook_and_names(folder):
+    """Names added through the API are compiled, sheet-local ones included, and formulas of a
+    new workbook resolve them."""
+    first = os.path.join(folder, "new.xls")
+    run("xls", "setformula", "-", first, "Sheet1!A1=4", "Sheet1!A2=6")
+    named = os.path.join(folder, "named.xls")
+    run("xlsx", "edit", first, named, "add-name", "Both", "Sheet1!$A$1:$A$2",
+        "add-name", "Local", "Sheet1!$A$2", "0")
+    out = os.path.join(folder, "named-formulas.xls")
+    run("xls", "setformula", named, out, "Sheet1!B1=SUM(Both)*Local", "Sheet1!B2=Sheet1!A1-1")
+    assert [row[1] for row in lo_values(folder, out)[:2]] == ["60", "3"]
+    assert [row[1] for row in gnumeric_values(out)[:2]] == ["60", "3"]
+    book = xlrd.open_workbook(out)
+    names = {(n.name, n.scope): n.result.value[0].coords for n in book.name_obj_list}
+    assert names == {("Both", -1): (0, 1, 0, 2, 0, 1), ("Local", 0): (0, 1, 1, 2, 0, 1)}, names
+    _, lo_names = lo_xlsx(folder, out)
+    assert lo_names == {("Both", None): "Sheet1!$A$1:$A$2", ("Local", "0"): "Sheet1!$A$2"}, \
+        lo_names
+
+
+def check_replace_keeps_name_references(folder):
+    """A replaced sheet takes its own names with it; formulas of the other sheets still reach
+    theirs (the NAME records after the deleted ones move up), and a name of the replaced sheet's
+    cells becomes #REF!."""
+    book = openpyxl.Workbook()
+    book.active.title = "Data"
+    book.active["A1"] = 1
+    keep = book.create_sheet("Keep")
+    keep["A1"] = 5
+    keep["B1"] = "=Beta*2"
+    keep["B2"] = "=Gamma*3"
+    book.defined_names.append(DefinedName("Alpha", attr_text="Data!$A$1", localSheetId=0))
+    book.defined_names.append(DefinedName("Beta", attr_text="Keep!$A$1", localSheetId=1))
+    book.defined_names.append(DefinedName("Gamma", attr_text="Data!$A$1"))
+    source = os.path.join(folder, "names.xlsx")
+    book.save(source)
+    made = [soffice(folder, source, "xls"), os.path.join(folder, "names-gnumeric.xls")]
+    subprocess.run(["ssconvert", source, made[1]], check=True, capture_output=True,
+                   timeout=TIME_LIMIT)
+    rows = os.path.join(folder, "rows.csv")
+    with open(rows, "w", encoding="utf-8") as f:
+        f.write("ID\n1\n")
+    for path in made:
+        run("xls", "export", "--file", path, "--sheet", "Data", "--mode", "replace", "--csv", rows)
+        target = path + "-%n.csv"
+        subprocess.run(["ssconvert", "--recalc", "-S", path, target], check=True,
+                       capture_output=True, timeout=TIME_LIMIT)
+        with open(path + "-1.csv", encoding="utf-8") as f:
+            assert list(csv.reader(f))[:2] == [["5", "10"], ["", "#REF!"]], path
+        names = {n.name: n for n in xlrd.open_workbook(path).name_obj_list}
+        assert "Alpha" not in names and names["Beta"].result.text == "Keep!$A$1", path
+
+
+def main():
+    folder = tempfile.mkdtemp(prefix="xls-formulas-")
+    try:
+        for source in fixtures(folder).values():
+            check_formulas(folder, source)
+        check_refused(folder, source)
+        check_new_workbook_and_names(folder)
+        check_replace_keeps_name_references(folder)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
