@@ -333,6 +333,7 @@ void TDirectExcelWriter::OpenWorkbook() {
   FWorkbook->SetDirectRead(false);
   FWorkbook->SetDirectWrite(false);
   FWorkbook->SetFilename(FileName());
+  FWorkbook->SetKeepMacros(FKeepMacros);
   const bool xlsx = IsXlsxFamily(FileName());
   // The xls engine may read .xls files before it writes them: such a target is refused before
   // any row is exported.

@@ -147,6 +147,8 @@ class TDirectExcelWriter : public TExcelWriter {
   void AbortWork() noexcept override;
   // The workbook in memory between BeforeWork and AfterWork; null otherwise.
   sscore::TTessaroon5* Workbook() const { return FWorkbook.get(); }
+  // The workbook component's keep-macros switch for reading the target (off by default).
+  void SetKeepMacros(bool value) { FKeepMacros = value; }
 
  protected:
   void PrepareAppendSheet() override;
@@ -173,6 +175,7 @@ class TDirectExcelWriter : public TExcelWriter {
   std::vector<char> FNumberColumns;  // by destination column, filled at SelectSheet
   std::vector<char> FWarnedColumns;  // by destination column: the text-number line was logged
   platform::TStagedFile FStaged;
+  bool FKeepMacros = false;
 };
 
 }  // namespace exporters

@@ -26,7 +26,16 @@ void TBIFF5::Clear() {
   FFileSharing.clear();
   FChartSheets.clear();
   FRawNames.clear();
+  FPassword.clear();
+  if (FVBA) FVBA->Clear();
   FReadVersion = ssruntime::xvNone;
+}
+
+void TBIFF5::SetHasVBA(bool value) {
+  if (!value)
+    FVBA.reset();
+  else if (!FVBA)
+    FVBA = std::make_unique<TXLSVBA>();
 }
 
 void TBIFF5::SetVersion(ssruntime::TExcelVersion version) {

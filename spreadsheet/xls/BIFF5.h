@@ -9,6 +9,7 @@
 #include "spreadsheet/xls/BIFF_RecordStorage5.h"
 #include "spreadsheet/xls/BIFF_SheetData5.h"
 #include "spreadsheet/xls/BIFF_Stream5.h"
+#include "spreadsheet/xls/BIFF_VBA5.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -83,6 +84,16 @@ class TBIFF5 {
   bool DefaultStyles() const { return FDefaultStyles; }
   void SetDefaultStyles(bool value) { FDefaultStyles = value; }
 
+  // The password of an encrypted workbook (UTF-8): empty writes the workbook unencrypted. A
+  // read sets it when it opened an encrypted file with the published default password.
+  const std::string& Password() const { return FPassword; }
+  void SetPassword(std::string password) { FPassword = std::move(password); }
+
+  // The keep-macros switch: on, the VBA project of a file read is decoded and written back from
+  // its own copy (off frees it; the project's storage still goes back among the kept elements).
+  void SetHasVBA(bool value);
+  TXLSVBA* VBA() const { return FVBA.get(); }
+
   // Index of the sheet of that name (case ignored) and the sheet count; -1 and 0 when none.
   void GetSheetIndex(const std::string& name, int& index, int& count) const;
 
@@ -101,6 +112,8 @@ class TBIFF5 {
   std::vector<std::uint8_t> FFileSharing;
   std::vector<std::unique_ptr<TChartSheet>> FChartSheets;
   std::vector<TRawName> FRawNames;
+  std::string FPassword;
+  std::unique_ptr<TXLSVBA> FVBA;
 };
 
 }  // namespace ssxls

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 namespace ssxls {
 
@@ -26,6 +27,7 @@ constexpr std::size_t kMaxGlobalsBof = 256;
 constexpr std::uint16_t kWrittenBuild = 6319;  // the build a read workbook's BOF carries on
 constexpr std::uint16_t kRecIdUSERSVIEWBEGIN = 0x01AA;
 constexpr std::uint16_t kRecIdUSERSVIEWEND = 0x01AB;
+constexpr int kUnknownEncryptionError = 1002;
 constexpr int kEncryptedFileError = 1003;
 
 // Only these four ids are BOF records; chart records such as 0x1009 share the low byte.
@@ -46,7 +48,7 @@ std::string ReadRecordErrorMessage(int recordNumber, std::uint16_t id, std::int6
 TXLSReadBIFF::TXLSReadBIFF(TBIFF5& document)
     : FDocument(document),
       FManager(document.Manager()),
-      FStream(std::make_unique<TXLSStream>(nullptr)) {}
+      FStream(std::make_unique<TXLSStream>(document.VBA())) {}
 
 TXLSReadBIFF::~TXLSReadBIFF() = default;
 
@@ -283,6 +285,28 @@ void TXLSReadBIFF::RecEOF() {
   FPendingArray.clear();
 }
 
+// Only RC4 under the published default password opens; the document then keeps that password
+// so that the workbook is written back encrypted. FILEPASS itself is never kept.
+void TXLSReadBIFF::RecFILEPASS() {
+  FKeepRaw = false;
+  const std::span<const std::uint8_t> data(FBuffer.data(), FHeader.Length);
+  // Type 1 is RC4; its CryptoAPI versions are not handled. Any other version of type 1 is
+  // left to the password check, which it fails.
+  const bool typeRc4 = FHeader.Length >= 2 && FBuffer[0] == 1 && FBuffer[1] == 0;
+  int error = 0;
+  if (!Is97() || !typeRc4 || FilePassKind(data) == TFilePassKind::CryptoApi)
+    error = kUnknownEncryptionError;
+  else if (!FStream->CheckPassword(data, kDefaultXlsPassword))
+    error = kEncryptedFileError;
+  if (error == 0) {
+    FDocument.SetPassword(kDefaultXlsPassword);
+    return;
+  }
+  FManager.GetErrors()->Error("", error);
+  // An error list or event took the error: the file still cannot be read.
+  throw ESpreadsheetXls("E" + ssruntime::TXLSErrorManager::CodeToText("", error));
+}
+
 bool TXLSReadBIFF::Dispatch() {
   const std::uint16_t id = FHeader.RecID;
   const bool inGlobals = FCurrentList == &FDocument.Globals();
@@ -380,9 +404,8 @@ bool TXLSReadBIFF::Dispatch() {
       Place(kPlaceMargins);
       break;
     case 0x002F:
-      FManager.GetErrors()->Error("", kEncryptedFileError);
-      // An error list or event took the error: the file still cannot be read.
-      throw ESpreadsheetXls("E" + ssruntime::TXLSErrorManager::CodeToText("", kEncryptedFileError));
+      RecFILEPASS();
+      break;
     case 0x0031:
       RecFONT();
       break;

@@ -64,6 +64,7 @@ class TXLSReadBIFF {
   bool Dispatch();
   void RecBOF();
   void RecEOF();
+  void RecFILEPASS();
   void BeginWorksheet();
   // The record's data as an exact-length view.
   std::span<const std::uint8_t> Data() const { return {FBuffer.data(), FHeader.Length}; }

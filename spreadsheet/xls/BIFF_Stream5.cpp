@@ -207,8 +207,13 @@ void TXLSStream::Release() {
   FMaxContinueLength = 0;
   FWriteCounter = 0;
   FContinueWritePos = -1;
+  FRecordId = 0;
   FRecordLength = 0;
   FRecordDataEnd = 0;
+  FEncrypted = false;
+  FHasDigest = false;
+  FKeyBlock = -1;
+  FKeyPosition = 0;
 }
 
 // --- Reading -------------------------------------------------------------------------------
@@ -223,6 +228,7 @@ std::size_t TXLSStream::ReadHeaderBytes(TBIFFHeader& header) {
   if (count < sizeof bytes) return count;
   header.RecID = Get16(bytes);
   header.Length = Get16(bytes + 2);
+  FRecordId = header.RecID;
   FRecordLength = header.Length;
   FRecordDataEnd = position + 4 + header.Length;
   return count;
@@ -241,7 +247,7 @@ std::size_t TXLSStream::ReadData(void* buffer, std::size_t count) {
   ssruntime::TStream& data = Data();
   const std::int64_t position = data.Position();
   const std::size_t got = data.Read(buffer, count);
-  if (FEncrypted) Crypt(static_cast<std::uint8_t*>(buffer), got, position);
+  if (FEncrypted) CryptRecordData(static_cast<std::uint8_t*>(buffer), got, position);
   return got;
 }
 
@@ -355,26 +361,6 @@ void TXLSStream::EndContinueRead() {
 
 void TXLSStream::ResetContinuePos() {
   FRecordDataEnd = Data().Position() + FRecordLength;
-}
-
-// --- Encryption hooks ----------------------------------------------------------------------
-// Nothing verifies a password yet, so FEncrypted stays off and these are never reached with
-// data; they hold the places where the RC4 keystream is applied and advanced.
-
-void TXLSStream::Crypt(std::uint8_t* data, std::size_t count, std::int64_t position) {
-  (void)data;
-  (void)count;
-  (void)position;
-  (void)FPasswordDigest;
-  (void)FRC4State;
-  (void)FRC4I;
-  (void)FRC4J;
-  (void)FKeyBlock;
-}
-
-void TXLSStream::PassKeystream(std::int64_t position, std::size_t count) {
-  (void)position;
-  (void)count;
 }
 
 }  // namespace ssxls

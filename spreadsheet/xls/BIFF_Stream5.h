@@ -2,10 +2,11 @@
 // "Book" for BIFF5) of a compound file, on disk or in a caller's stream, or a plain BIFF2-4
 // file. It frames records (u16 id, u16 length, data), joins and splits records across CONTINUE
 // records, and keeps the compound file's other elements aside so that they are written back.
-// It carries the fields of the document encryption and the hooks of the VBA project, which
-// stay idle until those are decoded.
+// It carries the RC4 encryption of the workbook stream (MS-OFFCRYPTO) and hands the compound
+// file to the VBA project, which keeps the macro storage.
 #pragma once
 
+#include "platform/Rc4.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
 
@@ -13,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,25 @@ extern const char* const kFilenameMissing;        // "Filename is missing"
 extern const char* const kContinueMissing;        // "CONTINUE record is missing"
 extern const char* const kContinueReadActive;     // "CONTINUE read active"
 extern const char* const kUnhandledExcelVersion;  // "Unhandled Excel version"
+
+constexpr std::size_t kFilePassLength = 54;  // FILEPASS of the RC4 encryption
+using TFilePassData = std::array<std::uint8_t, kFilePassLength>;
+// The password of workbooks encrypted without one of their user's (MS-OFFCRYPTO).
+extern const char* const kDefaultXlsPassword;  // "VelvetSweatshop"
+
+// How many leading data bytes of a record stay plain in an encrypted workbook stream: the whole
+// record for BOF, FILEPASS, USREXCL, FILELOCK, INTERFACEHDR, RRDINFO and RRDHEAD, the sheet's
+// stream offset (4 bytes) of BOUNDSHEET, none of any other record (MS-XLS).
+std::size_t PlainDataBytes(std::uint16_t id, std::size_t length);
+
+// The encryption a FILEPASS record announces.
+enum class TFilePassKind {
+  Rc4,        // type 1, version 1.1: handled
+  CryptoApi,  // type 1, versions 2.2, 3.2, 4.2
+  Xor,        // type 0: XOR obfuscation
+  Unknown,
+};
+TFilePassKind FilePassKind(std::span<const std::uint8_t> data);
 
 struct TBIFFHeader {
   std::uint16_t RecID = 0;
@@ -160,6 +181,20 @@ class TXLSStream {
   // attached and holds a project.
   void WriteVBAStorage();
 
+  // --- Encryption ----------------------------------------------------------------------------
+  // Verifies the password against an RC4 FILEPASS (its data as read); when it is right the
+  // rest of the stream is deciphered from here on. A FILEPASS of another kind or shorter than
+  // 54 bytes is never right.
+  [[nodiscard]] bool CheckPassword(std::span<const std::uint8_t> filePass,
+                                   std::string_view password);
+  bool Encrypted() const { return FEncrypted; }
+  // Fills salt, encrypted verifier and its encrypted hash (offsets 6 to 53) for the password
+  // and keeps its digest for EncryptStream; the caller sets the type and version words.
+  void CreateFilePass(TFilePassData& data, std::string_view password);
+  // Enciphers the finished workbook stream in place, every record after FILEPASS, with the
+  // digest that CreateFilePass left. Throws when no FILEPASS was created or none was written.
+  void EncryptStream();
+
  private:
   [[nodiscard]] std::size_t ReadData(void* buffer, std::size_t count);
   [[nodiscard]] std::size_t ReadContinued(std::uint8_t* buffer, std::size_t count);
@@ -168,10 +203,12 @@ class TXLSStream {
   std::uint16_t PeekWord(std::size_t offset);
   void WriteContinued(const std::uint8_t* data, std::size_t count);
   void PatchLength(std::int64_t headerPosition, std::size_t length);
-  // Deciphers or enciphers bytes at a stream position in place, and moves the keystream over
-  // bytes that stay plain; both idle while the stream is not encrypted.
+  // Deciphers or enciphers bytes at a stream position in place; data nullptr only moves the
+  // keystream. The key follows the position: block position / 1,024, byte position % 1,024.
   void Crypt(std::uint8_t* data, std::size_t count, std::int64_t position);
   void PassKeystream(std::int64_t position, std::size_t count);
+  // Crypt for the bytes of the current record's data at position that are not plain.
+  void CryptRecordData(std::uint8_t* data, std::size_t count, std::int64_t position);
   ssruntime::TStream& Data();
   void OpenCompound(platform::TCompoundFile file);
   void OpenPlain(std::unique_ptr<ssruntime::TStream> stream);
@@ -199,18 +236,20 @@ class TXLSStream {
   std::int64_t FContinueWritePos = -1;
   std::size_t FMaxContinueLength = 0;  // 0: off
   // Continuation reading: the current record's length and where its data ends.
+  std::uint16_t FRecordId = 0;
   std::uint16_t FRecordLength = 0;
   std::int64_t FRecordDataEnd = 0;
   bool FContinueRead = false;
   bool FSaveMacros = false;
   // Document encryption: the password digest from which block keys derive, the RC4 state of
-  // the current block key and that block's number (-1 none yet). Nothing sets FEncrypted yet.
+  // the current block key, that block's number (-1 none yet) and the stream position the
+  // keystream has reached. FEncrypted is set by a verified password.
   bool FEncrypted = false;
-  std::array<std::uint8_t, 16> FPasswordDigest{};
-  std::array<std::uint8_t, 256> FRC4State{};
-  std::uint8_t FRC4I = 0;
-  std::uint8_t FRC4J = 0;
-  std::int32_t FKeyBlock = -1;
+  bool FHasDigest = false;
+  platform::TMd5Digest FPasswordDigest{};
+  platform::TRc4 FRc4;
+  std::int64_t FKeyBlock = -1;
+  std::int64_t FKeyPosition = 0;
 };
 
 }  // namespace ssxls

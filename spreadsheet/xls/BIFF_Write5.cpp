@@ -36,8 +36,9 @@ void TXLSWriteBIFF::SaveToStream(ssruntime::TStream* stream) {
         "This workbook was read as Excel 5.0/95 (BIFF5): writing that format is not available "
         "yet");
   PlanSheets();
-  FStream = std::make_unique<TXLSStream>(nullptr);
+  FStream = std::make_unique<TXLSStream>(FDocument.VBA());
   FStream->SetExtraObjects(&FDocument.Extras());
+  FStream->SetSaveMacros(true);
   FStream->SetTargetStream(stream);
   FStream->OpenWrite(FDocument.FileName(), ssruntime::xvExcel97);
   WriteGlobals();
@@ -47,6 +48,8 @@ void TXLSWriteBIFF::SaveToStream(ssruntime::TStream* stream) {
     if (sheet.Chart && !FChartWritten[static_cast<std::size_t>(sheet.Index)])
       WriteChartSheet(*FDocument.ChartSheets()[static_cast<std::size_t>(sheet.Index)], entry);
   }
+  if (!FDocument.Password().empty()) FStream->EncryptStream();
+  if (FStream->SaveMacros()) FStream->WriteVBAStorage();
   FStream->Close();
   FStream.reset();
 }
@@ -143,6 +146,7 @@ void TXLSWriteBIFF::WriteGlobals() {
   for (std::size_t index = 0; index < globals.Count(); ++index) {
     try {
       WriteGlobalRecord(globals.GetItems(index));
+      if (index == 0) WriteFILEPASS(globals.GetItems(index));
     } catch (const std::exception& error) {
       throw ESpreadsheetXls(WriteRecordErrorMessage(static_cast<int>(index), error.what()));
     }
@@ -188,6 +192,17 @@ void TXLSWriteBIFF::WriteGlobalRecord(const TBIFFRecord& record) {
       WriteStored(record);
       return;
   }
+}
+
+// An encrypted workbook has FILEPASS right after its globals BOF.
+void TXLSWriteBIFF::WriteFILEPASS(const TBIFFRecord& bof) {
+  if (FDocument.Password().empty() || !IsBofId(bof.Id)) return;
+  TFilePassData data{};
+  data[0] = 1;  // RC4, version 1.1
+  data[2] = 1;
+  data[4] = 1;
+  FStream->CreateFilePass(data, FDocument.Password());
+  WriteRecord(kRecIdFILEPASS, std::vector<std::uint8_t>(data.begin(), data.end()));
 }
 
 void TXLSWriteBIFF::WriteTABID() {

@@ -76,6 +76,7 @@ class TXLSWriteBIFF {
   void WriteRecord(std::uint16_t id, const std::vector<std::uint8_t>& data);
   void WriteStored(const TBIFFRecord& record);
   void WriteTABID();
+  void WriteFILEPASS(const TBIFFRecord& bof);
   void WriteWINDOW1(const TBIFFRecord& stored);
   void WriteBOUNDSHEETs();
 

@@ -16,10 +16,11 @@ namespace {
 class TXlsState : public sscore::TXLSXlsState {
  public:
   explicit TXlsState(sscore::TTessaroon5& component)
-      : FManager(component.GetManager()), FDocument(FManager) {}
+      : FComponent(component), FManager(component.GetManager()), FDocument(FManager) {}
 
   void ReadFromFile(const std::string& fileName) override {
     FDocument.SetFileName(fileName);
+    FDocument.SetHasVBA(FComponent.GetKeepMacros());
     FDocument.LoadFromFile();
     MatchSheets();
   }
@@ -55,6 +56,7 @@ class TXlsState : public sscore::TXLSXlsState {
       FManager.GetSheets().Add(-1).Name = FDocument.Sheets().GetSheet(0).Name;
   }
 
+  sscore::TTessaroon5& FComponent;
   sscore::TXc12Manager& FManager;
   TBIFF5 FDocument;
 };

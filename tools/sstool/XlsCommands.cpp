@@ -17,6 +17,8 @@
 //                             as xlsx sheets and xlsx dump: the workbook read through the
 //                             component
 //   xls template OUT          the built-in empty workbook's compound file
+//   xls vba F, xls roundtrip --keep-macros IN OUT
+//                             the VBA project (XlsVbaCommands.cpp)
 // Usage errors exit 1; errors of the libraries print their message on stderr and exit 2.
 #include "platform/CompoundFile.h"
 #include "platform/Files.h"
@@ -28,8 +30,10 @@
 #include "tools/common/ToolCommands.h"
 #include "tools/sstool/EngineCall.h"
 #include "tools/sstool/JsonText.h"
+#include "tools/sstool/XlsVba.h"
 #include "tools/sstool/XlsxRead.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -256,6 +260,9 @@ int RunXls(const std::vector<std::string>& args) {
     tools::RequireArgs(args, 3, 3);
     return sstool::EngineCall([&] { return XlsRawCopy(args[1], args[2]); });
   }
+  if (sub == "vba" ||
+      (sub == "roundtrip" && std::find(args.begin(), args.end(), "--keep-macros") != args.end()))
+    return sstool::RunXlsVba(args);
   if (sub == "sheets" || sub == "dump" || sub == "roundtrip") return sstool::RunXlsxRead(args);
   // The exporter's writer on an .xls name: the xlsx forms of write and export.
   if (sub == "write" || sub == "export") return sstool::RunXlsx(args);
@@ -289,9 +296,9 @@ const bool kRegisteredCfb =
 const bool kRegisteredXls = tools::RegisterCommand(
     {"xls",
      "xls version F | records F | rawcopy IN OUT | storage F | sheets F | dump [--formatted] "
-     "[--styles] IN | template OUT | new OUT | roundtrip IN OUT | write OUT --sheet NAME --csv IN "
-     "[--numeric 1,3] | export --file W --sheet NAME --mode new|replace|append --csv IN "
-     "[--numeric 1,3] [--limit N]",
+     "[--styles] IN | template OUT | new OUT | roundtrip [--keep-macros] IN OUT | vba F | write "
+     "OUT --sheet NAME --csv IN [--numeric 1,3] | export --file W --sheet NAME --mode "
+     "new|replace|append --csv IN [--numeric 1,3] [--limit N] [--keep-macros]",
      RunXls});
 
 }  // namespace

@@ -48,6 +48,7 @@ struct TXlsxArgs {
   std::set<int> Numeric;  // 1-based
   int Limit = 0;
   bool LimitSet = false;
+  bool KeepMacros = false;  // xls targets: the component's keep-macros switch
 };
 
 int ParseNumber(const std::string& text, const std::string& option) {
@@ -74,6 +75,11 @@ std::set<int> ParseColumns(const std::string& text) {
 TXlsxArgs ParseOptions(const std::vector<std::string>& args, std::size_t first) {
   TXlsxArgs parsed;
   for (std::size_t at = first; at < args.size(); at += 2) {
+    if (args[at] == "--keep-macros") {  // a switch: no value follows
+      parsed.KeepMacros = true;
+      --at;
+      continue;
+    }
     if (at + 1 >= args.size()) throw tools::EUsage{args[at] + " needs a value"};
     const std::string& option = args[at];
     const std::string& value = args[at + 1];
@@ -122,6 +128,7 @@ int RunWriter(const TXlsxArgs& args) {
                                                               : foundation::TFieldType::ftString);
     writer.SetSheetName(args.Sheet);
     writer.SetRecordLimit(args.Limit);
+    writer.SetKeepMacros(args.KeepMacros);
     writer.SetSaveType(args.Mode == "replace" ? "Replace" : "Append");
     writer.BackupFile(args.Mode == "new");
     writer.BeforeWork();

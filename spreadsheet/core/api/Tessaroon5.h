@@ -86,6 +86,10 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   // With DirectWrite on, a write asks this event for the cells of every sheet, row by row.
   void SetOnWriteCell(TCellReadWriteEvent event);
   ssruntime::TXLSErrorManager& Errors() { return *FErrors; }
+  // Handed to the xls document when an .xls file is read by name: on, the file's VBA project is
+  // decoded as well. Off by default; the project is written back either way.
+  bool GetKeepMacros() const { return FKeepMacros; }
+  void SetKeepMacros(bool value) { FKeepMacros = value; }
   // Null in the xlsx state.
   TXLSXlsState* XlsState() const { return FXls.get(); }
 
@@ -135,6 +139,7 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   std::string FNotWritable;
   std::unique_ptr<TXLSXlsState> FXls;
   TPasswordEvent FOnPassword;
+  bool FKeepMacros = false;
 };
 
 }  // namespace sscore
