@@ -10,7 +10,7 @@
 //       existing workbooks read (XlsxReadCommands.cpp)
 //   xlsx names IN | edit IN OUT CMD...
 //       defined names listed, workbooks changed through the API (XlsxEditCommands.cpp)
-//   xlsx read-direct IN
+//   xlsx read-direct IN [--count]
 //       every cell handed over as read, none kept (XlsxDirectCommands.cpp)
 //   xlsx write-direct OUT --csv IN [--sheet NAME] [--numeric 1,3]
 //       one sheet (the header as row 1) whose cells the writer asks for one by one
@@ -249,7 +249,9 @@ const bool kRegistered = tools::RegisterCommand(
      "roundtrip IN OUT | names IN | drawing IN | edit IN OUT CMD... (delete-sheet N, insert-sheet "
      "N NAME, rename-sheet N NAME, col-xf COL XF, row-xf ROW XF, cell-xf REF XF, merge A1:C3, "
      "add-name NAME DEF [SHEET], add-image SHEET PNG COL1 ROW1 COL2 ROW2, add-comment SHEET REF "
-     "TEXT, select SHEET A1:B2, paper SHEET N) | read-direct IN | "
+     "TEXT, select SHEET A1:B2, paper SHEET N, freeze SHEET REF, header SHEET TEXT, footer SHEET "
+     "TEXT, protect SHEET [PASSWORD], unprotect SHEET, page-break SHEET ROW, active-sheet N, "
+     "calc-mode manual|auto|auto-no-table) | read-direct IN [--count] | "
      "write-direct OUT --csv IN [--sheet NAME] [--numeric 1,3]",
      sstool::RunXlsx});
 

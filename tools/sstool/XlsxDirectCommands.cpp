@@ -4,6 +4,9 @@
 //                          (COL letters, ROW 1-based; TYPE number, string, boolean, error or
 //                          none for a formula without a cached value; tab, newline, carriage
 //                          return and backslash in texts written as \t, \n, \r and \\)
+//   xlsx read-direct IN --count
+//                          one line per sheet with cells: SHEET<TAB>LAST ROW (1-based), the
+//                          cells handed over and dropped (what a benchmark of the read needs)
 // A failed read prints "Can not read file ..." and exits 2.
 #include "spreadsheet/core/api/Tessaroon5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
@@ -13,8 +16,10 @@
 #include "tools/common/ToolCommands.h"
 #include "tools/sstool/XlsxRead.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sstool {
@@ -78,14 +83,22 @@ void PrintCell(const sscore::TXLSEventCell& cell, std::string& line) {
   line += '\n';
 }
 
-int RunReadDirect(const std::string& fileName) {
+int RunReadDirect(const std::string& fileName, bool countOnly) {
   sscore::TTessaroon5 book;
   book.SetDirectRead(true);
   std::string line;
-  book.SetOnReadCell([&line](sscore::TXLSEventCell& cell) {
-    PrintCell(cell, line);
-    std::cout << line;
-  });
+  std::vector<std::pair<std::string, int>> lastRows;
+  if (countOnly)
+    book.SetOnReadCell([&lastRows](sscore::TXLSEventCell& cell) {
+      if (lastRows.empty() || lastRows.back().first != cell.SheetName)
+        lastRows.emplace_back(cell.SheetName, 0);
+      lastRows.back().second = std::max(lastRows.back().second, cell.GetRow() + 1);
+    });
+  else
+    book.SetOnReadCell([&line](sscore::TXLSEventCell& cell) {
+      PrintCell(cell, line);
+      std::cout << line;
+    });
   try {
     book.ReadFromFile(fileName);
   } catch (const std::exception& error) {
@@ -93,14 +106,17 @@ int RunReadDirect(const std::string& fileName) {
     std::cerr << "Can not read file \"" << fileName << "\" as Excel file: " << error.what() << "\n";
     return kReadErrorExit;
   }
+  for (const auto& [sheet, lastRow] : lastRows) std::cout << sheet << "\t" << lastRow << "\n";
   return 0;
 }
 
 }  // namespace
 
 int RunXlsxDirect(const std::vector<std::string>& args) {
-  tools::RequireArgs(args, 2, 2);
-  return RunReadDirect(args[1]);
+  tools::RequireArgs(args, 2, 3);
+  if (args.size() == 3 && args[2] != "--count")
+    throw tools::EUsage{"read-direct takes IN and --count"};
+  return RunReadDirect(args[1], args.size() == 3);
 }
 
 }  // namespace sstool

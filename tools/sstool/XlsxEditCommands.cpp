@@ -11,6 +11,10 @@
 //     merge A1:C3                                           (on the first sheet)
 //     add-name NAME DEF [SHEET] | add-image SHEET PNG COL1 ROW1 COL2 ROW2
 //     add-comment SHEET REF TEXT | select SHEET A1:B2 | paper SHEET N
+//     freeze SHEET REF           (the cells above and left of REF stay; A1 unfreezes)
+//     header SHEET TEXT | footer SHEET TEXT    (odd-page texts in the file's codes, "&CPage &P")
+//     protect SHEET [PASSWORD] | unprotect SHEET | page-break SHEET ROW   (a break after ROW)
+//     active-sheet N | calc-mode manual|auto|auto-no-table
 // A read that fails prints "Can not read file ..." and exits 2; a command or write that fails
 // prints its reason and exits 2 with OUT left as it was.
 #include "spreadsheet/core/api/Tessaroon5.h"
@@ -18,6 +22,7 @@
 #include "spreadsheet/core/api/XLSDrawing5.h"
 #include "spreadsheet/core/api/XLSFormattedObj5.h"
 #include "spreadsheet/core/api/XLSNames5.h"
+#include "spreadsheet/core/api/XLSSheetWrappers5.h"
 #include "spreadsheet/core/model/Xc12DataWorkbook5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/model/Xc12Graphics.h"
@@ -191,6 +196,54 @@ const std::map<std::string, TCommand>& Commands() {
           const int size = Number(a[1], "paper");
           if (size < 1 || size > 127) throw ECommand("paper: no paper size " + a[1]);
           Sheet(book, a[0]).SetPaperSize(size);
+        }}},
+      {"freeze",
+       {2,
+        [](sscore::TTessaroon5& book, const std::vector<std::string>& a) {
+          int col = 0, row = 0;
+          CellRef(a[1], col, row);
+          Sheet(book, a[0]).Pane().Freeze(col, row);
+        }}},
+      {"header",
+       {2,
+        [](sscore::TTessaroon5& book, const std::vector<std::string>& a) {
+          Sheet(book, a[0]).PrintSettings().HeaderFooter().SetHeader(a[1]);
+        }}},
+      {"footer",
+       {2,
+        [](sscore::TTessaroon5& book, const std::vector<std::string>& a) {
+          Sheet(book, a[0]).PrintSettings().HeaderFooter().SetFooter(a[1]);
+        }}},
+      {"protect",
+       {1,
+        [](sscore::TTessaroon5& book, const std::vector<std::string>& a) {
+          Sheet(book, a[0]).Protection().Protect(a.size() > 1 ? a[1] : "");
+        },
+        2}},
+      {"unprotect",
+       {1,
+        [](sscore::TTessaroon5& book, const std::vector<std::string>& a) {
+          Sheet(book, a[0]).Protection().Unprotect();
+        }}},
+      {"page-break",
+       {2,
+        [](sscore::TTessaroon5& book, const std::vector<std::string>& a) {
+          Sheet(book, a[0]).PrintSettings().AddHorizPagebreak(Row(a[1]) + 1);
+        }}},
+      {"active-sheet",
+       {1,
+        [](sscore::TTessaroon5& book, const std::vector<std::string>& a) {
+          book.WorkbookData().SetActiveSheet(Sheet(book, a[0]).Index(),
+                                             book.GetManager().GetSheets());
+        }}},
+      {"calc-mode",
+       {1,
+        [](sscore::TTessaroon5& book, const std::vector<std::string>& a) {
+          static const std::map<std::string, int> modes = {
+              {"manual", 0}, {"auto", 1}, {"auto-no-table", 2}};
+          const auto mode = modes.find(a[0]);
+          if (mode == modes.end()) throw ECommand("calc-mode: no mode '" + a[0] + "'");
+          book.Options().SetCalcMode(mode->second);
         }}},
   };
   return commands;

@@ -8,6 +8,7 @@
 #include "spreadsheet/core/xlsx/XLSWriteXLSX5.h"
 #include "spreadsheet/runtime/ReadBounds.h"
 #include "spreadsheet/runtime/UStream.h"
+#include "spreadsheet/runtime/XLSFormula5.h"
 #include "spreadsheet/runtime/XLSUtils5.h"
 
 #include "platform/CompoundFile.h"
@@ -103,6 +104,14 @@ TTessaroon5::TTessaroon5() : TXLSWorkbook(*FModel) {
 TTessaroon5::~TTessaroon5() {
   // The sheets give their cells' uses back to the model's tables: they go first.
   TXLSWorkbook::Clear();
+}
+
+const ssruntime::TUserFunctionEvent& TTessaroon5::GetOnUserFunction() const {
+  return GetFormulaHandler().OnUserFunction();
+}
+
+void TTessaroon5::SetOnUserFunction(ssruntime::TUserFunctionEvent event) {
+  GetFormulaHandler().SetOnUserFunction(std::move(event));
 }
 
 void TTessaroon5::Clear(int count) {

@@ -5,11 +5,13 @@
 
 #include "spreadsheet/core/api/XLSSheetData5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/runtime/XLSEvaluateFmla5.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ssruntime {
 class TStream;
@@ -114,6 +116,21 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   // temporary file can not be written.
   bool WriteOutRows(int sheetIndex);
 
+  // Asked for the password of a protected workbook; kept here for the xls state, which the
+  // component hands it to.
+  using TPasswordEvent = std::function<void(TTessaroon5& sender, std::string& password)>;
+  const TPasswordEvent& GetOnPassword() const { return FOnPassword; }
+  void SetOnPassword(TPasswordEvent event) { FOnPassword = std::move(event); }
+  // Worksheet functions the workbook does not know are not handed out: the getter gives no
+  // event and the setter ignores the one it is given.
+  using TFunctionEvent = std::function<void(
+      const std::string& name, const std::vector<TXLSCellVariant>& args, TXLSCellVariant& result)>;
+  TFunctionEvent GetOnFunction() const { return {}; }
+  void SetOnFunction(const TFunctionEvent& /*event*/) {}
+  // The formula handler's event for functions of add-ins and macros.
+  const ssruntime::TUserFunctionEvent& GetOnUserFunction() const;
+  void SetOnUserFunction(ssruntime::TUserFunctionEvent event);
+
  protected:
   void SheetsInserted(int index, int count) override;
   void SheetsDeleted(int index, int count) override;
@@ -126,6 +143,7 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
 
   std::string FNotWritable;
   std::unique_ptr<TXLSXlsState> FXls;
+  TPasswordEvent FOnPassword;
   bool FKeepMacros = false;
 };
 

@@ -1,5 +1,6 @@
 // The class factory of the workbook component: the model makes through it the API classes of
-// its hyperlinks, data validations, conditional formats and autofilters. Every other kind comes
+// its defined names, merged areas, hyperlinks, data validations, conditional formats and
+// autofilters, and the sheets' drawings over the workbook's image store. Every other kind comes
 // from the model's own factory.
 #pragma once
 

@@ -1,11 +1,13 @@
 #include "spreadsheet/core/api/XLSSheetData5.h"
 
 #include "spreadsheet/core/ESpreadsheetCore.h"
+#include "spreadsheet/core/api/XLSCmdFormat5.h"
 #include "spreadsheet/core/api/XLSComment5.h"
 #include "spreadsheet/core/api/XLSDrawing5.h"
 #include "spreadsheet/core/api/XLSFormattedObj5.h"
 #include "spreadsheet/core/api/XLSMask5.h"
 #include "spreadsheet/core/api/XLSNames5.h"
+#include "spreadsheet/core/api/XLSSheetWrappers5.h"
 #include "spreadsheet/core/cells/XLSMMU5.h"
 #include "spreadsheet/core/model/Xc12DataWorkbook5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
@@ -71,7 +73,10 @@ TXLSDrawing& TXLSWorksheet::GetDrawing() {
 }
 
 TXLSColumns& TXLSWorksheet::Columns() {
-  if (!FColumns) FColumns = std::make_unique<TXLSColumns>(FModel.Columns, FManager.GetStyleSheet());
+  if (!FColumns) {
+    FColumns = std::make_unique<TXLSColumns>(FModel.Columns, FManager.GetStyleSheet());
+    FColumns->SetOnChange([this](int col1, int col2) { ColumnsChanged(col1, col2); });
+  }
   return *FColumns;
 }
 
@@ -87,9 +92,41 @@ TXLSCell& TXLSWorksheet::Cell(int col, int row) {
   return *FCell;
 }
 
-void TXLSWorksheet::Select(const ssruntime::TXLSCellArea& area) {
+TXc12SheetView& TXLSWorksheet::FirstView() {
   if (FModel.SheetViews.Count() == 0) FModel.SheetViews.Add();
-  TXc12SheetView& view = FModel.SheetViews.GetItems(0);
+  return FModel.SheetViews.GetItems(0);
+}
+
+TXc12Selection& TXLSWorksheet::Selection() {
+  TXc12SheetView& view = FirstView();
+  if (view.Selections.Count() == 0) {
+    TXc12Selection& selection = view.Selections.Add();
+    selection.Pane = view.Pane.Present ? view.Pane.ActivePane : std::uint8_t{kPaneTopLeft};
+  }
+  return view.Selections.GetItems(0);
+}
+
+TCellAreas* TXLSWorksheet::SelectedAreas() {
+  return &Selection().Sqref;
+}
+
+TXLSPane& TXLSWorksheet::Pane() {
+  if (!FPane) FPane = std::make_unique<TXLSPane>(FirstView());
+  return *FPane;
+}
+
+TXLSPrintSettings& TXLSWorksheet::PrintSettings() {
+  if (!FPrintSettings) FPrintSettings = std::make_unique<TXLSPrintSettings>(FModel);
+  return *FPrintSettings;
+}
+
+TXLSSheetProtection& TXLSWorksheet::Protection() {
+  if (!FProtection) FProtection = std::make_unique<TXLSSheetProtection>(FModel.SheetProtection);
+  return *FProtection;
+}
+
+void TXLSWorksheet::Select(const ssruntime::TXLSCellArea& area) {
+  TXc12SheetView& view = FirstView();
   view.Selections.Clear();
   TXc12Selection& selection = view.Selections.Add();
   selection.Pane = view.Pane.Present ? view.Pane.ActivePane : std::uint8_t{kPaneTopLeft};
@@ -422,7 +459,13 @@ void TXLSWorksheet::CompileFormulas() {
 }
 
 TXLSWorkbook::TXLSWorkbook(TXc12Manager& manager)
-    : FManager(manager), FFormulas(std::make_unique<ssruntime::TXLSFormulaHandler>(manager)) {
+    : FManager(manager),
+      FFormulas(std::make_unique<ssruntime::TXLSFormulaHandler>(manager)),
+      FWorkbookData(std::make_unique<TXLSWorkbookData>(manager.GetWorkbook().BookViews)),
+      FOptions(std::make_unique<TXLSOptionsDialog>(manager.GetWorkbook().CalcPr,
+                                                   manager.GetWorkbook().WorkbookPr)),
+      FCmdFormat(std::make_unique<TXLSCmdFormat>(manager, manager.GetStyleSheet())),
+      FClipboard(std::make_unique<TXLSClipboard>(manager)) {
   if (TXLSNames* names = GetNames()) names->SetFormulas(&manager, FFormulas.get());
 }
 
@@ -511,6 +554,8 @@ void TXLSWorkbook::Delete(int index, int count) {
 
 void TXLSWorkbook::Clear() {
   FFormulasCompiled = false;
+  FOptions->Reset();
+  FCmdFormat->Reset();
   FSheets.clear();
   FManager.GetSheets().Clear();  // the tables go with the sheets: no use is given back
 }

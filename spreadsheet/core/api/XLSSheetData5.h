@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -18,9 +19,19 @@ class TXLSFormulaHandler;
 
 namespace sscore {
 
+class TCellAreas;
 class TXc12DataWorksheet;
 class TXc12Manager;
+class TXc12Selection;
+class TXc12SheetView;
 class TXLSCell;
+class TXLSClipboard;
+class TXLSCmdFormat;
+class TXLSOptionsDialog;
+class TXLSPane;
+class TXLSPrintSettings;
+class TXLSSheetProtection;
+class TXLSWorkbookData;
 class TXLSColumns;
 class TXLSDrawing;
 class TXLSComments;
@@ -121,8 +132,24 @@ class TXLSWorksheet {
   // The selection of the sheet's first view (made when the sheet has none) becomes the one
   // area, with its top-left cell active, in the view's active pane.
   void Select(const ssruntime::TXLSCellArea& area);
+  // The first selection of the first view (both made when missing): a new sheet's is A1 with
+  // the active cell A1.
+  TXc12Selection& Selection();
+  // The frozen panes of the first view, the page setup with header, footer and page breaks, and
+  // the protection of the sheet; made on first use over the model's objects.
+  TXLSPane& Pane();
+  TXLSPrintSettings& PrintSettings();
+  TXLSSheetProtection& Protection();
+  // The columns wrapper's change callback: nothing keeps state per column range here.
+  void ColumnsChanged(int /*col1*/, int /*col2*/) {}
+  // The object of that class the sheet holds: the model sheet, the selected areas, the
+  // columns or the rows wrapper; null for any other class.
+  template <typename T>
+  T* GetObjectOfClass();
 
  private:
+  TXc12SheetView& FirstView();
+  TCellAreas* SelectedAreas();
   // Booleans, errors and strings (also as formula results); empty for the rest.
   std::string PlainText(const TXLSCellItem& item);
 
@@ -134,6 +161,9 @@ class TXLSWorksheet {
   std::unique_ptr<TXLSColumns> FColumns;
   std::unique_ptr<TXLSRows> FRows;
   std::unique_ptr<TXLSCell> FCell;
+  std::unique_ptr<TXLSPane> FPane;
+  std::unique_ptr<TXLSPrintSettings> FPrintSettings;
+  std::unique_ptr<TXLSSheetProtection> FProtection;
 };
 
 class TXLSWorkbook {
@@ -186,6 +216,14 @@ class TXLSWorkbook {
   // Compiles formula texts and turns compiled formulas back into text.
   ssruntime::TXLSFormulaHandler& GetFormulaHandler() const { return *FFormulas; }
 
+  // The workbook's window (active sheet), its calculation options, the format command and the
+  // clipboard; they live as long as the workbook. Clear resets the options and the format
+  // command.
+  TXLSWorkbookData& WorkbookData() const { return *FWorkbookData; }
+  TXLSOptionsDialog& Options() const { return *FOptions; }
+  TXLSCmdFormat& CmdFormat() const { return *FCmdFormat; }
+  TXLSClipboard& Clipboard() const { return *FClipboard; }
+
  protected:
   // Told after Insert and Delete changed the sheet list, for state that keeps one entry per
   // sheet beside the model (the xls document).
@@ -198,6 +236,24 @@ class TXLSWorkbook {
   bool FFormulasCompiled = false;
   std::string FBaseName = "Sheet";
   std::vector<std::unique_ptr<TXLSWorksheet>> FSheets;
+  std::unique_ptr<TXLSWorkbookData> FWorkbookData;
+  std::unique_ptr<TXLSOptionsDialog> FOptions;
+  std::unique_ptr<TXLSCmdFormat> FCmdFormat;
+  std::unique_ptr<TXLSClipboard> FClipboard;
 };
+
+template <typename T>
+T* TXLSWorksheet::GetObjectOfClass() {
+  if constexpr (std::is_same_v<T, TXc12DataWorksheet>)
+    return &FModel;
+  else if constexpr (std::is_same_v<T, TCellAreas>)
+    return SelectedAreas();
+  else if constexpr (std::is_same_v<T, TXLSColumns>)
+    return &Columns();
+  else if constexpr (std::is_same_v<T, TXLSRows>)
+    return &Rows();
+  else
+    return nullptr;
+}
 
 }  // namespace sscore

@@ -17,6 +17,7 @@ class TXc12OwningList {
   int Count() const { return static_cast<int>(FItems.size()); }
   T& GetItems(int index) const { return *FItems.at(static_cast<std::size_t>(index)); }
   void Clear() { FItems.clear(); }
+  void Delete(int index) { FItems.erase(FItems.begin() + index); }
 
  private:
   std::vector<std::unique_ptr<T>> FItems;

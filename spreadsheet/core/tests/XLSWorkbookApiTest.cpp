@@ -1,8 +1,11 @@
 // The sheet API over the workbook model: the format a new cell takes from its column and row,
 // and formulas that follow the sheets when sheets are inserted, deleted and renamed.
 #include "spreadsheet/core/api/Tessaroon5.h"
+#include "spreadsheet/core/api/XLSMergedCells5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/core/model/Xc12Graphics.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/core/model/Xc12SheetDrawingDoc5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
 
 #include "spreadsheet/runtime/XLSFormula5.h"
@@ -133,6 +136,39 @@ TEST(XLSWorkbookApiTest, FormulasFollowInsertedDeletedAndRenamedSheets) {
     std::vector<std::string> texts;
     for (int row = 0; row < 5; ++row) texts.push_back(FormulaText(book, *sheet, 0, row));
     EXPECT_EQ(texts, c.Expected);
+  }
+}
+
+TEST(XLSWorkbookApiTest, TheComponentsEventsAndTheDrawingsItsFactoryMakes) {
+  TTessaroon5 book;
+  // The function event is not connected; the user-function event is the formula handler's.
+  book.SetOnFunction([](const std::string&, const std::vector<TXLSCellVariant>&,
+                        TXLSCellVariant& result) { result = 1.0; });
+  EXPECT_FALSE(book.GetOnFunction());
+  std::string asked;
+  book.SetOnUserFunction(
+      [&](const std::string& name, ssruntime::TXLSUserFuncData&) { asked = name; });
+  ssruntime::TXLSUserFuncData data;
+  ASSERT_TRUE(book.GetFormulaHandler().OnUserFunction());
+  book.GetFormulaHandler().OnUserFunction()("MYFUNC", data);
+  EXPECT_EQ(asked, "MYFUNC");
+  book.SetOnPassword([](TTessaroon5&, std::string& password) { password = "open"; });
+  std::string password;
+  book.GetOnPassword()(book, password);
+  EXPECT_EQ(password, "open");
+
+  // Every sheet's drawing, also of sheets added later, keeps its pictures in the workbook's one
+  // image store; its merged areas are the API's.
+  book.Add();
+  TXc12MergedCells& merged = book.GetItems(1).Model().MergedCells();
+  EXPECT_NE(dynamic_cast<TXLSMergedCells*>(&merged), nullptr);
+  EXPECT_NE(
+      dynamic_cast<TXLSMergedCell*>(&merged.AddArea({.Row1 = 0, .Row2 = 1, .Col1 = 0, .Col2 = 1})),
+      nullptr);
+  for (int index = 0; index < book.Count(); ++index) {
+    auto* drawing = dynamic_cast<TXc12SheetDrawingDoc*>(&book.GetItems(index).Model().Drawing());
+    ASSERT_NE(drawing, nullptr);
+    EXPECT_EQ(drawing->Document().Images(), &book.GetManager().GetGraphicManager());
   }
 }
 

@@ -189,6 +189,9 @@ def check_memory(folder):
     make_rows(large, 400000)
     lines = run("xlsx", "read-direct", small).stdout.splitlines()
     assert len(lines) == 150000 and lines[-1] == "Rows\tC\t50000\tnumber\t-50000", lines[-1]
+    # Counting only, the last row is the one the stored read reports.
+    assert run("xlsx", "read-direct", large, "--count").stdout == \
+        run("xlsx", "sheets", large).stdout == "Rows\t400000\n"
     direct_growth = peak_kb("xlsx", "read-direct", large) - peak_kb("xlsx", "read-direct", small)
     stored_growth = peak_kb("xlsx", "sheets", large) - peak_kb("xlsx", "sheets", small)
     # Eight times the rows: a stored read grows with them, a direct read stays where it was.

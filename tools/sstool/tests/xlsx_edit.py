@@ -1,7 +1,8 @@
 """Drives `sstool xlsx names|edit` on workbooks made by openpyxl and LibreOffice: defined names
 that follow their sheets through deletions, insertions and renames (or become #REF!), column
 ranges split by a format, merged areas, cell and row formats, comments, the selection and the
-paper size. The edited workbooks are read back by openpyxl and ElementTree and converted by
+paper size, frozen panes, header and footer, protection, page breaks, the active sheet and the
+calculation mode. The edited workbooks are read back by openpyxl and ElementTree and converted by
 LibreOffice, whose own reading of the names must agree."""
 import os
 import shutil
@@ -275,11 +276,80 @@ def check_drawing_after_read(folder):
     assert len(ws._images) == 2 and len(ws._charts) == 1, (ws._images, ws._charts)
 
 
+def check_sheet_settings(folder):
+    """Frozen panes, header and footer, protection, page breaks, the active sheet and the
+    calculation mode set through the API, on workbooks made by openpyxl and by LibreOffice, as
+    openpyxl reads them and as LibreOffice keeps them."""
+    from openpyxl.utils.protection import hash_password
+    from openpyxl.worksheet.pagebreak import Break
+    source = os.path.join(folder, "settings.xlsx")
+    wb = openpyxl.Workbook()
+    wb.active.title = "Front"
+    data = wb.create_sheet("Data")
+    for row in range(1, 40):
+        data.cell(row, 1, row)
+    data.freeze_panes = "C3"
+    data.row_breaks.append(Break(id=20, man=False))  # laid out, not set by a user
+    wb.calculation.calcMode = "auto"
+    wb.save(source)
+
+    out = os.path.join(folder, "settings-out.xlsx")
+    run("xlsx", "edit", source, out, "freeze", "0", "B2", "freeze", "1", "A1",
+        "header", "1", "&CQuarter &P", "footer", "1", "&LDraft", "protect", "1", "s3cret",
+        "protect", "0", "page-break", "1", "10", "active-sheet", "1", "calc-mode", "manual",
+        "select", "0", "D4")
+    wb = openpyxl.load_workbook(out)
+    front, data = wb["Front"], wb["Data"]
+    assert front.freeze_panes == "B2" and data.freeze_panes is None, (front.freeze_panes,
+                                                                      data.freeze_panes)
+    assert front.sheet_view.pane.activePane == "bottomRight"
+    assert [s.pane for s in front.sheet_view.selection] == ["bottomRight"]  # follows the pane
+    # Thawed, the three panes' selections give way to one of the top-left pane.
+    assert [(s.pane or "topLeft") for s in data.sheet_view.selection] == ["topLeft"]
+    assert data.oddHeader.center.text == "Quarter &P", data.oddHeader.center.text
+    assert data.oddFooter.left.text == "Draft"
+    assert data.protection.sheet and data.protection.password == hash_password("s3cret")
+    assert front.protection.sheet and not front.protection.password
+    # The read break stays automatic (openpyxl takes a missing "man" for true: read the XML).
+    with zipfile.ZipFile(out) as package:
+        sheet = ET.fromstring(package.read("xl/worksheets/sheet2.xml"))
+    breaks = [(b.get("id"), b.get("man", "0") in ("1", "true"))
+              for b in sheet.iterfind("m:rowBreaks/m:brk", NS)]
+    assert breaks == [("10", True), ("20", False)], breaks
+    assert wb.active.title == "Data" and wb.active.sheet_view.tabSelected
+    assert not front.sheet_view.tabSelected
+    assert wb.calculation.calcMode == "manual"
+
+    converted = libreoffice(folder, out)
+    back = openpyxl.load_workbook(converted)
+    # (LibreOffice converting without a window writes no panes: nothing to compare there.)
+    assert back["Data"].oddHeader.center.text == "Quarter &P"
+    assert back["Data"].protection.sheet and back["Front"].protection.sheet
+    assert back.active.title == "Data"
+    assert 10 in [b.id for b in back["Data"].row_breaks.brk]
+
+    # LibreOffice's own workbook, unprotected and thawed again.
+    theirs = libreoffice(folder, source)
+    again = os.path.join(folder, "settings-lo.xlsx")
+    run("xlsx", "edit", theirs, again, "freeze", "1", "A1", "unprotect", "1",
+        "calc-mode", "auto-no-table", "active-sheet", "0")
+    wb = openpyxl.load_workbook(again)
+    assert wb["Data"].freeze_panes is None and not wb["Data"].protection.sheet
+    assert wb.calculation.calcMode == "autoNoTable" and wb.active.title == "Front"
+
+    for commands in (["freeze", "0", "XFE1"], ["active-sheet", "2"], ["calc-mode", "sometimes"],
+                     ["page-break", "0", "0"], ["header", "7", "x"]):
+        bad = os.path.join(folder, "bad.xlsx")
+        run("xlsx", "edit", source, bad, *commands, expect=2)
+        assert not os.path.exists(bad), commands
+
+
 def main():
     folder = tempfile.mkdtemp(prefix="sstool-xlsx-edit-")
     try:
         check_names(folder)
         check_sheet_features(folder)
+        check_sheet_settings(folder)
         check_drawing_after_read(folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
