@@ -305,9 +305,13 @@ class TShapeTreeReader {
       case kFbtOPT:
         shape.Properties.LoadFromBuffer(Data(header), header.Instance);
         return;
-      case kFbtTertiaryOPT:
-        shape.TertiaryProperties.LoadFromBuffer(Data(header), header.Instance);
+      case kFbtTertiaryOPT: {
+        // Only looked at: the record itself goes back as read, after the properties.
+        const auto data = Data(header);
+        shape.TertiaryProperties.LoadFromBuffer(data, header.Instance);
+        shape.Unrecognised.Add(header, data, true);
         return;
+      }
       case kFbtSpgr: {
         if (!shape.IsGroup()) break;
         const auto data = Data(header);

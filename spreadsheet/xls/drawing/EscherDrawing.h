@@ -123,7 +123,7 @@ class TShape {
   std::int32_t ShapeType = 0;
   std::uint32_t Flags = 0;
   TOPT Properties;
-  TOPT TertiaryProperties;  // read, never written
+  TOPT TertiaryProperties;  // as read; the record is written back among Unrecognised
   TMSORecords Unrecognised;
   TShapeAnchorKind AnchorKind = sakNone;
   TMSOObjCLIENTANCHOR ClientAnchor;

@@ -59,10 +59,11 @@ Bytes TextboxHeader() {
   return Rec(0, 0, kFbtClientTextbox, {});
 }
 
-Bytes Opt(std::initializer_list<std::pair<std::uint16_t, std::uint32_t>> entries) {
+Bytes Opt(std::initializer_list<std::pair<std::uint16_t, std::uint32_t>> entries,
+          std::uint16_t fbt = kFbtOPT) {
   Bytes data;
   for (const auto& [id, value] : entries) PutMSOBytes(data, Cat({Words({id}), Longs({value})}));
-  return Rec(3, static_cast<unsigned>(entries.size()), kFbtOPT, data);
+  return Rec(3, static_cast<unsigned>(entries.size()), fbt, data);
 }
 
 // An OBJ: ftCmo of that type and id, then ftEnd.
@@ -140,7 +141,9 @@ TFixture Fixture() {
                                   Anchor(3, 3), ClientData()}));
   const Bytes group = Rec(0xF, 0, kFbtSpgrContainer, Cat({groupOwn, childA, childB}));
   const Bytes textBox = shape(1029, 202, Opt({{128, 78}}), true);
-  const Bytes picture = shape(1030, 75, Opt({{0x4104, 0}}), false);
+  // The picture also carries a tertiary property table (group shape booleans).
+  const Bytes picture = shape(
+      1030, 75, Cat({Opt({{0x4104, 0}}), Opt({{0x03BF, 0x00200020}}, kFbtTertiaryOPT)}), false);
   const Bytes empty = shape(1031, 202, Opt({{128, 79}}), true);
   const std::size_t shapesLength =
       note.size() + 8 + group.size() + textBox.size() + 8 + picture.size() + empty.size() + 8;
@@ -205,6 +208,7 @@ TEST(SheetDrawing, ReadsShapeTreesTextsAndSplitRecords) {
   EXPECT_EQ(shapes[2]->TextCompanion()->Text(), fixture.longText);
   EXPECT_EQ(shapes[2]->TextCompanion()->Kind(), sokTextBox);
   EXPECT_EQ(shapes[3]->Properties.FindPictureIndex(), 0);
+  EXPECT_EQ(shapes[3]->TertiaryProperties.FindValue(0x03BF), 0x00200020);
   EXPECT_EQ(shapes[4]->TextCompanion()->TextUtf8(), "");
   EXPECT_EQ(drawing.HighestObjId(), 7u);
   // The DG record held the last id in use: the next shape gets a new one.
@@ -250,6 +254,8 @@ TEST(SheetDrawing, WritesWhatItReadsAndReadsWhatItWrites) {
   EXPECT_EQ(shapes[0]->Note()->Row, 4u);
   EXPECT_EQ(shapes[2]->TextCompanion()->Text(), fixture.longText);
   EXPECT_EQ(shapes[1]->Children.size(), 2u);
+  EXPECT_EQ(shapes[3]->TertiaryProperties.FindValue(0x03BF), 0x00200020)
+      << "tertiary properties are written back";
   // Written again: the same records, byte for byte.
   const Records rewritten = again.Write();
   ASSERT_EQ(rewritten.size(), written.size());
