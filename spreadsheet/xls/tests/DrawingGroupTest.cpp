@@ -2,6 +2,7 @@
 
 #include "spreadsheet/runtime/XLSZLib5.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
+#include "spreadsheet/xls/tests/DrawingBytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,7 +18,10 @@
 namespace ssxls {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using drawingbytes::Bytes;
+using drawingbytes::Cat;
+using drawingbytes::Longs;
+using drawingbytes::Rec;
 
 Bytes Header(unsigned version, unsigned instance, std::uint16_t fbt, std::size_t length) {
   Bytes out;
@@ -25,24 +29,8 @@ Bytes Header(unsigned version, unsigned instance, std::uint16_t fbt, std::size_t
   return out;
 }
 
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
-Bytes Longs(std::initializer_list<std::uint32_t> values) {
-  Bytes out;
-  for (const std::uint32_t value : values) PutMSOLong(out, value);
-  return out;
-}
-
-Bytes Record(unsigned version, unsigned instance, std::uint16_t fbt, const Bytes& data) {
-  return Cat({Header(version, instance, fbt, data.size()), data});
-}
-
 Bytes Container(std::uint16_t fbt, const Bytes& children, unsigned instance = 0) {
-  return Record(0xF, instance, fbt, children);
+  return Rec(0xF, instance, fbt, children);
 }
 
 // A BSE with an embedded picture record; cbName and a name may follow the fixed part.
@@ -57,13 +45,13 @@ Bytes Bse(std::uint8_t type, std::uint32_t refs, const Bytes& blip, const Bytes&
   bse.push_back(static_cast<std::uint8_t>(name.size()));
   bse.push_back(0);
   bse.push_back(0);
-  return Record(2, type, kFbtBSE, Cat({bse, name, blip}));
+  return Rec(2, type, kFbtBSE, Cat({bse, name, blip}));
 }
 
 Bytes BitmapBlip(std::uint8_t type, unsigned instance, const Bytes& data, bool secondUid = false) {
   Bytes body(secondUid ? 32 : 16, 0xAB);
   body.push_back(0xFF);
-  return Record(0, instance, static_cast<std::uint16_t>(kFbtBlipFirst + type), Cat({body, data}));
+  return Rec(0, instance, static_cast<std::uint16_t>(kFbtBlipFirst + type), Cat({body, data}));
 }
 
 Bytes MetafileBlip(std::uint8_t type, const Bytes& data, bool compress) {
@@ -74,7 +62,7 @@ Bytes MetafileBlip(std::uint8_t type, const Bytes& data, bool compress) {
   PutMSOLong(body, static_cast<std::uint32_t>(saved.size()));
   body.push_back(compress ? 0x00 : 0xFE);
   body.push_back(0xFE);
-  return Record(0, 0x3D4, static_cast<std::uint16_t>(kFbtBlipFirst + type), Cat({body, saved}));
+  return Rec(0, 0x3D4, static_cast<std::uint16_t>(kFbtBlipFirst + type), Cat({body, saved}));
 }
 
 Bytes Dgg(std::uint32_t spidMax,
@@ -82,7 +70,7 @@ Bytes Dgg(std::uint32_t spidMax,
   Bytes data = Longs({spidMax, static_cast<std::uint32_t>(clusters.size() + 1), 7,
                       static_cast<std::uint32_t>(clusters.size())});
   for (const auto& [dgid, used] : clusters) PutMSOBytes(data, Longs({dgid, used}));
-  return Record(0, 0, kFbtDgg, data);
+  return Rec(0, 0, kFbtDgg, data);
 }
 
 std::string Message(const std::function<void()>& action) {
@@ -272,8 +260,8 @@ TEST(DrawingGroup, DrawingIdsAndShapeIdBlocks) {
 }
 
 TEST(DrawingGroup, KeepsWhatItDoesNotReadAndWritesWithoutDefaults) {
-  const Bytes unknown = Record(0, 0, 0xF123, {1, 2, 3, 4, 5});
-  const Bytes mru = Record(0, 2, kFbtColorMRU, Longs({0x11, 0x22}));
+  const Bytes unknown = Rec(0, 0, 0xF123, {1, 2, 3, 4, 5});
+  const Bytes mru = Rec(0, 2, kFbtColorMRU, Longs({0x11, 0x22}));
   const Bytes store =
       Container(kFbtBStoreContainer, Bse(mptPNG, 1, BitmapBlip(mptPNG, 0x6E0, {9, 8, 7})), 1);
   const Bytes file = Container(kFbtDggContainer, Cat({Dgg(1026, {{1, 2}}), store, unknown, mru}));
@@ -299,7 +287,7 @@ TEST(DrawingGroup, DamagedGroupsEndTheReadWithTheirMessage) {
   } cases[] = {
       {"not a group", Container(kFbtDgContainer, {}), "Expected record missing: DGGContainer"},
       {"empty", {}, "Expected record missing: DGGContainer"},
-      {"a CLSID", Container(kFbtDggContainer, Record(0, 0, kFbtCLSID, Bytes(16, 0))),
+      {"a CLSID", Container(kFbtDggContainer, Rec(0, 0, kFbtCLSID, Bytes(16, 0))),
        "CLSID in MSODRAWINGGROUP"},
       {"a header cut by the container", Container(kFbtDggContainer, Bytes(5, 0)),
        "MSOHeader split in MSODRAWINGGROUP"},
@@ -309,30 +297,29 @@ TEST(DrawingGroup, DamagedGroupsEndTheReadWithTheirMessage) {
       {"a container past the data", Header(0xF, 0, kFbtDggContainer, 100),
        "Error while reading MSODRAWINGGROUP. Length < 0"},
       {"an unknown record of 9,000 bytes",
-       Container(kFbtDggContainer, Record(0, 0, 0xF123, Bytes(9000, 0))),
+       Container(kFbtDggContainer, Rec(0, 0, 0xF123, Bytes(9000, 0))),
        "Unknown FBT in MSODRAWINGGROUP to large"},
       {"more clusters than the atom holds",
-       Container(kFbtDggContainer, Record(0, 0, kFbtDgg, Longs({1026, 5, 2, 1, 1, 2}))),
+       Container(kFbtDggContainer, Rec(0, 0, kFbtDgg, Longs({1026, 5, 2, 1, 1, 2}))),
        "The drawing group atom of 24 bytes can not hold its 4 cluster entries"},
       {"a metafile that does not inflate",
        Container(kFbtDggContainer,
                  Container(kFbtBStoreContainer, Bse(mptEMF, 1,
-                                                    Record(0, 0x3D4, kFbtBlipFirst + mptEMF,
-                                                           Cat({Bytes(16, 0),
-                                                                Longs({10, 0, 0, 0, 0, 0, 0, 3}),
-                                                                {0, 0xFE},
-                                                                {1, 2, 3}}))))),
+                                                    Rec(0, 0x3D4, kFbtBlipFirst + mptEMF,
+                                                        Cat({Bytes(16, 0),
+                                                             Longs({10, 0, 0, 0, 0, 0, 0, 3}),
+                                                             {0, 0xFE},
+                                                             {1, 2, 3}}))))),
        "The metafile of a picture store entry can not be inflated: ZLib decompress error"},
       {"more colours than the record holds",
-       Container(kFbtDggContainer, Record(0, 3, kFbtSplitMenuColors, Longs({1, 2}))),
+       Container(kFbtDggContainer, Rec(0, 3, kFbtSplitMenuColors, Longs({1, 2}))),
        "A colour list of 8 bytes can not hold its 3 colours"},
       {"a store entry that is no BSE",
-       Container(kFbtDggContainer,
-                 Container(kFbtBStoreContainer, Record(0, 0, kFbtDg, Bytes(8, 0)))),
+       Container(kFbtDggContainer, Container(kFbtBStoreContainer, Rec(0, 0, kFbtDg, Bytes(8, 0)))),
        "Expected record missing: BSE"},
       {"a BSE without picture",
        Container(kFbtDggContainer,
-                 Container(kFbtBStoreContainer, Bse(mptPNG, 1, Record(0, 0, kFbtDg, {})))),
+                 Container(kFbtBStoreContainer, Bse(mptPNG, 1, Rec(0, 0, kFbtDg, {})))),
        "Expected record missing: BLIP"},
   };
   for (const auto& c : cases) {

@@ -9,6 +9,7 @@
 #include "spreadsheet/xls/BIFF_RecordIds5.h"
 #include "spreadsheet/xls/drawing/EscherDrawing.h"
 #include "spreadsheet/xls/drawing/EscherGroup.h"
+#include "spreadsheet/xls/tests/DrawingBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,25 +19,10 @@
 namespace ssxls {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
-Bytes Mso(unsigned version, unsigned instance, std::uint16_t fbt, const Bytes& data) {
-  Bytes out;
-  PutMSOHeader(out, version, instance, fbt, static_cast<std::uint32_t>(data.size()));
-  return Cat({out, data});
-}
-
-Bytes Longs(std::initializer_list<std::uint32_t> values) {
-  Bytes out;
-  for (const std::uint32_t value : values) PutMSOLong(out, value);
-  return out;
-}
+using drawingbytes::Bytes;
+using drawingbytes::Cat;
+using drawingbytes::Longs;
+using drawingbytes::Rec;
 
 Bytes Biff(std::uint16_t id, const Bytes& data) {
   Bytes out;
@@ -46,22 +32,22 @@ Bytes Biff(std::uint16_t id, const Bytes& data) {
 }
 
 Bytes PngEntry(std::uint32_t refs, const Bytes& data) {
-  const Bytes blip = Mso(0, 0x6E0, 0xF01E, Cat({Bytes(16, 7), {0xFF}, data}));
+  const Bytes blip = Rec(0, 0x6E0, 0xF01E, Cat({Bytes(16, 7), {0xFF}, data}));
   Bytes bse = {6, 6};
   bse.resize(18, 0);
   PutMSOWord(bse, 0xFF);
   PutMSOBytes(bse, Longs({static_cast<std::uint32_t>(blip.size()), refs, 0}));
   bse.resize(bse.size() + 4, 0);  // usage, cbName, two unused bytes
-  return Mso(2, 6, kFbtBSE, Cat({bse, blip}));
+  return Rec(2, 6, kFbtBSE, Cat({bse, blip}));
 }
 
 // One worksheet whose drawing holds a picture of the second store entry; the first entry is
 // not used by anything. The picture's name property is longer than a record.
 Bytes Workbook(const std::string& longName) {
-  const Bytes group = Mso(
+  const Bytes group = Rec(
       0xF, 0, kFbtDggContainer,
-      Cat({Mso(0, 0, kFbtDgg, Longs({1026, 2, 2, 1, 1, 2})),
-           Mso(0xF, 2, kFbtBStoreContainer, Cat({PngEntry(0, {1, 1}), PngEntry(1, {2, 2, 2})}))}));
+      Cat({Rec(0, 0, kFbtDgg, Longs({1026, 2, 2, 1, 1, 2})),
+           Rec(0xF, 2, kFbtBStoreContainer, Cat({PngEntry(0, {1, 1}), PngEntry(1, {2, 2, 2})}))}));
   Bytes name;
   for (const char c : longName) PutMSOWord(name, static_cast<std::uint8_t>(c));
   PutMSOWord(name, 0);
@@ -72,15 +58,15 @@ Bytes Workbook(const std::string& longName) {
                         Longs({static_cast<std::uint32_t>(name.size())}),
                         name}));
   const Bytes picture =
-      Mso(0xF, 0, kFbtSpContainer,
-          Cat({Mso(2, 75, kFbtSp, Longs({1025, 0xA00})), Mso(3, 2, kFbtOPT, opt),
-               Mso(0, 0, kFbtClientAnchor, Bytes(18, 0)), Mso(0, 0, kFbtClientData, {})}));
+      Rec(0xF, 0, kFbtSpContainer,
+          Cat({Rec(2, 75, kFbtSp, Longs({1025, 0xA00})), Rec(3, 2, kFbtOPT, opt),
+               Rec(0, 0, kFbtClientAnchor, Bytes(18, 0)), Rec(0, 0, kFbtClientData, {})}));
   const Bytes root =
-      Mso(0xF, 0, kFbtSpContainer,
-          Cat({Mso(1, 0, kFbtSpgr, Bytes(16, 0)), Mso(2, 0, kFbtSp, Longs({1024, 5}))}));
-  const Bytes drawing = Mso(0xF, 0, kFbtDgContainer,
-                            Cat({Mso(0, 1, kFbtDg, Longs({2, 1025})),
-                                 Mso(0xF, 0, kFbtSpgrContainer, Cat({root, picture}))}));
+      Rec(0xF, 0, kFbtSpContainer,
+          Cat({Rec(1, 0, kFbtSpgr, Bytes(16, 0)), Rec(2, 0, kFbtSp, Longs({1024, 5}))}));
+  const Bytes drawing = Rec(0xF, 0, kFbtDgContainer,
+                            Cat({Rec(0, 1, kFbtDg, Longs({2, 1025})),
+                                 Rec(0xF, 0, kFbtSpgrContainer, Cat({root, picture}))}));
   const Bytes obj = Cat({{0x15, 0, 18, 0, 8, 0, 1, 0, 0x11, 0x60}, Bytes(12, 0), {0, 0, 0, 0}});
   // The drawing's first record stops after the name's first 8,000 bytes; a CONTINUE holds the rest.
   const std::size_t cut = 8000;

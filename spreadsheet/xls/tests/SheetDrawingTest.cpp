@@ -1,6 +1,7 @@
 #include "spreadsheet/xls/drawing/EscherDrawing.h"
 
 #include "spreadsheet/xls/ESpreadsheetXls.h"
+#include "spreadsheet/xls/tests/DrawingBytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,35 +13,15 @@
 namespace ssxls {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using drawingbytes::Bytes;
+using drawingbytes::Cat;
+using drawingbytes::Longs;
+using drawingbytes::Rec;
+using drawingbytes::Words;
 using Records = std::vector<TDrawingRecord>;
 
 constexpr std::uint16_t kMsoDrawing = 0x00EC;
 constexpr std::uint16_t kContinue = 0x003C;
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
-Bytes Rec(unsigned version, unsigned instance, std::uint16_t fbt, const Bytes& data) {
-  Bytes out;
-  PutMSOHeader(out, version, instance, fbt, static_cast<std::uint32_t>(data.size()));
-  return Cat({out, data});
-}
-
-Bytes Longs(std::initializer_list<std::uint32_t> values) {
-  Bytes out;
-  for (const std::uint32_t value : values) PutMSOLong(out, value);
-  return out;
-}
-
-Bytes Words(std::initializer_list<std::uint16_t> values) {
-  Bytes out;
-  for (const std::uint16_t value : values) PutMSOWord(out, value);
-  return out;
-}
 
 Bytes Sp(std::uint32_t spid, unsigned type, std::uint32_t flags) {
   return Rec(2, type, kFbtSp, Longs({spid, flags}));
