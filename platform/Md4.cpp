@@ -17,6 +17,17 @@ TMd4Digest Md4(const void* data, std::size_t size) {
   return hash.Finish();
 }
 
+std::string Md4Hex(const TMd4Digest& digest) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(2 * digest.size());
+  for (const std::uint8_t byte : digest) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0x0F];
+  }
+  return text;
+}
+
 TMD4Hash::TMD4Hash() = default;
 TMD4Hash::~TMD4Hash() = default;
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -13,6 +14,9 @@ namespace platform {
 using TMd4Digest = std::array<std::uint8_t, 16>;
 
 TMd4Digest Md4(const void* data, std::size_t size);
+
+// Two lower-case hexadecimal digits per byte, as digests are usually shown.
+std::string Md4Hex(const TMd4Digest& digest);
 
 // Initialise, update any number of times, finish. Update and Finish raise "Hash not
 // initialized" before Initialize; Finish resets the object, so a new digest needs Initialize.

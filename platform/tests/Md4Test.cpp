@@ -4,21 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 namespace platform {
 namespace {
-
-std::string Hex(const TMd4Digest& digest) {
-  std::string text;
-  for (const std::uint8_t byte : digest) {
-    char pair[3];
-    std::snprintf(pair, sizeof pair, "%02x", byte);
-    text += pair;
-  }
-  return text;
-}
 
 TEST(Md4, MatchesTheRfcTestSuiteInOneUpdateAndInPieces) {
   struct TCase {
@@ -39,11 +28,11 @@ TEST(Md4, MatchesTheRfcTestSuiteInOneUpdateAndInPieces) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.input);
     const std::string input = c.input;
-    EXPECT_EQ(Hex(Md4(input.data(), input.size())), c.digest);
+    EXPECT_EQ(Md4Hex(Md4(input.data(), input.size())), c.digest);
     TMD4Hash hash;
     hash.Initialize();
     for (const char byte : input) hash.Update(&byte, 1);
-    EXPECT_EQ(Hex(hash.Finish()), c.digest);
+    EXPECT_EQ(Md4Hex(hash.Finish()), c.digest);
   }
 }
 
@@ -62,7 +51,7 @@ TEST(Md4, RefusesUseBeforeInitialisationAndAfterFinish) {
   EXPECT_THROW(hash.Finish(), EPlatform);
   hash.Initialize();
   hash.Update("abc", 3);
-  EXPECT_EQ(Hex(hash.Finish()), "a448017aaf21d8525fc10ae87aa6729d");
+  EXPECT_EQ(Md4Hex(hash.Finish()), "a448017aaf21d8525fc10ae87aa6729d");
   EXPECT_THROW(hash.Update("a", 1), EPlatform);
 }
 

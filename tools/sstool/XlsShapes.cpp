@@ -15,23 +15,12 @@
 #include "spreadsheet/xls/drawing/EscherGroup.h"
 #include "tools/sstool/JsonText.h"
 
-#include <cstdio>
 #include <iostream>
 #include <string>
 
 namespace sstool {
 
 namespace {
-
-std::string HexDigest(const platform::TMd4Digest& digest) {
-  std::string text;
-  for (const std::uint8_t byte : digest) {
-    char pair[3];
-    std::snprintf(pair, sizeof pair, "%02x", byte);
-    text += pair;
-  }
-  return text;
-}
 
 void PrintGroup(const ssxls::TEscherGroup& group) {
   const ssxls::TDGG& clusters = group.Clusters();
@@ -44,7 +33,7 @@ void PrintGroup(const ssxls::TEscherGroup& group) {
     const ssxls::TMSOPicture& picture = group.GetMSOPicture(index);
     std::cout << (index == 0 ? "" : ", ") << "{\"type\": " << int{picture.PictureType()}
               << ", \"size\": " << picture.Data().size() << ", \"md4\": \""
-              << HexDigest(picture.Uid()) << "\", \"refs\": " << picture.RefCount() << '}';
+              << platform::Md4Hex(picture.Uid()) << "\", \"refs\": " << picture.RefCount() << '}';
   }
   std::cout << ']';
 }
