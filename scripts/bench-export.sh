@@ -13,22 +13,13 @@ rounds=${2:-3}
 brannoch=$PWD/build/release/app/brannoch
 [ -x "$brannoch" ] || ./scripts/build.sh release
 
+source ./scripts/bench-common.sh
 eval "$(./scripts/services/postgres.sh start)"
 export PGPASSWORD=secret
 psql_db() { psql -X -q -h 127.0.0.1 -p "$BRANNOCH_TEST_PGPORT" -U db2inst1 -d sample "$@"; }
 
 # The same table the database benchmark reads (database/bench), so the three figures compare.
-psql_db -v ON_ERROR_STOP=1 <<SQL
-create schema if not exists bench;
-create unlogged table if not exists bench.rows1m as
-select n::bigint as id, (n % 1000)::integer as qty, (n * 1.25)::numeric(14,2) as price,
-  ('name ' || n)::varchar(30) as name, md5(n::text)::varchar(40) as hash,
-  (date '2020-01-01' + (n % 1000)) as day,
-  (timestamp '2020-01-01 00:00:00' + n * interval '1 second') as stamp,
-  (n / 7.0)::double precision as ratio, ('C' || (n % 10))::varchar(3) as code,
-  (n % 100)::smallint as small
-from generate_series(1, 1000000) as n;
-SQL
+bench_rows1m_table
 query="select * from bench.rows1m where id <= $rows"
 
 out=$(mktemp -d)

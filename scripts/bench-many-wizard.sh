@@ -15,44 +15,21 @@ uitool=$PWD/build/release/bin/uitool
 
 tables=20
 rows=50000
+source ./scripts/bench-common.sh
 eval "$(./scripts/services/postgres.sh start)"
 export PGPASSWORD=secret
 {
   echo "create schema if not exists benchmany;"
   for n in $(seq -w 1 $tables); do
-    cat <<SQL
-create unlogged table if not exists benchmany.t$n as
-select n::bigint as id, (n % 1000)::integer as qty, (n * 1.25)::numeric(14,2) as price,
-  ('name ' || n)::varchar(30) as name, md5(n::text)::varchar(40) as hash,
-  (date '2020-01-01' + (n % 1000)) as day,
-  (timestamp '2020-01-01 00:00:00' + n * interval '1 second') as stamp,
-  (n / 7.0)::double precision as ratio, ('C' || (n % 10))::varchar(3) as code,
-  (n % 100)::smallint as small
-from generate_series(1, $rows) as n;
-SQL
+    echo "create unlogged table if not exists benchmany.t$n as"
+    bench_mixed_select "$rows"
   done
-} | psql -X -q -h 127.0.0.1 -p "$BRANNOCH_TEST_PGPORT" -U db2inst1 -d sample -v ON_ERROR_STOP=1
+} | bench_psql
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
-export XDG_RUNTIME_DIR=$work/home QT_QPA_PLATFORM=offscreen BRANNOCH_SERVICE_URL=http://127.0.0.1:9/
-mkdir -p "$XDG_CONFIG_HOME/Tarvolin"
-printf '[Software\\Tarvolin\\Brannoch]\nNotNotifyUpdate=-1\nNotShowLaunch=-1\n' \
-  >"$XDG_CONFIG_HOME/Tarvolin/registry.ini"
+bench_window_home "$work"
 
-rate() {
-  python3 - "$1" "$2" <<'PY'
-import datetime, sys
-stamps = {}
-for line in open(sys.argv[1], encoding="utf-8"):
-    for word in ("Start Convert", "End Convert"):
-        if line.rstrip().endswith("] " + word):
-            stamps[word] = datetime.datetime.strptime(line[1:24], "%Y-%m-%d %H:%M:%S:%f")
-seconds = (stamps["End Convert"] - stamps["Start Convert"]).total_seconds()
-print(round(int(sys.argv[2]) / seconds))
-PY
-}
 
 check() {
   local files lines
@@ -84,7 +61,7 @@ total=$((tables * rows))
 /usr/bin/time -f "%M" -o "$work/rss" "$brannoch" session="$session" logfile="$work/cmd.log" \
   db2_server="$BRANNOCH_TEST_DSN" db2_username=db2inst1 db2_password=secret
 check "the command line"
-cmd_rate=$(rate "$work/cmd.log" "$total")
+cmd_rate=$(bench_log_rate "$work/cmd.log" "$total")
 cmd_rss=$(( $(cat "$work/rss") / 1024 ))
 rm -f "$work/run.log"
 
@@ -107,7 +84,7 @@ quit
 UI
 /usr/bin/time -f "%M" -o "$work/rss" "$uitool" --timeout 900 run "$work/script.txt" >"$work/events"
 check "the wizard"
-wiz_rate=$(rate "$work/run.log" "$total")
+wiz_rate=$(bench_log_rate "$work/run.log" "$total")
 wiz_rss=$(( $(cat "$work/rss") / 1024 ))
 printf '%s tables x %s rows: command line %7s rows/s, %4s MB;  wizard %7s rows/s (%s%%), %4s MB\n' \
   "$tables" "$rows" "$cmd_rate" "$cmd_rss" "$wiz_rate" \

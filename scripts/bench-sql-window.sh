@@ -15,27 +15,14 @@ brannoch=$PWD/build/$config/app/brannoch
 uitool=$PWD/build/$config/bin/uitool
 [ -x "$brannoch" ] && [ -x "$uitool" ] || ./scripts/build.sh "$config" uitool brannoch
 
+source ./scripts/bench-common.sh
 eval "$(./scripts/services/postgres.sh start)"
 export PGPASSWORD=secret
-psql -X -q -h 127.0.0.1 -p "$BRANNOCH_TEST_PGPORT" -U db2inst1 -d sample -v ON_ERROR_STOP=1 <<SQL
-create schema if not exists bench;
-create unlogged table if not exists bench.rows1m as
-select n::bigint as id, (n % 1000)::integer as qty, (n * 1.25)::numeric(14,2) as price,
-  ('name ' || n)::varchar(30) as name, md5(n::text)::varchar(40) as hash,
-  (date '2020-01-01' + (n % 1000)) as day,
-  (timestamp '2020-01-01 00:00:00' + n * interval '1 second') as stamp,
-  (n / 7.0)::double precision as ratio, ('C' || (n % 10))::varchar(3) as code,
-  (n % 100)::smallint as small
-from generate_series(1, 1000000) as n;
-SQL
+bench_rows1m_table
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
-export XDG_RUNTIME_DIR=$work/home QT_QPA_PLATFORM=offscreen BRANNOCH_SERVICE_URL=http://127.0.0.1:9/
-mkdir -p "$XDG_CONFIG_HOME/Tarvolin"
-printf '[Software\\Tarvolin\\Brannoch]\nNotNotifyUpdate=-1\nNotShowLaunch=-1\n' \
-  >"$XDG_CONFIG_HOME/Tarvolin/registry.ini"
+bench_window_home "$work"
 rows=1000000
 sql="select * from bench.rows1m"
 
@@ -54,16 +41,7 @@ DestHeader=-1
 INI
 "$brannoch" session="$work/bench.ulq" logfile="$work/cmd.log" \
   db2_server="$BRANNOCH_TEST_DSN" db2_username=db2inst1 db2_password=secret
-cmd_rate=$(python3 - "$work/cmd.log" "$rows" <<'PY'
-import datetime, sys
-stamps = {}
-for line in open(sys.argv[1], encoding="utf-8"):
-    for word in ("Start Convert", "End Convert"):
-        if line.rstrip().endswith("] " + word):
-            stamps[word] = datetime.datetime.strptime(line[1:24], "%Y-%m-%d %H:%M:%S:%f")
-print(round(int(sys.argv[2]) / (stamps["End Convert"] - stamps["Start Convert"]).total_seconds()))
-PY
-)
+cmd_rate=$(bench_log_rate "$work/cmd.log" "$rows")
 rm -f "$work/bench.tsv"
 
 window() {  # $1: extra script lines after the result shows; prints seconds and peak MB

@@ -58,19 +58,10 @@ print(f"peak RSS vs peer default: {ours_rss / peer_rss:.3f} (goal <= 0.333)")
 PY
 
 # The database export: the table of bench-export.sh, whole, into one sheet.
+source ./scripts/bench-common.sh
 eval "$(./scripts/services/postgres.sh start)"
 export PGPASSWORD=secret
-psql -X -q -h 127.0.0.1 -p "$BRANNOCH_TEST_PGPORT" -U db2inst1 -d sample -v ON_ERROR_STOP=1 <<SQL
-create schema if not exists bench;
-create unlogged table if not exists bench.rows1m as
-select n::bigint as id, (n % 1000)::integer as qty, (n * 1.25)::numeric(14,2) as price,
-  ('name ' || n)::varchar(30) as name, md5(n::text)::varchar(40) as hash,
-  (date '2020-01-01' + (n % 1000)) as day,
-  (timestamp '2020-01-01 00:00:00' + n * interval '1 second') as stamp,
-  (n / 7.0)::double precision as ratio, ('C' || (n % 10))::varchar(3) as code,
-  (n % 100)::smallint as small
-from generate_series(1, 1000000) as n;
-SQL
+bench_rows1m_table
 cat >"$out/bench.ulq" <<INI
 [Unload]
 ConvertType=QueryToSelectFile

@@ -1,0 +1,52 @@
+# What the benchmark scripts share; sourced after they `cd` to the repository and start the
+# postgres service (its variables and PGPASSWORD in the environment).
+
+# The ten mixed columns every benchmark table is made of, over generate_series(1, ROWS).
+bench_mixed_select() {
+  cat <<SQL
+select n::bigint as id, (n % 1000)::integer as qty, (n * 1.25)::numeric(14,2) as price,
+  ('name ' || n)::varchar(30) as name, md5(n::text)::varchar(40) as hash,
+  (date '2020-01-01' + (n % 1000)) as day,
+  (timestamp '2020-01-01 00:00:00' + n * interval '1 second') as stamp,
+  (n / 7.0)::double precision as ratio, ('C' || (n % 10))::varchar(3) as code,
+  (n % 100)::smallint as small
+from generate_series(1, $1) as n;
+SQL
+}
+
+bench_psql() {
+  psql -X -q -h 127.0.0.1 -p "$BRANNOCH_TEST_PGPORT" -U db2inst1 -d sample -v ON_ERROR_STOP=1 "$@"
+}
+
+# bench.rows1m, the 1,000,000-row table of the export, Excel and window benchmarks; made once.
+bench_rows1m_table() {
+  {
+    echo "create schema if not exists bench;"
+    echo "create unlogged table if not exists bench.rows1m as"
+    bench_mixed_select 1000000
+  } | bench_psql
+}
+
+# A home of its own below WORK for runs with windows: registry store, application data and the
+# update check stay out of the user's; offscreen windows.
+bench_window_home() {
+  export HOME=$1/home XDG_CONFIG_HOME=$1/home/config XDG_DATA_HOME=$1/home/data
+  export XDG_RUNTIME_DIR=$1/home QT_QPA_PLATFORM=offscreen BRANNOCH_SERVICE_URL=http://127.0.0.1:9/
+  mkdir -p "$XDG_CONFIG_HOME/Tarvolin"
+  printf '[Software\\Tarvolin\\Brannoch]\nNotNotifyUpdate=-1\nNotShowLaunch=-1\n' \
+    >"$XDG_CONFIG_HOME/Tarvolin/registry.ini"
+}
+
+# Rows per second between a log's "Start Convert" and "End Convert" lines: LOG ROWS.
+bench_log_rate() {
+  python3 - "$1" "$2" <<'PY'
+import datetime, sys
+stamps = {}
+for line in open(sys.argv[1], encoding="utf-8"):
+    for word in ("Start Convert", "End Convert"):
+        if line.rstrip().endswith("] " + word):
+            stamps[word] = datetime.datetime.strptime(line[1:24], "%Y-%m-%d %H:%M:%S:%f")
+seconds = (stamps["End Convert"] - stamps["Start Convert"]).total_seconds()
+print(round(int(sys.argv[2]) / seconds))
+PY
+}
