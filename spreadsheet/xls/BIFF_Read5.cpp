@@ -530,6 +530,20 @@ bool TXLSReadBIFF::Dispatch() {
     case 0x0293:
       RecSTYLE();
       break;
+    case 0x01B0:
+      if (Is97() && !inGlobals) RecCONDFMT();
+      break;
+    case 0x01B2:
+      if (Is97() && !inGlobals) RecDVAL();
+      break;
+    case 0x01BE:
+      if (Is97() && !inGlobals) RecDV();
+      break;
+    case 0x009B:
+    case 0x009D:
+    case 0x009E:
+      if (Is97() && !inGlobals) RecAUTOFILTER();
+      break;
     default:
       return false;
   }

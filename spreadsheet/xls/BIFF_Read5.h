@@ -30,6 +30,7 @@ namespace ssxls {
 
 class TBIFF5;
 class TRecordStorageDefault;
+class TSheet;
 enum THiddenState : std::uint8_t;
 
 // "Error on reading record # %d, %.4X Offs: %.8X\r" followed by the failure's own message.
@@ -147,6 +148,15 @@ class TXLSReadBIFF {
   void RecNOTE();
   // After the read: picture references follow the picture store as kept.
   void FinishDrawings();
+
+  // Validations, conditional formats and the autofilter (BIFF_ReadSheetFeatures5.cpp).
+  TSheet& CurrentXlsSheet() const;
+  void RecCONDFMT();
+  void RecDVAL();
+  void RecDV();
+  void RecAUTOFILTER();
+  // A zero-length record standing where a block the writer generates was read.
+  void Mark(std::uint16_t placeholder);
 
   TBIFF5& FDocument;
   sscore::TXc12Manager& FManager;

@@ -2,7 +2,10 @@
 // sheet order beside the model's sheets. Chart sheets and VB modules have none.
 #pragma once
 
+#include "spreadsheet/xls/BIFF_Autofilter5.h"
+#include "spreadsheet/xls/BIFF_CondFmt5.h"
 #include "spreadsheet/xls/BIFF_RecordStorage5.h"
+#include "spreadsheet/xls/BIFF_Validate5.h"
 
 #include <cstdint>
 #include <memory>
@@ -79,6 +82,10 @@ class TSheet {
   int LastCol = 0;
   // The sheet's shapes; nullptr while it has none. Going away, it leaves the drawing group.
   std::unique_ptr<TEscherDrawing> Drawing;
+  // Kept between a read and a write; their records are written from these.
+  TDataValidations Validations;
+  TConditionalFormats ConditionalFormats;
+  TAutoFilters AutoFilters;
 
  private:
   TSheets* FOwner;

@@ -8,6 +8,7 @@
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/xls/BIFF5.h"
 #include "spreadsheet/xls/BIFF_RecordIds5.h"
+#include "spreadsheet/xls/BIFF_SheetFeatures5.h"
 #include "spreadsheet/xls/BIFF_Stream5.h"
 #include "spreadsheet/xls/BIFF_Write_p.h"
 
@@ -293,6 +294,19 @@ void TXLSWriteBIFF::WriteSheetRecord(const TBIFFRecord& record) {
     case kPlaceObjects:
       if (FCurrent->Sheet != nullptr) WriteDrawing(*FCurrent->Sheet);
       WriteMERGEDCELLS();
+      // A sheet whose list has no places of its own for these.
+      if (FCurrent->Records->IndexOfId(kPlaceCondFmts) < 0) WriteCondFmts();
+      if (FCurrent->Records->IndexOfId(kPlaceValidations) < 0) WriteValidations();
+      return;
+    case kPlaceCondFmts:
+      WriteCondFmts();
+      return;
+    case kPlaceValidations:
+      WriteValidations();
+      return;
+    case kRecIdDEFCOLWIDTH:
+      WriteStored(record);
+      WriteAutoFilters();
       return;
     case kRecIdINDEX:
       return;  // its offsets would point at the records as read

@@ -26,6 +26,7 @@ namespace ssxls {
 class TBIFF5;
 class TChartSheet;
 class TRecordStorageSheet;
+struct TBIFFRecord;
 class TSheet;
 class TXLSStream;
 struct TBIFFRecord;
@@ -89,6 +90,12 @@ class TXLSWriteBIFF {
   void WriteCells();
   void WriteFormula(int col, int row, int xf);
   void WriteMERGEDCELLS();
+  // Validations, conditional formats and the autofilter of the xls sheet
+  // (BIFF_WriteSheetFeatures5.cpp).
+  void WriteCondFmts();
+  void WriteValidations();
+  void WriteAutoFilters();
+  void WriteRecords(const std::vector<TBIFFRecord>& records);
   std::uint16_t MapXF(int xf) const;
   void FlushRK(int row);
   void FlushBlanks(int row);

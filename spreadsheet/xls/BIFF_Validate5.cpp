@@ -1,0 +1,214 @@
+#include "spreadsheet/xls/BIFF_Validate5.h"
+
+#include "spreadsheet/runtime/BIFF_Utils5.h"
+#include "spreadsheet/xls/BIFF_RecordBody5.h"
+#include "spreadsheet/xls/BIFF_RecordStorage5.h"
+#include "spreadsheet/xls/BIFF_Write_p.h"
+#include "spreadsheet/xls/ESpreadsheetXls.h"
+
+#include "platform/Utf16.h"
+
+namespace ssxls {
+
+namespace {
+
+constexpr std::uint16_t kMaxRanges = 4095;  // more counts as none
+constexpr std::uint8_t kPtgStr = 0x17;
+
+// Blanks and control characters at both ends go, so the one zero character that stands for an
+// empty text disappears.
+std::string Trimmed(std::string text) {
+  std::size_t first = 0;
+  while (first < text.size() && static_cast<unsigned char>(text[first]) <= ' ') ++first;
+  std::size_t last = text.size();
+  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
+  return text.substr(first, last - first);
+}
+
+std::string ReadText(TRecordBody& body) {
+  const std::uint16_t count = body.Word();
+  const std::uint8_t flag = body.Byte();
+  if (flag > 1) throw ESpreadsheetXls("Unhandled string in DV");
+  if (count == 0) return {};
+  // The flag and the characters, as the runtime reads a flagged string.
+  std::vector<std::uint8_t> flagged{flag};
+  const std::vector<std::uint8_t> chars = body.Bytes(count * (flag == 1 ? 2u : 1u));
+  flagged.insert(flagged.end(), chars.begin(), chars.end());
+  const std::string text = ssruntime::FlaggedCharsToStr(flagged.data(), flagged.size(), count);
+  return Trimmed(text);
+}
+
+std::vector<std::uint8_t> ReadFormula(TRecordBody& body) {
+  const std::uint16_t size = body.Word();
+  body.Word();  // unused
+  return body.Bytes(size);
+}
+
+void PutText(std::vector<std::uint8_t>& data, const std::string& text) {
+  const std::u16string units = platform::Utf8ToUtf16(text);
+  if (units.empty()) {
+    PutLong(data, 1);  // one 8-bit zero character
+    return;
+  }
+  if (units.size() > 0xFFFF) throw ESpreadsheetXls("A validation text is too long");
+  PutWord(data, static_cast<std::uint16_t>(units.size()));
+  data.push_back(1);
+  for (const char16_t unit : units) PutWord(data, unit);
+}
+
+void PutFormula(std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>& tokens,
+                const TTokenFixup& fixup) {
+  PutWord(data, static_cast<std::uint16_t>(tokens.size()));
+  PutWord(data, 0);
+  const std::size_t at = data.size();
+  data.insert(data.end(), tokens.begin(), tokens.end());
+  if (fixup && !tokens.empty()) fixup(data.data() + at, tokens.size());
+}
+
+}  // namespace
+
+void TDataValidation::SetOptions(std::uint8_t value) {
+  FOptions = value;
+  FChanged = true;
+}
+
+void TDataValidation::SetValidationType(TValidationType value) {
+  FValidationType = value;
+  FChanged = true;
+}
+
+void TDataValidation::SetValidationStyle(TValidationStyle value) {
+  FValidationStyle = value;
+  FChanged = true;
+}
+
+void TDataValidation::SetValidationOperator(TValidationOperator value) {
+  FValidationOperator = value;
+  FChanged = true;
+}
+
+void TDataValidation::SetFormulas(std::vector<std::uint8_t> formula1,
+                                  std::vector<std::uint8_t> formula2) {
+  if (formula1.size() > 0xFFFF || formula2.size() > 0xFFFF)
+    throw ESpreadsheetXls("A validation formula is too long");
+  FFormula1 = std::move(formula1);
+  FFormula2 = std::move(formula2);
+  FChanged = true;
+}
+
+void TDataValidation::Assign(const TDataValidation& source) {
+  if (&source == this) return;
+  FChanged = true;
+  FFlags = source.FFlags;
+  FOptions = source.FOptions;
+  InputTitle = source.InputTitle;
+  ErrorTitle = source.ErrorTitle;
+  InputMsg = source.InputMsg;
+  ErrorMsg = source.ErrorMsg;
+  FFormula1 = source.FFormula1;
+  FFormula2 = source.FFormula2;
+  FValidationType = source.FValidationType;
+  FValidationStyle = source.FValidationStyle;
+  FValidationOperator = source.FValidationOperator;
+  Areas.Assign(source.Areas);
+}
+
+void TDataValidation::LoadFromRecord(std::span<const std::uint8_t> data) {
+  TRecordBody body(data, "DV");
+  FFlags = body.Long();
+  FValidationType = static_cast<TValidationType>(FFlags & 0x0F);
+  FValidationStyle = static_cast<TValidationStyle>((FFlags >> 4) & 0x07);
+  FValidationOperator = static_cast<TValidationOperator>((FFlags >> 20) & 0x0F);
+  FOptions = 0;
+  if ((FFlags & 0x100) != 0) FOptions |= voAllowEmptyCells;
+  if ((FFlags & 0x200) != 0) FOptions |= voSupressDropDown;
+  if ((FFlags & 0x40000) != 0) FOptions |= voShowPromptBox;
+  if ((FFlags & 0x80000) != 0) FOptions |= voShowErrorBox;
+  InputTitle = ReadText(body);
+  ErrorTitle = ReadText(body);
+  InputMsg = ReadText(body);
+  ErrorMsg = ReadText(body);
+  FFormula1 = ReadFormula(body);
+  FFormula2 = ReadFormula(body);
+  Areas.Clear();
+  std::uint16_t ranges = body.Word();
+  if (ranges > kMaxRanges) ranges = 0;
+  for (std::uint16_t range = 0; range < ranges; ++range) {
+    const std::uint16_t row1 = body.Word();
+    const std::uint16_t row2 = body.Word();
+    const std::uint16_t col1 = body.Word();
+    const std::uint16_t col2 = body.Word();
+    Areas.AddRef8(row1, row2, col1, col2);
+  }
+  FChanged = false;
+}
+
+std::vector<std::uint8_t> TDataValidation::SaveToRecord(const TTokenFixup& fixup) const {
+  std::uint32_t flags = FFlags;
+  if (FChanged) {
+    flags = FValidationType + 16u * FValidationStyle;
+    if (FValidationType == vtList && !FFormula1.empty() && FFormula1[0] == kPtgStr) flags |= 0x80;
+    if ((FOptions & voAllowEmptyCells) != 0) flags |= 0x100;
+    if ((FOptions & voSupressDropDown) != 0) flags |= 0x200;
+    if ((FOptions & voShowPromptBox) != 0) flags |= 0x40000;
+    if ((FOptions & voShowErrorBox) != 0) flags |= 0x80000;
+    flags += static_cast<std::uint32_t>(FValidationOperator) * 0x100000u;
+  }
+  std::vector<std::uint8_t> data;
+  PutLong(data, flags);
+  PutText(data, InputTitle);
+  PutText(data, ErrorTitle);
+  PutText(data, InputMsg);
+  PutText(data, ErrorMsg);
+  PutFormula(data, FFormula1, fixup);
+  PutFormula(data, FFormula2, fixup);
+  const int count = std::min(Areas.Count(), static_cast<int>(kMaxRanges));
+  PutWord(data, static_cast<std::uint16_t>(count));
+  for (int index = 0; index < count; ++index) {
+    const TCellArea97& area = Areas.Items(index);
+    PutWord(data, static_cast<std::uint16_t>(area.Row1));
+    PutWord(data, static_cast<std::uint16_t>(area.Row2));
+    PutWord(data, static_cast<std::uint16_t>(area.Col1));
+    PutWord(data, static_cast<std::uint16_t>(area.Col2));
+  }
+  return data;
+}
+
+TDataValidations::TDataValidations() {
+  // No drop-down object yet: its id is -1.
+  FDval[10] = FDval[11] = FDval[12] = FDval[13] = 0xFF;
+}
+
+TDataValidation& TDataValidations::Add() {
+  return *FItems.emplace_back(std::make_unique<TDataValidation>());
+}
+
+void TDataValidations::Clear() {
+  FItems.clear();
+}
+
+std::uint32_t TDataValidations::LoadDval(std::span<const std::uint8_t> data) {
+  TRecordBody body(data, "DVAL");
+  const std::vector<std::uint8_t> kept = body.Bytes(kDvalSize);
+  std::copy(kept.begin(), kept.end(), FDval.begin());
+  body.Seek(14);
+  return body.Long();
+}
+
+void TDataValidations::SaveToRecords(std::vector<TBIFFRecord>& records,
+                                     const TTokenFixup& fixup) const {
+  if (FItems.empty()) return;
+  TBIFFRecord& dval = records.emplace_back();
+  dval.Id = kRecIdDVAL;
+  dval.Data.assign(FDval.begin(), FDval.end());
+  const auto count = static_cast<std::uint32_t>(FItems.size());
+  for (int byte = 0; byte < 4; ++byte)
+    dval.Data[14 + static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(count >> (8 * byte));
+  for (const auto& item : FItems) {
+    TBIFFRecord& dv = records.emplace_back();
+    dv.Id = kRecIdDV;
+    dv.Data = item->SaveToRecord(fixup);
+  }
+}
+
+}  // namespace ssxls

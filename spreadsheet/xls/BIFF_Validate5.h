@@ -1,0 +1,115 @@
+// The data validations of an xls sheet, read from and written to its DVAL and DV records.
+// Formulas stay BIFF8 tokens; a validation not changed since its read is written with the
+// option word it was read with.
+#pragma once
+
+#include "spreadsheet/xls/BIFF_CellAreas5.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace ssxls {
+
+struct TBIFFRecord;
+
+constexpr std::uint16_t kRecIdDVAL = 0x01B2;
+constexpr std::uint16_t kRecIdDV = 0x01BE;
+
+enum TValidationType : std::uint8_t {
+  vtAny,
+  vtInteger,
+  vtNumber,
+  vtList,
+  vtDate,
+  vtTime,
+  vtTextLength,
+  vtCustom
+};
+enum TValidationStyle : std::uint8_t { vsStop, vsWarning, vsInfo };
+enum TValidationOperator : std::uint8_t {
+  vopBetween,
+  vopNotBetween,
+  vopEqual,
+  vopNotEqual,
+  vopGreater,
+  vopLess,
+  vopGreateEqual,
+  vopLessEqual
+};
+// TValidationOptions bits.
+constexpr std::uint8_t voAllowEmptyCells = 1;
+constexpr std::uint8_t voSupressDropDown = 2;
+constexpr std::uint8_t voShowPromptBox = 4;
+constexpr std::uint8_t voShowErrorBox = 8;
+
+// Changes the BIFF8 tokens of a formula in place before they are written (name renumbering).
+using TTokenFixup = std::function<void(std::uint8_t* tokens, std::size_t size)>;
+
+class TDataValidation {
+ public:
+  std::uint8_t GetOptions() const { return FOptions; }
+  void SetOptions(std::uint8_t value);
+  TValidationType GetValidationType() const { return FValidationType; }
+  void SetValidationType(TValidationType value);
+  TValidationStyle GetValidationStyle() const { return FValidationStyle; }
+  void SetValidationStyle(TValidationStyle value);
+  TValidationOperator GetValidationOperator() const { return FValidationOperator; }
+  void SetValidationOperator(TValidationOperator value);
+  const std::vector<std::uint8_t>& Formula1() const { return FFormula1; }
+  const std::vector<std::uint8_t>& Formula2() const { return FFormula2; }
+  void SetFormulas(std::vector<std::uint8_t> formula1, std::vector<std::uint8_t> formula2);
+  bool GetChanged() const { return FChanged; }
+  std::uint32_t GetFlags() const { return FFlags; }
+  void Assign(const TDataValidation& source);
+
+  // The body of a DV record.
+  void LoadFromRecord(std::span<const std::uint8_t> body);
+  // The body of its DV record.
+  std::vector<std::uint8_t> SaveToRecord(const TTokenFixup& fixup) const;
+
+  std::string InputTitle;
+  std::string ErrorTitle;
+  std::string InputMsg;
+  std::string ErrorMsg;
+  TCellAreas97 Areas;
+
+ private:
+  bool FChanged = false;
+  std::uint32_t FFlags = 0;
+  std::uint8_t FOptions = voAllowEmptyCells | voShowPromptBox | voShowErrorBox;
+  std::vector<std::uint8_t> FFormula1;
+  std::vector<std::uint8_t> FFormula2;
+  TValidationType FValidationType = vtNumber;
+  TValidationStyle FValidationStyle = vsStop;
+  TValidationOperator FValidationOperator = vopEqual;
+};
+
+class TDataValidations {
+ public:
+  static constexpr std::size_t kDvalSize = 18;
+
+  TDataValidations();
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TDataValidation& GetDataValidation(int index) const {
+    return *FItems.at(static_cast<std::size_t>(index));
+  }
+  TDataValidation& Add();
+  void Clear();
+
+  // Keeps the DVAL body; returns the number of DV records it announces.
+  std::uint32_t LoadDval(std::span<const std::uint8_t> body);
+  // Nothing when empty; else DVAL with the kept body counting the items, then every DV.
+  void SaveToRecords(std::vector<TBIFFRecord>& records, const TTokenFixup& fixup) const;
+
+ private:
+  std::array<std::uint8_t, kDvalSize> FDval{};
+  std::vector<std::unique_ptr<TDataValidation>> FItems;
+};
+
+}  // namespace ssxls
