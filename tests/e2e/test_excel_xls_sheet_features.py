@@ -36,7 +36,7 @@ def validation(kind, formula1=None, formula2=None, operator=None, cells="A1"):
 
 
 def source_book(path):
-    """Sheets "Keep" (validations of every kind, conditional formats, an autofilter without
+    """Sheets "Keep" (validations of every kind, one through a name, conditional formats, an autofilter without
     criteria), "Filtered" (an autofilter with a criterion) and "Data" (replaced or appended to);
     names of the workbook and of a sheet."""
     book = openpyxl.Workbook()
@@ -49,7 +49,9 @@ def source_book(path):
                  validation("decimal", "0.5", None, "greaterThan", cells="F1"),
                  validation("date", "DATE(2024,1,1)", None, "greaterThanOrEqual", cells="G1"),
                  validation("textLength", "5", None, "lessThanOrEqual", cells="H1"),
-                 validation("custom", "ISNUMBER(A1)", cells="I1")):
+                 validation("custom", "ISNUMBER(A1)", cells="I1"),
+                 # Through a name that comes after one the replace removes with its sheet.
+                 validation("list", "Shades", cells="J1")):
         keep.add_data_validation(rule)
     red = PatternFill(start_color="FFFF0000", end_color="FFFF0000", fill_type="solid")
     keep.conditional_formatting.add("A1:A7", CellIsRule(operator="greaterThan", formula=["3"],
@@ -65,8 +67,12 @@ def source_book(path):
     data = book.create_sheet("Data")
     data.append(NAMES)
     data.append([99, "old row"])
+    # Its filter's name is written before the others: the replace removes it.
+    data.auto_filter.ref = "A1:B2"
     book.defined_names.append(DefinedName("KeepArea", attr_text="Keep!$A$1:$C$7"))
     book.defined_names.append(DefinedName("Local", attr_text="Keep!$B$2", localSheetId=0))
+    book.defined_names.append(DefinedName("Shades", attr_text="Keep!$C$1:$C$3"))
+    book.defined_names.append(DefinedName("Aaa", attr_text="Data!$A$1", localSheetId=2))
     book.save(path)
 
 
