@@ -27,8 +27,7 @@ constexpr std::uint8_t kVtAllNonBlanks = 0x0E;
 
 }  // namespace
 
-std::size_t TAutoFilterCondition::ReadDoper(TRecordBody& body, std::size_t at,
-                                            std::size_t textAt) {
+std::size_t TAutoFilterCondition::ReadDoper(TRecordBody& body, std::size_t at, std::size_t textAt) {
   body.Seek(at);
   const std::vector<std::uint8_t> doper = body.Bytes(kDoperSize);
   Operator = doper[1];

@@ -48,7 +48,9 @@ class TAutoFilters {
 
   int Count() const { return static_cast<int>(FItems.size()); }
   // Null where the column has no filter.
-  TAutoFilter* GetItems(int index) const { return FItems.at(static_cast<std::size_t>(index)).get(); }
+  TAutoFilter* GetItems(int index) const {
+    return FItems.at(static_cast<std::size_t>(index)).get();
+  }
   void Clear();
   // The filter columns an AUTOFILTERINFO announced; -1 when none was read.
   int InfoCount() const { return FInfoCount; }

@@ -99,8 +99,8 @@ void TCondFmtData::LoadFromRecord(std::span<const std::uint8_t> data) {
 }
 
 bool TCondFmtData::HasFormat() const {
-  return !FRawBody.empty() || FFontAssigned || std::find(FBorderFlags.begin(), FBorderFlags.end(), true) !=
-                              FBorderFlags.end() ||
+  return !FRawBody.empty() || FFontAssigned ||
+         std::find(FBorderFlags.begin(), FBorderFlags.end(), true) != FBorderFlags.end() ||
          std::find(FPatternFlags.begin(), FPatternFlags.end(), true) != FPatternFlags.end();
 }
 

@@ -68,8 +68,7 @@ Bytes Text8(const std::string& text) {
 Bytes DvBody() {
   Bytes out;
   Put32(out, 0x000C0000 | 0x100 | 0x1 | (0x3u << 10) | (0x0u << 20));
-  for (const char* text : {"Title", "", "Enter 1 to 10", "Bad"})
-    out = Cat({out, Text8(text)});
+  for (const char* text : {"Title", "", "Enter 1 to 10", "Bad"}) out = Cat({out, Text8(text)});
   out = Cat({out, Words({3, 0}), Bytes{0x1E, 1, 0}, Words({3, 0}), Bytes{0x1E, 10, 0}});
   out = Cat({out, Words({2, 1, 4, 1, 1, 0, 0, 3, 3})});
   return out;
@@ -195,11 +194,11 @@ class XlsSheetFeatureRecords : public testing::Test {
 };
 
 TEST_F(XlsSheetFeatureRecords, ReadIntoTheSheetAndWrittenBackInTheirPlaces) {
-  const Bytes sheet = Cat({Rec(0x0055, Words({8})), Rec(0x009B), Rec(0x009D, Words({4})),
-                           Rec(0x009E, AutoFilterBody(3)), Rec(0x0200, Bytes(14, 0)),
-                           Rec(0x023E, Bytes(18, 0)), Rec(0x01B0, CondFmtBody(1)),
-                           Rec(0x01B1, CfBody(false)), Rec(0x01B2, DvalBody(1)),
-                           Rec(0x01BE, DvBody())});
+  const Bytes sheet =
+      Cat({Rec(0x0055, Words({8})), Rec(0x009B), Rec(0x009D, Words({4})),
+           Rec(0x009E, AutoFilterBody(3)), Rec(0x0200, Bytes(14, 0)), Rec(0x023E, Bytes(18, 0)),
+           Rec(0x01B0, CondFmtBody(1)), Rec(0x01B1, CfBody(false)), Rec(0x01B2, DvalBody(1)),
+           Rec(0x01BE, DvBody())});
   Load(sheet);
 
   TAutoFilters& filters = Sheet().AutoFilters;
