@@ -1,6 +1,7 @@
 """End-to-end Excel sessions of `brannoch session=...` against the test database that replace and
 append the sheet "Data" of workbooks LibreOffice, gnumeric and XlsxWriter made (data bars with
-extension lists, sparklines, borders named start and end, a formula over the replaced sheet):
+extension lists, sparklines, borders named start and end, a formula over the replaced sheet) and
+a hand-made one with what a recent edition adds (revision ids, knownFonts, a shape's effect type):
 none is refused, every part, element and attribute of the other sheets comes back (zipfile and
 ElementTree), openpyxl reads the result and LibreOffice shows the same texts on the first
 sheet. Without the database the tests skip, and fail under CI=true."""
@@ -37,7 +38,7 @@ class MadeElsewhereSessions(ExcelTableCase):
         super().run_excel(dest, ["SheetName=Data", "ReplaceExistFile=0", *extra])
 
     def test_replace_and_append_keep_what_other_programs_wrote(self):
-        for maker in ("libreoffice", "gnumeric", "xlsxwriter"):
+        for maker in ("libreoffice", "gnumeric", "xlsxwriter", "hand_later_editions"):
             with self.subTest(maker=maker):
                 source = getattr(peer_workbooks, "make_" + maker)(
                     os.path.join(self.dir, maker + ".xlsx"))

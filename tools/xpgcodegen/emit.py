@@ -764,6 +764,8 @@ def check_assigned_body(out, cls, unit):
         body.append("  int attributes = 0;")
         for attr in cls.attrs:
             body.append(f"  if ({attr_count_cond(attr, unit)}) ++attributes;")
+        if cls.foreign:
+            body.append("  attributes += FForeign.Count();")
         bits = [f"({a.bit_if})" for a in cls.attrs if a.bit_if]
         cond = " || ".join(["attributes > 0"] + bits)
         body.append(f"  if ({cond}) FAssigned |= {RT}kXpgAssignedAttributes;")
@@ -956,6 +958,8 @@ def source_class(out, cls, unit):
             out.append(f"  {hooks['hook_clear']}();")
         out.append("}")
         out.append("")
+    if cls.foreign:
+        source_foreign(out, cls)
     # Create_
     for child in cls.children:
         if not child.has_object or child.create == "parent":
@@ -969,6 +973,26 @@ def source_class(out, cls, unit):
                     out.append(f"  {child_field(other)}.reset();")
         out.append(f"  if (!{field}) {field} = std::make_unique<{ctype}>(FOwner);")
         out.append(f"  return *{field};")
+        out.append("}")
+        out.append("")
+
+
+def source_foreign(out, cls):
+    """The members that keep a class's attributes of other namespaces."""
+    name = cls.cpp
+    hooks = cls.hooks
+    out.append(f"bool {name}::{hooks['hook_attribute']}(std::string_view name, "
+               "const std::string& value) {")
+    out.append("  return FForeign.Take(name, value);")
+    out.append("}")
+    out.append("")
+    out.append(f"void {name}::{hooks['hook_write_attributes']}({RT}TXpgWriteXML& writer) {{")
+    out.append("  FForeign.Write(writer);")
+    out.append("}")
+    out.append("")
+    if "hook_clear" in hooks:
+        out.append(f"void {name}::ClearForeign() {{")
+        out.append("  FForeign.Clear();")
         out.append("}")
         out.append("")
 

@@ -377,9 +377,12 @@ HOOKS = ("hook_after_tag", "hook_element", "hook_attribute", "hook_check_assigne
          "replace_element", "replace_attributes", "replace_write_elements", "assigned_test")
 
 
+FOREIGN_TYPE = "ssruntime::TXPGForeignAttributes"
+
+
 class Cls:
     KEYS = {"name", "group", "text", "clear", "attr_dispatch", "miss", "counts", "attr",
-            "child", "extra", "list_write_attributes", "doc", "check"} | set(HOOKS)
+            "child", "extra", "list_write_attributes", "doc", "check", "foreign"} | set(HOOKS)
 
     def __init__(self, ctx, line, table, unit, index):
         check_keys(ctx, line, table, self.KEYS, "class")
@@ -430,6 +433,24 @@ class Cls:
         if "hook_clear" in self.hooks and not self.clear:
             ctx.fail(line, f"class {self.type_name}: hook_clear needs clear = true")
         self.extra = table.get("extra", [])
+        # Attributes of other namespaces that the class does not model are kept as read and
+        # written back after its own (generated members, no hand-written hooks).
+        self.foreign = bool(table.get("foreign", False))
+        if self.foreign:
+            if "attr_dispatch" not in table:
+                self.attr_dispatch = "all"
+            taken = [h for h in ("hook_attribute", "hook_write_attributes", "hook_clear")
+                     if h in self.hooks]
+            if taken:
+                ctx.fail(line, f"class {self.type_name}: foreign excludes {', '.join(taken)}")
+            self.hooks["hook_attribute"] = "TakeForeign"
+            self.hooks["hook_write_attributes"] = "WriteForeign"
+            if self.clear:
+                self.hooks["hook_clear"] = "ClearForeign"
+            self.extra = self.extra + [
+                f"{FOREIGN_TYPE} FForeign;",
+                f"public: {FOREIGN_TYPE}& Foreign() {{ return FForeign; }}",
+                f"const {FOREIGN_TYPE}& Foreign() const {{ return FForeign; }}"]
         self.used_in_list = False
         self.check_names()
 

@@ -10,14 +10,18 @@
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/XLSFormula5.h"
 #include "spreadsheet/runtime/XLSUtils5.h"
+#include "spreadsheet/runtime/XLSZip5.h"
 
 #include "platform/CompoundFile.h"
 #include "platform/TextCase.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string_view>
 #include <utility>
 
 namespace sscore {
@@ -49,16 +53,56 @@ std::string LowerExtension(const std::string& fileName) {
   return platform::LowerCaseText(std::filesystem::path(fileName).extension().string());
 }
 
-// A file that is no zip package is refused by what it is: a password-protected workbook (a
-// compound file holding the encrypted package) or something else. A file that can not be
-// opened is left to the stream's own message; other compound files (workbooks of the binary
-// format) to the package reader's.
+// The content types of a workbook's main part (workbook, template, with macros, add-in), in
+// lower case: content types compare without regard to case.
+constexpr std::array<std::string_view, 5> kWorkbookMainTypes = {
+    "spreadsheetml.sheet.main+xml", "spreadsheetml.template.main+xml",
+    "ms-excel.sheet.macroenabled.main+xml", "ms-excel.template.macroenabled.main+xml",
+    "ms-excel.addin.macroenabled.main+xml"};
+// Real content-type parts hold a few kilobytes; a larger one is left to the package reader.
+constexpr std::int64_t kMaxContentTypesProbe = std::int64_t{1} << 24;
+
+// Whether a zip archive is a package whose content types name a workbook's main part; an
+// archive of other content (a document of another program, a zip of files) is not. A damaged
+// archive is left to the package reader's messages.
+bool ZipHoldsWorkbook(const std::string& fileName) {
+  ssruntime::TFileStream stream(fileName, ssruntime::TFileMode::fmOpenRead);
+  ssruntime::TXLSZipArchiveIntfXLS archive;
+  try {
+    archive.OpenRead(stream);
+  } catch (const ssruntime::ESpreadsheet&) {
+    return true;
+  }
+  const std::string name = "[Content_Types].xml";
+  if (archive.IndexOf(name) < 0) return false;
+  std::unique_ptr<ssruntime::TStream> types = archive.OpenFile(name);
+  if (types->Size() > kMaxContentTypesProbe) return true;
+  std::string text(static_cast<std::size_t>(types->Size()), '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const std::size_t read = types->Read(text.data() + got, text.size() - got);
+    if (read == 0) break;
+    got += read;
+  }
+  text.resize(got);
+  text = platform::LowerCaseText(text);
+  return std::any_of(kWorkbookMainTypes.begin(), kWorkbookMainTypes.end(),
+                     [&text](std::string_view type) { return text.find(type) != text.npos; });
+}
+
+// A file that is no workbook package is refused by what it is: a password-protected workbook
+// (a compound file holding the encrypted package), a zip of other content or something else.
+// A file that can not be opened is left to the stream's own message; other compound files
+// (workbooks of the binary format) to the package reader's.
 void CheckPackageFile(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);
   if (!in) return;
   std::array<char, 4> head{};
   in.read(head.data(), head.size());
-  if (in.gcount() == 4 && head[0] == 'P' && head[1] == 'K') return;
+  if (in.gcount() == 4 && head[0] == 'P' && head[1] == 'K') {
+    if (!ZipHoldsWorkbook(fileName)) throw ESpreadsheetCore(fileName + " is not an Excel workbook");
+    return;
+  }
   if (platform::TCompoundFile::IsCompoundFileAt(fileName)) {
     bool encrypted = false;
     try {

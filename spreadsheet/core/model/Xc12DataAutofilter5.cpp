@@ -28,6 +28,7 @@ void TXc12AutoFilter::Clear() {
   FFilterColumns.Clear();
   SortState.Clear();
   Ref = {};
+  Foreign.clear();
 }
 
 }  // namespace sscore

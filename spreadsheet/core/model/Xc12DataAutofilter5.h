@@ -4,6 +4,7 @@
 #pragma once
 
 #include "spreadsheet/core/model/XLSClassFactory5.h"
+#include "spreadsheet/core/model/Xc12KeptXml5.h"
 #include "spreadsheet/core/model/Xc12OwningList.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
 
@@ -157,6 +158,7 @@ class TXc12AutoFilter : public TXLSModelObject {
   const TXc12FilterColumns& FilterColumns() const { return FFilterColumns; }
   TXc12SortState SortState;
   ssruntime::TXLSCellArea Ref;
+  TXc12ForeignAttributes Foreign;  // a later edition's revision id and the like, as read
 
  private:
   TXc12FilterColumns FFilterColumns;

@@ -60,6 +60,7 @@ class TXc12TableColumn {
   TXc12TableFormula CalculatedColumnFormula;
   TXc12TableFormula TotalsRowFormula;
   TXc12XmlColumnPr XmlColumnPr;
+  TXc12ForeignAttributes Foreign;  // a later edition's revision id and the like, as read
 };
 
 using TXc12TableColumns = TXc12OwningList<TXc12TableColumn>;
@@ -99,6 +100,8 @@ class TXc12Table {
   TXc12SortState SortState;
   TXc12TableColumns Columns;
   TXc12TableStyleInfo StyleInfo;
+  TXc12ForeignAttributes Foreign;      // a later edition's revision id and the like, as read
+  TXc12KeptDeclarations Declarations;  // of the part's document element
   // The kept query-table part; empty when none.
   ssruntime::TXpgSimpleDOM& QueryTable() const { return *FQueryTable; }
   TXLSClassFactory& ClassFactory() const { return FFactory; }

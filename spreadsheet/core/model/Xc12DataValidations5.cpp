@@ -11,6 +11,7 @@ void TXc12DataValidation::Reset() {
   Prompt.clear();
   Formula1.clear();
   Formula2.clear();
+  Foreign.clear();
   Sqref.Clear();
 }
 

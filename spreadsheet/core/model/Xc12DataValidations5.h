@@ -3,6 +3,7 @@
 #pragma once
 
 #include "spreadsheet/core/model/Xc12AreaItems5.h"
+#include "spreadsheet/core/model/Xc12KeptXml5.h"
 
 #include <cstdint>
 #include <string>
@@ -30,6 +31,8 @@ class TXc12DataValidation : public TXc12AreaMoveCopyItem {
   std::string Prompt;
   std::string Formula1;
   std::string Formula2;
+  // A later edition's revision id and the like, as read; a copy starts without them.
+  TXc12ForeignAttributes Foreign;
 };
 
 class TXc12DataValidations : public TXc12AreaItemList<TXc12DataValidation> {

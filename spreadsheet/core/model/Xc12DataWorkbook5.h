@@ -134,6 +134,7 @@ class TXc12BookView {
   int FirstSheet = 0;
   int ActiveTab = 0;
   bool AutoFilterDateGrouping = true;
+  TXc12ForeignAttributes Foreign;  // a later edition's revision id and the like, as read
 };
 
 class TXc12BookViews : public TXc12OwningList<TXc12BookView> {

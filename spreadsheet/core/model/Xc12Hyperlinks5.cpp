@@ -9,6 +9,7 @@ void TXc12Hyperlink::Reset() {
   FAddress.clear();
   FLocation.clear();
   FTooltip.clear();
+  FForeign.clear();
   FRef = {};
 }
 

@@ -5,6 +5,7 @@
 
 #include "spreadsheet/core/cells/XLSCellAreas5.h"
 #include "spreadsheet/core/model/XLSClassFactory5.h"
+#include "spreadsheet/core/model/Xc12KeptXml5.h"
 
 #include <cstdint>
 #include <memory>
@@ -62,6 +63,9 @@ class TXc12Hyperlink : public TCellArea, public TXLSModelObject {
   std::uint8_t LinkKind() const { return FLinkKind; }
   void SetLinkKind(std::uint8_t kind) { FLinkKind = kind; }
   TXc12Hyperlinks* Owner() const { return FOwner; }
+  // A later edition's revision id and the like, as read.
+  const TXc12ForeignAttributes& Foreign() const { return FForeign; }
+  void SetForeign(TXc12ForeignAttributes items) { FForeign = std::move(items); }
 
  protected:
   virtual void AddressChanged() {}
@@ -78,6 +82,7 @@ class TXc12Hyperlink : public TCellArea, public TXLSModelObject {
   std::string FTargetFrame;
   std::string FTextMark;
   std::uint8_t FLinkKind = kHyperlinkNone;
+  TXc12ForeignAttributes FForeign;
   TXc12Hyperlinks* FOwner;
 };
 

@@ -355,13 +355,14 @@ int TXc12DataSST::Store(std::uint32_t handle) {
 }
 
 int TXc12DataSST::AddString(std::string_view text) {
+  if (FIsExcel97 || text.find("_x") == std::string_view::npos) return AddStoredString(text);
+  std::string escaped(text);
+  EscapeX005F(escaped);
+  return AddStoredString(escaped);
+}
+
+int TXc12DataSST::AddStoredString(std::string_view text) {
   if (!FHashValid) RebuildHash();
-  std::string escaped;
-  if (!FIsExcel97 && text.find("_x") != std::string_view::npos) {
-    escaped.assign(text);
-    EscapeX005F(escaped);
-    text = escaped;
-  }
   const std::uint64_t hash = HashText(text);
   if (const int found = HashFind(text, hash); found >= 0) return found;
   const int index = Store(MakeEntry(text, 0, {}));

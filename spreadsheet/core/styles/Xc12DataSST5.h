@@ -48,6 +48,8 @@ class TXc12DataSST : public TXc12Data {
   // The index of the plain entry holding text (escaped first unless IsExcel97), added when
   // there is none. Adds no use: the caller pairs it with AddRef.
   int AddString(std::string_view text);
+  // The same for a text in the form a file stores it (its escapes are not escaped again).
+  int AddStoredString(std::string_view text);
   // Appends a plain entry as it is, without lookup and without touching the hash (readers).
   int AppendString(std::string_view text);
   // The xls reader's appends; the caller has turned the 8-bit or 16-bit characters into UTF-8.

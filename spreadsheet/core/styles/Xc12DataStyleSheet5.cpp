@@ -29,6 +29,7 @@ TXc12DataStyleSheet::~TXc12DataStyleSheet() = default;
 void TXc12DataStyleSheet::Clear() {
   ExtLst.Clear();
   Declarations.clear();
+  FontsForeign.clear();
   FNumFmts->Clear();
   FFonts->Clear();
   FFills->Clear();

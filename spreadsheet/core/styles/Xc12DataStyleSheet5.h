@@ -374,7 +374,8 @@ class TXc12DataStyleSheet : public TXc12Data {
   // The style sheet's extension list as read (slicer and timeline styles, later editions'
   // differential formats).
   TXc12KeptXml ExtLst;
-  TXc12KeptDeclarations Declarations;  // of the part's document element
+  TXc12KeptDeclarations Declarations;   // of the part's document element
+  TXc12ForeignAttributes FontsForeign;  // of the font list (x14ac:knownFonts), as read
 
  private:
   std::unique_ptr<TXc12XFs> FXFs;

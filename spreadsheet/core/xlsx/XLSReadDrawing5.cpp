@@ -46,8 +46,9 @@ void TXLSReadXLSX::ReadDrawing(TXc12DataWorksheet& sheet, const std::string& rel
   auto& doc = drawing->Document();
   doc.SetImages(&graphics);
   doc.SetDrawingPartName(partName);
-  doc.Errors().SetOnError(
-      [this](ssruntime::TXpgPErrors& errors) { OnXmlError(errors.LastMessage(), true); });
+  doc.Errors().SetOnError([this, partName](ssruntime::TXpgPErrors& errors) {
+    OnXmlError(partName, errors.LastMessage(), true);
+  });
   doc.LoadFromStream(*stream);
   // Whatever else the drawing relates to goes with it: hyperlink targets, a diagram's parts, a
   // chart no frame shows. Pictures the store holds and charts the frames loaded are written

@@ -360,6 +360,7 @@ void TFeatureReader::ReadAutoFilter(const xlsx::TCT_AutoFilter& element,
                                     TXc12AutoFilter& filter) const {
   filter.Clear();
   Area(element.Ref(), filter.Ref, "autoFilter");
+  filter.Foreign = element.Foreign().Items();
   NoteExtensions(element.ExtLst());
   for (int index = 0; index < element.FilterColumn().Count(); ++index) {
     const xlsx::TCT_FilterColumn& item = element.FilterColumn().GetItems(index);
@@ -594,6 +595,7 @@ void TFeatureReader::ReadValidations(const xlsx::TCT_DataValidations& element) {
     Areas(item.Sqref(), validation.Sqref, "data validation");
     validation.Formula1 = item.Formula1();
     validation.Formula2 = item.Formula2();
+    validation.Foreign = item.Foreign().Items();
   }
 }
 
@@ -782,6 +784,7 @@ void TFeatureReader::ReadHyperlink(const xlsx::TCT_Hyperlink& element) {
   link.SetLocation(element.Location());
   link.SetDisplay(element.Display());
   link.SetTooltip(element.Tooltip());
+  link.SetForeign(element.Foreign().Items());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "spreadsheet/core/model/Xc12FileData5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
+#include "spreadsheet/core/xlsx/XLSKeptXml_p.h"
 #include "spreadsheet/core/xlsx/XLSReadXLSX5.h"
 #include "spreadsheet/core/xlsx/XLSReadXLSX_p.h"
 #include "spreadsheet/core/xlsx/XLSSheetFeatures_p.h"
@@ -158,6 +159,8 @@ void ReadTable(TXc12Manager& manager, TXc12DataWorksheet& sheet, const std::stri
     table.DataCellStyle = element.DataCellStyle();
     table.TotalsRowCellStyle = element.TotalsRowCellStyle();
     table.ConnectionId = element.ConnectionId();
+    table.Foreign = element.Foreign().Items();
+    table.Declarations = KeepDeclarations(doc.Root().Namespaces());
     const TSheetFeatureReader filters{sheet, container, events.Skip, events.NotWritable};
     if (element.AutoFilter().Available())
       ReadAutoFilter(element.AutoFilter(), table.AutoFilter, filters);
@@ -179,6 +182,7 @@ void ReadTable(TXc12Manager& manager, TXc12DataWorksheet& sheet, const std::stri
       column.HeaderRowCellStyle = item.HeaderRowCellStyle();
       column.DataCellStyle = item.DataCellStyle();
       column.TotalsRowCellStyle = item.TotalsRowCellStyle();
+      column.Foreign = item.Foreign().Items();
       if (item.CalculatedColumnFormula().Available()) {
         column.CalculatedColumnFormula.Array = item.CalculatedColumnFormula().Array();
         column.CalculatedColumnFormula.Formula = item.CalculatedColumnFormula().Text();

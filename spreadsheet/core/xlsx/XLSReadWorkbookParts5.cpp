@@ -131,6 +131,7 @@ void ReadSettings(const xlsx::TCT_Workbook& root, TXc12DataWorkbook& model) {
     view.FirstSheet = element.FirstSheet();
     view.ActiveTab = element.ActiveTab();
     view.AutoFilterDateGrouping = element.AutoFilterDateGrouping();
+    view.Foreign = element.Foreign().Items();
   }
 
   const xlsx::TCT_FunctionGroups& groups = root.FunctionGroups();

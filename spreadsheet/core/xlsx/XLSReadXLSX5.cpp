@@ -152,7 +152,7 @@ void TXLSReadXLSX::NoteNotWritable(const std::string& what) {
   FNotWritable += quoted;
 }
 
-void TXLSReadXLSX::OnXmlError(const std::string& message, bool noted) {
+void TXLSReadXLSX::OnXmlError(const std::string& part, const std::string& message, bool noted) {
   if (ssruntime::TXLSErrorManager* errors = FManager.GetErrors(); errors != nullptr)
     errors->Warning("XML read error: \"" + message + "\"", kWarningXmlRead);
   if (!noted) return;
@@ -161,7 +161,8 @@ void TXLSReadXLSX::OnXmlError(const std::string& message, bool noted) {
   const std::size_t at = message.find(marker);
   if (at == std::string::npos) return;
   const std::size_t start = at + marker.size();
-  NoteNotWritable(message.substr(start, message.find('"', start) - start));
+  const std::string name = message.substr(start, message.find('"', start) - start);
+  NoteNotWritable(part.empty() ? name : part + ": element '" + name + "'");
 }
 
 void TXLSReadXLSX::LoadFromStream(ssruntime::TStream& stream) {
@@ -188,12 +189,15 @@ void TXLSReadXLSX::ReadStyles() {
   if (stream == nullptr) return;
   xlsx::TXPGDocXLSX doc;
   doc.Errors().SetOnError(
-      [this](ssruntime::TXpgPErrors& errors) { OnXmlError(errors.LastMessage(), true); });
+      [this, part = ssruntime::StreamPartName(*stream)](ssruntime::TXpgPErrors& errors) {
+        OnXmlError(part, errors.LastMessage(), true);
+      });
   doc.LoadFromStream(*stream);
   ReadStyleSheet(doc.GetStyleSheet(), FManager.GetStyleSheet(),
                  [this](const std::string& what) { Skip(what); });
   // Kept as read unless it refers to differential formats by index: the write renumbers them.
   FManager.GetStyleSheet().Declarations = KeepDeclarations(doc.Root().Namespaces());
+  FManager.GetStyleSheet().FontsForeign = doc.GetStyleSheet().Fonts().Foreign().Items();
   TXc12KeptXml& kept = FManager.GetStyleSheet().ExtLst;
   KeepElement(doc.GetStyleSheet().ExtLst(), "CT_ExtensionList", kept);
   if (kept.Xml().find("dxfId=") != std::string::npos) {
@@ -259,7 +263,9 @@ void TXLSReadXLSX::ReadSST() {
   if (stream == nullptr) return;
   xlsx::TXPGDocXLSX doc;
   doc.Errors().SetOnError(
-      [this](ssruntime::TXpgPErrors& errors) { OnXmlError(errors.LastMessage(), true); });
+      [this, part = ssruntime::StreamPartName(*stream)](ssruntime::TXpgPErrors& errors) {
+        OnXmlError(part, errors.LastMessage(), true);
+      });
   TXc12DataSST& table = FManager.GetSST();
   TXc12DataStyleSheet& styles = FManager.GetStyleSheet();
   // Every si keeps its place, so that the cells' indexes match; the text stays as the file
@@ -314,11 +320,15 @@ void TXLSReadXLSX::ReadWorkbook() {
   std::unique_ptr<ssruntime::TStream> stream = FManager.GetFileData().GetContainer().ReadWorkbook();
   if (stream == nullptr) return;
   xlsx::TXPGDocXLSX doc;
+  // The workbook part's own errors name it; those of the external-link parts do not.
   const auto onXmlError = [this](ssruntime::TXpgPErrors& errors) {
-    OnXmlError(errors.LastMessage(), !IsForeignElementError(errors.LastMessage()));
+    OnXmlError(std::string(), errors.LastMessage(), !IsForeignElementError(errors.LastMessage()));
   };
   const auto skip = [this](const std::string& what) { Skip(what); };
-  doc.Errors().SetOnError(onXmlError);
+  doc.Errors().SetOnError(
+      [this, part = ssruntime::StreamPartName(*stream)](ssruntime::TXpgPErrors& errors) {
+        OnXmlError(part, errors.LastMessage(), !IsForeignElementError(errors.LastMessage()));
+      });
   BindDefinedNames(doc.GetWorkbook(), FManager, skip);
   doc.LoadFromStream(*stream);
   UnbindDefinedNames(doc.GetWorkbook());
@@ -388,8 +398,9 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
   FRowOpen = false;
   FRowValid = true;
   xlsx::TXPGDocXLSX doc;
-  doc.Errors().SetOnError(
-      [this](ssruntime::TXpgPErrors& errors) { OnXmlError(errors.LastMessage(), true); });
+  doc.Errors().SetOnError([this](ssruntime::TXpgPErrors& errors) {
+    OnXmlError(FSheetPart, errors.LastMessage(), true);
+  });
   xlsx::TCT_Worksheet& root = doc.GetWorksheet();
   const TSheetFeatureReader features{sheet, container,
                                      [this](const std::string& what) { Skip(what); },
@@ -446,7 +457,7 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
 TSubPartEvents TXLSReadXLSX::SubPartEvents() {
   return {[this](const std::string& what) { NoteNotWritable(what); },
           [this](const std::string& what) { Skip(what); },
-          [this](const std::string& message) { OnXmlError(message, true); }};
+          [this](const std::string& message) { OnXmlError(std::string(), message, true); }};
 }
 
 void TXLSReadXLSX::BeginRow(const xlsx::TCT_Row& row) {
@@ -661,11 +672,12 @@ void TXLSReadXLSX::ReadCell(xlsx::TCT_Cell& cell) {
           StoreRichInlineString(cell.Is(), col, row, xf);
           break;
         }
-        std::string text = cell.Is().Available() ? cell.Is().T() : value;
+        const std::string& text = cell.Is().Available() ? cell.Is().T() : value;
+        // The text as the file stores it, escapes and all, as its shared strings are kept.
         if (text.empty() && !hasValue && !cell.Is().Available())
           cells.SetBlank(col, row, xf);
         else
-          cells.StoreString(col, row, text, xf);
+          cells.StoreStringIndex(col, row, FManager.GetSST().AddStoredString(text), xf);
         break;
       }
       case xlsx::kST_CellType_b:

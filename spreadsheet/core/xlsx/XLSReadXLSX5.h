@@ -99,7 +99,9 @@ class TXLSReadXLSX {
   void NoteNotWritable(const std::string& what);
   // The error event of a part's document: unknown content is reported as warning 2001 and, for
   // the workbook and worksheet parts, noted as not writable.
-  void OnXmlError(const std::string& message, bool noted);
+  // An XML error of part (empty when not known); noted: an unknown element of it is content
+  // that writing back would lose.
+  void OnXmlError(const std::string& part, const std::string& message, bool noted);
   // The sheet sub-part readers report through these.
   TSubPartEvents SubPartEvents();
 

@@ -463,6 +463,7 @@ void TFeatureWriter::FillValidations(xlsx::TCT_DataValidations& element) const {
     FillAreas(validation.Sqref, item.Sqref());
     item.SetFormula1(validation.Formula1);
     item.SetFormula2(validation.Formula2);
+    item.Foreign().SetItems(validation.Foreign);
   }
 }
 
@@ -616,6 +617,7 @@ void TFeatureWriter::FillObjects(xlsx::TCT_Worksheet& root) const {
 
 void FillAutoFilter(const TXc12AutoFilter& filter, xlsx::TCT_AutoFilter& element) {
   element.SetRef(AreaText(filter.Ref));
+  element.Foreign().SetItems(filter.Foreign);
   for (int index = 0; index < filter.FilterColumns().Count(); ++index) {
     const TXc12FilterColumn& column = filter.FilterColumns().GetItems(index);
     xlsx::TCT_FilterColumn& item = element.FilterColumn().Add();
@@ -702,6 +704,7 @@ void FillHyperlink(const TXc12Hyperlink& link, const TSheetFeatureWriter& writer
   element.SetRef(AreaText(link.Ref()));
   element.SetTooltip(link.Tooltip());
   element.SetDisplay(link.Display());
+  element.Foreign().SetItems(link.Foreign());
   if (link.Kind() == kHyperlinkWorkbook) {
     element.SetLocation(link.Address());
     return;

@@ -4,6 +4,7 @@
 #include "spreadsheet/core/model/Xc12FileData5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
+#include "spreadsheet/core/xlsx/XLSKeptXml_p.h"
 #include "spreadsheet/core/xlsx/XLSSheetFeatures_p.h"
 #include "spreadsheet/core/xlsx/XLSSheetSubParts_p.h"
 #include "spreadsheet/core/xlsx/XLSWriteXLSX_p.h"
@@ -249,6 +250,8 @@ std::string WriteTable(TXc12Manager& manager, const TXc12Table& table,
   element.SetDataCellStyle(table.DataCellStyle);
   element.SetTotalsRowCellStyle(table.TotalsRowCellStyle);
   element.SetConnectionId(table.ConnectionId);
+  element.Foreign().SetItems(table.Foreign);
+  RestoreDeclarations(table.Declarations, doc.Root().Namespaces());
   if (ssruntime::AreaAssigned(table.AutoFilter.Ref))
     FillAutoFilter(table.AutoFilter, element.AutoFilter());
   if (ssruntime::AreaAssigned(table.SortState.Ref))
@@ -262,6 +265,7 @@ std::string WriteTable(TXc12Manager& manager, const TXc12Table& table,
     item.SetName(column.Name);
     item.SetTotalsRowFunction(column.TotalsRowFunction);
     item.SetTotalsRowLabel(column.TotalsRowLabel);
+    item.Foreign().SetItems(column.Foreign);
     item.SetQueryTableFieldId(static_cast<std::int32_t>(column.QueryTableFieldId));
     item.SetHeaderRowDxfId(column.HeaderRowDxfId);
     item.SetDataDxfId(column.DataDxfId);

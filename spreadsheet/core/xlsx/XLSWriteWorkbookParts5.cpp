@@ -114,6 +114,7 @@ void FillSettings(const TXc12DataWorkbook& model, xlsx::TCT_Workbook& root) {
     element.SetFirstSheet(view.FirstSheet);
     element.SetActiveTab(view.ActiveTab);
     element.SetAutoFilterDateGrouping(view.AutoFilterDateGrouping);
+    element.Foreign().SetItems(view.Foreign);
   }
 
   if (model.FunctionGroups.Count() > 0) {

@@ -157,6 +157,7 @@ void TXLSWriteXLSX::WriteStyles() {
   doc.Root().Namespaces().AddNameValue("xmlns", std::string(kMainNamespace));
   FillStyleSheet(FManager.GetStyleSheet(), doc.GetStyleSheet());
   RestoreElement(FManager.GetStyleSheet().ExtLst, doc.GetStyleSheet().ExtLst());
+  doc.GetStyleSheet().Fonts().Foreign().SetItems(FManager.GetStyleSheet().FontsForeign);
   RestoreDeclarations(FManager.GetStyleSheet().Declarations, doc.Root().Namespaces());
   std::unique_ptr<ssruntime::TStream> stream = container.CreateItemStream(item);
   doc.SaveToStream(*stream, typeid(xlsx::TCT_Stylesheet));

@@ -131,13 +131,14 @@ TEST(DrawingCommonTest, FragmentsRoundTripAsTheirParentsWriteThem) {
        "<a:pattFill><a:fgClr><a:prstClr val=\"navy\"/></a:fgClr><a:bgClr><a:prstClr val=\"blue\"/>"
        "</a:bgClr></a:pattFill>",
        {}},
-      {"a container keeps its effects in document order",
+      {"a container keeps its type as read and its effects in document order",
        "CT_EffectContainer",
        "<a:cont " + a +
            " type=\"sib\" name=\"n\"><a:blur rad=\"1\"/><a:glow><a:prstClr val=\"red\"/>"
            "</a:glow><a:blur/><a:cont><a:grayscl/></a:cont><a:foo "
            "name=\"z\"/><a:alphaBiLevel/></a:cont>",
-       "<a:cont name=\"n\"><a:blur rad=\"1\"/><a:glow><a:prstClr val=\"red\"/></a:glow><a:blur/>"
+       "<a:cont type=\"sib\" name=\"n\"><a:blur rad=\"1\"/><a:glow><a:prstClr "
+       "val=\"red\"/></a:glow><a:blur/>"
        "<a:cont><a:grayscl/></a:cont><a:alphaBiLevel thresh=\"2147483632\"/></a:cont>",
        {"Row 0: Unknown Element \"a:foo\""}},
       {"effect list: fixed order, one object per kind",

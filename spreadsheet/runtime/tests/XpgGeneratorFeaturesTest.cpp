@@ -381,6 +381,29 @@ TEST(XpgGeneratorFeatures, KindsTextFormsHooksAndHeldClasses) {
   EXPECT_EQ(back.Fast(), nullptr);
 }
 
+// Attributes of other namespaces come back after the class's own, whatever their place in the
+// tag; an element holding nothing else is still written; an unprefixed unknown one is reported.
+TEST(XpgGeneratorFeatures, AttributesOfOtherNamespacesAreKeptWhereTheClassSaysSo) {
+  TXPGDocFeatureTest doc(nullptr);
+  XpgLoadDoc(doc,
+             "<book xmlns:x=\"urn:x\"><tagged x:uid=\"{1}\" odd=\"2\" name=\"n\" "
+             "x:rev=\"3\"/></book>");
+  TCT_Tagged& tagged = doc.GetBook().Tagged();
+  EXPECT_EQ(tagged.Name(), "n");
+  EXPECT_THAT(tagged.Foreign().Items(),
+              ElementsAre(std::pair<std::string, std::string>("x:uid", "{1}"),
+                          std::pair<std::string, std::string>("x:rev", "3")));
+  EXPECT_EQ(doc.Errors().LastMessage(), "Row 0: Unknown Attribute \"odd\"");
+  EXPECT_THAT(SaveAs(doc, typeid(TCT_Book)),
+              HasSubstr("<tagged name=\"n\" x:uid=\"{1}\" x:rev=\"3\" />"));
+
+  tagged.SetName("");
+  EXPECT_THAT(SaveAs(doc, typeid(TCT_Book)), HasSubstr("<tagged x:uid=\"{1}\" x:rev=\"3\" />"));
+  tagged.Clear();
+  EXPECT_TRUE(tagged.Foreign().Empty());
+  EXPECT_THAT(SaveAs(doc, typeid(TCT_Book)), Not(HasSubstr("<tagged")));
+}
+
 TEST(XpgGeneratorFeatures, KeptContentComesBackAtAnyDepthWithItsDeclarations) {
   TXPGDocFeatureTest doc(nullptr);
   const std::string kept =

@@ -206,9 +206,58 @@ def check_rich_and_phonetic(folder):
             ["東京 to", "札幌", "slanted upright", "大阪", "plain"]
 
 
+def _part(path, name):
+    with zipfile.ZipFile(path) as z:
+        return ET.fromstring(z.read(name))
+
+
+def check_later_editions(folder):
+    """What a recent edition adds to classic elements (revision ids on the sheet, its filter,
+    validations, hyperlinks and the workbook's window, the fonts' knownFonts), a shape's effect
+    container with its type and an inline string's escapes come back through a round trip, a
+    replace and an append of another sheet, as every other element and attribute of the
+    package."""
+    path = peer_workbooks.make_hand_later_editions(os.path.join(folder, "later.xlsx"))
+    out = os.path.join(folder, "later-out.xlsx")
+    run("xlsx", "roundtrip", path, out)
+    dest = os.path.join(folder, "later-export.xlsx")
+    shutil.copy(path, dest)
+    data = os.path.join(folder, "data.csv")
+    for mode in ("replace", "append"):
+        run("xlsx", "export", "--file", dest, "--sheet", "Data", "--mode", mode, "--csv", data)
+    xr = "{%s}" % peer_workbooks.LATER_NS["xr"]
+    for written in (out, dest):
+        lines = [line for line in package_compare.lost(package_compare.differences(
+            path, written, rewritten="all", dropped=DROPPED)) if not _in_data_sheet(path, line)]
+        assert not lines, (written, lines[:5])
+        sheet = sheet_xml(written, "A")
+        for element, uid in ((sheet, "0"), (sheet.find(MAIN + "autoFilter"), "1"),
+                             (sheet.find(f"{MAIN}dataValidations/{MAIN}dataValidation"), "2"),
+                             (sheet.find(f"{MAIN}hyperlinks/{MAIN}hyperlink"), "3")):
+            assert element.get(xr + "uid") == "{6B1C9E0A-0000-4C5D-9B7C-00000000000%s}" % uid, \
+                (written, element.tag)
+        view = _part(written, "xl/workbook.xml").find(f"{MAIN}bookViews/{MAIN}workbookView")
+        assert view.get("{%s}uid" % peer_workbooks.LATER_NS["xr2"]).endswith("05}"), written
+        fonts = _part(written, "xl/styles.xml").find(MAIN + "fonts")
+        assert fonts.get(
+            "{http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac}knownFonts") == "1"
+        dag = next(_part(written, "xl/drawings/drawing1.xml").iter(
+            "{http://schemas.openxmlformats.org/drawingml/2006/main}effectDag"))
+        assert dag.get("type") == "sib", written
+        strings, _ = _strings(written)
+        # Escapes of an inline string mean what they meant: written as a shared string, the
+        # text is the same, not escaped once more.
+        assert strings[int(cell(sheet, "C2").find(MAIN + "v").text)][0] == \
+            "_x0041_ or _x005F_x0042_", written
+        book = openpyxl.load_workbook(written)
+        assert book["A"]["B1"].hyperlink.location == "'B'!A1", written
+        assert book["A"].data_validations.dataValidation[0].formula1 == '"1,2,3"', written
+
+
 def check_refusals(folder):
-    """A password-protected workbook (a compound file holding the encrypted package) and a file
-    that is no workbook are refused by what they are, and stay as they were."""
+    """A password-protected workbook (a compound file holding the encrypted package), a file
+    that is no workbook and zips of other content are refused by what they are, and stay as
+    they were."""
     info, package = os.path.join(folder, "info.bin"), os.path.join(folder, "package.bin")
     for path, data in ((info, b"info"), (package, b"package")):
         with open(path, "wb") as f:
@@ -218,9 +267,19 @@ def check_refusals(folder):
     text = os.path.join(folder, "notes.xlsx")
     with open(text, "w", encoding="utf-8") as f:
         f.write("not a workbook\n")
+    # Zips of other content: plain files, and a package of another kind of document.
+    files = peer_workbooks.write_package(os.path.join(folder, "files.xlsx"),
+                                         {"notes.txt": "not a workbook", "a/b.xml": "<b/>"})
+    document = peer_workbooks.write_package(os.path.join(folder, "letter.xlsx"), {
+        "[Content_Types].xml": '<Types xmlns="http://schemas.openxmlformats.org/package/2006/'
+        'content-types"><Override PartName="/word/document.xml" ContentType="application/vnd.'
+        'openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>',
+        "word/document.xml": "<document/>"})
     data = os.path.join(folder, "data.csv")
     for path, message in ((encrypted, " is encrypted: remove the password and try again"),
-                          (text, " is not an Excel workbook")):
+                          (text, " is not an Excel workbook"),
+                          (files, " is not an Excel workbook"),
+                          (document, " is not an Excel workbook")):
         with open(path, "rb") as f:
             before = f.read()
         result = run("xlsx", "export", "--file", path, "--sheet", "Data", "--mode", "replace",
@@ -241,6 +300,7 @@ def main():
         check_macro_workbook(folder)
         check_sheet_pictures(folder)
         check_rich_and_phonetic(folder)
+        check_later_editions(folder)
         check_refusals(folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)

@@ -202,3 +202,78 @@ def make_hand_phonetic(path):
     """Rich and phonetic strings, shared and inline, and attributes of a later edition's
     namespace on rows and the sheet format."""
     return write_package(path, hand_made_parts(PHONETIC_SHEET, PHONETIC_STRINGS))
+
+
+# What a recent edition writes besides the classic content: revision ids (xr:uid and the like)
+# on the sheet, its validations, hyperlinks and filter and the workbook's window, the fonts'
+# x14ac:knownFonts, the style sheet's slicer styles, a shape whose effects form a container with
+# a type, and an inline string holding escaped characters.
+LATER_NS = {
+    "xr": "http://schemas.microsoft.com/office/spreadsheetml/2014/revision",
+    "xr2": "http://schemas.microsoft.com/office/spreadsheetml/2015/revision2",
+    "xr6": "http://schemas.microsoft.com/office/spreadsheetml/2016/revision6",
+    "xr10": "http://schemas.microsoft.com/office/spreadsheetml/2016/revision10",
+    "x15": "http://schemas.microsoft.com/office/spreadsheetml/2010/11/main",
+    "x14": "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main",
+}
+LATER_DECLS = HAND_NS.replace('mc:Ignorable="x14ac"', 'mc:Ignorable="x14ac xr xr2 xr6 xr10 x15"') \
+    + "".join(f' xmlns:{prefix}="{uri}"' for prefix, uri in LATER_NS.items())
+LATER_SHEET = (
+    '<sheetPr filterMode="0"/><dimension ref="A1:B3"/><sheetFormatPr defaultRowHeight="15" '
+    'x14ac:dyDescent="0.25"/><sheetData><row r="1"><c r="A1" t="s"><v>2</v></c><c r="B1" t="s">'
+    '<v>3</v></c></row><row r="2"><c r="A2"><v>1</v></c><c r="C2" t="inlineStr"><is><t>_x0041_ '
+    'or _x005F_x0042_</t></is></c></row></sheetData>'
+    '<autoFilter ref="A1:B2" xr:uid="{6B1C9E0A-0000-4C5D-9B7C-000000000001}"/>'
+    '<dataValidations count="1"><dataValidation type="list" allowBlank="1" showInputMessage="1" '
+    'showErrorMessage="1" sqref="A2" xr:uid="{6B1C9E0A-0000-4C5D-9B7C-000000000002}"><formula1>'
+    '"1,2,3"</formula1></dataValidation></dataValidations><hyperlinks><hyperlink ref="B1" '
+    'location="\'B\'!A1" display="to B" xr:uid="{6B1C9E0A-0000-4C5D-9B7C-000000000003}"/>'
+    '</hyperlinks><pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" '
+    'footer="0.3"/><drawing r:id="rId1"/>')
+LATER_DRAWING = (
+    '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<xdr:wsDr xmlns:xdr="http://schemas.'
+    'openxmlformats.org/drawingml/2006/spreadsheetDrawing" xmlns:a="http://schemas.openxmlformats.'
+    'org/drawingml/2006/main"><xdr:twoCellAnchor><xdr:from><xdr:col>3</xdr:col><xdr:colOff>0'
+    '</xdr:colOff><xdr:row>1</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>6'
+    '</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>6</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>'
+    '<xdr:sp><xdr:nvSpPr><xdr:cNvPr id="2" name="Box"/><xdr:cNvSpPr/>'
+    '</xdr:nvSpPr><xdr:spPr><a:xfrm><a:off x="1828800" y="190500"/><a:ext cx="1828800" '
+    'cy="952500"/></a:xfrm><a:prstGeom prst="rect"/><a:solidFill>'
+    '<a:srgbClr val="4472C4"/></a:solidFill><a:effectDag type="sib"><a:blur rad="12700"/>'
+    '</a:effectDag></xdr:spPr></xdr:sp><xdr:clientData/></xdr:twoCellAnchor></xdr:wsDr>')
+
+
+def make_hand_later_editions(path):
+    """The hand-made workbook of sheets A, Data and B with what a recent edition adds."""
+    parts = hand_made_parts("", "<si><t>x</t></si><si><t>y</t></si><si><t>ID</t></si>"
+                                "<si><t>Link</t></si>")
+    rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+    xml = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+    parts["xl/worksheets/sheet1.xml"] = (
+        f'{xml}<worksheet {LATER_DECLS} xr:uid="{{6B1C9E0A-0000-4C5D-9B7C-000000000000}}">'
+        f'{LATER_SHEET}</worksheet>')
+    parts["xl/worksheets/_rels/sheet1.xml.rels"] = (
+        f'{xml}<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        f'<Relationship Id="rId1" Type="{rel}/drawing" Target="../drawings/drawing1.xml"/>'
+        '</Relationships>')
+    parts["xl/drawings/drawing1.xml"] = LATER_DRAWING
+    parts["[Content_Types].xml"] = parts["[Content_Types].xml"].replace(
+        "</Types>", '<Override PartName="/xl/drawings/drawing1.xml" ContentType="application/vnd.'
+                    'openxmlformats-officedocument.drawing+xml"/></Types>')
+    parts["xl/workbook.xml"] = (
+        f'{xml}<workbook {LATER_DECLS}><fileVersion appName="xl" lastEdited="7" '
+        'lowestEdited="7" rupBuild="27328"/><workbookPr defaultThemeVersion="166925"/>'
+        '<bookViews><workbookView '
+        'xWindow="-120" yWindow="-120" windowWidth="29040" windowHeight="15840" xr2:uid="{6B1C9E0A-'
+        '0000-4C5D-9B7C-000000000005}"/></bookViews><sheets><sheet name="A" sheetId="1" r:id="rId1"'
+        '/><sheet name="Data" sheetId="2" r:id="rId2"/><sheet name="B" sheetId="3" r:id="rId3"/>'
+        '</sheets><definedNames><definedName name="_xlnm._FilterDatabase" localSheetId="0" '
+        'hidden="1">A!$A$1:$B$2</definedName></definedNames><calcPr calcId="191029"/></workbook>')
+    parts["xl/styles.xml"] = parts["xl/styles.xml"].replace(
+        '<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">',
+        f'<styleSheet {LATER_DECLS}>').replace(
+        '<fonts count="2">', '<fonts count="2" x14ac:knownFonts="1">').replace(
+        "</styleSheet>",
+        '<extLst><ext uri="{EB79DEF2-80B8-43e5-95BD-54CBDDF9020C}"><x14:slicerStyles '
+        'defaultSlicerStyle="SlicerStyleLight1"/></ext></extLst></styleSheet>')
+    return write_package(path, parts)

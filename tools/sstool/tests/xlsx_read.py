@@ -330,7 +330,8 @@ def check_not_writable(folder, source):
         return x.replace("</sheetData>", '<row r="21"><c r="A21"><f t="shared" '
                          'si="0"/><v>3</v></c></row></sheetData>', 1)
 
-    for name, change, what in (("unknown", with_unknown, "customThing"),
+    for name, change, what in (("unknown", with_unknown,
+                                "xl/worksheets/sheet1.xml: element 'customThing'"),
                                ("shared", with_shared, "shared formula")):
         path = os.path.join(folder, name + ".xlsx")
         rewrite_part(source, path, "xl/worksheets/sheet1.xml", change)

@@ -66,6 +66,8 @@ def check_errors(folder):
          'write = "never"}]\n', 3, "unknown write rule 'never'"),
         ('[[class]]\nname = "Group_A"\n[[class]]\nname = "CT_B"\nchild = [{xml = "g", '
          'type = "Group_A"}]\n', 5, "is a group, use occurs=group"),
+        ('[[class]]\nname = "CT_A"\nclear = true\nforeign = true\nhook_clear = "C"\n', 1,
+         "foreign excludes hook_clear"),
     ]
     for body, line, text in cases:
         path, _, result = generate(folder, HEAD + body)
