@@ -399,6 +399,7 @@ class TShapeTreeReader {
 
 std::size_t TEscherDrawing::Read(const std::vector<TDrawingRecord>& records) {
   TDrawingRecordReader reader(records);
+  reader.Fonts = FFonts;
   TShapeTreeReader shapes(reader, FHighestObjId);
   try {
     const TMSOHeader container = reader.MsoHeader();
@@ -539,8 +540,9 @@ std::vector<std::uint8_t> NoteRecord(const TShape& shape, const TShapeOutsideMso
 
 }  // namespace
 
-std::vector<TDrawingRecord> TEscherDrawing::Write() const {
+std::vector<TDrawingRecord> TEscherDrawing::Write(const TChartFontMap& fonts) const {
   TDrawingRecordWriter writer;
+  writer.Fonts = fonts;
   const std::size_t regroup = FRegroupItems.empty() ? 0 : 8 + 4 * FRegroupItems.size();
   std::vector<std::uint8_t> out;
   PutMSOHeader(out, 0xF, 0, kFbtDgContainer,
