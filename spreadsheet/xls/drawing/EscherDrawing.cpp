@@ -215,7 +215,7 @@ void RemapShape(TShape& shape, const std::vector<std::int32_t>& pictureIds) {
   const std::int32_t index = shape.Properties.FindPictureIndex();
   // 0 refers to no picture: the shape stays as it is.
   if (index <= 0) return;
-  const auto found = std::find(pictureIds.begin(), pictureIds.end(), index - 1);
+  const auto found = std::find(pictureIds.begin(), pictureIds.end(), index);
   if (found == pictureIds.end()) throw ESpreadsheetXls(Format("Can not find Blip Id #%d", index));
   shape.Properties.SetPictureIndex(static_cast<std::int32_t>(found - pictureIds.begin()) + 1);
 }
