@@ -10,6 +10,7 @@
 #include "spreadsheet/xls/BIFF_SheetData5.h"
 #include "spreadsheet/xls/BIFF_Stream5.h"
 #include "spreadsheet/xls/BIFF_VBA5.h"
+#include "spreadsheet/xls/drawing/ChartRecords.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,11 +30,11 @@ namespace ssxls {
 
 class TEscherGroup;
 
-// A chart sheet kept as read, from its BOF to its EOF, until chart sheets are decoded.
+// A chart sheet: its substream, BOF to EOF, as a record tree.
 struct TChartSheet {
   std::string Name;
   int BoundsheetIndex = -1;
-  TBaseRecordStorage Records;
+  TChartRecord Root;
 };
 
 // A NAME record as read, beside the model's name it became: the writer writes it back while

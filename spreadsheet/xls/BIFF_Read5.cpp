@@ -6,6 +6,7 @@
 #include "spreadsheet/runtime/XLSUtils5.h"
 #include "spreadsheet/xls/BIFF5.h"
 #include "spreadsheet/xls/BIFF_RecordIds5.h"
+#include "spreadsheet/xls/drawing/EscherDrawing.h"
 
 #include "platform/TextCodec.h"
 
@@ -78,6 +79,12 @@ void TXLSReadBIFF::ReadLoop() {
   bool inCustomView = false;
   int chartDepth = 0;  // inside an embedded chart of a worksheet, or a chart sheet
   TChartSheet* chartSheet = nullptr;
+  std::vector<TDrawingRecord> chartRecords;  // of the chart sheet being read
+  const auto finishChartSheet = [&] {
+    chartSheet->Root.Read(chartRecords, 0, &FManager.GetStyleSheet().Fonts());
+    chartRecords.clear();
+    chartSheet = nullptr;
+  };
   bool inWorksheet = false;
   for (;; ++recordNumber) {
     const std::int64_t offset = FStream->GetPosition();
@@ -94,11 +101,13 @@ void TXLSReadBIFF::ReadLoop() {
         if (IsBof(FHeader.RecID)) ++chartDepth;
         if (FHeader.RecID == kRecIdEOF) --chartDepth;
         if (chartSheet != nullptr)
-          chartSheet->Records.Add(FHeader.RecID, FHeader.Length, FBuffer.data());
+          chartRecords.push_back(
+              {FHeader.RecID,
+               std::vector<std::uint8_t>(FBuffer.begin(), FBuffer.begin() + FHeader.Length)});
         else if (!FPlainWorksheet)
           FCurrentList->Add(FHeader.RecID, FHeader.Length, FBuffer.data());
         if (chartDepth == 0 && chartSheet != nullptr) {
-          chartSheet = nullptr;
+          finishChartSheet();
           if (FBoundSheetIndex >= static_cast<int>(FBoundSheets.size()) - 1) break;
         }
         continue;
@@ -119,7 +128,9 @@ void TXLSReadBIFF::ReadLoop() {
         chartSheet->BoundsheetIndex = FBoundSheetIndex;
         if (FBoundSheetIndex < static_cast<int>(FBoundSheets.size()))
           chartSheet->Name = FBoundSheets[static_cast<std::size_t>(FBoundSheetIndex)].Name;
-        chartSheet->Records.Add(FHeader.RecID, FHeader.Length, FBuffer.data());
+        chartRecords.push_back(
+            {FHeader.RecID,
+             std::vector<std::uint8_t>(FBuffer.begin(), FBuffer.begin() + FHeader.Length)});
         continue;
       }
       FKeepRaw = true;
@@ -143,6 +154,7 @@ void TXLSReadBIFF::ReadLoop() {
           ReadRecordErrorMessage(recordNumber, FHeader.RecID, offset, error.what()));
     }
   }
+  if (chartSheet != nullptr) finishChartSheet();  // a chart sheet cut off before its EOF
 }
 
 void TXLSReadBIFF::ReadData() {

@@ -1,6 +1,8 @@
 // The records of the drawing layer: the drawing group, read whole into the document's group,
 // and each sheet's run of drawing records (MSODRAWING, CONTINUE, OBJ, TXO, IMDATA and embedded
 // charts) read into the sheet's drawing; NOTE records go to their note shapes.
+#include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
 #include "spreadsheet/xls/BIFF5.h"
 #include "spreadsheet/xls/BIFF_Read5.h"
 #include "spreadsheet/xls/BIFF_RecordIds5.h"
@@ -65,6 +67,7 @@ void TXLSReadBIFF::RecMSODRAWING() {
     }
   }
   auto drawing = std::make_unique<TEscherDrawing>(FDocument.DrawingGroup());
+  drawing->SetFonts(&FManager.GetStyleSheet().Fonts());
   const std::size_t used = drawing->Read(records);
   sheet.Drawing = std::move(drawing);
   // Records after the drawing's end stay in the sheet as read.

@@ -11,6 +11,7 @@
 #include "spreadsheet/xls/BIFF_SheetFeatures5.h"
 #include "spreadsheet/xls/BIFF_Stream5.h"
 #include "spreadsheet/xls/BIFF_Write_p.h"
+#include "spreadsheet/xls/drawing/EscherDrawing.h"
 
 #include "platform/TextCase.h"
 #include "platform/Utf16.h"
@@ -255,8 +256,9 @@ void TXLSWriteBIFF::PatchPosition(std::size_t entry) {
 
 void TXLSWriteBIFF::WriteChartSheet(TChartSheet& chart, std::size_t entry) {
   PatchPosition(entry);
-  for (std::size_t index = 0; index < chart.Records.Count(); ++index)
-    WriteStored(chart.Records.GetItems(index));
+  std::vector<TDrawingRecord> records;
+  chart.Root.Write(records, ChartFontMap());
+  for (const TDrawingRecord& record : records) WriteRecord(record.Id, record.Data);
   FChartWritten[static_cast<std::size_t>(FBoundsheets[entry].Index)] = true;
 }
 

@@ -25,6 +25,7 @@ namespace ssxls {
 
 class TBIFF5;
 class TChartSheet;
+struct TChartFontMap;
 class TRecordStorageSheet;
 struct TBIFFRecord;
 class TSheet;
@@ -114,6 +115,8 @@ class TXLSWriteBIFF {
   void WriteDrawingGroup();
   void WriteDrawing(const TSheet& sheet);
   std::uint16_t FileFont(std::size_t listIndex) const;
+  // How chart records find the file index of the fonts they refer to.
+  TChartFontMap ChartFontMap() const;
 
   // Formulas and names compiled from text (BIFF_WriteFormulas5.cpp).
   void PlanFormulas();

@@ -1,5 +1,7 @@
 // The records of the drawing layer: the drawing group, split into MSODRAWINGGROUP and CONTINUE
 // records of at most 8,224 data bytes, and each sheet's drawing with its NOTE records.
+#include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
 #include "spreadsheet/xls/BIFF5.h"
 #include "spreadsheet/xls/BIFF_RecordIds5.h"
 #include "spreadsheet/xls/BIFF_Write5.h"
@@ -9,6 +11,11 @@
 #include <vector>
 
 namespace ssxls {
+
+TChartFontMap TXLSWriteBIFF::ChartFontMap() const {
+  return {&FManager.GetStyleSheet().Fonts(),
+          [this](std::size_t position) { return FileFont(position); }};
+}
 
 void TXLSWriteBIFF::WriteDrawingGroup() {
   TEscherGroup& group = FDocument.DrawingGroup();
@@ -24,7 +31,7 @@ void TXLSWriteBIFF::WriteDrawingGroup() {
 void TXLSWriteBIFF::WriteDrawing(const TSheet& sheet) {
   // A drawing read without shapes is written too: its cluster entry stays in the group.
   if (!sheet.Drawing || sheet.Drawing->DrawingId() == 0) return;
-  for (const TDrawingRecord& record : sheet.Drawing->Write()) {
+  for (const TDrawingRecord& record : sheet.Drawing->Write(ChartFontMap())) {
     if (record.Id == kRecIdMSODRAWING) {
       FStream->WriteRecordContinued(record.Id, record.Data.data(), record.Data.size());
     } else {

@@ -6,6 +6,7 @@
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/xls/BIFF5.h"
 #include "spreadsheet/xls/BIFF_Template5.h"
+#include "spreadsheet/xls/XlsAfterRead.h"
 
 #include <memory>
 
@@ -48,6 +49,8 @@ class TXlsState : public sscore::TXLSXlsState {
   void SheetsDeleted(int index, int count) override {
     for (int sheet = 0; sheet < count; ++sheet) FDocument.Sheets().Delete(index, false);
   }
+  void CopyPictures() override { CopyXlsPictures(FDocument, FComponent); }
+  void CopyNotes() override { CopyXlsNotes(FDocument, FComponent); }
 
  private:
   // A file without worksheets leaves the document one empty sheet: the model gets it too.

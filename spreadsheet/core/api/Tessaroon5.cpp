@@ -240,12 +240,22 @@ void TTessaroon5::ReadXls(const std::function<void(TXLSXlsState& state)>& read) 
     read(*FXls);
     FModel->AfterRead();
     AttachModelSheets();
+    CopyXlsPictures();
+    CopyXlsNotes();
   } catch (...) {
     Clear(0);
     FModel->AfterRead();
     FModel->SetVersion(ssruntime::xvExcel2007);
     throw;
   }
+}
+
+void TTessaroon5::CopyXlsPictures() {
+  if (FXls != nullptr) FXls->CopyPictures();
+}
+
+void TTessaroon5::CopyXlsNotes() {
+  if (FXls != nullptr) FXls->CopyNotes();
 }
 
 void TTessaroon5::ReadFromStream(ssruntime::TStream& stream) {

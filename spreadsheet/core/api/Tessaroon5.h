@@ -38,6 +38,10 @@ class TXLSXlsState {
   // The API inserted or deleted sheets: the state's own sheet list follows.
   virtual void SheetsInserted(int index, int count) = 0;
   virtual void SheetsDeleted(int index, int count) = 0;
+  // After a read, with the API sheets attached: the file's pictures go into the API drawings
+  // and its notes into the API comments of the sheets of the same index.
+  virtual void CopyPictures() {}
+  virtual void CopyNotes() {}
 };
 using TXLSXlsStateFactory = std::function<std::unique_ptr<TXLSXlsState>(TTessaroon5& component)>;
 // The xls engine registers its state once (a program calls the engine's registration from its
@@ -92,6 +96,10 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   void SetKeepMacros(bool value) { FKeepMacros = value; }
   // Null in the xlsx state.
   TXLSXlsState* XlsState() const { return FXls.get(); }
+  // The pictures and notes of the xls document into the API sheets (done after every xls
+  // read); nothing in the xlsx state.
+  void CopyXlsPictures();
+  void CopyXlsNotes();
 
   void Read() { ReadFromFile(GetFilename()); }
   // Writes Filename in the workbook's format.

@@ -166,4 +166,31 @@ TXLSDrawingImage& TXLSDrawing::InsertPicture(int image, int col1, int row1, int 
   return AddImage(anchor);
 }
 
+TXLSDrawingImage* TXLSDrawing::AddXlsImage(const std::string& name, ssruntime::TStream& stream,
+                                           const TXLSXlsPictureAnchor& place) {
+  if (FDrawing == nullptr) return nullptr;
+  TXc12GraphicImage* image = FManager.GetGraphicManager().GetImages().AddImageFile(stream, name);
+  if (image == nullptr) return nullptr;
+  xdr::TCT_TwoCellAnchor& anchor = FDrawing->Document().GetWsDr().AddTwoCellAnchor();
+  anchor.From().SetCol(place.Col1);
+  anchor.From().SetColOff(place.Col1Offset);
+  anchor.From().SetRow(place.Row1);
+  anchor.From().SetRowOff(place.Row1Offset);
+  anchor.To().SetCol(place.Col2);
+  anchor.To().SetColOff(place.Col2Offset);
+  anchor.To().SetRow(place.Row2);
+  anchor.To().SetRowOff(place.Row2Offset);
+  xdr::TCT_Picture& picture = anchor.ObjectChoices().Create_Pic();
+  dml::TCT_NonVisualDrawingProps& props = picture.Create_NvPicPr().Create_CNvPr();
+  props.SetId(++FMaxId);  // unique in the part, also when a picture is shown twice
+  props.SetName("Picture " + std::to_string(image->GetIndex() + 1));
+  props.SetDescr(name);
+  picture.NvPicPr()->Create_CNvPicPr().Create_PicLocks().SetNoChangeAspect(true);
+  dml::TCT_BlipFillProperties& fill = picture.Create_BlipFill();
+  ReadBlip(FDrawing->Document(), fill.Create_Blip(), image->GetIndex());
+  fill.FillModeProperties().Create_Stretch().Create_FillRect();
+  picture.Create_SpPr().Geometry().Create_PrstGeom().SetPrst(dml::kST_ShapeType_rect);
+  return &AddImage(anchor);
+}
+
 }  // namespace sscore

@@ -4,9 +4,14 @@
 // that a picture added later gets a fresh one.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace ssruntime {
+class TStream;
+}
 
 namespace drawingml::xpgParseDrawing {
 class TCT_Drawing;
@@ -83,6 +88,19 @@ class TXLSDrawingList {
   std::vector<std::unique_ptr<T>> FItems;
 };
 
+// Where a picture of an xls sheet lies: the cells of its two corners and the offsets into them,
+// in EMU (the xls side converts its fractions of a column or row).
+struct TXLSXlsPictureAnchor {
+  int Col1 = 0;
+  std::int64_t Col1Offset = 0;
+  int Row1 = 0;
+  std::int64_t Row1Offset = 0;
+  int Col2 = 0;
+  std::int64_t Col2Offset = 0;
+  int Row2 = 0;
+  std::int64_t Row2Offset = 0;
+};
+
 class TXLSDrawing {
  public:
   static constexpr int kFirstObjectId = 1000;
@@ -110,6 +128,13 @@ class TXLSDrawing {
   // corner of (col2, row2), in a new anchor with the next object id. Raises "No picture N"
   // for an index the store has not, "The sheet has no drawing" without a drawing document.
   TXLSDrawingImage& InsertPicture(int image, int col1, int row1, int col2, int row2);
+
+  // A picture of an xls sheet: the image store keeps the stream's bytes under name (its type
+  // from the name's extension) and a two-cell anchor shows it, named "Picture <image index + 1>"
+  // with the name as description. Null, with nothing added, when the store takes no image of
+  // that kind or the sheet has no drawing document.
+  TXLSDrawingImage* AddXlsImage(const std::string& name, ssruntime::TStream& stream,
+                                const TXLSXlsPictureAnchor& anchor);
 
   // The highest object id of the part's anchors: 1000 at least.
   int MaxId() const { return FMaxId; }

@@ -215,7 +215,7 @@ void RemapShape(TShape& shape, const std::vector<std::int32_t>& pictureIds) {
   const std::int32_t index = shape.Properties.FindPictureIndex();
   // 0 refers to no picture: the shape stays as it is.
   if (index <= 0) return;
-  const auto found = std::find(pictureIds.begin(), pictureIds.end(), index - 1);
+  const auto found = std::find(pictureIds.begin(), pictureIds.end(), index);
   if (found == pictureIds.end()) throw ESpreadsheetXls(Format("Can not find Blip Id #%d", index));
   shape.Properties.SetPictureIndex(static_cast<std::int32_t>(found - pictureIds.begin()) + 1);
 }
@@ -399,6 +399,7 @@ class TShapeTreeReader {
 
 std::size_t TEscherDrawing::Read(const std::vector<TDrawingRecord>& records) {
   TDrawingRecordReader reader(records);
+  reader.Fonts = FFonts;
   TShapeTreeReader shapes(reader, FHighestObjId);
   try {
     const TMSOHeader container = reader.MsoHeader();
@@ -539,8 +540,9 @@ std::vector<std::uint8_t> NoteRecord(const TShape& shape, const TShapeOutsideMso
 
 }  // namespace
 
-std::vector<TDrawingRecord> TEscherDrawing::Write() const {
+std::vector<TDrawingRecord> TEscherDrawing::Write(const TChartFontMap& fonts) const {
   TDrawingRecordWriter writer;
+  writer.Fonts = fonts;
   const std::size_t regroup = FRegroupItems.empty() ? 0 : 8 + 4 * FRegroupItems.size();
   std::vector<std::uint8_t> out;
   PutMSOHeader(out, 0xF, 0, kFbtDgContainer,

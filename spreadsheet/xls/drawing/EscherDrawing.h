@@ -4,6 +4,7 @@
 // sheet stream and written back as such a run; NOTE records are matched to their note shapes.
 #pragma once
 
+#include "spreadsheet/xls/drawing/ChartRecords.h"
 #include "spreadsheet/xls/drawing/EscherGroup.h"
 #include "spreadsheet/xls/drawing/MSORecords.h"
 
@@ -61,16 +62,17 @@ class TShapeOutsideMso {
   TShapeOutsideKind FKind;
 };
 
-// The records of an embedded chart (BOF to EOF) after its OBJ, kept as read.
+// The records of an embedded chart (BOF to EOF) after its OBJ, as a record tree.
 class TShapeOutsideMsoChart : public TShapeOutsideMso {
  public:
   TShapeOutsideMsoChart() : TShapeOutsideMso(sokChart) {}
-  const std::vector<TDrawingRecord>& Records() const { return FRecords; }
+  const TChartRecord& Root() const { return FRoot; }
+  TChartRecord& Root() { return FRoot; }
   void ReadRecords(TDrawingRecordReader& reader) override;
   void WriteRecords(TDrawingRecordWriter& writer) const override;
 
  private:
-  std::vector<TDrawingRecord> FRecords;
+  TChartRecord FRoot;
 };
 
 // A shape's text: the TXO record and its text and formatting runs in CONTINUE records.
@@ -172,6 +174,8 @@ class TEscherDrawing : public TClusterDrawing {
   const TMSORecords& TrailingRecords() const { return FTrailing; }
   std::uint32_t HighestObjId() const { return FHighestObjId; }
 
+  // The workbook fonts that the charts of the drawing refer to (none: chart fonts stay as read).
+  void SetFonts(sscore::TXc12Fonts* fonts) { FFonts = fonts; }
   // Reads a drawing run whose first record is the sheet's first MSODRAWING. Returns how many
   // of the records belong to the drawing. Failures read "Error on reading shape #N\r" and the
   // reason.
@@ -180,7 +184,7 @@ class TEscherDrawing : public TClusterDrawing {
   void ReadNote(const std::uint8_t* data, std::size_t length);
   // The drawing as BIFF records: MSODRAWING (split into CONTINUE by the stream), OBJ, TXO,
   // CONTINUE and kept records, then the NOTE records.
-  std::vector<TDrawingRecord> Write() const;
+  std::vector<TDrawingRecord> Write(const TChartFontMap& fonts = {}) const;
 
   // Before a shape is added: a new drawing gets its id and block of shape ids.
   void EnsureDrawing();
@@ -195,6 +199,7 @@ class TEscherDrawing : public TClusterDrawing {
 
  private:
   TEscherGroup& FGroup;
+  sscore::TXc12Fonts* FFonts = nullptr;
   TShape FRoot;
   std::uint32_t FDgid = 0;
   std::uint32_t FDgSpidCur = 0;  // the DG record's last shape id as read

@@ -33,6 +33,8 @@ class TDrawingRecordReader {
   // How many records have been entered; the last of them may still hold bytes.
   std::size_t Entered() const { return FIndex + 1; }
   bool CurrentUsedUp() const { return FOffset >= FRecords[FIndex].Data.size(); }
+  // The workbook fonts the records of embedded charts refer to.
+  sscore::TXc12Fonts* Fonts = nullptr;
 
  private:
   void NextDrawingRecord();
@@ -52,6 +54,8 @@ class TDrawingRecordWriter {
   // The Office Drawing bytes so far end their MSODRAWING; later ones start another.
   void Break() { Flush(); }
   std::vector<TDrawingRecord> Finish();
+  // How embedded charts write their font references.
+  TChartFontMap Fonts;
 
  private:
   void Flush();

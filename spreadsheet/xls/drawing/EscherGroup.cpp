@@ -211,8 +211,9 @@ void TEscherGroup::ReadPictureStore(TMSOReader& reader, std::uint32_t length) {
       continue;
     }
     TMSOPicture& picture = AddPicture();
+    // Read pictures count from 1 as added ones do: a shape's picture index names the same one.
     if (picture.Read(store)) {
-      picture.SetPictureId(position);
+      picture.SetPictureId(position + 1);
     } else {
       FPictures.pop_back();
     }

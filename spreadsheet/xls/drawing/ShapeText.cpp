@@ -35,17 +35,22 @@ void SetWordAt(std::vector<std::uint8_t>& data, std::size_t at, std::uint16_t va
 void TShapeOutsideMsoChart::ReadRecords(TDrawingRecordReader& reader) {
   const TDrawingRecord* next = reader.PeekNext();
   if (next == nullptr || next->Id != kRecIdBof8) return;
+  std::vector<TDrawingRecord> records;
   int depth = 0;
   do {
     const TDrawingRecord& record = reader.TakeNext("The records of an embedded chart end early");
     if (record.Id == kRecIdBof8) ++depth;
     if (record.Id == kRecIdEof) --depth;
-    FRecords.push_back(record);
+    records.push_back(record);
   } while (depth > 0);
+  FRoot.Clear();
+  FRoot.Read(records, 0, reader.Fonts);
 }
 
 void TShapeOutsideMsoChart::WriteRecords(TDrawingRecordWriter& writer) const {
-  for (const TDrawingRecord& record : FRecords) writer.Record(record.Id, record.Data);
+  std::vector<TDrawingRecord> records;
+  FRoot.Write(records, writer.Fonts);
+  for (TDrawingRecord& record : records) writer.Record(record.Id, std::move(record.Data));
 }
 
 // --- Text ------------------------------------------------------------------------------------

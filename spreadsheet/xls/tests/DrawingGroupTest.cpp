@@ -355,7 +355,7 @@ TEST(DrawingGroupPictures, StoreEntriesOfEveryKind) {
   ASSERT_EQ(group.PictureCount(), 4u);
   std::vector<std::int32_t> ids;
   group.GetPictureIds(ids);
-  EXPECT_THAT(ids, testing::ElementsAre(0, 2, 3, 4)) << "positions in the file's store";
+  EXPECT_THAT(ids, testing::ElementsAre(1, 3, 4, 5)) << "1-based positions in the file's store";
   EXPECT_EQ(group.GetMSOPicture(0).RefCount(), 2);
   EXPECT_EQ(group.GetMSOPicture(1).Data(), Bytes({0x89, 'P'})) << "the second UID is no data";
   EXPECT_EQ(group.GetMSOPicture(1).FileName(), "a.png");

@@ -1,0 +1,160 @@
+// The chart substream as a record tree: what is written back, where fonts and GELFRAME data
+// differ from what was read, and substreams whose BEGIN and END do not pair up.
+#include "spreadsheet/xls/drawing/ChartRecords.h"
+
+#include "spreadsheet/core/styles/Xc12StyleParts5.h"
+#include "spreadsheet/xls/drawing/EscherDrawing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace ssxls {
+namespace {
+
+using Records = std::vector<TDrawingRecord>;
+
+constexpr std::uint16_t kBof = 0x0809;
+constexpr std::uint16_t kEof = 0x000A;
+constexpr std::uint16_t kChart = 0x1002;
+constexpr std::uint16_t kSeries = 0x1003;
+constexpr std::uint16_t kAi = 0x1051;
+constexpr std::uint16_t kText = 0x1025;
+constexpr std::uint16_t kFrame = 0x1032;
+constexpr std::uint16_t kContinue = 0x003C;
+
+TDrawingRecord R(std::uint16_t id, std::vector<std::uint8_t> data = {}) {
+  return {id, std::move(data)};
+}
+
+std::vector<std::uint8_t> Filled(std::size_t size) {
+  std::vector<std::uint8_t> data(size);
+  for (std::size_t index = 0; index < size; ++index)
+    data[index] = static_cast<std::uint8_t>(index * 7 + 3);
+  return data;
+}
+
+Records WriteBack(const Records& input) {
+  TChartRecord root;
+  EXPECT_EQ(root.Read(input, 0, nullptr), input.size());
+  Records out;
+  root.Write(out, {});
+  return out;
+}
+
+void ExpectSame(const Records& expected, const Records& actual) {
+  ASSERT_EQ(expected.size(), actual.size());
+  for (std::size_t index = 0; index < expected.size(); ++index) {
+    EXPECT_EQ(expected[index].Id, actual[index].Id) << "record " << index;
+    EXPECT_EQ(expected[index].Data, actual[index].Data) << "record " << index;
+  }
+}
+
+TEST(ChartRecordsTest, NestsByBeginAndEndAndWritesTheSameRecords) {
+  const Records input = {R(kBof, {0x00, 0x06, 0x20, 0x00}),
+                         R(kChart, Filled(16)),
+                         R(0x1033),
+                         R(kSeries, Filled(12)),
+                         R(0x1033),
+                         R(kAi, {1, 2, 0, 0, 0, 0, 0, 0}),
+                         R(0x1034),
+                         R(kFrame, {0, 0, 3, 0}),
+                         R(0x1033),
+                         R(0x1034),
+                         R(0x1034),
+                         R(kEof)};
+  TChartRecord root;
+  ASSERT_EQ(root.Read(input, 0, nullptr), input.size());
+  ASSERT_EQ(root.Count(), 3u);  // BOF, CHART, EOF
+  const TChartRecord& chart = root.GetItems(1);
+  ASSERT_EQ(chart.Count(), 2u);
+  EXPECT_EQ(chart.GetItems(0).Id(), kSeries);
+  EXPECT_EQ(chart.GetItems(0).GetItems(0).Id(), kAi);
+  EXPECT_EQ(&chart.GetItems(0).GetItems(0).GetRoot(), &root);
+  EXPECT_EQ(chart.GetItems(1).Count(), 0u);  // a FRAME with an empty block keeps it
+  ExpectSame(input, WriteBack(input));
+}
+
+// Records whose BEGIN and END do not pair up are written back in the order read.
+TEST(ChartRecordsTest, UnpairedBeginAndEndStayInPlace) {
+  const std::vector<Records> inputs = {
+      {R(0x1033), R(kText, {1}), R(0x1034), R(0x1034), R(kEof)},
+      {R(kBof, {0, 6, 0x20, 0}), R(kChart), R(0x1033), R(kSeries), R(0x1033), R(kAi)},
+      {R(kChart), R(0x1033), R(kText), R(kEof), R(kFrame)},
+  };
+  for (const Records& input : inputs) ExpectSame(input, WriteBack(input));
+}
+
+TEST(ChartRecordsTest, DeepNestingIsReadWithoutRecursionPastTheLimit) {
+  Records input;
+  for (int level = 0; level < 5000; ++level) {
+    input.push_back(R(kText, {static_cast<std::uint8_t>(level)}));
+    input.push_back(R(0x1033));
+  }
+  for (int level = 0; level < 5000; ++level) input.push_back(R(0x1034));
+  input.push_back(R(kEof));
+  ExpectSame(input, WriteBack(input));
+}
+
+// GELFRAME data goes on in GELFRAME and CONTINUE records; it is joined, and split again at
+// 8,224 bytes whatever the pieces were.
+TEST(ChartRecordsTest, GelFrameIsJoinedAndSplitAgain) {
+  const std::vector<std::uint8_t> data = Filled(20000);
+  const auto piece = [&](std::size_t from, std::size_t to) {
+    return std::vector<std::uint8_t>(data.begin() + static_cast<std::ptrdiff_t>(from),
+                                     data.begin() + static_cast<std::ptrdiff_t>(to));
+  };
+  const Records input = {R(kFrame),
+                         R(0x1033),
+                         R(0x1066, piece(0, 100)),
+                         R(0x1066, piece(100, 9000)),
+                         R(kContinue, piece(9000, 20000)),
+                         R(0x1034),
+                         R(kEof)};
+  TChartRecord root;
+  ASSERT_EQ(root.Read(input, 0, nullptr), input.size());
+  ASSERT_EQ(root.GetItems(0).Count(), 1u);
+  EXPECT_EQ(root.GetItems(0).GetItems(0).Data(), data);
+  Records out;
+  root.Write(out, {});
+  ExpectSame({R(kFrame), R(0x1033), R(0x1066, piece(0, 8224)), R(kContinue, piece(8224, 16448)),
+              R(kContinue, piece(16448, 20000)), R(0x1034), R(kEof)},
+             out);
+}
+
+// FONTX and FBI name file fonts; file font f is item f + 1 of the list. They follow their font
+// when the list is renumbered, keep the font from purges, and stay as read when the index
+// names no font.
+TEST(ChartRecordsTest, FontReferencesFollowTheirFonts) {
+  sscore::TXc12Fonts fonts;
+  while (fonts.Count() < 9) fonts.AddFont(std::make_unique<sscore::TXc12Font>(&fonts));
+  sscore::TXc12Font* named = fonts.GetItems(7);  // file font 6
+  const Records input = {R(0x1026, {6, 0}), R(0x1060, {1, 2, 3, 4, 5, 6, 7, 8, 6, 0}),
+                         R(0x1026, {200, 0}), R(kEof)};
+  TChartRecord root;
+  ASSERT_EQ(root.Read(input, 0, &fonts), input.size());
+  EXPECT_EQ(root.GetItems(0).Font(), named);
+  EXPECT_EQ(root.GetItems(1).Font(), named);
+  EXPECT_EQ(root.GetItems(2).Font(), nullptr);
+  EXPECT_TRUE(named->Keep());
+
+  fonts.Delete(2);  // the font is now item 6
+  TChartFontMap map{&fonts,
+                    [](std::size_t position) { return static_cast<std::uint16_t>(position * 10); }};
+  Records out;
+  root.Write(out, map);
+  ExpectSame({R(0x1026, {60, 0}), R(0x1060, {1, 2, 3, 4, 5, 6, 7, 8, 60, 0}), R(0x1026, {200, 0}),
+              R(kEof)},
+             out);
+
+  // A font that has left the list: the record keeps the index it was read with.
+  fonts.Delete(6);
+  out.clear();
+  root.Write(out, map);
+  ExpectSame(input, out);
+}
+
+}  // namespace
+}  // namespace ssxls
