@@ -19,6 +19,10 @@ bool IsRegularFile(const std::string& fileName) {
 
 }  // namespace
 
+std::string SessionsFolder() {
+  return foundation::GetDocumentsPath() + "/" + foundation::kProductName;
+}
+
 TFileNameCheck CheckSessionFileName(const std::string& text, const std::string& defaultExt) {
   TFileNameCheck check;
   std::string name = foundation::TrimText(text);
@@ -27,7 +31,7 @@ TFileNameCheck CheckSessionFileName(const std::string& text, const std::string& 
     return check;
   }
   if (name.find('/') == std::string::npos) {
-    const std::string folder = foundation::GetDocumentsPath() + "/" + foundation::kProductName;
+    const std::string folder = SessionsFolder();
     foundation::ForceDirectoryPath(folder);
     name = folder + "/" + foundation::FastStringReplace(name, " ", "_", foundation::kReplaceAll);
   }

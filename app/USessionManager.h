@@ -41,6 +41,9 @@ struct TFileNameCheck {
   std::string Message;   // why it failed
 };
 
+// The folder where sessions are kept: "Brannoch" in the user's documents folder.
+std::string SessionsFolder();
+
 // The "Save Session" dialog's check: a name without a folder goes (blanks as "_") into the
 // Brannoch folder of the user's documents, which is created; a name without an extension gets
 // "." + defaultExt; a file that does not exist is created empty. Fails with "Please

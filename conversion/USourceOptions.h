@@ -83,6 +83,8 @@ class TSourceOptions : public TDataConvertModel {
   void SetSelectedNames(std::vector<std::string> value) { FSelectedNames = std::move(value); }
   const std::vector<std::string>& OriginNames() const { return FOriginNames; }
   const TSampleRows& SampleRows() const { return FSampleRows; }
+  // Rows read for a page (a database source's Refresh reads names only).
+  void SetSampleRows(TSampleRows rows) { FSampleRows = std::move(rows); }
   TTableStruct& TableStruct();
   // The source's own reader, created on first use; null when none can be made.
   TDataReader* BaseReader();

@@ -7,6 +7,7 @@
 #include "ui/UTaskScheduler.h"
 
 #include "app/UConvertApp.h"
+#include "app/USessionManager.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -79,16 +80,19 @@ TLogonBatchFileCreateDlg::TLogonBatchFileCreateDlg(QWidget* parent) : QDialog(pa
       FileEdit(this, files, 0, "Session File", "edtSessionFile", &FLblSessionFile, [this] {
         if (auto name = Dialogs().OpenFile(
                 this, "Session File",
-                "Session files (*.uld;*.ulq;*.uls;*.ula)|*.uld;*.ulq;*.uls;*.ula", ""))
+                "Session files (*.uld;*.ulq;*.uls;*.ula)|*.uld;*.ulq;*.uls;*.ula", "",
+                FEdtSessionFile->text().isEmpty() ? app::SessionsFolder()
+                                                  : FEdtSessionFile->text().toStdString()))
           SetSessionFile(*name);
       });
   FEdtLogFile = FileEdit(this, files, 1, "Log File", "edtLogFile", nullptr, [this] {
-    if (auto name = Dialogs().SaveFile(this, "Log File", "Log files (*.log)|*.log", "log"))
+    if (auto name = Dialogs().SaveFile(this, "Log File", "Log files (*.log)|*.log", "log",
+                                       FEdtLogFile->text().toStdString()))
       FEdtLogFile->setText(Q(*name));
   });
   FEdtBatchFile = FileEdit(this, files, 2, "Batch File", "edtBatchFile", nullptr, [this] {
-    if (auto name =
-            Dialogs().SaveFile(this, "Batch File", "Batch files (*.sh)|*.sh", app::kBatchFileExt))
+    if (auto name = Dialogs().SaveFile(this, "Batch File", "Batch files (*.sh)|*.sh",
+                                       app::kBatchFileExt, FEdtBatchFile->text().toStdString()))
       FEdtBatchFile->setText(Q(*name));
   });
   files->setColumnStretch(1, 1);

@@ -1,11 +1,16 @@
 #include "ui/UControls.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRadioButton>
+#include <QTableWidget>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -36,12 +41,40 @@ void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
   QLabel::mouseReleaseEvent(event);
 }
 
+// Space on a focused link follows it; so do Return and Enter once the user has moved to the
+// link. A link that merely got the window's first focus leaves Return to the default button.
 void TClickLabel::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (event->key() == Qt::Key_Space || (enter && FChosen)) {
+    event->accept();
     Click();
     return;
   }
   QLabel::keyPressEvent(event);
+}
+
+void TClickLabel::focusInEvent(QFocusEvent* event) {
+  const Qt::FocusReason reason = event->reason();
+  if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+      reason == Qt::ShortcutFocusReason || reason == Qt::MouseFocusReason)
+    FChosen = true;
+  QLabel::focusInEvent(event);
+}
+
+void TClickLabel::focusOutEvent(QFocusEvent* event) {
+  // Another window or a popup coming up leaves the link chosen.
+  if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+    FChosen = false;
+  QLabel::focusOutEvent(event);
+}
+
+// A link the user moved to is outlined, so the keyboard user sees where Return goes.
+void TClickLabel::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  if (!hasFocus() || !FChosen) return;
+  QPainter painter(this);
+  painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 TRadioGroup::TRadioGroup(const QString& caption, const std::vector<std::string>& items, int columns,
@@ -101,6 +134,88 @@ void SetControlPopup(QWidget* control, QMenu* menu) {
 
 QMenu* ControlPopup(QWidget* control) {
   return qobject_cast<QMenu*>(control->property("brannochPopup").value<QObject*>());
+}
+
+void TComboColumnDelegate::SetChoices(const QStringList& choices) {
+  setProperty("choices", choices);
+}
+
+QStringList TComboColumnDelegate::Choices() const {
+  return property("choices").toStringList();
+}
+
+QWidget* TComboColumnDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& /*option*/,
+                                            const QModelIndex& /*index*/) const {
+  auto* combo = new QComboBox(parent);
+  combo->addItems(Choices());
+  return combo;
+}
+
+void TComboColumnDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  auto* combo = static_cast<QComboBox*>(editor);
+  const QString text = index.data(Qt::EditRole).toString();
+  int found = combo->findText(text);
+  if (found < 0 && !text.isEmpty()) {
+    combo->addItem(text);
+    found = combo->count() - 1;
+  }
+  combo->setCurrentIndex(found);
+}
+
+void TComboColumnDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                        const QModelIndex& index) const {
+  auto* combo = static_cast<QComboBox*>(editor);
+  if (combo->currentIndex() >= 0) model->setData(index, combo->currentText(), Qt::EditRole);
+}
+
+namespace {
+
+class TAltLetterFilter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers();
+    return (modifiers & Qt::AltModifier) != 0 && (modifiers & Qt::ControlModifier) == 0 &&
+           !key->text().isEmpty() && key->text().at(0).isPrint();
+  }
+};
+
+class TCtrlTabFilter : public QObject {
+ public:
+  explicit TCtrlTabFilter(QTableWidget* grid) : QObject(grid), FGrid(grid) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->modifiers() & Qt::ControlModifier) == 0) return false;
+    if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) return false;
+    const int columns = FGrid->columnCount();
+    const int cells = FGrid->rowCount() * columns;
+    if (cells == 0) return true;
+    const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+    int at = std::max(0, FGrid->currentRow()) * columns + std::max(0, FGrid->currentColumn());
+    // Hidden columns are passed over.
+    for (int step = 0; step < cells; ++step) {
+      at = (at + (back ? cells - 1 : 1)) % cells;
+      if (!FGrid->isColumnHidden(at % columns)) break;
+    }
+    FGrid->setCurrentCell(at / columns, at % columns);
+    return true;
+  }
+
+ private:
+  QTableWidget* FGrid;
+};
+
+}  // namespace
+
+void KeepAltLettersFromTyping(QWidget* editor) {
+  editor->installEventFilter(new TAltLetterFilter(editor));
+}
+
+void MoveInGridWithCtrlTab(QTableWidget* grid) {
+  grid->installEventFilter(new TCtrlTabFilter(grid));
 }
 
 QString StripAccelerator(const QString& text) {

@@ -4,6 +4,8 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QStringList>
+#include <QStyledItemDelegate>
 
 #include <functional>
 #include <string>
@@ -12,6 +14,7 @@
 class QButtonGroup;
 class QMenu;
 class QRadioButton;
+class QTableWidget;
 
 namespace ui {
 
@@ -29,6 +32,13 @@ class TClickLabel : public QLabel {
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // The user moved the focus here (Tab, a click, an accelerator).
+  bool FChosen = false;
 };
 
 // A group box of radio buttons, one per item; OnClick follows a user's choice only.
@@ -49,6 +59,30 @@ class TRadioGroup : public QGroupBox {
   QButtonGroup* FGroup;
   std::vector<QRadioButton*> FButtons;
 };
+
+// A grid column whose cells are picked from a drop-down list (a date format, say). The cell
+// keeps the picked text; a text the list lacks (from a session file) is offered as well while
+// that cell is edited, so opening the list never changes it. The list is also the delegate's
+// property "choices", where uitool reads it.
+class TComboColumnDelegate : public QStyledItemDelegate {
+ public:
+  explicit TComboColumnDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+  void SetChoices(const QStringList& choices);
+  QStringList Choices() const;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model,
+                    const QModelIndex& index) const override;
+};
+
+// An SQL editor where Alt+letter is left to the window's accelerators: a letter that no
+// accelerator takes is not typed either.
+void KeepAltLettersFromTyping(QWidget* editor);
+
+// Ctrl+Tab and Ctrl+Shift+Tab move to the next and previous cell of a grid, row after row (Tab
+// and Shift+Tab leave the grid for the window's other controls).
+void MoveInGridWithCtrlTab(QTableWidget* grid);
 
 // The popup or drop-down menu of a control, found by uitool ("tvDB/Drop Table").
 void SetControlPopup(QWidget* control, QMenu* menu);

@@ -1,9 +1,12 @@
 #include "ui/UDialogs.h"
 
+#include "foundation/UFileUtil.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -36,6 +39,15 @@ std::string WithDefaultExt(std::string path, const std::string& defaultExt) {
   return path;
 }
 
+// Where a file dialog opens: the given file or folder, else the documents folder (a relative
+// start lies there too), never the working directory.
+QString StartAt(const std::string& start) {
+  const QString documents = Q(foundation::GetDocumentsPath());
+  if (start.empty()) return documents;
+  const QString path = Q(start);
+  return QDir::isRelativePath(path) ? QDir(documents).filePath(path) : path;
+}
+
 class TQtDialogs : public IDialogs {
  public:
   void Message(QWidget* parent, const std::string& text, const std::string& caption) override {
@@ -59,16 +71,18 @@ class TQtDialogs : public IDialogs {
     return text.toStdString();
   }
   std::optional<std::string> OpenFile(QWidget* parent, const std::string& caption,
-                                      const std::string& filter,
-                                      const std::string& defaultExt) override {
-    const QString path = QFileDialog::getOpenFileName(parent, Q(caption), {}, QtFilter(filter));
+                                      const std::string& filter, const std::string& defaultExt,
+                                      const std::string& start) override {
+    const QString path =
+        QFileDialog::getOpenFileName(parent, Q(caption), StartAt(start), QtFilter(filter));
     if (path.isEmpty()) return std::nullopt;
     return WithDefaultExt(path.toStdString(), defaultExt);
   }
   std::optional<std::string> SaveFile(QWidget* parent, const std::string& caption,
-                                      const std::string& filter,
-                                      const std::string& defaultExt) override {
-    const QString path = QFileDialog::getSaveFileName(parent, Q(caption), {}, QtFilter(filter));
+                                      const std::string& filter, const std::string& defaultExt,
+                                      const std::string& start) override {
+    const QString path =
+        QFileDialog::getSaveFileName(parent, Q(caption), StartAt(start), QtFilter(filter));
     if (path.isEmpty()) return std::nullopt;
     return WithDefaultExt(path.toStdString(), defaultExt);
   }
@@ -200,34 +214,38 @@ std::optional<std::string> TScriptedDialogs::Input(QWidget*, const std::string& 
   return answer;
 }
 
-std::optional<std::string> TScriptedDialogs::FileAnswer(const std::string& caption) {
+std::optional<std::string> TScriptedDialogs::FileAnswer(const std::string& caption,
+                                                        const std::string& start) {
   std::optional<std::string> answer;
   if (auto queued = TakeQueued()) {
     if (queued->Answer == TAnswer::OK || queued->Answer == TAnswer::Yes) answer = queued->Text;
   }
-  Emit("FILE\t" + EscapeLineBreaks(caption) + "\t" + EscapeLineBreaks(answer.value_or("Cancel")));
+  Emit("FILE\t" + EscapeLineBreaks(caption) + "\t" + EscapeLineBreaks(answer.value_or("Cancel")) +
+       (start.empty() ? std::string() : "\t" + EscapeLineBreaks(start)));
   return answer;
 }
 
 std::optional<std::string> TScriptedDialogs::OpenFile(QWidget*, const std::string& caption,
                                                       const std::string&,
-                                                      const std::string& defaultExt) {
-  auto answer = FileAnswer(caption);
+                                                      const std::string& defaultExt,
+                                                      const std::string& start) {
+  auto answer = FileAnswer(caption, start);
   if (answer) answer = WithDefaultExt(*answer, defaultExt);
   return answer;
 }
 
 std::optional<std::string> TScriptedDialogs::SaveFile(QWidget*, const std::string& caption,
                                                       const std::string&,
-                                                      const std::string& defaultExt) {
-  auto answer = FileAnswer(caption);
+                                                      const std::string& defaultExt,
+                                                      const std::string& start) {
+  auto answer = FileAnswer(caption, start);
   if (answer) answer = WithDefaultExt(*answer, defaultExt);
   return answer;
 }
 
 std::optional<std::string> TScriptedDialogs::Folder(QWidget*, const std::string& caption,
                                                     const std::string&) {
-  return FileAnswer(caption);
+  return FileAnswer(caption, {});
 }
 
 void TScriptedDialogs::ShellOpen(const std::string& target) {

@@ -28,12 +28,16 @@ class IDialogs {
                                            const std::string& prompt,
                                            const std::string& initial) = 0;
   // filter as "Sql File (*.sql)|*.sql"; the default extension is added to a name without one.
+  // The dialog opens at start (a proposed file, shown chosen in its folder, or a folder); with
+  // no start, in the user's documents folder, never in the working directory.
   virtual std::optional<std::string> OpenFile(QWidget* parent, const std::string& caption,
                                               const std::string& filter,
-                                              const std::string& defaultExt) = 0;
+                                              const std::string& defaultExt,
+                                              const std::string& start = {}) = 0;
   virtual std::optional<std::string> SaveFile(QWidget* parent, const std::string& caption,
                                               const std::string& filter,
-                                              const std::string& defaultExt) = 0;
+                                              const std::string& defaultExt,
+                                              const std::string& start = {}) = 0;
   virtual std::optional<std::string> Folder(QWidget* parent, const std::string& caption,
                                             const std::string& initial) = 0;
   // Opens a file, a folder, a web page or a mailto: address with the desktop's default program.
@@ -49,7 +53,8 @@ IDialogs& Dialogs();
 void SetDialogs(std::unique_ptr<IDialogs> dialogs);
 
 // Records every call as one line ("MSG\t<text>", "ASK\t<text>\t<answer>",
-// "INPUT\t<caption>\t<answer>", "FILE\t<caption>\t<answer>", "OPEN\t<target>"; line breaks as
+// "INPUT\t<caption>\t<answer>", "FILE\t<caption>\t<answer>" with "\t<start>" when a file
+// dialog is given where to open, "OPEN\t<target>"; line breaks as
 // "\n") and answers from a queue; unqueued: questions No or Cancel, input and file dialogs
 // Cancel.
 class TScriptedDialogs : public IDialogs {
@@ -71,11 +76,11 @@ class TScriptedDialogs : public IDialogs {
   std::optional<std::string> Input(QWidget* parent, const std::string& caption,
                                    const std::string& prompt, const std::string& initial) override;
   std::optional<std::string> OpenFile(QWidget* parent, const std::string& caption,
-                                      const std::string& filter,
-                                      const std::string& defaultExt) override;
+                                      const std::string& filter, const std::string& defaultExt,
+                                      const std::string& start) override;
   std::optional<std::string> SaveFile(QWidget* parent, const std::string& caption,
-                                      const std::string& filter,
-                                      const std::string& defaultExt) override;
+                                      const std::string& filter, const std::string& defaultExt,
+                                      const std::string& start) override;
   std::optional<std::string> Folder(QWidget* parent, const std::string& caption,
                                     const std::string& initial) override;
   void ShellOpen(const std::string& target) override;
@@ -86,7 +91,7 @@ class TScriptedDialogs : public IDialogs {
   std::string ClipboardText() override { return FClipboard; }
 
  private:
-  std::optional<std::string> FileAnswer(const std::string& caption);
+  std::optional<std::string> FileAnswer(const std::string& caption, const std::string& start);
   void Emit(const std::string& line);
 
   TLineFn FOnLine;

@@ -30,6 +30,7 @@
 #include "conversion/USourceOptions.h"
 #include "conversion/USourceSetOptions.h"
 #include "conversion/UTableSourceOptions.h"
+#include "conversion/UTableStruct.h"
 #include "database/UDBLogon.h"
 #include "database/UDBObjectFactory.h"
 #include "exporters/UExcelExportOptions.h"
@@ -50,6 +51,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -119,19 +121,34 @@ bool SelectComboText(QComboBox* combo, const std::string& text) {
   return false;
 }
 
+// The source's first rows under its column names, numbered from 1; a source without rows
+// still shows one empty row. A column is as wide as its longest text, at most 200 pixels.
 void FillSampleGrid(QTableWidget* grid, const std::vector<std::string>& names,
                     const conversion::TSampleRows& rows) {
   grid->clear();
   grid->setColumnCount(static_cast<int>(names.size()));
-  grid->setRowCount(static_cast<int>(rows.size()));
+  grid->setRowCount(std::max<int>(1, static_cast<int>(rows.size())));
   QStringList headers;
   for (const std::string& name : names) headers << Q(name);
   grid->setHorizontalHeaderLabels(headers);
+  QStringList numbers;
+  for (int row = 0; row < grid->rowCount(); ++row) numbers << QString::number(row + 1);
+  grid->setVerticalHeaderLabels(numbers);
+  grid->verticalHeader()->setVisible(true);
+  const int charWidth = std::max(1, grid->fontInfo().pixelSize());
+  std::vector<int> widths;
+  for (const QString& header : headers)
+    widths.push_back(charWidth * static_cast<int>(header.size()));
   for (std::size_t row = 0; row < rows.size(); ++row) {
-    for (std::size_t column = 0; column < rows[row].size() && column < names.size(); ++column)
-      grid->setItem(static_cast<int>(row), static_cast<int>(column),
-                    new QTableWidgetItem(Q(rows[row][column])));
+    for (std::size_t column = 0; column < rows[row].size() && column < names.size(); ++column) {
+      const QString text = Q(rows[row][column]);
+      grid->setItem(static_cast<int>(row), static_cast<int>(column), new QTableWidgetItem(text));
+      widths[column] = std::max(widths[column], charWidth * static_cast<int>(text.size()));
+    }
   }
+  for (std::size_t column = 0; column < widths.size(); ++column)
+    if (widths[column] > 0)
+      grid->setColumnWidth(static_cast<int>(column), std::min(widths[column], 200));
 }
 
 template <class Signal, class Control>
@@ -185,8 +202,12 @@ class TOneItemSourceController : public TSourceSetController {
       conversion::TTableSourceOptions& table = TableSource();
       FSchema->clear();
       for (const std::string& schema : ListSchemas()) FSchema->addItem(Q(schema));
-      SelectComboText(FSchema, table.GetSchema());
       FShowViews->setChecked(table.SchemaOptions().ShowViews());
+      // A schema the server no longer has (from a session file) is said; the list stays.
+      if (FSchema->count() > 0 && !table.GetSchema().empty() &&
+          !SelectComboText(FSchema, table.GetSchema()))
+        Dialogs().Message(FSchema->window(),
+                          "Source DB Schema: \"" + table.GetSchema() + "\" not exists.");
       FillTables();
       if (!table.GetTable().empty() && !SelectComboText(FTable, table.GetTable()))
         Dialogs().Message(FTable->window(),
@@ -217,6 +238,11 @@ class TOneItemSourceController : public TSourceSetController {
       }
       return true;
     }
+    if (FSchema->count() > 0 && FSchema->currentText().isEmpty()) {
+      Dialogs().Message(FSchema->window(), "choice or input schema name");
+      FSchema->setFocus();
+      return false;
+    }
     if (FTable->currentText().isEmpty()) {
       Dialogs().Message(FTable->window(), "choice or input table name");
       FTable->setFocus();
@@ -235,16 +261,23 @@ class TOneItemSourceController : public TSourceSetController {
   void ShowData() {
     UpdateModel();
     Source().Refresh();
-    FillSampleGrid(FGrid, Source().OriginNames(), ReadSampleRows());
+    ReadSamples();
+    FillSampleGrid(FGrid, Source().OriginNames(), Source().SampleRows());
   }
 
-  // Up to ten rows of the source, for the grid only.
+  // Up to ten rows of the source, read when the source holds none: the grid shows them and the
+  // field map guesses date formats and numbers from them.
+  void ReadSamples() { Source().SetSampleRows(ReadSampleRows()); }
+
   conversion::TSampleRows ReadSampleRows() {
     conversion::TSampleRows rows = Source().SampleRows();
     conversion::TDataReader* reader = Source().BaseReader();
     if (!rows.empty() || reader == nullptr) return rows;
     Source().SetupSampleReader();
+    // Ten rows need no count of all of them.
+    reader->SetTotalWanted(false);
     reader->Open();
+    reader->SetTotalWanted(true);
     const int columns = reader->GetColumnCount();
     for (int row = 0; row < 10 && reader->HasNext(); ++row) {
       std::vector<std::string> values;
@@ -279,6 +312,30 @@ class TOneItemSourceController : public TSourceSetController {
 };
 
 // ---- destination page: the file, its encoding and the format's options ----
+
+// A text session made on a page (no delimiter yet) starts with what the page shows: its
+// delimiter and quote and "Replace CRLF With Space" ticked.
+void StartTextSession(exporters::TTxtExportOptions& txt, const QComboBox* delimiter,
+                      const QComboBox* quote, const QCheckBox* replaceCRLF) {
+  if (!txt.Delimiter().empty()) return;
+  txt.SetDelimiter(Text(delimiter->currentText()));
+  if (txt.QuotedBy().empty()) txt.SetQuotedBy(Text(quote->currentText()));
+  txt.SetReplaceCRLF(replaceCRLF->isChecked());
+  txt.SetQuotedNumber(true);
+}
+
+// The text page's settings into the options. The page offers no choice about quoting numbers
+// or a delimiter after the last field: numbers are quoted as other values are, and no line
+// ends with a delimiter.
+void ReadTextPage(exporters::TTxtExportOptions& txt, const QComboBox* delimiter,
+                  const QComboBox* quote, const QCheckBox* header, const QCheckBox* replaceCRLF) {
+  txt.SetDelimiter(Text(delimiter->currentText()));
+  txt.SetQuotedBy(Text(quote->currentText()));
+  txt.SetHeader(header->isChecked());
+  txt.SetReplaceCRLF(replaceCRLF->isChecked());
+  txt.SetQuotedNumber(true);
+  txt.SetTrailing(false);
+}
 
 class TFileDestController : public TDestSetController {
  public:
@@ -316,9 +373,7 @@ class TFileDestController : public TDestSetController {
     if (FType == "Txt" || FType == "Csv" || FType == "Tsv") {
       InitTextControls(page);
       auto& txt = static_cast<exporters::TTxtExportOptions&>(Dest().ExportOptions());
-      // A new session takes the page's delimiter and quote.
-      if (txt.Delimiter().empty()) txt.SetDelimiter(Text(FDelimiter->currentText()));
-      if (txt.QuotedBy().empty()) txt.SetQuotedBy(Text(FQuote->currentText()));
+      StartTextSession(txt, FDelimiter, FQuote, FReplaceCRLF);
       if (txt.FileExt().empty()) txt.SetFileExt(Text(FFile->property("defaultExt").toString()));
     } else if (FType == "Xml") {
       FRootName = page.Control<QLineEdit>("edtRootName");
@@ -446,10 +501,7 @@ class TFileDestController : public TDestSetController {
       FExcel->UpdateModel(static_cast<exporters::TExcelExportOptions&>(options));
     } else if (FDelimiter != nullptr) {
       auto& txt = static_cast<exporters::TTxtExportOptions&>(options);
-      txt.SetDelimiter(Text(FDelimiter->currentText()));
-      txt.SetQuotedBy(Text(FQuote->currentText()));
-      txt.SetHeader(FHeader->isChecked());
-      txt.SetReplaceCRLF(FReplaceCRLF->isChecked());
+      ReadTextPage(txt, FDelimiter, FQuote, FHeader, FReplaceCRLF);
     } else if (FRootName != nullptr) {
       auto& xml = static_cast<exporters::TXmlExportOptions&>(options);
       xml.SetRootName(Text(FRootName->text()));
@@ -656,34 +708,51 @@ class TFileDestController : public TDestSetController {
 
 class TGridFieldMapController : public TFieldMapController {
  public:
-  enum { kInclude, kSource, kDest, kDateFormat, kNullIf };
+  enum { kInclude, kSource, kDest, kDateFormat, kNullIf, kIsNumeric };
 
   conversion::TSourceOptions& Source() const {
     return *static_cast<conversion::TSourceOptions*>(Model());
   }
-  void SetDestOptions(conversion::TDestOptions* options) override { FDest = options; }
+  void SetDestOptions(conversion::TDestOptions* options) override {
+    FDest = options;
+    AttachDest();
+  }
 
   void InitUI() override {
     TPagePackage& page = PackageOf(*this);
     FGrid = page.Control<QTableWidget>("grdFields");
+    FDateFormats = new TComboColumnDelegate(FGrid);
+    FGrid->setItemDelegateForColumn(kDateFormat, FDateFormats);
     QObject::connect(page.Control<QPushButton>("btnSelectAll"), &QPushButton::clicked, page.Form(),
                      Guarded([this] { SetAll(true); }));
     QObject::connect(page.Control<QPushButton>("btnSelectNone"), &QPushButton::clicked, page.Form(),
                      Guarded([this] { SetAll(false); }));
+    AttachDest();
   }
 
   // The source's columns, all ticked, each under its own name.
   void SourceChanged() override { FillDefaultMap(); }
 
+  // Another destination may read dates with another engine's formats: the list follows it.
+  // The rows keep the formats already chosen: the destination changes with every key typed
+  // into the file name.
+  void DestChanged() override {
+    if (CanDetect()) RefreshDateFormats();
+  }
+
   // Every column ticked, under a name a file or a table can carry ("A.B" as "A_B"), or
-  // "Column_<n>" for a source without names; the text "NULL" stands for a null value.
+  // "Column_<n>" for a source without names; the text "NULL" stands for a null value; the date
+  // format and the numeric flag as the sample rows suggest.
   void FillDefaultMap() override {
     const auto& names = Source().OriginNames();
     const bool named = Source().HasColumnNames();
     FGrid->setRowCount(0);
-    for (std::size_t index = 0; index < names.size(); ++index)
+    for (std::size_t index = 0; index < names.size(); ++index) {
+      const int row = static_cast<int>(index);
       AddRow(true, names[index],
-             named ? SafeName(names[index]) : "Column_" + std::to_string(index + 1), "", "NULL");
+             named ? SafeName(names[index]) : "Column_" + std::to_string(index + 1),
+             DetectFormat(names[index], row), "NULL", SampleIsNumber(row));
+    }
   }
 
   static std::string SafeName(std::string name) {
@@ -704,13 +773,20 @@ class TGridFieldMapController : public TFieldMapController {
     for (std::size_t i = 0; i < selected.size(); ++i) {
       const int k = static_cast<int>(i);
       const bool mapped = k < FDest->GetFieldCount();
+      const int origin = Source().IndexOfColumn(selected[i]);
       AddRow(true, selected[i], mapped ? FDest->GetFieldName(k) : selected[i],
-             mapped ? FDest->GetDateFormat(k) : "", mapped ? FDest->GetNullIf(k) : "");
+             mapped ? FDest->GetDateFormat(k) : DetectFormat(selected[i], origin),
+             mapped ? FDest->GetNullIf(k) : "",
+             mapped ? FDest->IsNumericField(k) : SampleIsNumber(origin));
     }
-    for (const std::string& name : Source().OriginNames()) {
+    const auto& names = Source().OriginNames();
+    for (std::size_t index = 0; index < names.size(); ++index) {
       bool listed = false;
-      for (const std::string& chosen : selected) listed = listed || chosen == name;
-      if (!listed) AddRow(false, name, SafeName(name), "", "NULL");
+      for (const std::string& chosen : selected) listed = listed || chosen == names[index];
+      const int origin = static_cast<int>(index);
+      if (!listed)
+        AddRow(false, names[index], SafeName(names[index]), DetectFormat(names[index], origin),
+               "NULL", SampleIsNumber(origin));
     }
   }
 
@@ -725,7 +801,8 @@ class TGridFieldMapController : public TFieldMapController {
       info.DestColumn = Cell(row, kDest);
       info.DateFormat = Cell(row, kDateFormat);
       info.NullIf = Cell(row, kNullIf);
-      FDest->AddField(info);
+      info.IsNumeric = IsNumeric(row);
+      FDest->AddMappedField(info);
     }
   }
 
@@ -753,25 +830,75 @@ class TGridFieldMapController : public TFieldMapController {
   }
 
  private:
+  foundation::TDateFormatMatcher* Matcher() const {
+    return FDest == nullptr ? nullptr : FDest->DateFormatMatcher();
+  }
+  bool CanDetect() const { return Matcher() != nullptr && Matcher()->CanDetect(); }
+
+  void AttachDest() {
+    if (FGrid != nullptr && FDest != nullptr && CanDetect()) RefreshDateFormats();
+  }
+
+  // "Not A Date", "Auto Detect" and the parser's formats; without any, the column goes and the
+  // two name columns share its width.
+  void RefreshDateFormats() {
+    const std::vector<std::string> formats =
+        foundation::TDateFormatMatcher::GetFormatChoices(Matcher());
+    if (formats.empty()) {
+      if (!FGrid->isColumnHidden(kDateFormat))
+        HideAndShareColumn(FGrid, kDateFormat, kSource, kDest);
+      return;
+    }
+    QStringList choices{"Not A Date"};
+    for (const std::string& format : formats) choices << Q(format);
+    FDateFormats->SetChoices(choices);
+  }
+
+  // The format the sample rows of the column suggest; "yyyymm" and "yymmdd" digits are more
+  // likely numbers, so they suggest none.
+  std::string DetectFormat(const std::string& column, int origin) const {
+    if (origin < 0) return {};
+    const std::string format = foundation::TDateFormatMatcher::MatchColumnFormat(
+        Matcher(), column, static_cast<std::size_t>(origin), Source().SampleRows());
+    return format == "yyyymm" || format == "yymmdd" ? std::string() : format;
+  }
+
+  bool HasNumericColumn() const { return FGrid->columnCount() > kIsNumeric; }
+
+  bool SampleIsNumber(int origin) const {
+    return origin >= 0 && HasNumericColumn() &&
+           conversion::ColumnIsNumber(Source().SampleRows(), origin);
+  }
+
+  bool IsNumeric(int row) const {
+    const QTableWidgetItem* item = HasNumericColumn() ? FGrid->item(row, kIsNumeric) : nullptr;
+    return item != nullptr && item->checkState() == Qt::Checked;
+  }
+
   std::string Cell(int row, int column) const {
     const QTableWidgetItem* item = FGrid->item(row, column);
     return item == nullptr ? std::string() : Text(item->text());
   }
 
   void AddRow(bool include, const std::string& source, const std::string& dest,
-              const std::string& dateFormat, const std::string& nullIf) {
+              const std::string& dateFormat, const std::string& nullIf, bool numeric) {
     const int row = FGrid->rowCount();
     FGrid->insertRow(row);
-    auto* check = new QTableWidgetItem();
-    check->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    check->setCheckState(include ? Qt::Checked : Qt::Unchecked);
-    FGrid->setItem(row, kInclude, check);
+    FGrid->setItem(row, kInclude, NewCheckItem(include));
     auto* sourceItem = new QTableWidgetItem(Q(source));
     sourceItem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     FGrid->setItem(row, kSource, sourceItem);
     FGrid->setItem(row, kDest, new QTableWidgetItem(Q(dest)));
     FGrid->setItem(row, kDateFormat, new QTableWidgetItem(Q(dateFormat)));
     FGrid->setItem(row, kNullIf, new QTableWidgetItem(Q(nullIf)));
+    if (HasNumericColumn()) FGrid->setItem(row, kIsNumeric, NewCheckItem(numeric));
+  }
+
+  static QTableWidgetItem* NewCheckItem(bool ticked) {
+    auto* check = new QTableWidgetItem();
+    check->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    check->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+    return check;
   }
 
   void SetAll(bool include) {
@@ -781,6 +908,7 @@ class TGridFieldMapController : public TFieldMapController {
 
   conversion::TDestOptions* FDest = nullptr;
   QTableWidget* FGrid = nullptr;
+  TComboColumnDelegate* FDateFormats = nullptr;  // owned by the grid
 };
 
 // ---- summary page: rows and run options ----
@@ -1177,8 +1305,7 @@ class TFolderDestController : public TDestSetController {
                                                FDelimiter, "Custom Delimiter", "Delimiter");
       TFileDestController::ConnectCustomButton(page.Control<QPushButton>("btnQuoteCustom"), FQuote,
                                                "Custom Quote", "Quote");
-      if (txt->Delimiter().empty()) txt->SetDelimiter(Text(FDelimiter->currentText()));
-      if (txt->QuotedBy().empty()) txt->SetQuotedBy(Text(FQuote->currentText()));
+      StartTextSession(*txt, FDelimiter, FQuote, FReplaceCRLF);
       if (txt->FileExt().empty()) txt->SetFileExt(Text(Q(FDestType.substr(0, 3)).toLower()));
     } else if (auto* xml = dynamic_cast<exporters::TXmlExportOptions*>(&options)) {
       FNodeType = page.Control<QComboBox>("cbbFieldNodeType");
@@ -1229,10 +1356,7 @@ class TFolderDestController : public TDestSetController {
     conversion::TFileExportOptions& options = Folder().ExportOptions();
     if (FDelimiter != nullptr) {
       auto& txt = static_cast<exporters::TTxtExportOptions&>(options);
-      txt.SetDelimiter(Text(FDelimiter->currentText()));
-      txt.SetQuotedBy(Text(FQuote->currentText()));
-      txt.SetHeader(FHeader->isChecked());
-      txt.SetReplaceCRLF(FReplaceCRLF->isChecked());
+      ReadTextPage(txt, FDelimiter, FQuote, FHeader, FReplaceCRLF);
     } else if (FNodeType != nullptr) {
       static_cast<exporters::TXmlExportOptions&>(options).SetFieldNodeType(
           Text(FNodeType->currentText()));
@@ -1698,9 +1822,11 @@ TConvertWizard::TConvertWizard(const conversion::TConvertTypeOptions& options, Q
     FPartFactory = std::make_unique<TOneItemPartFactory>(sourceType == "Query");
   else
     FPartFactory = std::make_unique<TSetPartFactory>(FKind == TKind::ManyToMany, destType);
+  if (FKind == TKind::OneToOne && sourceType == "Table") PreselectTreeTable();
   FViewConfiguration =
       std::make_unique<TConvertSessionViewConfiguration>(*FSession, *FPackages, *FPartFactory);
   FViewConfiguration->LoadAllViews();
+  if (FTreeTablePicked) ShowPickedTable();
   FAgent = std::make_unique<TConvertSessionSaveLoadAgent>(
       *FSession, FViewConfiguration->FormMapper(), WindowSessionManager());
   FAgent->SetMessageParent(FRunPage);
@@ -1742,6 +1868,30 @@ TConvertWizard::~TConvertWizard() {
   FPackages.reset();
   FSession.reset();
   FPages.clear();
+}
+
+// A new table export starts with the table selected in the object tree (the source page's
+// schema is the tree's); ShowPickedTable shows its first rows once the page shows the table,
+// and rows that cannot be read leave the grid empty.
+void TConvertWizard::PreselectTreeTable() {
+  auto& table =
+      static_cast<conversion::TTableSourceOptions&>(FSession->SourceSetOptions().SourceOptions());
+  const std::string picked = TreeSelectedTable();
+  if (picked.empty() || !table.GetTable().empty()) return;
+  table.SetTable(picked);
+  FTreeTablePicked = true;
+}
+
+void TConvertWizard::ShowPickedTable() {
+  auto* source =
+      dynamic_cast<TOneItemSourceController*>(FViewConfiguration->FormMapper().Controllers()[0]);
+  if (source == nullptr) return;
+  try {
+    source->ShowData();
+  } catch (const std::exception& error) {
+    foundation::TLog::Global().Error("Can not read the first rows of the table: " +
+                                     std::string(error.what()));
+  }
 }
 
 void TConvertWizard::RunLoop() {
@@ -1810,6 +1960,14 @@ void TConvertWizard::SourceNext() {
     if (options.OriginNames().empty()) {
       Dialogs().Message(FSourcePage, WhyNoColumns(options));
       return;
+    }
+    if (auto* oneItem = dynamic_cast<TOneItemSourceController*>(source)) {
+      try {
+        oneItem->ReadSamples();
+      } catch (const std::exception& error) {
+        foundation::TLog::Global().Error("Can not read the source's first rows: " +
+                                         std::string(error.what()));
+      }
     }
     source->NotifyChange(nullptr);
     FShownSourceKey = key;

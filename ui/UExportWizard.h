@@ -144,6 +144,8 @@ class TConvertWizard {
  private:
   void ShowPage(TWizardDlg* page, TWizardDlg* hide);
   void RunLoop();
+  void PreselectTreeTable();
+  void ShowPickedTable();
   // The loaded session's source is the one the target page shows.
   void RememberShownSource();
   static std::string WhyNoColumns(conversion::TSourceOptions& options);
@@ -152,6 +154,8 @@ class TConvertWizard {
   // The source the target page was last filled for.
   bool FSourceShown = false;
   std::string FShownSourceKey;
+  // A new table export took the table selected in the object tree.
+  bool FTreeTablePicked = false;
   std::unique_ptr<conversion::TConvertSession> FSession;
   std::unique_ptr<TConvertUIPackage> FPackages;
   std::unique_ptr<IViewPartFactory> FPartFactory;

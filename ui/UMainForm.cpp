@@ -16,6 +16,7 @@
 #include "app/UBatchFileCreator.h"
 #include "app/UDBConvertApp.h"
 #include "app/UMakerServices.h"
+#include "app/USessionManager.h"
 #include "conversion/UConvertTypeOptions.h"
 #include "database/UDBDictionary.h"
 #include "database/UDBLogon.h"
@@ -153,6 +154,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 TMainForm::~TMainForm() {
   SaveWindowPlace(this, "MainForm");
   SetSchemaLister({});
+  SetTreeTablePicker({});
 }
 
 QAction* TMainForm::NewAction(const char* name, const char* caption,
@@ -422,6 +424,7 @@ void TMainForm::LogonExecute() {
     return FDictionary != nullptr && FDictionary->SupportsSchemas() ? FDictionary->GetSchemas()
                                                                     : std::vector<std::string>();
   });
+  SetTreeTablePicker([this] { return FObjectView->GetSelectedTable(); });
   FObjectView->Attach(*FFactory);
   setWindowTitle(Q("Brannoch -- " + FFacade->GetConnectionText()));
 }
@@ -429,6 +432,7 @@ void TMainForm::LogonExecute() {
 void TMainForm::LogoffExecute() {
   if (!FFacade->Logoff()) return;
   SetSchemaLister({});
+  SetTreeTablePicker({});
   SetConnectedCommands(false);
   FObjectView->Clear();
   setWindowTitle("Brannoch -- Not Logged On");
@@ -464,7 +468,8 @@ void TMainForm::TablesToFile() {
 
 void TMainForm::OpenSession(const char* caption, const char* defaultExt, const char* filter,
                             void (TMainForm::*open)(const std::string&)) {
-  if (auto file = Dialogs().OpenFile(this, caption, filter, defaultExt)) (this->*open)(*file);
+  if (auto file = Dialogs().OpenFile(this, caption, filter, defaultExt, app::SessionsFolder()))
+    (this->*open)(*file);
 }
 
 void TMainForm::TableToFileSession() {

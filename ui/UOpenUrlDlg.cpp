@@ -103,7 +103,8 @@ TOpenUrlDlg::TOpenUrlDlg(QWidget* parent, const std::string& sourceType)
   FDownloader = std::make_unique<conversion::TFileDownloader>(*FMonitor);
   connect(FUrl, &QLineEdit::textChanged, this, Guarded([this](const QString&) { UrlChanged(); }));
   connect(browse, &QToolButton::clicked, this, Guarded([this] {
-            if (auto name = Dialogs().SaveFile(this, "Save To", "", FExtension))
+            if (auto name = Dialogs().SaveFile(this, "Save To", "", FExtension,
+                                               FSaveTo->text().toStdString()))
               FSaveTo->setText(Q(*name));
           }));
   connect(FBtnSaveFile, &QPushButton::clicked, this, Guarded([this] { SaveFile(); }));

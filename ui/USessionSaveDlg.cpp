@@ -5,6 +5,7 @@
 #include "ui/UGuard.h"
 
 #include "app/UConvertApp.h"
+#include "app/USessionManager.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -50,10 +51,14 @@ TSessionSaveDlg::TSessionSaveDlg(QWidget* parent)
   layout->addLayout(buttons, 2, 0, 1, 3);
   layout->setColumnStretch(1, 1);
   resize(560, 150);
-  connect(browse, &QToolButton::clicked, this, Guarded([this] {
-            if (auto name = Dialogs().SaveFile(this, "Save Session", FFilter, FDefaultExt))
-              FEdtSessionFile->setText(Q(*name));
-          }));
+  connect(
+      browse, &QToolButton::clicked, this, Guarded([this] {
+        if (auto name = Dialogs().SaveFile(this, "Save Session", FFilter, FDefaultExt,
+                                           FEdtSessionFile->text().trimmed().isEmpty()
+                                               ? app::SessionsFolder()
+                                               : FEdtSessionFile->text().trimmed().toStdString()))
+          FEdtSessionFile->setText(Q(*name));
+      }));
   connect(save, &QPushButton::clicked, this, Guarded([this] {
             if (!CheckFileName()) return;
             FSaved = true;

@@ -645,6 +645,7 @@ void TSqlForm::BuildControls() {
 
   FEdtSql = new QPlainTextEdit(this);
   FEdtSql->setObjectName("edtSql");
+  KeepAltLettersFromTyping(FEdtSql);
   FEdtSql->setLineWrapMode(QPlainTextEdit::NoWrap);
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   FEdtSql->setFont(mono);

@@ -29,6 +29,11 @@ std::function<std::vector<std::string>()>& SchemaLister() {
   static std::function<std::vector<std::string>()> lister;
   return lister;
 }
+
+std::function<std::string()>& TreeTablePicker() {
+  static std::function<std::string()> picker;
+  return picker;
+}
 }  // namespace
 
 void SetSchemaLister(std::function<std::vector<std::string>()> lister) {
@@ -37,6 +42,14 @@ void SetSchemaLister(std::function<std::vector<std::string>()> lister) {
 
 std::vector<std::string> ListSchemas() {
   return SchemaLister() ? SchemaLister()() : std::vector<std::string>();
+}
+
+void SetTreeTablePicker(std::function<std::string()> picker) {
+  TreeTablePicker() = std::move(picker);
+}
+
+std::string TreeSelectedTable() {
+  return TreeTablePicker() ? TreeTablePicker()() : std::string();
 }
 
 }  // namespace ui

@@ -29,4 +29,9 @@ void LaunchWizard(QWidget* parent, const conversion::TConvertTypeOptions& option
 void SetSchemaLister(std::function<std::vector<std::string>()> lister);
 std::vector<std::string> ListSchemas();
 
+// The table or view selected in the main window's object tree (in the tree's schema), which a
+// new table export starts with; empty when none is selected or nobody is logged on.
+void SetTreeTablePicker(std::function<std::string()> picker);
+std::string TreeSelectedTable();
+
 }  // namespace ui

@@ -69,6 +69,7 @@ QTableWidget* NewGrid(QWidget* parent, const char* name, const QStringList& head
   grid->horizontalHeader()->setStretchLastSection(true);
   // Tab and Shift+Tab leave the grid for the page's buttons; the arrow keys move inside it.
   grid->setTabKeyNavigation(false);
+  MoveInGridWithCtrlTab(grid);
   return grid;
 }
 
@@ -283,6 +284,7 @@ TOpenQueryDlg::TOpenQueryDlg(QWidget* parent) : TWizardDlg(parent, "OpenQueryDlg
   grid->addWidget(wrap, 0, 1, Qt::AlignRight);
   auto* sql = new QPlainTextEdit(Work());
   sql->setObjectName("edtSql");
+  KeepAltLettersFromTyping(sql);
   sql->setLineWrapMode(QPlainTextEdit::NoWrap);
   connect(wrap, &QToolButton::toggled, sql, [sql](bool on) {
     sql->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
@@ -309,7 +311,8 @@ TSaveFileDlg::TSaveFileDlg(QWidget* parent, const char* formName, bool /*numeric
   browse->setText("...");
   grid->addWidget(browse, row, 2);
   connect(browse, &QToolButton::clicked, this, Guarded([this, file] {
-            if (auto name = Dialogs().SaveFile(this, "Save As", FFilter, FDefaultExt))
+            if (auto name = Dialogs().SaveFile(this, "Save As", FFilter, FDefaultExt,
+                                               file->text().trimmed().toStdString()))
               file->setText(Q(*name));
           }));
   const int encodingRow = NextRow();
@@ -362,6 +365,7 @@ TSaveTxtDlg::TSaveTxtDlg(QWidget* parent) : TSaveFileDlg(parent, "SaveTxtDlg", f
   grid->addWidget(header, NextRow(), 1);
   auto* crlf = new QCheckBox("&Replace CRLF With Space", Work());
   crlf->setObjectName("chkReplaceCRLF");
+  crlf->setChecked(true);
   grid->addWidget(crlf, NextRow(), 1);
   AddFieldGrid(false);
   SetFileKind("txt", "Text file (*.txt)|*.txt");
@@ -669,6 +673,7 @@ TSaveTxtSetDlg::TSaveTxtSetDlg(QWidget* parent) : TSaveFileSetDlg(parent, "SaveT
   grid->addWidget(header, NextRow(), 1);
   auto* crlf = new QCheckBox("&Replace CRLF With Space", Work());
   crlf->setObjectName("chkReplaceCRLF");
+  crlf->setChecked(true);
   grid->addWidget(crlf, NextRow(), 1);
   AddFieldGrid();
 }

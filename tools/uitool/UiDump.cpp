@@ -203,6 +203,19 @@ void AddDetails(QWidget* widget, QJsonObject& entry) {
     }
     entry["cells"] = cells;
     entry["currentCell"] = QJsonArray{table->currentRow(), table->currentColumn()};
+    // The lists of the columns whose cells are picked from one ("3": [...]).
+    QJsonObject choices;
+    for (int column = 0; column < table->columnCount(); ++column)
+      if (auto* list =
+              dynamic_cast<ui::TComboColumnDelegate*>(table->itemDelegateForColumn(column)))
+        choices[QString::number(column)] = QJsonArray::fromStringList(list->Choices());
+    if (!choices.isEmpty()) entry["choices"] = choices;
+    // The numbers down the left side, as shown (none when that side is hidden).
+    QJsonArray numbers;
+    if (!table->verticalHeader()->isHidden())
+      for (int row = 0; row < table->rowCount(); ++row)
+        numbers.append(table->model()->headerData(row, Qt::Vertical).toString());
+    entry["rowNumbers"] = numbers;
   }
 }
 

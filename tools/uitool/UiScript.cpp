@@ -641,6 +641,24 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
       return TStep::Wait;
     }
     const QString text = Q(command.Rest);
+    // A column picked from a list is set as a user sets it: its list opens and the text is
+    // chosen there; a text the list lacks fails the script.
+    if (auto* list = dynamic_cast<ui::TComboColumnDelegate*>(table->itemDelegateForColumn(column));
+        list != nullptr && table->item(row, column) != nullptr) {
+      if (!list->Choices().contains(text))
+        throw ui::EUi("column " + command.Words[2] + " of \"" + command.Words[0] +
+                      "\" offers no \"" + command.Rest + "\"");
+      Later(table, [table, row, column, text] {
+        table->setCurrentCell(row, column);
+        table->editItem(table->item(row, column));
+        auto* editor =
+            qobject_cast<QComboBox*>(table->indexWidget(table->model()->index(row, column)));
+        if (editor == nullptr) throw ui::EUi("the grid's list did not open");
+        editor->setCurrentIndex(editor->findText(text));
+        QTest::keyClick(editor, Qt::Key_Return);
+      });
+      return TStep::Done;
+    }
     Later(table, [table, row, column, text] {
       QTableWidgetItem* item = table->item(row, column);
       if (item == nullptr) {

@@ -13,7 +13,10 @@
 #include "conversion/UQuerySourceOptions.h"
 #include "conversion/USessionObjectFactory.h"
 
+#include "exporters/UTxtExportOptions.h"
+
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,6 +69,8 @@ class TFailingSaveView : public app::ISessionSaveView {
 }  // namespace
 
 void TExportWizardTest::init() {
+  // No delimiter or window place remembered from an earlier test.
+  UseFreshHome();
   gFactory = conversion::TLombericSessionObjectFactory::Create();
   conversion::SetSessionObjectFactory(gFactory.get());
   gLines.clear();
@@ -77,6 +82,7 @@ void TExportWizardTest::cleanup() {
   ui::SetDialogs(nullptr);
   conversion::SetSessionObjectFactory(nullptr);
   gFactory.reset();
+  DropFreshHome();
 }
 
 void TExportWizardTest::refreshStepFollowsTheTotal_data() {
@@ -308,4 +314,112 @@ void TExportWizardTest::everyPageButtonHasAnAcceleratorOfItsOwn() {
     for (QTableWidget* grid : page->findChildren<QTableWidget*>())
       QVERIFY2(!grid->tabKeyNavigation(), where.c_str());
   }
+}
+
+void TExportWizardTest::newTextPagesStartWithThePagesSettings_data() {
+  QTest::addColumn<QString>("destType");
+  QTest::addColumn<QString>("delimiter");
+  QTest::newRow("text") << "Txt"
+                        << "|";
+  QTest::newRow("csv") << "Csv"
+                       << ",";
+  QTest::newRow("tsv") << "Tsv"
+                       << "TAB";
+}
+
+// A new text session takes what its page shows, and the page gives numbers quoted and no
+// delimiter after the last field; a loaded session's unticked line-break choice stays.
+void TExportWizardTest::newTextPagesStartWithThePagesSettings() {
+  QFETCH(QString, destType);
+  QFETCH(QString, delimiter);
+  auto wizard = NewQueryWizard(destType.toStdString());
+  auto& dest =
+      static_cast<conversion::TFileDestOptions&>(wizard->Session().DestSetOptions().DestOptions());
+  auto& txt = static_cast<exporters::TTxtExportOptions&>(dest.ExportOptions());
+  wizard->ViewConfiguration().LoadAllViews();
+  auto* crlf = wizard->Pages()[1]->findChild<QCheckBox*>("chkReplaceCRLF");
+  QVERIFY(crlf->isChecked());
+  QCOMPARE(wizard->Pages()[1]->findChild<QComboBox*>("cbbDelimiter")->currentText(), delimiter);
+  QVERIFY(txt.ReplaceCRLF());
+  QVERIFY(txt.QuotedNumber());
+  txt.SetQuotedNumber(false);
+  txt.SetTrailing(true);
+  txt.SetReplaceCRLF(false);
+  wizard->ViewConfiguration().LoadAllViews();
+  QVERIFY(!crlf->isChecked());
+  wizard->ViewConfiguration().SaveAllViews();
+  QVERIFY(!txt.ReplaceCRLF());
+  QVERIFY(txt.QuotedNumber());
+  QVERIFY(!txt.Trailing());
+}
+
+// A session's date formats come back to the grid and out again unchanged, a format the list
+// lacks among them; the numeric flags of the JSON page too.
+void TExportWizardTest::aLoadedSessionKeepsItsFormatsAndNumericFlags() {
+  auto wizard = NewQueryWizard("Json");
+  conversion::TConvertSession& session = wizard->Session();
+  auto& dest = static_cast<conversion::TFileDestOptions&>(session.DestSetOptions().DestOptions());
+  conversion::TSourceOptions& source = session.SourceSetOptions().SourceOptions();
+  source.SetSelectedNames({"ID", "BORN", "SEEN"});
+  source.SetSelectedIndexes({0, 1, 2});
+  dest.ClearFields();
+  dest.AddField({"ID", "", "NULL", true});
+  dest.AddField({"BORN", "dd.mm.yyyy", "", false});
+  dest.AddField({"SEEN", "Not A Date", "n/a", false});
+  wizard->ViewConfiguration().LoadAllViews();
+  auto* grid = wizard->Pages()[1]->findChild<QTableWidget*>("grdFields");
+  QCOMPARE(grid->columnCount(), 6);
+  QCOMPARE(grid->item(1, 3)->text(), QString("dd.mm.yyyy"));
+  QCOMPARE(grid->item(0, 5)->checkState(), Qt::Checked);
+  QCOMPARE(grid->item(1, 5)->checkState(), Qt::Unchecked);
+  // Opening the list on a format it lacks leaves that format chosen.
+  grid->setCurrentCell(1, 3);
+  grid->editItem(grid->item(1, 3));
+  auto* list = qobject_cast<QComboBox*>(grid->indexWidget(grid->model()->index(1, 3)));
+  QVERIFY(list != nullptr);
+  QCOMPARE(list->itemText(0), QString("Not A Date"));
+  QCOMPARE(list->itemText(1), QString("Auto Detect"));
+  QCOMPARE(list->currentText(), QString("dd.mm.yyyy"));
+  QTest::keyClick(list, Qt::Key_Return);
+  grid->item(2, 5)->setCheckState(Qt::Checked);
+  wizard->ViewConfiguration().SaveAllViews();
+  QCOMPARE(dest.GetDateFormat(1), std::string("dd.mm.yyyy"));
+  QCOMPARE(dest.GetDateFormat(2), std::string("Not A Date"));
+  QCOMPARE(dest.GetNullIf(2), std::string("n/a"));
+  QCOMPARE(dest.NumericColumns(), (std::vector<std::string>{"ID", "SEEN"}));
+}
+
+// Ctrl+Tab walks the column grid cell by cell, row after row, around the end and back; the
+// query editor leaves Alt+letter to the page's accelerators and types plain letters.
+void TExportWizardTest::ctrlTabMovesInTheGridAndAltLettersDoNotType() {
+  auto wizard = NewQueryWizard("Txt");
+  auto* grid = wizard->Pages()[1]->findChild<QTableWidget*>("grdFields");
+  grid->setRowCount(2);
+  const int last = grid->columnCount() - 1;
+  struct TStep {
+    int Row, Column;
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+    int ToRow, ToColumn;
+  };
+  const TStep steps[] = {
+      {0, 1, Qt::Key_Tab, Qt::ControlModifier, 0, 2},
+      {0, last, Qt::Key_Tab, Qt::ControlModifier, 1, 0},
+      {1, last, Qt::Key_Tab, Qt::ControlModifier, 0, 0},
+      {1, 0, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0, last},
+      {0, 0, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, 1, last},
+  };
+  for (const TStep& step : steps) {
+    grid->setCurrentCell(step.Row, step.Column);
+    QTest::keyClick(grid, step.Key, step.Modifiers);
+    QCOMPARE(grid->currentRow(), step.ToRow);
+    QCOMPARE(grid->currentColumn(), step.ToColumn);
+  }
+  auto* sql = wizard->Pages()[0]->findChild<QPlainTextEdit*>("edtSql");
+  sql->setPlainText("select");
+  sql->moveCursor(QTextCursor::End);
+  QTest::keyClick(sql, Qt::Key_Q, Qt::AltModifier);
+  QCOMPARE(sql->toPlainText(), QString("select"));
+  QTest::keyClick(sql, Qt::Key_Q);
+  QCOMPARE(sql->toPlainText(), QString("selectq"));
 }

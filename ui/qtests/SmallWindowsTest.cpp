@@ -269,3 +269,32 @@ void TSmallWindowsTest::everyWindowFitsItsContents() {
     SaveScreenshot(window.get(), item.Name);
   }
 }
+
+// Return on a link the user moved to runs its command (not the dialog's default Close), and
+// that link is drawn outlined; a link that only got the window's first focus leaves Return to
+// the default button.
+void TSmallWindowsTest::returnOnAFocusedLinkFollowsIt() {
+  TNoCommands commands;
+  {
+    ui::TStartTaskDlg dialog(nullptr, commands);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto* link = dialog.findChild<ui::TClickLabel*>("lblTable");
+    QVERIFY(link != nullptr);
+    link->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(link, Qt::Key_Return);
+    QCOMPARE(commands.Runs, 0);
+    QVERIFY(dialog.isHidden());
+  }
+  ui::TStartTaskDlg dialog(nullptr, commands);
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowActive(&dialog));
+  auto* link = dialog.findChild<ui::TClickLabel*>("lblTable");
+  link->setFocus(Qt::OtherFocusReason);
+  const QImage plain = link->grab().toImage();
+  dialog.findChild<QCheckBox*>("chkNotShow")->setFocus(Qt::OtherFocusReason);
+  link->setFocus(Qt::TabFocusReason);
+  QVERIFY(link->grab().toImage() != plain);
+  QTest::keyClick(link, Qt::Key_Return);
+  QCOMPARE(commands.Runs, 1);
+}

@@ -56,6 +56,7 @@ class TSmallWindowsTest : public QObject {
   void versionLabelFormatsTheFileVersion();
   void startDialogSettingIsStoredAtOnce();
   void startDialogShowsItselfOncePerRun();
+  void returnOnAFocusedLinkFollowsIt();
   void reportDialogShowsTheCategoryAndCollectsFields();
   void sendingTheLogEmptiesIt();
   void everyWindowFitsItsContents();
@@ -83,6 +84,10 @@ class TExportWizardTest : public QObject {
   void theViewerColoursByTheFilesKind_data();
   void theViewerColoursByTheFilesKind();
   void everyPageButtonHasAnAcceleratorOfItsOwn();
+  void newTextPagesStartWithThePagesSettings_data();
+  void newTextPagesStartWithThePagesSettings();
+  void aLoadedSessionKeepsItsFormatsAndNumericFlags();
+  void ctrlTabMovesInTheGridAndAltLettersDoNotType();
 };
 
 // The wizards for several tables: their pages, the schema and folder pages, the item bar and
