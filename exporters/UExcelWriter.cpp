@@ -3,6 +3,7 @@
 #include "spreadsheet/core/api/Tessaroon5.h"
 #include "spreadsheet/core/api/XLSSheetData5.h"
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
+#include "spreadsheet/runtime/XLSSpillFile5.h"
 
 #include "exporters/URunLog_p.h"
 
@@ -26,6 +27,8 @@ namespace exporters {
 
 namespace {
 
+// Bytes of shared strings an export keeps in memory (TTessaroon5::SpillStringsPast).
+constexpr std::size_t kStringsInMemory = std::size_t{64} << 20;
 constexpr const char* kColumnLimitMessage =
     "Field count is more then Xls file max column count 255, please try Xlsx (Excel 2007) "
     "format.";
@@ -345,6 +348,9 @@ void TDirectExcelWriter::OpenWorkbook() {
   if (!xlsx && !sscore::XlsStateWrites()) throw conversion::EConversion(sscore::kXlsNotAvailable);
   FWorkbook->SetVersion(xlsx ? ssruntime::xvExcel2007 : ssruntime::xvExcel97);
   if (!IsNewFile()) FWorkbook->Read();
+  // Past this many bytes of shared strings, further distinct texts wait in a temporary file:
+  // a table of millions of distinct texts does not hold them all in memory.
+  if (xlsx) FWorkbook->SpillStringsPast(kStringsInMemory);
 
   FNumberColumns.assign(static_cast<std::size_t>(GetColumnCount()), 0);
   FWarnedColumns.assign(FNumberColumns.size(), 0);
@@ -459,7 +465,13 @@ void TDirectExcelWriter::WriteCell(int columnIndex, const std::string& text, boo
     }
     // A numeric field whose text is no number keeps its text.
   }
-  sheet.SetAsString(columnIndex, CurrentRow(), text);
+  try {
+    sheet.SetAsString(columnIndex, CurrentRow(), text);
+  } catch (const ssruntime::ETemporaryFile& error) {
+    // Shared strings past the bound kept in memory go to a temporary file: when that fails, no
+    // row can be written any more.
+    throw platform::EOutputFile("Cannot write file \"" + FileName() + "\". " + error.what(), EIO);
+  }
 }
 
 void TDirectExcelWriter::SheetFilled() {

@@ -70,6 +70,35 @@ rate = int(rows) / (float(end) - float(start))
 print(f"| {int(rows):,} | {'XLSX' if kind == 'Excel' else 'CSV'} | {rate:,.0f} | "
       f"{int(rss) / 1024:,.0f} MB | {int(size) / 1048576:,.0f} MB |")
 PY
+    # Nothing mislaid: the rows are counted and the first one read back by Python's own readers.
+    /usr/bin/python3 - "$rows" "$out/scale.$extension" <<'PY'
+import csv, hashlib, re, sys, zipfile
+rows, path = int(sys.argv[1]), sys.argv[2]
+expected = ["1", "name 1", hashlib.md5(b"1").hexdigest()]
+if path.endswith(".csv"):
+    with open(path, newline="", encoding="utf-8") as f:
+        reader = csv.reader(f)  # no header line
+        first = next(reader)
+        count = 1 + sum(1 for _ in reader)
+    got = [first[0], first[3], first[4]]
+else:
+    import openpyxl
+    count = 0
+    with zipfile.ZipFile(path) as book:
+        for name in book.namelist():
+            if re.fullmatch(r"xl/worksheets/sheet\d+\.xml", name):
+                tail = b""
+                with book.open(name) as part:
+                    while chunk := part.read(1 << 22):
+                        count += (tail + chunk).count(b"<row ") - tail.count(b"<row ")
+                        tail = chunk[-4:]
+    count -= count // 1048576 + (1 if count % 1048576 else 0)  # a header per sheet
+    sheet = openpyxl.load_workbook(path, read_only=True)["Data"]
+    first = next(sheet.iter_rows(min_row=2, max_row=2, values_only=True))
+    got = [str(first[0]), first[3], first[4]]
+if count != rows or got != expected:
+    sys.exit(f"{path}: {count} rows, first {got}; expected {rows} rows, first {expected}")
+PY
     rm -f "$out/scale.$extension"
   done
 done

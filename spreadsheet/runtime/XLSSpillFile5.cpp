@@ -27,8 +27,8 @@ TSpillFile::TSpillFile() : FFolder(TemporaryFolder()) {
   std::string path = FFolder + "/brannoch-rows-XXXXXX";
   FHandle = ::mkostemp(path.data(), O_CLOEXEC);
   if (FHandle < 0) {
-    throw ESpreadsheet("Can not create a temporary file in " + FFolder + ": " +
-                       std::strerror(errno));
+    throw ETemporaryFile("Can not create a temporary file in " + FFolder + ": " +
+                         std::strerror(errno));
   }
   ::unlink(path.c_str());
   FGathered.reserve(kGatherBytes);
@@ -39,7 +39,8 @@ TSpillFile::~TSpillFile() {
 }
 
 void TSpillFile::RaiseWrite(int error) const {
-  throw ESpreadsheet("Can not write a temporary file in " + FFolder + ": " + std::strerror(error));
+  throw ETemporaryFile("Can not write a temporary file in " + FFolder + ": " +
+                       std::strerror(error));
 }
 
 void TSpillFile::WriteOut(const void* buffer, std::size_t count) {
@@ -70,7 +71,7 @@ std::size_t TSpillFile::Write(const void* buffer, std::size_t count) {
   // Only appends: a file of rows is written once, start to end.
   if (FPosition != FFileSize + static_cast<std::int64_t>(FGathered.size())) {
     Flush();
-    if (FPosition != FFileSize) throw ESpreadsheet("A temporary file is written only at its end");
+    if (FPosition != FFileSize) throw ETemporaryFile("A temporary file is written only at its end");
   }
   if (FGathered.size() + count > kGatherBytes) Flush();
   if (count >= kGatherBytes) {
@@ -93,8 +94,8 @@ std::size_t TSpillFile::Read(void* buffer, std::size_t count) {
     const ssize_t got = ::pread(FHandle, at + done, want, FPosition);
     if (got < 0) {
       if (errno == EINTR) continue;
-      throw ESpreadsheet("Can not read a temporary file in " + FFolder + ": " +
-                         std::strerror(errno));
+      throw ETemporaryFile("Can not read a temporary file in " + FFolder + ": " +
+                           std::strerror(errno));
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
@@ -109,7 +110,7 @@ std::int64_t TSpillFile::Seek(std::int64_t offset, TSeekOrigin origin) {
                             : origin == TSeekOrigin::soCurrent ? FPosition
                                                                : size;
   const std::int64_t target = base + offset;
-  if (target < 0 || target > size) throw ESpreadsheet("Seek outside a temporary file");
+  if (target < 0 || target > size) throw ETemporaryFile("Seek outside a temporary file");
   FPosition = target;
   return FPosition;
 }

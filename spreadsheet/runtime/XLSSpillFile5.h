@@ -11,14 +11,20 @@
 
 namespace ssruntime {
 
+// Whatever fails with a temporary file: the work that needs it can not go on.
+class ETemporaryFile : public ESpreadsheet {
+ public:
+  using ESpreadsheet::ESpreadsheet;
+};
+
 class TSpillFile : public TStream {
  public:
-  // In TMPDIR, else /tmp. Raises ESpreadsheet "Can not create a temporary file in DIR: REASON".
+  // In TMPDIR, else /tmp. Raises ETemporaryFile "Can not create a temporary file in DIR: REASON".
   TSpillFile();
   ~TSpillFile() override;
 
   [[nodiscard]] std::size_t Read(void* buffer, std::size_t count) override;
-  // Raises ESpreadsheet "Can not write a temporary file in DIR: REASON".
+  // Raises ETemporaryFile "Can not write a temporary file in DIR: REASON".
   std::size_t Write(const void* buffer, std::size_t count) override;
   std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
   // Hands the gathered bytes to the system (raising as Write does).

@@ -2,9 +2,12 @@
 test database, scripts/services/postgres.sh): three sheets at the sheet's row limit, every row
 read back by openpyxl (read_only) and compared with the values the table was made of. Full
 sheets leave memory as the export moves on, so the peak resident size (/usr/bin/time -f %M) of
-the 2,200,000-row export is at most 1.2 times that of 1,100,000 rows. Without the database the
-tests skip, and fail under CI=true."""
+the 2,200,000-row export is at most 1.2 times that of 1,100,000 rows. A table of long distinct
+texts passes the bound of shared strings kept in memory: the texts past it wait in a temporary
+file, so twice the rows peak at most 1.2 times as high there too. Without the database the tests
+skip, and fail under CI=true."""
 import datetime
+import hashlib
 import os
 import subprocess
 import unittest
@@ -18,6 +21,9 @@ SCHEMA = f"SCALE_{os.getpid()}"
 ROWS = 2200000
 SHEET_ROWS = 1048576  # the header and 1,048,575 rows
 NAMES = ["ID", "DEPT", "AMT", "HIRED", "NOTE"]
+# Rows of about 1 KB of distinct text each: half of them are past 64 MB of shared strings.
+TEXT_ROWS = 200000
+TEXT_SHEET_ROWS = 25000
 
 
 def setUpModule():
@@ -32,6 +38,13 @@ def setUpModule():
           CASE WHEN n % 5 = 0 THEN NULL ELSE 'note ' || (n % 500) END AS "NOTE"
           FROM generate_series(1, {ROWS}) n;
         CREATE TABLE "{SCHEMA}"."HALF" AS SELECT * FROM "{SCHEMA}"."BIG" WHERE "ID" <= {ROWS // 2};
+        CREATE TABLE "{SCHEMA}"."TEXTS" AS SELECT n AS "ID",
+          ('Dept ' || (n % 40))::varchar(20) AS "DEPT",
+          (CASE WHEN n % 1000 = 7 THEN '_x0041_ éĀ ' ELSE '' END
+           || repeat(md5(n::text), 30))::varchar(1100) AS "TEXT"
+          FROM generate_series(1, {TEXT_ROWS}) n;
+        CREATE TABLE "{SCHEMA}"."TEXTS_HALF" AS
+          SELECT * FROM "{SCHEMA}"."TEXTS" WHERE "ID" <= {TEXT_ROWS // 2};
         ''')
 
 
@@ -51,12 +64,12 @@ def expected_row(n):
 
 
 class ExcelScale(ProgramRunCase):
-    def export(self, table, dest):
+    def export(self, table, dest, record_limit=0):
         """Runs the export of the table; its peak resident size in KiB."""
         session = self.write_session(f"{table}.uld", [
             "ConvertType=TableToSelectFile", "SourceType=Table", "DestType=Excel",
             f"SourceSchema={SCHEMA}", f"SourceTable={table}", f"DestFile={dest}",
-            "Encoding=UTF-8", "SheetName=Data", "RecordLimit=0", "ReplaceExistFile=1",
+            "Encoding=UTF-8", "SheetName=Data", f"RecordLimit={record_limit}", "ReplaceExistFile=1",
             "ErrorsToAllow=0"])
         peak = os.path.join(self.dir, f"{table}.peak")
         env = dict(self.env)
@@ -93,6 +106,31 @@ class ExcelScale(ProgramRunCase):
             self.assertEqual(count, min(SHEET_ROWS - 1, ROWS - (n - count)), name)
         book.close()
         self.assertEqual(n, ROWS)
+        self.assertLessEqual(peak, 1.2 * half_peak, f"{peak} KiB against {half_peak} KiB")
+
+    def test_distinct_texts_past_the_bound_wait_on_disk(self):
+        half_peak = self.export("TEXTS_HALF", os.path.join(self.dir, "texts_half.xlsx"),
+                                TEXT_SHEET_ROWS)
+        dest = os.path.join(self.dir, "texts.xlsx")
+        peak = self.export("TEXTS", dest, TEXT_SHEET_ROWS)
+
+        book = openpyxl.load_workbook(dest, read_only=True)
+        # The header counts as a row of a sheet.
+        sheets = -(-TEXT_ROWS // (TEXT_SHEET_ROWS - 1))
+        names = ["Data"] + [f"Data_{k}" for k in range(2, sheets + 1)]
+        self.assertEqual(sorted(book.sheetnames), sorted(names))
+        n = 0
+        for name in names:
+            rows = book[name].iter_rows(values_only=True)
+            self.assertEqual(list(next(rows)), ["ID", "DEPT", "TEXT"])
+            for row in rows:
+                n += 1
+                text = ("_x0041_ \u00e9\u0100 " if n % 1000 == 7 else "") + \
+                    hashlib.md5(str(n).encode()).hexdigest() * 30
+                if tuple(row) != (n, f"Dept {n % 40}", text):
+                    self.fail(f"sheet {name}: {row[:2]} ... != {n}")
+        book.close()
+        self.assertEqual(n, TEXT_ROWS)
         self.assertLessEqual(peak, 1.2 * half_peak, f"{peak} KiB against {half_peak} KiB")
 
 

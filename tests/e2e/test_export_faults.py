@@ -21,6 +21,7 @@ PGPORT = os.environ.get("BRANNOCH_TEST_PGPORT", "55432")
 SCHEMA = f"FAULTS_{os.getpid()}"
 BIG_ROWS = 200000  # about 8 MB of CSV: seconds of work, and more than the small disk holds
 EARLIER = b"the earlier export\r\n"
+LONG_ROWS = 100000  # about 1 KB of distinct text a row: past the shared strings kept in memory
 
 
 def psql(sql):
@@ -42,6 +43,9 @@ def setUpModule():
             CREATE TABLE "{SCHEMA}"."BIG" AS
               SELECT n AS "ID", md5(n::text) AS "HASH" FROM generate_series(1, {BIG_ROWS}) n;
             CREATE TABLE "{SCHEMA}"."SMALL" AS SELECT * FROM "{SCHEMA}"."BIG" WHERE "ID" <= 3;
+            CREATE TABLE "{SCHEMA}"."LONG" AS
+              SELECT n AS "ID", repeat(md5(n::text), 30) AS "TEXT"
+              FROM generate_series(1, {LONG_ROWS}) n;
             CREATE TABLE "{SCHEMA}"."ok" ("V" varchar(10));
             CREATE TABLE "{SCHEMA}"."OK" ("V" varchar(10));
             INSERT INTO "{SCHEMA}"."ok" VALUES ('lower');
@@ -150,21 +154,28 @@ class ExportFaults(ProgramRunCase):
                 os.remove(self.log)
 
     def test_full_temporary_folder_fails_an_excel_export_and_keeps_the_earlier_file(self):
-        """Full sheets of an Excel export leave memory for the temporary folder (TMPDIR): when
-        that fills, the item fails with the folder's reason and the workbook stays as it was."""
+        """Full sheets of an Excel export, and shared strings past the bound kept in memory,
+        leave memory for the temporary folder (TMPDIR): when that fills, the item fails with the
+        folder's reason and the workbook stays as it was."""
         small = self.mount_small_disk("64k")
-        dest = self.earlier_file(os.path.join(self.dir, "out", "big.xlsx"))
-        session = self.write_session("big.uld", [
-            "ConvertType=TableToSelectFile", "SourceType=Table", "DestType=Excel",
-            f"SourceSchema={SCHEMA}", "SourceTable=BIG", f"DestFile={dest}", "Encoding=UTF-8",
-            "SheetName=Data", "RecordLimit=1000", "ReplaceExistFile=1", "ErrorsToAllow=0"])
         self.env["TMPDIR"] = small
-        result = self.run_brannoch(f"session={session}")
-        self.assert_failed_cleanly(result, dest, f"Can not write a temporary file in {small}: "
-                                   "No space left on device")
-        self.assertTrue(any(line.startswith("Failed after ") for line in self.log_lines()))
-        # The temporary file has no name: nothing stays behind in the folder.
-        self.assertEqual(os.listdir(small), [])
+        # Rows of full sheets; long distinct texts in one sheet.
+        for table, record_limit in [("BIG", 1000), ("LONG", 0)]:
+            with self.subTest(table):
+                dest = self.earlier_file(os.path.join(self.dir, "out", "big.xlsx"))
+                session = self.write_session("big.uld", [
+                    "ConvertType=TableToSelectFile", "SourceType=Table", "DestType=Excel",
+                    f"SourceSchema={SCHEMA}", f"SourceTable={table}", f"DestFile={dest}",
+                    "Encoding=UTF-8", "SheetName=Data", f"RecordLimit={record_limit}",
+                    "ReplaceExistFile=1", "ErrorsToAllow=0"])
+                result = self.run_brannoch(f"session={session}")
+                self.assert_failed_cleanly(result, dest, "Can not write a temporary file in "
+                                           f"{small}: No space left on device")
+                self.assertTrue(any(line.startswith("Failed after ")
+                                    for line in self.log_lines()))
+                # The temporary file has no name: nothing stays behind in the folder.
+                self.assertEqual(os.listdir(small), [])
+                os.remove(self.log)
 
     def test_server_ending_the_session_fails_the_item_and_keeps_the_earlier_file(self):
         dest = self.earlier_file(os.path.join(self.dir, "out", "big.csv"))

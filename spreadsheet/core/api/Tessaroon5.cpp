@@ -3,6 +3,7 @@
 #include "spreadsheet/core/ESpreadsheetCore.h"
 #include "spreadsheet/core/api/XLSClassFactoryImpl5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/core/styles/Xc12DataSST5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
 #include "spreadsheet/core/xlsx/XLSReadXLSX5.h"
 #include "spreadsheet/core/xlsx/XLSWriteXLSX5.h"
@@ -322,6 +323,10 @@ bool TTessaroon5::WriteOutRows(int sheetIndex) {
   if (FXls != nullptr || sheetIndex < 0 || sheetIndex >= Count()) return false;
   TXLSWriteXLSX writer(*FModel, *this);
   return writer.WriteOutRows(GetItems(sheetIndex));
+}
+
+void TTessaroon5::SpillStringsPast(std::size_t bytes) {
+  if (FXls == nullptr) FModel->GetSST().SpillPast(bytes);
 }
 
 }  // namespace sscore

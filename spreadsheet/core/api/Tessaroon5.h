@@ -123,6 +123,9 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   // when it keeps them (an xls workbook, a sheet whose rows may still change). Raises when the
   // temporary file can not be written.
   bool WriteOutRows(int sheetIndex);
+  // An xlsx workbook keeps at most about bytes of its shared strings in memory; further ones
+  // wait in a temporary file until the workbook is written (TXc12DataSST::SpillPast).
+  void SpillStringsPast(std::size_t bytes);
 
   // Asked for the password of a protected workbook; kept here for the xls state, which the
   // component hands it to.

@@ -1,6 +1,7 @@
 #include "spreadsheet/core/styles/Xc12DataSST5.h"
 
 #include "spreadsheet/core/ESpreadsheetCore.h"
+#include "spreadsheet/runtime/XLSSpillFile5.h"
 
 #include "platform/Utf16.h"
 
@@ -304,7 +305,80 @@ std::byte* TXc12DataSST::At(std::size_t index) const {
 
 std::byte* TXc12DataSST::Entry(int index) const {
   CheckIndex(index);
+  if (index >= FSpillFirst) return const_cast<std::byte*>(SpilledEntry(index));
   return At(static_cast<std::size_t>(index));
+}
+
+// --- Entries past the bound ---------------------------------------------------------------------
+
+bool TXc12DataSST::Spilling() {
+  if (FSpill) return true;
+  if (FSpillBound == 0 || MemoryUsed() <= FSpillBound) return false;
+  FSpill = std::make_unique<ssruntime::TSpillFile>();
+  FSpillFirst = FCount;
+  return true;
+}
+
+int TXc12DataSST::SpillEntry(std::uint32_t handle) {
+  std::byte* entry = FStore->Address(handle);
+  const std::size_t size = BlockSize(entry);
+  // The block leaves memory whatever becomes of the write.
+  struct TFree {
+    TBlockStore& Store;
+    std::uint32_t Handle;
+    std::size_t Size;
+    ~TFree() { Store.Free(Handle, Size); }
+  } release{*FStore, handle, size};
+  if (FCount == std::numeric_limits<int>::max() - 1)
+    throw ESpreadsheetCore("The shared-string table is full");
+  if (FSpillSize != FSpill->Seek(0, ssruntime::TSeekOrigin::soEnd))
+    throw ssruntime::ETemporaryFile("The temporary file of the shared-string table failed earlier");
+  if ((FCount - FSpillFirst) % kSpillMarkEvery == 0) FSpillMarks.push_back(FSpillSize);
+  StoreValue<std::int32_t>(entry + kRefCountOffset, 1);
+  if (SSTEntryKind(entry) & kSSTFormatted) FSpillFormatted = true;
+  const auto length = static_cast<std::uint32_t>(size);
+  FSpill->WriteBuffer(&length, sizeof length);
+  FSpill->WriteBuffer(entry, size);
+  FSpillSize += static_cast<std::int64_t>(sizeof length + size);
+  return FCount++;
+}
+
+const std::byte* TXc12DataSST::SpilledEntry(int index) const {
+  if (index == FSpillLoaded) return FSpillBlock.data();
+  // The bytes at offset, through a read-ahead buffer: entries are mostly read in order.
+  const auto read = [this](std::int64_t offset, std::size_t count, std::byte* into) {
+    const std::int64_t end = FSpillReadAt + static_cast<std::int64_t>(FSpillRead.size());
+    if (offset < FSpillReadAt || offset + static_cast<std::int64_t>(count) > end) {
+      FSpillRead.resize(std::max<std::size_t>(count, std::size_t{1} << 16));
+      FSpill->SetPosition(offset);
+      FSpillRead.resize(FSpill->Read(FSpillRead.data(), FSpillRead.size()));
+      FSpillReadAt = offset;
+      if (FSpillRead.size() < count)
+        throw ssruntime::ETemporaryFile("The temporary file of the shared-string table is short");
+    }
+    std::memcpy(into, FSpillRead.data() + (offset - FSpillReadAt), count);
+  };
+  const auto sizeAt = [&](std::int64_t offset) {
+    std::byte bytes[sizeof(std::uint32_t)];
+    read(offset, sizeof bytes, bytes);
+    return Load<std::uint32_t>(bytes);
+  };
+  int at = index;
+  std::int64_t offset = FSpillNextOffset;
+  if (index != FSpillNext) {
+    const auto mark = static_cast<std::size_t>((index - FSpillFirst) / kSpillMarkEvery);
+    at = FSpillFirst + static_cast<int>(mark) * kSpillMarkEvery;
+    offset = FSpillMarks[mark];
+  }
+  for (; at < index; ++at)
+    offset += static_cast<std::int64_t>(sizeof(std::uint32_t) + sizeAt(offset));
+  const std::uint32_t size = sizeAt(offset);
+  FSpillBlock.resize(size);
+  read(offset + static_cast<std::int64_t>(sizeof(std::uint32_t)), size, FSpillBlock.data());
+  FSpillLoaded = index;
+  FSpillNext = index + 1;
+  FSpillNextOffset = offset + static_cast<std::int64_t>(sizeof(std::uint32_t) + size);
+  return FSpillBlock.data();
 }
 
 std::uint32_t TXc12DataSST::MakeEntry(std::string_view text, std::uint8_t kind,
@@ -334,6 +408,7 @@ std::uint32_t TXc12DataSST::MakeEntry(std::string_view text, std::uint8_t kind,
 }
 
 int TXc12DataSST::AppendEntry(std::uint32_t handle) {
+  if (Spilling()) return SpillEntry(handle);
   if (FCount == std::numeric_limits<int>::max() - 1) {
     FStore->Free(handle, BlockSize(FStore->Address(handle)));
     throw ESpreadsheetCore("The shared-string table is full");
@@ -343,6 +418,7 @@ int TXc12DataSST::AppendEntry(std::uint32_t handle) {
 }
 
 int TXc12DataSST::Store(std::uint32_t handle) {
+  if (Spilling()) return SpillEntry(handle);
   while (FFreeSlotCount > 0 && !FFreeSlots.empty()) {
     const int slot = FFreeSlots.top();
     FFreeSlots.pop();
@@ -366,7 +442,7 @@ int TXc12DataSST::AddStoredString(std::string_view text) {
   const std::uint64_t hash = HashText(text);
   if (const int found = HashFind(text, hash); found >= 0) return found;
   const int index = Store(MakeEntry(text, 0, {}));
-  HashInsert(index, SlotHash(hash));
+  if (index < FSpillFirst) HashInsert(index, SlotHash(hash));
   return index;
 }
 
@@ -387,12 +463,15 @@ int TXc12DataSST::AddRichString(std::string_view text, std::span<const TXc12Font
 }
 
 void TXc12DataSST::AddRef(int index) {
+  // Entries in the temporary file are never freed: their uses are not counted.
+  if (index >= FSpillFirst && index < FCount) return;
   std::byte* entry = Entry(index);
   if (!entry) NilString();
   StoreValue(entry + kRefCountOffset, SSTEntryRefCount(entry) + 1);
 }
 
 void TXc12DataSST::Release(int index) {
+  if (index >= FSpillFirst && index < FCount) return;
   std::byte* entry = Entry(index);
   if (!entry) return;
   const std::int32_t uses = SSTEntryRefCount(entry) - 1;
@@ -540,7 +619,7 @@ void TXc12DataSST::RebuildHash() {
     if (entry && !(SSTEntryKind(entry) & kSSTFormatted)) ++plain;
   }
   HashReset(plain);
-  for (int index = 0; index < FCount; ++index) {
+  for (int index = 0; index < static_cast<int>(FItems.size()); ++index) {
     const std::byte* entry = At(static_cast<std::size_t>(index));
     if (!entry || (SSTEntryKind(entry) & kSSTFormatted)) continue;
     const std::string_view text = SSTEntryText(entry);
@@ -552,11 +631,31 @@ void TXc12DataSST::RebuildHash() {
 }
 
 void TXc12DataSST::Clear() {
-  for (int index = 0; index < FCount; ++index) {
-    const std::byte* entry = At(static_cast<std::size_t>(index));
+  for (std::size_t index = 0; index < FItems.size(); ++index) {
+    const std::byte* entry = At(index);
     if (entry && (SSTEntryKind(entry) & kSSTFormatted) && FStyleSheet)
-      FStyleSheet->XFEditor().ReleaseFonts(GetFontRuns(index));
+      FStyleSheet->XFEditor().ReleaseFonts(GetFontRuns(static_cast<int>(index)));
   }
+  // Formatted entries in the file give their fonts back too, unless the file fails: clearing
+  // a table whose file failed (a full disk) must not raise.
+  if (FSpillFormatted && FStyleSheet) {
+    try {
+      for (int index = FSpillFirst; index < FCount; ++index) {
+        if (SSTEntryKind(SpilledEntry(index)) & kSSTFormatted)
+          FStyleSheet->XFEditor().ReleaseFonts(GetFontRuns(index));
+      }
+    } catch (const std::exception&) {
+    }
+  }
+  FSpillFormatted = false;
+  FSpill.reset();
+  FSpillFirst = std::numeric_limits<int>::max();
+  FSpillSize = 0;
+  FSpillMarks = {};
+  FSpillNext = FSpillLoaded = -1;
+  FSpillNextOffset = FSpillReadAt = 0;
+  FSpillBlock = {};
+  FSpillRead = {};
   FItems = {};
   FCount = 0;
   FFreeSlotCount = 0;
@@ -573,7 +672,9 @@ void TXc12DataSST::Clear() {
 std::size_t TXc12DataSST::MemoryUsed() const {
   return FStore->BytesReserved() + FItems.capacity() * sizeof(std::uint32_t) +
          FHash.capacity() * sizeof(THashSlot) +
-         static_cast<std::size_t>(FFreeSlotCount) * sizeof(int);
+         static_cast<std::size_t>(FFreeSlotCount) * sizeof(int) +
+         FSpillMarks.capacity() * sizeof(std::int64_t) + FSpillBlock.capacity() +
+         FSpillRead.capacity();
 }
 
 }  // namespace sscore

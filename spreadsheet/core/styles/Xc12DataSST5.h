@@ -1,6 +1,12 @@
 // The shared-string table: every text cell value of a workbook once, counted by its users.
 // Plain texts are found again through a hash, so equal texts share one entry; freed slots are
 // reused. Text is UTF-8 throughout.
+//
+// A table given a bound (SpillPast) keeps its entries in memory up to that many bytes; every
+// new entry after that goes to a temporary file at the end of the table, so a workbook of
+// millions of distinct texts does not hold them all. Such entries are not looked up again (an
+// equal text added later gets an entry of its own), are never freed, and are read back from the
+// file when asked for.
 #pragma once
 
 #include "spreadsheet/core/model/Xc12KeptXml5.h"
@@ -10,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <queue>
 #include <span>
@@ -17,6 +24,10 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+namespace ssruntime {
+class TSpillFile;
+}
 
 namespace sscore {
 
@@ -62,10 +73,12 @@ class TXc12DataSST : public TXc12Data {
   // One use less; an entry left without uses is freed (its run fonts given back).
   void Release(int index);
 
-  // The entry, null for a freed slot; raises "Index out of range".
+  // The entry, null for a freed slot; raises "Index out of range". An entry in the temporary
+  // file is read into a buffer of the table, valid until another such entry is asked for.
   PXLSString GetItems(int index) const;
   // The stored text (in its escaped form for an xlsx workbook), valid until the entry is freed
-  // or the table cleared; raises "Index out of range" and "SST String is Nil".
+  // or the table cleared (for an entry in the temporary file: until another such entry is
+  // asked for); raises "Index out of range" and "SST String is Nil".
   std::string_view GetItemText(int index) const;
   // The text as a user sees it: the escapes of an xlsx workbook decoded.
   std::string GetDisplayText(int index) const;
@@ -80,6 +93,13 @@ class TXc12DataSST : public TXc12Data {
   const TXc12KeptXml* GetKept(int index) const;
 
   int Count() const { return FCount; }
+
+  // Entries added once the table holds more than bytes (MemoryUsed) go to a temporary file
+  // (ssruntime::TSpillFile: raises when it can not be written); 0, the default, keeps every
+  // entry in memory. Only entries added after the call are concerned.
+  void SpillPast(std::size_t bytes) { FSpillBound = bytes; }
+  // Entries in the temporary file: those from SpilledFrom() to Count() - 1.
+  int SpilledFrom() const { return FSpillFirst; }
 
   // The part's extension list as read, and its document element's declarations.
   TXc12KeptXml ExtLst;
@@ -118,6 +138,10 @@ class TXc12DataSST : public TXc12Data {
   // Into the lowest freed slot, else at the end.
   int Store(std::uint32_t handle);
   int AppendEntry(std::uint32_t handle);
+  // A new entry at the end of the temporary file; true when the table writes there now.
+  bool Spilling();
+  int SpillEntry(std::uint32_t handle);
+  const std::byte* SpilledEntry(int index) const;
   // The entry of a slot (null when freed); At does not check the index.
   std::byte* Entry(int index) const;
   std::byte* At(std::size_t index) const;
@@ -149,6 +173,23 @@ class TXc12DataSST : public TXc12Data {
   std::size_t FHashLive = 0;                    // slots holding an index
   bool FHashValid = false;
   bool FIsExcel97 = false;
+
+  // Entries past the bound: the file holds per entry its block size (u32) and its block (use
+  // count left at 1). The offset of every kSpillMarkEvery-th entry is kept, and where the last
+  // read ended, so that reading in order seeks nothing.
+  static constexpr int kSpillMarkEvery = 64;
+  std::size_t FSpillBound = 0;
+  int FSpillFirst = std::numeric_limits<int>::max();
+  std::unique_ptr<ssruntime::TSpillFile> FSpill;
+  std::int64_t FSpillSize = 0;
+  bool FSpillFormatted = false;  // some entry in the file carries font runs
+  std::vector<std::int64_t> FSpillMarks;
+  mutable int FSpillNext = -1;  // the entry after the last one read, at FSpillNextOffset
+  mutable std::int64_t FSpillNextOffset = 0;
+  mutable int FSpillLoaded = -1;  // the entry in FSpillBlock
+  mutable std::vector<std::byte> FSpillBlock;
+  mutable std::vector<std::byte> FSpillRead;  // read-ahead of the file, from FSpillReadAt
+  mutable std::int64_t FSpillReadAt = 0;
 };
 
 }  // namespace sscore

@@ -8,6 +8,8 @@
 
 #include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace sscore {
 namespace {
@@ -242,6 +244,67 @@ TEST(SharedStrings, RandomAddsAndReleasesAgreeWithAReferenceModel) {
   }
   table.RebuildHash();
   for (const auto& [text, entry] : model) EXPECT_EQ(table.AddString(text), entry.first);
+}
+
+TEST(SharedStrings, EntriesPastTheBoundLeaveMemoryAndReadBackInAnyOrder) {
+  TXc12DataStyleSheet styles;
+  TXc12DataSST table(&styles);
+  const int freed = AddUse(table, "gone");
+  const int dept = AddUse(table, "Dept 1");
+  table.Release(freed);
+  table.SpillPast(table.MemoryUsed() - 1);
+  const std::size_t before = table.MemoryUsed();
+  // Texts of every kind past the bound, more than one mark apart, some long.
+  std::vector<std::string> texts;
+  for (int n = 0; n < 1'000; ++n) {
+    std::string text = "row " + std::to_string(n);
+    if (n % 10 == 1) text += " _x0041_";
+    if (n % 10 == 2) text += " \xC4\x80";
+    if (n % 100 == 3) text += std::string(70'000, 'x');
+    texts.push_back(text);
+  }
+  std::vector<int> indexes;
+  for (const std::string& text : texts) indexes.push_back(AddUse(table, text));
+  // Only the offsets of every 64th entry stay in memory.
+  EXPECT_LT(table.MemoryUsed(), before + 1'024);
+  ASSERT_EQ(table.SpilledFrom(), 2);
+  EXPECT_EQ(indexes.front(), 2);  // no freed slot is taken again past the bound
+  EXPECT_EQ(indexes.back(), 1'001);
+  // Texts held before the bound are still found; those past it get an entry each time.
+  EXPECT_EQ(AddUse(table, "Dept 1"), dept);
+  EXPECT_EQ(table.AddString("row 5"), 1'002);
+  EXPECT_EQ(table.GetItems(freed), nullptr);
+
+  const TXc12FontRun runs[] = {{0, styles.Fonts().GetDefault()}, {2, styles.Fonts().GetDefault()}};
+  const int rich = table.AddRichString("rich text", runs);
+  EXPECT_EQ(rich, 1'003);
+  ASSERT_EQ(table.GetFontRuns(rich).size(), 2u);
+  EXPECT_EQ(table.GetFontRuns(rich)[1].FirstChar, 2u);
+
+  const auto expect = [&](std::size_t n) {
+    SCOPED_TRACE(n);
+    std::string stored = texts[n];
+    TXc12DataSST::EscapeX005F(stored);
+    ASSERT_EQ(table.GetItemText(indexes[n]), stored);
+    EXPECT_EQ(table.GetDisplayText(indexes[n]), texts[n]);
+    EXPECT_EQ((SSTEntryKind(table.GetItems(indexes[n])) & kSSTWide) != 0, n % 10 == 2);
+    EXPECT_FALSE(table.IsFormatted(indexes[n]));
+  };
+  for (std::size_t n = 0; n < texts.size(); ++n) expect(n);
+  for (std::size_t n = texts.size(); n-- > 0;) expect(n);
+  for (std::size_t n : {500u, 3u, 999u, 64u, 63u, 0u, 128u, 127u}) expect(n);
+  // Uses of entries in the file are not counted and free nothing.
+  table.AddRef(indexes[7]);
+  table.Release(indexes[7]);
+  table.Release(indexes[7]);
+  expect(7);
+  EXPECT_EQ(table.GetItemText(dept), "Dept 1");
+  EXPECT_THAT([&] { table.GetItems(1'004); },
+              ThrowsMessage<ESpreadsheetCore>(StrEq("Index out of range")));
+
+  table.Clear();
+  EXPECT_EQ(table.Count(), 0);
+  EXPECT_EQ(table.AddString("again"), 0);
 }
 
 }  // namespace

@@ -71,6 +71,31 @@ TEST(XLSDirectTest, DirectReadHandsOverEveryCellAndKeepsNone) {
                                       "One!A5 n 3.000000 = A1*2", "Two!A10 s last"}));
 }
 
+TEST(XLSDirectTest, DirectReadHandsOverStringsPastTheBoundKeptInMemory) {
+  // 20,000 texts of 1,000 bytes pass the 16 MB of strings a direct read keeps; texts that
+  // repeat, and texts read again out of order, come from either side.
+  TTessaroon5 book;
+  TXLSWorksheet& sheet = book.GetItems(0);
+  sheet.SetName("S");
+  const auto text = [](int n) {
+    return std::to_string(n) + std::string(1'000, static_cast<char>('a' + n % 26));
+  };
+  std::vector<std::string> expected;
+  for (int row = 0; row < 20'000; ++row) {
+    sheet.SetAsString(0, row, text(row));
+    sheet.SetAsString(1, row, text(row % 7));
+    sheet.SetAsString(2, row, text((row * 7919) % (row + 1)));
+    for (int col = 0; col < 3; ++col)
+      expected.push_back("S!" + ssruntime::ColRowToRefStr(col, row) + " s " +
+                         sheet.GetAsString(col, row));
+  }
+  ssruntime::TMemoryStream bytes;
+  book.WriteToStream(bytes);
+  const std::vector<std::string> cells = ReadDirect(bytes);
+  ASSERT_EQ(cells.size(), expected.size());
+  for (std::size_t at = 0; at < cells.size(); ++at) ASSERT_EQ(cells[at], expected[at]) << at;
+}
+
 // The application fills each cell the writer asks for; the cells of row r are r*10 + column.
 void FillCells(TTessaroon5& book, int lastRow, int lastCol) {
   TXLSEventCell& event = book.GetManager().GetEventCell();

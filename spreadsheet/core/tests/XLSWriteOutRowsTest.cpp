@@ -103,6 +103,48 @@ TEST(XLSWriteOutRowsTest, APackageWithWrittenOutRowsEqualsTheOneFromMemory) {
   EXPECT_EQ(Parts(writtenOut), expected);
 }
 
+TEST(XLSWriteOutRowsTest, StringsPastTheBoundComeBackFromTheirFileIntoTheWorkbook) {
+  TTessaroon5 inMemory;
+  inMemory.SetFilename("book.xlsx");
+  Fill(inMemory);
+  TTessaroon5 spilled;
+  spilled.SetFilename("book.xlsx");
+  spilled.GetItems(0).SetAsString(7, 0, "held");
+  // Every string after the first waits in the file, written-out rows referring to them too.
+  spilled.SpillStringsPast(1);
+  Fill(spilled);
+  spilled.GetItems(0).SetAsString(7, 1, "held");
+  ASSERT_TRUE(spilled.WriteOutRows(0));
+  const auto parts = Parts(spilled);
+  EXPECT_EQ(Parts(spilled), parts);  // read again for every write
+  // Texts past the bound are not looked up again: "name 1" is stored once per use.
+  EXPECT_GT(parts.at("xl/sharedStrings.xml").size(),
+            Parts(inMemory).at("xl/sharedStrings.xml").size());
+
+  const auto readBack = [](TTessaroon5& book, TTessaroon5& into) {
+    ssruntime::TMemoryStream bytes;
+    book.WriteToStream(bytes);
+    bytes.SetPosition(0);
+    into.ReadFromStream(bytes);
+  };
+  TTessaroon5 back;
+  readBack(spilled, back);
+  TTessaroon5 expected;
+  readBack(inMemory, expected);
+  ASSERT_EQ(back.Count(), 3);
+  EXPECT_EQ(back.GetItems(0).GetAsString(7, 0), "held");
+  EXPECT_EQ(back.GetItems(0).GetAsString(7, 1), "held");
+  for (int sheet = 0; sheet < 3; ++sheet) {
+    for (int row = 0; row <= 5000; ++row) {
+      for (int col = 0; col < 5; ++col) {
+        ASSERT_EQ(back.GetItems(sheet).GetAsString(col, row),
+                  expected.GetItems(sheet).GetAsString(col, row))
+            << sheet << " " << col << " " << row;
+      }
+    }
+  }
+}
+
 TEST(XLSWriteOutRowsTest, SheetsWhoseRowsMayStillChangeKeepThem) {
   TTessaroon5 book;
   book.GetItems(0).SetAsString(0, 0, "a");

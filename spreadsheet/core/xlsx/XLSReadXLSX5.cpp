@@ -48,6 +48,9 @@ constexpr std::uint16_t kDefaultRowHeightMark = 0xFFFF;
 constexpr double k1904Offset = 1462;
 // The most shared-string entries a read makes room for ahead of the first one.
 constexpr std::int32_t kMaxReservedStrings = 4 * 1024 * 1024;
+// A direct read keeps this many bytes of shared strings in memory; the others wait in a
+// temporary file, read back as the cells ask for them.
+constexpr std::size_t kDirectReadStrings = std::size_t{16} << 20;
 
 bool ParseInt(std::string_view text, int& value) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -275,6 +278,7 @@ void TXLSReadXLSX::ReadSST() {
   // The table is sized once from the count the file gives (bounded: the count may be wrong),
   // and held whole: bounds on its strings and their text keep a damaged or hostile part from
   // taking all memory.
+  if (FManager.DirectRead) table.SpillPast(kDirectReadStrings);
   const std::string part = ssruntime::StreamPartName(*stream);
   std::uint64_t textBytes = 0;
   bool reserved = false;
