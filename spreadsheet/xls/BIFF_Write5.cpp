@@ -279,6 +279,7 @@ void TXLSWriteBIFF::WriteSheet(std::size_t planIndex) {
 }
 
 void TXLSWriteBIFF::WriteSheetRecord(const TBIFFRecord& record) {
+  if (WriteSettingRecord(record)) return;
   switch (record.Id) {
     case kRecIdDIMENSIONS:
       WriteDIMENSIONS();
@@ -292,14 +293,12 @@ void TXLSWriteBIFF::WriteSheetRecord(const TBIFFRecord& record) {
       return;
     case kPlaceObjects:
       if (FCurrent->Sheet != nullptr) WriteDrawing(*FCurrent->Sheet);
+      WriteWindowRecords();
       WriteMERGEDCELLS();
+      WriteHLINKs();
       return;
     case kRecIdINDEX:
       return;  // its offsets would point at the records as read
-    case kPlacePageBreaks:
-    case kPlaceHeaderFooter:
-    case kPlaceMargins:
-      return;  // their records stay after them, kept as read
     default:
       WriteStored(record);
       return;

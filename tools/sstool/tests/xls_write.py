@@ -396,6 +396,47 @@ def check_replaced_sheet_starts_anew(folder, made):
         assert_same([s for s in before if s["name"] != "Feat"], list(after.values()), label)
 
 
+def xlsx_settings(path):
+    """The first sheet's view, page and link settings as openpyxl reads them from an xlsx."""
+    sheet = openpyxl.load_workbook(path).worksheets[0]
+    view = sheet.sheet_view
+    links = sorted((c.coordinate, c.hyperlink.target, c.hyperlink.location)
+                   for row in sheet.iter_rows() for c in row if c.hyperlink is not None)
+    return {
+        "freeze": sheet.freeze_panes, "active": view.selection[-1].activeCell,
+        "row_breaks": [b.id for b in sheet.row_breaks.brk],
+        "col_breaks": [b.id for b in sheet.col_breaks.brk],
+        "orientation": sheet.page_setup.orientation, "paper": str(sheet.page_setup.paperSize),
+        "header": sheet.oddHeader.center.text, "footer": sheet.oddFooter.right.text,
+        "left": round(sheet.page_margins.left, 3), "grid": bool(sheet.print_options.gridLines),
+        "merged": sorted(str(r) for r in sheet.merged_cells.ranges), "links": links}
+
+
+def check_settings_reach_xlsx(folder, made):
+    """Panes, selection, page breaks, page setup, header, footer, margins, print options,
+    merged cells and hyperlinks of an xls file go into the model: written as xlsx through it
+    they are what LibreOffice's own xlsx conversion of the file shows, and the page breaks
+    are where the source workbook had them."""
+    for label, path in made:
+        if not label.endswith("features"):
+            continue
+        out = path + ".model.xlsx"
+        run("xlsx", "roundtrip", path, out)
+        got = xlsx_settings(out)
+        lo = xlsx_settings(soffice(folder, path, path + ".lo.xlsx"))
+        for key in got:
+            if key != "links":
+                assert got[key] == lo[key], (label, key, got[key], lo[key])
+        # LibreOffice rewrites file targets; the cells and the web targets agree.
+        assert [l[0] for l in got["links"]] == [l[0] for l in lo["links"]], (label, got, lo)
+        web = [l for l in lo["links"] if l[1] and l[1].startswith("https:")]
+        assert all(l in got["links"] for l in web), (label, got["links"], web)
+        if label.startswith("lo-"):
+            assert (got["row_breaks"], got["col_breaks"]) == ([20], [3]), (label, got)
+            assert ("A50", "https://example.com/x?y=1", None) in got["links"], (label, got)
+            assert got["merged"] == ["A45:C46"] and got["grid"] and got["left"] == 1.1, got
+
+
 def check_limits(folder):
     """65,536 rows a sheet (the header included): the rest go on in the next sheet; more than
     255 columns keep their message."""
@@ -426,6 +467,7 @@ def main():
         check_new_and_write(folder)
         check_limits(folder)
         check_roundtrips(folder, made)
+        check_settings_reach_xlsx(folder, made)
         check_export_modes(folder, made)
         check_names_follow_sheets(folder, made)
         check_replaced_sheet_starts_anew(folder, made)
