@@ -272,6 +272,7 @@ void TXLSReadBIFF::BeginWorksheet() {
     sscore::TXc12DataWorksheet& model = FManager.GetSheets().Add(-1);
     model.Name = "Sheet1";
     FCurrentList = &sheet.Records();
+    BeginSheetSettings();
     return;
   }
   if (FCurrentSheet >= FDocument.Sheets().Count() ||
@@ -289,6 +290,7 @@ void TXLSReadBIFF::BeginWorksheet() {
   FCurrentList = &sheet.Records();
   Store();
   FKeepRaw = false;
+  BeginSheetSettings();
 }
 
 void TXLSReadBIFF::RecEOF() {
@@ -352,13 +354,8 @@ bool TXLSReadBIFF::Dispatch() {
     case 0x0011:
     case 0x0012:
     case 0x0019:
-    case 0x002A:
-    case 0x002B:
     case 0x0040:
     case 0x0080:
-    case 0x0082:
-    case 0x0083:
-    case 0x0084:
     case 0x008D:
     case 0x009C:
     case 0x0161:
@@ -368,12 +365,28 @@ bool TXLSReadBIFF::Dispatch() {
     case 0x003D:
     case 0x0055:
     case 0x005F:
-    case 0x0081:
-    case 0x00A1:
     case 0x00DA:
     case 0x0225:
-    case 0x023E:
       Store();
+      break;
+    case 0x002A:
+    case 0x002B:
+    case 0x0082:
+    case 0x0083:
+    case 0x0084:
+    case 0x0081:
+    case 0x00A1:
+    case 0x023E:
+      if (!RecSheetSetting()) Store();
+      break;
+    case 0x0041:
+      RecPANE();
+      break;
+    case 0x001D:
+      RecSELECTION();
+      break;
+    case 0x01B8:
+      RecHLINK();
       break;
     case 0x0022:
       if (FHeader.Length >= 2) FManager.GetWorkbook().WorkbookPr.Date1904 = U16(0) == 1;
@@ -384,7 +397,7 @@ bool TXLSReadBIFF::Dispatch() {
       break;
     case 0x0014:
     case 0x0015:
-      Place(kPlaceHeaderFooter);
+      if (!RecPlacedSetting()) Place(kPlaceHeaderFooter);
       break;
     case 0x0017:
     case 0x0023:
@@ -408,13 +421,13 @@ bool TXLSReadBIFF::Dispatch() {
       break;
     case 0x001A:
     case 0x001B:
-      Place(kPlacePageBreaks);
+      if (!RecPlacedSetting()) Place(kPlacePageBreaks);
       break;
     case 0x0026:
     case 0x0027:
     case 0x0028:
     case 0x0029:
-      Place(kPlaceMargins);
+      if (!RecPlacedSetting()) Place(kPlaceMargins);
       break;
     case 0x002F:
       RecFILEPASS();
@@ -499,7 +512,7 @@ bool TXLSReadBIFF::Dispatch() {
       RecXF_BIFF34();
       break;
     case 0x00E5:
-      Place(kPlaceObjects);
+      RecMERGEDCELLS();
       break;
     case 0x00EC:
       Place(kPlaceObjects);

@@ -142,6 +142,25 @@ class TXLSReadBIFF {
   void RecWRITEACCESS();
   void RecCODEPAGE();
 
+  // Sheet settings, window, merged cells and hyperlinks (BIFF_ReadSettings5.cpp).
+  bool InWorksheet() const;
+  void BeginSheetSettings();
+  // The record's value into the model sheet, then stored; false outside a worksheet.
+  bool RecSheetSetting();
+  // Margins, header and footer, page breaks: into the model sheet, the record dropped; false
+  // outside a worksheet.
+  bool RecPlacedSetting();
+  void RecSETUP(sscore::TXc12DataWorksheet& sheet);
+  void RecWINDOW2(sscore::TXc12DataWorksheet& sheet);
+  void RecPANE();
+  void RecSELECTION();
+  void RecMERGEDCELLS();
+  void RecHLINK();
+  std::uint8_t U8At(std::size_t at) const {
+    Need(at + 1);
+    return FBuffer[at];
+  }
+
   // The drawing layer (BIFF_ReadDrawing5.cpp).
   void RecMSODRAWINGGROUP();
   void RecMSODRAWING();
@@ -175,6 +194,7 @@ class TXLSReadBIFF {
   bool FPlainWorksheet = false;  // a BIFF2-4 worksheet file: one sheet, no BOUNDSHEET
   int FFormatBase = -1;          // BIFF2-4: the number-format index of the file's first FORMAT
   int FFormatCount = 0;
+  bool FSelectionsRead = false;  // the current sheet's first SELECTION was read
 };
 
 }  // namespace ssxls

@@ -282,6 +282,7 @@ void TXLSWriteBIFF::WriteSheet(std::size_t planIndex) {
 }
 
 void TXLSWriteBIFF::WriteSheetRecord(const TBIFFRecord& record) {
+  if (WriteSettingRecord(record)) return;
   switch (record.Id) {
     case kRecIdDIMENSIONS:
       WriteDIMENSIONS();
@@ -295,15 +296,21 @@ void TXLSWriteBIFF::WriteSheetRecord(const TBIFFRecord& record) {
       return;
     case kPlaceObjects:
       if (FCurrent->Sheet != nullptr) WriteDrawing(*FCurrent->Sheet);
+      WriteWindowRecords();
       WriteMERGEDCELLS();
-      // A sheet whose list has no places of its own for these.
+      // A sheet whose list has no places of its own for these. Hyperlinks go just before the
+      // validations, between them and the conditional formats, wherever those land.
       if (FCurrent->Records->IndexOfId(kPlaceCondFmts) < 0) WriteCondFmts();
-      if (FCurrent->Records->IndexOfId(kPlaceValidations) < 0) WriteValidations();
+      if (FCurrent->Records->IndexOfId(kPlaceValidations) < 0) {
+        WriteHLINKs();
+        WriteValidations();
+      }
       return;
     case kPlaceCondFmts:
       WriteCondFmts();
       return;
     case kPlaceValidations:
+      WriteHLINKs();
       WriteValidations();
       return;
     case kRecIdDEFCOLWIDTH:
@@ -312,10 +319,6 @@ void TXLSWriteBIFF::WriteSheetRecord(const TBIFFRecord& record) {
       return;
     case kRecIdINDEX:
       return;  // its offsets would point at the records as read
-    case kPlacePageBreaks:
-    case kPlaceHeaderFooter:
-    case kPlaceMargins:
-      return;  // their records stay after them, kept as read
     default:
       WriteStored(record);
       return;

@@ -4,6 +4,7 @@
 // blocks they stand for, and every other record is written back exactly as it was read.
 #pragma once
 
+#include "spreadsheet/core/model/Xc12SheetPrint5.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
 
 #include <cstddef>
@@ -83,6 +84,17 @@ class TXLSWriteBIFF {
   void WriteFILEPASS(const TBIFFRecord& bof);
   void WriteWINDOW1(const TBIFFRecord& stored);
   void WriteBOUNDSHEETs();
+
+  // Sheet settings, window and hyperlinks from the model sheet (BIFF_WriteSettings5.cpp).
+  // False when the record is none of them.
+  bool WriteSettingRecord(const TBIFFRecord& record);
+  void WriteSETUP();
+  void WriteWINDOW2(const TBIFFRecord& stored);
+  void WritePageBreaks(std::uint16_t id, const sscore::TXc12PageBreaks& breaks, int maxPosition,
+                       int maxExtent);
+  void WriteHeaderText(std::uint16_t id, const std::string& text);
+  void WriteWindowRecords();
+  void WriteHLINKs();
 
   // Cells, rows and columns (BIFF_WriteCells5.cpp).
   void WriteDIMENSIONS();

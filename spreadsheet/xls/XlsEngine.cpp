@@ -44,7 +44,15 @@ class TXlsState : public sscore::TXLSXlsState {
   // A sheet the API inserts starts with a record list of defaults; a deleted one takes its
   // records (merged cells, links, settings kept as read) with it.
   void SheetsInserted(int index, int count) override {
-    for (int sheet = 0; sheet < count; ++sheet) FDocument.Sheets().Insert(index + sheet);
+    for (int sheet = 0; sheet < count; ++sheet) {
+      TSheet& added = FDocument.Sheets().Insert(index + sheet);
+      if (index + sheet < FManager.GetSheets().Count())
+        added.Name = FManager.GetSheets().GetItems(index + sheet).Name;
+    }
+  }
+  void SheetRenamed(int index, const std::string& name) override {
+    if (index >= 0 && index < FDocument.Sheets().Count())
+      FDocument.Sheets().GetSheet(index).Name = name;
   }
   void SheetsDeleted(int index, int count) override {
     for (int sheet = 0; sheet < count; ++sheet) FDocument.Sheets().Delete(index, false);

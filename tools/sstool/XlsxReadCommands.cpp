@@ -5,7 +5,7 @@
 //                          shows, or the renderer's error; with --styles the cell's font and
 //                          number format), merged areas, hyperlinks, comments and tables
 // The same commands read .xls workbooks (sstool xls sheets / dump), by name or content.
-//   xlsx roundtrip IN OUT  read, then write
+//   xlsx roundtrip IN OUT  read, then write (an xls workbook to an .xlsx name as a package)
 // A failed read prints "Can not read file "F" as Excel file: " and the reason, and exits 2.
 #include "exporters/UExcelObject.h"
 
@@ -23,6 +23,7 @@
 #include "tools/sstool/JsonText.h"
 #include "tools/sstool/XlsxRead.h"
 
+#include <cctype>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -264,6 +265,11 @@ int RunRoundtrip(const std::string& in, const std::string& out) {
   const auto workbook = ReadXlsxWorkbook(in);
   if (workbook == nullptr) return kReadErrorExit;
   try {
+    // An xls workbook written to an .xlsx name goes through the model into a package.
+    std::string extension = out.size() >= 5 ? out.substr(out.size() - 5) : std::string();
+    for (char& ch : extension) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (extension == ".xlsx" && workbook->GetVersion() == ssruntime::xvExcel97)
+      workbook->SetVersion(ssruntime::xvExcel2007);
     workbook->SetFilename(out);
     workbook->Write();
   } catch (const std::exception& error) {

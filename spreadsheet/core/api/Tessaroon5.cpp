@@ -300,6 +300,14 @@ void TTessaroon5::SheetsDeleted(int index, int count) {
   if (FXls != nullptr) FXls->SheetsDeleted(index, count);
 }
 
+void TTessaroon5::SheetRenamed(int index, const std::string& name) {
+  if (FXls != nullptr) FXls->SheetRenamed(index, name);
+}
+
+void TTessaroon5::SheetsCleared() {
+  FXls.reset();
+}
+
 void TTessaroon5::CheckWritable() const {
   if (!FNotWritable.empty())
     throw ESpreadsheetCore("The workbook holds content that can not be written back yet: " +

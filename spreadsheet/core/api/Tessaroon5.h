@@ -42,6 +42,8 @@ class TXLSXlsState {
   // and its notes into the API comments of the sheets of the same index.
   virtual void CopyPictures() {}
   virtual void CopyNotes() {}
+  // The API gave the sheet at index a new name.
+  virtual void SheetRenamed(int index, const std::string& name) = 0;
 };
 using TXLSXlsStateFactory = std::function<std::unique_ptr<TXLSXlsState>(TTessaroon5& component)>;
 // The xls engine registers its state once (a program calls the engine's registration from its
@@ -145,6 +147,9 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
  protected:
   void SheetsInserted(int index, int count) override;
   void SheetsDeleted(int index, int count) override;
+  void SheetRenamed(int index, const std::string& name) override;
+  // The xls document goes with the sheets.
+  void SheetsCleared() override;
 
  private:
   void CheckWritable() const;

@@ -187,6 +187,8 @@ void TXLSWorksheet::SetName(std::string_view text) {
     return;
   }
   FModel.Name = std::move(name);
+  for (int index = 0; index < FWorkbook.Count(); ++index)
+    if (&FWorkbook.GetItems(index) == this) FWorkbook.SheetRenamed(index, FModel.Name);
 }
 
 void TXLSWorksheet::CalcDimensions() {
@@ -558,6 +560,7 @@ void TXLSWorkbook::Clear() {
   FCmdFormat->Reset();
   FSheets.clear();
   FManager.GetSheets().Clear();  // the tables go with the sheets: no use is given back
+  SheetsCleared();
 }
 
 void TXLSWorkbook::AttachModelSheets() {

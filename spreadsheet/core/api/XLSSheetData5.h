@@ -229,8 +229,12 @@ class TXLSWorkbook {
   // sheet beside the model (the xls document).
   virtual void SheetsInserted(int /*index*/, int /*count*/) {}
   virtual void SheetsDeleted(int /*index*/, int /*count*/) {}
+  // Told after SetName gave the sheet at index its new name, and after Clear.
+  virtual void SheetRenamed(int /*index*/, const std::string& /*name*/) {}
+  virtual void SheetsCleared() {}
 
  private:
+  friend class TXLSWorksheet;  // tells SheetRenamed
   TXc12Manager& FManager;
   std::unique_ptr<ssruntime::TXLSFormulaHandler> FFormulas;
   bool FFormulasCompiled = false;

@@ -3,7 +3,10 @@
 #include "spreadsheet/xls/BIFF_Write5.h"
 
 #include "spreadsheet/core/api/Tessaroon5.h"
+#include "spreadsheet/core/api/XLSSheetData5.h"
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/core/model/Xc12Hyperlinks5.h"
 #include "spreadsheet/runtime/BIFF_Utils5.h"
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/xls/BIFF_Stream5.h"
@@ -202,6 +205,209 @@ TEST_F(XlsWrite, StreamLayout) {
   EXPECT_EQ(offsets[0], bofs[0]);
   EXPECT_EQ(offsets[1], bofs[1]);
   EXPECT_EQ(protects, 1);
+}
+
+namespace sheetsettings {
+
+struct TLinkCase {
+  std::uint8_t Kind;
+  std::string Address;
+  std::string Location;
+  std::string Display;
+  std::string Tooltip;
+  std::string Frame;
+};
+
+void AddLink(sscore::TXc12DataWorksheet& sheet, int row, const TLinkCase& c) {
+  sscore::TXc12Hyperlink& link = sheet.Hyperlinks().AddHyperlink();
+  link.SetArea(0, row, 1, row);
+  link.SetStoredAddress(c.Address);
+  link.SetKind(c.Kind);
+  link.SetLinkKind(c.Kind);
+  link.SetLocation(c.Location);
+  link.SetDisplay(c.Display);
+  link.SetTooltip(c.Tooltip);
+  link.SetTargetFrame(c.Frame);
+}
+
+}  // namespace sheetsettings
+
+// Print options, page setup, margins (a margin of 0 included), header and footer, page breaks,
+// page and outline flags, panes of each state, selections of several areas, merged cells and
+// hyperlinks of every kind go through the records and come back into the model unchanged;
+// a sheet without printer data stays without.
+TEST_F(XlsWrite, SheetSettingsComeBack) {
+  using namespace sheetsettings;
+  sscore::TTessaroon5 book;
+  NewBook(book, "Set");
+  book.Add().SetName("Split");
+  book.Add().SetName("Plain");
+  sscore::TXc12DataWorksheet& sheet = book.GetItems(0).Model();
+  sheet.PrintOptions.Headings = true;
+  sheet.PrintOptions.GridLines = true;
+  sheet.PrintOptions.GridLinesSet = false;
+  sheet.PrintOptions.HorizontalCentered = true;
+  sscore::TXc12PageSetup& setup = sheet.PageSetup;
+  setup.PaperSize = 9;
+  setup.Scale = 85;
+  setup.FirstPageNumber = 3;
+  setup.UseFirstPageNumber = true;
+  setup.FitToWidth = 2;
+  setup.FitToHeight = 0;
+  setup.Orientation = sscore::kOrientationLandscape;
+  setup.PageOrder = sscore::kPageOrderOverThenDown;
+  setup.BlackAndWhite = true;
+  setup.CellComments = sscore::kCellCommentsAtEnd;
+  setup.Errors = sscore::kPrintErrorsDash;
+  setup.HorizontalDpi = setup.VerticalDpi = 300;
+  setup.Copies = 2;
+  sheet.PageMargins.Left = 0;
+  sheet.PageMargins.Right = 0.4;
+  sheet.PageMargins.Top = 1.25;
+  sheet.PageMargins.Bottom = 0.6;
+  sheet.PageMargins.Header = 0.2;
+  sheet.PageMargins.Footer = 0.35;
+  sheet.HeaderFooter.OddHeader = "&CKopf &P \xE2\x82\xAC\xE6\x97\xA5";
+  sheet.HeaderFooter.OddFooter = "&RFuss";
+  sscore::TXc12Break& rowBreak = sheet.RowBreaks.Add();
+  rowBreak.Id = 20;
+  rowBreak.Max = 255;
+  sscore::TXc12Break& colBreak = sheet.ColBreaks.Add();
+  colBreak.Id = 3;
+  colBreak.Max = 65535;
+  sheet.SheetPr.PageSetUpPr.FitToPage = true;
+  sheet.SheetPr.OutlinePr.SummaryBelow = false;
+  sscore::TXc12SheetView& view = sheet.SheetViews.GetItems(0);
+  view.ShowGridLines = false;
+  view.ZoomScaleNormal = 80;
+  view.Pane.Present = true;
+  view.Pane.State = sscore::kPaneFrozen;
+  view.Pane.XSplit = 1;
+  view.Pane.YSplit = 2;
+  view.Pane.TopLeftCell = {2, 2, 1, 1};
+  view.Pane.ActivePane = sscore::kPaneBottomRight;
+  view.Selections.Clear();
+  sscore::TXc12Selection& selection = view.Selections.Add();
+  selection.Pane = sscore::kPaneBottomRight;
+  selection.ActiveCol = 2;
+  selection.ActiveRow = 4;
+  selection.ActiveCellId = 1;
+  ASSERT_TRUE(selection.Sqref.SetAsString("A3:B4 C5 D7:F9"));
+  sheet.MergedCells().AddArea({9, 10, 0, 2});
+  const TLinkCase links[] = {
+      {sscore::kHyperlinkUrl, "https://example.com/a?b=1", "part", "Web", "Tip \xE2\x82\xAC", ""},
+      {sscore::kHyperlinkFile, "..\\..\\a.xls", "Sheet1!A1", "", "", "_blank"},
+      {sscore::kHyperlinkFile, "C:\\Daten\\b\xC3\xA4r.xls", "", "", "", ""},
+      {sscore::kHyperlinkNetworkPath, "\\\\server\\share\\c.xls", "", "UNC", "", ""},
+      {sscore::kHyperlinkWorkbook, "Split!B2", "Split!B2", "Inside", "", ""},
+  };
+  for (std::size_t at = 0; at < std::size(links); ++at)
+    AddLink(sheet, 20 + static_cast<int>(at), links[at]);
+  sscore::TXc12Pane& split = book.GetItems(1).Model().SheetViews.GetItems(0).Pane;
+  split.Present = true;
+  split.State = sscore::kPaneSplit;
+  split.XSplit = 2400;
+  split.YSplit = 1200;
+  split.TopLeftCell = {6, 6, 3, 3};
+  split.ActivePane = sscore::kPaneTopRight;
+  book.GetItems(2).Model().PageSetup.PaperSize = 0;
+  book.GetItems(2).Model().PageSetup.Orientation = sscore::kOrientationDefault;
+
+  sscore::TTessaroon5 back;
+  ReadBack(book, back);
+  ASSERT_EQ(back.Count(), 3);
+  const sscore::TXc12DataWorksheet& read = back.GetItems(0).Model();
+  EXPECT_TRUE(read.PrintOptions.Headings);
+  EXPECT_TRUE(read.PrintOptions.GridLines);
+  EXPECT_FALSE(read.PrintOptions.GridLinesSet);
+  EXPECT_TRUE(read.PrintOptions.HorizontalCentered);
+  EXPECT_FALSE(read.PrintOptions.VerticalCentered);
+  const sscore::TXc12PageSetup& got = read.PageSetup;
+  EXPECT_EQ(got.PaperSize, 9u);
+  EXPECT_EQ(got.Scale, 85u);
+  EXPECT_EQ(got.FirstPageNumber, 3u);
+  EXPECT_TRUE(got.UseFirstPageNumber);
+  EXPECT_EQ(got.FitToWidth, 2u);
+  EXPECT_EQ(got.FitToHeight, 0u);
+  EXPECT_EQ(got.Orientation, sscore::kOrientationLandscape);
+  EXPECT_EQ(got.PageOrder, sscore::kPageOrderOverThenDown);
+  EXPECT_TRUE(got.BlackAndWhite);
+  EXPECT_FALSE(got.Draft);
+  EXPECT_EQ(got.CellComments, sscore::kCellCommentsAtEnd);
+  EXPECT_EQ(got.Errors, sscore::kPrintErrorsDash);
+  EXPECT_EQ(got.HorizontalDpi, 300u);
+  EXPECT_EQ(got.Copies, 2u);
+  EXPECT_EQ(read.PageMargins.Left, 0);
+  EXPECT_EQ(read.PageMargins.Right, 0.4);
+  EXPECT_EQ(read.PageMargins.Top, 1.25);
+  EXPECT_EQ(read.PageMargins.Bottom, 0.6);
+  EXPECT_EQ(read.PageMargins.Header, 0.2);
+  EXPECT_EQ(read.PageMargins.Footer, 0.35);
+  EXPECT_EQ(read.HeaderFooter.OddHeader, sheet.HeaderFooter.OddHeader);
+  EXPECT_EQ(read.HeaderFooter.OddFooter, "&RFuss");
+  ASSERT_EQ(read.RowBreaks.Count(), 1);
+  EXPECT_EQ(read.RowBreaks.GetItems(0).Id, 20u);
+  EXPECT_EQ(read.RowBreaks.GetItems(0).Max, 255u);
+  ASSERT_EQ(read.ColBreaks.Count(), 1);
+  EXPECT_EQ(read.ColBreaks.GetItems(0).Id, 3u);
+  EXPECT_EQ(read.ColBreaks.GetItems(0).Max, 65535u);
+  EXPECT_TRUE(read.SheetPr.PageSetUpPr.FitToPage);
+  EXPECT_FALSE(read.SheetPr.OutlinePr.SummaryBelow);
+  EXPECT_TRUE(read.SheetPr.OutlinePr.SummaryRight);
+
+  const sscore::TXc12SheetView& readView = read.SheetViews.GetItems(0);
+  EXPECT_FALSE(readView.ShowGridLines);
+  EXPECT_EQ(readView.ZoomScaleNormal, 80);
+  EXPECT_TRUE(readView.Pane.Present);
+  EXPECT_EQ(readView.Pane.State, sscore::kPaneFrozen);
+  EXPECT_EQ(readView.Pane.XSplit, 1);
+  EXPECT_EQ(readView.Pane.YSplit, 2);
+  EXPECT_EQ(readView.Pane.TopLeftCell.Row1, 2);
+  EXPECT_EQ(readView.Pane.TopLeftCell.Col1, 1);
+  EXPECT_EQ(readView.Pane.ActivePane, sscore::kPaneBottomRight);
+  ASSERT_EQ(readView.Selections.Count(), 1);
+  const sscore::TXc12Selection& readSelection = readView.Selections.GetItems(0);
+  EXPECT_EQ(readSelection.Pane, sscore::kPaneBottomRight);
+  EXPECT_EQ(readSelection.ActiveCol, 2);
+  EXPECT_EQ(readSelection.ActiveRow, 4);
+  EXPECT_EQ(readSelection.ActiveCellId, 1);
+  EXPECT_EQ(readSelection.Sqref.GetAsString(), "A3:B4 C5 D7:F9");
+
+  ASSERT_EQ(read.MergedCells().Count(), 1);
+  EXPECT_EQ(read.MergedCells().Items(0).GetAsString(), "A10:C11");
+  ASSERT_EQ(read.Hyperlinks().Count(), static_cast<int>(std::size(links)));
+  for (std::size_t at = 0; at < std::size(links); ++at) {
+    const sscore::TXc12Hyperlink& link = read.Hyperlinks().Items(static_cast<int>(at));
+    const TLinkCase& c = links[at];
+    EXPECT_EQ(link.GetRow1(), 20 + static_cast<int>(at)) << at;
+    EXPECT_EQ(link.GetCol2(), 1) << at;
+    EXPECT_EQ(link.Kind(), c.Kind) << at;
+    EXPECT_EQ(link.Address(), c.Address) << at;
+    EXPECT_EQ(link.Location(), c.Location) << at;
+    EXPECT_EQ(link.Display(), c.Display) << at;
+    EXPECT_EQ(link.Tooltip(), c.Tooltip) << at;
+    EXPECT_EQ(link.TargetFrame(), c.Frame) << at;
+  }
+
+  // A split pane keeps its offsets in twentieths of a point.
+  const sscore::TXc12Pane& readSplit = back.GetItems(1).Model().SheetViews.GetItems(0).Pane;
+  EXPECT_TRUE(readSplit.Present);
+  EXPECT_EQ(readSplit.State, sscore::kPaneSplit);
+  EXPECT_EQ(readSplit.XSplit, 2400);
+  EXPECT_EQ(readSplit.YSplit, 1200);
+  EXPECT_EQ(readSplit.TopLeftCell.Col1, 3);
+  EXPECT_EQ(readSplit.ActivePane, sscore::kPaneTopRight);
+
+  // A sheet without printer data (paper unset, orientation left to the printer) stays so;
+  // it has one selection of A1.
+  const sscore::TXc12DataWorksheet& plain = back.GetItems(2).Model();
+  EXPECT_EQ(plain.PageSetup.PaperSize, 0u);
+  EXPECT_EQ(plain.PageSetup.Orientation, sscore::kOrientationDefault);
+  EXPECT_FALSE(plain.SheetViews.GetItems(0).Pane.Present);
+  ASSERT_EQ(plain.SheetViews.GetItems(0).Selections.Count(), 1);
+  EXPECT_EQ(plain.SheetViews.GetItems(0).Selections.GetItems(0).Sqref.GetAsString(), "A1");
+  EXPECT_EQ(plain.Hyperlinks().Count(), 0);
+  EXPECT_EQ(plain.RowBreaks.Count(), 0);
 }
 
 }  // namespace

@@ -396,6 +396,69 @@ def check_replaced_sheet_starts_anew(folder, made):
         assert_same([s for s in before if s["name"] != "Feat"], list(after.values()), label)
 
 
+def xlsx_settings(path, index=0):
+    """A sheet's view, page and link settings as openpyxl reads them from an xlsx."""
+    sheet = openpyxl.load_workbook(path).worksheets[index]
+    view = sheet.sheet_view
+    links = sorted((c.coordinate, c.hyperlink.target, c.hyperlink.location)
+                   for row in sheet.iter_rows() for c in row if c.hyperlink is not None)
+    return {
+        "freeze": sheet.freeze_panes, "active": view.selection[-1].activeCell,
+        "row_breaks": [b.id for b in sheet.row_breaks.brk],
+        "col_breaks": [b.id for b in sheet.col_breaks.brk],
+        "orientation": sheet.page_setup.orientation, "paper": str(sheet.page_setup.paperSize),
+        "header": sheet.oddHeader.center.text, "footer": sheet.oddFooter.right.text,
+        "left": round(sheet.page_margins.left, 3), "grid": bool(sheet.print_options.gridLines),
+        "merged": sorted(str(r) for r in sheet.merged_cells.ranges), "links": links}
+
+
+def check_settings_reach_xlsx(folder, made):
+    """Panes, selection, page breaks, page setup, header, footer, margins, print options,
+    merged cells and hyperlinks of an xls file go into the model: written as xlsx through it
+    they are what LibreOffice's own xlsx conversion of the file shows, and the page breaks
+    are where the source workbook had them."""
+    for label, path in made:
+        if not label.endswith("features"):
+            continue
+        out = path + ".model.xlsx"
+        run("xlsx", "roundtrip", path, out)
+        got = xlsx_settings(out)
+        lo = xlsx_settings(soffice(folder, path, path + ".lo.xlsx"))
+        for key in got:
+            if key != "links":
+                assert got[key] == lo[key], (label, key, got[key], lo[key])
+        # LibreOffice rewrites file targets; the cells and the web targets agree.
+        assert [l[0] for l in got["links"]] == [l[0] for l in lo["links"]], (label, got, lo)
+        web = [l for l in lo["links"] if l[1] and l[1].startswith("https:")]
+        assert all(l in got["links"] for l in web), (label, got["links"], web)
+        if label.startswith("lo-"):
+            assert (got["row_breaks"], got["col_breaks"]) == ([20], [3]), (label, got)
+            assert ("A50", "https://example.com/x?y=1", None) in got["links"], (label, got)
+            assert got["merged"] == ["A45:C46"] and got["grid"] and got["left"] == 1.1, got
+
+
+def check_settings_changed_through_api(folder, made):
+    """Settings changed through the workbook API on a read xls file reach its records, and the
+    sheet list follows renames, inserts and deletes: xlrd and LibreOffice see the changes, the
+    cells stay."""
+    path = dict(made)["lo-features"]
+    out = os.path.join(folder, "edited.xls")
+    run("xlsx", "edit", path, out, "freeze", "0", "C4", "page-break", "0", "30", "paper", "0",
+        "8", "header", "0", "&CNeu", "footer", "0", "&RFuss", "merge", "A60:B61",
+        "rename-sheet", "1", "Umbenannt", "insert-sheet", "0", "Vorne", "delete-sheet", "3")
+    before, after = snapshot(path), snapshot(out)
+    assert [s["name"] for s in after] == ["Vorne", "Feat", "Umbenannt"], after
+    feat = after[1]
+    assert feat["cells"] == before[0]["cells"]
+    assert feat["panes"] == (1, 3, 2), feat["panes"]
+    assert 30 in [b[0] for b in feat["breaks"][0]], feat["breaks"]
+    assert (59, 61, 0, 2) in feat["merged"], feat["merged"]
+    assert after[2]["cells"] == before[1]["cells"]
+    settings = xlsx_settings(soffice(folder, out, out + ".xlsx"), 1)
+    assert settings["paper"] == "8" and settings["header"] == "Neu", settings
+    assert settings["footer"] == "Fuss" and settings["freeze"] == "C4", settings
+
+
 def check_limits(folder):
     """65,536 rows a sheet (the header included): the rest go on in the next sheet; more than
     255 columns keep their message."""
@@ -426,6 +489,8 @@ def main():
         check_new_and_write(folder)
         check_limits(folder)
         check_roundtrips(folder, made)
+        check_settings_reach_xlsx(folder, made)
+        check_settings_changed_through_api(folder, made)
         check_export_modes(folder, made)
         check_names_follow_sheets(folder, made)
         check_replaced_sheet_starts_anew(folder, made)
