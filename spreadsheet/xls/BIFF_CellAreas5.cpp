@@ -1,5 +1,6 @@
 #include "spreadsheet/xls/BIFF_CellAreas5.h"
 
+#include "spreadsheet/core/cells/XLSAreaSplit5.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
 
 #include <algorithm>
@@ -108,17 +109,7 @@ bool TBaseCellAreas97::ClipArea97(TCellRect97& rect) {
 }
 
 int TBaseCellAreas97::SplitArea(int index, const TCellRect97& rect, TCellRect97 parts[4]) const {
-  const TCellRect97 area = RectOf(Items(index));
-  int count = 0;
-  const bool top = area.Row1 < rect.Row1;
-  const bool bottom = area.Row2 > rect.Row2;
-  if (top) parts[count++] = {area.Row1, rect.Row1 - 1, area.Col1, area.Col2};
-  if (bottom) parts[count++] = {rect.Row2 + 1, area.Row2, area.Col1, area.Col2};
-  const int row1 = top ? rect.Row1 : area.Row1;
-  const int row2 = bottom ? rect.Row2 : area.Row2;
-  if (area.Col1 < rect.Col1) parts[count++] = {row1, row2, area.Col1, rect.Col1 - 1};
-  if (area.Col2 > rect.Col2) parts[count++] = {row1, row2, rect.Col2 + 1, area.Col2};
-  return count;
+  return sscore::SplitAround(RectOf(Items(index)), rect, parts);
 }
 
 int TBaseCellAreas97::IndexOf(const TCellArea97* area) const {

@@ -1,6 +1,8 @@
 // Cell areas, the two kinds of area lists and single-cell references.
 #include "spreadsheet/core/cells/XLSCellAreas5.h"
 
+#include "spreadsheet/core/cells/XLSAreaSplit5.h"
+
 #include <algorithm>
 
 namespace sscore {
@@ -141,17 +143,7 @@ bool TBaseCellAreas::SetAsString(std::string_view text) {
 }
 
 int TBaseCellAreas::SplitArea(int index, const TXLSCellArea& rect, TXLSCellArea parts[4]) const {
-  const TXLSCellArea area = GetItems(index).GetArea();
-  int count = 0;
-  const bool top = area.Row1 < rect.Row1;
-  const bool bottom = area.Row2 > rect.Row2;
-  if (top) parts[count++] = {area.Row1, rect.Row1 - 1, area.Col1, area.Col2};
-  if (bottom) parts[count++] = {rect.Row2 + 1, area.Row2, area.Col1, area.Col2};
-  const int row1 = top ? rect.Row1 : area.Row1;
-  const int row2 = bottom ? rect.Row2 : area.Row2;
-  if (area.Col1 < rect.Col1) parts[count++] = {row1, row2, area.Col1, rect.Col1 - 1};
-  if (area.Col2 > rect.Col2) parts[count++] = {row1, row2, rect.Col2 + 1, area.Col2};
-  return count;
+  return SplitAround(GetItems(index).GetArea(), rect, parts);
 }
 
 // --- TCellAreas -----------------------------------------------------------------------------
