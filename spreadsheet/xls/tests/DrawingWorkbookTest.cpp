@@ -1,8 +1,8 @@
 // Drawings through the whole xls read and write: the picture store loses its unused entries and
 // the shapes follow; a drawing record longer than a BIFF record goes on in CONTINUE records.
 #include "spreadsheet/xls/BIFF5.h"
+#include "spreadsheet/xls/tests/WorkbookFile.h"
 
-#include "platform/CompoundFile.h"
 #include "spreadsheet/core/api/Tessaroon5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/runtime/UStream.h"
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ssxls {
@@ -81,14 +82,7 @@ Bytes Workbook(const std::string& longName) {
   const Bytes boundSheet = {0, 0, 0, 0, 0, 0, 4, 0, 'D', 'a', 't', 'a'};
   Bytes stream = Cat({Biff(0x0809, bof), groupRecord, Biff(0x0085, boundSheet), Biff(kRecIdEOF, {}),
                       Biff(0x0809, sheetBof), sheetDrawing, Biff(kRecIdEOF, {})});
-  stream.resize(std::max<std::size_t>(stream.size(), 4096), 0);
-  platform::TCompoundFile file;
-  file.Root().CreateStream("Workbook", stream);
-  Bytes bytes;
-  file.Save([&](const std::uint8_t* data, std::size_t size) {
-    bytes.insert(bytes.end(), data, data + size);
-  });
-  return bytes;
+  return testfiles::WorkbookFile(std::move(stream));
 }
 
 void Load(TBIFF5& document, const Bytes& bytes) {

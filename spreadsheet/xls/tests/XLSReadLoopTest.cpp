@@ -1,6 +1,6 @@
 #include "spreadsheet/xls/BIFF5.h"
+#include "spreadsheet/xls/tests/WorkbookFile.h"
 
-#include "platform/CompoundFile.h"
 #include "spreadsheet/core/api/Tessaroon5.h"
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ssxls {
@@ -59,14 +60,7 @@ Bytes Workbook(const Bytes& globalsExtra, const Bytes& sheetBody) {
   const Bytes parts[] = {Rec(0x0085, boundSheet), Rec(kRecIdEOF), Bof(0x0010), sheetBody,
                          Rec(kRecIdEOF)};
   for (const Bytes& part : parts) stream.insert(stream.end(), part.begin(), part.end());
-  stream.resize(std::max<std::size_t>(stream.size(), 4096), 0);
-  platform::TCompoundFile file;
-  file.Root().CreateStream("Workbook", stream);
-  Bytes bytes;
-  file.Save([&](const std::uint8_t* data, std::size_t size) {
-    bytes.insert(bytes.end(), data, data + size);
-  });
-  return bytes;
+  return testfiles::WorkbookFile(std::move(stream));
 }
 
 void Load(TBIFF5& document, const Bytes& bytes) {

@@ -3,6 +3,7 @@
 // and what a read then written workbook carries.
 #include "spreadsheet/xls/BIFF5.h"
 #include "spreadsheet/xls/BIFF_SheetData5.h"
+#include "spreadsheet/xls/tests/WorkbookFile.h"
 
 #include "platform/CompoundFile.h"
 #include "spreadsheet/core/api/Tessaroon5.h"
@@ -118,14 +119,7 @@ Bytes Workbook(const Bytes& globalsExtra, const Bytes& sheetBody) {
   Bytes boundSheet = {0, 0, 0, 0, 0, 0, 4, 0, 'D', 'a', 't', 'a'};
   Bytes stream = Cat({Bof(0x0005), globalsExtra, Rec(0x0085, boundSheet), Rec(kRecIdEOF),
                       Bof(0x0010), sheetBody, Rec(kRecIdEOF)});
-  stream.resize(std::max<std::size_t>(stream.size(), 4096), 0);
-  platform::TCompoundFile file;
-  file.Root().CreateStream("Workbook", stream);
-  Bytes bytes;
-  file.Save([&](const std::uint8_t* data, std::size_t size) {
-    bytes.insert(bytes.end(), data, data + size);
-  });
-  return bytes;
+  return testfiles::WorkbookFile(std::move(stream));
 }
 
 using Records = std::vector<std::pair<std::uint16_t, Bytes>>;
