@@ -22,6 +22,7 @@
 //   xls shapes F              the drawing group and the sheet drawings as JSON (XlsShapes.cpp)
 //   xls convert IN OUT        IN read, written as .xlsx with its notes and pictures
 //                             (XlsConvert.cpp)
+//   xls charts F              the charts and their series as JSON (XlsCharts.cpp)
 // Usage errors exit 1; errors of the libraries print their message on stderr and exit 2.
 #include "platform/CompoundFile.h"
 #include "platform/Files.h"
@@ -33,6 +34,7 @@
 #include "tools/common/ToolCommands.h"
 #include "tools/sstool/EngineCall.h"
 #include "tools/sstool/JsonText.h"
+#include "tools/sstool/XlsCharts.h"
 #include "tools/sstool/XlsConvert.h"
 #include "tools/sstool/XlsShapes.h"
 #include "tools/sstool/XlsVba.h"
@@ -295,6 +297,10 @@ int RunXls(const std::vector<std::string>& args) {
     return sstool::EngineCall([&] { return XlsStorage(args[1]); });
   }
   if (sub == "convert") return sstool::RunXlsConvert(args);
+  if (sub == "charts") {
+    tools::RequireArgs(args, 2, 2);
+    return sstool::EngineCall([&] { return sstool::XlsCharts(args[1]); });
+  }
   if (sub == "shapes") {
     tools::RequireArgs(args, 2, 2);
     return sstool::EngineCall([&] { return sstool::XlsShapes(args[1]); });
@@ -310,7 +316,7 @@ const bool kRegisteredXls = tools::RegisterCommand(
      "[--formatted] [--styles] IN | template OUT | new OUT | roundtrip [--keep-macros] IN OUT | "
      "vba F | write OUT --sheet NAME --csv IN [--numeric 1,3] | export --file W --sheet NAME "
      "--mode new|replace|append --csv IN [--numeric 1,3] [--limit N] [--keep-macros] | "
-     "setformula IN|- OUT SHEET!CELL=TEXT... | convert IN OUT",
+     "setformula IN|- OUT SHEET!CELL=TEXT... | convert IN OUT | charts F",
      RunXls});
 
 }  // namespace

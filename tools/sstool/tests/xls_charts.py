@@ -3,7 +3,8 @@ LibreOffice) and a chart sheet made by hand from an embedded chart's substream (
 2, between two worksheets), through sstool xls roundtrip / export. LibreOffice reads our output
 with the same chart types and series references (an xlsx conversion), gnumeric reads it, the
 fonts the chart records name are the fonts they named before, and the chart sheet keeps its
-place."""
+place; sstool xls charts lists every chart with the series references LibreOffice finds."""
+import json
 import os
 import re
 import shutil
@@ -295,6 +296,26 @@ def check_same_charts(folder, label, source, target):
     assert gnumeric_reads(target, folder) == gnumeric_reads(source, folder), label
 
 
+def charts_json(path):
+    return json.loads(run("xls", "charts", path).stdout)
+
+
+def check_charts_listing(folder, label, path):
+    """sstool xls charts names, per sheet, the series references LibreOffice finds."""
+    listed = charts_json(path)
+    ours = {}
+    for chart in listed:
+        assert chart["kind"] in ("embedded", "sheet"), chart
+        refs = ours.setdefault(chart["sheet"], [])
+        for series in chart["series"]:
+            refs += [series[key] for key in ("name", "values", "categories")
+                     if series[key] is not None and not series[key].startswith('"')]
+    theirs = {name: sorted(ref for _, refs in charts for ref in refs)
+              for name, charts in xlsx_charts(soffice(folder, path, "xlsx")) if charts}
+    assert {name: sorted(refs) for name, refs in ours.items()} == theirs, (label, ours, theirs)
+    return listed
+
+
 def main():
     folder = tempfile.mkdtemp(prefix="xls-charts-")
     try:
@@ -304,6 +325,11 @@ def main():
             target = os.path.join(folder, "rt-" + os.path.basename(path))
             run("xls", "roundtrip", path, target)
             check_same_charts(folder, label, path, target)
+            listed = check_charts_listing(folder, label, path)
+            assert charts_json(target) == listed, label
+        kinds = [(chart["sheet"], chart["kind"]) for chart in charts_json(with_sheet)]
+        assert kinds == [("Data", "embedded"), ("Data", "embedded"), ("Other", "embedded"),
+                         (CHART_SHEET, "sheet")], kinds
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print("ok")
