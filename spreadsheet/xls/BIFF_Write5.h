@@ -25,7 +25,7 @@ class TStream;
 namespace ssxls {
 
 class TBIFF5;
-class TChartSheet;
+struct TChartSheet;
 struct TChartFontMap;
 class TRecordStorageSheet;
 struct TBIFFRecord;
