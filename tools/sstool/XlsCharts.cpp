@@ -36,8 +36,8 @@ class TChartLister {
   explicit TChartLister(sscore::TTessaroon5& component) : FComponent(component) {}
 
   void Chart(const std::string& sheet, const char* kind, const ssxls::TChartRecord& root) {
-    std::cout << (FFirst ? "" : ",\n") << "{\"sheet\": " << JsonString(sheet)
-              << ", \"kind\": \"" << kind << "\", \"series\": [";
+    std::cout << (FFirst ? "" : ",\n") << "{\"sheet\": " << JsonString(sheet) << ", \"kind\": \""
+              << kind << "\", \"series\": [";
     FFirst = false;
     bool first = true;
     Walk(root, first);
