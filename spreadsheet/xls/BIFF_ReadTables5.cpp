@@ -428,6 +428,8 @@ void TXLSReadBIFF::RecBOUNDSHEET() {
 }
 
 void TXLSReadBIFF::RecXCT() {
+  // Before BIFF8 the external sheets stay raw records (no SUPBOOK): their cached cells too.
+  if (!Is97()) return;
   FKeepRaw = false;
   const std::uint16_t word = U16(0);
   const int count = (word & 0x8000) != 0 ? 0x10000 - word : word;

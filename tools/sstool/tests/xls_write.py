@@ -483,8 +483,97 @@ def check_limits(folder):
     assert not os.path.exists(os.path.join(folder, "wide.xls"))
 
 
+EXTERNAL_CACHE_FODS = """<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:xlink="http://www.w3.org/1999/xlink" xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:body><office:spreadsheet><table:table table:name="Main"><table:table-row>
+<table:table-cell table:formula="of:=['file:///data/src.xlsx'#$Data.A1]" office:value-type="float"
+ office:value="42.5"/>
+<table:table-cell table:formula="of:=['file:///data/src.xlsx'#$Data.B1]" office:value-type="string">
+<text:p>hello</text:p></table:table-cell>
+<table:table-cell table:formula="of:=SUM(['file:///data/src.xlsx'#$Other.A1:.A3])"
+ office:value-type="float" office:value="6"/>
+</table:table-row></table:table>
+<table:table table:name="'file:///data/src.xlsx'#Data"><table:table-source xlink:type="simple"
+ xlink:href="file:///data/src.xlsx" table:table-name="Data" table:mode="copy-results-only"/>
+<table:table-row><table:table-cell office:value-type="float" office:value="42.5"/>
+<table:table-cell office:value-type="string"><text:p>hello</text:p></table:table-cell></table:table-row>
+</table:table>
+<table:table table:name="'file:///data/src.xlsx'#Other"><table:table-source xlink:type="simple"
+ xlink:href="file:///data/src.xlsx" table:table-name="Other" table:mode="copy-results-only"/>
+<table:table-row><table:table-cell office:value-type="float" office:value="1"/></table:table-row>
+<table:table-row><table:table-cell office:value-type="float" office:value="2"/></table:table-row>
+<table:table-row><table:table-cell office:value-type="float" office:value="3"/></table:table-row>
+</table:table></office:spreadsheet></office:body></office:document>"""
+
+
+def external_cache(folder, path):
+    """The cached cells of the external book as LibreOffice reads them (its xlsx conversion)."""
+    import zipfile
+    from xml.etree import ElementTree
+    converted = soffice(folder, path, path + ".ext.xlsx")
+    ns = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}
+    with zipfile.ZipFile(converted) as package:
+        links = sorted(n for n in package.namelist() if n.startswith("xl/externalLinks/extern"))
+        assert links, (path, package.namelist())
+        root = ElementTree.fromstring(package.read(links[0]))
+    names = [n.get("val") for n in root.iterfind(".//m:sheetName", ns)]
+    cells = {(data.get("sheetId"), cell.get("r")): (cell.get("t"), cell.findtext("m:v", "", ns))
+             for data in root.iterfind(".//m:sheetData", ns)
+             for cell in data.iterfind(".//m:cell", ns)}
+    return names, cells
+
+
+def check_external_cache(folder):
+    """Cached cells of another workbook (XCT and CRN records, one XCT per sheet) come back as
+    read, so the references show their values without that workbook."""
+    source = os.path.join(folder, "external.fods")
+    with open(source, "w", encoding="utf-8") as f:
+        f.write(EXTERNAL_CACHE_FODS)
+    made = soffice(folder, source, os.path.join(folder, "external.xls"))
+    cached = [(rid, body) for _, rid, body in records(made) if rid in (0x59, 0x5A)]
+    assert [r for r in cached if r[0] == 0x59] and len(cached) >= 3, cached
+    names, cells = external_cache(folder, made)
+    assert names == ["Data", "Other"] and len(cells) >= 2, (names, cells)
+    for command in (["xls", "roundtrip", made], ["xlsx", "edit", made]):
+        out = made + "." + command[1] + ".xls"
+        run(*command, out, *(["insert-sheet", "0", "First"] if command[1] == "edit" else []))
+        assert [(rid, body) for _, rid, body in records(out) if rid in (0x59, 0x5A)] == cached
+        assert external_cache(folder, out) == (names, cells), command
+        assert formulas(out)[-1] == formulas(made)[0], (command, formulas(out), formulas(made))
+
+
+def check_built_in_names(folder):
+    """Built-in names added through the API get their file codes (_FilterDatabase is 13, not
+    Database's 4), as the NAME records and xlrd show."""
+    new = os.path.join(folder, "names-new.xls")
+    run("xls", "new", new)
+    codes = {"Consolidate_Area": 0, "Extract": 3, "Database": 4, "Criteria": 5,
+             "Print_Area": 6, "Sheet_Title": 12, "_FilterDatabase": 13}
+    commands = []
+    for row, name in enumerate(codes, 1):
+        commands += ["add-name", "_xlnm." + name, f"Sheet1!$A${row}:$B${row}", "0"]
+    out = os.path.join(folder, "names-built-in.xls")
+    run("xlsx", "edit", new, out, *commands)
+    written = {}
+    for _, rid, body in records(out):
+        if rid == 0x18:
+            assert struct.unpack_from("<H", body)[0] & 0x20, body.hex()
+            written[body[15]] = struct.unpack_from("<H", body, 8)[0]
+    assert written == {code: 1 for code in codes.values()}, written
+    book = xlrd.open_workbook(out)
+    names = {n.name: (n.scope, n.result.value[0].coords) for n in book.name_obj_list}
+    assert names == {name: (0, (0, 1, row - 1, row, 0, 2))
+                     for row, name in enumerate(codes, 1)}, names
+
+
 def main():
     with tempfile.TemporaryDirectory() as folder:
+        check_built_in_names(folder)
+        check_external_cache(folder)
         made = program_files(folder)
         check_new_and_write(folder)
         check_limits(folder)
