@@ -166,6 +166,7 @@ class TXLSWriteBIFF {
   std::vector<std::uint16_t> FFontMap;  // font list index -> file font index
   std::vector<bool> FLongStrings;       // SST entries cut to what an xls cell holds
   int FCodePage = 1252;                 // of the 8-bit texts of BIFF5 output
+  std::size_t FBiff5NameIndex = 0;      // NAME records of BIFF5 output met so far
   std::vector<int> FSheetXti;           // EXTERNSHEET entry of each BOUNDSHEET entry, -1: none
   bool FOwnSheetEntries = false;        // formulas or names to compile: every sheet has an entry
   std::vector<int> FNameIndexes;        // NAME read (1-based) -> written; empty: no change

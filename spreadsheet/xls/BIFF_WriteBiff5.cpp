@@ -52,12 +52,19 @@ void TXLSWriteBIFF::CheckBiff5Content() {
   }
   if (!FDocument.Password().empty())
     throw ESpreadsheetXls("An Excel 5.0/95 (BIFF5) workbook can not be written with a password");
+  // Names go back as read (their tokens are BIFF5 ones): a name added or changed since can not.
+  FBiff5NameIndex = 0;
   const sscore::TXc12DefinedNames& names = FManager.GetWorkbook().DefinedNames();
   for (int index = 0; index < names.Count(); ++index) {
     const sscore::TXc12DefinedName& name = names.GetItems(index);
     if (name.GetDeleted()) continue;
-    throw ESpreadsheetXls("The defined name \"" + name.GetName() +
-                          "\" can not be written to an Excel 5.0/95 (BIFF5) workbook");
+    const auto& read = FDocument.Biff5Names();
+    const bool kept = std::any_of(read.begin(), read.end(), [&](const TRawName& raw) {
+      return raw.Name == &name && raw.Content == name.GetContent();
+    });
+    if (!kept)
+      throw ESpreadsheetXls("The defined name \"" + name.GetName() +
+                            "\" can not be written to an Excel 5.0/95 (BIFF5) workbook");
   }
 }
 
@@ -93,6 +100,17 @@ bool TXLSWriteBIFF::WriteBiff5GlobalRecord(const TBIFFRecord& record) {
         FStream->WriteRaw(data.data(), data.size());
       }
       return true;
+    case kRecIdNAME: {
+      // The name of this record as read: gone with its sheet, or at its sheet's place now.
+      const auto& read = FDocument.Biff5Names();
+      const std::size_t at = FBiff5NameIndex++;
+      if (at >= read.size() || read[at].Name == nullptr || read[at].Name->GetDeleted()) return true;
+      std::vector<std::uint8_t> data = record.Data;
+      if (data.size() >= 10)
+        SetWordAt(data, 8, static_cast<std::uint16_t>(read[at].Name->GetLocalSheet() + 1));
+      WriteRecord(kRecIdNAME, data);
+      return true;
+    }
     case kRecIdWRITEACCESS: {
       // Count byte and the user name's bytes, filled with blanks.
       std::string user;
