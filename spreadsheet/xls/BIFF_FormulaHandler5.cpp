@@ -29,11 +29,12 @@ std::vector<std::uint8_t> TFormulaHandler::EncodeFormula(std::string_view text,
   return FEncoder.Encode(text, operandClass, capacity);
 }
 
-std::string TFormulaHandler::DecodeFormula(std::span<const std::uint8_t> tokens) const {
+std::string TFormulaHandler::DecodeFormula(std::span<const std::uint8_t> tokens, int col,
+                                           int row) const {
   return ssruntime::DecodeFmla97(
       tokens, kListSeparator,
-      [this](int kind, int index1, int index2) { return NameToText(kind, index1, index2); }, -1,
-      -1);
+      [this](int kind, int index1, int index2) { return NameToText(kind, index1, index2); }, col,
+      row);
 }
 
 int TFormulaHandler::GetNameIndex(const std::string& name) const {

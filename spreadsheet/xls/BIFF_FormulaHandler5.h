@@ -40,8 +40,9 @@ class TFormulaHandler {
                                           int capacity);
   std::size_t ArrayDataSize() const { return FEncoder.ArrayDataSize(); }
   // Tokens (optionally after the stored-form prefix 0xFF, or 0xFE and the array-value size) as
-  // text, sheets and names by their texts.
-  std::string DecodeFormula(std::span<const std::uint8_t> tokens) const;
+  // text, sheets and names by their texts. Relative references of validations and conditional
+  // formats count from the cell (col, row): the top left cell of their first range.
+  std::string DecodeFormula(std::span<const std::uint8_t> tokens, int col = -1, int row = -1) const;
 
   // The 0-based place of the defined name in the NAME list; -1 when there is none.
   int GetNameIndex(const std::string& name) const;

@@ -5,6 +5,7 @@
 
 #include "spreadsheet/core/model/Xc12DefinedNames5.h"
 #include "spreadsheet/xls/BIFF_ExternNames5.h"
+#include "spreadsheet/xls/BIFF_Validate5.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,23 @@ TEST(XlsFormulaHandler, EntriesFollowInsertedAndDeletedSheets) {
   document.Handler.Clear();
   EXPECT_EQ(externals.XtiCount(), 0);
   EXPECT_EQ(document.Handler.InternalNames().Count(), 2);
+}
+
+TEST(XlsFormulaHandler, ValidationExpressionsAsText) {
+  TDocument document;
+  TDataValidation validation;
+  validation.Areas.AddArea(2, 4, 3, 9);  // C5:D10
+  validation.SetExpression1(document.Handler, "=Data!$A$1:$A$3");
+  validation.SetExpression2(document.Handler, "Rate*{1,2}");
+  EXPECT_TRUE(validation.GetChanged());
+  EXPECT_EQ(validation.GetExpression1(document.Handler), "Data!$A$1:$A$3");
+  EXPECT_EQ(Hex(validation.Formula1()), "3B 00 00 00 00 02 00 00 00 00 00");
+  // A text that does not compile leaves the formula; an empty one drops it.
+  EXPECT_THROW(validation.SetExpression1(document.Handler, "Nowhere"), ESpreadsheetXls);
+  EXPECT_EQ(validation.GetExpression1(document.Handler), "Data!$A$1:$A$3");
+  validation.SetExpression2(document.Handler, "");
+  EXPECT_TRUE(validation.Formula2().empty());
+  EXPECT_EQ(validation.GetExpression2(document.Handler), "");
 }
 
 }  // namespace
