@@ -1,5 +1,6 @@
 // Formula text from any bytes through the BIFF8 encoder: it either raises its own error or
-// writes tokens inside the buffer that the BIFF8 decoder reads back.
+// writes tokens (and the values of array constants) inside the buffer that the BIFF8 decoder
+// reads back.
 #include "FuzzSupport.h"
 
 #include "spreadsheet/runtime/XLSDecodeFmla5.h"
@@ -30,6 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = kCapacity; at < buffer.size(); ++at)
       if (buffer[at] != 0xCD) fuzzing::Fail("encoder wrote past its capacity");
     buffer.resize(static_cast<std::size_t>(length));
+    // Array constants leave their values after the tokens: the stored form says how many.
+    const std::size_t values = encoder.ArrayDataSize();
+    if (values > static_cast<std::size_t>(length)) fuzzing::Fail("array values beyond the result");
+    if (values > 0)
+      buffer.insert(buffer.begin(), {0xFE, static_cast<std::uint8_t>(values),
+                                     static_cast<std::uint8_t>(values >> 8)});
     const ssruntime::TFmla97NameFn names = [](int, int, int) { return std::string("N!"); };
     try {
       (void)ssruntime::DecodeFmla97(buffer, ',', names, 0, 0);

@@ -1,5 +1,7 @@
 #include "spreadsheet/xls/BIFF5.h"
 
+#include "spreadsheet/core/model/Xc12DataWorkbook5.h"
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/xls/BIFF_Read5.h"
 #include "spreadsheet/xls/BIFF_Write5.h"
@@ -12,6 +14,16 @@ TBIFF5::TBIFF5(sscore::TXc12Manager& manager)
   FGlobals.SetDefaults();
   FSheets.Add(0);
   FManager.SetExternSheets(&FExternNames);
+  FFormulaHandler =
+      std::make_unique<TFormulaHandler>(FExternNames, FManager.GetWorkbook().DefinedNames());
+  FFormulaHandler->OnSheetIndex = [this](const std::string& name, int& index, int& count) {
+    GetSheetIndex(name, index, count);
+  };
+  FFormulaHandler->OnSheetName = [this](int index) {
+    return index >= 0 && index < FManager.GetSheets().Count()
+               ? FManager.GetSheets().GetItems(index).Name
+               : std::string();
+  };
 }
 
 TBIFF5::~TBIFF5() {

@@ -6,6 +6,7 @@
 
 #include "spreadsheet/runtime/Xc12Utils5.h"
 #include "spreadsheet/xls/BIFF_ExternNames5.h"
+#include "spreadsheet/xls/BIFF_FormulaHandler5.h"
 #include "spreadsheet/xls/BIFF_RecordStorage5.h"
 #include "spreadsheet/xls/BIFF_SheetData5.h"
 #include "spreadsheet/xls/BIFF_Stream5.h"
@@ -77,6 +78,8 @@ class TBIFF5 {
   TSheets& Sheets() { return FSheets; }
   TRecordStorageGlobals& Globals() { return FGlobals; }
   TExternalNames& ExternNames() { return FExternNames; }
+  // Formula text to tokens and back against this document's sheets, names and external books.
+  TFormulaHandler& FormulaHandler() { return *FFormulaHandler; }
   TExtraObjects& Extras() { return FExtras; }
   // The meaningful part of every STYLE record read, in file order.
   std::vector<std::vector<std::uint8_t>>& Styles() { return FStyles; }
@@ -116,6 +119,7 @@ class TBIFF5 {
   TSheets FSheets;
   bool FDefaultStyles = true;
   TExternalNames FExternNames;
+  std::unique_ptr<TFormulaHandler> FFormulaHandler;
   std::vector<std::vector<std::uint8_t>> FStyles;
   TRecordStorageGlobals FGlobals;
   TExtraObjects FExtras;

@@ -98,6 +98,50 @@ void TCondFmtData::LoadFromRecord(std::span<const std::uint8_t> data) {
   FFormula2 = body.Bytes(size2);
 }
 
+int TCondFmtData::Height20() const {
+  const auto height = static_cast<std::int32_t>(LongAt(&FFont[64]));
+  return FFontAssigned && height > 0 ? height : 0;
+}
+
+bool TCondFmtData::StyleModified() const {
+  return FFontAssigned && (FFont[88] & 0x02) == 0;
+}
+
+bool TCondFmtData::Bold() const {
+  return StyleModified() && (FFont[72] | FFont[73] << 8) >= 700;
+}
+
+bool TCondFmtData::Italic() const {
+  return StyleModified() && (FFont[68] & 0x02) != 0;
+}
+
+bool TCondFmtData::StrikeOut() const {
+  return FFontAssigned && (FFont[88] & 0x80) == 0 && (FFont[68] & 0x80) != 0;
+}
+
+std::uint8_t TCondFmtData::Underline() const {
+  return FFontAssigned && LongAt(&FFont[96]) == 0 ? FFont[76] : 0;
+}
+
+int TCondFmtData::FontColor() const {
+  const std::uint32_t color = LongAt(&FFont[80]);
+  return !FFontAssigned || color == 0xFFFFFFFF ? 64 : static_cast<int>(color & 0x7F);
+}
+
+int TCondFmtData::FillPattern() const {
+  return (FPattern[0] | FPattern[1] << 8) >> 10;
+}
+
+int TCondFmtData::BackColor() const {
+  const int color = FPattern[2] & 0x7F;
+  return color == 0 || color > 64 ? 64 : color;
+}
+
+int TCondFmtData::ForeColor() const {
+  const int color = ((FPattern[2] | FPattern[3] << 8) >> 7) & 0x7F;
+  return color == 0 || color > 64 ? 64 : color;
+}
+
 bool TCondFmtData::HasFormat() const {
   return !FRawBody.empty() || FFontAssigned ||
          std::find(FBorderFlags.begin(), FBorderFlags.end(), true) != FBorderFlags.end() ||

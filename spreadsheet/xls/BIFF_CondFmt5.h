@@ -39,6 +39,24 @@ class TCondFmtData {
   const std::vector<std::uint8_t>& Formula2() const { return FFormula2; }
   bool FontAssigned() const { return FFontAssigned; }
 
+  // The format as the blocks give it (blocks kept unparsed, beside number formats, read as
+  // not given). Font: height in twips (0: not given), bold, italic and strike-out (only when the
+  // style is modified), underline code (0 none, 1 single, 2 double, 0x21, 0x22 accounting),
+  // colour index (64: not given).
+  int Height20() const;
+  bool StyleModified() const;
+  bool Bold() const;
+  bool Italic() const;
+  bool StrikeOut() const;
+  std::uint8_t Underline() const;
+  int FontColor() const;
+  // Pattern: the fill pattern and the colour indexes (64: automatic); each given only when its
+  // flag (pattern, back colour, fore colour) is set.
+  bool PatternFlag(int part) const { return FPatternFlags.at(static_cast<std::size_t>(part)); }
+  int FillPattern() const;
+  int BackColor() const;
+  int ForeColor() const;
+
  private:
   std::uint32_t Flags() const;
 

@@ -97,6 +97,54 @@ std::string QuotedText(const std::string& text, std::size_t open, std::size_t& c
   return inner;
 }
 
+// "$A:$C" or "1:$3" as an area over all rows or all columns; the sides the text does not give
+// are absolute, so that the range stays whole wherever the formula goes.
+bool WholeRange(const std::string& text, int& col1, int& row1, int& col2, int& row2, bool& col1Abs,
+                bool& row1Abs, bool& col2Abs, bool& row2Abs) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  const auto side = [](std::string_view part, bool& absolute, bool& columns, int& value) {
+    absolute = !part.empty() && part[0] == '$';
+    if (absolute) part.remove_prefix(1);
+    if (part.empty()) return false;
+    columns = IsUpper(part[0]);
+    value = 0;
+    for (char ch : part) {
+      if (columns ? !IsUpper(ch) : !IsDigit(ch)) return false;
+      value = columns ? value * 26 + (ch - 'A' + 1) : value * 10 + (ch - '0');
+      if (value > kMaxRow) return false;
+    }
+    --value;  // 0-based
+    return true;
+  };
+  bool firstColumns = false, secondColumns = false;
+  bool firstAbs = false, secondAbs = false;
+  int first = 0, second = 0;
+  if (!side(std::string_view(text).substr(0, colon), firstAbs, firstColumns, first) ||
+      !side(std::string_view(text).substr(colon + 1), secondAbs, secondColumns, second) ||
+      firstColumns != secondColumns)
+    return false;
+  if (firstColumns) {
+    if (first > kMaxCol || second > kMaxCol) return false;
+    col1 = first, col2 = second, col1Abs = firstAbs, col2Abs = secondAbs;
+    row1 = 0, row2 = kMaxRow - 1, row1Abs = row2Abs = true;
+  } else {
+    row1 = first, row2 = second, row1Abs = firstAbs, row2Abs = secondAbs;
+    col1 = 0, col2 = kMaxCol, col1Abs = col2Abs = true;
+  }
+  return true;
+}
+
+// BIFF8 error codes of the error texts an array constant may hold.
+int ErrorCode(const std::string& text) {
+  static constexpr std::pair<const char*, int> kCodes[] = {
+      {"#NULL!", 0x00}, {"#DIV/0!", 0x07}, {"#VALUE!", 0x0F}, {"#REF!", 0x17},
+      {"#NAME?", 0x1D}, {"#NUM!", 0x24},   {"#N/A", 0x2A}};
+  for (const auto& [name, code] : kCodes)
+    if (text == name) return code;
+  return -1;
+}
+
 const std::unordered_map<std::string, int>& FunctionIds() {
   static const std::unordered_map<std::string, int> ids = [] {
     std::unordered_map<std::string, int> map;
@@ -149,6 +197,58 @@ bool TXLSTokenizer::ScanReference(std::size_t& pos, std::string& text) const {
   text = FText.substr(pos, at - pos);
   pos = at;
   return true;
+}
+
+// A whole-column ($A:$C) or whole-row ($1:$3) range, each side with or without '$'.
+bool TXLSTokenizer::ScanWholeRange(std::size_t& pos, std::string& text) const {
+  const std::size_t size = FText.size();
+  const auto side = [&](std::size_t& at, bool columns) {
+    if (at < size && FText[at] == '$') ++at;
+    const std::size_t start = at;
+    int value = 0;
+    if (columns) {
+      while (at < size && IsUpper(FText[at]) && at - start < 2)
+        value = value * 26 + (FText[at++] - 'A' + 1);
+      return at > start && value - 1 <= kMaxCol;
+    }
+    while (at < size && IsDigit(FText[at])) {
+      if (value <= kMaxRow) value = value * 10 + (FText[at] - '0');
+      ++at;
+    }
+    return at > start && value >= 1 && value <= kMaxRow;
+  };
+  for (const bool columns : {true, false}) {
+    std::size_t at = pos;
+    if (!side(at, columns) || at >= size || FText[at] != ':') continue;
+    ++at;
+    if (!side(at, columns)) continue;
+    if (at < size &&
+        (!EndsReference(FText[at]) || IsDigit(FText[at]) || FText[at] == '$' || FText[at] == ':'))
+      continue;
+    text = FText.substr(pos, at - pos);
+    pos = at;
+    return true;
+  }
+  return false;
+}
+
+// An array constant: its text between the braces is one token, split into values by the parser.
+void TXLSTokenizer::ScanArray(std::size_t& pos) {
+  for (std::size_t at = pos + 1; at < FText.size(); ++at) {
+    if (FText[at] == '"') {
+      std::size_t closing = 0;
+      QuotedText(FText, at, closing);
+      if (closing == std::string::npos) Fail("Missing quote characther in string " + FUnchanged);
+      at = closing;
+    } else if (FText[at] == '}') {
+      Add(ttVectL, FText.substr(pos + 1, at - pos - 1));
+      pos = at + 1;
+      return;
+    } else if (FText[at] == '{') {
+      break;
+    }
+  }
+  throw ESpreadsheetXls("Error in formula");
 }
 
 void TXLSTokenizer::ScanName(std::size_t& pos) {
@@ -235,9 +335,11 @@ void TXLSTokenizer::Tokenize(std::string_view text) {
         continue;
       }
       case '#':  // error constants are not encoded: refused rather than dropped
-      case '{':
       case '}':
         throw ESpreadsheetXls("Error in formula");
+      case '{':
+        ScanArray(pos);
+        continue;
       case '!': {
         const TXLSTokenKind last = LastKind();
         if (last == ttRef || last == ttArea || last == ttName) {
@@ -304,6 +406,13 @@ void TXLSTokenizer::Tokenize(std::string_view text) {
       ++pos;
     } else if (ch == kDecimalSeparator) {
       throw ESpreadsheetXls("Illegal use of decimal separator");
+    } else if (std::string whole;
+               (ch == '$' || IsDigit(ch) || IsUpper(ch)) && ScanWholeRange(pos, whole)) {
+      const TXLSTokenKind last = LastKind();
+      Add(last == ttSheetName    ? ttArea3d
+          : last == ttSheetNameX ? ttAreaX
+                                 : ttArea,
+          std::move(whole));
     } else if (IsDigit(ch)) {
       ScanNumber(pos);
     } else if (ch == '$' || ch == '_' || IsUpper(ch)) {
@@ -356,7 +465,7 @@ void TEncodeFormula::TakeBlanks() {
 }
 
 void TEncodeFormula::Put(std::initializer_list<std::uint8_t> bytes) {
-  if (FLength + static_cast<int>(bytes.size()) > FCapacity)
+  if (FLength + static_cast<int>(FArrayData.size() + bytes.size()) > FCapacity)
     throw ESpreadsheetXls("Formula buffer overflow.");
   for (std::uint8_t byte : bytes) FBuffer[FLength++] = byte;
 }
@@ -383,6 +492,7 @@ int TEncodeFormula::Encode(std::string_view text, std::uint8_t operandClass, std
                            int capacity, std::uint8_t* buffer) {
   FText = std::string(text);
   FBlanks.clear();
+  FArrayData.clear();
   FTokenizer.Clear();
   if (FText.find_first_not_of(' ') == std::string::npos) Fail("Empty formula");
   FTokenizer.Tokenize(text);
@@ -396,7 +506,8 @@ int TEncodeFormula::Encode(std::string_view text, std::uint8_t operandClass, std
   // Whatever is left could not continue the expression ("1 2", "1)"): refused, not dropped.
   if (Peek() != nullptr) throw ESpreadsheetXls("Error in formula");
   FTokenizer.Clear();
-  return FLength;
+  std::copy(FArrayData.begin(), FArrayData.end(), FBuffer + FLength);
+  return FLength + static_cast<int>(FArrayData.size());
 }
 
 std::vector<std::uint8_t> TEncodeFormula::Encode(std::string_view text, std::uint8_t operandClass,
@@ -533,6 +644,10 @@ void TEncodeFormula::Operand() {
       ++FPos;
       Function(token);
       return;
+    case ttVectL:
+      ++FPos;
+      ArrayConstant(token);
+      return;
     case ttRef:
     case ttArea:
     case ttPath:
@@ -632,7 +747,8 @@ void TEncodeFormula::WriteReference(std::uint8_t id, const std::string& text, bo
   int col1 = 0, row1 = 0, col2 = 0, row2 = 0;
   bool col1Abs = false, row1Abs = false, col2Abs = false, row2Abs = false;
   if (!ssruntime::AreaStrToColRowAbs(text, col1, row1, col2, row2, col1Abs, row1Abs, col2Abs,
-                                     row2Abs))
+                                     row2Abs) &&
+      !WholeRange(text, col1, row1, col2, row2, col1Abs, row1Abs, col2Abs, row2Abs))
     Fail("Invalid name " + text);
   PutWord(static_cast<std::uint16_t>(row1));
   PutWord(static_cast<std::uint16_t>(row2));
@@ -666,6 +782,86 @@ void TEncodeFormula::Constant(const TXLSToken& token) {
   std::memcpy(bytes, &value, sizeof bytes);
   WriteToken({kPtgNum});
   for (std::uint8_t byte : bytes) Put({byte});
+}
+
+// {1,2;3,4}: the token (array class where a reference is asked for) and, after all tokens, the
+// column count - 1, the row count - 1 and the values row by row: 0x01 and a double, 0x02 and a
+// counted UTF-16 text, 0x04 and a boolean byte, 0x10 and an error code (8 bytes each but the
+// text).
+void TEncodeFormula::ArrayConstant(const TXLSToken& token) {
+  const std::string& text = token.Text;
+  const auto bad = [&](const std::string& item) { Fail("Invalid constant " + item); };
+  std::vector<std::uint8_t> values;
+  const auto eight = [&](std::uint8_t kind, const void* bytes, std::size_t size) {
+    values.push_back(kind);
+    const std::size_t at = values.size();
+    values.resize(at + 8, 0);
+    std::memcpy(values.data() + at, bytes, size);
+  };
+  int columns = -1;
+  int column = 0;
+  int rows = 1;
+  std::size_t at = 0;
+  const auto skipBlanks = [&] {
+    while (at < text.size() && text[at] == ' ') ++at;
+  };
+  for (;;) {
+    skipBlanks();
+    if (at < text.size() && text[at] == '"') {
+      std::size_t closing = 0;
+      const std::u16string units = platform::Utf8ToUtf16(QuotedText(text, at, closing));
+      if (units.size() > kMaxString) Fail("Strings can have max 255 characthers");
+      values.insert(values.end(), {0x02, static_cast<std::uint8_t>(units.size()), 0x00, 0x01});
+      for (char16_t unit : units) {
+        values.push_back(static_cast<std::uint8_t>(unit));
+        values.push_back(static_cast<std::uint8_t>(unit >> 8));
+      }
+      at = closing + 1;
+    } else {
+      const std::size_t end = std::min(text.find(kListSeparator, at), text.find(';', at));
+      std::string item = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      at = end == std::string::npos ? text.size() : end;
+      while (!item.empty() && item.back() == ' ') item.pop_back();
+      double number = 0;
+      const std::size_t sign = !item.empty() && item[0] == '+' ? 1 : 0;
+      const char* last = item.data() + item.size();
+      const auto [stop, error] = std::from_chars(item.data() + sign, last, number);
+      if (item == "TRUE" || item == "FALSE") {
+        const std::uint8_t value = item == "TRUE" ? 1 : 0;
+        eight(0x04, &value, 1);
+      } else if (const int code = ErrorCode(item); code >= 0) {
+        const auto value = static_cast<std::uint8_t>(code);
+        eight(0x10, &value, 1);
+      } else if (!item.empty() && error == std::errc() && stop == last && std::isfinite(number)) {
+        eight(0x01, &number, sizeof number);
+      } else {
+        bad(item);
+      }
+    }
+    skipBlanks();
+    ++column;
+    if (at < text.size() && text[at] == ';') {
+      if (columns >= 0 && column != columns) bad("{" + text + "}");
+      columns = column;
+      column = 0;
+      ++rows;
+      ++at;
+      continue;
+    }
+    if (at >= text.size()) break;
+    if (text[at] != kListSeparator) bad("{" + text + "}");
+    ++at;
+  }
+  if ((columns >= 0 && column != columns) || column > kMaxCol + 1 || rows > kMaxRow)
+    bad("{" + text + "}");
+  WriteToken({static_cast<std::uint8_t>(FClass == kClassReference ? kClassArray : FClass), 0, 0, 0,
+              0, 0, 0, 0});
+  if (FLength + FArrayData.size() + 3 + values.size() > static_cast<std::size_t>(FCapacity))
+    throw ESpreadsheetXls("Formula buffer overflow.");
+  FArrayData.push_back(static_cast<std::uint8_t>(column - 1));
+  FArrayData.push_back(static_cast<std::uint8_t>(rows - 1));
+  FArrayData.push_back(static_cast<std::uint8_t>((rows - 1) >> 8));
+  FArrayData.insert(FArrayData.end(), values.begin(), values.end());
 }
 
 void TEncodeFormula::Function(const TXLSToken& token) {

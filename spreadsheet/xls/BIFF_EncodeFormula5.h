@@ -73,6 +73,8 @@ class TXLSTokenizer {
   TXLSTokenKind LastKind(std::size_t back = 0) const;
   void Add(TXLSTokenKind kind, std::string text);
   bool ScanReference(std::size_t& pos, std::string& text) const;
+  bool ScanWholeRange(std::size_t& pos, std::string& text) const;
+  void ScanArray(std::size_t& pos);
   void ScanName(std::size_t& pos);
   void ScanQuote(std::size_t& pos);
   void ScanNumber(std::size_t& pos);
@@ -116,6 +118,9 @@ class TEncodeFormula {
              std::uint8_t* buffer);
   // The same into a vector of at most capacity bytes.
   std::vector<std::uint8_t> Encode(std::string_view text, std::uint8_t operandClass, int capacity);
+  // The bytes at the end of the last result that are no tokens: the values of its array
+  // constants ({1,2;3,4}), which records store after the tokens. 0 when it has none.
+  std::size_t ArrayDataSize() const { return FArrayData.size(); }
 
  private:
   struct TBlanks {
@@ -142,6 +147,7 @@ class TEncodeFormula {
   void Operand();
   bool ReferenceOperand(const biff8::TXLSToken& token);
   void Constant(const biff8::TXLSToken& token);
+  void ArrayConstant(const biff8::TXLSToken& token);
   void Function(const biff8::TXLSToken& token);
   void WriteReference(std::uint8_t id, const std::string& text, bool area, int xti);
 
@@ -154,6 +160,7 @@ class TEncodeFormula {
   std::uint8_t FClass = kClassValue;
   std::uint8_t FVersion = 1;
   std::vector<TBlanks> FBlanks;
+  std::vector<std::uint8_t> FArrayData;  // array constant values, written after the tokens
 };
 
 }  // namespace ssxls

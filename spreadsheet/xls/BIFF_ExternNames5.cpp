@@ -1,5 +1,6 @@
 #include "spreadsheet/xls/BIFF_ExternNames5.h"
 
+#include "platform/Utf16.h"
 #include "spreadsheet/runtime/BIFF_Utils5.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
 
@@ -76,6 +77,30 @@ std::string JoinDirectories(const TBookPath& path, std::size_t count) {
   std::string text = path.Start;
   for (std::size_t index = 0; index < count; ++index) text += path.Parts[index] + "\\";
   return text;
+}
+
+// The SUPBOOK record of an external book from its encoded name and sheet names.
+void EncodeBookData(TSupBook& book) {
+  std::vector<std::uint8_t>& data = book.Data;
+  data.clear();
+  const auto word = [&](std::size_t value) {
+    data.push_back(static_cast<std::uint8_t>(value));
+    data.push_back(static_cast<std::uint8_t>(value >> 8));
+  };
+  const auto text = [&](const std::string& utf8) {
+    const std::u16string units = platform::Utf8ToUtf16(utf8);
+    word(units.size());
+    data.push_back(0x01);
+    for (char16_t unit : units) word(unit);
+  };
+  word(book.SheetNames.size());
+  text(book.EncodedName);
+  for (const std::string& sheet : book.SheetNames) text(sheet);
+}
+
+std::string WithBackslash(std::string path) {
+  if (!path.empty() && path.back() != '\\') path += '\\';
+  return path;
 }
 
 }  // namespace
@@ -216,6 +241,7 @@ int TExternalNames::FindOrAddExtSheet(const std::string& encodedName,
     }
     entry.SheetNames.push_back(sheetName);
     entry.SheetCount = static_cast<int>(entry.SheetNames.size());
+    EncodeBookData(entry);
     const int sheet = entry.SheetCount - 1;
     return FindOrAddXti(book, sheet, sheet);
   }
@@ -223,7 +249,109 @@ int TExternalNames::FindOrAddExtSheet(const std::string& encodedName,
   added.EncodedName = encodedName;
   added.SheetNames.push_back(sheetName);
   added.SheetCount = 1;
+  EncodeBookData(added);
   return FindOrAddXti(BookCount() - 1, 0, 0);
+}
+
+int TExternalNames::FindExtSheet(const std::string& path, const std::string& file,
+                                 const std::string& sheetName) const {
+  const std::string wanted = WithBackslash(path) + file;
+  for (int index = 0; index < XtiCount(); ++index) {
+    const TXti& xti = FXtis[static_cast<std::size_t>(index)];
+    if (xti.Book < 0 || xti.Book >= BookCount()) continue;
+    const TSupBook& book = FBooks[static_cast<std::size_t>(xti.Book)];
+    if (book.Kind != TSupBookKind::External || xti.FirstSheet != xti.LastSheet ||
+        xti.FirstSheet < 0 || xti.FirstSheet >= static_cast<int>(book.SheetNames.size()) ||
+        !SameAsciiIgnoringCase(book.GetFileName(), wanted) ||
+        !SameAsciiIgnoringCase(book.SheetNames[static_cast<std::size_t>(xti.FirstSheet)],
+                               sheetName))
+      continue;
+    return index;
+  }
+  return -1;
+}
+
+int TExternalNames::FindOrAddExtSheet(const std::string& path, const std::string& file,
+                                      const std::string& sheetName) {
+  const int found = FindExtSheet(path, file, sheetName);
+  if (found >= 0) return found;
+  const std::string wanted = WithBackslash(path) + file;
+  for (const TSupBook& book : FBooks)
+    if (book.Kind == TSupBookKind::External && SameAsciiIgnoringCase(book.GetFileName(), wanted))
+      return FindOrAddExtSheet(book.EncodedName, sheetName);
+  // The directories end with a separator code before the file name.
+  std::string directories = path;
+  while (!directories.empty() && directories.back() == '\\') directories.pop_back();
+  return FindOrAddExtSheet(directories + '\x03' + file, sheetName);
+}
+
+bool TExternalNames::FindExtName(const std::string& fileName, const std::string& name,
+                                 int& nameIndex, int& entry) {
+  for (int book = 0; book < BookCount(); ++book) {
+    const TSupBook& supBook = FBooks[static_cast<std::size_t>(book)];
+    if (supBook.Kind != TSupBookKind::External ||
+        !SameAsciiIgnoringCase(supBook.GetFileName(), fileName))
+      continue;
+    for (int index = 0; index < static_cast<int>(supBook.ExternNames.size()); ++index) {
+      if (!SameAsciiIgnoringCase(ExternNameText(book, index), name)) continue;
+      nameIndex = index;
+      entry = -1;
+      for (int at = 0; at < XtiCount() && entry < 0; ++at)
+        if (FXtis[static_cast<std::size_t>(at)].Book == book) entry = at;
+      if (entry < 0) entry = FindOrAddXti(book, kSelfSheet, kSelfSheet);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string TExternalNames::ExternNameText(int book, int index) const {
+  if (book < 0 || book >= BookCount()) return {};
+  const auto& names = FBooks[static_cast<std::size_t>(book)].ExternNames;
+  if (index < 0 || index >= static_cast<int>(names.size())) return {};
+  // Options, two words, the character count (byte 6) and the flagged characters.
+  const std::vector<std::uint8_t>& data = names[static_cast<std::size_t>(index)];
+  if (data.size() < 8) return {};
+  const std::size_t count = data[6];
+  const std::size_t bytes = count * ((data[7] & 1) != 0 ? 2 : 1);
+  if (8 + bytes > data.size()) return {};
+  return ssruntime::FlaggedCharsToStr(data.data() + 7, data.size() - 7, static_cast<int>(count));
+}
+
+int TExternalNames::GetSheetIndex(int entry) const {
+  int first = 0, last = 0;
+  return ExternSheetRange(entry, first, last) ? first : -1;
+}
+
+void TExternalNames::SheetInserted(int sheet) {
+  constexpr int kSpecial = 0xF000;  // 0xFFFE the book itself, 0xFFFF a deleted sheet
+  for (TXti& xti : FXtis) {
+    if (xti.Book < 0 || xti.Book >= BookCount() ||
+        FBooks[static_cast<std::size_t>(xti.Book)].Kind != TSupBookKind::Internal ||
+        xti.FirstSheet < sheet)
+      continue;
+    if (xti.FirstSheet < kSpecial) ++xti.FirstSheet;
+    if (xti.LastSheet >= sheet && xti.LastSheet < kSpecial) ++xti.LastSheet;
+  }
+}
+
+void TExternalNames::SheetDeleted(int sheet) {
+  constexpr int kSpecial = 0xF000;
+  constexpr int kDeleted = 0xFFFF;
+  const auto follow = [&](int& value) {
+    if (value == sheet)
+      value = kDeleted;
+    else if (value > sheet && value < kSpecial)
+      --value;
+  };
+  for (TXti& xti : FXtis) {
+    if (xti.Book < 0 || xti.Book >= BookCount() ||
+        FBooks[static_cast<std::size_t>(xti.Book)].Kind != TSupBookKind::Internal ||
+        xti.FirstSheet < sheet || xti.FirstSheet >= kSpecial)
+      continue;
+    follow(xti.FirstSheet);
+    follow(xti.LastSheet);
+  }
 }
 
 }  // namespace ssxls

@@ -69,6 +69,29 @@ class TExternalNames : public sscore::TXc12ExternSheets {
   // ignored), the book and the entry added when missing.
   int FindOrAddExtSheet(const std::string& encodedName, const std::string& sheetName);
 
+  // Formula lookups by the texts formulas write: path ("C:\\Data\\") and file ("Book1.xls")
+  // compare with a book's decoded file name, sheet and name texts without regard to ASCII case.
+  // The entry of that sheet of that book; -1 when there is none.
+  int FindExtSheet(const std::string& path, const std::string& file,
+                   const std::string& sheetName) const;
+  // The same, with the book (its SUPBOOK made from path and file), the sheet and the entry
+  // added when missing.
+  int FindOrAddExtSheet(const std::string& path, const std::string& file,
+                        const std::string& sheetName);
+  // The 0-based place of the external name among the book's EXTERNNAME records and an entry
+  // of that book (added when the book has none); false when the book or name is unknown.
+  bool FindExtName(const std::string& fileName, const std::string& name, int& nameIndex,
+                   int& entry);
+  // The text of the book's EXTERNNAME at index; empty when there is none.
+  std::string ExternNameText(int book, int index) const;
+  // The first sheet of an entry of this workbook's own sheets; -1 for other books.
+  int GetSheetIndex(int entry) const;
+  // Entries of this workbook's own sheets follow a sheet inserted at or deleted from that
+  // place: later sheets move by one, a deleted sheet becomes 0xFFFF. The book itself (0xFFFE)
+  // stays.
+  void SheetInserted(int sheet);
+  void SheetDeleted(int sheet);
+
  private:
   std::vector<TSupBook> FBooks;
   std::vector<TXti> FXtis;

@@ -1,12 +1,15 @@
 #include "spreadsheet/xls/BIFF_Validate5.h"
 
 #include "spreadsheet/runtime/BIFF_Utils5.h"
+#include "spreadsheet/xls/BIFF_FormulaHandler5.h"
 #include "spreadsheet/xls/BIFF_RecordBody5.h"
 #include "spreadsheet/xls/BIFF_RecordStorage5.h"
 #include "spreadsheet/xls/BIFF_Write_p.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
 
 #include "platform/Utf16.h"
+
+#include <algorithm>
 
 namespace ssxls {
 
@@ -66,6 +69,45 @@ void PutFormula(std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>
 }
 
 }  // namespace
+
+namespace {
+
+constexpr int kValidationFormulaCapacity = 512;
+
+std::vector<std::uint8_t> CompileValidationFormula(TFormulaHandler& handler,
+                                                   std::string_view text) {
+  if (text.empty()) return {};
+  if (text[0] == '=') text.remove_prefix(1);
+  return handler.EncodeFormula(text, TEncodeFormula::kClassReference, kValidationFormulaCapacity);
+}
+
+}  // namespace
+
+std::string TDataValidation::GetExpression1(const TFormulaHandler& handler) const {
+  return FFormula1.empty() ? std::string()
+                           : handler.DecodeFormula(FFormula1, TopLeftCol(), TopLeftRow());
+}
+
+std::string TDataValidation::GetExpression2(const TFormulaHandler& handler) const {
+  return FFormula2.empty() ? std::string()
+                           : handler.DecodeFormula(FFormula2, TopLeftCol(), TopLeftRow());
+}
+
+int TDataValidation::TopLeftCol() const {
+  return Areas.Count() > 0 ? std::min(Areas.Items(0).Col1, Areas.Items(0).Col2) : 0;
+}
+
+int TDataValidation::TopLeftRow() const {
+  return Areas.Count() > 0 ? std::min(Areas.Items(0).Row1, Areas.Items(0).Row2) : 0;
+}
+
+void TDataValidation::SetExpression1(TFormulaHandler& handler, std::string_view text) {
+  SetFormulas(CompileValidationFormula(handler, text), FFormula2);
+}
+
+void TDataValidation::SetExpression2(TFormulaHandler& handler, std::string_view text) {
+  SetFormulas(FFormula1, CompileValidationFormula(handler, text));
+}
 
 void TDataValidation::SetOptions(std::uint8_t value) {
   FOptions = value;

@@ -11,11 +11,13 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ssxls {
 
 struct TBIFFRecord;
+class TFormulaHandler;
 
 constexpr std::uint16_t kRecIdDVAL = 0x01B2;
 constexpr std::uint16_t kRecIdDV = 0x01BE;
@@ -63,6 +65,14 @@ class TDataValidation {
   const std::vector<std::uint8_t>& Formula1() const { return FFormula1; }
   const std::vector<std::uint8_t>& Formula2() const { return FFormula2; }
   void SetFormulas(std::vector<std::uint8_t> formula1, std::vector<std::uint8_t> formula2);
+  // The formulas as text through the document's formula handler (empty without tokens); set,
+  // the text is compiled in the reference class into at most 512 bytes (an empty text drops the
+  // formula) and the validation counts as changed. A text that does not compile raises and
+  // leaves the formula as it was.
+  std::string GetExpression1(const TFormulaHandler& handler) const;
+  std::string GetExpression2(const TFormulaHandler& handler) const;
+  void SetExpression1(TFormulaHandler& handler, std::string_view text);
+  void SetExpression2(TFormulaHandler& handler, std::string_view text);
   bool GetChanged() const { return FChanged; }
   std::uint32_t GetFlags() const { return FFlags; }
   void Assign(const TDataValidation& source);
@@ -79,6 +89,10 @@ class TDataValidation {
   TCellAreas97 Areas;
 
  private:
+  // The cell relative references of the formulas count from: the first range's top left.
+  int TopLeftCol() const;
+  int TopLeftRow() const;
+
   bool FChanged = false;
   std::uint32_t FFlags = 0;
   std::uint8_t FOptions = voAllowEmptyCells | voShowPromptBox | voShowErrorBox;

@@ -150,8 +150,11 @@ class TXLSWriteBIFF {
   // Name tokens of formulas read from the file follow their names to the places written.
   void RenumberNames(std::uint8_t* tokens, std::size_t size) const;
   const TRawName* RawNameOf(const sscore::TXc12DefinedName& name) const;
+  // The tokens, then the values of the formula's array constants, whose size goes to
+  // arrayData; without arrayData a formula with array constants is refused.
   std::vector<std::uint8_t> CompileFormula(const std::string& text, int sheetIndex,
-                                           std::uint8_t operandClass, int capacity);
+                                           std::uint8_t operandClass, int capacity,
+                                           std::size_t* arrayData = nullptr);
   // The loaded formula of the cell as stored tokens (0xFF and the BIFF8 tokens).
   std::vector<std::uint8_t> CompileCellFormula(int col, int row);
   std::vector<std::uint8_t> NameRecord(const sscore::TXc12DefinedName& name);

@@ -367,7 +367,6 @@ void TXLSWriteBIFF::WriteFormula(int col, int row, int xf) {
   if (helper.FormulaType == sscore::xcftArray) {
     reference(row, col);
     WriteRecord(kRecIdFORMULA, data);
-    if (arrayLength > 0) throw ESpreadsheetXls("TODO Array consts 97");
     const ssruntime::TXLSCellArea& area = helper.RefArea();
     std::vector<std::uint8_t> array;
     PutWord(array, static_cast<std::uint16_t>(area.Row1));
@@ -377,7 +376,7 @@ void TXLSWriteBIFF::WriteFormula(int col, int row, int xf) {
     PutWord(array, 0);
     PutLong(array, 0);
     PutWord(array, static_cast<std::uint16_t>(tokenLength));
-    array.insert(array.end(), tokens, tokens + tokenLength);
+    array.insert(array.end(), tokens, tokens + tokenLength + arrayLength);  // values follow
     WriteRecord(kRecIdARRAY, array);
   } else {
     PutWord(data, static_cast<std::uint16_t>(tokenLength));

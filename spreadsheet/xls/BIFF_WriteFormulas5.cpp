@@ -145,14 +145,22 @@ void TXLSWriteBIFF::PlanFormulas() {
 }
 
 std::vector<std::uint8_t> TXLSWriteBIFF::CompileFormula(const std::string& text, int sheetIndex,
-                                                        std::uint8_t operandClass, int capacity) {
+                                                        std::uint8_t operandClass, int capacity,
+                                                        std::size_t* arrayData) {
   TEncodeFormula encoder;
   const TInternalNames names(FManager.GetWorkbook().DefinedNames());
   encoder.OnGetName = [&](const std::string& name) { return names.FindByName(name, sheetIndex); };
   encoder.OnGetExternSheet = [&](const std::string& path, const std::string& file, bool wantsSheet,
                                  const std::string&, const std::string& sheet) {
     TExternSheetAnswer answer;
-    if (!path.empty() || !file.empty() || !wantsSheet) return answer;
+    if (!wantsSheet) return answer;
+    if (!path.empty() || !file.empty()) {
+      // A sheet of another workbook that the file read refers to already: its entry keeps its
+      // place in the EXTERNSHEET written. Books are not added while writing.
+      answer.Xti = FDocument.ExternNames().FindExtSheet(path, file, sheet);
+      answer.Index = answer.Xti;
+      return answer;
+    }
     for (std::size_t entry = 0; entry < FBoundsheets.size(); ++entry) {
       if (FSheetXti[entry] < 0 || !platform::SameTextIgnoringCase(FBoundsheets[entry].Name, sheet))
         continue;
@@ -164,7 +172,12 @@ std::vector<std::uint8_t> TXLSWriteBIFF::CompileFormula(const std::string& text,
   };
   std::string body = text;
   if (!body.empty() && body[0] == '=') body.erase(0, 1);
-  return encoder.Encode(body, operandClass, capacity);
+  std::vector<std::uint8_t> tokens = encoder.Encode(body, operandClass, capacity);
+  if (arrayData != nullptr)
+    *arrayData = encoder.ArrayDataSize();
+  else if (encoder.ArrayDataSize() > 0)
+    throw ESpreadsheetXls("Error in formula " + body + "\rArray constants can not be stored here");
+  return tokens;
 }
 
 std::vector<std::uint8_t> TXLSWriteBIFF::CompileCellFormula(int col, int row) {
@@ -177,8 +190,15 @@ std::vector<std::uint8_t> TXLSWriteBIFF::CompileCellFormula(int col, int row) {
       text = ssruntime::DecodeFormulaText(
           FManager, &cells, sheetIndex,
           std::span(helper.Ptgs(), static_cast<std::size_t>(helper.PtgsSize())));
-    std::vector<std::uint8_t> tokens = CompileFormula(text, sheetIndex, 0, kCellFormulaCapacity);
-    tokens.insert(tokens.begin(), kCompiled);
+    std::size_t arrayData = 0;
+    std::vector<std::uint8_t> tokens =
+        CompileFormula(text, sheetIndex, 0, kCellFormulaCapacity, &arrayData);
+    if (arrayData == 0) {
+      tokens.insert(tokens.begin(), kCompiled);
+    } else {  // the stored form of tokens followed by array values
+      tokens.insert(tokens.begin(), {kCompiledWithArray, static_cast<std::uint8_t>(arrayData),
+                                     static_cast<std::uint8_t>(arrayData >> 8)});
+    }
     return tokens;
   } catch (const ssruntime::ESpreadsheet& error) {
     throw ESpreadsheetXls("The formula of cell " + CellName(col, row) + " (" + text +
@@ -189,9 +209,11 @@ std::vector<std::uint8_t> TXLSWriteBIFF::CompileCellFormula(int col, int row) {
 std::vector<std::uint8_t> TXLSWriteBIFF::NameRecord(const sscore::TXc12DefinedName& name) {
   // A name whose sheet went is the error constant #REF!.
   std::vector<std::uint8_t> tokens = {kPtgErr, kErrorRef};
+  std::size_t arrayData = 0;
   if (name.GetContent() != kRefErrorText) {
     try {
-      tokens = CompileFormula(name.GetContent(), name.GetLocalSheet(), 0x20, kNameFormulaCapacity);
+      tokens = CompileFormula(name.GetContent(), name.GetLocalSheet(), 0x20, kNameFormulaCapacity,
+                              &arrayData);
     } catch (const ssruntime::ESpreadsheet& error) {
       throw ESpreadsheetXls("Defined name \"" + name.GetFileName() + "\" (" + name.GetContent() +
                             ") can not be written to an xls file: " + error.what());
@@ -212,7 +234,7 @@ std::vector<std::uint8_t> TXLSWriteBIFF::NameRecord(const sscore::TXc12DefinedNa
   PutWord(data, options);
   data.push_back(0);  // no shortcut key
   data.push_back(static_cast<std::uint8_t>(builtIn ? 1 : units.size()));
-  PutWord(data, static_cast<std::uint16_t>(tokens.size()));
+  PutWord(data, static_cast<std::uint16_t>(tokens.size() - arrayData));  // the tokens alone
   PutWord(data, 0);
   PutWord(data, static_cast<std::uint16_t>(name.GetLocalSheet() + 1));
   PutLong(data, 0);  // no menu, description, help or status-bar texts

@@ -16,5 +16,9 @@ class TBIFF5;
 void CopyXlsPictures(TBIFF5& document, sscore::TTessaroon5& component);
 // Every note of xls sheet i as a plain-text comment of API sheet i, with its author.
 void CopyXlsNotes(TBIFF5& document, sscore::TTessaroon5& component);
+// The data validations, conditional formats and autofilter of xls sheet i into the model's
+// sheet i, as an xlsx workbook holds them (XlsSheetFeaturesCopy.cpp); the xls records stay
+// what the xls writer writes.
+void CopyXlsSheetFeatures(TBIFF5& document, sscore::TTessaroon5& component);
 
 }  // namespace ssxls

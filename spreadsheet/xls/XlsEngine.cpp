@@ -58,7 +58,12 @@ class TXlsState : public sscore::TXLSXlsState {
     for (int sheet = 0; sheet < count; ++sheet) FDocument.Sheets().Delete(index, false);
   }
   void CopyPictures() override { CopyXlsPictures(FDocument, FComponent); }
-  void CopyNotes() override { CopyXlsNotes(FDocument, FComponent); }
+  // With the notes go the validations, conditional formats and autofilters, which the model
+  // then holds too (an .xlsx written from it keeps them).
+  void CopyNotes() override {
+    CopyXlsNotes(FDocument, FComponent);
+    CopyXlsSheetFeatures(FDocument, FComponent);
+  }
 
  private:
   // A file without worksheets leaves the document one empty sheet: the model gets it too.

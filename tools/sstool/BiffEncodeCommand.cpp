@@ -1,10 +1,13 @@
 // sstool biff encode [--sheets S1,S2] [--names N1,N2] TEXT: the BIFF8 token bytes of a formula
 // against a workbook with those sheets (EXTERNSHEET entry i names sheet i) and defined names
 // (NAME record i), as blank-separated hex bytes that `sstool biff decode` reads (with the same
-// lists it shows the sheets and names by their texts). An encoder error prints its message and
-// exits 2.
+// lists it shows the sheets and names by their texts). A sheet of another workbook
+// ('C:\Data\[Book.xls]Sheet1'!A1) takes the next entry. The values of array constants follow
+// the tokens. An encoder error prints its message and exits 2.
+#include "spreadsheet/core/model/Xc12DefinedNames5.h"
 #include "spreadsheet/runtime/XLSDecodeFmla5.h"
-#include "spreadsheet/xls/BIFF_EncodeFormula5.h"
+#include "spreadsheet/xls/BIFF_ExternNames5.h"
+#include "spreadsheet/xls/BIFF_FormulaHandler5.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
 #include "tools/common/ToolCommands.h"
 
@@ -81,18 +84,24 @@ int RunBiffEncode(const std::vector<std::string>& args) {
   std::vector<std::string> sheets, names, rest;
   ReadBiffLists(args, 0, sheets, names, rest);
   tools::RequireArgs(rest, 1, 1);
-  ssxls::TEncodeFormula encoder;
-  encoder.OnGetName = [&](const std::string& name) { return IndexOf(names, name); };
-  encoder.OnGetExternSheet = [&](const std::string& path, const std::string& file, bool wantsSheet,
-                                 const std::string&, const std::string& sheet) {
-    ssxls::TExternSheetAnswer answer;
-    if (!path.empty() || !file.empty() || !wantsSheet) return answer;
-    answer.Index = IndexOf(sheets, sheet);
-    answer.Xti = answer.Index;
-    return answer;
+  ssxls::TExternalNames externals;
+  sscore::TXc12DefinedNames definedNames;
+  for (const std::string& name : names) definedNames.Add(name, -1);
+  ssxls::TFormulaHandler handler(externals, definedNames);
+  handler.OnSheetIndex = [&](const std::string& name, int& index, int& count) {
+    index = IndexOf(sheets, name);
+    count = static_cast<int>(sheets.size());
   };
+  handler.OnSheetName = [&](int index) {
+    return index >= 0 && static_cast<std::size_t>(index) < sheets.size()
+               ? sheets[static_cast<std::size_t>(index)]
+               : std::string();
+  };
+  for (std::size_t sheet = 0; sheet < sheets.size(); ++sheet)
+    externals.FindOrAddInternalXti(static_cast<int>(sheet), static_cast<int>(sheet),
+                                   static_cast<int>(sheets.size()));
   try {
-    const std::vector<std::uint8_t> bytes = encoder.Encode(rest[0], 0, kCellFormulaCapacity);
+    const std::vector<std::uint8_t> bytes = handler.EncodeFormula(rest[0], 0, kCellFormulaCapacity);
     std::string text;
     for (std::uint8_t byte : bytes) {
       char digits[4];

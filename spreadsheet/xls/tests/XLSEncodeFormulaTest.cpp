@@ -78,6 +78,20 @@ TEST(XlsEncodeFormula, TokensAsWorkedOutByHand) {
       {"rate*2", 0, "43 01 00 00 00 1E 02 00 05"},
       {"1 +2", 0, "1E 01 00 1E 02 00 19 40 00 01 03"},
       {"( 1)", 0, "19 40 00 01 1E 01 00 15"},
+      // Whole rows and columns: the sides the text leaves out are absolute and span the sheet.
+      {"SUM($1:$1)", 0, "25 00 00 00 00 00 00 FF 00 42 01 04 00"},
+      {"2:3", 0, "45 01 00 02 00 00 80 FF 80"},
+      {"A:$B", 0, "45 00 00 FF FF 00 40 01 00"},
+      {"Data!$A:$A", 0x20, "3B 00 00 00 00 FF FF 00 00 00 00"},
+      {"'My Sheet'!$1:$2", 0x20, "3B 01 00 00 00 01 00 00 00 FF 00"},
+      // Array constants: the token, then after all tokens columns - 1, rows - 1 and the values.
+      {"{1,2;3,-4}", 0,
+       "40 00 00 00 00 00 00 00 01 01 00 01 00 00 00 00 00 00 F0 3F 01 00 00 00 00 00 00 00 40 "
+       "01 00 00 00 00 00 00 08 40 01 00 00 00 00 00 00 10 C0"},
+      {"SUM({\"a\",true,#N/A})+{0.5}", 0,
+       "60 00 00 00 00 00 00 00 42 01 04 00 40 00 00 00 00 00 00 00 03 02 00 00 02 01 00 01 61 00 "
+       "04 01 00 00 00 00 00 00 00 10 2A 00 00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00 E0 "
+       "3F"},
   };
   for (const TCase& test : cases)
     EXPECT_EQ(EncodeHex(test.Text, test.Class), test.Bytes) << test.Text;
@@ -95,10 +109,16 @@ TEST(XlsEncodeFormula, DecodesBackToTheFormula) {
       {"SUM(A1:C3,7)%", "SUM(A1:C3,7)%"},
       {"-(1.25)^2", "-(1.25)^2"},
       {"ROUND(PI(),3)", "ROUND(PI(),3)"},
+      {"SUM({1,2;3,4})*{\"x\"}", "SUM({1,2;3,4})*{\"x\"}"},
+      {"COUNT(A:B,3:3)", "COUNT(A$1:B$65536,$A3:$IV3)"},
   };
   for (const TCase& test : cases) {
     TEncodeFormula encoder = Encoder();
-    const std::vector<std::uint8_t> bytes = encoder.Encode(test.Text, 0, 1024);
+    std::vector<std::uint8_t> bytes = encoder.Encode(test.Text, 0, 1024);
+    // The stored form: 0xFE and the size of the array values that follow the tokens.
+    const std::size_t values = encoder.ArrayDataSize();
+    bytes.insert(bytes.begin(),
+                 {0xFE, static_cast<std::uint8_t>(values), static_cast<std::uint8_t>(values >> 8)});
     EXPECT_EQ(ssruntime::DecodeFmla97(bytes, ',', nullptr, 0, 0), test.Decoded) << test.Text;
   }
 }
@@ -114,7 +134,13 @@ TEST(XlsEncodeFormula, RefusesWithItsMessages) {
       {"#REF!", "Error in formula"},
       {"1)", "Error in formula"},
       {"SUM(1 2)", "Error in formula"},
-      {"{1,2}", "Error in formula"},
+      {"{1,2", "Error in formula"},
+      {"SUM(1)}", "Error in formula"},
+      {"{1,2;3}", "Error in formula {1,2;3}\rInvalid constant {1,2;3}"},
+      {"{A1,2}", "Error in formula {A1,2}\rInvalid constant A1"},
+      {"{1,,2}", "Error in formula {1,,2}\rInvalid constant "},
+      {"{#BAD}", "Error in formula {#BAD}\rInvalid constant #BAD"},
+      {"IW:IW", "Error in formula IW:IW\rUnknown name IW:IW"},
       {"ABS(1,2)", "Error in formula ABS(1,2)\rWrong number of arguments for function ABS"},
       {"NOSUCH(1)", "Error in formula NOSUCH(1)\rInvalid function name NOSUCH"},
       {"GOTO(A1)", "Error in formula GOTO(A1)\rInvalid function name GOTO"},
@@ -156,10 +182,15 @@ TEST(XlsEncodeFormula, StringLengthAndCapacityBounds) {
   } catch (const ESpreadsheetXls& error) {
     EXPECT_STREQ(error.what(), "Formula buffer overflow.");
   }
+  // The values of array constants count against the capacity: {1} needs 8 + 3 + 9 bytes.
+  EXPECT_EQ(encoder.Encode("{1}", 0, 20).size(), 20u);
+  EXPECT_EQ(encoder.ArrayDataSize(), 12u);
+  EXPECT_THROW(encoder.Encode("{1}", 0, 19), ESpreadsheetXls);
   // Without lookups names and sheet references are unknown; the encoder starts clean again.
   EXPECT_THROW(encoder.Encode("Data!A1", 0, 1024), ESpreadsheetXls);
   EXPECT_THROW(encoder.Encode("Rate", 0, 1024), ESpreadsheetXls);
   EXPECT_EQ(Hex(encoder.Encode("1", 0, 1024)), "1E 01 00");
+  EXPECT_EQ(encoder.ArrayDataSize(), 0u);
 }
 
 }  // namespace

@@ -24,6 +24,12 @@ CASES = [
      "5A 01 00 01 00 01 C0 43 01 00 00 00 05", ""),
     (("biff", "decode", "--sheets", "Data,My Sheet", "--names", "Rate",
       "5A 01 00 01 00 01 C0 43 01 00 00 00 05"), 0, "'My Sheet'!B2*Rate", ""),
+    # A sheet of another workbook takes the entry after those of the sheets; whole rows and
+    # array constants (their values after the tokens).
+    (("biff", "encode", "--sheets", "Data", "'C:\\Data\\[Book1.xls]Sheet1'!A1+Data!$1:$1"), 0,
+     "5A 01 00 00 00 00 C0 5B 00 00 00 00 00 00 00 00 FF 00 03", ""),
+    (("biff", "encode", "{1,\"a\"}"), 0,
+     "40 00 00 00 00 00 00 00 01 00 00 01 00 00 00 00 00 00 F0 3F 02 01 00 01 61 00", ""),
     (("biff", "encode", "1 2"), 2, "", "Error in formula"),
     (("biff", "encode", "Data!A1"), 2, "", "Error in formula Data!A1\nUnknown name DATA"),
     (("formula", "encode", "Sheet2!A1"), 2, "", 'E4016: Uknown sheet name "Sheet2"'),

@@ -36,6 +36,9 @@ FORMULAS = [
     ('COUNTIF(A1:A3,">2")', "2", 'COUNTIF(A1:A3,">2")'),
     ("(A2 + A3) / 2", "4", "(A2+A3)/2"),
     ("INDEX(A1:A3,3)", "5", "INDEX(A1:A3,3)"),
+    ("SUM(A:A)", "10", "SUM(A:A)"),
+    ("SUM({1,2;3,4})*2", "20", "SUM({1,2;3,4})*2"),
+    ('INDEX({"x";"y"},2)&COUNT(Data!$A:$A)', "y3", 'INDEX({"x";"y"},2)&COUNT(Data!$A:$A)'),
 ]
 
 
@@ -116,7 +119,7 @@ def check_formulas(folder, source):
     assert names[("Rate", None)] == "Data!$A$2", names
     book = xlrd.open_workbook(out)
     assert book.name_map["rate"][0].result.text == "Data!$A$2"
-    assert book.sheet_by_name("Data").col_values(0) == [2.0, 3.0, 5.0] + [""] * 9
+    assert book.sheet_by_name("Data").col_values(0) == [2.0, 3.0, 5.0] + [""] * (len(FORMULAS) - 3)
 
 
 def check_refused(folder, source):
@@ -126,7 +129,8 @@ def check_refused(folder, source):
     for text, reason in (("1 2", "Error in formula"), ("#REF!+1", "Error in formula"),
                          ("NOSUCH(1)", "Invalid function name NOSUCH"),
                          ("Nowhere*2", "Unknown name NOWHERE"),
-                         ("Other!A1", "Unknown name OTHER")):
+                         ("Other!A1", "Unknown name OTHER"),
+                         ("SUM({1,2;3})", "Invalid constant {1,2;3}")):
         result = run("xls", "setformula", source, out, "Data!B1=1", "Data!C4=" + text, expect=2)
         assert 'The formula of cell C4 of sheet "Data" (%s)' % text in result.stderr, result.stderr
         assert reason in result.stderr, (text, result.stderr)
@@ -140,17 +144,20 @@ def check_new_workbook_and_names(folder):
     run("xls", "setformula", "-", first, "Sheet1!A1=4", "Sheet1!A2=6")
     named = os.path.join(folder, "named.xls")
     run("xlsx", "edit", first, named, "add-name", "Both", "Sheet1!$A$1:$A$2",
-        "add-name", "Local", "Sheet1!$A$2", "0")
+        "add-name", "Local", "Sheet1!$A$2", "0", "add-name", "_xlnm.Print_Titles", "Sheet1!$1:$1",
+        "0")
     out = os.path.join(folder, "named-formulas.xls")
     run("xls", "setformula", named, out, "Sheet1!B1=SUM(Both)*Local", "Sheet1!B2=Sheet1!A1-1")
     assert [row[1] for row in lo_values(folder, out)[:2]] == ["60", "3"]
     assert [row[1] for row in gnumeric_values(out)[:2]] == ["60", "3"]
     book = xlrd.open_workbook(out)
     names = {(n.name, n.scope): n.result.value[0].coords for n in book.name_obj_list}
-    assert names == {("Both", -1): (0, 1, 0, 2, 0, 1), ("Local", 0): (0, 1, 1, 2, 0, 1)}, names
+    # Whole rows: the print titles of an .xlsx workbook can be written to an .xls file.
+    assert names == {("Both", -1): (0, 1, 0, 2, 0, 1), ("Local", 0): (0, 1, 1, 2, 0, 1),
+                     ("Print_Titles", 0): (0, 1, 0, 1, 0, 256)}, names
     _, lo_names = lo_xlsx(folder, out)
-    assert lo_names == {("Both", None): "Sheet1!$A$1:$A$2", ("Local", "0"): "Sheet1!$A$2"}, \
-        lo_names
+    assert lo_names == {("Both", None): "Sheet1!$A$1:$A$2", ("Local", "0"): "Sheet1!$A$2",
+                        ("_xlnm.Print_Titles", "0"): "Sheet1!$1:$1"}, lo_names
 
 
 def check_replace_keeps_name_references(folder):
