@@ -5,6 +5,7 @@
 #pragma once
 
 #include "conversion/URecentFiles.h"
+#include "ui/EUi.h"
 #include "ui/UDefinedValuesParser.h"
 
 #include <QAbstractTableModel>
@@ -116,6 +117,18 @@ class TSqlResultModel : public QAbstractTableModel {
 // plain columns from one table, with a where and an order clause at most); empty otherwise.
 std::string SingleBaseTable(const std::string& sql);
 
+// The failure of a query opened a second time after "Invalid expression": it leaves the Run
+// command for the application's error window instead of the information pane.
+class ESqlReopenFailed : public EUi {
+ public:
+  using EUi::EUi;
+};
+
+// Opens a query as Run does: when opening fails with the message "Invalid expression" (blanks
+// around it aside) it opens once more, and a failure of that second opening leaves as
+// ESqlReopenFailed; any other failure leaves at once as it came.
+void OpenQueryWithRetry(const std::function<void()>& open);
+
 class TPanDBGrid;
 
 // What a click on the grid selected, and the text Copy puts on the clipboard for it.
@@ -218,7 +231,8 @@ class TSqlForm : public QWidget {
   // The text to run: the selection, or the whole editor.
   std::string PrepareScript() const;
   std::string ApplyDefines(const std::string& text);
-  void RunStatements(const std::vector<std::string>& statements);
+  // query: the statement is the one query of the text, opened with the retry of a query.
+  void RunStatements(const std::vector<std::string>& statements, bool query);
   void ShowGrid();
   void ShowInfo();
   void AddInfo(const std::string& text, bool error);
