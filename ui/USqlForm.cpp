@@ -93,6 +93,8 @@ void TSqlResultModel::Reset(std::unique_ptr<platform::TOdbcStatement> statement)
 void TSqlResultModel::Fetch(int count) {
   if (!FStatement) return;
   std::vector<TRow> rows;
+  if (count > 0) rows.reserve(static_cast<std::size_t>(count));
+  std::size_t lastSize = 0;  // rows of one result are alike: room for the last one's text
   try {
     while (count < 0 || static_cast<int>(rows.size()) < count) {
       if (!FStatement->Fetch()) {
@@ -100,12 +102,14 @@ void TSqlResultModel::Fetch(int count) {
         break;
       }
       TRow row;
+      row.Data.reserve(lastSize);
       row.Ends.resize(FColumns.size());
       for (std::size_t column = 0; column < FColumns.size(); ++column) {
         const bool isNull = FStatement->IsNull(column);
         if (!isNull) row.Data.append(FStatement->Text(column));
         row.Ends[column] = static_cast<std::uint32_t>(row.Data.size()) | (isNull ? kNullMark : 0);
       }
+      lastSize = row.Data.size();
       rows.push_back(std::move(row));
     }
   } catch (const platform::EOdbc& error) {
@@ -127,6 +131,12 @@ void TSqlResultModel::Fetch(int count) {
 
 void TSqlResultModel::FetchAll() {
   Fetch(-1);
+}
+
+std::size_t TSqlResultModel::TextSize() const {
+  std::size_t size = 0;
+  for (const TRow& row : FRows) size += row.Data.size();
+  return size;
 }
 
 std::string TSqlResultModel::ColumnName(int column) const {
@@ -490,6 +500,7 @@ std::optional<std::string> TDBGridSelectOptions::CopyText() const {
         text += model.ColumnName(column);
       }
       text += "\r\n";
+      text.reserve(text.size() + model.TextSize() + static_cast<std::size_t>(rows) * columns);
       for (int row = 0; row < rows; ++row) {
         appendRow(row);
         text += "\r\n";

@@ -53,6 +53,8 @@ class TSqlResultModel : public QAbstractTableModel {
   bool HasResult() const { return !FColumns.empty(); }
   // Reads every remaining row.
   void FetchAll();
+  // The bytes of every value read so far.
+  std::size_t TextSize() const;
   std::string ColumnName(int column) const;
   // True for character data read in chunks (a memo field).
   bool IsMemoColumn(int column) const;
