@@ -28,6 +28,7 @@ void TBIFF5::Clear() {
   FFileSharing.clear();
   FChartSheets.clear();
   FRawNames.clear();
+  FBiff5Names.clear();
   FPassword.clear();
   if (FVBA) FVBA->Clear();
   FDrawingGroup = std::make_unique<TEscherGroup>();
