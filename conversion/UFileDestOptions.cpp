@@ -48,6 +48,10 @@ std::string TFileDestOptions::FieldsText() const {
 void TFileDestOptions::SaveToFile(const std::string& fileName, const std::string& section) {
   FFileOptions.SaveToFile(fileName, section);
   FExportOptions->SaveToFile(fileName, section);
+  SaveFields(fileName, section);
+}
+
+void TFileDestOptions::SaveFields(const std::string& fileName, const std::string& section) const {
   TSessionIniWriter ini(fileName);
   ini.WriteString(section, "Fields", FieldsText());
   ini.Save();
@@ -57,6 +61,10 @@ void TFileDestOptions::LoadFromFile(const std::string& fileName, const std::stri
   FFileOptions.LoadFromFile(fileName, section);
   FExportOptions->SetFileName(FFileOptions.DestFile());
   FExportOptions->LoadFromFile(fileName, section);
+  LoadFields(fileName, section);
+}
+
+void TFileDestOptions::LoadFields(const std::string& fileName, const std::string& section) {
   const std::string fields = TSessionIniReader(fileName).ReadString(section, "Fields");
   if (fields.empty()) return;
   // Every entry is checked before the lists change, so a bad entry leaves them as they were.

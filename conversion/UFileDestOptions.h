@@ -58,6 +58,9 @@ class TFileDestOptions : public TDestOptions {
   TFileExportOptions& ExportOptions() const { return *FExportOptions; }
   // The "Fields" text of the destination columns.
   std::string FieldsText() const;
+  // Only the "Fields" key: written, and read when present (the lists stay without it).
+  void SaveFields(const std::string& fileName, const std::string& section) const;
+  void LoadFields(const std::string& fileName, const std::string& section);
 
  private:
   std::string FDestType;

@@ -80,12 +80,18 @@ TNItemDestSetOptions::TNItemDestSetOptions(const std::string& itemType)
 
 TNItemDestSetOptions::~TNItemDestSetOptions() = default;
 
+// The columns mapped for every item ("Map Columns For Similar Files") go with the folder's keys,
+// so that the session writes the names, formats and NULL texts that the window showed.
 void TNItemDestSetOptions::SaveToFile(const std::string& fileName, const std::string& section) {
   FContainOptions->SaveToFile(fileName, section);
+  auto* fileDest = dynamic_cast<TFileDestOptions*>(&DestOptions());
+  if (fileDest != nullptr && fileDest->GetFieldCount() > 0) fileDest->SaveFields(fileName, section);
 }
 
 void TNItemDestSetOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
   FContainOptions->LoadFromFile(fileName, section);
+  if (auto* fileDest = dynamic_cast<TFileDestOptions*>(&DestOptions()))
+    fileDest->LoadFields(fileName, section);
 }
 
 bool TNItemDestSetOptions::SameAs(const TDataConvertModel& other) const {

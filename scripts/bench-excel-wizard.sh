@@ -4,7 +4,7 @@
 # from the command line and through the table wizard driven by uitool (logon, File/Open Session,
 # the summary page's Next, Close once the run has ended). Rows per second come from each run's
 # own log lines, "Start Convert" to "End Convert"; peak memory is the whole process's
-# (/usr/bin/time). Then the time the Excel page takes to list the sheets of a 200,000-row
+# (/usr/bin/time), and also above each side's peak for the same session on an empty table. Then the time the Excel page takes to list the sheets of a 200,000-row
 # workbook (a wizard that names it, less the same wizard naming a missing file) against
 # `sstool xlsx sheets` on it.
 #   bench-excel-wizard.sh            (release build; offscreen windows)
@@ -81,6 +81,23 @@ wiz_rss=$(( $(cat "$work/rss") / 1024 ))
 printf '%8s rows to .xlsx: command line %7s rows/s, %4s MB;  wizard %7s rows/s (%s%%), %4s MB\n' \
   "$rows" "$cmd_rate" "$cmd_rss" "$wiz_rate" \
   "$(python3 -c "print(round(100 * $wiz_rate / $cmd_rate))")" "$wiz_rss"
+
+# Like with like: each side's peak for the same session on an empty table is its baseline (for
+# the window process: Qt, fonts, the main window and the wizard's pages; for the command line:
+# its start and logon); the export's own memory is the peak above it.
+bench_psql <<SQL
+create unlogged table if not exists bench.rows0 as select * from bench.rows1m where false;
+SQL
+sed -e 's/rows1m/rows0/g' -e "s#$work/bench.xlsx#$work/empty.xlsx#" "$session" >"$work/empty.uld"
+/usr/bin/time -f "%M" -o "$work/rss" "$brannoch" session="$work/empty.uld" \
+  db2_server="$BRANNOCH_TEST_DSN" db2_username=db2inst1 db2_password=secret
+cmd_base=$(( $(cat "$work/rss") / 1024 ))
+sed "s#answer OK $session#answer OK $work/empty.uld#" "$work/script.txt" >"$work/empty.txt"
+/usr/bin/time -f "%M" -o "$work/rss" "$uitool" --timeout 600 run "$work/empty.txt" >/dev/null
+wiz_base=$(( $(cat "$work/rss") / 1024 ))
+printf 'empty table: command line %4s MB, wizard %4s MB;  above them: command line %4s MB, wizard %4s MB (%+d MB)\n' \
+  "$cmd_base" "$wiz_base" $((cmd_rss - cmd_base)) $((wiz_rss - wiz_base)) \
+  $(( (wiz_rss - wiz_base) - (cmd_rss - cmd_base) ))
 
 # The sheet list of a 200,000-row workbook.
 sed -e 's/rows1m/rows200k/g' -e "s#$work/bench.xlsx#$work/list.xlsx#" "$session" >"$work/list.uld"

@@ -5,7 +5,8 @@
 # uitool (logon, File/Open Session, the summary page's Next, Close once the run has ended).
 # Rows per second come from each run's own log lines, "Start Convert" to "End Convert" (the
 # command line's logfile=, the session's LogFile for the wizard), so program start, logon and
-# windows count on neither side; peak memory is the whole process's (/usr/bin/time).
+# windows count on neither side; peak memory is the whole process's (/usr/bin/time), and also
+# above each side's peak for the same session on empty tables.
 #   bench-many-wizard.sh       (release build; offscreen windows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -89,3 +90,24 @@ wiz_rss=$(( $(cat "$work/rss") / 1024 ))
 printf '%s tables x %s rows: command line %7s rows/s, %4s MB;  wizard %7s rows/s (%s%%), %4s MB\n' \
   "$tables" "$rows" "$cmd_rate" "$cmd_rss" "$wiz_rate" \
   "$(python3 -c "print(round(100 * $wiz_rate / $cmd_rate))")" "$wiz_rss"
+
+# Like with like: each side's peak for the same session on 20 empty tables is its baseline (for
+# the window process: Qt, fonts, the main window and the wizard's pages); the export's own
+# memory is the peak above it.
+{
+  echo "create schema if not exists benchmany0;"
+  for n in $(seq -w 1 $tables); do
+    echo "create unlogged table if not exists benchmany0.t$n as select * from benchmany.t$n where false;"
+  done
+} | bench_psql
+sed -e 's/^SourceSchema=benchmany$/SourceSchema=benchmany0/' "$session" >"$work/empty.ula"
+/usr/bin/time -f "%M" -o "$work/rss" "$brannoch" session="$work/empty.ula" \
+  db2_server="$BRANNOCH_TEST_DSN" db2_username=db2inst1 db2_password=secret
+cmd_base=$(( $(cat "$work/rss") / 1024 ))
+rm -rf "$work/out"
+sed "s#answer OK $session#answer OK $work/empty.ula#" "$work/script.txt" >"$work/empty.txt"
+/usr/bin/time -f "%M" -o "$work/rss" "$uitool" --timeout 600 run "$work/empty.txt" >/dev/null
+wiz_base=$(( $(cat "$work/rss") / 1024 ))
+printf 'empty tables: command line %4s MB, wizard %4s MB;  above them: command line %4s MB, wizard %4s MB (%+d MB)\n' \
+  "$cmd_base" "$wiz_base" $((cmd_rss - cmd_base)) $((wiz_rss - wiz_base)) \
+  $(( (wiz_rss - wiz_base) - (cmd_rss - cmd_base) ))

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -102,6 +103,15 @@ class TQtDialogs : public IDialogs {
     QApplication::clipboard()->setText(Q(text));
   }
   std::string ClipboardText() override { return QApplication::clipboard()->text().toStdString(); }
+  std::optional<std::string> Font(QWidget* parent, const std::string& caption,
+                                  const std::string& initial) override {
+    QFont start;
+    if (!start.fromString(Q(initial))) start = QApplication::font();
+    bool chosen = false;
+    const QFont font = QFontDialog::getFont(&chosen, start, parent, Q(caption));
+    if (!chosen) return std::nullopt;
+    return font.toString().toStdString();
+  }
 };
 
 std::unique_ptr<IDialogs>& Current() {
@@ -246,6 +256,16 @@ std::optional<std::string> TScriptedDialogs::SaveFile(QWidget*, const std::strin
 std::optional<std::string> TScriptedDialogs::Folder(QWidget*, const std::string& caption,
                                                     const std::string&) {
   return FileAnswer(caption, {});
+}
+
+std::optional<std::string> TScriptedDialogs::Font(QWidget*, const std::string& caption,
+                                                  const std::string&) {
+  std::optional<std::string> answer;
+  if (auto queued = TakeQueued()) {
+    if (queued->Answer == TAnswer::OK || queued->Answer == TAnswer::Yes) answer = queued->Text;
+  }
+  Emit("FONT\t" + EscapeLineBreaks(caption) + "\t" + EscapeLineBreaks(answer.value_or("Cancel")));
+  return answer;
 }
 
 void TScriptedDialogs::ShellOpen(const std::string& target) {

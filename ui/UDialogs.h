@@ -44,6 +44,10 @@ class IDialogs {
   virtual void ShellOpen(const std::string& target) = 0;
   virtual void SetClipboardText(const std::string& text) = 0;
   virtual std::string ClipboardText() = 0;
+  // A font dialog opened on initial; fonts travel as Qt's font description texts
+  // ("DejaVu Sans,12,-1,5,400,0,0,0,0,0", or just "family,points").
+  virtual std::optional<std::string> Font(QWidget* parent, const std::string& caption,
+                                          const std::string& initial) = 0;
   // Shows a modal window until it closes; answers its result (QDialog::Accepted or Rejected).
   virtual int Exec(QDialog& dialog);
 };
@@ -53,8 +57,8 @@ IDialogs& Dialogs();
 void SetDialogs(std::unique_ptr<IDialogs> dialogs);
 
 // Records every call as one line ("MSG\t<text>", "ASK\t<text>\t<answer>",
-// "INPUT\t<caption>\t<answer>", "FILE\t<caption>\t<answer>" with "\t<start>" when a file
-// dialog is given where to open, "OPEN\t<target>"; line breaks as
+// "INPUT\t<caption>\t<answer>", "FONT\t<caption>\t<answer>", "FILE\t<caption>\t<answer>" with
+// "\t<start>" when a file dialog is given where to open, "OPEN\t<target>"; line breaks as
 // "\n") and answers from a queue; unqueued: questions No or Cancel, input and file dialogs
 // Cancel.
 class TScriptedDialogs : public IDialogs {
@@ -84,6 +88,8 @@ class TScriptedDialogs : public IDialogs {
   std::optional<std::string> Folder(QWidget* parent, const std::string& caption,
                                     const std::string& initial) override;
   void ShellOpen(const std::string& target) override;
+  std::optional<std::string> Font(QWidget* parent, const std::string& caption,
+                                  const std::string& initial) override;
   // A queued answer closes the window once it is shown: OK and Yes press its default button
   // (its checks still run, so it may stay open), Cancel and No close it as Escape does.
   int Exec(QDialog& dialog) override;

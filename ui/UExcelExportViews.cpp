@@ -213,8 +213,6 @@ class TExcelFolderContainController : public TDestSetController {
     FormControl<QComboBox>(form, "cbbEncoding");
     FFileType = FormControl<TRadioGroup>(form, "rgFileType");
     FRecordsPerSheet = FormControl<QSpinBox>(form, "edtRecordsPerSheet");
-    // Every table keeps its own columns.
-    FormControl<QCheckBox>(form, "cbMapColumns")->setChecked(false);
     // The page proposes export_tables in the documents folder and makes it when it is missing.
     const std::string proposed = foundation::GetDocumentsPath() + "/export_tables";
     std::error_code ignored;

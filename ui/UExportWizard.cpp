@@ -723,10 +723,23 @@ class TGridFieldMapController : public TFieldMapController {
     FGrid = page.Control<QTableWidget>("grdFields");
     FDateFormats = new TComboColumnDelegate(FGrid);
     FGrid->setItemDelegateForColumn(kDateFormat, FDateFormats);
-    QObject::connect(page.Control<QPushButton>("btnSelectAll"), &QPushButton::clicked, page.Form(),
+    auto* selectAll = page.Control<QPushButton>("btnSelectAll");
+    auto* selectNone = page.Control<QPushButton>("btnSelectNone");
+    QObject::connect(selectAll, &QPushButton::clicked, page.Form(),
                      Guarded([this] { SetAll(true); }));
-    QObject::connect(page.Control<QPushButton>("btnSelectNone"), &QPushButton::clicked, page.Form(),
+    QObject::connect(selectNone, &QPushButton::clicked, page.Form(),
                      Guarded([this] { SetAll(false); }));
+    // A folder page maps columns only when "Map Columns For Similar Files" is ticked; the grid
+    // and its buttons show with the tick.
+    FMapColumns = qobject_cast<QCheckBox*>(FindControlOrNil(page.Form(), "cbMapColumns"));
+    if (FMapColumns != nullptr) {
+      const auto follow = [grid = FGrid, selectAll, selectNone](bool shown) {
+        for (QWidget* widget : std::initializer_list<QWidget*>{grid, selectAll, selectNone})
+          widget->setVisible(shown);
+      };
+      follow(false);
+      QObject::connect(FMapColumns, &QCheckBox::toggled, page.Form(), follow);
+    }
     AttachDest();
   }
 
@@ -765,8 +778,10 @@ class TGridFieldMapController : public TFieldMapController {
   // destination fields keep the source name.
   void UpdateView() override {
     FGrid->setRowCount(0);
+    if (FMapColumns != nullptr) FMapColumns->setChecked(Source().MapColumns());
     const auto& selected = Source().SelectedNames();
-    if (selected.empty()) {
+    // Unticked, the grid holds the first item's columns, ready for a tick.
+    if (selected.empty() || !MapsColumns()) {
       FillDefaultMap();
       return;
     }
@@ -791,6 +806,11 @@ class TGridFieldMapController : public TFieldMapController {
   }
 
   void UpdateModel() override {
+    // Unticked, every item keeps its own columns: the selection stays as it was.
+    if (FMapColumns != nullptr) {
+      Source().SetMapColumns(MapsColumns());
+      if (!MapsColumns()) return;
+    }
     Source().ClearSelectedColumns();
     FDest->ClearFields();
     for (int row = 0; row < FGrid->rowCount(); ++row) {
@@ -807,6 +827,7 @@ class TGridFieldMapController : public TFieldMapController {
   }
 
   bool Validate() override {
+    if (!MapsColumns()) return true;
     std::vector<int> ticked;
     for (int row = 0; row < FGrid->rowCount(); ++row)
       if (FGrid->item(row, kInclude)->checkState() == Qt::Checked) ticked.push_back(row);
@@ -834,6 +855,8 @@ class TGridFieldMapController : public TFieldMapController {
     return FDest == nullptr ? nullptr : FDest->DateFormatMatcher();
   }
   bool CanDetect() const { return Matcher() != nullptr && Matcher()->CanDetect(); }
+  // A page without the tick box always maps.
+  bool MapsColumns() const { return FMapColumns == nullptr || FMapColumns->isChecked(); }
 
   void AttachDest() {
     if (FGrid != nullptr && FDest != nullptr && CanDetect()) RefreshDateFormats();
@@ -909,6 +932,7 @@ class TGridFieldMapController : public TFieldMapController {
   conversion::TDestOptions* FDest = nullptr;
   QTableWidget* FGrid = nullptr;
   TComboColumnDelegate* FDateFormats = nullptr;  // owned by the grid
+  QCheckBox* FMapColumns = nullptr;              // on folder pages only
 };
 
 // ---- summary page: rows and run options ----
@@ -1288,8 +1312,6 @@ class TFolderDestController : public TDestSetController {
     TPagePackage& page = PackageOf(*this);
     FFolder = page.Control<QLineEdit>("edtDataFolder");
     FEncoding = page.Control<QComboBox>("cbbEncoding");
-    // Every table keeps its own columns.
-    page.Control<QCheckBox>("cbMapColumns")->setChecked(false);
     // The page proposes export_tables in the documents folder and makes it when it is missing.
     std::error_code ignored;
     std::filesystem::create_directories(foundation::GetDocumentsPath() + "/export_tables", ignored);
@@ -1568,9 +1590,8 @@ class TSetPartFactory : public TWizardPartFactory {
     if (FManyFiles) return std::make_unique<TItemMapGridController>();
     return std::make_unique<TItemMapController>();
   }
-  // Every table of a folder export keeps its own columns: the folder page maps none.
+  // A folder page maps the columns of every table only when its tick box says so.
   std::unique_ptr<TFieldMapController> NewFieldMapController() override {
-    if (FManyFiles) return std::make_unique<TFieldMapController>();
     return std::make_unique<TGridFieldMapController>();
   }
 

@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontDatabase>
-#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -94,6 +93,8 @@ void TSqlResultModel::Reset(std::unique_ptr<platform::TOdbcStatement> statement)
 void TSqlResultModel::Fetch(int count) {
   if (!FStatement) return;
   std::vector<TRow> rows;
+  if (count > 0) rows.reserve(static_cast<std::size_t>(count));
+  std::size_t lastSize = 0;  // rows of one result are alike: room for the last one's text
   try {
     while (count < 0 || static_cast<int>(rows.size()) < count) {
       if (!FStatement->Fetch()) {
@@ -101,12 +102,14 @@ void TSqlResultModel::Fetch(int count) {
         break;
       }
       TRow row;
+      row.Data.reserve(lastSize);
       row.Ends.resize(FColumns.size());
       for (std::size_t column = 0; column < FColumns.size(); ++column) {
         const bool isNull = FStatement->IsNull(column);
         if (!isNull) row.Data.append(FStatement->Text(column));
         row.Ends[column] = static_cast<std::uint32_t>(row.Data.size()) | (isNull ? kNullMark : 0);
       }
+      lastSize = row.Data.size();
       rows.push_back(std::move(row));
     }
   } catch (const platform::EOdbc& error) {
@@ -128,6 +131,12 @@ void TSqlResultModel::Fetch(int count) {
 
 void TSqlResultModel::FetchAll() {
   Fetch(-1);
+}
+
+std::size_t TSqlResultModel::TextSize() const {
+  std::size_t size = 0;
+  for (const TRow& row : FRows) size += row.Data.size();
+  return size;
 }
 
 std::string TSqlResultModel::ColumnName(int column) const {
@@ -491,6 +500,7 @@ std::optional<std::string> TDBGridSelectOptions::CopyText() const {
         text += model.ColumnName(column);
       }
       text += "\r\n";
+      text.reserve(text.size() + model.TextSize() + static_cast<std::size_t>(rows) * columns);
       for (int row = 0; row < rows; ++row) {
         appendRow(row);
         text += "\r\n";
@@ -1023,7 +1033,7 @@ void TSqlForm::ExecuteSql(bool countRecords, bool& recordsCounted, std::int64_t&
     countRecords = false;
   const bool query = StartsWith(lower, "select") || StartsWith(lower, "pragma");
   const std::vector<std::string> statements = database::SplitScript(script);
-  RunStatements(statements);
+  RunStatements(statements, query && statements.size() == 1);
   FLastStatement = statements.size() == 1 && FSqlGrid->ResultModel().HasResult()
                        ? statements.front()
                        : std::string();
@@ -1037,13 +1047,40 @@ void TSqlForm::ExecuteSql(bool countRecords, bool& recordsCounted, std::int64_t&
   recordsCounted = recordCount >= 0;  // a count the server refuses leaves the count off
 }
 
-void TSqlForm::RunStatements(const std::vector<std::string>& statements) {
+void OpenQueryWithRetry(const std::function<void()>& open) {
+  try {
+    open();
+    return;
+  } catch (const std::exception& error) {
+    const std::string message = error.what();
+    const std::size_t first = message.find_first_not_of(" \t\r\n");
+    const std::size_t last = message.find_last_not_of(" \t\r\n");
+    if (first == std::string::npos ||
+        message.substr(first, last - first + 1) != "Invalid expression")
+      throw;
+  }
+  try {
+    open();
+  } catch (const std::exception& error) {
+    throw ESqlReopenFailed(error.what());
+  }
+}
+
+void TSqlForm::RunStatements(const std::vector<std::string>& statements, bool query) {
   database::TConnection& connection = FFactory->GetConnection();
   for (std::size_t index = 0; index < statements.size(); ++index) {
     const bool last = index + 1 == statements.size();
     try {
-      auto statement = std::make_unique<platform::TOdbcStatement>(connection.Odbc());
-      const bool rows = statement->Execute(statements[index]);
+      std::unique_ptr<platform::TOdbcStatement> statement;
+      bool rows = false;
+      const auto open = [&] {
+        statement = std::make_unique<platform::TOdbcStatement>(connection.Odbc());
+        rows = statement->Execute(statements[index]);
+      };
+      if (query)
+        OpenQueryWithRetry(open);
+      else
+        open();
       if (rows && statement->ColumnCount() > 0) {
         if (last) {
           FSqlGrid->ResultModel().Reset(std::move(statement));
@@ -1059,6 +1096,8 @@ void TSqlForm::RunStatements(const std::vector<std::string>& statements) {
         FMemInfo->setPlainText("Executing... " + QString::number(FTotalAffected) + " Affected");
         QApplication::processEvents();
       }
+    } catch (const ESqlReopenFailed&) {
+      throw;
     } catch (const std::exception& error) {
       AddInfo(error.what(), true);
       AddInfo("", true);
@@ -1098,9 +1137,12 @@ void TSqlForm::CellClick(int column, int row) {
 }
 
 void TSqlForm::FontClick() {
-  bool chosen = false;
-  const QFont font = QFontDialog::getFont(&chosen, FSqlGrid->font(), this);
-  if (chosen) FSqlGrid->setFont(font);
+  const auto chosen = Dialogs().Font(this, "Font", FSqlGrid->font().toString().toStdString());
+  if (!chosen) return;
+  QFont font;
+  if (!font.fromString(QString::fromStdString(*chosen)))
+    throw EUi("\"" + *chosen + "\" is no font.");
+  FSqlGrid->setFont(font);
 }
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "conversion/URecentFiles.h"
+#include "ui/EUi.h"
 #include "ui/UDefinedValuesParser.h"
 
 #include <QAbstractTableModel>
@@ -52,6 +53,8 @@ class TSqlResultModel : public QAbstractTableModel {
   bool HasResult() const { return !FColumns.empty(); }
   // Reads every remaining row.
   void FetchAll();
+  // The bytes of every value read so far.
+  std::size_t TextSize() const;
   std::string ColumnName(int column) const;
   // True for character data read in chunks (a memo field).
   bool IsMemoColumn(int column) const;
@@ -115,6 +118,18 @@ class TSqlResultModel : public QAbstractTableModel {
 // The table a statement selects from when its result is of that one base table (a select of
 // plain columns from one table, with a where and an order clause at most); empty otherwise.
 std::string SingleBaseTable(const std::string& sql);
+
+// The failure of a query opened a second time after "Invalid expression": it leaves the Run
+// command for the application's error window instead of the information pane.
+class ESqlReopenFailed : public EUi {
+ public:
+  using EUi::EUi;
+};
+
+// Opens a query as Run does: when opening fails with the message "Invalid expression" (blanks
+// around it aside) it opens once more, and a failure of that second opening leaves as
+// ESqlReopenFailed; any other failure leaves at once as it came.
+void OpenQueryWithRetry(const std::function<void()>& open);
 
 class TPanDBGrid;
 
@@ -218,7 +233,8 @@ class TSqlForm : public QWidget {
   // The text to run: the selection, or the whole editor.
   std::string PrepareScript() const;
   std::string ApplyDefines(const std::string& text);
-  void RunStatements(const std::vector<std::string>& statements);
+  // query: the statement is the one query of the text, opened with the retry of a query.
+  void RunStatements(const std::vector<std::string>& statements, bool query);
   void ShowGrid();
   void ShowInfo();
   void AddInfo(const std::string& text, bool error);

@@ -178,6 +178,8 @@ void AddDetails(QWidget* widget, QJsonObject& entry) {
       widths.append(view->columnWidth(column));
     entry["columnWidths"] = widths;
     entry["rowNumberWidth"] = view->verticalHeader()->width();
+    // The font the cells are drawn in: family and point size.
+    entry["font"] = view->font().family() + "," + QString::number(view->font().pointSize());
   }
   if (auto* table = qobject_cast<QTableWidget*>(widget)) {
     QJsonArray columns;

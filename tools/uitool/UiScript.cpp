@@ -83,13 +83,13 @@ struct TVerbShape {
 };
 
 constexpr TVerbShape kVerbs[] = {
-    {"wait", true, 0, false},     {"gone", true, 0, false},    {"set", true, 1, false},
-    {"pick", true, 1, true},      {"check", true, 2, false},   {"click", true, 1, false},
-    {"menu", true, 0, true},      {"tree", true, 1, true},     {"cell", true, 3, false},
-    {"key", true, 0, true},       {"resize", true, 2, false},  {"answer", false, 1, false},
-    {"raise", false, 0, true},    {"dump", true, 0, true},     {"shot", true, 0, true},
-    {"sleep", false, 1, false},   {"quit", false, 0, false},   {"clip", false, 0, true},
-    {"clipsave", false, 0, true}, {"gridclick", true, 1, true}};
+    {"wait", true, 0, false},     {"gone", true, 0, false},     {"set", true, 1, false},
+    {"pick", true, 1, true},      {"check", true, 2, false},    {"click", true, 1, false},
+    {"menu", true, 0, true},      {"tree", true, 1, true},      {"cell", true, 3, false},
+    {"key", true, 0, true},       {"resize", true, 2, false},   {"answer", false, 1, false},
+    {"raise", false, 0, true},    {"dump", true, 0, true},      {"shot", true, 0, true},
+    {"sleep", false, 1, false},   {"quit", false, 0, false},    {"clip", false, 0, true},
+    {"clipsave", false, 0, true}, {"gridclick", true, 1, true}, {"dblclick", true, 1, true}};
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -562,7 +562,7 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
     }
     throw ui::EUi("control \"" + command.Words[0] + "\" cannot be clicked");
   }
-  if (verb == "tree") {
+  if (verb == "tree" || verb == "dblclick") {
     auto* tree = qobject_cast<QTreeWidget*>(control);
     if (tree == nullptr) throw ui::EUi("control \"" + command.Words[0] + "\" is no tree");
     const std::vector<std::string> path = Split(command.Rest, '/');
@@ -580,10 +580,23 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
       }
       node = found;
     }
-    Later(tree, [tree, node] {
+    const bool twice = verb == "dblclick";
+    Later(tree, [tree, node, twice] {
       tree->clearSelection();
       tree->setCurrentItem(node);
       node->setSelected(true);
+      if (!twice) return;
+      // A double-click on the node, with the mouse, as a user gives it: its branch opened and
+      // laid out first, so that the node has a place on the screen.
+      for (QTreeWidgetItem* parent = node->parent(); parent != nullptr; parent = parent->parent())
+        parent->setExpanded(true);
+      tree->doItemsLayout();
+      tree->scrollToItem(node);
+      // A widget's double-click event alone is taken for a press: a click comes first.
+      const QPoint place = tree->visualItemRect(node).center();
+      QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, place);
+      QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, place);
+      QTest::mouseRelease(tree->viewport(), Qt::LeftButton, Qt::NoModifier, place);
     });
     return TStep::Done;
   }

@@ -3,8 +3,9 @@
 //   uitool [--timeout S] show CLASS [MODE] SCRIPT  one window class alone
 //   uitool classes                                the classes show knows
 // Script verbs include "gridclick TITLE CONTROL corner|column C|row R|cell R C": what a click on a
-// grid's corner, a column title, a row number or a data cell does.
-// Stdout gets one line per event (SHOW, MSG, ASK, INPUT, FILE, OPEN); a command that does not
+// grid's corner, a column title, a row number or a data cell does; "dblclick TITLE CONTROL PATH"
+// double-clicks a tree's node as "tree" names it.
+// Stdout gets one line per event (SHOW, MSG, ASK, INPUT, FILE, FONT, OPEN); a command that does not
 // hold ends the run with 1 and "uitool: line N: <why>" on stderr.
 #include "UiScript.h"
 #include "WindowClasses.h"

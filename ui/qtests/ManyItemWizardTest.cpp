@@ -401,6 +401,8 @@ void TManyItemWizardTest::keysTabOrderAndResizing() {
   int closes = 0;
   shown.OnNext = [&nexts](QObject*) { ++nexts; };
   shown.OnPageClose = [&closes](QObject*) { ++closes; };
+  // A folder page shows its field grid with "Map Columns For Similar Files" ticked.
+  if (auto* map = shown.findChild<QCheckBox*>("cbMapColumns")) map->setChecked(true);
   shown.resize(720, 500);
   shown.show();
   QVERIFY(QTest::qWaitForWindowExposed(&shown));

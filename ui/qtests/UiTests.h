@@ -189,6 +189,8 @@ class TSqlWindowTest : public QObject {
  private slots:
   void singleBaseTable_data();
   void singleBaseTable();
+  void queryOpensOnceMoreAfterInvalidExpression_data();
+  void queryOpensOnceMoreAfterInvalidExpression();
 };
 
 // The create-table dialog on the DB2 table creator, without a server.

@@ -243,6 +243,91 @@ class ManyTableWizards(DatabaseWindowCase):
         self.assertIn(out, self.widget(self.dump("again.json"), "memSummary")["text"])
         check_files()
 
+    def test_export_button_tree_popup_and_columns_mapped_for_every_table(self):
+        # The Export button and the tree's popup open the two wizards on the tree's schema; a
+        # folder page with "Map Columns For Similar Files" ticked maps the first table's
+        # columns for every table.
+        out = self.path("out")
+        session = self.path("mapped.ula")
+        dumps = {name: self.path(name + ".json") for name in
+                 ("source", "unticked", "ticked", "convert", "similar")}
+        result = self.uitool((
+            START.format(dsn=DSN) +
+            'pick "{m}" cbbSchema {s}\n'
+            'tree "{m}" tvDB {s}/Tables/ITEMS_A\n'
+            'menu "{m}" btnExport/Export Tables To Files\n'
+            'wait "Select Convert Type"\n'
+            'pick "Select Convert Type" rgTargetFormat TSV\n'
+            'click "Select Convert Type" btnNext\n'
+            'wait "Open Source"\n'
+            'dump "Open Source" {source}\n'
+            'click "Open Source" btnNext\n'
+            'wait "Target"\n'
+            'set "Target" edtDataFolder {out}\n'
+            'dump "Target" {unticked}\n'
+            'check "Target" cbMapColumns 1\n'
+            'cell "Target" grdFields 0 0 0\n'
+            'cell "Target" grdFields 1 2 LABEL\n'
+            'dump "Target" {ticked}\n'
+            'shot "Target" {shot}\n'
+            'click "Target" btnNext\n'
+            'wait "Map"\n'
+            'click "Map" btnNext\n'
+            'wait "Summary"\n'
+            'click "Summary" btnNext\n'
+            'wait "Convert"\n'
+            'click "Convert" btnSaveSession\n'
+            'wait "Save Session"\n'
+            'set "Save Session" edtSessionFile {session}\n'
+            'click "Save Session" btnSave\n'
+            'gone "Save Session"\n'
+            'dump "Convert" {convert}\n'
+            'click "Convert" btnClose\n'
+            'gone "Convert"\n'
+            'menu "{m}" tvDB/Export Similar Tables To File\n'
+            'wait "Select Convert Type"\n'
+            'pick "Select Convert Type" rgTargetFormat CSV\n'
+            'click "Select Convert Type" btnNext\n'
+            'wait "Open Source"\n'
+            'dump "Open Source" {similar}\n'
+            'key "Open Source" Escape\n'
+            'gone "Open Source"\n'
+            'quit\n').format(m=MAIN, s=self.schema, out=out, session=session,
+                             shot=self.shot("many_tsv_folder_mapped"), **dumps), "run")
+        self.assertNotIn("ASK", [event[0] for event in self.events(result)])
+        for name in ("source", "similar"):
+            dump = self.dump(name + ".json")
+            self.assertEqual(self.widget(dump, "cbbSourceSchema")["text"], self.schema)
+            self.assertEqual(self.widget(dump, "grdTableList")["cells"],
+                             [[1, "ITEMS_A"], [1, "ITEMS_B"], [1, "ITEMS_C"]])
+        unticked = self.dump("unticked.json")
+        self.assertFalse(self.widget(unticked, "cbMapColumns")["checked"])
+        for name in ("grdFields", "btnSelectAll", "btnSelectNone"):
+            self.assertFalse(self.widget(unticked, name)["visible"], name)
+        ticked = self.dump("ticked.json")
+        fields = self.widget(ticked, "grdFields")
+        self.assertTrue(fields["visible"])
+        self.assertEqual([row[:3] for row in fields["cells"]], [[0, "ID", "ID"], [1, "NAME", "LABEL"]])
+        self.assertEqual(self.widget(self.dump("convert.json"), "lblBatchMessage")["text"],
+                         "Total Records: 6")
+
+        def check_files():
+            self.assertEqual(sorted(os.listdir(out)), ["ITEMS_A.tsv", "ITEMS_B.tsv", "ITEMS_C.tsv"])
+            for table, rows in TABLES.items():
+                with open(os.path.join(out, table + ".tsv"), newline="", encoding="utf-8") as handle:
+                    read = list(csv.reader(handle, delimiter="\t"))
+                self.assertEqual(read, [["LABEL"]] + [[name] for _, name in rows], table)
+
+        check_files()
+        saved = self.read_session(session)
+        self.assertEqual((saved["MapColumns"], saved["SelectedColumnNames"]), ("1", "NAME"))
+        self.assertTrue(saved["Fields"].startswith("LABEL##"), saved["Fields"])
+        for name in os.listdir(out):
+            os.remove(os.path.join(out, name))
+        run = self.command_line(session)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        check_files()
+
     def test_similar_tables_into_one_file_in_each_format(self):
         formats = [("JSON", "json"), ("XML", "xml"), ("Html", "html"), ("TSV", "tsv"),
                    ("TXT", "txt"), ("SQL", "sql")]

@@ -327,6 +327,34 @@ class SqlWindow(DatabaseWindowCase):
         store = self.registry()["Software\\Tarvolin\\Brannoch\\SqlFileList"]
         self.assertEqual([store["File1"], store["File2"], store["File3"]], [saved, new, old])
 
+    def test_a_double_click_on_a_table_shows_its_rows_in_the_chosen_font(self):
+        # The tree's double-click is View Table Data; the grid's Font entry asks the font
+        # dialog, and a cancelled dialog keeps the font.
+        result = self.uitool(
+            self.start() +
+            'pick "{m}" cbbSchema {schema}\n'
+            'dblclick "{m}" tvDB {schema}/Tables/{table}\n'
+            'wait " select *"\n'
+            'answer OK DejaVu Serif,21\n'
+            'menu " select *" SqlGrid/Font\n'
+            'dump " select *" {chosen}\n'
+            'answer Cancel\n'
+            'menu " select *" SqlGrid/Font\n'
+            'dump " select *" {kept}\n'
+            'shot " select *" {shot}\n'
+            'quit\n'.format(m=MAIN, schema=self.schema, table=self.table,
+                            chosen=self.path("chosen.json"), kept=self.path("kept.json"),
+                            shot=self.shot("sql_window_grid_font")), "run")
+        self.assertEqual([event for event in self.events(result) if event[0] == "FONT"],
+                         [["FONT", "Font", "DejaVu Serif,21"], ["FONT", "Font", "Cancel"]])
+        chosen = self.dump("chosen.json")
+        self.assertEqual(chosen["title"], " select * from %s" % self.qualified)
+        grid = self.widget(chosen, "SqlGrid")
+        self.assertEqual(grid["cells"], psql_rows("select ID, NAME, NOTE, upper(encode(DATA, 'hex')) "
+                                                  "from %s" % self.qualified))
+        self.assertEqual(grid["font"], "DejaVu Serif,21")
+        self.assertEqual(self.widget(self.dump("kept.json"), "SqlGrid")["font"], "DejaVu Serif,21")
+
 
 if __name__ == "__main__":
     unittest.main()
