@@ -189,7 +189,10 @@ std::vector<std::uint8_t> TXLSWriteBIFF::CompileCellFormula(int col, int row) {
 std::vector<std::uint8_t> TXLSWriteBIFF::NameRecord(const sscore::TXc12DefinedName& name) {
   // A name whose sheet went is the error constant #REF!.
   std::vector<std::uint8_t> tokens = {kPtgErr, kErrorRef};
-  if (name.GetContent() != kRefErrorText) {
+  // A macro's name stands for code, not for cells: it has no formula.
+  if (name.Xlm && name.GetContent().empty()) {
+    tokens.clear();
+  } else if (name.GetContent() != kRefErrorText) {
     try {
       tokens = CompileFormula(name.GetContent(), name.GetLocalSheet(), 0x20, kNameFormulaCapacity);
     } catch (const ssruntime::ESpreadsheet& error) {
