@@ -1,6 +1,7 @@
 """sstool xls addshape and xls picture on a LibreOffice-made .xls (from an openpyxl workbook with a
 picture and a comment): text boxes, notes, basic and auto shapes made from their templates and
-pictures put into the store, next to what the file had. xlrd reads the notes, LibreOffice
+pictures put into the store, next to what the file had. xlrd reads the notes and a shape's macro
+name, LibreOffice
 (through an xlsx conversion) and gnumeric (its own file format) find the shapes, their texts,
 the pictures with the original bytes and the comments; the Office Drawing records stay
 consistent (shape ids, clusters, picture reference counts). Failures write nothing."""
@@ -15,6 +16,7 @@ import tempfile
 import zipfile
 
 import openpyxl
+import xlrd
 from openpyxl.comments import Comment
 from openpyxl.drawing.image import Image
 from PIL import Image as PilImage
@@ -69,7 +71,8 @@ def main():
             ["Data", "text", "text=Quarterly figures", "col1=1", "row1=5", "col2=4", "row2=9",
              "dx1=0.5", "dy1=0.25", "fliph=1"],
             ["Data", "note", "cell=C3", "text=Checked by the DBA", "author=Ines", "shown=1"],
-            ["Data", "basic", "type=ellipse", "col1=6", "row1=10", "col2=8", "row2=14"],
+            ["Data", "basic", "type=ellipse", "col1=6", "row1=10", "col2=8", "row2=14",
+             "macro=Module1.Run"],
             ["Other", "auto", "type=1", "flipv=1"],
             ["Other", "basic", "type=arrow"],
         ]
@@ -91,7 +94,8 @@ def main():
         assert note["obj"] == 25 and note["note"] == {"ref": "C3", "author": "Ines",
                                                       "shown": True}, note
         assert (ellipse["type"], ellipse["obj"]) == (3, 3), ellipse
-        assert [p[0] for p in ellipse["properties"]] == [191, 385, 447, 448], ellipse
+        # The ellipse's properties, then those of its macro (447 set, 959 appended).
+        assert [p[0] for p in ellipse["properties"]] == [191, 385, 447, 448, 959], ellipse
         sun, arrow, picture = listed["Other"]
         assert (sun["type"], sun["obj"], sun["flags"] & 0xC0) == (184, 30, 0x80), sun
         assert (arrow["type"], arrow["obj"]) == (20, 1), arrow
@@ -104,6 +108,12 @@ def main():
         assert stored[-1]["md4"] == xls_drawings.md4(open(blue, "rb").read()), stored
         refs, uses = check_drawing_records(work)
         assert refs == uses, (refs, uses)
+
+        # xlrd: the ellipse's macro is a workbook name with the macro flag and no formula.
+        book = xlrd.open_workbook(work, formatting_info=True, logfile=open(os.devnull, "w"))
+        macros = [(n.name, n.macro, n.raw_formula) for n in book.name_obj_list]
+        assert ("Module1.Run", 1, b"") in macros, macros
+        assert [447, 0x00010001] in ellipse["properties"], ellipse
 
         # xlrd: the note added beside the one LibreOffice wrote.
         found = notes(work)["Data"]
