@@ -112,6 +112,38 @@ std::string CodePageToUtf8(int codePage, std::string_view bytes) {
   return out;
 }
 
+bool Utf8ToCodePage(int codePage, std::string_view text, std::string& out) {
+  std::string name = kAnsiCodeName;
+  if (codePage == 10000 || codePage == 32768)
+    name = "MACINTOSH";
+  else if (codePage > 0 && codePage != 1200 && codePage != 1252 && codePage != 367 &&
+           codePage != 32769)
+    name = "CP" + std::to_string(codePage);
+  iconv_t handle = iconv_open(name.c_str(), "UTF-8");
+  if (handle == reinterpret_cast<iconv_t>(-1)) {
+    name = kAnsiCodeName;  // as the reader falls back
+    handle = iconv_open(name.c_str(), "UTF-8");
+    if (handle == reinterpret_cast<iconv_t>(-1))
+      throw EPlatform(std::string("Cannot convert to ") + name + ": " + std::strerror(errno));
+  }
+  const std::unique_ptr<void, int (*)(iconv_t)> closer(handle, iconv_close);
+  const bool ansi = name == kAnsiCodeName;
+  bool whole = true;
+  Convert(handle, text, out, [&](std::string_view rest, std::string& target) {
+    std::size_t pos = 0;
+    const char32_t code = DecodeUtf8(rest, pos);
+    // The five bytes Windows-1252 leaves undefined read as the control characters of their
+    // number (Windows1252ToUtf8): they go back as those bytes.
+    if (ansi && (code == 0x81 || code == 0x8D || code == 0x8F || code == 0x90 || code == 0x9D)) {
+      target += static_cast<char>(code);
+      return pos;
+    }
+    whole = false;
+    return rest.size();
+  });
+  return whole;
+}
+
 namespace {
 
 bool IsValidUtf8(std::string_view text) {

@@ -39,6 +39,11 @@ std::string Windows1252ToUtf8(std::string_view bytes);
 // Windows-1252; a byte sequence the code page does not define becomes U+FFFD.
 std::string CodePageToUtf8(int codePage, std::string_view bytes);
 
+// The bytes of UTF-8 text in a Windows code page, as CodePageToUtf8 reads them back (the code
+// pages it reads as Windows-1252 are written so too); false when a character has no byte form
+// there (out then holds the text up to that character).
+bool Utf8ToCodePage(int codePage, std::string_view text, std::string& out);
+
 // The UTF-8 text of a file's bytes: a UTF-8 mark is dropped; a UTF-16 mark (FF FE little-endian,
 // FE FF big-endian) selects UTF-16; unmarked bytes that are valid UTF-8 stay as they are;
 // anything else is read as Windows-1252.

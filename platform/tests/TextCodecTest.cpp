@@ -48,6 +48,32 @@ TEST(TextCodec, CodePagesOfOldWorkbooks) {
   for (const TCase& c : cases) EXPECT_EQ(CodePageToUtf8(c.CodePage, c.Bytes), c.Utf8) << c.CodePage;
 }
 
+TEST(TextCodec, CodePagesWrittenForOldWorkbooksReadBack) {
+  struct TCase {
+    int CodePage;
+    const char* Utf8;
+    bool Whole;
+  };
+  const TCase cases[] = {
+      {1252, "\xE2\x82\xAC caf\xC3\xA9", true},
+      {1252, "a\xC2\x81z", true},  // an undefined byte read as its control character
+      {0, "\xE2\x82\xAC", true},
+      {1251, "\xD0\x90\xD0\xB1", true},
+      {932, "\xE3\x81\x82", true},
+      {10000, "\xC3\xA4", true},
+      {1252, "ok \xD0\x90", false},           // Cyrillic has no Windows-1252 byte
+      {1251, "\xE2\x82\xAC\xC3\xA9", false},  // nor e-acute a Windows-1251 one
+      {1252, "\xF0\x9F\x98\x80", false},
+  };
+  for (const TCase& c : cases) {
+    std::string bytes;
+    EXPECT_EQ(Utf8ToCodePage(c.CodePage, c.Utf8, bytes), c.Whole) << c.CodePage << " " << c.Utf8;
+    if (c.Whole) {
+      EXPECT_EQ(CodePageToUtf8(c.CodePage, bytes), c.Utf8) << c.CodePage;
+    }
+  }
+}
+
 TEST(TextCodec, EncoderIsReusableAcrossChunks) {
   TWindows1252Encoder encoder;
   std::string out;

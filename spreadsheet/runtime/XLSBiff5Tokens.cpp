@@ -10,6 +10,8 @@
 #include "spreadsheet/runtime/XLSTokenCode5.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
 
+#include "platform/Utf16.h"
+
 namespace ssruntime {
 
 namespace {
@@ -207,6 +209,46 @@ bool Biff5TokensToBiff8(std::span<const std::uint8_t> tokens, const TBiff5XtiFn&
         break;
     }
     pos += size;
+  }
+  return true;
+}
+
+bool Biff5ArrayConstantsToBiff8(std::span<const std::uint8_t> data, const TBiff5TextFn& text,
+                                std::vector<std::uint8_t>& out) {
+  std::size_t pos = 0;
+  while (pos < data.size()) {
+    if (data.size() - pos < 3) return false;
+    const std::size_t columns = data[pos] + 1u;
+    const std::size_t rows = ReadU16(&data[pos + 1]) + 1u;
+    out.insert(out.end(), &data[pos], &data[pos] + 3);
+    pos += 3;
+    // Each value takes at least two bytes: a count beyond the data is refused before the loop.
+    if (columns * rows > (data.size() - pos) / 2) return false;
+    for (std::size_t value = 0; value < columns * rows; ++value) {
+      if (pos >= data.size()) return false;
+      const std::uint8_t type = data[pos];
+      if (type == 0x02) {
+        if (pos + 2 > data.size() || pos + 2 + data[pos + 1] > data.size()) return false;
+        const std::u16string units = platform::Utf8ToUtf16(
+            text(std::string_view(reinterpret_cast<const char*>(&data[pos + 2]), data[pos + 1])));
+        bool wide = false;
+        for (const char16_t unit : units) wide = wide || unit > 0xFF;
+        out.push_back(type);
+        PutU16(out, static_cast<std::uint16_t>(units.size()));
+        out.push_back(wide ? 1 : 0);
+        for (const char16_t unit : units) {
+          out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+          if (wide) out.push_back(static_cast<std::uint8_t>(unit >> 8));
+        }
+        pos += 2u + data[pos + 1];
+      } else if (type == 0x00 || type == 0x01 || type == 0x04 || type == 0x10) {
+        if (pos + 9 > data.size()) return false;
+        out.insert(out.end(), &data[pos], &data[pos] + 9);
+        pos += 9;
+      } else {
+        return false;
+      }
+    }
   }
   return true;
 }

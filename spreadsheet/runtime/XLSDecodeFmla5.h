@@ -68,4 +68,12 @@ using TBiff5XtiFn = std::function<int(int firstSheet, int lastSheet)>;
 bool Biff5TokensToBiff8(std::span<const std::uint8_t> tokens, const TBiff5XtiFn& xti,
                         std::vector<std::uint8_t>& out);
 
+// The array constants that follow BIFF5 tokens (one block per array token: u8 columns - 1,
+// u16 rows - 1, the values row by row) appended to out in BIFF8 form, where a text has a 16-bit
+// count and a flag byte. text gives the UTF-8 form of the file's 8-bit characters. False when a
+// block runs past the data or holds an unknown value type.
+using TBiff5TextFn = std::function<std::string(std::string_view bytes)>;
+bool Biff5ArrayConstantsToBiff8(std::span<const std::uint8_t> data, const TBiff5TextFn& text,
+                                std::vector<std::uint8_t>& out);
+
 }  // namespace ssruntime

@@ -306,6 +306,53 @@ void TCompressionStream::Finish() {
   if (const std::size_t rest = FBuffer.size() - z.avail_out; rest > 0) WriteOutput(rest);
 }
 
+void TCompressionStream::SyncFlush() {
+  Flush();
+  z_stream& z = FState->Z;
+  z.next_in = nullptr;
+  z.avail_in = 0;
+  // Done when deflate leaves room in the buffer: everything is out.
+  for (;;) {
+    const int result = deflate(&z, Z_SYNC_FLUSH);
+    if (result < 0 && result != Z_BUF_ERROR) throw ECompressionError(kZlibErrorText);
+    if (z.avail_out != 0) break;
+    WriteOutput(FBuffer.size());
+  }
+  if (const std::size_t rest = FBuffer.size() - z.avail_out; rest > 0) WriteOutput(rest);
+}
+
+void TCompressionStream::FinishBlocks() {
+  if (FFinished) return;
+  SyncFlush();
+  FWorker.reset();
+  FFinished = true;
+}
+
+std::uint32_t TCompressionStream::AppendDeflated(TStream& source, std::int64_t count,
+                                                 std::uint64_t size, std::uint32_t crc) {
+  if (FFinished) throw ECompressionError(kInvalidOperation);
+  SyncFlush();
+  Reposition();
+  std::vector<std::uint8_t> block(kBufferSize);
+  auto copied = static_cast<std::uint32_t>(crc32(0, Z_NULL, 0));
+  while (count > 0) {
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(count, kBufferSize));
+    const std::size_t got = source.Read(block.data(), want);
+    if (got == 0) break;
+    copied = static_cast<std::uint32_t>(crc32(copied, block.data(), static_cast<uInt>(got)));
+    FStream.WriteBuffer(block.data(), got);
+    count -= static_cast<std::int64_t>(got);
+  }
+  FStreamPos = FStream.Position();
+  // What follows must not refer back into the copied bytes: deflate forgets its window.
+  if (deflateReset(&FState->Z) != Z_OK) throw ECompressionError(kZlibErrorText);
+  FState->Z.next_out = FBuffer.data();
+  FState->Z.avail_out = static_cast<uInt>(FBuffer.size());
+  FCRC32 = static_cast<std::uint32_t>(crc32_combine(FCRC32, crc, static_cast<z_off_t>(size)));
+  FTotalIn += size;
+  return copied;
+}
+
 // --- TDecompressionStream ----------------------------------------------------------------
 
 TDecompressionStream::TDecompressionStream(TStream& source, std::int64_t budget)

@@ -64,6 +64,17 @@ class TCompressionStream : public TCustomZlibStream {
   void Flush();
   // Compresses what is pending, finishes the deflate data and writes it out. Idempotent.
   void Finish();
+  // Compresses what is pending and ends the data at a byte boundary without a last block
+  // (a sync flush), so that it can be copied into another deflate stream (AppendDeflated).
+  // The stream takes nothing more afterwards, like after Finish.
+  void FinishBlocks();
+  // Copies count bytes from source's current position into the target as they are: deflate
+  // blocks that FinishBlocks ended, size bytes with CRC-32 crc once inflated. What was written
+  // before is first ended at a byte boundary, and what is written after them starts a fresh
+  // window, so the copied blocks read the same in their new place. Returns the CRC-32 of the
+  // compressed bytes copied, which tells a source that ended early.
+  std::uint32_t AppendDeflated(TStream& source, std::int64_t count, std::uint64_t size,
+                               std::uint32_t crc);
   // Bytes written so far (after the background thread caught up).
   std::uint64_t TotalIn();
   // CRC-32 (zip) of every byte handed to deflate so far (likewise).
@@ -80,6 +91,7 @@ class TCompressionStream : public TCustomZlibStream {
   void Compress(const std::uint8_t* data, std::size_t count);
   void WriteOutput(std::size_t count);
   void WaitForWorker();
+  void SyncFlush();
   std::vector<std::uint8_t> FInput;
   std::size_t FPending = 0;
   std::uint64_t FTotalIn = 0;

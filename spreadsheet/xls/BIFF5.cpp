@@ -54,6 +54,7 @@ void TBIFF5::Clear() {
   FFileSharing.clear();
   FChartSheets.clear();
   FRawNames.clear();
+  FBiff5Names.clear();
   FPassword.clear();
   if (FVBA) FVBA->Clear();
   FDrawingGroup = std::move(group);

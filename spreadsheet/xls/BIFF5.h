@@ -83,6 +83,9 @@ class TBIFF5 {
   std::vector<std::uint8_t>& FileSharing() { return FFileSharing; }
   std::vector<std::unique_ptr<TChartSheet>>& ChartSheets() { return FChartSheets; }
   std::vector<TRawName>& RawNames() { return FRawNames; }
+  // The names of a BIFF5 workbook in the order of their NAME records, which stay raw in the
+  // globals list (Data empty).
+  std::vector<TRawName>& Biff5Names() { return FBiff5Names; }
   // The Office Drawing group: pictures and shape-id clusters of the sheet drawings.
   TEscherGroup& DrawingGroup() { return *FDrawingGroup; }
   // True until a file is read: the writer then writes the fixed STYLE records.
@@ -123,6 +126,7 @@ class TBIFF5 {
   std::vector<std::uint8_t> FFileSharing;
   std::vector<std::unique_ptr<TChartSheet>> FChartSheets;
   std::vector<TRawName> FRawNames;
+  std::vector<TRawName> FBiff5Names;
   std::string FPassword;
   std::unique_ptr<TXLSVBA> FVBA;
 };

@@ -140,9 +140,16 @@ void TExternalNames::ReadExternSheet(const std::uint8_t* data, std::size_t lengt
   }
 }
 
-void TExternalNames::AddCRN(int, const std::uint8_t* data, std::size_t length) {
+void TExternalNames::AddCRN(int sheetIndex, const std::uint8_t* data, std::size_t length) {
   if (FBooks.empty()) throw ESpreadsheetXls("No SUPBOOK for CRN");
-  FBooks.back().CachedRows.emplace_back(data, data + length);
+  TSupBook& book = FBooks.back();
+  if (sheetIndex < 0 || sheetIndex >= book.SheetCount)
+    throw ESpreadsheetXls("Invalid SUPBOOK Sheet Index");
+  // Last and first column, row, then the values.
+  if (length < 4) throw ESpreadsheetXls("CRN record is shorter than 4 bytes");
+  if (book.CachedRows.size() <= static_cast<std::size_t>(sheetIndex))
+    book.CachedRows.resize(static_cast<std::size_t>(sheetIndex) + 1);
+  book.CachedRows[static_cast<std::size_t>(sheetIndex)].emplace_back(data, data + length);
 }
 
 bool TExternalNames::ExternSheetRange(int index, int& firstSheet, int& lastSheet) const {

@@ -21,7 +21,8 @@ struct TSupBook {
   std::vector<std::string> SheetNames;
   std::vector<std::uint8_t> Data;                      // the SUPBOOK record as read
   std::vector<std::vector<std::uint8_t>> ExternNames;  // EXTERNNAME records as read
-  std::vector<std::vector<std::uint8_t>> CachedRows;   // CRN records as read
+  // The cached cells of each sheet (indexed by sheet): its CRN records as read.
+  std::vector<std::vector<std::vector<std::uint8_t>>> CachedRows;
 
   // The file name decoded: drive or UNC start, directories and the file, joined by "\".
   // Internal and add-in books give empty texts.
@@ -46,7 +47,8 @@ class TExternalNames : public sscore::TXc12ExternSheets {
   void ReadSupBook(const std::uint8_t* data, std::size_t length);
   void AddExternName(const std::uint8_t* data, std::size_t length);
   void ReadExternSheet(const std::uint8_t* data, std::size_t length);
-  // "No SUPBOOK for CRN" before any book.
+  // The CRN goes to that sheet (numbered by its XCT) of the last book: "No SUPBOOK for CRN"
+  // before any book, "Invalid SUPBOOK Sheet Index" for a sheet the book does not have.
   void AddCRN(int sheetIndex, const std::uint8_t* data, std::size_t length);
 
   int BookCount() const { return static_cast<int>(FBooks.size()); }

@@ -415,7 +415,8 @@ bool TXLSReadBIFF::Dispatch() {
       break;
     case 0x0018:
     case 0x0218:
-      FKeepRaw = false;
+      // BIFF5 names stay raw too: that format is written back with its own tokens.
+      FKeepRaw = FVersion == ssruntime::xvExcel50 && id == 0x0018 && !FPlainWorksheet;
       // BIFF2-4 names are dropped.
       if (FVersion >= ssruntime::xvExcel50) RecNAME();
       break;

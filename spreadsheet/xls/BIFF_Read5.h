@@ -111,7 +111,7 @@ class TXLSReadBIFF {
   // tokens: the formula's tokens followed by any array constants.
   void StoreFormulaCell(int col, int row, int xf, std::span<const std::uint8_t> tokens,
                         std::size_t tokenLength);
-  bool TokensForModel(std::span<const std::uint8_t> tokens, std::size_t tokenLength,
+  bool TokensForModel(std::span<const std::uint8_t> tokens, std::size_t& tokenLength,
                       std::vector<std::uint8_t>& converted);
   void SetFormulaResult(sscore::TXLSFormulaHelper& helper);
   void StoreHelper(sscore::TXLSFormulaHelper& helper);

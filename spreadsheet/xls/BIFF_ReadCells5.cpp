@@ -356,16 +356,13 @@ void TXLSReadBIFF::StoreArrayFormula(int col, int row, int xf) {
                           " bytes)");
   std::span<const std::uint8_t> tokens(&array[14], array.size() - 14);
   std::vector<std::uint8_t> converted;
-  if (!TokensForModel(tokens, length, converted)) {
+  std::size_t tokenLength = length;
+  if (!TokensForModel(tokens, tokenLength, converted)) {
     FPendingArray.clear();
     StoreOldFormulaValue(col, row, xf, 6);
     return;
   }
-  std::size_t tokenLength = length;
-  if (!Is97()) {
-    tokens = converted;
-    tokenLength = converted.size();
-  }
+  if (!Is97()) tokens = converted;
   sscore::TXLSFormulaHelper& helper = CurrentSheet().Cells().FormulaHelper();
   helper.Clear();
   helper.Col = col;
@@ -390,10 +387,7 @@ void TXLSReadBIFF::StoreFormulaCell(int col, int row, int xf, std::span<const st
     StoreOldFormulaValue(col, row, xf, 6);
     return;
   }
-  if (!Is97()) {
-    tokens = converted;
-    tokenLength = converted.size();
-  }
+  if (!Is97()) tokens = converted;
   sscore::TXLSFormulaHelper& helper = CurrentSheet().Cells().FormulaHelper();
   helper.Clear();
   helper.Col = col;
@@ -410,15 +404,26 @@ void TXLSReadBIFF::StoreFormulaCell(int col, int row, int xf, std::span<const st
 
 // BIFF5 tokens become BIFF8 ones; false when they do not carry over (the cell then keeps its
 // value alone).
-bool TXLSReadBIFF::TokensForModel(std::span<const std::uint8_t> tokens, std::size_t tokenLength,
+// Array constants after the tokens take their BIFF8 form too; tokenLength becomes the length of
+// the BIFF8 tokens before them.
+bool TXLSReadBIFF::TokensForModel(std::span<const std::uint8_t> tokens, std::size_t& tokenLength,
                                   std::vector<std::uint8_t>& converted) {
   if (Is97()) return true;
-  if (tokens.size() > tokenLength) return false;  // array constants of BIFF5
-  return ssruntime::Biff5TokensToBiff8(
-      tokens,
-      [this](int first, int last) {
-        return FDocument.ExternNames().FindOrAddInternalXti(first, last,
-                                                            FDocument.Sheets().Count());
+  if (tokenLength > tokens.size()) return false;
+  const std::size_t biff5Length = tokenLength;
+  if (!ssruntime::Biff5TokensToBiff8(
+          tokens.first(biff5Length),
+          [this](int first, int last) {
+            return FDocument.ExternNames().FindOrAddInternalXti(first, last,
+                                                                FDocument.Sheets().Count());
+          },
+          converted))
+    return false;
+  tokenLength = converted.size();
+  return ssruntime::Biff5ArrayConstantsToBiff8(
+      tokens.subspan(biff5Length),
+      [this](std::string_view bytes) {
+        return Text8(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
       },
       converted);
 }

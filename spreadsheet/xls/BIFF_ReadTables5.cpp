@@ -392,6 +392,9 @@ void TXLSReadBIFF::RecNAME() {
     raw = &FDocument.RawNames().emplace_back();
     raw->Name = name;
     raw->Data.assign(FBuffer.begin(), FBuffer.begin() + FHeader.Length);
+  } else if (FVersion == ssruntime::xvExcel50) {
+    raw = &FDocument.Biff5Names().emplace_back();
+    raw->Name = name;
   }
   name->Hidden = (flags & 0x0001) != 0;
   name->Function = (flags & 0x0002) != 0;
@@ -407,7 +410,8 @@ void TXLSReadBIFF::RecNAME() {
   };
   std::span<const std::uint8_t> tokens(&FBuffer[pos], formulaLength);
   std::vector<std::uint8_t> converted;
-  if (!TokensForModel(tokens, formulaLength, converted)) return;  // refers to another workbook
+  std::size_t tokenLength = formulaLength;
+  if (!TokensForModel(tokens, tokenLength, converted)) return;  // refers to another workbook
   if (!Is97()) tokens = converted;
   name->SetContent(
       ssruntime::DecodeFmla97(tokens, platform::FormatSettings().ListSeparator, lookup, -1, -1));
@@ -429,6 +433,8 @@ void TXLSReadBIFF::RecBOUNDSHEET() {
 }
 
 void TXLSReadBIFF::RecXCT() {
+  // Before BIFF8 the external sheets stay raw records (no SUPBOOK): their cached cells too.
+  if (!Is97()) return;
   FKeepRaw = false;
   const std::uint16_t word = U16(0);
   const int count = (word & 0x8000) != 0 ? 0x10000 - word : word;

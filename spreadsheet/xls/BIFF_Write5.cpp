@@ -33,17 +33,16 @@ TXLSWriteBIFF::TXLSWriteBIFF(TBIFF5& document)
 TXLSWriteBIFF::~TXLSWriteBIFF() = default;
 
 void TXLSWriteBIFF::SaveToStream(ssruntime::TStream* stream) {
-  if (FDocument.Version() != ssruntime::xvExcel97)
-    throw ESpreadsheetXls(
-        "This workbook was read as Excel 5.0/95 (BIFF5): writing that format is not available "
-        "yet");
+  if (FDocument.Version() != ssruntime::xvExcel97 && !Biff5())
+    throw ESpreadsheetXls("Workbooks older than Excel 5.0/95 (BIFF5) can not be written");
+  if (Biff5()) CheckBiff5Content();
   PlanSheets();
-  PlanFormulas();
+  if (!Biff5()) PlanFormulas();
   FStream = std::make_unique<TXLSStream>(FDocument.VBA());
   FStream->SetExtraObjects(&FDocument.Extras());
   FStream->SetSaveMacros(true);
   FStream->SetTargetStream(stream);
-  FStream->OpenWrite(FDocument.FileName(), ssruntime::xvExcel97);
+  FStream->OpenWrite(FDocument.FileName(), Biff5() ? ssruntime::xvExcel50 : ssruntime::xvExcel97);
   WriteGlobals();
   for (std::size_t plan = 0; plan < FPlans.size(); ++plan) WriteSheet(plan);
   for (std::size_t entry = 0; entry < FBoundsheets.size(); ++entry) {
@@ -129,7 +128,7 @@ void TXLSWriteBIFF::PlanSheets() {
 }
 
 void TXLSWriteBIFF::WriteRecord(std::uint16_t id, const std::vector<std::uint8_t>& data) {
-  if (data.size() > kMaxRecordData97)
+  if (data.size() > (Biff5() ? kMaxRecordDataBiff5 : kMaxRecordData97))
     throw ESpreadsheetXls("Record " + std::to_string(id) + " holds " + std::to_string(data.size()) +
                           " bytes, more than a record can hold");
   FStream->WriteHeader(id, static_cast<std::uint16_t>(data.size()));
@@ -157,6 +156,7 @@ void TXLSWriteBIFF::WriteGlobals() {
 }
 
 void TXLSWriteBIFF::WriteGlobalRecord(const TBIFFRecord& record) {
+  if (Biff5() && WriteBiff5GlobalRecord(record)) return;
   switch (record.Id) {
     case kRecIdTABID:
       // A TABID read from the file names the sheets as they were: the empty default that
@@ -282,6 +282,7 @@ void TXLSWriteBIFF::WriteSheet(std::size_t planIndex) {
 }
 
 void TXLSWriteBIFF::WriteSheetRecord(const TBIFFRecord& record) {
+  if (Biff5() && WriteBiff5SheetRecord(record)) return;
   if (WriteSettingRecord(record)) return;
   switch (record.Id) {
     case kRecIdDIMENSIONS:

@@ -30,6 +30,7 @@ struct TChartFontMap;
 class TRecordStorageSheet;
 struct TBIFFRecord;
 class TSheet;
+struct TSupBook;
 class TXLSStream;
 struct TBIFFRecord;
 struct TRawName;
@@ -123,6 +124,19 @@ class TXLSWriteBIFF {
   void WritePALETTE();
   void WriteSST();
   void WriteNames();
+  // A workbook read as BIFF5 written in that format (BIFF_WriteBiff5.cpp).
+  bool Biff5() const;
+  void CheckBiff5Content();
+  std::string Biff5Text(const std::string& text, const std::string& where) const;
+  bool WriteBiff5GlobalRecord(const TBIFFRecord& record);
+  bool WriteBiff5SheetRecord(const TBIFFRecord& record);
+  void WriteFormatsBiff5();
+  void WriteBiff5PageBreaks(std::uint16_t id, const sscore::TXc12PageBreaks& breaks,
+                            int maxPosition);
+  void WriteBiff5HeaderText(std::uint16_t id, const std::string& text, const std::string& what);
+  void WriteLABEL(std::vector<std::uint8_t>& data, int col, int row, int sstIndex);
+  // XCT and CRN records: the cached cells of a book's sheets, as read.
+  void WriteCachedRows(const TSupBook& book);
   // The drawing layer (BIFF_WriteDrawing5.cpp).
   void WriteDrawingGroup();
   void WriteDrawing(const TSheet& sheet);
@@ -151,6 +165,8 @@ class TXLSWriteBIFF {
   std::vector<bool> FChartWritten;
   std::vector<std::uint16_t> FFontMap;  // font list index -> file font index
   std::vector<bool> FLongStrings;       // SST entries cut to what an xls cell holds
+  int FCodePage = 1252;                 // of the 8-bit texts of BIFF5 output
+  std::size_t FBiff5NameIndex = 0;      // NAME records of BIFF5 output met so far
   std::vector<int> FSheetXti;           // EXTERNSHEET entry of each BOUNDSHEET entry, -1: none
   bool FOwnSheetEntries = false;        // formulas or names to compile: every sheet has an entry
   std::vector<int> FNameIndexes;        // NAME read (1-based) -> written; empty: no change

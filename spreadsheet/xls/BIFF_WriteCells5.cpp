@@ -76,6 +76,7 @@ bool EncodeRK(double value, std::uint32_t& rk) {
 }
 
 std::uint16_t TXLSWriteBIFF::MapXF(int xf) const {
+  if (Biff5()) return kDefaultCellXF;  // the one cell format of the fixed BIFF5 set
   return xf <= 0 ? kDefaultCellXF : static_cast<std::uint16_t>(xf - 1);
 }
 
@@ -246,6 +247,10 @@ void TXLSWriteBIFF::WriteCells() {
       case sscore::xctString: {
         const int index = sscore::TXLSCellMMU::GetSSTIndex(item);
         if (index < 0) throw ESpreadsheetXls("Invalid string XLate");
+        if (Biff5()) {
+          WriteLABEL(data, col, row, index);
+          break;
+        }
         if (static_cast<std::size_t>(index) < FLongStrings.size() &&
             FLongStrings[static_cast<std::size_t>(index)])
           throw ESpreadsheetXls("The text of cell " + CellName(col, row) +
@@ -282,6 +287,9 @@ void TXLSWriteBIFF::WriteCells() {
 }
 
 void TXLSWriteBIFF::WriteFormula(int col, int row, int xf) {
+  if (Biff5())
+    throw ESpreadsheetXls("The formula of cell " + CellName(col, row) +
+                          " can not be written to an Excel 5.0/95 (BIFF5) workbook");
   sscore::TXLSCellMMU& cells = FCurrent->Model->Cells();
   cells.IterateLoadFormula();
   sscore::TXLSFormulaHelper& helper = cells.FormulaHelper();

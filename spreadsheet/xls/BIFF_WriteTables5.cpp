@@ -326,6 +326,21 @@ void TXLSWriteBIFF::WriteSST() {
 
 // --- External references and defined names ---------------------------------------------------
 
+void TXLSWriteBIFF::WriteCachedRows(const TSupBook& book) {
+  for (std::size_t sheet = 0; sheet < book.CachedRows.size(); ++sheet) {
+    const auto& rows = book.CachedRows[sheet];
+    if (rows.empty()) continue;
+    // A count from 0x8000 on takes the negative form the reader counts back (0x10000 - word).
+    const auto count =
+        static_cast<std::uint16_t>(rows.size() < 0x8000 ? rows.size() : 0x10000 - rows.size());
+    std::vector<std::uint8_t> xct;
+    PutWord(xct, count);
+    PutWord(xct, static_cast<std::uint16_t>(sheet));
+    WriteRecord(kRecIdXCT, xct);
+    for (const auto& row : rows) WriteRecord(kRecIdCRN, row);
+  }
+}
+
 void TXLSWriteBIFF::WriteNames() {
   const TExternalNames& externals = FDocument.ExternNames();
   sscore::TXc12DefinedNames& names = FManager.GetWorkbook().DefinedNames();
@@ -358,6 +373,7 @@ void TXLSWriteBIFF::WriteNames() {
       }
       WriteRecord(kRecIdSUPBOOK, data);
       for (const auto& name : supBook.ExternNames) WriteRecord(kRecIdEXTERNNAME, name);
+      WriteCachedRows(supBook);
     }
     // Compiled formulas need an entry of this workbook's own book for every sheet.
     if (FOwnSheetEntries && internalBook < 0) {

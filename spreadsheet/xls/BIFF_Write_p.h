@@ -36,9 +36,10 @@ constexpr std::uint16_t kRecIdSTRING = 0x0207;
 constexpr std::uint16_t kRecIdCOLINFO = 0x007D;
 constexpr std::uint16_t kRecIdMERGEDCELLS = 0x00E5;
 
-constexpr int kXlsMaxRow = 65535;           // last row of an xls sheet
-constexpr int kXlsMaxCol = 255;             // last column of an xls sheet
-constexpr std::size_t kXlsMaxText = 32767;  // characters of one xls cell text
+constexpr int kXlsMaxRow = 65535;                  // last row of an xls sheet
+constexpr int kXlsMaxCol = 255;                    // last column of an xls sheet
+constexpr std::size_t kXlsMaxText = 32767;         // characters of one xls cell text
+constexpr std::size_t kMaxRecordDataBiff5 = 2080;  // data bytes of one BIFF5 record
 
 inline void PutWord(std::vector<std::uint8_t>& data, std::uint16_t value) {
   data.push_back(static_cast<std::uint8_t>(value));

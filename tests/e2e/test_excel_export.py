@@ -119,6 +119,10 @@ class ExcelSessions(ExcelTableCase):
         dest = os.path.join(self.dir, "split.xlsx")
         base = "Orders_of_the_last_quarter_2024_all"  # 35 characters: 28 are kept
         self.run_excel(dest, [f"SheetName={base}", "RecordLimit=3", "ReplaceExistFile=1"])
+        # The full sheets' rows went out to a temporary file first: every part inflates to
+        # the size and CRC-32 its entry gives.
+        with zipfile.ZipFile(dest) as package:
+            self.assertIsNone(package.testzip())
         rows = workbook_rows(dest)
         cut = base[:28]
         self.assertEqual(list(rows), [cut + "_2", cut + "_3", cut])

@@ -1,10 +1,11 @@
 """End-to-end Excel sessions of `brannoch session=...` against the test database that replace and
 append the sheet "Data" of workbooks LibreOffice, gnumeric and XlsxWriter made (data bars with
-extension lists, sparklines, borders named start and end, a formula over the replaced sheet) and
-a hand-made one with what a recent edition adds (revision ids, knownFonts, a shape's effect type):
-none is refused, every part, element and attribute of the other sheets comes back (zipfile and
-ElementTree), openpyxl reads the result and LibreOffice shows the same texts on the first
-sheet. Without the database the tests skip, and fail under CI=true."""
+extension lists, sparklines, borders named start and end, a formula over the replaced sheet), a
+hand-made one with what a recent edition adds (revision ids, knownFonts, a shape's effect type)
+and charts, pictures and a text box from XlsxWriter, openpyxl and LibreOffice: none is refused,
+every part, element and attribute of the other sheets comes back (zipfile and ElementTree),
+openpyxl reads the result and LibreOffice shows the same texts on the first sheet and as many
+charts, pictures and shapes. Without the database the tests skip, and fail under CI=true."""
 import os
 import shutil
 import sys
@@ -38,7 +39,8 @@ class MadeElsewhereSessions(ExcelTableCase):
         super().run_excel(dest, ["SheetName=Data", "ReplaceExistFile=0", *extra])
 
     def test_replace_and_append_keep_what_other_programs_wrote(self):
-        for maker in ("libreoffice", "gnumeric", "xlsxwriter", "hand_later_editions"):
+        for maker in ("libreoffice", "gnumeric", "xlsxwriter", "hand_later_editions",
+                      "xlsxwriter_drawings", "openpyxl_drawings", "libreoffice_drawings"):
             with self.subTest(maker=maker):
                 source = getattr(peer_workbooks, "make_" + maker)(
                     os.path.join(self.dir, maker + ".xlsx"))
@@ -46,6 +48,7 @@ class MadeElsewhereSessions(ExcelTableCase):
                 shutil.copy(source, dest)
                 with tempfile.TemporaryDirectory() as folder:
                     first = sheet_features.libreoffice_converts(source, folder)
+                    objects = sheet_features.libreoffice_objects(source, folder)
                 for save_type, ids in (("Replace", [1, 2, 3, 4, 5]),
                                        ("Append", [1, 2, 3, 4, 5] * 2)):
                     before = dest + "." + save_type
@@ -64,6 +67,8 @@ class MadeElsewhereSessions(ExcelTableCase):
                 sheet_features.check_package(dest)
                 with tempfile.TemporaryDirectory() as folder:
                     rows = sheet_features.libreoffice_converts(dest, folder)
+                    # As many charts, pictures and shapes as LibreOffice found in the source.
+                    self.assertEqual(sheet_features.libreoffice_objects(dest, folder), objects)
                 # The formula over the replaced sheet is calculated again: only its cell differs.
                 self.assertEqual([r[:3] for r in rows], [r[:3] for r in first])
 

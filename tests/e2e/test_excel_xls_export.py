@@ -2,7 +2,8 @@
 database), read back by xlrd: numbers as numbers equal bit for bit to Python's float of the
 server's text, NULL as no cell, texts whole; RecordLimit and full sheets; "Replace" and append
 on workbooks of xlwt, LibreOffice, gnumeric and our own, with their other sheets kept; the
-".bak" rule; BIFF5 workbooks refused and left as they were."""
+".bak" rule; BIFF5 workbooks appended to and replaced in their own format, or refused and
+left as they were when they hold what that format cannot take yet."""
 import decimal
 import os
 import shutil
@@ -144,20 +145,50 @@ class XlsSessions(ExcelTableCase):
                              ["ID"] + [float(i).hex() for i in (1, 2, 4, 5, 1, 2, 4)], maker)
             self.assertEqual([r[0] for r in sheets["Data_2"]], ["ID", float(5).hex()], maker)
 
-    def test_biff5_workbooks_are_refused_and_kept(self):
+    def test_biff5_workbooks_take_rows_in_their_own_format(self):
+        psql(f'DELETE FROM "{SCHEMA}"."T" WHERE "ID" = 3')  # its text does not fit a cell
         source = os.path.join(self.dir, "old.xlsx")
         book = openpyxl.Workbook()
-        book.active["A1"] = "old"
+        book.active.title = "Keep"
+        book.active["A1"] = "old caf\u00e9"
+        book.active["B1"] = 2.5
+        data = book.create_sheet("Data")
+        data.append(NAMES)
+        data.append([99, "old row"])
         book.save(source)
         dest = os.path.join(self.dir, "old.xls")
+        subprocess.run(["ssconvert", "--export-type=Gnumeric_Excel:excel_biff7", source, dest],
+                       check=True, capture_output=True, timeout=240)
+        kept = sheets_of(dest)["Keep"]
+        self.run_excel(dest, ["SheetName=Data", "SaveType=Append"])
+        self.assertEqual(xlrd.open_workbook(dest).biff_version, 50)
+        sheets = sheets_of(dest)
+        self.assertEqual(sheets["Keep"], kept)
+        self.assertEqual([r[0] for r in sheets["Data"]],
+                         ["ID", float(99).hex()] + [float(i).hex() for i in (1, 2, 4, 5)])
+        self.assertIn(("caf\u00e9", None, "e"),
+                      [tuple((row + [None] * 7)[i] for i in (1, 4, 6)) for row in sheets["Data"]])
+        self.run_excel(dest, ["SheetName=Data", "SaveType=Replace"])
+        self.assertEqual(xlrd.open_workbook(dest).biff_version, 50)
+        sheets = sheets_of(dest)
+        self.assertEqual(sheets["Keep"], kept)
+        self.assertEqual([r[0] for r in sheets["Data"]],
+                         ["ID"] + [float(i).hex() for i in (1, 2, 4, 5)])
+
+        # A formula can not be written in that format yet: the workbook stays as it was.
+        source = os.path.join(self.dir, "formula.xlsx")
+        book = openpyxl.Workbook()
+        book.active["A1"] = 2
+        book.active["A2"] = "=A1*2"
+        book.save(source)
+        dest = os.path.join(self.dir, "formula.xls")
         subprocess.run(["ssconvert", "--export-type=Gnumeric_Excel:excel_biff7", source, dest],
                        check=True, capture_output=True, timeout=240)
         before = open(dest, "rb").read()
         stderr = self.run_excel(dest, ["SheetName=Data", "SaveType=Append"], expect=1)
         self.assertIn("Excel 5.0/95 (BIFF5)", stderr + "\n".join(self.log_lines()))
         self.assertEqual(open(dest, "rb").read(), before)
-        self.assertEqual([n for n in os.listdir(self.dir) if n.startswith(".old")], [])
-
+        self.assertEqual([n for n in os.listdir(self.dir) if n.startswith(".formula")], [])
 
 if __name__ == "__main__":
     unittest.main()

@@ -94,8 +94,14 @@ def attr_field(attr):
     return "F" + attr.member
 
 
+def attr_present_field(attr):
+    return "F" + attr.member + "Present"
+
+
 def attr_assigned(attr, unit):
     field = attr_field(attr)
+    if attr.keep_empty:
+        return f"(!{field}.empty() || {attr_present_field(attr)})"
     if attr.kind == "list":
         return f"{field}.GetCount() > 0"
     if attr.kind in STRING_KINDS:
@@ -124,6 +130,8 @@ def enum_ns(enum, unit):
 def attr_read(attr, unit):
     field = attr_field(attr)
     kind = attr.kind
+    if attr.keep_empty:
+        return f"{field} = value; {attr_present_field(attr)} = true;"
     if kind in STRING_KINDS:
         return f"{field} = value;"
     if kind == "int":
@@ -490,6 +498,10 @@ def header_class(out, cls, unit):
         if attr.kind == "list":
             out.append(f"  {ctype}& {attr.member}() {{ return {field}; }}")
             out.append(f"  const {ctype}& {attr.member}() const {{ return {field}; }}")
+        elif attr.keep_empty:
+            out.append(f"  const std::string& {attr.member}() const {{ return {field}; }}")
+            out.append(f"  void Set{attr.member}(std::string value) {{ {field} = "
+                       f"std::move(value); {attr_present_field(attr)} = true; }}")
         elif attr.kind in STRING_KINDS:
             out.append(f"  const std::string& {attr.member}() const {{ return {field}; }}")
             out.append(f"  void Set{attr.member}(std::string value) {{ {field} = "
@@ -557,6 +569,8 @@ def header_class(out, cls, unit):
         init = attr_initial(attr, unit)
         suffix = f" = {init}" if init is not None else ""
         out.append(f"  {attr_type(attr, unit)} {attr_field(attr)}{suffix};")
+        if attr.keep_empty:
+            out.append(f"  bool {attr_present_field(attr)} = false;")
     for child in cls.children:
         field = child_field(child)
         if child.occurs == "hook":
@@ -938,6 +952,8 @@ def source_class(out, cls, unit):
                     out.append(f"  {attr_field(attr)}.Add({q(item)});")
             else:
                 out.append(f"  {attr_field(attr)} = {attr_initial(attr, unit)};")
+                if attr.keep_empty:
+                    out.append(f"  {attr_present_field(attr)} = false;")
         for child in cls.children:
             field = child_field(child)
             if child.occurs == "hook":

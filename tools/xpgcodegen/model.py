@@ -189,7 +189,8 @@ LIST_KINDS = {"string": "TStringXpgList", "bool": "TBooleanXpgList", "float": "T
 
 class Attr:
     KEYS = {"xml", "member", "type", "required", "default", "initial", "write_if", "count_if",
-            "bit_if", "any_prefix", "bool_other", "hex_digits", "test", "hash", "hash_b"}
+            "bit_if", "any_prefix", "bool_other", "hex_digits", "test", "hash", "hash_b",
+            "keep_empty"}
 
     def __init__(self, ctx, line, table, unit):
         check_keys(ctx, line, table, self.KEYS, "attribute")
@@ -233,6 +234,10 @@ class Attr:
             ctx.fail(line, f"attribute {self.xml}: bool_other is false, true or default")
         self.hex_digits = table.get("hex_digits", 6)
         self.test = table.get("test", True)
+        # A text attribute that is written back when it was read or set, even empty.
+        self.keep_empty = bool(table.get("keep_empty", False))
+        if self.keep_empty and kind != "string":
+            ctx.fail(line, f"attribute {self.xml}: keep_empty is for string attributes")
         self.tristate = kind == "bool" and self.default is None and unit.bool_optional == "tristate"
         self.enum = None
 

@@ -181,27 +181,45 @@ TEST(XLSWriteOutRowsTest, CellsGivenAfterTheRowsWentOutFailTheWriteRatherThanBei
 }
 
 TEST(XLSWriteOutRowsTest, RowsThatDoNotComeBackWholeFailTheWrite) {
-  TTessaroon5 book;
-  book.SetFilename("book.xlsx");
-  Fill(book);
-  ASSERT_TRUE(book.WriteOutRows(0));
-  // Half the deflated rows, then the size and CRC they had: as a temporary file cut short.
-  auto& rows = *book.GetItems(0).Model().WrittenRows;
-  std::string bytes(static_cast<std::size_t>(rows.Length), '\0');
-  rows.Data->SetPosition(rows.Offset);
-  rows.Data->ReadBuffer(bytes.data(), bytes.size());
-  const std::string cut =
-      bytes.substr(0, (bytes.size() - 12) / 2) + bytes.substr(bytes.size() - 12);
-  rows.Data = std::make_shared<ssruntime::TSpillFile>();
-  rows.Data->WriteBuffer(cut.data(), cut.size());
-  rows.Offset = 0;
-  rows.Length = static_cast<std::int64_t>(cut.size());
-  ssruntime::TMemoryStream out;
-  try {
-    book.WriteToStream(out);
-    FAIL() << "a sheet was written without half its rows";
-  } catch (const ssruntime::ESpreadsheet& error) {
-    EXPECT_THAT(error.what(), HasSubstr("The rows of sheet \"Data\" did not come back whole"));
+  // The deflated rows go into the package as they are: a temporary file that gives back
+  // something else must not make a package that only a reader checking CRCs would refuse.
+  constexpr std::size_t kTrailer = 16;
+  const struct {
+    const char* name;
+    std::string (*damage)(const std::string& deflated);
+  } cases[] = {
+      {"cut short",
+       [](const std::string& deflated) { return deflated.substr(0, deflated.size() / 2); }},
+      {"one byte changed",
+       [](const std::string& deflated) {
+         std::string changed = deflated;
+         changed[changed.size() / 2] = static_cast<char>(changed[changed.size() / 2] ^ 0x20);
+         return changed;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTessaroon5 book;
+    book.SetFilename("book.xlsx");
+    Fill(book);
+    ASSERT_TRUE(book.WriteOutRows(0));
+    auto& rows = *book.GetItems(0).Model().WrittenRows;
+    std::string bytes(static_cast<std::size_t>(rows.Length), '\0');
+    rows.Data->SetPosition(rows.Offset);
+    rows.Data->ReadBuffer(bytes.data(), bytes.size());
+    const std::string damaged =
+        c.damage(bytes.substr(0, bytes.size() - kTrailer)) + bytes.substr(bytes.size() - kTrailer);
+    rows.Data = std::make_shared<ssruntime::TSpillFile>();
+    rows.Data->WriteBuffer(damaged.data(), damaged.size());
+    rows.Offset = 0;
+    rows.Length = static_cast<std::int64_t>(damaged.size());
+    ssruntime::TMemoryStream out;
+    try {
+      book.WriteToStream(out);
+      FAIL() << "a sheet was written with rows that did not come back whole";
+    } catch (const ssruntime::ESpreadsheet& error) {
+      EXPECT_THAT(error.what(), HasSubstr("The rows of sheet \"Data\" did not come back whole"));
+    }
   }
 }
 

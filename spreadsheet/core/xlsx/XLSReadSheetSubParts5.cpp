@@ -30,9 +30,15 @@ namespace {
 constexpr std::uint32_t kDefaultNoteFill = 0xFFFFE1;
 
 // A worksheet part's document whose unknown content is reported.
-void WatchErrors(xlsx::TXPGDocXLSX& doc, const TSubPartEvents& events) {
-  doc.Errors().SetOnError(
-      [&events](ssruntime::TXpgPErrors& errors) { events.XmlError(errors.LastMessage()); });
+void WatchErrors(xlsx::TXPGDocXLSX& doc, const TSubPartEvents& events, const std::string& part) {
+  doc.Errors().SetOnError([&events, part](ssruntime::TXpgPErrors& errors) {
+    events.XmlError(part, errors.LastMessage());
+  });
+}
+
+// What writing back would lose, named by its part and element.
+std::string PartElement(const std::string& part, std::string_view element) {
+  return part + ": element '" + std::string(element) + "'";
 }
 
 // An area of the sheet; unassigned (all -1) when the text is empty or no area of the sheet.
@@ -132,7 +138,8 @@ void ReadTable(TXc12Manager& manager, TXc12DataWorksheet& sheet, const std::stri
   }
   try {
     xlsx::TXPGDocXLSX doc;
-    WatchErrors(doc, events);
+    const std::string part = ssruntime::StreamPartName(*stream);
+    WatchErrors(doc, events, part);
     doc.LoadFromStream(*stream);
     const xlsx::TCT_Table& element = doc.GetTable();
     TXc12Table& table = sheet.Tables.Add();
@@ -161,7 +168,9 @@ void ReadTable(TXc12Manager& manager, TXc12DataWorksheet& sheet, const std::stri
     table.ConnectionId = element.ConnectionId();
     table.Foreign = element.Foreign().Items();
     table.Declarations = KeepDeclarations(doc.Root().Namespaces());
-    const TSheetFeatureReader filters{sheet, container, events.Skip, events.NotWritable};
+    const TSheetFeatureReader filters{
+        sheet, container, events.Skip,
+        [&events, &part](const std::string& what) { events.NotWritable(PartElement(part, what)); }};
     if (element.AutoFilter().Available())
       ReadAutoFilter(element.AutoFilter(), table.AutoFilter, filters);
     if (element.SortState().Available())
@@ -197,7 +206,7 @@ void ReadTable(TXc12Manager& manager, TXc12DataWorksheet& sheet, const std::stri
         column.XmlColumnPr.Denormalized = item.XmlColumnPr().Denormalized();
         column.XmlColumnPr.XmlDataType = item.XmlColumnPr().XmlDataType();
       }
-      if (item.ExtLst().Available()) events.NotWritable("extLst");
+      if (item.ExtLst().Available()) events.NotWritable(PartElement(part, "extLst"));
     }
     if (element.TableStyleInfo().Available()) {
       const xlsx::TCT_TableStyleInfo& style = element.TableStyleInfo();
@@ -207,7 +216,7 @@ void ReadTable(TXc12Manager& manager, TXc12DataWorksheet& sheet, const std::stri
       table.StyleInfo.ShowRowStripes = style.ShowRowStripes();
       table.StyleInfo.ShowColumnStripes = style.ShowColumnStripes();
     }
-    if (element.ExtLst().Available()) events.NotWritable("extLst");
+    if (element.ExtLst().Available()) events.NotWritable(PartElement(part, "extLst"));
     if (std::unique_ptr<ssruntime::TStream> query = container.ReadQueryTable())
       table.QueryTable().Parse(*query);
   } catch (...) {
@@ -235,7 +244,7 @@ void ReadPivotTables(TXc12Manager& manager, TXc12DataWorksheet& sheet,
       table.Cache->IncUseCount();
     } else {
       // Written back, it would name a cache the workbook does not list.
-      events.NotWritable("pivotCacheDefinition");
+      events.NotWritable(ssruntime::StreamPartName(*stream) + ": pivotCacheDefinition");
     }
   }
 }
@@ -293,7 +302,8 @@ void ReadSheetComments(TXc12Manager& manager, TXc12DataWorksheet& sheet,
   TXc12Comments& comments = sheet.Comments;
   if (std::unique_ptr<ssruntime::TStream> stream = container.ReadSheetComments(sheet.RelId)) {
     xlsx::TXPGDocXLSX doc;
-    WatchErrors(doc, events);
+    const std::string part = ssruntime::StreamPartName(*stream);
+    WatchErrors(doc, events, part);
     TXc12DataStyleSheet& styles = manager.GetStyleSheet();
     doc.GetComments().CommentList().SetOnReadItem([&](xlsx::TCT_Comment& item) {
       int col = 0, row = 0;
@@ -361,7 +371,8 @@ void ReadChartsheet(TXc12Manager& manager, TXc12DataWorksheet& sheet,
   std::unique_ptr<ssruntime::TStream> stream = container.OpenChartsheet(sheet.RelId);
   try {
     xlsx::TXPGDocXLSX doc;
-    WatchErrors(doc, events);
+    const std::string part = ssruntime::StreamPartName(*stream);
+    WatchErrors(doc, events, part);
     if (stream != nullptr) doc.LoadFromStream(*stream);
     const xlsx::TCT_Chartsheet& root = doc.GetChartsheet();
     if (root.SheetPr().Available()) {
@@ -387,7 +398,7 @@ void ReadChartsheet(TXc12Manager& manager, TXc12DataWorksheet& sheet,
       sheet.SheetProtection.Sheet = protection.Content();
       sheet.SheetProtection.Objects = protection.Objects();
       // A hashed password would be dropped, and the sheet left unprotected.
-      if (!protection.HashValue().empty()) events.NotWritable("sheetProtection");
+      if (!protection.HashValue().empty()) events.NotWritable(PartElement(part, "sheetProtection"));
     }
     if (root.PageMargins().Available()) {
       const xlsx::TCT_PageMargins& margins = root.PageMargins();
@@ -443,7 +454,7 @@ void ReadChartsheet(TXc12Manager& manager, TXc12DataWorksheet& sheet,
         {&root.ExtLst(), "extLst"},
     };
     for (const auto& [element, name] : unwritten)
-      if (element->Available()) events.NotWritable(name);
+      if (element->Available()) events.NotWritable(PartElement(part, name));
   } catch (...) {
     container.CloseSheet();
     throw;

@@ -331,14 +331,16 @@ void ReadOleLink(const xlink::TCT_OleLink& link, const ssruntime::TOPCItem& part
 
 // One external-link part, by the workbook's relationship id, into a new link of the model.
 void ReadExternalLink(TXc12Manager& manager, const std::string& relId,
-                      const ssruntime::TXpgPErrors::TErrorEvent& onXmlError,
-                      const TSkipItem& skip) {
+                      const TPartXmlError& onXmlError, const TSkipItem& skip) {
   ssruntime::TOPC_XLSX& container = manager.GetFileData().GetContainer();
   std::unique_ptr<ssruntime::TStream> stream = container.ReadExternalLink(relId);
   // The link part's own relationships name the other workbook and the OLE object.
   const ssruntime::TOPCItem& part = container.Workbook()->FindById(relId)->Part();
   xlink::TXPGDocXLink doc;
-  doc.Errors().SetOnError(onXmlError);
+  doc.Errors().SetOnError(
+      [&onXmlError, name = ssruntime::StreamPartName(*stream)](ssruntime::TXpgPErrors& errors) {
+        onXmlError(name, errors.LastMessage());
+      });
   doc.LoadFromStream(*stream);
   const xlink::TCT_ExternalLink& root = doc.GetExternalLink();
   TXc12ExternalLink& link = manager.GetXLinks().Add();
@@ -426,7 +428,7 @@ void UnbindDefinedNames(xlsx::TCT_Workbook& root) {
 }
 
 void ReadWorkbookParts(const xlsx::TCT_Workbook& root, TXc12Manager& manager,
-                       const ssruntime::TXpgPErrors::TErrorEvent& onXmlError, const TSkipItem& skip,
+                       const TPartXmlError& onXmlError, const TSkipItem& skip,
                        const TNoteItem& note) {
   ReadSettings(root, manager.GetWorkbook());
   const xlsx::TCT_ExternalReferenceXpgList& links = root.ExternalReferences().ExternalReference();

@@ -324,9 +324,9 @@ void TXLSReadXLSX::ReadWorkbook() {
   std::unique_ptr<ssruntime::TStream> stream = FManager.GetFileData().GetContainer().ReadWorkbook();
   if (stream == nullptr) return;
   xlsx::TXPGDocXLSX doc;
-  // The workbook part's own errors name it; those of the external-link parts do not.
-  const auto onXmlError = [this](ssruntime::TXpgPErrors& errors) {
-    OnXmlError(std::string(), errors.LastMessage(), !IsForeignElementError(errors.LastMessage()));
+  // The errors of the workbook part and of its external-link parts name their part.
+  const auto onXmlError = [this](const std::string& part, const std::string& message) {
+    OnXmlError(part, message, !IsForeignElementError(message));
   };
   const auto skip = [this](const std::string& what) { Skip(what); };
   doc.Errors().SetOnError(
@@ -408,7 +408,9 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
   xlsx::TCT_Worksheet& root = doc.GetWorksheet();
   const TSheetFeatureReader features{sheet, container,
                                      [this](const std::string& what) { Skip(what); },
-                                     [this](const std::string& what) { NoteNotWritable(what); }};
+                                     [this](const std::string& what) {
+                                       NoteNotWritable(FSheetPart + ": element '" + what + "'");
+                                     }};
   root.Hyperlinks().SetOnReadItem(
       [&features](xlsx::TCT_Hyperlink& link) { ReadHyperlink(link, features); });
   if (FManager.DirectRead) {
@@ -461,7 +463,9 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
 TSubPartEvents TXLSReadXLSX::SubPartEvents() {
   return {[this](const std::string& what) { NoteNotWritable(what); },
           [this](const std::string& what) { Skip(what); },
-          [this](const std::string& message) { OnXmlError(std::string(), message, true); }};
+          [this](const std::string& part, const std::string& message) {
+            OnXmlError(part, message, true);
+          }};
 }
 
 void TXLSReadXLSX::BeginRow(const xlsx::TCT_Row& row) {
@@ -827,7 +831,7 @@ bool TXLSReadXLSX::ReadFormulaCell(xlsx::TCT_Cell& cell, int col, int row, int x
     } else {
       // No master before it, a cell outside the master's area or a master text that does not
       // compile: the cell keeps its value and the workbook is not written back without it.
-      NoteNotWritable("shared formula");
+      NoteNotWritable(FSheetPart + ": shared formula");
       return false;
     }
   } else if (hasF && !text.empty()) {

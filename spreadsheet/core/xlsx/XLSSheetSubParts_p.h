@@ -32,8 +32,8 @@ struct TSubPartEvents {
   std::function<void(const std::string& what)> NotWritable;
   // An invalid item skipped (its description).
   std::function<void(const std::string& what)> Skip;
-  // The error event of a part's document (unknown content).
-  std::function<void(const std::string& message)> XmlError;
+  // The error event of a part's document (unknown content): the part's name and the message.
+  std::function<void(const std::string& part, const std::string& message)> XmlError;
 };
 
 inline constexpr std::string_view kVmlNamespace = "urn:schemas-microsoft-com:vml";

@@ -19,6 +19,8 @@ class TXc12Manager;
 
 // Notes content that the workbook would lose when written back.
 using TNoteItem = std::function<void(const std::string& what)>;
+// An XML error of a part (its name, the reader's message).
+using TPartXmlError = std::function<void(const std::string& part, const std::string& message)>;
 
 // XLSReadWorkbookParts5.cpp. Whether an XML error reports an element of another namespace
 // (a prefixed name). In the workbook-level parts such elements are markup a reader may ignore
@@ -37,7 +39,7 @@ void UnbindDefinedNames(spreadsheetml::xpgParserXLSX::TCT_Workbook& root);
 // links and pivot caches. XML errors of the external-link parts go to onXmlError; what writing
 // back would lose goes to note.
 void ReadWorkbookParts(const spreadsheetml::xpgParserXLSX::TCT_Workbook& root,
-                       TXc12Manager& manager, const ssruntime::TXpgPErrors::TErrorEvent& onXmlError,
+                       TXc12Manager& manager, const TPartXmlError& onXmlError,
                        const TSkipItem& skip, const TNoteItem& note);
 
 // XLSWriteWorkbookParts5.cpp. The kept connections part, when there is one.

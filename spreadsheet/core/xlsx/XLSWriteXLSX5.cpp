@@ -48,9 +48,30 @@ constexpr std::string_view kMainNamespace =
 constexpr std::string_view kRelationshipsNamespace =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
-// After the deflated rows of a sheet in their temporary file: their size (8 bytes) and CRC-32
-// (4 bytes), least significant byte first.
-constexpr std::int64_t kRowsTrailerSize = 12;
+// After the deflated rows of a sheet in their temporary file: their size (8 bytes), their
+// CRC-32 (4 bytes) and the CRC-32 of the deflated bytes (4 bytes), least significant byte first.
+constexpr std::int64_t kRowsTrailerSize = 16;
+
+// Passes writes on to the target and keeps the CRC-32 of the bytes written.
+class TCRCWriteStream : public ssruntime::TStream {
+ public:
+  explicit TCRCWriteStream(ssruntime::TStream& target) : FTarget(target) {}
+  [[nodiscard]] std::size_t Read(void*, std::size_t) override { return 0; }
+  std::size_t Write(const void* buffer, std::size_t count) override {
+    const std::size_t written = FTarget.Write(buffer, count);
+    FCRC = static_cast<std::uint32_t>(
+        crc32(FCRC, static_cast<const Bytef*>(buffer), static_cast<uInt>(written)));
+    return written;
+  }
+  std::int64_t Seek(std::int64_t offset, ssruntime::TSeekOrigin origin) override {
+    return FTarget.Seek(offset, origin);
+  }
+  std::uint32_t CRC() const { return FCRC; }
+
+ private:
+  ssruntime::TStream& FTarget;
+  std::uint32_t FCRC = static_cast<std::uint32_t>(crc32(0, Z_NULL, 0));
+};
 
 // One cell for a one-cell area, first and last cell joined by a colon otherwise, empty when
 // unset.
@@ -118,7 +139,14 @@ void TXLSWriteXLSX::SetMainNamespace(bool withRelationships) {
 void TXLSWriteXLSX::SavePart(ssruntime::TOPCItem& item, const std::type_info& rootClass) {
   ssruntime::TOPC_XLSX& container = FManager.GetFileData().GetContainer();
   std::unique_ptr<ssruntime::TStream> stream = container.CreateItemStream(item);
-  FDoc->SaveToStream(*stream, rootClass);
+  FPart = stream.get();
+  try {
+    FDoc->SaveToStream(*stream, rootClass);
+  } catch (...) {
+    FPart = nullptr;
+    throw;
+  }
+  FPart = nullptr;
   container.CloseWriteStream(item, std::move(stream));
   // A sheet's item is closed by the container with the sheet.
   if (&item != container.CurrentSheet()) container.CloseItem(item);
@@ -268,7 +296,9 @@ bool TXLSWriteXLSX::WriteOutRows(TXLSWorksheet& sheet) {
     FSheet = nullptr;
   };
   try {
-    ssruntime::TCompressionStream deflate(1, true, file);
+    TCRCWriteStream deflated(file);
+    // Ended without a last block: the blocks go into the sheet part as they are.
+    ssruntime::TCompressionStream deflate(1, true, deflated);
     // The rows are rendered while deflate runs beside.
     deflate.RunInBackground();
     ssruntime::TXpgWriteXML writer;
@@ -279,12 +309,15 @@ bool TXLSWriteXLSX::WriteOutRows(TXLSWorksheet& sheet) {
     deflate.Flush();
     const std::uint64_t size = deflate.TotalIn();
     const std::uint32_t crc = deflate.CRC32();
-    deflate.Finish();
-    // The size and CRC-32 of the rows follow them: a file that gives back anything else is
-    // refused when the rows are read again.
+    deflate.FinishBlocks();
+    const std::uint32_t deflatedCrc = deflated.CRC();
+    // The size and CRC-32 of the rows and of their deflated bytes follow them: a file that
+    // gives back anything else is refused when the rows are read again.
     std::uint8_t trailer[kRowsTrailerSize];
     for (int at = 0; at < 8; ++at) trailer[at] = static_cast<std::uint8_t>(size >> (8 * at));
     for (int at = 0; at < 4; ++at) trailer[8 + at] = static_cast<std::uint8_t>(crc >> (8 * at));
+    for (int at = 0; at < 4; ++at)
+      trailer[12 + at] = static_cast<std::uint8_t>(deflatedCrc >> (8 * at));
     file.WriteBuffer(trailer, sizeof trailer);
     file.Flush();
     rows->Length = file.Seek(0, ssruntime::TSeekOrigin::soEnd) - rows->Offset;
@@ -307,10 +340,22 @@ void TXLSWriteXLSX::CopyWrittenRows(TXLSWorksheet& sheet, ssruntime::TXpgWriteXM
   rows.Data->ReadBuffer(trailer, sizeof trailer);
   std::uint64_t size = 0;
   std::uint32_t crc = 0;
+  std::uint32_t deflatedCrc = 0;
   for (int at = 7; at >= 0; --at) size = size << 8 | trailer[at];
   for (int at = 3; at >= 0; --at) crc = crc << 8 | trailer[8 + at];
+  for (int at = 3; at >= 0; --at) deflatedCrc = deflatedCrc << 8 | trailer[12 + at];
+  const auto broken = [&sheet] {
+    return ESpreadsheetCore("The rows of sheet \"" + sheet.GetName() +
+                            "\" did not come back whole from their temporary file");
+  };
 
   rows.Data->SetPosition(rows.Offset);
+  // A sheet part deflated into the zip takes the deflated rows as they are.
+  writer.Flush();
+  if (auto* part = dynamic_cast<ssruntime::TCompressionStream*>(FPart)) {
+    if (part->AppendDeflated(*rows.Data, deflated, size, crc) != deflatedCrc) throw broken();
+    return;
+  }
   ssruntime::TDecompressionStream inflate(*rows.Data, deflated);
   std::vector<std::uint8_t> buffer(1 << 16);
   std::uint64_t got = 0;
@@ -322,9 +367,7 @@ void TXLSWriteXLSX::CopyWrittenRows(TXLSWorksheet& sheet, ssruntime::TXpgWriteXM
     running = static_cast<std::uint32_t>(crc32(running, buffer.data(), static_cast<uInt>(count)));
     writer.WriteBuffer(buffer.data(), count);
   }
-  if (got != size || running != crc)
-    throw ESpreadsheetCore("The rows of sheet \"" + sheet.GetName() +
-                           "\" did not come back whole from their temporary file");
+  if (got != size || running != crc) throw broken();
 }
 
 void TXLSWriteXLSX::NextCol(xlsx::TCT_Col* col, bool& more) {

@@ -83,7 +83,8 @@ class TXLSWriteXLSX {
   TXLSWorkbook& FWorkbook;
   bool FMacroEnabled = false;
   std::unique_ptr<spreadsheetml::xpgParserXLSX::TXPGDocXLSX> FDoc;
-  TXLSWorksheet* FSheet = nullptr;  // the sheet being written
+  TXLSWorksheet* FSheet = nullptr;      // the sheet being written
+  ssruntime::TStream* FPart = nullptr;  // the stream of the part being saved (SavePart)
   int FItemCursor = 0;
   int FItemLimit = 0;
   int FMergeCursor = 0;

@@ -43,8 +43,7 @@ TEST(ChartValuesTest, AlwaysWritten) {
       {"scaling limits and logarithm base",
        "CT_Scaling",
        C("scaling", R"(<c:min val="-1.5"/><c:max val="1E+20"/><c:logBase/>)"),
-       R"(<c:scaling><c:logBase val="NaN"/><c:orientation val="minMax"/><c:max val="1E20"/>)"
-       R"(<c:min val="-1.5"/></c:scaling>)",
+       R"(<c:scaling><c:logBase val="NaN"/><c:max val="1E20"/><c:min val="-1.5"/></c:scaling>)",
        {}},
   });
 }
@@ -258,10 +257,10 @@ TEST(ChartLabelsTest, LayoutsTitlesAndLabels) {
        C("dLbl", R"(<c:idx val="2"/><c:odd><c:showVal val="0"/><c:nope/></c:odd>)"),
        R"(<c:dLbl><c:idx val="2"/><c:showVal val="0"/></c:dLbl>)",
        {"Row 0: Unknown Element \"c:odd\"", "Row 0: Unknown Element \"c:nope\""}},
-      {"a title with an empty layout",
+      {"a title with an empty layout keeps it",
        "CT_Title",
        C("title", R"(<c:layout/><c:overlay val="0"/>)"),
-       R"(<c:title><c:overlay val="0"/></c:title>)",
+       R"(<c:title><c:layout/><c:overlay val="0"/></c:title>)",
        {}},
       {"an empty title (the automatic one) is kept",
        "CT_Title",
@@ -360,6 +359,43 @@ TEST(ChartDocumentTest, OwnsTheLeavesAndTakesTheirReports) {
   EXPECT_EQ(reports, (std::vector<std::string>{"Row 0: Unknown Element \"c:foo\""}));
   TCT_BarSer series(&doc);
   EXPECT_EQ(series.Owner(), &doc);
+}
+
+// Settings that hold their default value, empty layouts and empty paragraph properties come
+// back where the chart had them (other programs write them), and stay away where it had not.
+TEST(ChartValuesTest, DefaultsReadAreWrittenBack) {
+  Check({
+      {"axis orientation",
+       "CT_Scaling",
+       C("scaling", R"(<c:orientation val="minMax"/>)"),
+       R"(<c:scaling><c:orientation val="minMax"/></c:scaling>)",
+       {}},
+      {"legend position and empty layout",
+       "CT_Legend",
+       C("legend", R"(<c:legendPos val="r"/><c:layout/>)"),
+       R"(<c:legend><c:legendPos val="r"/><c:layout/></c:legend>)",
+       {}},
+      {"an empty legend stays empty", "CT_Legend", C("legend", ""), "<c:legend/>", {}},
+      {"gap width, overlap and an area chart's grouping at their defaults",
+       "CT_PlotArea",
+       C("plotArea",
+         R"(<c:areaChart><c:grouping val="standard"/><c:axId val="1"/></c:areaChart>)"
+         R"(<c:pieChart><c:firstSliceAng val="0"/></c:pieChart><c:barChart><c:barDir val="col"/>)"
+         R"(<c:gapWidth val="150"/><c:overlap val="0"/><c:axId val="1"/></c:barChart>)"),
+       R"(<c:plotArea><c:layout/><c:areaChart><c:grouping val="standard"/><c:axId val="1"/>)"
+       R"(</c:areaChart><c:pieChart><c:firstSliceAng val="0"/></c:pieChart><c:barChart>)"
+       R"(<c:barDir val="col"/><c:grouping val="clustered"/><c:gapWidth val="150"/>)"
+       R"(<c:overlap val="0"/><c:axId val="1"/></c:barChart></c:plotArea>)",
+       {}},
+      {"a title's paragraph with empty properties",
+       "CT_Title",
+       C("title",
+         "<c:tx><c:rich><a:bodyPr/><a:p><a:pPr><a:defRPr/></a:pPr><a:r><a:t>T</a:t>"
+         "</a:r></a:p></c:rich></c:tx>"),
+       "<c:title><c:tx><c:rich><a:bodyPr/><a:lstStyle/><a:p><a:pPr><a:defRPr/></a:pPr><a:r>"
+       "<a:t>T</a:t></a:r></a:p></c:rich></c:tx></c:title>",
+       {}},
+  });
 }
 
 }  // namespace

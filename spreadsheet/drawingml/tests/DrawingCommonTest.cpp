@@ -97,7 +97,7 @@ TEST(DrawingCommonTest, FragmentsRoundTripAsTheirParentsWriteThem) {
        "<a:gradFill rotWithShape=\"1\"><a:gsLst><a:gs pos=\"0\"><a:schemeClr val=\"phClr\"/></a:gs>"
        "<a:gs pos=\"2147483632\"><a:srgbClr val=\"123456\"/></a:gs></a:gsLst><a:lin "
        "ang=\"5400000\" "
-       "scaled=\"0\"/></a:gradFill>",
+       "scaled=\"0\"/><a:tileRect/></a:gradFill>",
        {}},
       {"two extensions, nested content and their declarations kept in order",
        "CT_OfficeArtExtensionList",
@@ -177,7 +177,7 @@ TEST(DrawingCommonTest, FragmentsRoundTripAsTheirParentsWriteThem) {
            "y=\"2\"/></a:lnTo></a:path></a:pathLst><a:rect l=\"l\" t=\"t\" r=\"r\" b=\"b\"/>"
            "<a:avLst/><a:ahLst><a:ahPolar gdRefR=\"p\"/><a:ahXY "
            "gdRefX=\"x\"/></a:ahLst></a:custGeom>",
-       "<a:custGeom><a:ahLst><a:ahXY gdRefX=\"x\"/><a:ahPolar gdRefR=\"p\"/></a:ahLst>"
+       "<a:custGeom><a:avLst/><a:ahLst><a:ahXY gdRefX=\"x\"/><a:ahPolar gdRefR=\"p\"/></a:ahLst>"
        "<a:rect l=\"l\" t=\"t\" r=\"r\" b=\"b\"/><a:pathLst><a:path w=\"5\" fill=\"none\">"
        "<a:moveTo><a:pt x=\"0\" y=\"adj\"/></a:moveTo><a:lnTo><a:pt x=\"99999999999\" "
        "y=\"-5400000\"/></a:lnTo><a:arcTo wR=\"w\" hR=\"\" stAng=\"0\" swAng=\"5400000\"/>"
@@ -203,7 +203,7 @@ TEST(DrawingCommonTest, PicturesReachImagesOnlyThroughTheStore) {
   EXPECT_EQ(store.Found, std::vector<std::string>{"xl/drawings/drawing3.xml|rId2"});
   EXPECT_EQ(Body(found.Xml),
             R"(<a:blipFill><a:blip cstate="print" r:embed="rId17"><a:grayscl/></a:blip>)"
-            R"(<a:stretch/></a:blipFill>)");
+            R"(<a:stretch><a:fillRect/></a:stretch></a:blipFill>)");
 
   // No image in the store for the id (a picture type it does not hold): the id is written as
   // read, the drawing carries that relationship. No store at all: the picture keeps its effects
@@ -212,9 +212,10 @@ TEST(DrawingCommonTest, PicturesReachImagesOnlyThroughTheStore) {
   other.replace(other.find("rId2"), 4, "rId5");
   EXPECT_EQ(Body(RoundTrip("CT_BlipFillProperties", other, &store).Xml),
             R"(<a:blipFill><a:blip cstate="print" r:embed="rId5"><a:grayscl/></a:blip>)"
-            R"(<a:stretch/></a:blipFill>)");
+            R"(<a:stretch><a:fillRect/></a:stretch></a:blipFill>)");
   EXPECT_EQ(Body(RoundTrip("CT_BlipFillProperties", in).Xml),
-            "<a:blipFill><a:blip><a:grayscl/></a:blip><a:stretch/></a:blipFill>");
+            "<a:blipFill><a:blip><a:grayscl/></a:blip><a:stretch><a:fillRect/></a:stretch>"
+            "</a:blipFill>");
 }
 
 // A picture linked from outside the package (r:link) keeps its id, with or without an embedded

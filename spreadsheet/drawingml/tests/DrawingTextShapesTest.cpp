@@ -213,8 +213,16 @@ TEST(DrawingShapesTest, PropertiesStylesAndShapes) {
        A("spPr", R"( bwMode="auto")",
          "<a:ln w=\"9525\"/><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom>"
          "<a:solidFill><a:schemeClr val=\"accent1\"/></a:solidFill><a:xfrm rot=\"60000\"/>"),
-       R"(<a:spPr bwMode="auto"><a:xfrm rot="60000"/><a:prstGeom prst="rect"/><a:solidFill>)"
+       R"(<a:spPr bwMode="auto"><a:xfrm rot="60000"/><a:prstGeom prst="rect"><a:avLst/>)"
+       R"(</a:prstGeom><a:solidFill>)"
        R"(<a:schemeClr val="accent1"/></a:solidFill><a:ln w="9525"/></a:spPr>)",
+       {}},
+      {"empty macro, text link and adjust list are written back as read",
+       "CT_Shape",
+       Xdr("sp", R"( macro="" textlink="")",
+           "<xdr:spPr><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr>"),
+       R"(<xdr:sp macro="" textlink=""><xdr:nvSpPr/><xdr:spPr><a:prstGeom prst="rect">)"
+       R"(<a:avLst/></a:prstGeom></xdr:spPr></xdr:sp>)",
        {}},
       {"a shape with only text: empty non-visual part and properties",
        "CT_Shape",
@@ -229,8 +237,9 @@ TEST(DrawingShapesTest, PropertiesStylesAndShapes) {
            "<xdr:nvSpPr><xdr:cNvPr descr=\"d\"><a:hlinkClick r:id=\"rId9\" tooltip=\"t\"/>"
            "</xdr:cNvPr></xdr:nvSpPr><xdr:spPr/><xdr:style><a:lnRef idx=\"2\"><a:schemeClr "
            "val=\"accent1\"/></a:lnRef></xdr:style>"),
-       R"(<xdr:sp fLocksText="0"><xdr:nvSpPr><xdr:cNvPr id="2147483632" name="" descr="d">)"
-       R"(<a:hlinkClick r:id="rId9" tooltip="t"/></xdr:cNvPr><xdr:cNvSpPr/></xdr:nvSpPr>)"
+       R"(<xdr:sp macro="" fLocksText="0"><xdr:nvSpPr>)"
+       R"(<xdr:cNvPr id="2147483632" name="" descr="d"><a:hlinkClick r:id="rId9" tooltip="t"/>)"
+       R"(</xdr:cNvPr><xdr:cNvSpPr/></xdr:nvSpPr>)"
        R"(<xdr:spPr/><xdr:style><a:lnRef idx="2"><a:schemeClr val="accent1"/></a:lnRef>)"
        R"(<a:fillRef/><a:effectRef/><a:fontRef/></xdr:style></xdr:sp>)",
        {}},

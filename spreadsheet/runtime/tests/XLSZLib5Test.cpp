@@ -133,6 +133,69 @@ TEST(ZlibStreams, DamagedDataRaisesZlibError) {
               ThrowsMessage<EDecompressionError>(StrEq("ZLib decompress error")));
 }
 
+// Inflates raw deflate data with zlib itself; fails unless it ends with a last block.
+std::string InflateWhole(const std::string& compressed) {
+  z_stream z{};
+  EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+  z.avail_in = static_cast<uInt>(compressed.size());
+  std::string out;
+  int result = Z_OK;
+  while (result == Z_OK) {
+    char block[4096];
+    z.next_out = reinterpret_cast<Bytef*>(block);
+    z.avail_out = sizeof block;
+    result = inflate(&z, Z_NO_FLUSH);
+    out.append(block, sizeof block - z.avail_out);
+  }
+  EXPECT_EQ(result, Z_STREAM_END);
+  EXPECT_EQ(z.avail_in, 0u);
+  inflateEnd(&z);
+  return out;
+}
+
+TEST(ZlibStreams, DeflatedBlocksCopiedBetweenWritesReadAsTheWhole) {
+  // The middle repeats what comes before and after it: blocks that referred across the seams
+  // would inflate to other bytes.
+  const std::string before = SampleBytes(70000);
+  const std::string middle = before + SampleBytes(5000);
+  const std::string after = middle.substr(0, 40000);
+  for (const bool background : {false, true}) {
+    for (const bool empty : {false, true}) {
+      SCOPED_TRACE(std::to_string(background) + std::to_string(empty));
+      const std::string head = empty ? "" : before;
+      const std::string tail = empty ? "" : after;
+      TMemoryStream blocks;
+      TCompressionStream part(1, true, blocks);
+      if (background) part.RunInBackground();
+      part.WriteBuffer(middle.data(), middle.size());
+      const std::uint64_t size = part.TotalIn();
+      const std::uint32_t crc = part.CRC32();
+      part.FinishBlocks();
+      const std::string copied = blocks.ToString();
+
+      TMemoryStream whole;
+      TCompressionStream target(1, true, whole);
+      if (background) target.RunInBackground();
+      target.WriteBuffer(head.data(), head.size());
+      blocks.SetPosition(0);
+      const std::uint32_t copiedCrc = target.AppendDeflated(blocks, blocks.Size(), size, crc);
+      EXPECT_EQ(copiedCrc,
+                static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(copied.data()),
+                                                 static_cast<uInt>(copied.size()))));
+      target.WriteBuffer(tail.data(), tail.size());
+      const std::string expected = head + middle + tail;
+      EXPECT_EQ(target.TotalIn(), expected.size());
+      EXPECT_EQ(target.CRC32(),
+                static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(expected.data()),
+                                                 static_cast<uInt>(expected.size()))));
+      target.Finish();
+      const std::string result = InflateWhole(whole.ToString());
+      EXPECT_TRUE(result == expected) << result.size() << " bytes against " << expected.size();
+    }
+  }
+}
+
 TEST(ZlibBuffers, RoundTripAndErrors) {
   for (const std::size_t size :
        {std::size_t{0}, std::size_t{1}, std::size_t{256}, std::size_t{70000}}) {

@@ -149,5 +149,21 @@ TEST(XlsExternNames, CountsBeyondTheRecordAreRefused) {
   EXPECT_EQ(names.BookCount(), 0);
 }
 
+TEST(XlsExternNames, CachedRowsGoToTheSheetTheirXctNames) {
+  TExternalNames names;
+  names.FindOrAddExtSheet("\x01x.xls", "A");
+  names.FindOrAddExtSheet("\x01x.xls", "B");
+  const std::uint8_t row[] = {0, 0, 3, 0, 0x01, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F};  // A4: the number 1
+  names.AddCRN(1, row, sizeof row);
+  names.AddCRN(1, row, 4);
+  ASSERT_EQ(names.Book(0).CachedRows.size(), 2U);
+  EXPECT_TRUE(names.Book(0).CachedRows[0].empty());
+  EXPECT_EQ(names.Book(0).CachedRows[1].size(), 2U);
+  EXPECT_EQ(names.Book(0).CachedRows[1][0].size(), sizeof row);
+  for (const int sheet : {-1, 2, 0xFFFE})
+    EXPECT_THROW(names.AddCRN(sheet, row, sizeof row), ESpreadsheetXls) << sheet;
+  EXPECT_THROW(names.AddCRN(0, row, 3), ESpreadsheetXls);
+}
+
 }  // namespace
 }  // namespace ssxls

@@ -44,7 +44,7 @@ shared.DEFAULT_ELEMENTS.update({
     ("area3DChart", "gapDepth"): "150", ("bar3DChart", "gapDepth"): "150",
     ("line3DChart", "gapDepth"): "150", ("bar3DChart", "shape"): "box",
 })
-shared.DROPPED_WHEN_EMPTY.update({"legendPos", "tickLblPos"})
+shared.DROPPED_WHEN_EMPTY.update({"tickLblPos"})
 
 
 def run(*args):
@@ -210,14 +210,16 @@ RULES = [
      ""),
     ("CT_RadarChart", "radarChart", "<c:radarStyle/><c:axId val='1'/>", [("radarStyle", "val", "standard")], ""),
     ("CT_OfPieChart", "ofPieChart", "<c:varyColors/>", [("ofPieType", "val", "pie")], ""),
-    ("CT_Legend", "legend", "<c:overlay val='0'/>", [("legendPos", "val", "r")], ""),
+    # a legend without a position stays without (readers place it right)
+    ("CT_Legend", "legend", "<c:overlay val='0'/>", [("legendPos", None, None)], ""),
     ("CT_Legend", "legend", "<c:legendPos val='R'/><c:overlay val='0'/>",
      [("legendPos", "val", "r")], ""),
     ("CT_Legend", "legend", "<c:legendPos val='b'/>", [("legendPos", "val", "b")], ""),
     ("CT_ValAx", "valAx", AX, [("tickLblPos", "val", "nextTo"), ("axId", "val", "1"),
                                ("crossAx", "val", "2"), ("axPos", "val", "b")], ""),
     ("CT_DateAx", "dateAx", AX, [("lblOffset", "val", "100")], ""),
-    ("CT_CatAx", "catAx", AX + "<c:lblOffset val='100'/>", [("lblOffset", None, None)], ""),
+    # a setting read at its default is written back
+    ("CT_CatAx", "catAx", AX + "<c:lblOffset val='100'/>", [("lblOffset", "val", "100")], ""),
     ("CT_CatAx", "catAx", AX + "<c:lblOffset val='50%'/>", [("lblOffset", "val", "50")], ""),
     ("CT_ValAx", "valAx", AX + "<c:dispUnits><c:builtInUnit/></c:dispUnits>",
      [("dispUnits/builtInUnit", "val", "thousands")], ""),

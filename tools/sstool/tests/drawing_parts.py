@@ -34,8 +34,7 @@ shared.DEFAULTS.update({("cNvPicPr", "preferRelativeResize"): "1",
                         ("clientData", "fPrintsWithSheet"): "1",
                         ("twoCellAnchor", "editAs"): "twoCell",
                         ("pic", "fPublished"): "0", ("graphicFrame", "fPublished"): "0",
-                        ("cxnSp", "fPublished"): "0", ("pic", "macro"): "",
-                        ("graphicFrame", "macro"): "", ("cxnSp", "macro"): ""})
+                        ("cxnSp", "fPublished"): "0"})
 
 
 def run(*args):

@@ -30,9 +30,6 @@ DEFAULTS = {
 for rect in ("fillToRect", "fillRect", "srcRect", "tileRect"):
     for side in "ltrb":
         DEFAULTS[(rect, side)] = "0"
-# Elements written only when they hold something.
-DROPPED_WHEN_EMPTY = {"avLst", "fillRect", "srcRect", "tileRect", "fillToRect", "gdLst", "ahLst",
-                      "cxnLst"}
 
 
 def local(name):
@@ -51,8 +48,8 @@ def value(text):
 
 
 def normal(element):
-    """A comparable form: names by namespace, values normalised, defaults and empty optional
-    elements left out, whitespace between elements ignored."""
+    """A comparable form: names by namespace, values normalised, defaults left out, whitespace
+    between elements ignored."""
     name = local(element.tag)
     attributes = {}
     for key, raw in element.attrib.items():
@@ -61,7 +58,6 @@ def normal(element):
             continue
         attributes[key] = text
     children = [normal(child) for child in element]
-    children = [c for c in children if not (local(c[0]) in DROPPED_WHEN_EMPTY and not c[1] and not c[3])]
     text = (element.text or "").strip()
     return (element.tag, tuple(sorted(attributes.items())), text, tuple(children))
 

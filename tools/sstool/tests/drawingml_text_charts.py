@@ -68,9 +68,8 @@ DEFAULT_ELEMENTS = {
 for mode in ("xMode", "yMode", "wMode", "hMode"):
     DEFAULT_ELEMENTS[("manualLayout", mode)] = "factor"
 # Elements written only when they hold something.
-DROPPED_WHEN_EMPTY = {"avLst", "fillRect", "srcRect", "tileRect", "fillToRect", "gdLst", "ahLst",
-                      "cxnLst", "extLst", "layout", "spPr", "txPr", "tabLst", "rPr",
-                      "endParaRPr", "pPr", "defRPr", "lstStyle", "bodyPr", "style"}
+DROPPED_WHEN_EMPTY = {"extLst", "layout", "spPr", "txPr", "tabLst", "rPr", "endParaRPr",
+                      "lstStyle", "bodyPr", "style"}
 
 
 # Elements whose children of different names keep a meaningful order: runs, breaks and fields of

@@ -153,6 +153,47 @@ def check_sheet_pictures(folder):
             assert root.find(MAIN + name) is not None, (written, name)
 
 
+DRAWING_MAKERS = {
+    "xlsxwriter": peer_workbooks.make_xlsxwriter_drawings,
+    "openpyxl": peer_workbooks.make_openpyxl_drawings,
+    "libreoffice": peer_workbooks.make_libreoffice_drawings,
+}
+
+
+def _drawing_parts(path):
+    with zipfile.ZipFile(path) as z:
+        return sorted(n for n in z.namelist()
+                      if n.startswith(("xl/charts/", "xl/drawings/", "xl/media/")))
+
+
+def check_drawings(folder):
+    """Charts, pictures and a text box that other programs made come back through a round trip,
+    a replace and an append of another sheet: the same parts, every element and attribute as
+    read (empty adjust lists, fill rectangles, macro and text link attributes included), and
+    openpyxl finds as many charts and pictures."""
+    data = os.path.join(folder, "data.csv")
+    for maker, make in DRAWING_MAKERS.items():
+        path = make(os.path.join(folder, maker + "-drawings.xlsx"))
+        out = os.path.join(folder, maker + "-drawings-out.xlsx")
+        run("xlsx", "roundtrip", path, out)
+        dest = os.path.join(folder, maker + "-drawings-export.xlsx")
+        shutil.copy(path, dest)
+        for mode in ("replace", "append"):
+            run("xlsx", "export", "--file", dest, "--sheet", "Data", "--mode", mode, "--csv",
+                data)
+        source = openpyxl.load_workbook(path)["A"]
+        for written in (out, dest):
+            lines = [line for line in package_compare.lost(package_compare.differences(
+                path, written, rewritten="all", dropped=DROPPED))
+                if not _in_data_sheet(path, line)]
+            assert not lines, (maker, written, lines[:5])
+            sheet_features.check_package(written)
+            assert _drawing_parts(written) == _drawing_parts(path), (maker, written)
+            sheet = openpyxl.load_workbook(written)["A"]
+            assert (len(sheet._charts), len(sheet._images)) == \
+                (len(source._charts), len(source._images)), (maker, written)
+
+
 def _strings(path):
     """The shared strings of a package: (text, si element) in order."""
     with zipfile.ZipFile(path) as z:
@@ -299,6 +340,7 @@ def main():
         check_replace_and_append(folder, books)
         check_macro_workbook(folder)
         check_sheet_pictures(folder)
+        check_drawings(folder)
         check_rich_and_phonetic(folder)
         check_later_editions(folder)
         check_refusals(folder)

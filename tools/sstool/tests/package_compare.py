@@ -2,13 +2,17 @@
 need to change must hold the same bytes; parts it rewrote must still hold, as XML trees, every
 element (in order among its siblings) and every attribute the read part held. Names are compared
 by namespace URI, not by prefix; attribute order is ignored; booleans and numbers are compared by
-value ("1" and "true", "15" and "15.0"). The first difference is reported with its path."""
+value ("1" and "true", "15" and "15.0"), a colour's hex digits without regard to case, and
+relationship targets by the part they name. The first difference is reported with its path."""
 import io
+import posixpath
 import re
 import zipfile
 import xml.etree.ElementTree as ET
 
 XML_SUFFIXES = (".xml", ".rels", ".vml")
+# Elements whose value is a colour in hex digits, which the writer writes in capitals.
+HEX_COLOURS = {"srgbClr"}
 
 
 def _same_value(a, b):
@@ -32,8 +36,11 @@ def _held(before, after, path, skip):
     for name, value in before.attrib.items():
         if name not in after.attrib:
             return f"{path}: attribute {name}={value!r} is missing"
-        if not _same_value(value, after.attrib[name]):
-            return f"{path}: attribute {name} is {after.attrib[name]!r}, was {value!r}"
+        now = after.attrib[name]
+        if _short(before.tag) in HEX_COLOURS and value.lower() == now.lower():
+            continue  # the hex digits of a colour are written in capitals
+        if not _same_value(value, now):
+            return f"{path}: attribute {name} is {now!r}, was {value!r}"
     text = (before.text or "").strip()
     if text and text != (after.text or "").strip():
         return f"{path}: text is {(after.text or '').strip()!r}, was {text!r}"
@@ -55,9 +62,18 @@ def _held(before, after, path, skip):
     return None
 
 
-def _relationships(data):
-    root = ET.fromstring(data)
-    return sorted((r.get("Type"), r.get("Target"), r.get("TargetMode") or "") for r in root)
+def _relationships(data, name):
+    """The relationships of a .rels part as (type, target, mode); targets inside the package as
+    the part names they point at, whether written relative to the source part or absolute."""
+    source = posixpath.dirname(posixpath.dirname(name))
+    found = []
+    for r in ET.fromstring(data):
+        target, mode = r.get("Target") or "", r.get("TargetMode") or ""
+        if mode != "External":
+            target = target[1:] if target.startswith("/") else \
+                posixpath.normpath(posixpath.join(source, target))
+        found.append((r.get("Type"), target, mode))
+    return sorted(found)
 
 
 def _content_type(root, part):
@@ -110,7 +126,7 @@ def differences(before_path, after_path, rewritten=(), dropped=(), skip=lambda p
                     found.append(lack)
                 continue
             if name.endswith(".rels"):
-                gone = set(_relationships(old)) - set(_relationships(new))
+                gone = set(_relationships(old, name)) - set(_relationships(new, name))
                 if gone:
                     found.append(f"{name}: relationships missing {sorted(gone)}")
                 continue

@@ -2,7 +2,8 @@
 openpyxl (formulas without cached results, data bars, icon sets, list validations, borders),
 the same converted by LibreOffice (data bars with extension lists) and by gnumeric (borders
 named start and end), and XlsxWriter (data bars and sparklines of a later edition, a macro
-workbook with its VBA project)."""
+workbook with its VBA project); charts, pictures and a text box by XlsxWriter, openpyxl and
+LibreOffice."""
 import os
 import shutil
 import subprocess
@@ -105,6 +106,82 @@ def make_xlsxwriter_pictures(path):
     wb.add_worksheet("B").write("A1", "after")
     wb.close()
     os.remove(image)
+    return path
+
+
+def _picture(path):
+    from PIL import Image
+
+    Image.new("RGB", (8, 8), (0, 128, 255)).save(path)
+    return path
+
+
+def make_xlsxwriter_drawings(path):
+    """Charts of the main kinds, a picture and a text box on sheet A as XlsxWriter writes them:
+    empty adjust lists and fill rectangles, empty macro and text link attributes."""
+    import xlsxwriter
+
+    image = _picture(path + ".png")
+    wb = xlsxwriter.Workbook(path)
+    ws = wb.add_worksheet("A")
+    for row in range(5):
+        ws.write_row(row, 0, [f"c{row + 1}", row + 1, (row + 1) * 2.5])
+    for kind, anchor in (("column", "E1"), ("line", "E16"), ("pie", "M1"), ("scatter", "M16"),
+                         ("area", "U1"), ("bar", "U16")):
+        chart = wb.add_chart({"type": kind})
+        categories = "=A!$B$1:$B$5" if kind == "scatter" else "=A!$A$1:$A$5"
+        chart.add_series({"categories": categories, "values": "=A!$C$1:$C$5", "name": kind})
+        if kind != "pie":
+            chart.add_series({"categories": categories, "values": "=A!$B$1:$B$5"})
+        chart.set_title({"name": kind + " chart"})
+        ws.insert_chart(anchor, chart)
+    ws.insert_image("AC1", image)
+    ws.insert_textbox("AC16", "a note", {"fill": {"color": "#FFFF00"}})
+    wb.add_worksheet("Data").write("A1", "old")
+    wb.add_worksheet("B").write("A1", "after")
+    wb.close()
+    os.remove(image)
+    return path
+
+
+def make_openpyxl_drawings(path):
+    """Bar, line, pie and scatter charts and a picture on sheet A as openpyxl writes them."""
+    from openpyxl.chart import BarChart, LineChart, PieChart, Reference, ScatterChart, Series
+    from openpyxl.drawing.image import Image
+
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "A"
+    for i in range(1, 6):
+        ws.append([f"c{i}", i, i * 2.5])
+    labels = Reference(ws, min_col=1, min_row=1, max_row=5)
+    for kind, anchor in ((BarChart, "E1"), (LineChart, "E16"), (PieChart, "M1")):
+        chart = kind()
+        chart.add_data(Reference(ws, min_col=2, max_col=3, min_row=1, max_row=5))
+        chart.set_categories(labels)
+        ws.add_chart(chart, anchor)
+    scatter = ScatterChart()
+    scatter.series.append(Series(Reference(ws, min_col=3, min_row=1, max_row=5),
+                                 Reference(ws, min_col=2, min_row=1, max_row=5), title="xy"))
+    ws.add_chart(scatter, "M16")
+    image = _picture(path + ".png")
+    ws.add_image(Image(image), "U1")
+    wb.create_sheet("Data")["A1"] = "old"
+    wb.create_sheet("B")["A1"] = "after"
+    wb.save(path)
+    os.remove(image)
+    return path
+
+
+def make_libreoffice_drawings(path):
+    """The openpyxl workbook with charts and a picture as LibreOffice writes it."""
+    source = make_openpyxl_drawings(path + ".src.xlsx")
+    with tempfile.TemporaryDirectory() as folder:
+        subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + folder + "/p",
+                        "--convert-to", "xlsx", "--outdir", folder, source],
+                       check=True, capture_output=True, timeout=300)
+        shutil.move(os.path.join(folder, os.path.basename(source)), path)
+    os.remove(source)
     return path
 
 

@@ -173,6 +173,29 @@ def libreoffice_converts(path, folder):
         return list(csv.reader(f))
 
 
+def libreoffice_objects(path, folder):
+    """The charts, pictures and shapes LibreOffice finds in a workbook: it saves it as a
+    spreadsheet of its own, whose content holds one embedded object per chart, one image per
+    picture and one custom shape per shape or text box."""
+    out = os.path.join(folder, "lo-ods-" + os.path.basename(path).replace(".xlsx", ""))
+    os.makedirs(out, exist_ok=True)
+    profile = "file://" + os.path.join(folder, "lo-profile")
+    result = subprocess.run(["soffice", "--headless", "-env:UserInstallation=" + profile,
+                             "--convert-to", "ods", "--outdir", out, path],
+                            capture_output=True, text=True, timeout=180,
+                            env=dict(os.environ, HOME=folder))
+    produced = [f for f in os.listdir(out) if f.endswith(".ods")]
+    assert produced, result.stderr
+    draw = "{urn:oasis:names:tc:opendocument:xmlns:drawing:1.0}"
+    with zipfile.ZipFile(os.path.join(out, produced[0])) as z:
+        content = ET.fromstring(z.read("content.xml"))
+    frames = list(content.iter(draw + "frame"))
+    charts = sum(1 for f in frames if f.find(draw + "object") is not None)
+    pictures = sum(1 for f in frames
+                   if f.find(draw + "object") is None and f.find(draw + "image") is not None)
+    return charts, pictures, sum(1 for _ in content.iter(draw + "custom-shape"))
+
+
 def rewrite(src, dest, changes, extra=None):
     """A copy of the package with parts' texts changed and parts added."""
     with zipfile.ZipFile(src) as zin, zipfile.ZipFile(dest, "w", zipfile.ZIP_DEFLATED) as zout:

@@ -432,11 +432,20 @@ def check_old_versions(folder):
     calc += formula(2, 1, 6, struct.pack("<BHH", 1, 0, 1), flags=8)
     other_ref = struct.pack("<BhQhhHB", 0x5A, -1, 0, 1, 1, 0, 0)  # Other!A1
     calc += formula(0, 2, 7, other_ref + b"\x1e\x01\x00\x03")
+    # Array constants after the tokens: their texts are 8-bit in BIFF5 (a count byte).
+    array = b"\x60" + bytes(7) + b"\x42\x01\x04\x00"  # SUM({...})
+    values = (struct.pack("<BHBd", 2, 1, 0x01, 1.5) + struct.pack("<BB", 0x02, 2) + b"\xe9\x80" +
+              struct.pack("<BBBBBBBBB", 0x04, 1, 0, 0, 0, 0, 0, 0, 0) +
+              struct.pack("<BBBBBBBBB", 0x10, 0x2A, 0, 0, 0, 0, 0, 0, 0) +
+              struct.pack("<Bd", 0x01, -2.0) + bytes(9))
+    calc += rec(0x0006, struct.pack("<HHHdHIH", 0, 3, 15, 1.5, 0, 0, len(array)) + array + values)
     path = os.path.join(folder, "shared5.xls")
     save_xls(path, biff5([(b"Calc", calc), (b"Other", number(0, 0, 6))], 1252), name="Book")
     ours = compare_with_xlrd(path, "shared5")
     assert formulas_of(ours[0]) == {"B1": "A1*2", "B2": "A2*2", "B3": "A3*2",
-                                    "C1": "Other!$A$1+1"}, formulas_of(ours[0])
+                                    "C1": "Other!$A$1+1",
+                                    "D1": 'SUM({1.5,"\u00e9\u20ac",TRUE;#N/A,-2,})'}, \
+        formulas_of(ours[0])
 
 
 def check_damaged(folder):

@@ -5,7 +5,7 @@ column and row info, merged cells, hyperlinks, panes and page breaks against the
 LibreOffice (values; page setup, header, footer, margins and protection through an xlsx
 conversion read by openpyxl), gnumeric (values), olefile (the streams) and a record walker
 (BOUNDSHEET offsets, one PROTECT, SST with CONTINUE records and EXTSST). Inputs come from
-xlwt, LibreOffice, gnumeric and the engine itself; BIFF5 workbooks are refused by name."""
+xlwt, LibreOffice, gnumeric and the engine itself; BIFF5 workbooks are written as BIFF5."""
 import csv
 import io
 import math
@@ -317,7 +317,8 @@ def check_new_and_write(folder):
 
 def check_export_modes(folder, made):
     """Replace and append on workbooks of other programs keep their other sheets; a sheet that
-    is full goes on in numbered sheets; BIFF5 files are refused and stay as they were."""
+    is full goes on in numbered sheets; a BIFF5 file with formulas is refused and stays as it
+    was."""
     source = os.path.join(folder, "rows.csv")
     with open(source, "w", encoding="utf-8", newline="") as f:
         writer = csv.writer(f)
@@ -483,8 +484,179 @@ def check_limits(folder):
     assert not os.path.exists(os.path.join(folder, "wide.xls"))
 
 
+EXTERNAL_CACHE_FODS = """<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:xlink="http://www.w3.org/1999/xlink" xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:body><office:spreadsheet><table:table table:name="Main"><table:table-row>
+<table:table-cell table:formula="of:=['file:///data/src.xlsx'#$Data.A1]" office:value-type="float"
+ office:value="42.5"/>
+<table:table-cell table:formula="of:=['file:///data/src.xlsx'#$Data.B1]" office:value-type="string">
+<text:p>hello</text:p></table:table-cell>
+<table:table-cell table:formula="of:=SUM(['file:///data/src.xlsx'#$Other.A1:.A3])"
+ office:value-type="float" office:value="6"/>
+</table:table-row></table:table>
+<table:table table:name="'file:///data/src.xlsx'#Data"><table:table-source xlink:type="simple"
+ xlink:href="file:///data/src.xlsx" table:table-name="Data" table:mode="copy-results-only"/>
+<table:table-row><table:table-cell office:value-type="float" office:value="42.5"/>
+<table:table-cell office:value-type="string"><text:p>hello</text:p></table:table-cell></table:table-row>
+</table:table>
+<table:table table:name="'file:///data/src.xlsx'#Other"><table:table-source xlink:type="simple"
+ xlink:href="file:///data/src.xlsx" table:table-name="Other" table:mode="copy-results-only"/>
+<table:table-row><table:table-cell office:value-type="float" office:value="1"/></table:table-row>
+<table:table-row><table:table-cell office:value-type="float" office:value="2"/></table:table-row>
+<table:table-row><table:table-cell office:value-type="float" office:value="3"/></table:table-row>
+</table:table></office:spreadsheet></office:body></office:document>"""
+
+
+def external_cache(folder, path):
+    """The cached cells of the external book as LibreOffice reads them (its xlsx conversion)."""
+    import zipfile
+    from xml.etree import ElementTree
+    converted = soffice(folder, path, path + ".ext.xlsx")
+    ns = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}
+    with zipfile.ZipFile(converted) as package:
+        links = sorted(n for n in package.namelist() if n.startswith("xl/externalLinks/extern"))
+        assert links, (path, package.namelist())
+        root = ElementTree.fromstring(package.read(links[0]))
+    names = [n.get("val") for n in root.iterfind(".//m:sheetName", ns)]
+    cells = {(data.get("sheetId"), cell.get("r")): (cell.get("t"), cell.findtext("m:v", "", ns))
+             for data in root.iterfind(".//m:sheetData", ns)
+             for cell in data.iterfind(".//m:cell", ns)}
+    return names, cells
+
+
+def check_external_cache(folder):
+    """Cached cells of another workbook (XCT and CRN records, one XCT per sheet) come back as
+    read, so the references show their values without that workbook."""
+    source = os.path.join(folder, "external.fods")
+    with open(source, "w", encoding="utf-8") as f:
+        f.write(EXTERNAL_CACHE_FODS)
+    made = soffice(folder, source, os.path.join(folder, "external.xls"))
+    cached = [(rid, body) for _, rid, body in records(made) if rid in (0x59, 0x5A)]
+    assert [r for r in cached if r[0] == 0x59] and len(cached) >= 3, cached
+    names, cells = external_cache(folder, made)
+    assert names == ["Data", "Other"] and len(cells) >= 2, (names, cells)
+    for command in (["xls", "roundtrip", made], ["xlsx", "edit", made]):
+        out = made + "." + command[1] + ".xls"
+        run(*command, out, *(["insert-sheet", "0", "First"] if command[1] == "edit" else []))
+        assert [(rid, body) for _, rid, body in records(out) if rid in (0x59, 0x5A)] == cached
+        assert external_cache(folder, out) == (names, cells), command
+        assert formulas(out)[-1] == formulas(made)[0], (command, formulas(out), formulas(made))
+
+
+def check_built_in_names(folder):
+    """Built-in names added through the API get their file codes (_FilterDatabase is 13, not
+    Database's 4), as the NAME records and xlrd show."""
+    new = os.path.join(folder, "names-new.xls")
+    run("xls", "new", new)
+    codes = {"Consolidate_Area": 0, "Extract": 3, "Database": 4, "Criteria": 5,
+             "Print_Area": 6, "Sheet_Title": 12, "_FilterDatabase": 13}
+    commands = []
+    for row, name in enumerate(codes, 1):
+        commands += ["add-name", "_xlnm." + name, f"Sheet1!$A${row}:$B${row}", "0"]
+    out = os.path.join(folder, "names-built-in.xls")
+    run("xlsx", "edit", new, out, *commands)
+    written = {}
+    for _, rid, body in records(out):
+        if rid == 0x18:
+            assert struct.unpack_from("<H", body)[0] & 0x20, body.hex()
+            written[body[15]] = struct.unpack_from("<H", body, 8)[0]
+    assert written == {code: 1 for code in codes.values()}, written
+    book = xlrd.open_workbook(out)
+    names = {n.name: (n.scope, n.result.value[0].coords) for n in book.name_obj_list}
+    assert names == {name: (0, (0, 1, row - 1, row, 0, 2))
+                     for row, name in enumerate(codes, 1)}, names
+
+
+def check_biff5_output(folder):
+    """A workbook read as Excel 5.0/95 is written in that format: the "Book" stream, BIFF5 BOFs
+    and the short WINDOW2 on every sheet (added ones too), LABEL cells in the workbook's code
+    page and no shared strings; its names stay. xlrd, LibreOffice and gnumeric read the values.
+    A text the code page cannot hold fails the write naming the cell, and the file stays."""
+    source = os.path.join(folder, "biff5-values.xlsx")
+    book = openpyxl.Workbook()
+    book.active.title = "Keep"
+    book.active["A1"] = "kept caf\u00e9 \u20ac"
+    book.active["B2"] = -1825.125
+    book.active["C3"] = 12345678901
+    data = book.create_sheet("Data")
+    data.append(["K", "V"])
+    data.append(["old", 1])
+    book.save(source)
+    made = os.path.join(folder, "biff5-values.xls")
+    subprocess.run(["ssconvert", "--export-type=Gnumeric_Excel:excel_biff7", source, made],
+                   check=True, capture_output=True, timeout=TIME_LIMIT)
+    before = xlrd.open_workbook(made)
+    names_before = sorted((n.name, before.sheet_names()[n.scope], n.raw_formula)
+                          for n in before.name_obj_list)
+    keep_before = [before.sheet_by_name("Keep").row_values(r) for r in range(3)]
+    assert names_before, "gnumeric writes Print_Area and Sheet_Title names"
+    rows = os.path.join(folder, "biff5-rows.csv")
+    with open(rows, "w", encoding="utf-8", newline="") as f:
+        f.write("K,V\nk0,0.5\nna\u00efve \u20ac,0.1\n")
+    target = os.path.join(folder, "biff5-target.xls")
+    shutil.copy(made, target)
+    run("xls", "export", "--file", target, "--sheet", "Data", "--mode", "append", "--csv", rows,
+        "--numeric", "2")
+    run("xls", "export", "--file", target, "--sheet", "Added", "--mode", "replace", "--csv",
+        rows, "--numeric", "2")
+    book = xlrd.open_workbook(target)
+    assert book.biff_version == 50 and book.codepage == 1252, (book.biff_version, book.codepage)
+    values = {s.name: [s.row_values(r) for r in range(s.nrows)] for s in book.sheets()}
+    added = [["K", "V"], ["k0", 0.5], ["na\u00efve \u20ac", 0.1]]
+    assert values == {"Keep": keep_before, "Data": [["K", "V"], ["old", 1.0]] + added[1:],
+                      "Added": added}, values
+    assert keep_before[0][0] == "kept caf\u00e9 \u20ac"
+    assert bits(values["Keep"][1][1]) == bits(keep_before[1][1])
+    # Each name stays with its sheet, which has moved.
+    names = sorted((n.name, book.sheet_names()[n.scope], n.raw_formula)
+                   for n in book.name_obj_list)
+    assert names == names_before, (names, names_before)
+    assert book.sheet_names() == ["Keep", "Added", "Data"], book.sheet_names()
+    ole = olefile.OleFileIO(target)
+    assert ["Book"] in ole.listdir() and ["Workbook"] not in ole.listdir(), ole.listdir()
+    ole.close()
+    walked = []
+    stream = olefile.OleFileIO(target).openstream("Book").read()
+    pos = 0
+    while pos + 4 <= len(stream):
+        record_id, length = struct.unpack_from("<HH", stream, pos)
+        walked.append((record_id, stream[pos + 4:pos + 4 + length]))
+        pos += 4 + length
+    bofs = [body for rid, body in walked if rid == 0x0809]
+    assert len(bofs) == 4 and all(len(b) == 8 and b[:2] == b"\x00\x05" for b in bofs), bofs
+    assert all(len(body) == 10 for rid, body in walked if rid == 0x023E)
+    ids = {rid for rid, _ in walked}
+    assert 0x0204 in ids and not ids & {0x00FC, 0x00FD, 0x00FF}, sorted(hex(i) for i in ids)
+    converted = soffice(folder, target, target + ".lo.xlsx")
+    lo = {s.title: [[c.value for c in r] for r in s.iter_rows()]
+          for s in openpyxl.load_workbook(converted)}
+    assert lo["Added"] == added and lo["Data"][-1] == added[-1], lo
+    subprocess.run(["ssconvert", "-S", target, target + ".%s.csv"], check=True,
+                   capture_output=True, timeout=TIME_LIMIT)
+    for sheet, first in (("Keep", "kept caf\u00e9 \u20ac"), ("Added", "K"), ("Data", "K")):
+        with open(target + "." + sheet + ".csv", encoding="utf-8") as f:
+            assert next(csv.reader(f))[0] == first, sheet
+
+    kept = open(target, "rb").read()
+    cyrillic = os.path.join(folder, "biff5-cyrillic.csv")
+    with open(cyrillic, "w", encoding="utf-8") as f:
+        f.write("K\n\u0416\n")
+    result = run("xls", "export", "--file", target, "--sheet", "Data", "--mode", "append",
+                 "--csv", cyrillic, expect=2)
+    assert b'cell A5 of sheet \"Data\"' in result.stderr and b"code page 1252" in result.stderr, \
+        result.stderr
+    assert open(target, "rb").read() == kept
+
+
 def main():
     with tempfile.TemporaryDirectory() as folder:
+        check_biff5_output(folder)
+        check_built_in_names(folder)
+        check_external_cache(folder)
         made = program_files(folder)
         check_new_and_write(folder)
         check_limits(folder)

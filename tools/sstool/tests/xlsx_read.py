@@ -332,7 +332,8 @@ def check_not_writable(folder, source):
 
     for name, change, what in (("unknown", with_unknown,
                                 "xl/worksheets/sheet1.xml: element 'customThing'"),
-                               ("shared", with_shared, "shared formula")):
+                               ("shared", with_shared,
+                                "xl/worksheets/sheet1.xml: shared formula")):
         path = os.path.join(folder, name + ".xlsx")
         rewrite_part(source, path, "xl/worksheets/sheet1.xml", change)
         assert run("xlsx", "sheets", path).stdout.splitlines()[0].startswith("First\t")

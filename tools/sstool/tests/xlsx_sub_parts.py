@@ -323,7 +323,8 @@ def check_edited(folder, source):
 
 def check_table_filter_extensions(folder, source):
     """An extension list inside a table's filter, its filter column or its sort state has no
-    place in the model: the workbook is refused for writing back, never written without it."""
+    place in the model: the workbook is refused for writing back, naming the table part, and
+    never written without it."""
     with zipfile.ZipFile(source) as package:
         table = next(n for n in package.namelist() if n.startswith("xl/tables/")
                      and 'displayName="Stock"' in package.read(n).decode())
@@ -343,7 +344,8 @@ def check_table_filter_extensions(folder, source):
         out = path + ".out.xlsx"
         result = subprocess.run([SSTOOL, "xlsx", "roundtrip", path, out], capture_output=True,
                                 text=True)
-        assert result.returncode != 0 and "extLst" in result.stderr, \
+        # The refusal names the table part and the element.
+        assert result.returncode != 0 and f"{table}: element 'extLst'" in result.stderr, \
             (case, result.returncode, result.stderr)
         assert not os.path.exists(out), case
     # Without the extensions the same filter goes through whole.

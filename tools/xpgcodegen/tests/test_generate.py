@@ -68,6 +68,8 @@ def check_errors(folder):
          'type = "Group_A"}]\n', 5, "is a group, use occurs=group"),
         ('[[class]]\nname = "CT_A"\nclear = true\nforeign = true\nhook_clear = "C"\n', 1,
          "foreign excludes hook_clear"),
+        ('[[class]]\nname = "CT_A"\nattr = [{xml = "n", type = "int", keep_empty = true}]\n', 3,
+         "keep_empty is for string attributes"),
     ]
     for body, line, text in cases:
         path, _, result = generate(folder, HEAD + body)
