@@ -2,7 +2,9 @@
 
 #include "spreadsheet/core/model/Xc12DataWorkbook5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/core/model/Xc12DefinedNames5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/xls/BIFF_InternalNames5.h"
 #include "spreadsheet/xls/BIFF_Read5.h"
 #include "spreadsheet/xls/BIFF_Write5.h"
 #include "spreadsheet/xls/drawing/EscherGroup.h"
@@ -12,6 +14,9 @@ namespace ssxls {
 TBIFF5::TBIFF5(sscore::TXc12Manager& manager)
     : FManager(manager), FDrawingGroup(std::make_unique<TEscherGroup>()) {
   FGlobals.SetDefaults();
+  FSheets.SetDrawingGroup(FDrawingGroup.get());
+  FSheets.SetMacroName([this](const std::string& name, std::uint16_t& nameIndex,
+                              std::uint16_t& xti) { MacroName(name, nameIndex, xti); });
   FSheets.Add(0);
   FManager.SetExternSheets(&FExternNames);
   FFormulaHandler =
@@ -26,6 +31,23 @@ TBIFF5::TBIFF5(sscore::TXc12Manager& manager)
   };
 }
 
+// A shape's macro is a workbook name with the macro flag; formulas reach the workbook's own
+// names through an EXTERNSHEET entry of this workbook whose sheets are 0xFFFE.
+void TBIFF5::MacroName(const std::string& name, std::uint16_t& nameIndex, std::uint16_t& xti) {
+  constexpr int kSelfSheet = 0xFFFE;
+  sscore::TXc12DefinedNames& names = FManager.GetWorkbook().DefinedNames();
+  int modelIndex = names.FindLocal(name, -1);
+  if (modelIndex < 0) {
+    const sscore::TXc12DefinedName* added = &names.Add(name, -1);
+    modelIndex = 0;
+    while (&names.GetItems(modelIndex) != added) ++modelIndex;
+  }
+  names.GetItems(modelIndex).Xlm = true;
+  nameIndex = static_cast<std::uint16_t>(TInternalNames(names).IndexOfModelName(modelIndex) + 1);
+  xti = static_cast<std::uint16_t>(
+      FExternNames.FindOrAddInternalXti(kSelfSheet, kSelfSheet, FSheets.Count()));
+}
+
 TBIFF5::~TBIFF5() {
   FManager.SetExternSheets(nullptr);
 }
@@ -34,6 +56,9 @@ void TBIFF5::Clear() {
   FExternNames.Clear();
   FGlobals.SetDefaults();
   FDefaultStyles = true;
+  // The new sheets draw into the new group; the old sheets' drawings leave the old one.
+  auto group = std::make_unique<TEscherGroup>();
+  FSheets.SetDrawingGroup(group.get());
   FSheets.Reset();
   FStyles.clear();
   FExtras.Clear();
@@ -43,7 +68,7 @@ void TBIFF5::Clear() {
   FBiff5Names.clear();
   FPassword.clear();
   if (FVBA) FVBA->Clear();
-  FDrawingGroup = std::make_unique<TEscherGroup>();
+  FDrawingGroup = std::move(group);
   FReadVersion = ssruntime::xvNone;
 }
 

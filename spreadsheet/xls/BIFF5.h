@@ -109,6 +109,10 @@ class TBIFF5 {
   void GetSheetIndex(const std::string& name, int& index, int& count) const;
 
  private:
+  // The 1-based index of the workbook's macro name of that text (added when missing) and the
+  // EXTERNSHEET entry of the workbook's own names.
+  void MacroName(const std::string& name, std::uint16_t& nameIndex, std::uint16_t& xti);
+
   sscore::TXc12Manager& FManager;
   std::string FFileName;
   ssruntime::TExcelVersion FVersion = ssruntime::xvExcel97;

@@ -90,7 +90,9 @@ void TXLSReadBIFF::FinishDrawings() {
   FDocument.DrawingGroup().GetPictureIds(pictureIds);
   for (int index = 0; index < FDocument.Sheets().Count(); ++index) {
     TSheet& sheet = FDocument.Sheets().GetSheet(index);
-    if (sheet.Drawing) sheet.Drawing->RemapPictureIds(pictureIds);
+    if (!sheet.Drawing) continue;
+    sheet.Drawing->RemapPictureIds(pictureIds);
+    sheet.DrawingObjects.ShapesRead(*sheet.Drawing);
   }
 }
 

@@ -399,6 +399,7 @@ void TXLSReadBIFF::RecNAME() {
   name->Hidden = (flags & 0x0001) != 0;
   name->Function = (flags & 0x0002) != 0;
   name->VbProcedure = (flags & 0x0004) != 0;
+  name->Xlm = (flags & 0x0008) != 0;
   name->FunctionGroupId = static_cast<std::uint16_t>((flags & 0x0FC0) >> 5);
   const ssruntime::TFmla97NameFn lookup = [this](int kind, int index1, int index2) {
     int first = 0, last = 0;

@@ -21,8 +21,27 @@ constexpr int kWorkspaceBits[] = {0, 5, 6, 7, 8, 10};
 
 }  // namespace
 
-TSheet::TSheet(int id, TSheets* owner) : Name("Sheet" + std::to_string(id + 1)), FOwner(owner) {
+TSheet::TSheet(int id, TSheets* owner)
+    : Name("Sheet" + std::to_string(id + 1)), DrawingObjects(TDrawingObjectsHost{}), FOwner(owner) {
   FRecords.SetDefaults();
+  TDrawingObjectsHost host;
+  host.Group = [this] { return FOwner != nullptr ? FOwner->DrawingGroup() : nullptr; };
+  host.Drawing = [this]() -> TEscherDrawing& {
+    if (Drawing) return *Drawing;
+    TEscherGroup* group = FOwner != nullptr ? FOwner->DrawingGroup() : nullptr;
+    if (group == nullptr)
+      throw ESpreadsheetXls("Sheet \"" + Name + "\" belongs to no workbook that holds drawings");
+    Drawing = std::make_unique<TEscherDrawing>(*group);
+    return *Drawing;
+  };
+  if (owner != nullptr)
+    host.MacroName = [this](const std::string& name, std::uint16_t& nameIndex, std::uint16_t& xti) {
+      if (!FOwner->MacroName())
+        throw ESpreadsheetXls("Macro \"" + name + "\" can not be given to a shape of sheet \"" +
+                              Name + "\": the workbook's names are not at hand");
+      FOwner->MacroName()(name, nameIndex, xti);
+    };
+  DrawingObjects.SetHost(std::move(host));
 }
 
 void TSheet::SetName(const std::string& value) {

@@ -6,8 +6,10 @@
 #include "spreadsheet/xls/BIFF_CondFmt5.h"
 #include "spreadsheet/xls/BIFF_RecordStorage5.h"
 #include "spreadsheet/xls/BIFF_Validate5.h"
+#include "spreadsheet/xls/drawing/DrawingObjects.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +44,7 @@ using TWorkspaceOptions = std::uint8_t;
 
 class TSheets;
 class TEscherDrawing;
+class TEscherGroup;
 
 class TSheet {
  public:
@@ -82,6 +85,9 @@ class TSheet {
   int LastCol = 0;
   // The sheet's shapes; nullptr while it has none. Going away, it leaves the drawing group.
   std::unique_ptr<TEscherDrawing> Drawing;
+  // The drawing's text boxes, notes, basic and auto shapes and pictures as items; a first item
+  // added gives the sheet its drawing.
+  TDrawingObjects DrawingObjects;
   // Kept between a read and a write; their records are written from these.
   TDataValidations Validations;
   TConditionalFormats ConditionalFormats;
@@ -107,7 +113,19 @@ class TSheets {
   // Removes the sheet; with keepOne the collection is never left empty.
   void Delete(int index, bool keepOne);
 
+  // Where the sheets' drawings take their pictures and shape ids.
+  TEscherGroup* DrawingGroup() const { return FDrawingGroup; }
+  void SetDrawingGroup(TEscherGroup* group) { FDrawingGroup = group; }
+  // How a shape's macro finds its workbook name (see TDrawingObjectsHost); unset, shapes
+  // refuse macros.
+  using TMacroNameFn =
+      std::function<void(const std::string& name, std::uint16_t& nameIndex, std::uint16_t& xti)>;
+  const TMacroNameFn& MacroName() const { return FMacroName; }
+  void SetMacroName(TMacroNameFn value) { FMacroName = std::move(value); }
+
  private:
+  TEscherGroup* FDrawingGroup = nullptr;
+  TMacroNameFn FMacroName;
   std::vector<std::unique_ptr<TSheet>> FItems;
   int FNextId = 0;
 };

@@ -210,7 +210,10 @@ std::vector<std::uint8_t> TXLSWriteBIFF::NameRecord(const sscore::TXc12DefinedNa
   // A name whose sheet went is the error constant #REF!.
   std::vector<std::uint8_t> tokens = {kPtgErr, kErrorRef};
   std::size_t arrayData = 0;
-  if (name.GetContent() != kRefErrorText) {
+  // A macro's name stands for code, not for cells: it has no formula.
+  if (name.Xlm && name.GetContent().empty()) {
+    tokens.clear();
+  } else if (name.GetContent() != kRefErrorText) {
     try {
       tokens = CompileFormula(name.GetContent(), name.GetLocalSheet(), 0x20, kNameFormulaCapacity,
                               &arrayData);

@@ -112,24 +112,19 @@ void CopyXlsPictures(TBIFF5& document, sscore::TTessaroon5& component) {
                              : kDefaultDigitWidth;
   const int sheets = std::min(document.Sheets().Count(), component.Count());
   for (int index = 0; index < sheets; ++index) {
-    const TEscherDrawing* drawing = document.Sheets().GetSheet(index).Drawing.get();
-    if (drawing == nullptr) continue;
+    TDrwPictures& pictures = document.Sheets().GetSheet(index).DrawingObjects.Pictures();
     const sscore::TXc12DataWorksheet& model = component.GetManager().GetSheets().GetItems(index);
-    int number = 0;
-    for (const auto& shape : drawing->Root().Children) {
-      if (shape->IsGroup() || shape->ShapeType != TShape::kPictureFrame) continue;
-      ++number;
-      const std::int32_t picture = shape->Properties.FindPictureIndex();
-      if (picture <= 0 || static_cast<std::size_t>(picture) > group.PictureCount() ||
-          shape->AnchorKind != sakClient)
-        continue;
+    for (int number = 1; number <= pictures.Count(); ++number) {
+      const TDrwPicture& item = pictures.GetItem(number - 1);
+      const std::int32_t picture = item.PictureId();
+      if (picture <= 0 || static_cast<std::size_t>(picture) > group.PictureCount()) continue;
       const TMSOPicture& stored = group.GetMSOPicture(static_cast<std::size_t>(picture) - 1);
       const char* extension = Extension(stored.PictureType());
       if (extension == nullptr) continue;
       char name[64];
       std::snprintf(name, sizeof name, "Pict%d_%d.%s", index + 1, number, extension);
       const sscore::TXLSXlsPictureAnchor anchor =
-          PictureAnchor(shape->ClientAnchor, model, digitWidth);
+          PictureAnchor(item.Shape().ClientAnchor, model, digitWidth);
       const std::vector<std::uint8_t> data = stored.SaveToData();
       ssruntime::TMemoryStream stream;
       if (!data.empty()) stream.WriteBuffer(data.data(), data.size());
@@ -142,17 +137,17 @@ void CopyXlsPictures(TBIFF5& document, sscore::TTessaroon5& component) {
 void CopyXlsNotes(TBIFF5& document, sscore::TTessaroon5& component) {
   const int sheets = std::min(document.Sheets().Count(), component.Count());
   for (int index = 0; index < sheets; ++index) {
-    const TEscherDrawing* drawing = document.Sheets().GetSheet(index).Drawing.get();
-    if (drawing == nullptr) continue;
+    TDrwNotes& notes = document.Sheets().GetSheet(index).DrawingObjects.Notes();
     sscore::TXLSComments& comments = component.GetItems(index).Comments();
-    for (const auto& shape : drawing->Root().Children) {
-      const TShapeOutsideMsoNote* note = shape->Note();
-      if (note == nullptr || !note->Matched) continue;
-      const int col = static_cast<int>(note->Col);
-      const int row = static_cast<int>(note->Row);
-      comments.SetAsPlainText(col, row, note->TextUtf8());
+    for (int at = 0; at < notes.Count(); ++at) {
+      const TDrwNote& item = notes.GetItem(at);
+      // A note shape without its NOTE record has no cell.
+      if (!item.Shape().Note()->Matched) continue;
+      const int col = item.CellCol();
+      const int row = item.CellRow();
+      comments.SetAsPlainText(col, row, item.Text());
       const int found = comments.Find(col, row);
-      if (found >= 0 && !note->Author.empty()) comments.GetItems(found).SetAuthor(note->Author);
+      if (found >= 0 && !item.Author().empty()) comments.GetItems(found).SetAuthor(item.Author());
     }
   }
 }

@@ -7,6 +7,7 @@
 #include "spreadsheet/xls/BIFF5.h"
 #include "spreadsheet/xls/BIFF_Template5.h"
 #include "spreadsheet/xls/XlsAfterRead.h"
+#include "spreadsheet/xls/XlsPictures.h"
 
 #include <memory>
 
@@ -64,6 +65,11 @@ class TXlsState : public sscore::TXLSXlsState {
     CopyXlsNotes(FDocument, FComponent);
     CopyXlsSheetFeatures(FDocument, FComponent);
   }
+  bool AddPicture(int sheetIndex, const sscore::TXLSXlsPicture& picture) override {
+    AddXlsPicture(FDocument, sheetIndex, picture);
+    return true;
+  }
+  TBIFF5& Document() { return FDocument; }
 
  private:
   // A file without worksheets leaves the document one empty sheet: the model gets it too.
@@ -78,6 +84,11 @@ class TXlsState : public sscore::TXLSXlsState {
 };
 
 }  // namespace
+
+TBIFF5* XlsDocument(sscore::TTessaroon5& component) {
+  auto* state = dynamic_cast<TXlsState*>(component.XlsState());
+  return state != nullptr ? &state->Document() : nullptr;
+}
 
 void RegisterXlsEngine() {
   sscore::RegisterXlsState(

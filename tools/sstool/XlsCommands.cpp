@@ -23,6 +23,9 @@
 //   xls convert IN OUT        IN read, written as .xlsx with its notes and pictures
 //                             (XlsConvert.cpp)
 //   xls charts F              the charts and their series as JSON (XlsCharts.cpp)
+//   xls picture IN OUT --sheet NAME --from CELL --to CELL FILE, xls addshape IN OUT SHEET KIND
+//                             [KEY=VALUE...]: a picture or a shape put into IN, written as OUT
+//                             (XlsDrawingObjects.cpp)
 // Usage errors exit 1; errors of the libraries print their message on stderr and exit 2.
 #include "platform/CompoundFile.h"
 #include "platform/Files.h"
@@ -36,6 +39,7 @@
 #include "tools/sstool/JsonText.h"
 #include "tools/sstool/XlsCharts.h"
 #include "tools/sstool/XlsConvert.h"
+#include "tools/sstool/XlsDrawingObjects.h"
 #include "tools/sstool/XlsShapes.h"
 #include "tools/sstool/XlsVba.h"
 #include "tools/sstool/XlsxRead.h"
@@ -121,6 +125,8 @@ int RunCfb(const std::vector<std::string>& args) {
     const std::vector<std::string> items(args.begin() + 2, args.end());
     return sstool::EngineCall([&] { return CfbPut(args[1], items); });
   }
+  if (sub == "picture") return sstool::RunXlsPicture(args);
+  if (sub == "addshape") return sstool::RunXlsAddShape(args);
   throw tools::EUsage{"unknown subcommand '" + sub + "'"};
 }
 
@@ -305,6 +311,8 @@ int RunXls(const std::vector<std::string>& args) {
     tools::RequireArgs(args, 2, 2);
     return sstool::EngineCall([&] { return sstool::XlsShapes(args[1]); });
   }
+  if (sub == "picture") return sstool::RunXlsPicture(args);
+  if (sub == "addshape") return sstool::RunXlsAddShape(args);
   throw tools::EUsage{"unknown subcommand '" + sub + "'"};
 }
 
@@ -316,7 +324,8 @@ const bool kRegisteredXls = tools::RegisterCommand(
      "[--formatted] [--styles] IN | template OUT | new OUT | roundtrip [--keep-macros] IN OUT | "
      "vba F | write OUT --sheet NAME --csv IN [--numeric 1,3] | export --file W --sheet NAME "
      "--mode new|replace|append --csv IN [--numeric 1,3] [--limit N] [--keep-macros] | "
-     "setformula IN|- OUT SHEET!CELL=TEXT... | convert IN OUT | charts F",
+     "setformula IN|- OUT SHEET!CELL=TEXT... | convert IN OUT | charts F | picture IN OUT "
+     "--sheet NAME --from CELL --to CELL FILE | addshape IN OUT SHEET KIND [KEY=VALUE...]",
      RunXls});
 
 }  // namespace

@@ -5,7 +5,9 @@
 // SHAPE: {"spid": N, "type": shape type, "anchor": [col1, dx1, row1, dy1, col2, dx2, row2, dy2]
 // or null, "obj": ftCmo object type or null, "text": T or null, "note": {"ref": "A1", "author":
 // A, "shown": B} or null, "picture": store index or null}, with "children": [SHAPE, ...] for
-// a group.
+// a group, and "flags": the shape's flags, "anchorFlags": the client anchor's flags (or null),
+// "properties": [[id, value], ...] of its simple properties, "name" and "pictureName": the shape
+// name and the picture name (properties 896 and 261) or null.
 #include "tools/sstool/XlsShapes.h"
 
 #include "spreadsheet/core/api/Tessaroon5.h"
@@ -72,6 +74,29 @@ void PrintShape(const ssxls::TShape& shape) {
     std::cout << picture;
   else
     std::cout << "null";
+  std::cout << ", \"flags\": " << shape.Flags << ", \"anchorFlags\": ";
+  if (shape.AnchorKind == ssxls::sakClient)
+    std::cout << shape.ClientAnchor.Flags;
+  else
+    std::cout << "null";
+  std::cout << ", \"properties\": [";
+  bool firstProperty = true;
+  for (std::size_t index = 0; index < shape.Properties.Count(); ++index) {
+    const ssxls::TOPT::TEntry& entry = shape.Properties.Entry(index);
+    if (entry.IsComplex()) continue;
+    std::cout << (firstProperty ? "" : ", ") << '[' << entry.Id() << ", " << entry.Value << ']';
+    firstProperty = false;
+  }
+  std::cout << "], \"name\": ";
+  constexpr std::uint16_t kShapeName = 896;
+  constexpr std::uint16_t kPictureName = 261;
+  for (const std::uint16_t id : {kShapeName, kPictureName}) {
+    if (id == kPictureName) std::cout << ", \"pictureName\": ";
+    if (shape.Properties.IndexOfId(id) >= 0)
+      std::cout << JsonString(shape.Properties.GetString(id));
+    else
+      std::cout << "null";
+  }
   if (shape.IsGroup()) {
     std::cout << ", \"children\": [";
     for (std::size_t index = 0; index < shape.Children.size(); ++index) {

@@ -259,6 +259,10 @@ void TTessaroon5::CopyXlsNotes() {
   if (FXls != nullptr) FXls->CopyNotes();
 }
 
+bool TTessaroon5::AddXlsPicture(int sheetIndex, const TXLSXlsPicture& picture) {
+  return FXls != nullptr && FXls->AddPicture(sheetIndex, picture);
+}
+
 void TTessaroon5::ReadFromStream(ssruntime::TStream& stream) {
   if (!StartsLikeZip(stream) && XlsStateFactory()) {
     ReadXls([&](TXLSXlsState& state) { state.ReadFromStream(stream); });

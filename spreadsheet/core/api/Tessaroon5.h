@@ -8,6 +8,7 @@
 #include "spreadsheet/runtime/XLSEvaluateFmla5.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +27,21 @@ class TXLSClassFactoryImpl;
 // What the xls engine adds to a component in the xls state: the xls document, which reads
 // .xls files and streams into the component's model and writes them. The reads fill the model
 // (sheets, cells, styles, shared strings, names); the component attaches its API sheets after.
+// A picture file put into a sheet of an xls workbook: its name (its extension gives the picture
+// type), its bytes and its anchor, the offsets as fractions of the column and of the row.
+struct TXLSXlsPicture {
+  std::string Name;
+  std::vector<std::uint8_t> Data;
+  int Col1 = 0;
+  double Col1Offset = 0;
+  int Row1 = 0;
+  double Row1Offset = 0;
+  int Col2 = 0;
+  double Col2Offset = 0;
+  int Row2 = 0;
+  double Row2Offset = 0;
+};
+
 class TXLSXlsState {
  public:
   virtual ~TXLSXlsState() = default;
@@ -42,6 +58,9 @@ class TXLSXlsState {
   // and its notes into the API comments of the sheets of the same index.
   virtual void CopyPictures() {}
   virtual void CopyNotes() {}
+  // The picture into the store of the xls document and onto the sheet at index; false when
+  // the state does not take pictures.
+  virtual bool AddPicture(int, const TXLSXlsPicture&) { return false; }
   // The API gave the sheet at index a new name.
   virtual void SheetRenamed(int index, const std::string& name) = 0;
 };
@@ -102,6 +121,9 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   // read); nothing in the xlsx state.
   void CopyXlsPictures();
   void CopyXlsNotes();
+  // Puts the picture into the xls workbook's sheet at index; false in the xlsx state. Raises
+  // for a sheet index out of range, a name the store has already and a file of no known type.
+  bool AddXlsPicture(int sheetIndex, const TXLSXlsPicture& picture);
 
   void Read() { ReadFromFile(GetFilename()); }
   // Writes Filename in the workbook's format.

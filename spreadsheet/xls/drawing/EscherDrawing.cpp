@@ -14,6 +14,7 @@ namespace ssxls {
 namespace {
 
 constexpr std::uint16_t kFtEnd = 0x00;
+constexpr std::uint16_t kFtMacro = 0x04;
 constexpr std::uint16_t kFtLbsData = 0x13;
 constexpr std::uint16_t kFtCmo = 0x15;
 constexpr std::int32_t kObjTypeChart = 5;
@@ -123,6 +124,56 @@ std::vector<TDrawingRecord> TDrawingRecordWriter::Finish() {
 void TShape::SetFlipped(bool horizontal, bool vertical) {
   Flags = (Flags & ~(kFlagFlipH | kFlagFlipV)) | (horizontal ? kFlagFlipH : 0) |
           (vertical ? kFlagFlipV : 0);
+}
+
+void TShape::SetShapeType(std::int32_t type) {
+  ShapeType = type;
+  std::int32_t objType = -1;
+  if (type == 1) objType = 2;
+  if (type == 3) objType = 3;
+  if (type == 13 || type == 20) objType = 1;
+  // The first sub-record is the ftCmo: ft, cb, then the object type.
+  if (objType < 0 || ObjData.size() < 6 || ObjData[0] != kFtCmo || ObjData[1] != 0) return;
+  ObjData[4] = static_cast<std::uint8_t>(objType);
+  ObjData[5] = 0;
+  ObjType = objType;
+}
+
+void TShape::AddMacroProperties() {
+  for (const auto& [id, value] : {std::pair<std::uint16_t, std::int32_t>{447, 0x00010001},
+                                  std::pair<std::uint16_t, std::int32_t>{959, 0x00080008}}) {
+    if (Properties.IndexOfId(id) >= 0)
+      Properties.SetValueById(id, value);
+    else
+      Properties.Add(id, value, false);
+  }
+  Properties.Commit();
+}
+
+void TShape::SetObjMacro(const std::vector<std::uint8_t>& formula) {
+  std::vector<std::uint8_t> kept;
+  std::size_t at = 0;
+  while (at + 4 <= ObjData.size()) {
+    const std::uint16_t ft = static_cast<std::uint16_t>(ObjData[at] | ObjData[at + 1] << 8);
+    const std::size_t cb = static_cast<std::size_t>(ObjData[at + 2] | ObjData[at + 3] << 8);
+    // ftEnd, or list data that runs to the record's end: the macro goes before it.
+    if (ft == kFtEnd || ft == kFtLbsData || at + 4 + cb > ObjData.size()) break;
+    if (ft != kFtMacro)
+      kept.insert(kept.end(), ObjData.begin() + static_cast<std::ptrdiff_t>(at),
+                  ObjData.begin() + static_cast<std::ptrdiff_t>(at + 4 + cb));
+    at += 4 + cb;
+  }
+  PutMSOWord(kept, kFtMacro);
+  PutMSOWord(kept, static_cast<std::uint16_t>(formula.size()));
+  kept.insert(kept.end(), formula.begin(), formula.end());
+  if (at + 4 <= ObjData.size() &&
+      static_cast<std::uint16_t>(ObjData[at] | ObjData[at + 1] << 8) != kFtEnd) {
+    kept.insert(kept.end(), ObjData.begin() + static_cast<std::ptrdiff_t>(at), ObjData.end());
+  } else {
+    PutMSOWord(kept, kFtEnd);
+    PutMSOWord(kept, 0);
+  }
+  ObjData = std::move(kept);
 }
 
 TShapeOutsideMsoNote* TShape::Note() const {

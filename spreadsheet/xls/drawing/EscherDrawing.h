@@ -146,6 +146,14 @@ class TShape {
   bool FlippedH() const { return (Flags & kFlagFlipH) != 0; }
   bool FlippedV() const { return (Flags & kFlagFlipV) != 0; }
   void SetFlipped(bool horizontal, bool vertical);
+  // The shape type, and the OBJ's object type where the shape type decides it (a rectangle is
+  // object type 2, an ellipse 3, a line 1).
+  void SetShapeType(std::int32_t type);
+  // The properties a shape with a macro has (447 and 959), set or appended, and committed.
+  void AddMacroProperties();
+  // Puts the macro formula into the OBJ's ftMacro: replaces the one there, or adds one before
+  // the ftEnd.
+  void SetObjMacro(const std::vector<std::uint8_t>& formula);
   TShapeOutsideMsoNote* Note() const;
   TShapeOutsideMsoBaseText* TextCompanion() const;
   // Bytes of the shape's Office Drawing records: a group's own container (with the group

@@ -126,6 +126,8 @@ class TEscherGroup {
   TMSOPicture& GetMSOPicture(std::size_t index) { return *FPictures[index]; }
   const TMSOPicture& GetMSOPicture(std::size_t index) const { return *FPictures[index]; }
   TMSOPicture& AddPicture();
+  // Takes back the picture added last (one that could not be loaded).
+  void DeleteLastPicture() { FPictures.pop_back(); }
   void GetPictureIds(std::vector<std::int32_t>& ids) const;
 
   // A new sheet drawing: its drawing id (one above the highest in use) and the first id of its
