@@ -400,7 +400,8 @@ void TXLSReadBIFF::RecNAME() {
   name->Function = (flags & 0x0002) != 0;
   name->VbProcedure = (flags & 0x0004) != 0;
   name->Xlm = (flags & 0x0008) != 0;
-  name->FunctionGroupId = static_cast<std::uint16_t>((flags & 0x0FC0) >> 5);
+  // The function group takes bits 6 to 11.
+  name->FunctionGroupId = static_cast<std::uint16_t>((flags & 0x0FC0) >> 6);
   const ssruntime::TFmla97NameFn lookup = [this](int kind, int index1, int index2) {
     int first = 0, last = 0;
     if (kind == 2 && index2 < 0 && FDocument.ExternNames().ExternSheetRange(index1, first, last) &&

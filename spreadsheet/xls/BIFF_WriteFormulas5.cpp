@@ -233,6 +233,7 @@ std::vector<std::uint8_t> TXLSWriteBIFF::NameRecord(const sscore::TXc12DefinedNa
   if (name.VbProcedure) options |= 0x0004;
   if (name.Xlm) options |= 0x0008;
   if (builtIn) options |= 0x0020;
+  options |= static_cast<std::uint16_t>((name.FunctionGroupId & 0x3F) << 6);
   std::vector<std::uint8_t> data;
   PutWord(data, options);
   data.push_back(0);  // no shortcut key

@@ -4,14 +4,20 @@ with prompts and error texts, cell-value and formula conditional formats with fi
 an autofilter without and one with criteria) converted to .xls by LibreOffice and by gnumeric;
 openpyxl reads our .xlsx and compares with the book it started from (the autofilter criteria,
 which the two programs store differently, with LibreOffice's own .xlsx conversion of the same
-.xls)."""
+.xls). A name's function group (bits 6 to 11 of its option word, set in a copy of each .xls)
+reaches the .xlsx and comes back from a round trip, as xlrd reads it."""
 import os
 import shutil
 import subprocess
 import sys
+import struct
 import tempfile
+import xml.etree.ElementTree as ET
+import zipfile
 
+import olefile
 import openpyxl
+import xlrd
 from openpyxl.formatting.rule import CellIsRule, FormulaRule
 from openpyxl.styles import Font, PatternFill
 from openpyxl.styles.colors import COLOR_INDEX
@@ -121,6 +127,50 @@ def filters(book):
             for sheet in book.worksheets}
 
 
+def with_function_group(path, name, group):
+    """A copy of the .xls whose NAME record `name` has the function group `group`."""
+    with olefile.OleFileIO(path) as ole:
+        stream = bytearray(ole.openstream("Workbook").read())
+    pos, found = 0, False
+    while pos + 4 <= len(stream):
+        kind, size = struct.unpack_from("<HH", stream, pos)
+        body = stream[pos + 4:pos + 4 + size]
+        if kind == 0x0018 and (name.encode() in body or name.encode("utf-16-le") in body):
+            options = struct.unpack_from("<H", body)[0] & ~0x0FC0
+            struct.pack_into("<H", stream, pos + 4, options | group << 6)
+            found = True
+        pos += 4 + size
+    assert found, (path, name)
+    copy = path + f".group{group}.xls"
+    shutil.copyfile(path, copy)
+    with olefile.OleFileIO(copy, write_mode=True) as ole:
+        ole.write_stream("Workbook", bytes(stream))
+    return copy
+
+
+def function_groups(path):
+    return {n.name: n.funcgroup for n in xlrd.open_workbook(path).name_obj_list}
+
+
+def check_function_group(path):
+    grouped = with_function_group(path, "Shades", 14)
+    assert function_groups(grouped)["Shades"] == 14, function_groups(grouped)
+    out = grouped + ".xlsx"
+    result = subprocess.run([SSTOOL, "xls", "convert", grouped, out], capture_output=True,
+                            text=True, timeout=TIME_LIMIT)
+    assert result.returncode == 0, result.stderr
+    with zipfile.ZipFile(out) as package:
+        root = ET.fromstring(package.read("xl/workbook.xml"))
+    main_ns = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+    groups = {n.get("name"): n.get("functionGroupId") for n in root.iter(main_ns + "definedName")}
+    assert groups["Shades"] == "14", groups
+    back = grouped + ".back.xls"
+    result = subprocess.run([SSTOOL, "xls", "roundtrip", grouped, back], capture_output=True,
+                            text=True, timeout=TIME_LIMIT)
+    assert result.returncode == 0, result.stderr
+    assert function_groups(back)["Shades"] == 14, function_groups(back)
+
+
 def main():
     folder = tempfile.mkdtemp(prefix="xls-convert-features-")
     try:
@@ -147,6 +197,7 @@ def main():
             assert filters(ours) == filters(lo), (maker, filters(ours), filters(lo))
             assert filters(ours)["Keep"] == ("A1:C7", []), filters(ours)
             assert filters(ours)["Filtered"][0] == "A1:B6", filters(ours)
+            check_function_group(path)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print("ok")
