@@ -91,16 +91,7 @@ void Globals(TBytes& out, std::size_t& boundSheetPosition) {
     for (const char letter : std::string_view("Arial")) data.U16(static_cast<std::uint8_t>(letter));
     Record(out, 0x0031, std::move(data));
   }
-  const std::pair<int, std::string_view> formats[] = {
-      {5, "#,##0\\ \"kr\";\\-#,##0\\ \"kr\""},
-      {6, "#,##0\\ \"kr\";[Red]\\-#,##0\\ \"kr\""},
-      {7, "#,##0.00\\ \"kr\";\\-#,##0.00\\ \"kr\""},
-      {8, "#,##0.00\\ \"kr\";[Red]\\-#,##0.00\\ \"kr\""},
-      {42, "_-* #,##0\\ \"kr\"_-;\\-* #,##0\\ \"kr\"_-;_-* \"-\"\\ \"kr\"_-;_-@_-"},
-      {41, "_-* #,##0\\ _k_r_-;\\-* #,##0\\ _k_r_-;_-* \"-\"\\ _k_r_-;_-@_-"},
-      {44, "_-* #,##0.00\\ \"kr\"_-;\\-* #,##0.00\\ \"kr\"_-;_-* \"-\"??\\ \"kr\"_-;_-@_-"},
-      {43, "_-* #,##0.00\\ _k_r_-;\\-* #,##0.00\\ _k_r_-;_-* \"-\"??\\ _k_r_-;_-@_-"}};
-  for (const auto& [index, text] : formats) {
+  for (const auto& [index, text] : kTemplateNumberFormats) {
     TBytes data;
     data.U16(static_cast<std::uint32_t>(index)).U16(static_cast<std::uint32_t>(text.size())).U8(0);
     Record(out, 0x041E, std::move(data.Raw(text)));

@@ -15,6 +15,7 @@
 #include "spreadsheet/xls/BIFF_RecordIds5.h"
 #include "spreadsheet/xls/BIFF_SheetFeatures5.h"
 #include "spreadsheet/xls/BIFF_Stream5.h"
+#include "spreadsheet/xls/BIFF_Template5.h"
 #include "spreadsheet/xls/BIFF_Write_p.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
 
@@ -149,16 +150,7 @@ void TXLSWriteBIFF::WriteFormatsBiff5() {
       data.push_back(static_cast<std::uint8_t>(letter));
     WriteRecord(kRecIdFONT, data);
   }
-  const std::pair<int, std::string_view> formats[] = {
-      {5, "#,##0\\ \"kr\";\\-#,##0\\ \"kr\""},
-      {6, "#,##0\\ \"kr\";[Red]\\-#,##0\\ \"kr\""},
-      {7, "#,##0.00\\ \"kr\";\\-#,##0.00\\ \"kr\""},
-      {8, "#,##0.00\\ \"kr\";[Red]\\-#,##0.00\\ \"kr\""},
-      {42, "_-* #,##0\\ \"kr\"_-;\\-* #,##0\\ \"kr\"_-;_-* \"-\"\\ \"kr\"_-;_-@_-"},
-      {41, "_-* #,##0\\ _k_r_-;\\-* #,##0\\ _k_r_-;_-* \"-\"\\ _k_r_-;_-@_-"},
-      {44, "_-* #,##0.00\\ \"kr\"_-;\\-* #,##0.00\\ \"kr\"_-;_-* \"-\"??\\ \"kr\"_-;_-@_-"},
-      {43, "_-* #,##0.00\\ _k_r_-;\\-* #,##0.00\\ _k_r_-;_-* \"-\"??\\ _k_r_-;_-@_-"}};
-  for (const auto& [number, text] : formats) {
+  for (const auto& [number, text] : kTemplateNumberFormats) {
     std::vector<std::uint8_t> data;
     PutWord(data, static_cast<std::uint16_t>(number));
     data.push_back(static_cast<std::uint8_t>(text.size()));

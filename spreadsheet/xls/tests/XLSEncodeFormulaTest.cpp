@@ -5,6 +5,8 @@
 #include "spreadsheet/runtime/XLSDecodeFmla5.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
 
+#include "spreadsheet/xls/tests/HexBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,15 +16,7 @@
 namespace ssxls {
 namespace {
 
-std::string Hex(const std::vector<std::uint8_t>& bytes) {
-  std::string text;
-  for (std::uint8_t byte : bytes) {
-    char digits[4];
-    std::snprintf(digits, sizeof digits, "%s%02X", text.empty() ? "" : " ", byte);
-    text += digits;
-  }
-  return text;
-}
+using testfiles::Hex;
 
 // Sheets "Data" (entry 0) and "My Sheet" (entry 1); names "Rate" (0) and "Total" (1).
 TEncodeFormula Encoder() {

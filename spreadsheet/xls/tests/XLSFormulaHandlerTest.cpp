@@ -8,6 +8,8 @@
 #include "spreadsheet/xls/BIFF_Validate5.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
 
+#include "spreadsheet/xls/tests/HexBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,15 +19,7 @@
 namespace ssxls {
 namespace {
 
-std::string Hex(const std::vector<std::uint8_t>& bytes) {
-  std::string text;
-  for (std::uint8_t byte : bytes) {
-    char digits[4];
-    std::snprintf(digits, sizeof digits, "%s%02X", text.empty() ? "" : " ", byte);
-    text += digits;
-  }
-  return text;
-}
+using testfiles::Hex;
 
 // A document with the sheets "Data", "My Sheet", "Third" and the names Rate and Total.
 struct TDocument {
