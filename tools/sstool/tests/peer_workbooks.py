@@ -42,9 +42,9 @@ def make_openpyxl(path):
     return path
 
 
-def make_libreoffice(path):
-    """The openpyxl workbook as LibreOffice writes it."""
-    source = make_openpyxl(path + ".src.xlsx")
+def _as_libreoffice_writes_it(make, path):
+    """The workbook `make` writes, saved again by LibreOffice at `path`."""
+    source = make(path + ".src.xlsx")
     with tempfile.TemporaryDirectory() as folder:
         subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + folder + "/p",
                         "--convert-to", "xlsx", "--outdir", folder, source],
@@ -52,6 +52,11 @@ def make_libreoffice(path):
         shutil.move(os.path.join(folder, os.path.basename(source)), path)
     os.remove(source)
     return path
+
+
+def make_libreoffice(path):
+    """The openpyxl workbook as LibreOffice writes it."""
+    return _as_libreoffice_writes_it(make_openpyxl, path)
 
 
 def make_gnumeric(path):
@@ -175,14 +180,7 @@ def make_openpyxl_drawings(path):
 
 def make_libreoffice_drawings(path):
     """The openpyxl workbook with charts and a picture as LibreOffice writes it."""
-    source = make_openpyxl_drawings(path + ".src.xlsx")
-    with tempfile.TemporaryDirectory() as folder:
-        subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + folder + "/p",
-                        "--convert-to", "xlsx", "--outdir", folder, source],
-                       check=True, capture_output=True, timeout=300)
-        shutil.move(os.path.join(folder, os.path.basename(source)), path)
-    os.remove(source)
-    return path
+    return _as_libreoffice_writes_it(make_openpyxl_drawings, path)
 
 
 HAND_NS = ('xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
