@@ -97,6 +97,8 @@ void TXc12DataWorkbook::Clear() {
   UserName.clear();
   ExtLst.Clear();
   Declarations.clear();
+  KeptHead.Clear();
+  KeptTail.Clear();
   FileVersion.Reset();
   FileSharing.Reset();
   WorkbookPr.Reset();

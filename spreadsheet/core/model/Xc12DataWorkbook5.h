@@ -323,6 +323,10 @@ class TXc12DataWorkbook {
   // The workbook part's extension list as read, and its document element's declarations.
   TXc12KeptXml ExtLst;
   TXc12KeptDeclarations Declarations;
+  // Elements of other namespaces among the workbook's children as read: those before the views
+  // and sheets, and the others.
+  TXc12KeptXml KeptHead;
+  TXc12KeptXml KeptTail;
   TXLSClassFactory& ClassFactory() const { return *FFactory; }
 
  private:

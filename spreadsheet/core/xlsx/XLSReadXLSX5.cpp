@@ -348,6 +348,24 @@ void TXLSReadXLSX::ReadWorkbook() {
     kept.Clear();
     NoteNotWritable("xl/workbook.xml: extLst");
   }
+  // Elements of other namespaces among the children, kept unless they name relationships too.
+  const std::pair<const xlsx::TCT_Extension*, TXc12KeptXml*> foreign[] = {
+      {root.KeptHead(), &FManager.GetWorkbook().KeptHead},
+      {root.KeptTail(), &FManager.GetWorkbook().KeptTail}};
+  for (const auto& [holder, target] : foreign) {
+    target->Clear();
+    if (holder == nullptr || holder->Kept().Count() == 0) continue;
+    // The holder is made by the workbook's hook, not by the reader: mark it read, as
+    // KeepElement takes only what was.
+    auto& source = const_cast<xlsx::TCT_Extension&>(*holder);
+    source.SetAssignedBits(source.AssignedBits() | ssruntime::kXpgAvailable);
+    KeepElement(source, "CT_Extension", *target);
+    if (target->Xml().find("r:id=") != std::string::npos ||
+        target->Xml().find("officeDocument/2006/relationships") != std::string::npos) {
+      target->Clear();
+      NoteNotWritable("xl/workbook.xml: element '" + holder->Kept().GetItems(0).Name() + "'");
+    }
+  }
   FDate1904 = FManager.GetWorkbook().WorkbookPr.Date1904;
   const xlsx::TCT_SheetXpgList& sheets = root.Sheets().Sheet();
   for (int index = 0; index < sheets.Count(); ++index) {

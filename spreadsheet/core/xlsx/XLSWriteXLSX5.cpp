@@ -509,6 +509,8 @@ void TXLSWriteXLSX::WriteWorkbook() {
   container.CloseSheet();
   FillWorkbookParts(FManager, root);
   RestoreElement(FManager.GetWorkbook().ExtLst, root.ExtLst());
+  RestoreElement(FManager.GetWorkbook().KeptHead, root.Create_KeptHead());
+  RestoreElement(FManager.GetWorkbook().KeptTail, root.Create_KeptTail());
   RestoreDeclarations(FManager.GetWorkbook().Declarations, doc.Root().Namespaces());
   ssruntime::TMemoryStream out;
   doc.SaveToStream(out, typeid(xlsx::TCT_Workbook));

@@ -254,7 +254,8 @@ def _part(path, name):
 
 def check_later_editions(folder):
     """What a recent edition adds to classic elements (revision ids on the sheet, its filter,
-    validations, hyperlinks and the workbook's window, the fonts' knownFonts), a shape's effect
+    validations, hyperlinks and the workbook's window, the fonts' knownFonts), the workbook's
+    alternate content (the folder it was saved in) and revision pointer, a shape's effect
     container with its type and an inline string's escapes come back through a round trip, a
     replace and an append of another sheet, as every other element and attribute of the
     package."""
@@ -279,6 +280,15 @@ def check_later_editions(folder):
                 (written, element.tag)
         view = _part(written, "xl/workbook.xml").find(f"{MAIN}bookViews/{MAIN}workbookView")
         assert view.get("{%s}uid" % peer_workbooks.LATER_NS["xr2"]).endswith("05}"), written
+        # The alternate content and the revision pointer stay where they were: after the
+        # workbook's properties, before its views.
+        children = [child.tag for child in _part(written, "xl/workbook.xml")]
+        alternate = "{http://schemas.openxmlformats.org/markup-compatibility/2006}AlternateContent"
+        assert children[children.index(MAIN + "workbookPr") + 1:][:3] == [
+            alternate, xr + "revisionPtr", MAIN + "bookViews"], (written, children)
+        abs_path = next(_part(written, "xl/workbook.xml").iter(
+            "{http://schemas.microsoft.com/office/spreadsheetml/2010/11/ac}absPath"))
+        assert abs_path.get("url") == "C:\\Users\\db2\\", written
         fonts = _part(written, "xl/styles.xml").find(MAIN + "fonts")
         assert fonts.get(
             "{http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac}knownFonts") == "1"

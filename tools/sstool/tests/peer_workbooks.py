@@ -293,6 +293,14 @@ LATER_NS = {
 }
 LATER_DECLS = HAND_NS.replace('mc:Ignorable="x14ac"', 'mc:Ignorable="x14ac xr xr2 xr6 xr10 x15"') \
     + "".join(f' xmlns:{prefix}="{uri}"' for prefix, uri in LATER_NS.items())
+# What a recent edition puts between the workbook's properties and its views: alternate content
+# holding the folder the workbook was saved in, and the revision pointer.
+LATER_WORKBOOK_HEAD = (
+    '<mc:AlternateContent><mc:Choice Requires="x15"><x15ac:absPath url="C:\\Users\\db2\\" '
+    'xmlns:x15ac="http://schemas.microsoft.com/office/spreadsheetml/2010/11/ac"/></mc:Choice>'
+    '</mc:AlternateContent><xr:revisionPtr revIDLastSave="0" documentId="8_{6B1C9E0A-0000-4C5D-'
+    '9B7C-000000000006}" xr6:coauthVersionLast="47" xr6:coauthVersionMax="47" '
+    'xr10:uidLastSave="{00000000-0000-0000-0000-000000000000}"/>')
 LATER_SHEET = (
     '<sheetPr filterMode="0"/><dimension ref="A1:B3"/><sheetFormatPr defaultRowHeight="15" '
     'x14ac:dyDescent="0.25"/><sheetData><row r="1"><c r="A1" t="s"><v>2</v></c><c r="B1" t="s">'
@@ -338,7 +346,7 @@ def make_hand_later_editions(path):
     parts["xl/workbook.xml"] = (
         f'{xml}<workbook {LATER_DECLS}><fileVersion appName="xl" lastEdited="7" '
         'lowestEdited="7" rupBuild="27328"/><workbookPr defaultThemeVersion="166925"/>'
-        '<bookViews><workbookView '
+        f'{LATER_WORKBOOK_HEAD}<bookViews><workbookView '
         'xWindow="-120" yWindow="-120" windowWidth="29040" windowHeight="15840" xr2:uid="{6B1C9E0A-'
         '0000-4C5D-9B7C-000000000005}"/></bookViews><sheets><sheet name="A" sheetId="1" r:id="rId1"'
         '/><sheet name="Data" sheetId="2" r:id="rId2"/><sheet name="B" sheetId="3" r:id="rId3"/>'
