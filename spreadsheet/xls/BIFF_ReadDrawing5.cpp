@@ -92,6 +92,7 @@ void TXLSReadBIFF::FinishDrawings() {
     TSheet& sheet = FDocument.Sheets().GetSheet(index);
     if (!sheet.Drawing) continue;
     sheet.Drawing->RemapPictureIds(pictureIds);
+    sheet.Drawing->NameStorePictures();
     sheet.DrawingObjects.ShapesRead(*sheet.Drawing);
   }
 }

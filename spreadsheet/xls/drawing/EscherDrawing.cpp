@@ -21,6 +21,8 @@ constexpr std::int32_t kObjTypeChart = 5;
 constexpr std::int32_t kObjTypeNote = 25;
 constexpr std::size_t kAnchorSize = 18;
 constexpr std::size_t kRectSize = 16;
+constexpr std::uint16_t kPropPictureFileName = 261;
+constexpr const char* kUnassignedPictureName = "[???]";  // a picture shape made without one
 
 std::string Format(const char* pattern, unsigned value) {
   char text[96];
@@ -282,7 +284,22 @@ void CountShapeUse(const TShape& shape, TEscherGroup& group) {
   if (picture.RefCount() == 0) picture.SetRefCount(1);
 }
 
+void NameShapePicture(const TShape& shape, TEscherGroup& group) {
+  for (const auto& child : shape.Children) NameShapePicture(*child, group);
+  if (shape.IsGroup() || shape.ShapeType != TShape::kPictureFrame) return;
+  const std::int32_t index = shape.Properties.FindPictureIndex();
+  if (index <= 0 || static_cast<std::size_t>(index) > group.PictureCount()) return;
+  TMSOPicture& picture = group.GetMSOPicture(static_cast<std::size_t>(index) - 1);
+  const std::string name = shape.Properties.GetString(kPropPictureFileName);
+  if (picture.FileName().empty() && !name.empty() && name != kUnassignedPictureName)
+    picture.SetFileName(name);
+}
+
 }  // namespace
+
+void TEscherDrawing::NameStorePictures() {
+  for (const auto& shape : FRoot.Children) NameShapePicture(*shape, FGroup);
+}
 
 void TEscherDrawing::RemapPictureIds(const std::vector<std::int32_t>& pictureIds) {
   for (const auto& shape : FRoot.Children) RemapShape(*shape, pictureIds);
