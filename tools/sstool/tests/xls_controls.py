@@ -160,6 +160,7 @@ def autofilter_fixture(folder):
     for row in (["a", 1, "x"], ["b", 2, "y"], ["c", 3, "x"]):
         sheet.append(row)
     sheet.auto_filter.ref = "A1:C4"
+    book.create_sheet("Other")["A1"] = "other"
     xlsx = os.path.join(folder, "filtered.xlsx")
     book.save(xlsx)
     return shutil.copy(soffice(folder, xlsx, "xls"), os.path.join(folder, "filtered.xls"))
