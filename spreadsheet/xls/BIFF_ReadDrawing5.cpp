@@ -93,6 +93,7 @@ void TXLSReadBIFF::FinishDrawings() {
     if (!sheet.Drawing) continue;
     sheet.Drawing->RemapPictureIds(pictureIds);
     sheet.DrawingObjects.ShapesRead(*sheet.Drawing);
+    sheet.ControlObjects.ShapesRead(*sheet.Drawing);
   }
 }
 

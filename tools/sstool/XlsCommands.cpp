@@ -319,6 +319,7 @@ int RunXls(const std::vector<std::string>& args) {
     tools::RequireArgs(args, 2, 2);
     return sstool::EngineCall([&] { return sstool::XlsControls(args[1]); });
   }
+  if (sub == "addcontrol") return sstool::RunXlsAddControl(args);
   throw tools::EUsage{"unknown subcommand '" + sub + "'"};
 }
 
@@ -332,7 +333,8 @@ const bool kRegisteredXls = tools::RegisterCommand(
      "--mode new|replace|append --csv IN [--numeric 1,3] [--limit N] [--keep-macros] | "
      "setformula IN|- OUT SHEET!CELL=TEXT... | convert IN OUT | charts F | picture IN OUT "
      "--sheet NAME --from CELL --to CELL FILE | addshape IN OUT SHEET KIND [KEY=VALUE...] | "
-     "controls F",
+     "controls F | addcontrol IN OUT --sheet NAME --kind listbox|dropdown|button|checkbox|radio "
+     "--from CELL --to CELL [--link CELL] [--source AREA] [--text TEXT] [--macro NAME]",
      RunXls});
 
 }  // namespace

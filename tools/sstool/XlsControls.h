@@ -8,5 +8,6 @@
 namespace sstool {
 
 int XlsControls(const std::string& fileName);
+int RunXlsAddControl(const std::vector<std::string>& args);
 
 }  // namespace sstool

@@ -161,8 +161,9 @@ std::uint16_t TControlMacro::NameIndex() const {
   return WordAt(FBytes, kNameIndexAt);
 }
 
-void TControlMacro::SetNameIndex(std::uint16_t index) {
+void TControlMacro::SetNameIndex(std::uint16_t index, std::uint16_t xti) {
   FBytes = {7, 0, 0, 0, 0, 0, kTokenName, 0, 0, 0, 0, 0, 0, 0};
+  SetWordAt(FBytes, 7, xti);
   SetWordAt(FBytes, kNameIndexAt, index);
 }
 
@@ -279,6 +280,13 @@ std::vector<std::uint8_t> TShapeControlCheckBox::ObjRecord() const {
 
 bool TShapeControlCheckBox::LinkedCell(TControlRef& ref) const {
   return CellOfTokens(FormulaTokens(FCblsFmla), ref);
+}
+
+void TShapeControlCheckBox::SetLinkedCell(int row, int col) {
+  std::vector<std::uint8_t> tokens = {kTokenRef};
+  PutMSOWord(tokens, static_cast<std::uint16_t>(row));
+  PutMSOWord(tokens, static_cast<std::uint16_t>(col & kColumnMask));
+  FCblsFmla = FormulaData(tokens);
 }
 
 // --- Scroll bars -----------------------------------------------------------------------------

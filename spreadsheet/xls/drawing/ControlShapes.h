@@ -72,8 +72,8 @@ class TControlMacro {
   bool Empty() const { return FBytes.empty(); }
   // The 1-based name index of the name token, 0 when the macro is no name token.
   std::uint16_t NameIndex() const;
-  // The 14 bytes of a name token with that 1-based index.
-  void SetNameIndex(std::uint16_t index);
+  // The 14 bytes of a name token with that 1-based index, through that EXTERNSHEET entry.
+  void SetNameIndex(std::uint16_t index, std::uint16_t xti = 0);
   void ShiftNameIndex(int delta);
 
  private:
@@ -116,6 +116,7 @@ class TShapeControlCheckBox : public TShapeOutsideMsoBaseTextMacro {
   bool Radio() const { return FRadio; }
   // The linked cell of the ftCblsFmla, false when there is none.
   bool LinkedCell(TControlRef& ref) const;
+  void SetLinkedCell(int row, int col);
 
  private:
   bool FRadio;

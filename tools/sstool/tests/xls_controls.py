@@ -186,6 +186,55 @@ def check_roundtrip(folder, source):
     return out
 
 
+def check_addcontrol(folder, source):
+    """New controls on the sheet without any: sstool, our OBJ parser, gnumeric and LibreOffice
+    read them with their links, sources and captions; bad references write nothing."""
+    steps = [
+        ("listbox", "B2", "C6", ["--link", "E5", "--source", "A1:A3"]),
+        ("dropdown", "B8", "C9", ["--link", "E6", "--source", "$A$1:A3"]),
+        ("button", "D2", "E3", ["--text", "Go"]),
+        ("checkbox", "D5", "E6", ["--text", "Tick", "--link", "F1"]),
+        ("radio", "D8", "E9", ["--text", "Pick", "--link", "F2"]),
+    ]
+    current = source
+    for index, (kind, start, end, more) in enumerate(steps):
+        out = os.path.join(folder, f"added-{index}.xls")
+        run("xls", "addcontrol", current, out, "--sheet", "Plain", "--kind", kind, "--from",
+            start, "--to", end, *more)
+        current = out
+    added = [c for c in controls(current) if c["sheet"] == "Plain"]
+    assert [(c["kind"], c["anchor"], c["link"], c["source"], c["text"]) for c in added] == [
+        ("listbox", [1, 0, 1, 0, 2, 0, 5, 0], "$E$5", "$A$1:$A$3", None),
+        ("dropdown", [1, 0, 7, 0, 2, 0, 8, 0], "$E$6", "$A$1:$A$3", None),
+        ("button", [3, 0, 1, 0, 4, 0, 2, 0], None, None, "Go"),
+        ("checkbox", [3, 0, 4, 0, 4, 0, 5, 0], "$F$1", None, "Tick"),
+        ("radio", [3, 0, 7, 0, 4, 0, 8, 0], "$F$2", None, "Pick"),
+    ], added
+    # The controls of the other sheet are as they were; the new ones as our parser sees them.
+    objs = controls_of_records(current)
+    assert objs[:7] == controls_of_records(source), objs
+    assert [(t, link, src) for t, _, _, link, src in objs[7:]] == [
+        (18, "240400" "0400", "250000020000000000"), (20, "240500" "0400", "250000020000000000"),
+        (7, "", ""), (11, "240000" "0500", ""), (12, "240100" "0500", "")], objs[7:]
+    widgets = gnumeric_widgets(folder, current)
+    assert widgets[7:] == [
+        ("SheetWidgetList", None, "$E$5", None), ("SheetWidgetCombo", None, "$E$6", None),
+        ("SheetWidgetButton", None, None, "Go"), ("SheetWidgetCheckbox", "$F$1", None, "Tick"),
+        ("SheetWidgetRadioButton", "$F$2", None, "Pick")], widgets
+    check_drawing_records(current, strict=False)  # gnumeric gives every drawing the same ids
+    soffice(folder, current, "xlsx")
+    for more, message in ((["--link", "ZZ"], "Invalid cell reference"),
+                          (["--source", "A1:"], "Invalid area reference")):
+        out = os.path.join(folder, "refused.xls")
+        result = run("xls", "addcontrol", current, out, "--sheet", "Plain", "--kind", "listbox",
+                     "--from", "B2", "--to", "C3", *more, expect=2)
+        assert message in result.stderr.decode(), result.stderr
+        assert not os.path.exists(out)
+    run("xls", "addcontrol", current, os.path.join(folder, "refused.xls"), "--sheet", "Plain",
+        "--kind", "listbox", "--from", "B", "--to", "C3", expect=2)
+    assert not os.path.exists(os.path.join(folder, "refused.xls"))
+
+
 def main():
     folder = tempfile.mkdtemp(prefix="xls-controls-")
     try:
@@ -194,6 +243,7 @@ def main():
         out = check_roundtrip(folder, gnumeric)
         assert gnumeric_widgets(folder, out) == gnumeric_widgets(folder, gnumeric)
         check_roundtrip(folder, filtered)
+        check_addcontrol(folder, gnumeric)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print("ok")
