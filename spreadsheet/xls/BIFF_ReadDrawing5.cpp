@@ -94,6 +94,7 @@ void TXLSReadBIFF::FinishDrawings() {
     sheet.Drawing->RemapPictureIds(pictureIds);
     sheet.Drawing->NameStorePictures();
     sheet.DrawingObjects.ShapesRead(*sheet.Drawing);
+    sheet.ControlObjects.ShapesRead(*sheet.Drawing);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "spreadsheet/xls/drawing/EscherDrawing.h"
 
 #include "spreadsheet/xls/ESpreadsheetXls.h"
+#include "spreadsheet/xls/drawing/ControlShapes.h"
 #include "spreadsheet/xls/drawing/EscherDrawing_p.h"
 
 #include "platform/Utf16.h"
@@ -13,10 +14,6 @@ namespace ssxls {
 
 namespace {
 
-constexpr std::uint16_t kFtEnd = 0x00;
-constexpr std::uint16_t kFtMacro = 0x04;
-constexpr std::uint16_t kFtLbsData = 0x13;
-constexpr std::uint16_t kFtCmo = 0x15;
 constexpr std::int32_t kObjTypeChart = 5;
 constexpr std::int32_t kObjTypeNote = 25;
 constexpr std::size_t kAnchorSize = 18;
@@ -351,12 +348,14 @@ class TShapeTreeReader {
   void ReadSpContainer(TShape& shape, const TMSOHeader& container, std::size_t outerEnd) {
     const std::size_t end = FReader.MsoPosition() + container.Length;
     if (end > outerEnd) throw ESpreadsheetXls("Error while reading Shape. Group Length <> 0");
+    FTextRead = false;
     while (FReader.MsoPosition() < end) {
       const TMSOHeader header = FReader.MsoHeader();
       if (FReader.MsoPosition() + header.Length > end)
         throw ESpreadsheetXls("Error while reading Shape. Length <> 0");
       ReadShapeRecord(shape, header);
     }
+    if (shape.Companion) shape.Companion->ShapeRead(FTextRead);
   }
 
   void ReadShapeRecord(TShape& shape, const TMSOHeader& header) {
@@ -442,7 +441,10 @@ class TShapeTreeReader {
       }
       first = false;
     }
-    if (shape.ObjType == kObjTypeChart) {
+    if (auto control = NewControlCompanion(shape.ObjType, shape.ObjId)) {
+      // A control whose OBJ holds what its class does not know keeps the OBJ as read.
+      if (control->ReadObjData(shape.ObjData)) shape.Companion = std::move(control);
+    } else if (shape.ObjType == kObjTypeChart) {
       shape.Companion = std::make_unique<TShapeOutsideMsoChart>();
       shape.Companion->ReadRecords(FReader);
     } else if (shape.ObjType == kObjTypeNote) {
@@ -457,9 +459,11 @@ class TShapeTreeReader {
       throw ESpreadsheetXls(Format("A shape of object type %d has a client text box",
                                    static_cast<unsigned>(shape.ObjType)));
     shape.Companion->ReadRecords(FReader);
+    FTextRead = true;
   }
 
   TDrawingRecordReader& FReader;
+  bool FTextRead = false;
   std::uint32_t& FHighestObjId;
 };
 
@@ -580,7 +584,8 @@ void WriteShape(const TShape& shape, TDrawingRecordWriter& writer) {
     PutMSOHeader(out, 0, 0, kFbtClientData, 0);
     writer.Mso(out);
     out.clear();
-    writer.Record(kRecIdDrawingOBJ, shape.ObjData);
+    const bool ownObj = shape.Companion && shape.Companion->OwnsObj();
+    writer.Record(kRecIdDrawingOBJ, ownObj ? shape.Companion->ObjRecord() : shape.ObjData);
     if (shape.Companion && !text) shape.Companion->WriteRecords(writer);
   }
   if (text) {
