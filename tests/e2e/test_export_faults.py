@@ -191,6 +191,30 @@ class ExportFaults(ProgramRunCase):
         self.assertEqual(len(failed), 1)
         self.assertGreater(int(failed[0].split()[2]), 0)
 
+    def test_every_row_arrives_once_in_order_and_a_failure_after_many_blocks_fails_the_item(self):
+        # A result of many block fetches: every row arrives once and in the server's order, and
+        # a server failure after many blocks (rows already written) still fails the item and
+        # keeps the earlier file.
+        dest = os.path.join(self.dir, "out", "big.csv")
+        result = self.run_brannoch(f"session={self.table_session(dest)}")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(dest, newline="", encoding="utf-8") as f:
+            written = list(csv.reader(f))
+        self.assertIn(len(written), (BIG_ROWS, BIG_ROWS + 1))
+        expected = list(csv.reader(io.StringIO(
+            psql(f'COPY (SELECT * FROM "{SCHEMA}"."BIG") TO STDOUT CSV'))))
+        self.assertEqual(len(expected), BIG_ROWS)
+        self.assertEqual(written[-BIG_ROWS:], expected)
+
+        failing = self.earlier_file(os.path.join(self.dir, "failing", "failing.csv"))
+        session = self.write_session("failing.ulq", [
+            "ConvertType=QueryToSelectFile", "SourceType=Query", "DestType=Csv", "FileType=Csv",
+            f"Sql=select n, 100 / ({BIG_ROWS - 10} - n) as q from generate_series(1, {BIG_ROWS}) n",
+            f"DestFile={failing}", "Encoding=UTF-8", "DestDelimiter=,", "DestQuotedBy=None",
+            "ErrorsToAllow=0"])
+        self.assert_failed_cleanly(self.run_brannoch(f"session={session}"), failing,
+                                   "division by zero")
+
     def test_destination_that_is_no_regular_file_is_refused_untouched(self):
         folder = os.path.join(self.dir, "dest")
         os.mkdir(folder)
