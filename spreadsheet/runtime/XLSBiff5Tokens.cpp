@@ -12,6 +12,8 @@
 
 #include "platform/Utf16.h"
 
+#include <algorithm>
+
 namespace ssruntime {
 
 namespace {
@@ -127,7 +129,47 @@ void PutArea(std::vector<std::uint8_t>& out, const std::uint8_t* p) {
   PutU16(out, static_cast<std::uint16_t>(p[5] | (row2 & (kRowRelative5 | kColRelative5))));
 }
 
+// Token starts (and the end) of a formula before and after a translation, which changes the
+// sizes of reference, name and text tokens.
+using TTokenStarts = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// The jumps of IF, CHOOSE and their GOTO tokens count bytes: they are measured again in the
+// translated tokens. False when a jump does not land on a token start.
+bool RemapJumps(std::span<const std::uint8_t> in, const TTokenStarts& starts,
+                std::vector<std::uint8_t>& out) {
+  const auto moved = [&](std::size_t target, std::size_t& to) {
+    const auto found = std::lower_bound(starts.begin(), starts.end(), target,
+                                        [](const std::pair<std::size_t, std::size_t>& entry,
+                                           std::size_t at) { return entry.first < at; });
+    if (found == starts.end() || found->first != target) return false;
+    to = found->second;
+    return true;
+  };
+  for (const auto& [from, to] : starts) {
+    if (from >= in.size() || in[from] != 0x19 || from + 4 > in.size()) continue;
+    const std::uint8_t kind = in[from + 1];
+    const std::size_t value = ReadU16(&in[from + 2]);
+    std::size_t target = 0;
+    if ((kind & 0x02) != 0 || (kind & 0x08) != 0) {
+      const std::size_t extra = (kind & 0x08) != 0 ? 1 : 0;  // GOTO counts one byte less
+      if (!moved(from + 4 + value + extra, target) || target < to + 4 + extra) return false;
+      WriteU16(&out[to + 2], static_cast<std::uint16_t>(target - to - 4 - extra));
+    } else if ((kind & kAttrChoose) != 0) {
+      for (std::size_t option = 0; option <= value; ++option) {
+        if (from + 6 + 2 * option > in.size()) return false;
+        if (!moved(from + 4 + ReadU16(&in[from + 4 + 2 * option]), target) || target < to + 4)
+          return false;
+        WriteU16(&out[to + 4 + 2 * option], static_cast<std::uint16_t>(target - to - 4));
+      }
+    }
+  }
+  return true;
+}
 }  // namespace
+
+std::size_t Biff5TokenSize(const std::uint8_t* token, std::size_t left) {
+  return left == 0 ? 0 : TokenSize5(token, left);
+}
 
 void FixupSharedFormula5(std::span<std::uint8_t> tokens, int col, int row) {
   std::size_t pos = 0;
@@ -156,12 +198,14 @@ void FixupSharedFormula5(std::span<std::uint8_t> tokens, int col, int row) {
 bool Biff5TokensToBiff8(std::span<const std::uint8_t> tokens, const TBiff5XtiFn& xti,
                         std::vector<std::uint8_t>& out) {
   out.clear();
+  TTokenStarts starts;
   std::size_t pos = 0;
   while (pos < tokens.size()) {
     const std::uint8_t* p = &tokens[pos];
     const std::uint8_t id = PtgToRefClassId(p[0]);
     const std::size_t size = TokenSize5(p, tokens.size() - pos);
     if (size == 0) return false;
+    starts.emplace_back(pos, out.size());
     switch (id) {
       case 0x17:  // string: the BIFF8 form has a flag byte (0: 8-bit characters)
         out.insert(out.end(), {p[0], p[1], 0});
@@ -210,7 +254,8 @@ bool Biff5TokensToBiff8(std::span<const std::uint8_t> tokens, const TBiff5XtiFn&
     }
     pos += size;
   }
-  return true;
+  starts.emplace_back(pos, out.size());
+  return RemapJumps(tokens, starts, out);
 }
 
 bool Biff5ArrayConstantsToBiff8(std::span<const std::uint8_t> data, const TBiff5TextFn& text,
@@ -241,6 +286,145 @@ bool Biff5ArrayConstantsToBiff8(std::span<const std::uint8_t> data, const TBiff5
           if (wide) out.push_back(static_cast<std::uint8_t>(unit >> 8));
         }
         pos += 2u + data[pos + 1];
+      } else if (type == 0x00 || type == 0x01 || type == 0x04 || type == 0x10) {
+        if (pos + 9 > data.size()) return false;
+        out.insert(out.end(), &data[pos], &data[pos] + 9);
+        pos += 9;
+      } else {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool Biff8TokensToBiff5(std::span<const std::uint8_t> tokens, const TBiff8TextFn& text,
+                        std::vector<std::uint8_t>& out) {
+  out.clear();
+  TTokenStarts starts;
+  std::size_t pos = 0;
+  // A cell of BIFF5 tokens: 14 row bits with the relative flags above them, an 8-bit column.
+  const auto putCell = [&](std::uint16_t row, std::uint16_t column) {
+    if (row > kRowMask5 || (column & 0x3FFF) > 0xFF) return false;
+    PutU16(out, static_cast<std::uint16_t>(row | (column & (kRowRelative5 | kColRelative5))));
+    return true;
+  };
+  while (pos < tokens.size()) {
+    const std::uint8_t* p = &tokens[pos];
+    const std::size_t left = tokens.size() - pos;
+    const std::uint8_t id = PtgToRefClassId(p[0]);
+    std::size_t size = 0;
+    starts.emplace_back(pos, out.size());
+    if (id >= 0x03 && id <= 0x16) {
+      size = 1;
+      out.push_back(p[0]);
+    } else {
+      switch (id) {
+        case 0x01:  // the same size and layout in both forms
+        case 0x02:
+        case 0x1C:
+        case 0x1D:
+        case 0x1E:
+        case 0x1F:
+        case 0x20:
+        case 0x21:
+        case 0x22:
+        case 0x26:
+        case 0x27:
+        case 0x28:
+        case 0x29:
+        case 0x2E:
+        case 0x2F:
+          size = TokenSize5(p, left);
+          if (size == 0) return false;
+          out.insert(out.end(), p, p + size);
+          break;
+        case 0x19:
+          if (left < 4) return false;
+          size = (p[1] & kAttrChoose) != 0 ? 2u * ReadU16(p + 2) + 6 : 4u;
+          if (size > left) return false;
+          out.insert(out.end(), p, p + size);
+          break;
+        case 0x17: {
+          if (left < 3) return false;
+          const bool wide = (p[2] & 1) != 0;
+          size = 3u + p[1] * (wide ? 2u : 1u);
+          if (size > left) return false;
+          std::u16string units;
+          for (std::size_t unit = 0; unit < p[1]; ++unit)
+            units.push_back(wide ? static_cast<char16_t>(ReadU16(p + 3 + 2 * unit))
+                                 : static_cast<char16_t>(p[3 + unit]));
+          std::string bytes;
+          if (!text(units, bytes) || bytes.size() > 0xFF) return false;
+          out.push_back(p[0]);
+          out.push_back(static_cast<std::uint8_t>(bytes.size()));
+          out.insert(out.end(), bytes.begin(), bytes.end());
+          break;
+        }
+        case 0x23:  // name: u16 index, then 12 unused bytes instead of 2
+          size = 5;
+          if (size > left) return false;
+          out.push_back(p[0]);
+          PutU16(out, ReadU16(p + 1));
+          out.insert(out.end(), 12, 0);
+          break;
+        case 0x24:
+        case 0x2A:
+          size = 5;
+          if (size > left) return false;
+          out.push_back(p[0]);
+          if (!putCell(ReadU16(p + 1), ReadU16(p + 3))) return false;
+          out.push_back(static_cast<std::uint8_t>(ReadU16(p + 3) & 0xFF));
+          break;
+        case 0x25:
+        case 0x2B: {
+          size = 9;
+          if (size > left) return false;
+          const std::uint16_t col1 = ReadU16(p + 5), col2 = ReadU16(p + 7);
+          out.push_back(p[0]);
+          if (!putCell(ReadU16(p + 1), col1) || !putCell(ReadU16(p + 3), col2)) return false;
+          out.push_back(static_cast<std::uint8_t>(col1 & 0xFF));
+          out.push_back(static_cast<std::uint8_t>(col2 & 0xFF));
+          break;
+        }
+        default:  // relative tokens of shared formulas, 3-D and external references
+          return false;
+      }
+    }
+    pos += size;
+  }
+  starts.emplace_back(pos, out.size());
+  return RemapJumps(tokens, starts, out);
+}
+
+bool Biff8ArrayConstantsToBiff5(std::span<const std::uint8_t> data, const TBiff8TextFn& text,
+                                std::vector<std::uint8_t>& out) {
+  std::size_t pos = 0;
+  while (pos < data.size()) {
+    if (data.size() - pos < 3) return false;
+    const std::size_t columns = data[pos] + 1u;
+    const std::size_t rows = ReadU16(&data[pos + 1]) + 1u;
+    out.insert(out.end(), &data[pos], &data[pos] + 3);
+    pos += 3;
+    if (columns * rows > (data.size() - pos) / 2) return false;
+    for (std::size_t value = 0; value < columns * rows; ++value) {
+      if (pos >= data.size()) return false;
+      const std::uint8_t type = data[pos];
+      if (type == 0x02) {
+        if (pos + 4 > data.size()) return false;
+        const std::size_t count = ReadU16(&data[pos + 1]);
+        const bool wide = (data[pos + 3] & 1) != 0;
+        if (pos + 4 + count * (wide ? 2 : 1) > data.size()) return false;
+        std::u16string units;
+        for (std::size_t unit = 0; unit < count; ++unit)
+          units.push_back(wide ? static_cast<char16_t>(ReadU16(&data[pos + 4 + 2 * unit]))
+                               : static_cast<char16_t>(data[pos + 4 + unit]));
+        std::string bytes;
+        if (!text(units, bytes) || bytes.size() > 0xFF) return false;
+        out.push_back(type);
+        out.push_back(static_cast<std::uint8_t>(bytes.size()));
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        pos += 4 + count * (wide ? 2 : 1);
       } else if (type == 0x00 || type == 0x01 || type == 0x04 || type == 0x10) {
         if (pos + 9 > data.size()) return false;
         out.insert(out.end(), &data[pos], &data[pos] + 9);

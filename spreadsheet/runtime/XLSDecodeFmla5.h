@@ -64,6 +64,10 @@ void FixupSharedFormula(bool biff8, std::span<std::uint8_t> tokens, int col, int
 // EXTERNSHEET index of a 3-D reference to sheets first..last of this workbook (-1: none).
 // False (out unspecified) for what does not carry over: unknown tokens, and references to
 // other workbooks and their names.
+// The size of the BIFF5 token at token (left bytes from there on), id byte included; 0 for a
+// token this engine does not know or one that runs past the end.
+std::size_t Biff5TokenSize(const std::uint8_t* token, std::size_t left);
+
 using TBiff5XtiFn = std::function<int(int firstSheet, int lastSheet)>;
 bool Biff5TokensToBiff8(std::span<const std::uint8_t> tokens, const TBiff5XtiFn& xti,
                         std::vector<std::uint8_t>& out);
@@ -74,6 +78,21 @@ bool Biff5TokensToBiff8(std::span<const std::uint8_t> tokens, const TBiff5XtiFn&
 // block runs past the data or holds an unknown value type.
 using TBiff5TextFn = std::function<std::string(std::string_view bytes)>;
 bool Biff5ArrayConstantsToBiff8(std::span<const std::uint8_t> data, const TBiff5TextFn& text,
+                                std::vector<std::uint8_t>& out);
+
+// The reverse for BIFF5 output: BIFF8 tokens as BIFF5 tokens. text gives the 8-bit form of a
+// text in the workbook's code page (false: it can not hold it). False (out unspecified) for what
+// BIFF5 can not hold or this writer does not carry over: rows beyond 16,383, columns beyond 255,
+// texts of more than 255 bytes, 3-D references, external names, extended tokens and unknown
+// tokens.
+using TBiff8TextFn = std::function<bool(const std::u16string& units, std::string& bytes)>;
+bool Biff8TokensToBiff5(std::span<const std::uint8_t> tokens, const TBiff8TextFn& text,
+                        std::vector<std::uint8_t>& out);
+
+// The array constants after BIFF8 tokens in their BIFF5 form (a text has an 8-bit count and no
+// flag byte), appended to out. False when a block runs past the data, holds an unknown value
+// type or a text the code page or the 8-bit count can not hold.
+bool Biff8ArrayConstantsToBiff5(std::span<const std::uint8_t> data, const TBiff8TextFn& text,
                                 std::vector<std::uint8_t>& out);
 
 }  // namespace ssruntime

@@ -19,6 +19,7 @@ namespace sscore {
 class TXc12DataWorksheet;
 class TXc12Manager;
 class TXc12Font;
+class TXc12XF;
 class TXLSEventCell;
 class TXLSFormulaHelper;
 }  // namespace sscore
@@ -103,6 +104,7 @@ class TXLSReadBIFF {
   void RecLABELSST();
   void RecBOOLERR();
   void RecFORMULA();
+  void RecFORMULA34();
   void StoreOldFormulaValue(int col, int row, int xf, std::size_t resultAt);
   void ReadSharedFormula(std::uint16_t id);
   void StoreArrayFormula(int col, int row, int xf);
@@ -133,6 +135,7 @@ class TXLSReadBIFF {
   void RecFORMAT();
   void RecXF();
   void RecXF_BIFF34();
+  void ReadXFBiff5(sscore::TXc12XF& xf);
   void RecXF_BIFF2();
   void RecSTYLE();
   void RecPALETTE();

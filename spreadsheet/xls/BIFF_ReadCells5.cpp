@@ -9,6 +9,7 @@
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
 #include "spreadsheet/runtime/BIFF_Utils5.h"
 #include "spreadsheet/runtime/XLSDecodeFmla5.h"
+#include "spreadsheet/runtime/Xc12Utils5.h"
 #include "spreadsheet/xls/BIFF5.h"
 #include "spreadsheet/xls/BIFF_Read_p.h"
 #include "spreadsheet/xls/BIFF_RecordIds5.h"
@@ -272,7 +273,7 @@ void TXLSReadBIFF::RecFORMULA() {
     if (FHeader.RecID == 0x0006)
       StoreOldFormulaValue(U16(2), U16(0), 0, 7);
     else
-      StoreOldFormulaValue(U16(2), U16(0), CellXF(4), 6);
+      RecFORMULA34();
     return;
   }
   Need(kFormulaTokens);
@@ -329,6 +330,37 @@ void TXLSReadBIFF::RecFORMULA() {
       col, row, xf,
       std::span<const std::uint8_t>(&FBuffer[kFormulaTokens], FHeader.Length - kFormulaTokens),
       tokenLength);
+}
+
+// BIFF3/4 FORMULA: row, column, XF, result, flags, then the u16 token length at 16 (no
+// 4-byte field before it) and the tokens. Their cell, text, function, operator and jump tokens
+// are those of BIFF5 and carry over; a formula with tokens whose older layouts differ (names,
+// arrays, memory areas, references to other cells' formulas) keeps its value alone.
+void TXLSReadBIFF::RecFORMULA34() {
+  constexpr std::size_t kTokens34 = 18;
+  const int row = U16(0);
+  const int col = U16(2);
+  const int xf = CellXF(4);
+  Need(kTokens34);
+  const std::size_t tokenLength = U16(16);
+  Need(kTokens34 + tokenLength);
+  const std::span<const std::uint8_t> tokens(&FBuffer[kTokens34], tokenLength);
+  bool plain = tokenLength > 0;
+  for (std::size_t pos = 0; plain && pos < tokens.size();) {
+    const std::uint8_t id = ssruntime::PtgToRefClassId(tokens[pos]);
+    const bool sameLayout = (id >= 0x03 && id <= 0x17) || id == 0x19 || id == 0x1C || id == 0x1D ||
+                            id == 0x1E || id == 0x1F || id == 0x21 || id == 0x22 || id == 0x24 ||
+                            id == 0x25 || id == 0x2A || id == 0x2B;
+    const std::size_t size =
+        sameLayout ? ssruntime::Biff5TokenSize(&tokens[pos], tokens.size() - pos) : 0;
+    plain = size > 0;
+    pos += size;
+  }
+  if (!plain) {
+    StoreOldFormulaValue(col, row, xf, 6);
+    return;
+  }
+  StoreFormulaCell(col, row, xf, tokens, tokenLength);
 }
 
 void TXLSReadBIFF::ReadSharedFormula(std::uint16_t id) {

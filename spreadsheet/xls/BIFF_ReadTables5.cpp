@@ -255,11 +255,45 @@ void TXLSReadBIFF::RecXF() {
     setLine(sscore::xblBottom, lines >> 12, static_cast<int>((more >> 7) & 0x7F));
     border.SetOptions(static_cast<std::uint8_t>(colors >> 14));
     xf->SetBorder(&border);
+  } else if (FVersion == ssruntime::xvExcel50 && FHeader.Length >= 16) {
+    ReadXFBiff5(*xf);
   }
   sscore::TXc12XF& added = *xf;
   xfs.AddExisting(std::move(xf));
   if (xfs.Count() <= kKeptXFs) added.SetKeep(true);
   styles.XFEditor().UseXF(added);
+}
+
+// The rest of a BIFF5 XF (16 bytes): the type word, alignment with its 2-bit orientation, the
+// fill and the four border lines (3-bit styles).
+void TXLSReadBIFF::ReadXFBiff5(sscore::TXc12XF& xf) {
+  sscore::TXc12DataStyleSheet& styles = FManager.GetStyleSheet();
+  xf.SetXlsAttributes(U16(4));
+  xf.SetProtection(U8(4) & 3);
+  sscore::TXc12CellAlignment& alignment = xf.GetAlignment();
+  alignment.SetHorizAlignment(U8(6) & 7);
+  alignment.SetVertAlignment((U8(6) >> 4) & 7);
+  alignment.SetOptions((U8(6) & 0x08) != 0 ? 1 : 0);
+  static constexpr int kTurns[] = {0, 255, 90, 180};
+  alignment.SetRotation(kTurns[U8(7) & 3]);
+  const std::uint32_t area = U32(8);
+  sscore::TXc12Fill& fill = styles.Fills().AddItem();
+  fill.SetFgColor(ColorFromIndex(static_cast<int>(area & 0x7F)));
+  fill.SetBgColor(ColorFromIndex(static_cast<int>((area >> 7) & 0x7F)));
+  const std::uint32_t pattern = (area >> 16) & 0x3F;
+  fill.SetPatternType(static_cast<sscore::TXc12FillPattern>(pattern <= 18 ? pattern : 0));
+  xf.SetFill(&fill);
+  const std::uint32_t lines = U32(12);
+  sscore::TXc12Border& border = styles.Borders().AddItem();
+  const auto setLine = [&](sscore::TXc12BorderLine line, std::uint32_t style, std::uint32_t color) {
+    border.Line(line).Style = static_cast<sscore::TXc12CellBorderStyle>(style);
+    border.Line(line).Color = ColorFromIndex(static_cast<int>(color));
+  };
+  setLine(sscore::xblBottom, (area >> 22) & 7, area >> 25);
+  setLine(sscore::xblTop, lines & 7, (lines >> 9) & 0x7F);
+  setLine(sscore::xblLeft, (lines >> 3) & 7, (lines >> 16) & 0x7F);
+  setLine(sscore::xblRight, (lines >> 6) & 7, (lines >> 23) & 0x7F);
+  xf.SetBorder(&border);
 }
 
 // BIFF3/4 XF (12 bytes): font, format, alignment, fill and borders; BIFF2 XF records carry

@@ -130,6 +130,15 @@ void TSheet::LoadDimensions() {
 
 TSheet::~TSheet() = default;
 
+void TSheet::Assign(const TSheet& source) {
+  SetDefaultColWidth(source.GetDefaultColWidth());
+  SetOptions(source.GetOptions());
+  SetWorkspaceOptions(source.GetWorkspaceOptions());
+  SetZoom(source.GetZoom());
+  SetZoomPreview(source.GetZoomPreview());
+  Hidden = source.Hidden;
+}
+
 TSheet& TSheets::Add(std::uint8_t kind) {
   TSheet& sheet = *FItems.emplace_back(std::make_unique<TSheet>(FNextId++, this));
   sheet.Kind = kind;

@@ -70,6 +70,10 @@ class TSheet {
   TWorkspaceOptions GetWorkspaceOptions() const;
   void SetWorkspaceOptions(TWorkspaceOptions options);
 
+  // Takes the settings of another sheet: default column width, options, workspace options,
+  // zooms and the hidden state; name, records and objects stay.
+  void Assign(const TSheet& source);
+
   TRecordStorageSheet& Records() { return FRecords; }
   const TRecordStorageSheet& Records() const { return FRecords; }
   // The used area from the stored DIMENSIONS (after a read).

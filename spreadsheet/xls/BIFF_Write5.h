@@ -131,6 +131,16 @@ class TXLSWriteBIFF {
   bool WriteBiff5GlobalRecord(const TBIFFRecord& record);
   bool WriteBiff5SheetRecord(const TBIFFRecord& record);
   void WriteFormatsBiff5();
+  void WriteXFsBiff5();
+  // An 8-bit count and the text in the workbook's code page (at most 255 bytes).
+  void PutBiff5Text(std::vector<std::uint8_t>& data, const std::string& text,
+                    const std::string& what) const;
+  // BIFF8 tokens and array constants of a formula in their BIFF5 form, or the refusal naming
+  // the cell.
+  std::vector<std::uint8_t> Biff5Formula(const std::uint8_t* tokens, std::size_t tokenLength,
+                                         std::size_t arrayLength, int col, int row,
+                                         std::size_t& biff5TokenLength) const;
+  void WriteSTRINGBiff5(const std::string& text, int col, int row);
   void WriteBiff5PageBreaks(std::uint16_t id, const sscore::TXc12PageBreaks& breaks,
                             int maxPosition);
   void WriteBiff5HeaderText(std::uint16_t id, const std::string& text, const std::string& what);

@@ -1,8 +1,9 @@
 // Writing a workbook read as Excel 5.0/95 (BIFF5) in its own format: the "Book" stream with 8-bit
-// texts in the workbook's code page, LABEL cells instead of the shared-string table, the fixed
-// style records of that format, and the short BOF, DIMENSIONS and WINDOW2 forms. What BIFF5 can
-// not hold as this writer knows it (formulas, defined names, a password) fails the write with a
-// message; nothing is dropped in silence.
+// texts in the workbook's code page, LABEL cells instead of the shared-string table, the style
+// sheet in the BIFF5 forms of its records, formulas with BIFF5 tokens, and the short BOF,
+// DIMENSIONS and WINDOW2 forms. What BIFF5 can not hold as this writer knows it (3-D and
+// external references, defined names added or changed, a password) fails the write with a
+// message naming it; nothing is dropped in silence.
 #include "spreadsheet/xls/BIFF_Write5.h"
 
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
@@ -11,15 +12,19 @@
 #include "spreadsheet/core/model/Xc12DefinedNames5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/core/styles/Xc12DataSST5.h"
+#include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
+#include "spreadsheet/core/styles/Xc12StyleParts5.h"
+#include "spreadsheet/runtime/XLSDecodeFmla5.h"
+#include "spreadsheet/runtime/Xc12Utils5.h"
 #include "spreadsheet/xls/BIFF5.h"
 #include "spreadsheet/xls/BIFF_RecordIds5.h"
 #include "spreadsheet/xls/BIFF_SheetFeatures5.h"
 #include "spreadsheet/xls/BIFF_Stream5.h"
-#include "spreadsheet/xls/BIFF_Template5.h"
 #include "spreadsheet/xls/BIFF_Write_p.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
 
 #include "platform/TextCodec.h"
+#include "platform/Utf16.h"
 
 #include <algorithm>
 #include <string_view>
@@ -31,9 +36,10 @@ namespace {
 constexpr std::uint16_t kRecIdLABEL = 0x0204;
 constexpr std::uint16_t kBiff5Version = 0x0500;
 constexpr std::uint16_t kBofWorksheet = 0x0010;
+constexpr std::uint16_t kBofGlobals = 0x0005;
+constexpr int kCodePageUtf16 = 1200;
 constexpr std::size_t kBiff5WriteAccessSize = 32;
 constexpr std::size_t kBiff5Window2Size = 10;
-constexpr std::uint16_t kBiff5CellXF = 15;  // the cell format of the fixed style records
 constexpr std::size_t kMaxBiff5Text = 255;  // bytes of a header or footer (a count byte)
 constexpr std::size_t kMaxBiff5Label = kMaxRecordDataBiff5 - 8;  // after row, column, format, count
 
@@ -51,6 +57,9 @@ void TXLSWriteBIFF::CheckBiff5Content() {
     const TBIFFRecord& record = globals.GetItems(index);
     if (record.Id == kRecIdCODEPAGE && record.Data.size() >= 2) FCodePage = record.Word(0);
   }
+  // A worksheet file read (BIFF4 and older) has no globals of its own: those of the built-in
+  // empty workbook say UTF-16, which 8-bit texts can not be.
+  if (FCodePage == kCodePageUtf16) FCodePage = 1252;
   if (!FDocument.Password().empty())
     throw ESpreadsheetXls("An Excel 5.0/95 (BIFF5) workbook can not be written with a password");
   // Names go back as read (their tokens are BIFF5 ones): a name added or changed since can not.
@@ -80,6 +89,16 @@ std::string TXLSWriteBIFF::Biff5Text(const std::string& text, const std::string&
 
 bool TXLSWriteBIFF::WriteBiff5GlobalRecord(const TBIFFRecord& record) {
   switch (record.Id) {
+    case kRecIdBOF:
+      if (record.Data.size() >= 8 && record.Word(0) == kBiff5Version) return false;
+      // The globals of the built-in empty workbook: the BIFF5 workbook BOF.
+      WriteRecord(kRecIdBOF, {kBiff5Version & 0xFF, kBiff5Version >> 8, kBofGlobals, 0, 0xBB, 0x0D,
+                              0xCE, 0x07});
+      return true;
+    case kRecIdCODEPAGE:
+      WriteRecord(kRecIdCODEPAGE, {static_cast<std::uint8_t>(FCodePage),
+                                   static_cast<std::uint8_t>(FCodePage >> 8)});
+      return true;
     case kPlaceFormats:
       WriteFormatsBiff5();
       WritePALETTE();
@@ -139,45 +158,139 @@ bool TXLSWriteBIFF::WriteBiff5GlobalRecord(const TBIFFRecord& record) {
   }
 }
 
-// The fixed fonts, formats, cell formats and styles of a BIFF5 workbook: every cell takes the
-// cell format 15.
+// The fonts, number formats, cell formats and styles of the style sheet in their BIFF5 forms:
+// cells keep their formats (a date stays a date).
 void TXLSWriteBIFF::WriteFormatsBiff5() {
-  for (int font = 0; font < 4; ++font) {
-    std::vector<std::uint8_t> data;
-    for (const std::uint16_t word : {200, 0, 0x7FFF, 400, 0}) PutWord(data, word);
-    for (const std::uint8_t byte : {0, 0, 0, 0, 5}) data.push_back(byte);
-    for (const char letter : std::string_view("Arial"))
-      data.push_back(static_cast<std::uint8_t>(letter));
-    WriteRecord(kRecIdFONT, data);
-  }
-  for (const auto& [number, text] : kTemplateNumberFormats) {
-    std::vector<std::uint8_t> data;
-    PutWord(data, static_cast<std::uint16_t>(number));
-    data.push_back(static_cast<std::uint8_t>(text.size()));
-    data.insert(data.end(), text.begin(), text.end());
-    // BIFF5 FORMAT has the id of BIFF4 and later.
-    WriteRecord(kRecIdFORMAT, data);
-  }
-  // Font, format, type and parent, alignment, used attributes, colours, borders.
-  const auto xf = [&](std::uint16_t font, std::uint16_t format, std::uint16_t type,
-                      std::uint8_t used) {
-    std::vector<std::uint8_t> data;
-    PutWord(data, font);
-    PutWord(data, format);
-    PutWord(data, type);
-    data.push_back(0x20);
-    data.push_back(used);
-    PutLong(data, 0x20C0);
-    PutLong(data, 0);
-    WriteRecord(kRecIdXF, data);
-  };
-  xf(0, 0, 0xFFF5, 0);
-  for (int index = 1; index <= 2; ++index) xf(1, 0, 0xFFF5, 0xF4);
-  for (int index = 3; index <= 4; ++index) xf(2, 0, 0xFFF5, 0xF4);
-  for (int index = 5; index <= 14; ++index) xf(0, 0, 0xFFF5, 0xF4);
-  xf(0, 0, 0x0001, 0);
-  for (const std::uint16_t format : {43, 41, 44, 42, 9}) xf(1, format, 0xFFF5, 0xF8);
+  WriteFONTs();
+  WriteFORMATs();
+  WriteXFsBiff5();
   WriteSTYLEs();
+}
+
+void TXLSWriteBIFF::PutBiff5Text(std::vector<std::uint8_t>& data, const std::string& text,
+                                 const std::string& what) const {
+  const std::string bytes = Biff5Text(text, what);
+  if (bytes.size() > kMaxBiff5Text)
+    throw ESpreadsheetXls("The text of " + what +
+                          " is longer than the 255 characters of an Excel 5.0/95 workbook");
+  data.push_back(static_cast<std::uint8_t>(bytes.size()));
+  data.insert(data.end(), bytes.begin(), bytes.end());
+}
+
+namespace {
+
+// BIFF8 line styles beyond the eight of BIFF5 (medium dashed and the dash-dot kinds) as the
+// nearest BIFF5 style: medium ones medium, thin ones dashed.
+std::uint32_t LineStyle5(unsigned style) {
+  if (style <= 7) return style;
+  return style == 9 || style == 11 ? 3 : 2;
+}
+
+// Rotation to the 2-bit orientation: stacked, 90 degrees up, 90 degrees down.
+std::uint8_t Orientation5(int rotation) {
+  return rotation == 255 ? 1 : rotation == 90 ? 2 : rotation == 180 ? 3 : 0;
+}
+
+}  // namespace
+
+// XF (16 bytes): font, format, type word, alignment, orientation and used attributes, then the
+// fill with the bottom line, then the top, left and right lines.
+void TXLSWriteBIFF::WriteXFsBiff5() {
+  sscore::TXc12XFs& xfs = FManager.GetStyleSheet().XFs();
+  for (std::size_t index = 1; index < xfs.Count(); ++index) {
+    const sscore::TXc12XF* xf = xfs.GetItems(index);
+    if (xf == nullptr) xf = xfs.GetItems(0);
+    std::vector<std::uint8_t> data;
+    const sscore::TXc12Font* font = xf->GetFont();
+    PutWord(data, font != nullptr ? FileFont(static_cast<std::size_t>(font->Index())) : 0);
+    const sscore::TXc12NumberFormat* format = xf->GetNumFmt();
+    PutWord(data, format != nullptr ? static_cast<std::uint16_t>(format->Index()) : 0);
+    const std::uint16_t kept = xf->XlsAttributes();
+    PutWord(data, static_cast<std::uint16_t>((kept & ~3u) | (xf->GetProtection() & 3u)));
+    const sscore::TXc12CellAlignment& alignment = xf->GetAlignment();
+    const std::uint8_t horizontal = alignment.GetHorizAlignment() & 7;
+    const std::uint8_t vertical = alignment.GetVertAlignment() & 7;
+    const bool wrap = (alignment.GetOptions() & 1) != 0;
+    data.push_back(static_cast<std::uint8_t>(horizontal | (wrap ? 0x08 : 0) | vertical << 4));
+    std::uint32_t bottom = 0, others = 0;
+    std::uint8_t bottomColor = 64;
+    bool lines = false;
+    if (const sscore::TXc12Border* border = xf->GetBorder()) {
+      const auto line = [&](sscore::TXc12BorderLine which, std::uint32_t& style,
+                            std::uint8_t& color) {
+        const sscore::TXc12BorderPr& part = border->Line(which);
+        style = LineStyle5(static_cast<unsigned>(part.Style) & 0x0F);
+        color = ColorIndex(part.Color, 64);
+        lines = lines || style != 0;
+      };
+      std::uint32_t top = 0, left = 0, right = 0;
+      std::uint8_t topColor = 64, leftColor = 64, rightColor = 64;
+      line(sscore::xblBottom, bottom, bottomColor);
+      line(sscore::xblTop, top, topColor);
+      line(sscore::xblLeft, left, leftColor);
+      line(sscore::xblRight, right, rightColor);
+      others = top | left << 3 | right << 6 | (topColor & 0x7Fu) << 9 | (leftColor & 0x7Fu) << 16 |
+               (rightColor & 0x7Fu) << 23;
+    }
+    std::uint8_t pattern = 0, foreground = 64, background = 65;
+    if (const sscore::TXc12Fill* fill = xf->GetFill()) {
+      pattern = static_cast<std::uint8_t>(fill->GetPatternType()) & 0x3F;
+      foreground = ColorIndex(fill->GetFgColor(), 64);
+      background = ColorIndex(fill->GetBgColor(), 65);
+    }
+    std::uint8_t used = (kept & 0x0004) != 0 ? 0 : 0x0C;  // a cell format: its font and format
+    if (horizontal != 0 || wrap || vertical != 0) used |= 0x10;
+    if (lines) used |= 0x20;
+    if (foreground != 64 || background != 64) used |= 0x40;
+    data.push_back(static_cast<std::uint8_t>(Orientation5(alignment.GetRotation()) | used));
+    PutLong(data, static_cast<std::uint32_t>(foreground & 0x7F) |
+                      static_cast<std::uint32_t>(background & 0x7F) << 7 |
+                      static_cast<std::uint32_t>(pattern) << 16 | bottom << 22 |
+                      (bottomColor & 0x7Fu) << 25);
+    PutLong(data, others);
+    WriteRecord(kRecIdXF, data);
+  }
+}
+
+std::vector<std::uint8_t> TXLSWriteBIFF::Biff5Formula(const std::uint8_t* tokens,
+                                                      std::size_t tokenLength,
+                                                      std::size_t arrayLength, int col, int row,
+                                                      std::size_t& biff5TokenLength) const {
+  const ssruntime::TBiff8TextFn text = [this](const std::u16string& units, std::string& bytes) {
+    return platform::Utf8ToCodePage(FCodePage, platform::Utf16ToUtf8(units), bytes);
+  };
+  std::vector<std::uint8_t> out;
+  bool carried = ssruntime::Biff8TokensToBiff5({tokens, tokenLength}, text, out);
+  biff5TokenLength = out.size();
+  carried = carried &&
+            ssruntime::Biff8ArrayConstantsToBiff5({tokens + tokenLength, arrayLength}, text, out);
+  // Names are written as read, less those gone since: a name token would then count wrong.
+  const auto& read = FDocument.Biff5Names();
+  const bool namesGone = std::any_of(read.begin(), read.end(), [](const TRawName& raw) {
+    return raw.Name == nullptr || raw.Name->GetDeleted();
+  });
+  for (std::size_t pos = 0; carried && namesGone && pos < biff5TokenLength;) {
+    const std::size_t size = ssruntime::Biff5TokenSize(&out[pos], biff5TokenLength - pos);
+    carried = size > 0 && ssruntime::PtgToRefClassId(out[pos]) != 0x23;
+    pos += size;
+  }
+  if (!carried)
+    throw ESpreadsheetXls("The formula of cell " + CellName(col, row) +
+                          " can not be written to an Excel 5.0/95 (BIFF5) workbook");
+  return out;
+}
+
+// STRING of BIFF5: u16 byte count and the bytes in the workbook's code page.
+void TXLSWriteBIFF::WriteSTRINGBiff5(const std::string& text, int col, int row) {
+  const std::string bytes = Biff5Text(text, "cell " + CellName(col, row));
+  if (bytes.size() > kMaxBiff5Label)
+    throw ESpreadsheetXls("The text of cell " + CellName(col, row) + " is longer than the " +
+                          std::to_string(kMaxBiff5Label) +
+                          " bytes an Excel 5.0/95 (BIFF5) cell holds");
+  std::vector<std::uint8_t> data;
+  PutWord(data, static_cast<std::uint16_t>(bytes.size()));
+  data.insert(data.end(), bytes.begin(), bytes.end());
+  WriteRecord(kRecIdSTRING, data);
 }
 
 bool TXLSWriteBIFF::WriteBiff5SheetRecord(const TBIFFRecord& record) {

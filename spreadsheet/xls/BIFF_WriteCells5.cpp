@@ -76,7 +76,6 @@ bool EncodeRK(double value, std::uint32_t& rk) {
 }
 
 std::uint16_t TXLSWriteBIFF::MapXF(int xf) const {
-  if (Biff5()) return kDefaultCellXF;  // the one cell format of the fixed BIFF5 set
   return xf <= 0 ? kDefaultCellXF : static_cast<std::uint16_t>(xf - 1);
 }
 
@@ -287,9 +286,6 @@ void TXLSWriteBIFF::WriteCells() {
 }
 
 void TXLSWriteBIFF::WriteFormula(int col, int row, int xf) {
-  if (Biff5())
-    throw ESpreadsheetXls("The formula of cell " + CellName(col, row) +
-                          " can not be written to an Excel 5.0/95 (BIFF5) workbook");
   sscore::TXLSCellMMU& cells = FCurrent->Model->Cells();
   cells.IterateLoadFormula();
   sscore::TXLSFormulaHelper& helper = cells.FormulaHelper();
@@ -364,6 +360,13 @@ void TXLSWriteBIFF::WriteFormula(int col, int row, int xf) {
     RenumberNames(renumbered.data(), tokenLength);
     tokens = renumbered.data();
   }
+  if (Biff5()) {
+    std::size_t biff5Length = 0;
+    renumbered = Biff5Formula(tokens, tokenLength, arrayLength, col, row, biff5Length);
+    arrayLength = renumbered.size() - biff5Length;
+    tokenLength = biff5Length;
+    tokens = renumbered.data();
+  }
   if (helper.FormulaType == sscore::xcftArray) {
     reference(row, col);
     WriteRecord(kRecIdFORMULA, data);
@@ -383,7 +386,9 @@ void TXLSWriteBIFF::WriteFormula(int col, int row, int xf) {
     data.insert(data.end(), tokens, tokens + tokenLength + arrayLength);
     WriteRecord(kRecIdFORMULA, data);
   }
-  if (helper.ResultKind() == sscore::xctStringFormula && !text.empty()) {
+  if (helper.ResultKind() == sscore::xctStringFormula && !text.empty() && Biff5()) {
+    WriteSTRINGBiff5(text, col, row);
+  } else if (helper.ResultKind() == sscore::xctStringFormula && !text.empty()) {
     // A long text goes on in CONTINUE records, each starting with the flag byte again.
     const std::u16string units = platform::Utf8ToUtf16(text);
     std::vector<std::uint8_t> string;

@@ -136,8 +136,12 @@ void TXLSWriteBIFF::WriteFONTs() {
     data.push_back(static_cast<std::uint8_t>(font.GetFamily()));
     data.push_back(static_cast<std::uint8_t>(font.GetCharset()));
     data.push_back(0);
-    data.push_back(static_cast<std::uint8_t>(name.size()));
-    PutFlaggedChars(data, name);
+    if (Biff5()) {
+      PutBiff5Text(data, font.GetName(), "the font name \"" + font.GetName() + "\"");
+    } else {
+      data.push_back(static_cast<std::uint8_t>(name.size()));
+      PutFlaggedChars(data, name);
+    }
     WriteRecord(kRecIdFONT, data);
   };
   if (fonts.Count() <= 1) {
@@ -169,8 +173,12 @@ void TXLSWriteBIFF::WriteFORMATs() {
     const std::u16string text = platform::Utf8ToUtf16(format->GetValue()).substr(0, 255);
     std::vector<std::uint8_t> data;
     PutWord(data, static_cast<std::uint16_t>(index));
-    PutWord(data, static_cast<std::uint16_t>(text.size()));
-    PutFlaggedChars(data, text);
+    if (Biff5()) {
+      PutBiff5Text(data, format->GetValue(), "the number format \"" + format->GetValue() + "\"");
+    } else {
+      PutWord(data, static_cast<std::uint16_t>(text.size()));
+      PutFlaggedChars(data, text);
+    }
     WriteRecord(kRecIdFORMAT, data);
   }
 }

@@ -2,8 +2,10 @@
 database), read back by xlrd: numbers as numbers equal bit for bit to Python's float of the
 server's text, NULL as no cell, texts whole; RecordLimit and full sheets; "Replace" and append
 on workbooks of xlwt, LibreOffice, gnumeric and our own, with their other sheets kept; the
-".bak" rule; BIFF5 workbooks appended to and replaced in their own format, or refused and
-left as they were when they hold what that format cannot take yet."""
+".bak" rule; BIFF5 workbooks appended to and replaced in their own format with their formats
+and formulas, or refused and left as they were when they hold what that format cannot take
+yet."""
+import datetime
 import decimal
 import os
 import shutil
@@ -175,13 +177,44 @@ class XlsSessions(ExcelTableCase):
         self.assertEqual([r[0] for r in sheets["Data"]],
                          ["ID"] + [float(i).hex() for i in (1, 2, 4, 5)])
 
-        # A formula can not be written in that format yet: the workbook stays as it was.
+        # Formulas and cell formats stay: a date is still a date for xlrd, LibreOffice reads
+        # the formula and its result.
         source = os.path.join(self.dir, "formula.xlsx")
         book = openpyxl.Workbook()
         book.active["A1"] = 2
-        book.active["A2"] = "=A1*2"
+        book.active["A2"] = '=IF(A1>1,A1*2,"small")'
+        book.active["A3"] = datetime.date(2024, 2, 29)
+        book.active["A3"].number_format = "yyyy-mm-dd"
         book.save(source)
         dest = os.path.join(self.dir, "formula.xls")
+        subprocess.run(["ssconvert", "--export-type=Gnumeric_Excel:excel_biff7", source, dest],
+                       check=True, capture_output=True, timeout=240)
+        self.run_excel(dest, ["SheetName=Data", "SaveType=Append"])
+        book = xlrd.open_workbook(dest)
+        self.assertEqual(book.biff_version, 50)
+        first = book.sheet_by_name("Sheet")
+        self.assertEqual([c.ctype for c in first.col(0)],
+                         [xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_DATE])
+        self.assertEqual(xlrd.xldate_as_tuple(first.cell_value(2, 0), book.datemode)[:3],
+                         (2024, 2, 29))
+        self.assertEqual(len(book.sheet_by_name("Data").col(0)), 5)
+        out = os.path.join(self.dir, "lo")
+        subprocess.run(["soffice", "--headless",
+                        f"-env:UserInstallation=file://{self.dir}/lo-profile", "--convert-to",
+                        "xlsx", "--outdir", out, dest], check=True, capture_output=True,
+                       timeout=240)
+        converted = os.path.join(out, "formula.xlsx")
+        self.assertEqual(openpyxl.load_workbook(converted)["Sheet"]["A2"].value,
+                         '=IF(A1>1,A1*2,"small")')
+        values = openpyxl.load_workbook(converted, data_only=True)["Sheet"]
+        self.assertEqual(values["A2"].value, 4)
+
+        # A reference to another sheet can not be written in that format yet: the workbook
+        # stays as it was.
+        book = openpyxl.load_workbook(source)
+        book.create_sheet("Other")["A1"] = 1
+        book.active["B1"] = "=Other!A1"
+        book.save(source)
         subprocess.run(["ssconvert", "--export-type=Gnumeric_Excel:excel_biff7", source, dest],
                        check=True, capture_output=True, timeout=240)
         before = open(dest, "rb").read()
@@ -189,6 +222,7 @@ class XlsSessions(ExcelTableCase):
         self.assertIn("Excel 5.0/95 (BIFF5)", stderr + "\n".join(self.log_lines()))
         self.assertEqual(open(dest, "rb").read(), before)
         self.assertEqual([n for n in os.listdir(self.dir) if n.startswith(".formula")], [])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -14,6 +14,7 @@
 #include "spreadsheet/core/model/Xc12DataXLinks5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/core/model/Xc12SheetDrawingDoc5.h"
+#include "spreadsheet/core/styles/Xc12DataSST5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
 #include "spreadsheet/runtime/ESpreadsheet.h"
 #include "spreadsheet/runtime/XLSFormula5.h"
@@ -309,8 +310,12 @@ std::string TXLSWorksheet::PlainText(const TXLSCellItem& item) {
       return ssruntime::BooleanText(TXLSCellMMU::GetBoolean(item));
     case xctError:
       return ssruntime::CellErrorToText(TXLSCellMMU::GetError(item));
-    case xctString:
-      return Cells().GetStringText(item);
+    case xctString: {
+      // The text as set or shown, not its stored form: an xlsx workbook's table keeps the
+      // escapes ("_x0001_") that stand for characters XML can not hold.
+      const int index = TXLSCellMMU::GetSSTIndex(item);
+      return index >= 0 ? FManager.GetSST().GetDisplayText(index) : std::string();
+    }
     case xctStringFormula:
       return TXLSCellMMU::GetFormulaStrResult(item);
     case xctBooleanFormula:

@@ -3,6 +3,7 @@
 #include "spreadsheet/core/model/Xc12DataWorkbook5.h"
 #include "spreadsheet/core/model/Xc12DataXLinks5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/core/styles/Xc12DataSST5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
 
 #include "platform/FormatSettings.h"
@@ -27,6 +28,25 @@ int AddFormat(TTessaroon5& book, int index, const std::string& custom = {}) {
   styles.SetDefaultParts(xf);
   xf.SetNumFmt(&format);
   return xf.Index();
+}
+
+// An xlsx workbook's table keeps texts in their stored form: a literal escape pattern with
+// "_x005F" before it, a character XML can not hold as its escape. GetAsString gives the text.
+TEST(XLSSheetGetters, TextsComeBackAsTheyWereSetNotInTheirStoredForm) {
+  TTessaroon5 book;
+  TXLSWorksheet& sheet = book.GetItems(0);
+  sheet.SetAsString(0, 0,
+                    "a\x01"
+                    "b");
+  sheet.SetAsString(1, 0, "_x0041_ stays");
+  TXc12DataSST& sst = book.GetManager().GetSST();
+  sheet.Cells().StoreStringIndex(2, 0, sst.AddStoredString("read _x0001_"), 0);
+  EXPECT_EQ(sheet.GetAsString(0, 0),
+            "a\x01"
+            "b");
+  EXPECT_EQ(sheet.GetAsString(1, 0), "_x0041_ stays");
+  EXPECT_EQ(sheet.GetAsString(2, 0), "read \x01");
+  EXPECT_EQ(sheet.GetAsFmtString(1, 0), "_x0041_ stays");
 }
 
 TEST(XLSSheetGetters, EveryCellTypeAsTextVariantAndFormattedText) {

@@ -63,5 +63,25 @@ TEST(XlsSheets, OptionsLiveInTheRecordList) {
   EXPECT_EQ(sheet.GetDefaultColWidth(), 12);
 }
 
+TEST(XlsSheets, AssignTakesTheSettingsButNotTheName) {
+  TSheets sheets;
+  TSheet& source = sheets.Add(0);
+  TSheet& target = sheets.Add(0);
+  source.SetOptions(Bit(soShowFormulas) | Bit(soShowZeros));
+  source.SetWorkspaceOptions(static_cast<TWorkspaceOptions>(1u << woFitToPage));
+  source.SetZoom(75);
+  source.SetZoomPreview(40);
+  source.SetDefaultColWidth(14);
+  source.Hidden = hsVeryHidden;
+  target.Assign(source);
+  EXPECT_EQ(target.GetOptions(), Bit(soShowFormulas) | Bit(soShowZeros));
+  EXPECT_EQ(target.GetWorkspaceOptions(), 1u << woFitToPage);
+  EXPECT_EQ(target.GetZoom(), 75);
+  EXPECT_EQ(target.GetZoomPreview(), 40);
+  EXPECT_EQ(target.GetDefaultColWidth(), 14);
+  EXPECT_EQ(target.Hidden, hsVeryHidden);
+  EXPECT_EQ(target.Name, "Sheet2");
+}
+
 }  // namespace
 }  // namespace ssxls

@@ -388,6 +388,9 @@ def check_old_versions(folder):
                            for _ in range(5))
     biff4_xfs = b"".join(rec(0x0443, struct.pack("<BBHBBHI", 0, 0, 0, 0, 0, 0, 0))
                          for _ in range(2))
+    # IF(A1>30,A1,0): the IF jump skips A1 and the GOTO, the GOTO skips 0 and IF, less one.
+    if34 = (b"\x44\x00\xc0\x00\x1e\x1e\x00\x0d\x19\x02\x08\x00\x44\x00\xc0\x00"
+            b"\x19\x08\x06\x00\x1e\x00\x00\x42\x03\x01\x00")
     files = {
         "biff2": rec(0x0009, struct.pack("<HH", 0x0200, 0x0010)) +
         rec(0x0003, struct.pack("<HH3sd", 0, 0, b"\0\0\0", 1.5)) +
@@ -396,10 +399,12 @@ def check_old_versions(folder):
         "biff3": rec(0x0209, struct.pack("<HHH", 0x0300, 0x0010, 0)) +
         rec(0x0243, struct.pack("<BBHBBHI", 0, 0, 0, 0, 0, 0, 0)) +
         rec(0x0203, struct.pack("<HHHd", 0, 0, 0, 2.5)) +
-        rec(0x0204, struct.pack("<HHHH", 1, 0, 0, 3) + b"abc"),
+        rec(0x0204, struct.pack("<HHHH", 1, 0, 0, 3) + b"abc") +
+        rec(0x0206, struct.pack("<HHHdHH", 2, 0, 0, 5.0, 0, 8) + b"\x44\x00\xc0\x00\x1e\x02\x00\x05"),
         "biff4": rec(0x0409, struct.pack("<HHH", 0x0400, 0x0010, 0)) + biff4_fonts + biff4_xfs +
         rec(0x027E, struct.pack("<HHHI", 0, 0, 1, (35 << 2) | 2)) +
-        rec(0x0204, struct.pack("<HHHH", 1, 0, 1, 3) + b"xyz"),
+        rec(0x0204, struct.pack("<HHHH", 1, 0, 1, 3) + b"xyz") +
+        rec(0x0406, struct.pack("<HHHdHH", 2, 0, 0, 35.0, 0, len(if34)) + if34),
     }
     for name, data in files.items():
         path = os.path.join(folder, name + ".xls")
@@ -408,6 +413,16 @@ def check_old_versions(folder):
         # xlrd calls the one sheet of a worksheet file "Sheet 1".
         compare_with_xlrd(path, name, styles=False, encoding="cp1252", names=["Sheet1"])
     assert cells_of(dump(os.path.join(folder, "biff2.xls"))["sheets"][0])["A3"]["value"] == "\u20acab"
+    # BIFF3/4 formulas keep their tokens; a BIFF4 file written again (as BIFF5) carries the
+    # formula to LibreOffice.
+    assert formulas_of(dump(os.path.join(folder, "biff3.xls"))["sheets"][0]) == {"A3": "A1*2"}
+    biff4 = os.path.join(folder, "biff4.xls")
+    assert formulas_of(dump(biff4)["sheets"][0]) == {"A3": "IF(A1>30,A1,0)"}
+    written = os.path.join(folder, "biff4-written.xls")
+    run("xls", "roundtrip", biff4, written)
+    converted = soffice(folder, written, "xlsx", "biff4-written.xlsx")
+    assert openpyxl.load_workbook(converted).active["A3"].value == "=IF(A1>30,A1,0)"
+    assert openpyxl.load_workbook(converted, data_only=True).active["A3"].value == 35
 
     for codepage, raw, text in ((1252, b"\x80 caf\xe9", "\u20ac caf\u00e9"),
                                 (1251, b"\xc0\xe1\xe2", "\u0410\u0431\u0432")):

@@ -7,6 +7,7 @@ conversion read by openpyxl), gnumeric (values), olefile (the streams) and a rec
 (BOUNDSHEET offsets, one PROTECT, SST with CONTINUE records and EXTSST). Inputs come from
 xlwt, LibreOffice, gnumeric and the engine itself; BIFF5 workbooks are written as BIFF5."""
 import csv
+import datetime
 import io
 import math
 import os
@@ -652,9 +653,68 @@ def check_biff5_output(folder):
     assert open(target, "rb").read() == kept
 
 
+def check_biff5_formats_and_formulas(folder):
+    """A BIFF5 workbook written again keeps its cell formats (a date stays a date, fonts, fills
+    and borders as xlrd sees them) and its formulas, IF and CHOOSE with their jumps (LibreOffice
+    reads the same formulas and results). A formula BIFF5 output can not carry (a reference to
+    another sheet) fails the write naming its cell, and nothing is written."""
+    source = os.path.join(folder, "biff5-formats.xlsx")
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.title = "F"
+    sheet["A1"] = datetime.datetime(2024, 2, 29)
+    sheet["A1"].number_format = "yyyy-mm-dd"
+    sheet["A2"] = 0.25
+    sheet["A2"].number_format = "0.00%"
+    sheet["A3"] = "bold"
+    sheet["A3"].font = Font(name="Courier New", bold=True, italic=True, size=14)
+    sheet["A3"].fill = PatternFill("solid", fgColor="FFFF00")
+    sheet["A3"].border = Border(bottom=Side(style="thin"), left=Side(style="double"))
+    sheet["A3"].alignment = Alignment(horizontal="center", vertical="top", wrap_text=True)
+    sheet["B1"] = "=A2*4"
+    sheet["B2"] = '=IF(A2>0.1,"big","small")'
+    sheet["B3"] = '=CHOOSE(2,A2,"x")'
+    sheet["B4"] = "=SUM(A1:A2)"
+    sheet["C1"] = '="caf\u00e9"&"!"'
+    book.save(source)
+    made = os.path.join(folder, "biff5-formats.xls")
+    subprocess.run(["ssconvert", "--export-type=Gnumeric_Excel:excel_biff7", source, made],
+                   check=True, capture_output=True, timeout=TIME_LIMIT)
+    out = os.path.join(folder, "biff5-formats-out.xls")
+    run("xls", "roundtrip", made, out)
+    before, after = snapshot(made), snapshot(out)
+    assert before[0]["cells"][(0, 0)][0] == xlrd.XL_CELL_DATE, before[0]["cells"][(0, 0)]
+    assert_same([{"name": s["name"], "cells": s["cells"]} for s in before],
+                [{"name": s["name"], "cells": s["cells"]} for s in after], "biff5 formats")
+    assert xlrd.open_workbook(out).biff_version == 50
+
+    def lo_formulas(path):
+        converted = soffice(folder, path, path + ".lo.xlsx")
+        cells = openpyxl.load_workbook(converted)["F"]
+        values = openpyxl.load_workbook(converted, data_only=True)["F"]
+        return {c.coordinate: (c.value, values[c.coordinate].value)
+                for row in cells.iter_rows() for c in row if c.data_type == "f"}
+
+    expected = lo_formulas(made)
+    assert set(expected) == {"B1", "B2", "B3", "B4", "C1"}, expected
+    assert lo_formulas(out) == expected
+
+    # A reference to another sheet is refused with the cell's name; no file appears.
+    sheet["D1"] = "=Other!A1"
+    book.create_sheet("Other")["A1"] = 7
+    book.save(source)
+    subprocess.run(["ssconvert", "--export-type=Gnumeric_Excel:excel_biff7", source, made],
+                   check=True, capture_output=True, timeout=TIME_LIMIT)
+    refused = os.path.join(folder, "biff5-refused.xls")
+    result = run("xls", "roundtrip", made, refused, expect=2)
+    assert b'cell D1 of sheet "F"' in result.stderr, result.stderr
+    assert not os.path.exists(refused)
+
+
 def main():
     with tempfile.TemporaryDirectory() as folder:
         check_biff5_output(folder)
+        check_biff5_formats_and_formulas(folder)
         check_built_in_names(folder)
         check_external_cache(folder)
         made = program_files(folder)
