@@ -214,6 +214,24 @@ void TXPGReader::JoinDeclarations() {
       FKeptUsual[k] = true;
       FKeptScanned = FKept->GetCount();
     }
+    // A prefix of another namespace declared below the root: an attribute of it kept on an
+    // element the classes model (a later edition's revision id) is written back without the
+    // element's declarations, so the prefix joins the root's unless the root binds it already
+    // (a usual prefix is left to its own namespace).
+    const std::string& name = raw.GetAttributes(i);
+    if (FStack.size() > 1 && name.size() > 6 && UsualPrefix(raw.GetValues(i)) == nullptr &&
+        !IsUsualPrefix(std::string_view(name).substr(6))) {
+      const std::string head = name + "=\"";
+      bool bound = false;
+      for (int k = 0; k < FKept->GetCount() && !bound; ++k)
+        bound = FKept->GetItems(k).compare(0, head.size(), head) == 0;
+      if (bound) continue;
+      std::string item = head;
+      XpgAppendEscaped(item, raw.GetValues(i), true);
+      item += '"';
+      FKept->Add(std::move(item));
+      FKeptScanned = FKept->GetCount();
+    }
   }
 }
 
