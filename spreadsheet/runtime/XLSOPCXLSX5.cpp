@@ -330,6 +330,13 @@ bool TOPC_XLSX::IsChartsheet(std::string_view id) const {
   return item != nullptr && item->RelType() == kRelChartsheet;
 }
 
+bool TOPC_XLSX::IsKeptSheet(std::string_view id) const {
+  const TOPCItem* item = FWorkbook ? FWorkbook->FindById(id) : nullptr;
+  if (item == nullptr) return false;
+  const std::string& type = item->RelType();
+  return type == kRelDialogsheet || type == kRelMacrosheet || type == kRelIntlMacrosheet;
+}
+
 std::string TOPC_XLSX::GetSheetRelTarget(std::string_view sheetId, std::string_view id) const {
   const TOPCItem* sheet = CheckWorkbookOpen().FindById(sheetId);
   if (sheet == nullptr) throw ESpreadsheet("Can not find worksheet in OPC");

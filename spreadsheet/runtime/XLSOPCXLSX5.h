@@ -20,6 +20,13 @@ inline constexpr std::string_view kRelWorksheet =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
 inline constexpr std::string_view kRelChartsheet =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet";
+// Sheets the workbook keeps as read: dialog sheets and (international) macro sheets.
+inline constexpr std::string_view kRelDialogsheet =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/dialogsheet";
+inline constexpr std::string_view kRelMacrosheet =
+    "http://schemas.microsoft.com/office/2006/relationships/xlMacrosheet";
+inline constexpr std::string_view kRelIntlMacrosheet =
+    "http://schemas.microsoft.com/office/2006/relationships/xlIntlMacrosheet";
 inline constexpr std::string_view kRelSharedStrings =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
 inline constexpr std::string_view kRelStyles =
@@ -128,6 +135,8 @@ class TOPC_XLSX : public TOPCContainer {
   std::unique_ptr<TStream> OpenWorksheet(std::string_view id);
   std::unique_ptr<TStream> OpenChartsheet(std::string_view id);
   bool IsChartsheet(std::string_view id) const;
+  // A dialog sheet or macro sheet: read by no reader, kept whole.
+  bool IsKeptSheet(std::string_view id) const;
   std::string GetSheetRelTarget(std::string_view sheetId, std::string_view id) const;
   std::unique_ptr<TStream> ReadSheetComments(std::string_view id);
   std::unique_ptr<TStream> OpenDrawing(std::string_view id);

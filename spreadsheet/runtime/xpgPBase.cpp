@@ -181,6 +181,21 @@ void TXPGReader::MapTag() {
   }
 }
 
+namespace {
+
+// Whether an attribute of the tag other than a declaration has that prefix.
+bool UsesPrefix(TXpgXMLAttributeList& attributes, const std::string& prefix) {
+  for (int i = 0; i < attributes.Count(); ++i) {
+    const std::string& name = attributes.GetAttributes(i);
+    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+        name[prefix.size()] == ':' && !XpgIsDeclaration(name))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TXPGReader::JoinDeclarations() {
   if (FKept == nullptr) return;
   // The kept list only grows during a parse: each of its entries is looked at once.
@@ -212,6 +227,24 @@ void TXPGReader::JoinDeclarations() {
       item += '"';
       FKept->Add(std::move(item));
       FKeptUsual[k] = true;
+      FKeptScanned = FKept->GetCount();
+    }
+    // A prefix of another namespace declared below the root for an attribute of the same tag:
+    // kept on an element the classes model (a later edition's revision id), it is written back
+    // without the element's declarations, so the prefix joins the root's unless the root binds
+    // it already (a usual prefix is left to its own namespace). Kept elements carry their own.
+    const std::string& name = raw.GetAttributes(i);
+    if (FStack.size() > 1 && name.size() > 6 && UsualPrefix(raw.GetValues(i)) == nullptr &&
+        !IsUsualPrefix(std::string_view(name).substr(6)) && UsesPrefix(raw, name.substr(6))) {
+      const std::string head = name + "=\"";
+      bool bound = false;
+      for (int k = 0; k < FKept->GetCount() && !bound; ++k)
+        bound = FKept->GetItems(k).compare(0, head.size(), head) == 0;
+      if (bound) continue;
+      std::string item = head;
+      XpgAppendEscaped(item, raw.GetValues(i), true);
+      item += '"';
+      FKept->Add(std::move(item));
       FKeptScanned = FKept->GetCount();
     }
   }

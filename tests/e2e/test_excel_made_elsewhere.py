@@ -1,8 +1,9 @@
 """End-to-end Excel sessions of `brannoch session=...` against the test database that replace and
 append the sheet "Data" of workbooks LibreOffice, gnumeric and XlsxWriter made (data bars with
 extension lists, sparklines, borders named start and end, a formula over the replaced sheet), a
-hand-made one with what a recent edition adds (revision ids, knownFonts, a shape's effect type)
-and charts, pictures and a text box from XlsxWriter, openpyxl and LibreOffice: none is refused,
+hand-made one with what a recent edition adds (revision ids, knownFonts, a shape's effect type),
+one with extension lists inside sheet views, filters, custom views and a chart sheet, one with a
+dialog sheet and a macro sheet, and charts, pictures and a text box from XlsxWriter, openpyxl and LibreOffice: none is refused,
 every part, element and attribute of the other sheets comes back (zipfile and ElementTree),
 openpyxl reads the result and LibreOffice shows the same texts on the first sheet and as many
 charts, pictures and shapes. Without the database the tests skip, and fail under CI=true."""
@@ -40,12 +41,14 @@ class MadeElsewhereSessions(ExcelTableCase):
 
     def test_replace_and_append_keep_what_other_programs_wrote(self):
         for maker in ("libreoffice", "gnumeric", "xlsxwriter", "hand_later_editions",
-                      "xlsxwriter_drawings", "openpyxl_drawings", "libreoffice_drawings"):
+                      "hand_extension_lists", "hand_kept_sheets", "xlsxwriter_drawings",
+                      "openpyxl_drawings", "libreoffice_drawings"):
             with self.subTest(maker=maker):
                 source = getattr(peer_workbooks, "make_" + maker)(
                     os.path.join(self.dir, maker + ".xlsx"))
                 dest = os.path.join(self.dir, maker + "-book.xlsx")
                 shutil.copy(source, dest)
+                sheets = openpyxl.load_workbook(source).sheetnames
                 with tempfile.TemporaryDirectory() as folder:
                     first = sheet_features.libreoffice_converts(source, folder)
                     objects = sheet_features.libreoffice_objects(source, folder)
@@ -61,7 +64,7 @@ class MadeElsewhereSessions(ExcelTableCase):
                         if not line.startswith(written + ":")]
                     self.assertEqual(lines, [], save_type)
                     book = openpyxl.load_workbook(dest)
-                    self.assertEqual(book.sheetnames, ["A", "Data", "B"])
+                    self.assertEqual(book.sheetnames, sheets)
                     self.assertEqual([r[0] for r in book["Data"].iter_rows(values_only=True)],
                                      ["ID", *ids])
                 sheet_features.check_package(dest)
@@ -71,6 +74,38 @@ class MadeElsewhereSessions(ExcelTableCase):
                     self.assertEqual(sheet_features.libreoffice_objects(dest, folder), objects)
                 # The formula over the replaced sheet is calculated again: only its cell differs.
                 self.assertEqual([r[:3] for r in rows], [r[:3] for r in first])
+
+    def test_a_new_sheet_before_a_chart_sheet_leaves_it_its_chart(self):
+        """The new sheet goes in before the last sheet, a chart sheet: its chart, background
+        picture and extension lists stay with it, LibreOffice finds as many charts."""
+        source = peer_workbooks.make_hand_extension_lists(os.path.join(self.dir, "ext.xlsx"),
+                                                          chart_sheet_last=True)
+        dest = os.path.join(self.dir, "ext-book.xlsx")
+        shutil.copy(source, dest)
+        ExcelTableCase.run_excel(self, dest, ["SheetName=Fresh", "ReplaceExistFile=0",
+                                              "SaveType=Replace"])
+        book = openpyxl.load_workbook(dest)
+        self.assertEqual(book.sheetnames, ["A", "Data", "B", "Fresh", "C"])
+        self.assertEqual(len(book["C"]._charts), 1)
+        self.assertEqual([r[0] for r in book["Fresh"].iter_rows(values_only=True)],
+                         ["ID", 1, 2, 3, 4, 5])
+        with zipfile.ZipFile(dest) as z:
+            self.assertFalse([n for n in z.namelist() if "worksheets/_rels/sheet4" in n])
+        with tempfile.TemporaryDirectory() as folder:
+            self.assertEqual(sheet_features.libreoffice_objects(dest, folder),
+                             sheet_features.libreoffice_objects(source, folder))
+
+    def test_dialog_and_macro_sheets_take_no_rows(self):
+        """Appending to a dialog or macro sheet is refused, the workbook left as it was."""
+        dest = peer_workbooks.make_hand_kept_sheets(os.path.join(self.dir, "kept.xlsx"))
+        for sheet, kind in (("Dialog1", "dialog"), ("Macro1", "macro")):
+            before = self.read_bytes(dest)
+            stderr = ExcelTableCase.run_excel(self, dest, [f"SheetName={sheet}",
+                                                           "ReplaceExistFile=0",
+                                                           "SaveType=Append"], expect=None)
+            self.assertIn(f'The {kind} sheet "{sheet}" can not hold cells',
+                          stderr + "\n".join(self.log_lines()))
+            self.assertEqual(self.read_bytes(dest), before)
 
 
 if __name__ == "__main__":

@@ -443,7 +443,8 @@ def has_write_attributes(cls):
 
 def has_handle_element(cls):
     return bool(cls.children and cls.element_children or cls.groups) or \
-        "hook_element" in cls.hooks or "replace_element" in cls.hooks
+        "hook_element" in cls.hooks or "replace_element" in cls.hooks or \
+        "hook_before_element" in cls.hooks
 
 
 def has_handle_attributes(cls):
@@ -545,6 +546,9 @@ def header_class(out, cls, unit):
     for key in ("hook_element", "replace_element"):
         if key in hooks:
             out.append(f"  {base}* {hooks[key]}({RT}TXPGReader& reader);  // hand-written")
+    if "hook_before_element" in hooks:
+        out.append(f"  void {hooks['hook_before_element']}(const {RT}TXPGReader& reader);"
+                   "  // hand-written")
     if "hook_attribute" in hooks:
         out.append(f"  bool {hooks['hook_attribute']}(std::string_view name, "
                    "const std::string& value);  // hand-written")
@@ -868,6 +872,8 @@ def source_class(out, cls, unit):
         if "replace_element" in hooks:
             out.append(f"  return {hooks['replace_element']}(reader);")
         else:
+            if "hook_before_element" in hooks:
+                out.append(f"  {hooks['hook_before_element']}(reader);")
             own = cls.element_children
             if own:
                 out.append("  const std::string_view name = reader.QName();")

@@ -377,7 +377,8 @@ class Child:
 
 
 CLASS_NAME = re.compile(r"^(CT|EG|Group)_[A-Za-z0-9_]+$")
-HOOKS = ("hook_after_tag", "hook_element", "hook_attribute", "hook_check_assigned",
+HOOKS = ("hook_after_tag", "hook_before_element", "hook_element", "hook_attribute",
+         "hook_check_assigned",
          "hook_write_elements", "hook_clear", "hook_write_attributes", "replace_check_assigned",
          "replace_element", "replace_attributes", "replace_write_elements", "assigned_test")
 

@@ -98,12 +98,14 @@ void TXc12CfRule::SetCompiled(int index, std::vector<std::uint8_t> code) {
 void TXc12ConditionalFormatting::Reset() {
   Sqref.Clear();
   Rules.Clear();
+  ExtLst.Clear();
 }
 
 void TXc12ConditionalFormatting::Assign(const TXLSMoveCopyItem& source) {
   const auto& other = dynamic_cast<const TXc12ConditionalFormatting&>(source);
   if (&other == this) return;
   Pivot = other.Pivot;
+  ExtLst = other.ExtLst;
   AssignAreas(other);
   Rules.Clear();
   for (int i = 0; i < other.Rules.Count(); ++i) Rules.Add().Assign(other.Rules.GetItems(i));

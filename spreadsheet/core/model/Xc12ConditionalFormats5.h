@@ -30,6 +30,7 @@ class TXc12Cfvo {
   std::string Val;
   bool Gte = true;
   std::vector<std::uint8_t> Compiled;  // the value's formula compiled; empty until then
+  TXc12KeptXml ExtLst;                 // as read
 };
 
 class TXc12Cfvos : public TXc12OwningList<TXc12Cfvo> {
@@ -140,6 +141,7 @@ class TXc12ConditionalFormatting : public TXc12AreaMoveCopyItem {
 
   bool Pivot = false;
   TXc12CfRules Rules;
+  TXc12KeptXml ExtLst;  // as read
 };
 
 class TXc12ConditionalFormattings : public TXc12AreaItemList<TXc12ConditionalFormatting> {

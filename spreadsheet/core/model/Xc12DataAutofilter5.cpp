@@ -15,6 +15,7 @@ void TXc12SortState::Clear() {
   SortMethod = kSortMethodNone;
   Ref = {};
   SortConditions.Clear();
+  ExtLst.Clear();
 }
 
 TXc12FilterColumn& TXc12FilterColumns::Add() {
@@ -29,6 +30,7 @@ void TXc12AutoFilter::Clear() {
   SortState.Clear();
   Ref = {};
   Foreign.clear();
+  ExtLst.Clear();
 }
 
 }  // namespace sscore

@@ -95,6 +95,7 @@ class TXc12FilterColumn : public TXLSModelObject {
   TXc12DynamicFilter DynamicFilter;
   TXc12ColorFilter ColorFilter;
   TXc12IconFilter IconFilter;
+  TXc12KeptXml ExtLst;  // as read
 };
 
 // sortMethod and sortBy positions.
@@ -129,6 +130,7 @@ class TXc12SortState {
   std::uint8_t SortMethod = kSortMethodNone;
   ssruntime::TXLSCellArea Ref;
   TXc12SortConditions SortConditions;
+  TXc12KeptXml ExtLst;  // as read
 };
 
 class TXc12FilterColumns {
@@ -159,6 +161,7 @@ class TXc12AutoFilter : public TXLSModelObject {
   TXc12SortState SortState;
   ssruntime::TXLSCellArea Ref;
   TXc12ForeignAttributes Foreign;  // a later edition's revision id and the like, as read
+  TXc12KeptXml ExtLst;             // as read
 
  private:
   TXc12FilterColumns FFilterColumns;

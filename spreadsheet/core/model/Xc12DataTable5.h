@@ -61,6 +61,7 @@ class TXc12TableColumn {
   TXc12TableFormula TotalsRowFormula;
   TXc12XmlColumnPr XmlColumnPr;
   TXc12ForeignAttributes Foreign;  // a later edition's revision id and the like, as read
+  TXc12KeptXml ExtLst;             // as read
 };
 
 using TXc12TableColumns = TXc12OwningList<TXc12TableColumn>;
@@ -102,6 +103,7 @@ class TXc12Table {
   TXc12TableStyleInfo StyleInfo;
   TXc12ForeignAttributes Foreign;      // a later edition's revision id and the like, as read
   TXc12KeptDeclarations Declarations;  // of the part's document element
+  TXc12KeptXml ExtLst;                 // as read
   // The kept query-table part; empty when none.
   ssruntime::TXpgSimpleDOM& QueryTable() const { return *FQueryTable; }
   TXLSClassFactory& ClassFactory() const { return FFactory; }

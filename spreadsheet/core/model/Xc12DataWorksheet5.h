@@ -37,6 +37,8 @@ class TXpgSimpleDOM;
 namespace sscore {
 
 class TXLSCellMMU;
+struct TXLSSavedFileData;
+struct TXLSSavedFileDataSheet;
 class TXc12DataSST;
 class TXc12DataStyleSheet;
 class TXc12XF;
@@ -407,6 +409,12 @@ class TXc12DataWorksheet : public ssruntime::TIndexObject, public TXLSModelObjec
   // they name are kept under the sheet with their relationship ids.
   TXc12KeptXml LegacyDrawingHF;
   TXc12KeptXml Picture;
+  // The extension lists of the view list and of the ignored-error list, as read.
+  TXc12KeptXml SheetViewsExtLst;
+  TXc12KeptXml IgnoredErrorsExtLst;
+  // A chart sheet's custom views and web-publish items, as read.
+  TXc12KeptXml ChartsheetCustomViews;
+  TXc12KeptXml ChartsheetWebPublishItems;
   // Cell attributes the cell store does not hold, as read, by (row, column): cm (the cell's
   // metadata record: dynamic arrays), vm (its value's: linked data types), ph (show phonetic).
   struct TCellLinks {
@@ -426,6 +434,12 @@ class TXc12DataWorksheet : public ssruntime::TIndexObject, public TXLSModelObjec
   std::uint8_t State = kVisible;
   std::string RelId;  // as the read workbook part named the sheet
   bool ChartSheet = false;
+  // A dialog sheet or macro sheet: its part, with the parts it relates, kept as read and written
+  // back in the sheet's place; it holds no cells of the model.
+  std::shared_ptr<TXLSSavedFileData> KeptPart;
+  // The parts of the sheet no reader consumed, kept to be written back under it: they follow
+  // the sheet when sheets are inserted or deleted before it. Null when none.
+  std::shared_ptr<TXLSSavedFileDataSheet> SavedParts;
   // Read from a file: its page setup is written as read (a paper size only where it had one).
   bool FromFile = false;
   // The rows of a finished sheet, written out of memory before the workbook (see

@@ -48,6 +48,16 @@ TXLSSavedFileData* TXLSSavedFileDataList::FindByRelType(std::string_view relType
   return nullptr;
 }
 
+std::unique_ptr<TXLSSavedFileData> TXLSSavedFileDataList::Take(std::string_view relId) {
+  for (auto at = FItems.begin(); at != FItems.end(); ++at)
+    if ((*at)->RelId == relId) {
+      std::unique_ptr<TXLSSavedFileData> taken = std::move(*at);
+      FItems.erase(at);
+      return taken;
+    }
+  return nullptr;
+}
+
 TXc12FileData::TXc12FileData()
     : FContentTypes(std::make_unique<ssruntime::xpgParseContentType::TXPGDocContentType>()),
       FApp(std::make_unique<spreadsheetml::xpgParseDocPropsApp::TXPGDocDocPropsApp>()),
@@ -96,6 +106,11 @@ TXLSSavedFileDataSheet* TXc12FileData::GetSheetParts(int sheetIndex) const {
   return FSheetIds[static_cast<std::size_t>(sheetIndex)].second.get();
 }
 
+std::shared_ptr<TXLSSavedFileDataSheet> TXc12FileData::ShareSheetParts(int sheetIndex) const {
+  if (sheetIndex < 0 || sheetIndex >= SheetIdCount()) return nullptr;
+  return FSheetIds[static_cast<std::size_t>(sheetIndex)].second;
+}
+
 void TXc12FileData::SaveUnreadParts() {
   ssruntime::TOPCItemList unread;
   FContainer->LoadUnreadItems(unread);
@@ -129,7 +144,7 @@ void TXc12FileData::SaveUnreadParts() {
       if (found == FSheetIndex.end())
         throw ESpreadsheetCore("Unknown OPC sheet id \"" + parent->GetRId() + "\"");
       auto& sheet = FSheetIds[found->second].second;
-      if (!sheet) sheet = std::make_unique<TXLSSavedFileDataSheet>();
+      if (!sheet) sheet = std::make_shared<TXLSSavedFileDataSheet>();
       list = item->RelType() == ssruntime::kRelTable ? &sheet->Tables : &sheet->Parts;
     } else if (parentType == ssruntime::kRelOfficeDocument) {
       list = &FWorkbookParts;
@@ -185,8 +200,8 @@ void TXc12FileData::BeginWrite(ssruntime::TStream& stream) {
   FContainer->CloseItem(FContainer->AddDocPropsCore(core));
 }
 
-void TXc12FileData::WriteKeptPart(ssruntime::TOPCItem& parent, TXLSSavedFileData& kept,
-                                  bool keepId) {
+ssruntime::TOPCItem& TXc12FileData::WriteKeptPart(ssruntime::TOPCItem& parent,
+                                                  TXLSSavedFileData& kept, bool keepId) {
   ssruntime::TOPCItem& item =
       keepId ? FContainer->CreateItemWithId(parent, kept.RelType, kept.ContentType, kept.Target,
                                             kept.RelId)
@@ -198,6 +213,7 @@ void TXc12FileData::WriteKeptPart(ssruntime::TOPCItem& parent, TXLSSavedFileData
   for (const TXLSSavedLink& link : kept.Links)
     FContainer->CreateExternalItemWithId(item, link.RelType, link.Target, link.RelId);
   FContainer->CloseItem(item);
+  return item;
 }
 
 void TXc12FileData::WriteKept(ssruntime::TOPCItem& parent, const TXLSSavedFileDataList& list,
@@ -206,10 +222,20 @@ void TXc12FileData::WriteKept(ssruntime::TOPCItem& parent, const TXLSSavedFileDa
 }
 
 void TXc12FileData::WriteSheetParts(int sheetIndex, ssruntime::TOPCItem& sheetItem) {
-  const TXLSSavedFileDataSheet* sheet = GetSheetParts(sheetIndex);
+  WriteSheetParts(GetSheetParts(sheetIndex), sheetItem);
+}
+
+void TXc12FileData::WriteSheetParts(const TXLSSavedFileDataSheet* sheet,
+                                    ssruntime::TOPCItem& sheetItem) {
   if (sheet == nullptr) return;
   WriteKept(sheetItem, sheet->Parts, true);
   WriteKept(sheetItem, sheet->Tables, true);
+}
+
+std::string TXc12FileData::WriteKeptSheet(TXLSSavedFileData& kept) {
+  ssruntime::TOPCItem* workbook = FContainer->Root().FindOneOfType(ssruntime::kRelOfficeDocument);
+  if (workbook == nullptr) throw ESpreadsheetCore("OPC Workbook is not open.");
+  return WriteKeptPart(*workbook, kept, false).GetRId();
 }
 
 void TXc12FileData::EndWrite() {

@@ -52,6 +52,8 @@ class TXLSSavedFileDataList {
   TXLSSavedFileData& Add(std::unique_ptr<TXLSSavedFileData> item);
   // The first kept part of that relationship type; null when none.
   TXLSSavedFileData* FindByRelType(std::string_view relType) const;
+  // Takes the kept part its parent related by that id out of the list; null when none.
+  std::unique_ptr<TXLSSavedFileData> Take(std::string_view relId);
   int Count() const { return static_cast<int>(FItems.size()); }
   TXLSSavedFileData& GetItems(int index) const {
     return *FItems.at(static_cast<std::size_t>(index));
@@ -107,6 +109,11 @@ class TXc12FileData {
   // refer to them by it). Call it first after creating the sheet's item, before any other part
   // of the sheet takes an id.
   void WriteSheetParts(int sheetIndex, ssruntime::TOPCItem& sheetItem);
+  // The same for kept parts the caller holds (a model sheet's); nothing when parts is null.
+  void WriteSheetParts(const TXLSSavedFileDataSheet* parts, ssruntime::TOPCItem& sheetItem);
+  // Writes a sheet kept whole (a dialog or macro sheet) with its kept parts under the workbook;
+  // returns its new relationship id.
+  std::string WriteKeptSheet(TXLSSavedFileData& kept);
   // The built-in theme when none was kept, the kept package and workbook parts, then closes.
   void EndWrite();
 
@@ -119,12 +126,15 @@ class TXc12FileData {
   int SheetIdCount() const { return static_cast<int>(FSheetIds.size()); }
   // The kept parts of that sheet; null when it has none.
   TXLSSavedFileDataSheet* GetSheetParts(int sheetIndex) const;
+  // The same, shared: a model sheet holds them from the read on.
+  std::shared_ptr<TXLSSavedFileDataSheet> ShareSheetParts(int sheetIndex) const;
 
  private:
   void SetDefaults();
   std::unique_ptr<TXLSSavedFileData> MakeKept(ssruntime::TOPCItem& item) const;
   void WriteKept(ssruntime::TOPCItem& parent, const TXLSSavedFileDataList& list, bool keepIds);
-  void WriteKeptPart(ssruntime::TOPCItem& parent, TXLSSavedFileData& kept, bool keepId);
+  ssruntime::TOPCItem& WriteKeptPart(ssruntime::TOPCItem& parent, TXLSSavedFileData& kept,
+                                     bool keepId);
 
   std::unique_ptr<ssruntime::xpgParseContentType::TXPGDocContentType> FContentTypes;
   std::unique_ptr<spreadsheetml::xpgParseDocPropsApp::TXPGDocDocPropsApp> FApp;
@@ -133,7 +143,7 @@ class TXc12FileData {
   TXLSSavedFileDataList FPackageParts;
   TXLSSavedFileDataList FWorkbookParts;
   // Worksheet relationship ids in sheet order, each with its kept parts once there are any.
-  std::vector<std::pair<std::string, std::unique_ptr<TXLSSavedFileDataSheet>>> FSheetIds;
+  std::vector<std::pair<std::string, std::shared_ptr<TXLSSavedFileDataSheet>>> FSheetIds;
   std::unordered_map<std::string, std::size_t> FSheetIndex;
   bool FPlatformZip = false;
   std::vector<std::string> FLostLinks;

@@ -34,6 +34,7 @@ void TXc12SheetView::Reset() {
   Pane.Reset();
   Selections.Clear();
   PivotSelections.Clear();
+  ExtLst.Clear();
 }
 
 void TXc12PivotArea::Reset() {
@@ -47,6 +48,7 @@ void TXc12PivotArea::Reset() {
   Axis = kPivotAxisUnassigned;
   FieldPosition = 0;
   References.Clear();
+  ExtLst.Clear();
 }
 
 void TXc12PivotSelection::Reset() {
@@ -81,6 +83,7 @@ void TXc12CustomSheetView::Reset() {
   PageSetup.Reset();
   HeaderFooter.Reset();
   AutoFilter.Clear();
+  ExtLst.Clear();
 }
 
 void AddDefaultSheetView(TXc12SheetViews& views) {

@@ -7,6 +7,7 @@
 #include "spreadsheet/core/cells/XLSCellAreas5.h"
 #include "spreadsheet/core/model/XLSClassFactory5.h"
 #include "spreadsheet/core/model/Xc12DataAutofilter5.h"
+#include "spreadsheet/core/model/Xc12KeptXml5.h"
 #include "spreadsheet/core/model/Xc12OwningList.h"
 #include "spreadsheet/core/model/Xc12SheetPrint5.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
@@ -80,6 +81,7 @@ class TXc12PivotAreaReference {
   bool VarSubtotal = false;
   bool VarPSubtotal = false;
   std::vector<std::uint32_t> Items;
+  TXc12KeptXml ExtLst;  // as read
 };
 
 using TXc12PivotAreaReferences = TXc12OwningList<TXc12PivotAreaReference>;
@@ -102,6 +104,7 @@ class TXc12PivotArea {
   std::uint8_t Axis = kPivotAxisUnassigned;
   std::uint32_t FieldPosition = 0;
   TXc12PivotAreaReferences References;
+  TXc12KeptXml ExtLst;  // as read
 };
 
 class TXc12PivotSelection {
@@ -160,6 +163,7 @@ class TXc12SheetView {
   TXc12Selections Selections;
   TXc12PivotSelections PivotSelections;
   bool ZoomToFit = false;  // used by chart sheets
+  TXc12KeptXml ExtLst;     // as read
 };
 
 using TXc12SheetViews = TXc12OwningList<TXc12SheetView>;
@@ -201,6 +205,7 @@ class TXc12CustomSheetView {
   TXc12PageSetup PageSetup;
   TXc12HeaderFooter HeaderFooter;
   TXc12AutoFilter AutoFilter;
+  TXc12KeptXml ExtLst;  // as read
 };
 
 class TXc12CustomSheetViews {

@@ -38,6 +38,13 @@ void KeepElement(const ssruntime::TXPGBase& element, std::string_view className,
   kept.SetXml(stream.ToString());
 }
 
+bool KeepExtensions(const ssruntime::TXPGBase& list, TXc12KeptXml& kept) {
+  KeepElement(list, "CT_ExtensionList", kept);
+  if (kept.Xml().find("dxfId=") == std::string::npos) return true;
+  kept.Clear();
+  return false;
+}
+
 void RestoreElement(const TXc12KeptXml& kept, ssruntime::TXPGBase& element) {
   if (kept.Empty()) return;
   ssruntime::TMemoryStream stream;

@@ -17,6 +17,9 @@ namespace sscore {
 // was not in the file keeps nothing. The element is left as it was read.
 void KeepElement(const ssruntime::TXPGBase& element, std::string_view className,
                  TXc12KeptXml& kept);
+// Keeps an extension list as KeepElement does; one that names a differential format by index
+// is not kept (the write renumbers them): false, kept left empty.
+bool KeepExtensions(const ssruntime::TXPGBase& list, TXc12KeptXml& kept);
 // Reads what was kept into element (cleared before); nothing when kept is empty.
 void RestoreElement(const TXc12KeptXml& kept, ssruntime::TXPGBase& element);
 

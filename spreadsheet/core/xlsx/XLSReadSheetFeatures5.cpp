@@ -1,6 +1,6 @@
 // The sheet elements of a worksheet part copied into the model sheet. References the file gets
-// wrong are skipped with a warning; content the model does not keep (extension lists, pivot
-// selections) is noted, so that the workbook is not written back without it.
+// wrong are skipped with a warning; extension lists are kept as read, and what can not be kept
+// is noted, so that the workbook is not written back without it.
 #include "spreadsheet/core/ESpreadsheetCore.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
@@ -34,8 +34,9 @@ class TFeatureReader {
  private:
   void Skip(const std::string& what) const { FContext.Skip(what); }
   void NotWritable(const std::string& what) const { FContext.NotWritable(what); }
-  void NoteExtensions(const xlsx::TCT_ExtensionList& list) const {
-    if (list.Available()) NotWritable("extLst");
+  // Kept as read, unless it names a differential format by index.
+  void KeepExtensions(const xlsx::TCT_ExtensionList& list, TXc12KeptXml& kept) const {
+    if (!sscore::KeepExtensions(list, kept)) NotWritable("extLst");
   }
 
   // An area or cell; an empty text leaves the area unassigned.
@@ -214,7 +215,7 @@ void TFeatureReader::ReadPivotSelection(const xlsx::TCT_PivotSelection& element,
   area.CollapsedLevelsAreSubtotals = source.CollapsedLevelsAreSubtotals();
   area.Axis = Enum(source.Axis(), kPivotAxisUnassigned);
   area.FieldPosition = positive(source.FieldPosition());
-  NoteExtensions(source.ExtLst());
+  KeepExtensions(source.ExtLst(), area.ExtLst);
   for (int index = 0; index < source.References().Reference().Count(); ++index) {
     const xlsx::TCT_PivotAreaReference& item = source.References().Reference().GetItems(index);
     TXc12PivotAreaReference& reference = area.References.Add();
@@ -236,13 +237,13 @@ void TFeatureReader::ReadPivotSelection(const xlsx::TCT_PivotSelection& element,
     reference.VarPSubtotal = item.VarPSubtotal();
     for (int at = 0; at < item.X().Count(); ++at)
       reference.Items.push_back(positive(item.X().GetItems(at).V()));
-    NoteExtensions(item.ExtLst());
+    KeepExtensions(item.ExtLst(), reference.ExtLst);
   }
 }
 
 void TFeatureReader::ReadViews(const xlsx::TCT_SheetViews& element) {
-  NoteExtensions(element.ExtLst());
   FSheet.SheetViews.Clear();
+  KeepExtensions(element.ExtLst(), FSheet.SheetViewsExtLst);
   for (int index = 0; index < element.SheetView().Count(); ++index) {
     const xlsx::TCT_SheetView& item = element.SheetView().GetItems(index);
     TXc12SheetView& view = FSheet.SheetViews.Add();
@@ -270,7 +271,7 @@ void TFeatureReader::ReadViews(const xlsx::TCT_SheetViews& element) {
       ReadSelection(item.Selection().GetItems(at), view.Selections.Add());
     for (int at = 0; at < item.PivotSelection().Count(); ++at)
       ReadPivotSelection(item.PivotSelection().GetItems(at), view.PivotSelections.Add());
-    NoteExtensions(item.ExtLst());
+    KeepExtensions(item.ExtLst(), view.ExtLst);
   }
 }
 
@@ -361,14 +362,14 @@ void TFeatureReader::ReadAutoFilter(const xlsx::TCT_AutoFilter& element,
   filter.Clear();
   Area(element.Ref(), filter.Ref, "autoFilter");
   filter.Foreign = element.Foreign().Items();
-  NoteExtensions(element.ExtLst());
+  KeepExtensions(element.ExtLst(), filter.ExtLst);
   for (int index = 0; index < element.FilterColumn().Count(); ++index) {
     const xlsx::TCT_FilterColumn& item = element.FilterColumn().GetItems(index);
     TXc12FilterColumn& column = filter.FilterColumns().Add();
     column.ColId = static_cast<std::uint32_t>(std::max(0, item.ColId()));
     column.HiddenButton = item.HiddenButton();
     column.ShowButton = item.ShowButton();
-    NoteExtensions(item.ExtLst());
+    KeepExtensions(item.ExtLst(), column.ExtLst);
     const xlsx::TCT_Filters& filters = item.Filters();
     column.Filters.Blank = filters.Blank();
     column.Filters.CalendarType = Enum(filters.CalendarType(), 0);
@@ -428,7 +429,7 @@ void TFeatureReader::ReadAutoFilter(const xlsx::TCT_AutoFilter& element,
 void TFeatureReader::ReadSortState(const xlsx::TCT_SortState& element,
                                    TXc12SortState& state) const {
   state.Clear();
-  NoteExtensions(element.ExtLst());
+  KeepExtensions(element.ExtLst(), state.ExtLst);
   state.ColumnSort = element.ColumnSort();
   state.CaseSensitive = element.CaseSensitive();
   state.SortMethod = Enum(element.SortMethod(), kSortMethodNone);
@@ -501,7 +502,7 @@ void TFeatureReader::ReadCustomViews(const xlsx::TCT_CustomSheetViews& element) 
     if (item.PageSetup().Available()) ReadPageSetup(item.PageSetup(), view.PageSetup);
     if (item.HeaderFooter().Available()) ReadHeaderFooter(item.HeaderFooter(), view.HeaderFooter);
     if (item.AutoFilter().Available()) ReadAutoFilter(item.AutoFilter(), view.AutoFilter);
-    NoteExtensions(item.ExtLst());
+    KeepExtensions(item.ExtLst(), view.ExtLst);
   }
 }
 
@@ -510,7 +511,7 @@ void TFeatureReader::ReadCfvo(const xlsx::TCT_Cfvo& element, TXc12Cfvo& cfvo) co
   cfvo.Type = Enum(element.Type(), 0);
   cfvo.Val = element.Val();
   cfvo.Gte = element.Gte();
-  NoteExtensions(element.ExtLst());
+  KeepExtensions(element.ExtLst(), cfvo.ExtLst);
 }
 
 void TFeatureReader::ReadConditionalFormats(const xlsx::TCT_ConditionalFormattingXpgList& list) {
@@ -519,7 +520,7 @@ void TFeatureReader::ReadConditionalFormats(const xlsx::TCT_ConditionalFormattin
     TXc12ConditionalFormatting& format = FSheet.ConditionalFormats().Add();
     format.Pivot = item.Pivot();
     Areas(item.Sqref(), format.Sqref, "conditional format");
-    NoteExtensions(item.ExtLst());
+    KeepExtensions(item.ExtLst(), format.ExtLst);
     for (int at = 0; at < item.CfRule().Count(); ++at) {
       const xlsx::TCT_CfRule& element = item.CfRule().GetItems(at);
       TXc12CfRule& rule = format.Rules.Add();
@@ -686,7 +687,7 @@ void TFeatureReader::ReadObjects(const xlsx::TCT_Worksheet& root) {
     const std::string& ref = root.CellWatches().CellWatch().GetItems(index).R();
     if (!FSheet.CellWatches.AddRef(ref)) Skip("watched cell \"" + ref + "\"");
   }
-  NoteExtensions(root.IgnoredErrors().ExtLst());
+  KeepExtensions(root.IgnoredErrors().ExtLst(), FSheet.IgnoredErrorsExtLst);
   for (int index = 0; index < root.IgnoredErrors().IgnoredError().Count(); ++index) {
     const xlsx::TCT_IgnoredError& item = root.IgnoredErrors().IgnoredError().GetItems(index);
     TXc12IgnoredError& ignored = FSheet.IgnoredErrors.Add();

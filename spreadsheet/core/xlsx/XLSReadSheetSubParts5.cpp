@@ -206,7 +206,8 @@ void ReadTable(TXc12Manager& manager, TXc12DataWorksheet& sheet, const std::stri
         column.XmlColumnPr.Denormalized = item.XmlColumnPr().Denormalized();
         column.XmlColumnPr.XmlDataType = item.XmlColumnPr().XmlDataType();
       }
-      if (item.ExtLst().Available()) events.NotWritable(PartElement(part, "extLst"));
+      if (!KeepExtensions(item.ExtLst(), column.ExtLst))
+        events.NotWritable(PartElement(part, "extLst"));
     }
     if (element.TableStyleInfo().Available()) {
       const xlsx::TCT_TableStyleInfo& style = element.TableStyleInfo();
@@ -216,7 +217,8 @@ void ReadTable(TXc12Manager& manager, TXc12DataWorksheet& sheet, const std::stri
       table.StyleInfo.ShowRowStripes = style.ShowRowStripes();
       table.StyleInfo.ShowColumnStripes = style.ShowColumnStripes();
     }
-    if (element.ExtLst().Available()) events.NotWritable(PartElement(part, "extLst"));
+    if (!KeepExtensions(element.ExtLst(), table.ExtLst))
+      events.NotWritable(PartElement(part, "extLst"));
     if (std::unique_ptr<ssruntime::TStream> query = container.ReadQueryTable())
       table.QueryTable().Parse(*query);
   } catch (...) {
@@ -390,7 +392,11 @@ void ReadChartsheet(TXc12Manager& manager, TXc12DataWorksheet& sheet,
         view.ZoomScale = item.ZoomScale();
         view.WorkbookViewId = item.WorkbookViewId();
         view.ZoomToFit = item.ZoomToFit();
+        if (!KeepExtensions(item.ExtLst(), view.ExtLst))
+          events.NotWritable(PartElement(part, "extLst"));
       }
+      if (!KeepExtensions(root.SheetViews().ExtLst(), sheet.SheetViewsExtLst))
+        events.NotWritable(PartElement(part, "extLst"));
     }
     const xlsx::TCT_ChartsheetProtection& protection = root.SheetProtection();
     if (protection.Available()) {
@@ -445,16 +451,15 @@ void ReadChartsheet(TXc12Manager& manager, TXc12DataWorksheet& sheet,
       if (std::unique_ptr<ssruntime::TStream> vml =
               container.ReadVmlDrawing(root.LegacyDrawing().Id()))
         sheet.LegacyDrawing().Parse(*vml);
-    // The drawing with its charts stays a part kept under the sheet, under its id.
-    const std::pair<const ssruntime::TXPGBase*, const char*> unwritten[] = {
-        {&root.CustomSheetViews(), "customSheetViews"},
-        {&root.LegacyDrawingHF(), "legacyDrawingHF"},
-        {&root.Picture(), "picture"},
-        {&root.WebPublishItems(), "webPublishItems"},
-        {&root.ExtLst(), "extLst"},
-    };
-    for (const auto& [element, name] : unwritten)
-      if (element->Available()) events.NotWritable(PartElement(part, name));
+    // The drawing with its charts stays a part kept under the sheet, under its id; so do the
+    // parts the header/footer pictures and the background picture name.
+    KeepElement(root.CustomSheetViews(), "CT_CustomChartsheetViews", sheet.ChartsheetCustomViews);
+    KeepElement(root.LegacyDrawingHF(), "CT_LegacyDrawing", sheet.LegacyDrawingHF);
+    KeepElement(root.Picture(), "CT_SheetBackgroundPicture", sheet.Picture);
+    KeepElement(root.WebPublishItems(), "CT_WebPublishItems", sheet.ChartsheetWebPublishItems);
+    if (!KeepExtensions(root.ExtLst(), sheet.ExtLst))
+      events.NotWritable(PartElement(part, "extLst"));
+    sheet.Declarations = KeepDeclarations(doc.Root().Namespaces());
   } catch (...) {
     container.CloseSheet();
     throw;

@@ -182,6 +182,15 @@ void TXLSReadXLSX::LoadFromStream(ssruntime::TStream& stream) {
   ReadSheets();
   data.SaveUnreadParts();
   for (const std::string& kind : data.KeptWithLostLinks()) NoteNotWritable(kind);
+  TXc12DataWorksheets& sheets = FManager.GetSheets();
+  for (int index = 0; index < sheets.Count(); ++index) {
+    TXc12DataWorksheet& sheet = sheets.GetItems(index);
+    sheet.SavedParts = data.ShareSheetParts(index);
+    if (!sheet.KeptPart) continue;
+    std::unique_ptr<TXLSSavedFileData> part = data.GetWorkbookParts().Take(sheet.RelId);
+    if (!part) throw ESpreadsheetCore("Can not find worksheet in OPC");
+    sheet.KeptPart = std::move(part);
+  }
   FManager.AfterRead();
 }
 
@@ -399,6 +408,11 @@ void TXLSReadXLSX::ReadSheets() {
   for (int index = 0; index < sheets.Count(); ++index) {
     TXc12DataWorksheet& sheet = sheets.GetItems(index);
     FManager.GetFileData().AddSheetId(sheet.RelId);
+    // Dialog and macro sheets stay unread: kept whole once the package is read.
+    if (container.IsKeptSheet(sheet.RelId)) {
+      sheet.KeptPart = std::make_shared<TXLSSavedFileData>();
+      continue;
+    }
     if (container.IsChartsheet(sheet.RelId)) {
       sheet.ChartSheet = true;
       ReadChartsheet(FManager, sheet, SubPartEvents());

@@ -49,7 +49,7 @@ void ReadSheetFeatures(const spreadsheetml::xpgParserXLSX::TCT_Worksheet& root,
 void ReadHyperlink(const spreadsheetml::xpgParserXLSX::TCT_Hyperlink& element,
                    const TSheetFeatureReader& reader);
 // An autofilter (with its sort state) and a sort state, as sheets, custom views and tables hold
-// them: invalid areas and formats skipped, extension lists noted as not writable.
+// them: invalid areas and formats skipped, extension lists kept as read.
 void ReadAutoFilter(const spreadsheetml::xpgParserXLSX::TCT_AutoFilter& element,
                     TXc12AutoFilter& filter, const TSheetFeatureReader& reader);
 void ReadSortState(const spreadsheetml::xpgParserXLSX::TCT_SortState& element,

@@ -73,5 +73,8 @@ void WriteWorksheetSubParts(TXc12Manager& manager, TXc12DataWorksheet& sheet,
                             spreadsheetml::xpgParserXLSX::TCT_Worksheet& root);
 // The whole chartsheet part of the sheet at that index, with its kept parts.
 void WriteChartsheet(TXc12Manager& manager, TXc12DataWorksheet& sheet);
+// A dialog or macro sheet, as read, with the parts it relates; its new relationship id. Raises
+// when cells were given to it.
+std::string WriteKeptSheet(TXc12Manager& manager, TXc12DataWorksheet& sheet);
 
 }  // namespace sscore

@@ -186,6 +186,7 @@ void TFeatureWriter::FillPivotSelection(const TXc12PivotSelection& selection,
   target.SetCollapsedLevelsAreSubtotals(area.CollapsedLevelsAreSubtotals);
   target.SetAxis(AxisOf(area.Axis));
   target.SetFieldPosition(Int(area.FieldPosition));
+  RestoreElement(area.ExtLst, target.ExtLst());
   if (area.References.Count() > 0) target.References().SetCount(area.References.Count());
   for (int index = 0; index < area.References.Count(); ++index) {
     const TXc12PivotAreaReference& reference = area.References.GetItems(index);
@@ -208,6 +209,7 @@ void TFeatureWriter::FillPivotSelection(const TXc12PivotSelection& selection,
     item.SetVarSubtotal(reference.VarSubtotal);
     item.SetVarPSubtotal(reference.VarPSubtotal);
     for (const std::uint32_t value : reference.Items) item.X().Add().SetV(Int(value));
+    RestoreElement(reference.ExtLst, item.ExtLst());
   }
 }
 
@@ -239,7 +241,9 @@ void TFeatureWriter::FillViews(xlsx::TCT_SheetViews& element) const {
       FillSelection(model.Selections.GetItems(at), view.Selection().Add());
     for (int at = 0; at < model.PivotSelections.Count(); ++at)
       FillPivotSelection(model.PivotSelections.GetItems(at), view.PivotSelection().Add());
+    RestoreElement(model.ExtLst, view.ExtLst());
   }
+  if (FSheet.SheetViews.Count() > 0) RestoreElement(FSheet.SheetViewsExtLst, element.ExtLst());
 }
 
 void TFeatureWriter::FillFormatPr(xlsx::TCT_SheetFormatPr& element) const {
@@ -371,6 +375,7 @@ void TFeatureWriter::FillCustomViews(xlsx::TCT_CustomSheetViews& element) const 
     FillHeaderFooter(view.HeaderFooter, item.HeaderFooter());
     if (view.AutoFilter.FilterColumns().Count() > 0 || view.AutoFilter.Ref.Row1 >= 0)
       FillAutoFilter(view.AutoFilter, item.AutoFilter());
+    RestoreElement(view.ExtLst, item.ExtLst());
   }
 }
 
@@ -378,6 +383,7 @@ void TFeatureWriter::FillCfvo(const TXc12Cfvo& cfvo, xlsx::TCT_Cfvo& element) {
   element.SetType(cfvo.Type);
   element.SetVal(cfvo.Val);
   element.SetGte(cfvo.Gte);
+  RestoreElement(cfvo.ExtLst, element.ExtLst());
 }
 
 void TFeatureWriter::FillConditionalFormats(xlsx::TCT_ConditionalFormattingXpgList& list) const {
@@ -436,6 +442,7 @@ void TFeatureWriter::FillConditionalFormats(xlsx::TCT_ConditionalFormattingXpgLi
       }
       RestoreElement(rule.ExtLst, element.ExtLst());
     }
+    RestoreElement(format.ExtLst, item.ExtLst());
   }
 }
 
@@ -562,6 +569,8 @@ void TFeatureWriter::FillObjects(xlsx::TCT_Worksheet& root) const {
     item.SetListDataValidation(ignored.ListDataValidation);
     item.SetCalculatedColumn(ignored.CalculatedColumn);
   }
+  if (FSheet.IgnoredErrors.Count() > 0)
+    RestoreElement(FSheet.IgnoredErrorsExtLst, root.IgnoredErrors().ExtLst());
   for (int index = 0; index < FSheet.SmartTags.Count(); ++index) {
     const TXc12CellSmartTags& tags = FSheet.SmartTags.GetItems(index);
     xlsx::TCT_CellSmartTags& item = root.SmartTags().CellSmartTags().Add();
@@ -671,9 +680,11 @@ void FillAutoFilter(const TXc12AutoFilter& filter, xlsx::TCT_AutoFilter& element
       item.IconFilter().SetIconSet(column.IconFilter.IconSet);
       item.IconFilter().SetIconId(column.IconFilter.IconId);
     }
+    RestoreElement(column.ExtLst, item.ExtLst());
   }
   if (filter.SortState.SortConditions.Count() > 0)
     FillSortState(filter.SortState, element.SortState());
+  RestoreElement(filter.ExtLst, element.ExtLst());
 }
 
 void FillSortState(const TXc12SortState& state, xlsx::TCT_SortState& element) {
@@ -692,6 +703,7 @@ void FillSortState(const TXc12SortState& state, xlsx::TCT_SortState& element) {
     item.SetIconSet(condition.IconSet);
     item.SetIconId(Int(condition.IconId));
   }
+  RestoreElement(state.ExtLst, element.ExtLst());
 }
 
 void FillSheetFeatures(const TSheetFeatureWriter& writer, xlsx::TCT_Worksheet& root) {

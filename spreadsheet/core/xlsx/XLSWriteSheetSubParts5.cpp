@@ -284,6 +284,7 @@ std::string WriteTable(TXc12Manager& manager, const TXc12Table& table,
       xml.SetDenormalized(column.XmlColumnPr.Denormalized);
       xml.SetXmlDataType(column.XmlColumnPr.XmlDataType);
     }
+    RestoreElement(column.ExtLst, item.ExtLst());
   }
   xlsx::TCT_TableStyleInfo& style = element.TableStyleInfo();
   style.SetName(table.StyleInfo.Name);
@@ -291,6 +292,7 @@ std::string WriteTable(TXc12Manager& manager, const TXc12Table& table,
   style.SetShowLastColumn(table.StyleInfo.ShowLastColumn);
   style.SetShowRowStripes(table.StyleInfo.ShowRowStripes);
   style.SetShowColumnStripes(table.StyleInfo.ShowColumnStripes);
+  RestoreElement(table.ExtLst, element.ExtLst());
   ssruntime::TOPCItem& item = container.CreateTable(sheetItem);
   std::unique_ptr<ssruntime::TStream> stream = container.CreateItemStream(item);
   doc.SaveToStream(*stream, typeid(xlsx::TCT_Table));
@@ -341,6 +343,18 @@ void WriteWorksheetSubParts(TXc12Manager& manager, TXc12DataWorksheet& sheet,
     WritePivotTable(manager, sheet.PivotTables.GetItems(index));
 }
 
+std::string WriteKeptSheet(TXc12Manager& manager, TXc12DataWorksheet& sheet) {
+  // Rows given to it (an append) would be lost without a word.
+  TXLSCellMMU& cells = sheet.Cells();
+  cells.SetIterateRow(-1);
+  if (cells.IterateNextRow() && cells.IterateNextCol()) {
+    const bool dialog = sheet.KeptPart->RelType == ssruntime::kRelDialogsheet;
+    throw ESpreadsheetCore(std::string(dialog ? "The dialog" : "The macro") + " sheet \"" +
+                           sheet.Name + "\" can not hold cells");
+  }
+  return manager.GetFileData().WriteKeptSheet(*sheet.KeptPart);
+}
+
 void WriteChartsheet(TXc12Manager& manager, TXc12DataWorksheet& sheet) {
   // Rows given to a chart sheet (an append to it) would be lost without a word.
   TXLSCellMMU& cells = sheet.Cells();
@@ -350,13 +364,13 @@ void WriteChartsheet(TXc12Manager& manager, TXc12DataWorksheet& sheet) {
   TXc12FileData& data = manager.GetFileData();
   ssruntime::TOPC_XLSX& container = data.GetContainer();
   ssruntime::TOPCItem& item = container.CreateChartsheet(sheet.Index() + 1);
-  data.WriteSheetParts(sheet.Index(), item);
+  data.WriteSheetParts(sheet.SavedParts.get(), item);
   xlsx::TXPGDocXLSX doc;
   doc.Root().Namespaces().AddNameValue("xmlns", std::string(kMainNamespace));
   doc.Root().Namespaces().AddNameValue("xmlns:r", std::string(kRelationshipsNamespace));
   xlsx::TCT_Chartsheet& root = doc.GetChartsheet();
   // The drawing with its charts came back with the kept parts, under the id it was read with.
-  if (const TXLSSavedFileDataSheet* kept = data.GetSheetParts(sheet.Index()))
+  if (const TXLSSavedFileDataSheet* kept = sheet.SavedParts.get())
     if (const TXLSSavedFileData* drawing = kept->Parts.FindByRelType(ssruntime::kRelDrawing))
       root.Drawing().SetId(drawing->RelId);
   if (!sheet.LegacyDrawing().IsEmpty())
@@ -382,7 +396,9 @@ void WriteChartsheet(TXc12Manager& manager, TXc12DataWorksheet& sheet) {
     view.SetZoomScale(model.ZoomScale);
     view.SetWorkbookViewId(model.WorkbookViewId);
     view.SetZoomToFit(model.ZoomToFit);
+    RestoreElement(model.ExtLst, view.ExtLst());
   }
+  RestoreElement(sheet.SheetViewsExtLst, root.SheetViews().ExtLst());
   const TXc12SheetProtection& protection = sheet.SheetProtection;
   if (protection.Sheet || protection.Objects || protection.Password != 0) {
     root.SheetProtection().SetPassword(protection.Password);
@@ -419,6 +435,12 @@ void WriteChartsheet(TXc12Manager& manager, TXc12DataWorksheet& sheet) {
   element.SetEvenFooter(header.EvenFooter);
   element.SetFirstHeader(header.FirstHeader);
   element.SetFirstFooter(header.FirstFooter);
+  RestoreElement(sheet.ChartsheetCustomViews, root.CustomSheetViews());
+  RestoreElement(sheet.LegacyDrawingHF, root.LegacyDrawingHF());
+  RestoreElement(sheet.Picture, root.Picture());
+  RestoreElement(sheet.ChartsheetWebPublishItems, root.WebPublishItems());
+  RestoreElement(sheet.ExtLst, root.ExtLst());
+  RestoreDeclarations(sheet.Declarations, doc.Root().Namespaces());
   std::unique_ptr<ssruntime::TStream> stream = container.CreateItemStream(item);
   doc.SaveToStream(*stream, typeid(xlsx::TCT_Chartsheet));
   container.CloseWriteStream(item, std::move(stream));

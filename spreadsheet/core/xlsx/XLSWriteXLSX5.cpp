@@ -116,9 +116,12 @@ void TXLSWriteXLSX::SaveToStream(ssruntime::TStream& stream) {
   data.GetContainer().CreateWorkbook(FMacroEnabled);
   WriteAppProperties();
   WriteStyles();
+  FKeptSheetIds.assign(static_cast<std::size_t>(FWorkbook.Count()), std::string());
   for (int index = 0; index < FWorkbook.Count(); ++index) {
     TXLSWorksheet& sheet = FWorkbook.GetItems(index);
-    if (sheet.Model().ChartSheet)
+    if (sheet.Model().KeptPart)
+      FKeptSheetIds[static_cast<std::size_t>(index)] = WriteKeptSheet(FManager, sheet.Model());
+    else if (sheet.Model().ChartSheet)
       WriteChartsheet(FManager, sheet.Model());
     else
       WriteWorksheet(sheet);
@@ -199,7 +202,7 @@ void TXLSWriteXLSX::WriteWorksheet(TXLSWorksheet& sheet) {
   ssruntime::TOPC_XLSX& container = FManager.GetFileData().GetContainer();
   TXc12FileData& data = FManager.GetFileData();
   ssruntime::TOPCItem& item = container.CreateWorksheet(sheet.Index() + 1);
-  data.WriteSheetParts(sheet.Index(), item);
+  data.WriteSheetParts(sheet.Model().SavedParts.get(), item);
   const std::string drawingId = WriteDrawing(sheet, item);
   WriteWorksheetSubParts(FManager, sheet.Model(), item, FDoc->GetWorksheet());
   SetMainNamespace(true);
@@ -269,8 +272,8 @@ void TXLSWriteXLSX::WriteWorksheet(TXLSWorksheet& sheet) {
 bool TXLSWriteXLSX::WriteOutRows(TXLSWorksheet& sheet) {
   TXc12DataWorksheet& model = sheet.Model();
   TXLSCellMMU& cells = sheet.Cells();
-  if (model.ChartSheet || model.WrittenRows || cells.HasFormulas() || !model.CellLinks.empty() ||
-      !model.RowForeign.empty())
+  if (model.ChartSheet || model.KeptPart || model.WrittenRows || cells.HasFormulas() ||
+      !model.CellLinks.empty() || !model.RowForeign.empty())
     return false;
   platform::TFormatSettingsGuard settings;
   platform::FormatSettings().DecimalSeparator = '.';
@@ -497,13 +500,18 @@ void TXLSWriteXLSX::WriteWorkbook() {
   for (int index = 0; index < FWorkbook.Count(); ++index) {
     // The container gives back the item made when the sheet was written; sheets are numbered
     // 1..n in order whatever ids they were read with.
-    ssruntime::TOPCItem& sheetItem = FWorkbook.GetItems(index).Model().ChartSheet
-                                         ? container.CreateChartsheet(index + 1)
-                                         : container.CreateWorksheet(index + 1);
+    const std::string& kept = FKeptSheetIds.at(static_cast<std::size_t>(index));
     xlsx::TCT_Sheet& sheet = root.Sheets().Sheet().Add();
     sheet.SetName(FWorkbook.GetItems(index).GetName());
     sheet.SetSheetId(index + 1);
     sheet.SetState(FWorkbook.GetItems(index).Model().State);
+    if (!kept.empty()) {
+      sheet.SetId(kept);
+      continue;
+    }
+    ssruntime::TOPCItem& sheetItem = FWorkbook.GetItems(index).Model().ChartSheet
+                                         ? container.CreateChartsheet(index + 1)
+                                         : container.CreateWorksheet(index + 1);
     sheet.SetId(sheetItem.GetRId());
   }
   container.CloseSheet();

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ssruntime {
 class TOPCItem;
@@ -88,6 +89,9 @@ class TXLSWriteXLSX {
   int FItemCursor = 0;
   int FItemLimit = 0;
   int FMergeCursor = 0;
+  // The relationship ids of the sheets kept whole (dialog and macro sheets), by sheet index;
+  // empty for the others.
+  std::vector<std::string> FKeptSheetIds;
 };
 
 }  // namespace sscore

@@ -398,5 +398,33 @@ TEST(ChartValuesTest, DefaultsReadAreWrittenBack) {
   });
 }
 
+// A combo chart's chart types and its axes come back in the order read, not grouped by kind:
+// a line over bars, a second bar group after the line, a value axis before the category axis.
+TEST(ChartPlotAreaTest, ChartTypesAndAxesKeepTheOrderRead) {
+  const std::string bar = R"(<c:barChart><c:barDir val="col"/><c:grouping val="clustered"/>)"
+                          R"(<c:axId val="1"/><c:axId val="2"/></c:barChart>)";
+  const std::string line = R"(<c:lineChart><c:grouping val="standard"/><c:axId val="3"/>)"
+                           R"(<c:axId val="4"/></c:lineChart>)";
+  const std::string val = R"(<c:valAx><c:axId val="2"/><c:scaling/><c:axPos val="l"/>)"
+                          R"(<c:tickLblPos val="nextTo"/><c:crossAx val="1"/></c:valAx>)";
+  const std::string cat = R"(<c:catAx><c:axId val="1"/><c:scaling/><c:axPos val="b"/>)"
+                          R"(<c:tickLblPos val="nextTo"/><c:crossAx val="2"/></c:catAx>)";
+  const std::string area = R"(<c:areaChart><c:grouping val="standard"/><c:axId val="1"/>)"
+                           R"(</c:areaChart>)";
+  Check({
+      {"line, bars, line, bars and value axis first",
+       "CT_PlotArea",
+       C("plotArea", line + bar + line + bar + val + cat),
+       "<c:plotArea><c:layout/>" + line + bar + line + bar + val + cat + "</c:plotArea>",
+       {}},
+      {"area after bars, shape properties after the axes",
+       "CT_PlotArea",
+       C("plotArea", bar + area + cat + val + R"(<c:spPr><a:noFill/></c:spPr>)"),
+       "<c:plotArea><c:layout/>" + bar + area + cat + val + "<c:spPr><a:noFill/></c:spPr>" +
+           "</c:plotArea>",
+       {}},
+  });
+}
+
 }  // namespace
 }  // namespace drawingml::xpgParseChart

@@ -404,6 +404,34 @@ TEST(XpgGeneratorFeatures, AttributesOfOtherNamespacesAreKeptWhereTheClassSaysSo
   EXPECT_THAT(SaveAs(doc, typeid(TCT_Book)), Not(HasSubstr("<tagged")));
 }
 
+// A kept attribute whose prefix the element itself declares is written back declared: the
+// declaration joins the document element's, unless that binds the prefix already.
+TEST(XpgGeneratorFeatures, PrefixesOfKeptAttributesDeclaredBelowTheRootStayDeclared) {
+  const struct {
+    const char* Name;
+    std::string Xml;
+    std::vector<std::string> Declared;
+  } cases[] = {
+      {"declared on the element",
+       "<book><tagged xmlns:x=\"urn:x\" x:uid=\"{1}\"/></book>",
+       {"xmlns:x=\"urn:x\""}},
+      {"declared on the root already",
+       "<book xmlns:x=\"urn:x\"><tagged xmlns:x=\"urn:y\" x:uid=\"{1}\"/></book>",
+       {"xmlns:x=\"urn:x\""}},
+  };
+  for (const auto& c : cases) {
+    TXPGDocFeatureTest doc(nullptr);
+    XpgLoadDoc(doc, c.Xml);
+    const std::string saved = SaveAs(doc, typeid(TCT_Book));
+    EXPECT_THAT(saved, HasSubstr("<tagged x:uid=\"{1}\" />")) << c.Name;
+    const std::string head = saved.substr(0, saved.find("<tagged"));
+    for (const std::string& declared : c.Declared) {
+      EXPECT_THAT(head, HasSubstr(declared)) << c.Name << "\n" << saved;
+      EXPECT_EQ(head.find("xmlns:x="), head.rfind("xmlns:x=")) << c.Name << "\n" << saved;
+    }
+  }
+}
+
 TEST(XpgGeneratorFeatures, KeptContentComesBackAtAnyDepthWithItsDeclarations) {
   TXPGDocFeatureTest doc(nullptr);
   const std::string kept =

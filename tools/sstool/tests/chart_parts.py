@@ -294,8 +294,8 @@ def check_rules(folder):
 
 
 def check_plot_area_order(folder):
-    """Chart types and axes come back by kind (line before bar, category before value axis),
-    each kind in the order read; the layout comes first even when absent."""
+    """Chart types and axes come back in the order read (bars around a line, a value axis before
+    the category axis), not grouped by kind; the layout comes first even when absent."""
     body = ("<c:barChart><c:barDir val='bar'/><c:axId val='1'/></c:barChart>"
             "<c:lineChart><c:axId val='3'/></c:lineChart>"
             "<c:barChart><c:barDir val='col'/><c:axId val='5'/></c:barChart>"
@@ -304,7 +304,7 @@ def check_plot_area_order(folder):
     written, stderr = fragment(folder, "CT_PlotArea", wrap("plotArea", body))
     assert stderr == "", stderr
     names = [shared.local(child.tag) for child in written]
-    assert names == ["layout", "lineChart", "barChart", "barChart", "catAx", "valAx", "valAx"], \
+    assert names == ["layout", "barChart", "lineChart", "barChart", "valAx", "catAx", "valAx"], \
         names
     bars = written.findall("c:barChart/c:barDir", CHART_NS)
     assert [b.get("val") for b in bars] == ["bar", "col"]

@@ -305,6 +305,134 @@ def check_later_editions(folder):
         assert book["A"].data_validations.dataValidation[0].formula1 == '"1,2,3"', written
 
 
+def check_extension_lists(folder):
+    """Extension lists of a later edition inside a sheet's views, filter, filter column, sort
+    state, custom view, conditional format, data bar value and ignored errors, and inside a
+    chart sheet's views and the chart sheet itself (beside its custom view, background picture
+    and web-publish item) come back in their place through a round trip, a replace and an
+    append of another sheet, as every other element and attribute of the package."""
+    path = peer_workbooks.make_hand_extension_lists(os.path.join(folder, "ext.xlsx"))
+    out = os.path.join(folder, "ext-out.xlsx")
+    run("xlsx", "roundtrip", path, out)
+    dest = os.path.join(folder, "ext-export.xlsx")
+    shutil.copy(path, dest)
+    data = os.path.join(folder, "data.csv")
+    for mode in ("replace", "append"):
+        run("xlsx", "export", "--file", dest, "--sheet", "Data", "--mode", mode, "--csv", data)
+    kept = "{urn:kept}at"
+    for written in (out, dest):
+        lines = [line for line in package_compare.lost(package_compare.differences(
+            path, written, rewritten="all", dropped=DROPPED)) if not _in_data_sheet(path, line)]
+        assert not lines, (written, lines[:5])
+        sheet = sheet_xml(written, "A")
+        chart = sheet_xml(written, "C")
+        places = {
+            "views": sheet.find(MAIN + "sheetViews"),
+            "view": sheet.find(f"{MAIN}sheetViews/{MAIN}sheetView"),
+            "filter": sheet.find(MAIN + "autoFilter"),
+            "column": sheet.find(f"{MAIN}autoFilter/{MAIN}filterColumn"),
+            "sort": sheet.find(f"{MAIN}autoFilter/{MAIN}sortState"),
+            "custom view": sheet.find(f"{MAIN}customSheetViews/{MAIN}customSheetView"),
+            "conditional format": sheet.find(MAIN + "conditionalFormatting"),
+            "cfvo": sheet.find(f"{MAIN}conditionalFormatting/{MAIN}cfRule/{MAIN}dataBar/"
+                               f"{MAIN}cfvo"),
+            "ignored errors": sheet.find(MAIN + "ignoredErrors"),
+            "chart views": chart.find(MAIN + "sheetViews"),
+            "chart view": chart.find(f"{MAIN}sheetViews/{MAIN}sheetView"),
+            "chart sheet": chart,
+        }
+        for place, element in places.items():
+            found = element.find(f"{MAIN}extLst/{MAIN}ext/{kept}")
+            assert found is not None and found.get("place") == place, (written, place)
+        # The background picture still names its image.
+        rid = chart.find(MAIN + "picture").get(
+            "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}id")
+        with zipfile.ZipFile(written) as z:
+            part = next(n for n in z.namelist() if n.startswith("xl/chartsheets/_rels/"))
+            rels = ET.fromstring(z.read(part))
+            target = next(r.get("Target") for r in rels if r.get("Id") == rid)
+            assert z.read("xl/media/" + target.rsplit("/", 1)[1]) == peer_workbooks.PNG_1X1
+        book = openpyxl.load_workbook(written)
+        assert book.sheetnames == ["A", "C", "Data", "B"], book.sheetnames
+    # A new sheet goes in before the last one, here the chart sheet: what the chart sheet kept
+    # (its drawing with the chart, its picture) stays with it, and the new sheet gets none of it.
+    fresh = peer_workbooks.make_hand_extension_lists(os.path.join(folder, "ext-fresh.xlsx"),
+                                                     chart_sheet_last=True)
+    run("xlsx", "export", "--file", fresh, "--sheet", "Fresh", "--mode", "replace", "--csv", data)
+    assert [s[0] for s in _sheet_targets(fresh)] == ["A", "Data", "B", "Fresh", "C"]
+    rel = "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}id"
+    with zipfile.ZipFile(fresh) as z:
+        names = z.namelist()
+        for sheet, kind, part, _ in _sheet_targets(fresh):
+            folder_, base = part.rsplit("/", 1)
+            rels = f"{folder_}/_rels/{base}.rels"
+            types = sorted(r.get("Type").rsplit("/", 1)[1]
+                           for r in ET.fromstring(z.read(rels))) if rels in names else []
+            if sheet == "Fresh":
+                assert types == [], types
+            if sheet == "C":
+                assert types == ["drawing", "image"], types
+        chart = sheet_xml(fresh, "C")
+        assert chart.find(MAIN + "picture").get(rel) and chart.find(MAIN + "drawing").get(rel)
+    book = openpyxl.load_workbook(fresh)
+    assert len(book["C"]._charts) == 1, book["C"]._charts
+
+
+def _sheet_targets(path):
+    """Each sheet's name with the type and part its workbook relationship gives it, and state."""
+    rel = "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}id"
+    with zipfile.ZipFile(path) as z:
+        book = ET.fromstring(z.read("xl/workbook.xml"))
+        rels = {r.get("Id"): r for r in ET.fromstring(z.read("xl/_rels/workbook.xml.rels"))}
+    return [(s.get("name"), rels[s.get(rel)].get("Type").rsplit("/", 1)[1],
+             "xl/" + rels[s.get(rel)].get("Target").lstrip("/").removeprefix("xl/"),
+             s.get("state")) for s in book.iter(MAIN + "sheet")]
+
+
+def check_kept_sheets(folder):
+    """A dialog sheet (with the VML drawing of its controls) and a macro sheet stay in their
+    place among the sheets, their parts byte for byte, through a round trip, a replace and an
+    append of another sheet; cells given to one of them are refused and the file stays as it
+    was."""
+    path = peer_workbooks.make_hand_kept_sheets(os.path.join(folder, "kept.xlsx"))
+    out = os.path.join(folder, "kept-out.xlsx")
+    run("xlsx", "roundtrip", path, out)
+    dest = os.path.join(folder, "kept-export.xlsx")
+    shutil.copy(path, dest)
+    data = os.path.join(folder, "data.csv")
+    for mode in ("replace", "append"):
+        run("xlsx", "export", "--file", dest, "--sheet", "Data", "--mode", mode, "--csv", data)
+    # The parts as read (the relationships, written anew, are compared by what they relate).
+    kept = ("xl/dialogsheets/sheet2.xml", "xl/drawings/vmlDrawing1.vml",
+            "xl/macrosheets/sheet5.xml")
+    with zipfile.ZipFile(path) as z:
+        source = {name: z.read(name) for name in kept}
+    for written in (out, dest):
+        lines = [line for line in package_compare.lost(package_compare.differences(
+            path, written, rewritten="all", dropped=DROPPED)) if not _in_data_sheet(path, line)]
+        assert not lines, (written, lines[:5])
+        with zipfile.ZipFile(written) as z:
+            for name in kept:
+                assert z.read(name) == source[name], (written, name)
+        assert _sheet_targets(written) == [
+            ("A", "worksheet", "xl/worksheets/sheet1.xml", None),
+            ("Dialog1", "dialogsheet", "xl/dialogsheets/sheet2.xml", None),
+            ("B", "worksheet", "xl/worksheets/sheet3.xml", None),
+            ("Data", "worksheet", "xl/worksheets/sheet4.xml", None),
+            ("Macro1", "xlMacrosheet", "xl/macrosheets/sheet5.xml", "hidden")], \
+            (written, _sheet_targets(written))
+        name = _part(written, "xl/workbook.xml").find(f"{MAIN}definedNames/{MAIN}definedName")
+        assert (name.get("name"), name.text) == ("Hello", "Macro1!$A$1"), written
+    for sheet, kind in (("Macro1", "macro"), ("Dialog1", "dialog")):
+        with open(dest, "rb") as f:
+            before = f.read()
+        result = run("xlsx", "export", "--file", dest, "--sheet", sheet, "--mode", "append",
+                     "--csv", data, expect=2)
+        assert f'The {kind} sheet "{sheet}" can not hold cells' in result.stderr, result.stderr
+        with open(dest, "rb") as f:
+            assert f.read() == before, sheet
+
+
 def check_refusals(folder):
     """A password-protected workbook (a compound file holding the encrypted package), a file
     that is no workbook and zips of other content are refused by what they are, and stay as
@@ -326,11 +454,18 @@ def check_refusals(folder):
         'content-types"><Override PartName="/word/document.xml" ContentType="application/vnd.'
         'openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>',
         "word/document.xml": "<document/>"})
+    # A workbook of the binary format (.xlsb) is none the reader takes either.
+    binary = peer_workbooks.write_package(os.path.join(folder, "binary.xlsx"), {
+        "[Content_Types].xml": '<Types xmlns="http://schemas.openxmlformats.org/package/2006/'
+        'content-types"><Override PartName="/xl/workbook.bin" ContentType="application/vnd.ms-'
+        'excel.sheet.binary.macroEnabled.main"/></Types>',
+        "xl/workbook.bin": "\x83\x01\x00"})
     data = os.path.join(folder, "data.csv")
     for path, message in ((encrypted, " is encrypted: remove the password and try again"),
                           (text, " is not an Excel workbook"),
                           (files, " is not an Excel workbook"),
-                          (document, " is not an Excel workbook")):
+                          (document, " is not an Excel workbook"),
+                          (binary, " is not an Excel workbook")):
         with open(path, "rb") as f:
             before = f.read()
         result = run("xlsx", "export", "--file", path, "--sheet", "Data", "--mode", "replace",
@@ -353,6 +488,8 @@ def main():
         check_drawings(folder)
         check_rich_and_phonetic(folder)
         check_later_editions(folder)
+        check_extension_lists(folder)
+        check_kept_sheets(folder)
         check_refusals(folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)

@@ -122,8 +122,9 @@ def _picture(path):
 
 
 def make_xlsxwriter_drawings(path):
-    """Charts of the main kinds, a picture and a text box on sheet A as XlsxWriter writes them:
-    empty adjust lists and fill rectangles, empty macro and text link attributes."""
+    """Charts of the main kinds, a combined chart, a picture and a text box on sheet A as
+    XlsxWriter writes them: empty adjust lists and fill rectangles, empty macro and text link
+    attributes."""
     import xlsxwriter
 
     image = _picture(path + ".png")
@@ -140,6 +141,14 @@ def make_xlsxwriter_drawings(path):
             chart.add_series({"categories": categories, "values": "=A!$B$1:$B$5"})
         chart.set_title({"name": kind + " chart"})
         ws.insert_chart(anchor, chart)
+    # A combined chart: a line on a secondary axis over columns (bars first, then the line;
+    # category, value, value, category axes).
+    columns = wb.add_chart({"type": "column"})
+    columns.add_series({"categories": "=A!$A$1:$A$5", "values": "=A!$B$1:$B$5"})
+    line = wb.add_chart({"type": "line"})
+    line.add_series({"categories": "=A!$A$1:$A$5", "values": "=A!$C$1:$C$5", "y2_axis": True})
+    columns.combine(line)
+    ws.insert_chart("E31", columns)
     ws.insert_image("AC1", image)
     ws.insert_textbox("AC16", "a note", {"fill": {"color": "#FFFF00"}})
     wb.add_worksheet("Data").write("A1", "old")
@@ -359,4 +368,190 @@ def make_hand_later_editions(path):
         "</styleSheet>",
         '<extLst><ext uri="{EB79DEF2-80B8-43e5-95BD-54CBDDF9020C}"><x14:slicerStyles '
         'defaultSlicerStyle="SlicerStyleLight1"/></ext></extLst></styleSheet>')
+    return write_package(path, parts)
+
+
+# A 1x1 PNG, the chart sheet's background picture.
+PNG_1X1 = bytes.fromhex(
+    "89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d49444154789c63f8"
+    "cfc0f01f0005000201e2b8a0a30000000049454e44ae426082")
+
+
+def kept_ext(place):
+    """An extension list whose one element names its place, for the tests that find it again."""
+    return (f'<extLst><ext uri="{{6D4C7A1E-0000-4000-8000-0000000000EE}}" xmlns:k="urn:kept">'
+            f'<k:at place="{place}"/></ext></extLst>')
+
+
+def make_hand_extension_lists(path, chart_sheet_last=False):
+    """openpyxl's workbook of sheets A, C (a chart sheet), Data and B (or A, Data, B, C), with
+    extension lists of a later edition put where openpyxl writes none: sheet A's view list and
+    view, filter, filter column, sort state, custom view, conditional format, value object of a
+    data bar and ignored-error list; the chart sheet's view list and view and the sheet itself,
+    beside its custom view, background picture and web-publish item. Sheet parts are named as
+    the writer names them."""
+    from openpyxl.chart import BarChart, Reference
+
+    source = make_openpyxl(path + ".src.xlsx")
+    wb = openpyxl.load_workbook(source)
+    os.remove(source)
+    ws = wb["A"]
+    chart = BarChart()
+    chart.add_data(Reference(ws, min_col=2, min_row=1, max_row=5))
+    wb.create_chartsheet("C").add_chart(chart)
+    if not chart_sheet_last:
+        # A, C, Data, B: a replace of Data puts it back before the last sheet, where it was.
+        wb.move_sheet("C", offset=-2)
+    wb.save(path)
+    import re
+    import zipfile
+
+    with zipfile.ZipFile(path) as z:
+        parts = {name: z.read(name) for name in z.namelist()}
+    sheet = parts["xl/worksheets/sheet1.xml"].decode()
+    sheet = re.sub(r"(<sheetView [^>]*?)(/>|>(.*?)</sheetView>)",
+                   lambda m: m.group(1) + ">" + (m.group(3) or "") + kept_ext("view") +
+                   "</sheetView>", sheet, count=1)
+    sheet = sheet.replace("</sheetViews>", kept_ext("views") + "</sheetViews>")
+    # The filter, its column and sort state go after the cells, the custom view after those.
+    sheet = sheet.replace(
+        "</sheetData>",
+        '</sheetData><autoFilter ref="A1:C5"><filterColumn colId="0"><filters><filter val="1"/>'
+        f'</filters>{kept_ext("column")}</filterColumn><sortState ref="A2:C5"><sortCondition '
+        f'ref="A2:A5"/>{kept_ext("sort")}</sortState>{kept_ext("filter")}</autoFilter>'
+        '<customSheetViews><customSheetView guid="{6D4C7A1E-0000-4000-8000-0000000000C1}">'
+        f'{kept_ext("custom view")}</customSheetView></customSheetViews>', 1)
+    bar = re.search(r"<dataBar>.*?</dataBar>", sheet).group(0)
+    sheet = sheet.replace(bar, bar.replace("/>", ">" + kept_ext("cfvo") + "</cfvo>", 1), 1)
+    sheet = re.sub(r"(<conditionalFormatting [^>]*>.*?)(</conditionalFormatting>)",
+                   lambda m: m.group(1) + kept_ext("conditional format") + m.group(2), sheet,
+                   count=1)
+    # The ignored errors come after the page settings.
+    tail = ('<ignoredErrors><ignoredError sqref="C1:C5" numberStoredAsText="1"/>'
+            f'{kept_ext("ignored errors")}</ignoredErrors>')
+    sheet = re.sub(r"(<pageMargins[^>]*/>(?:<pageSetup[^>]*/>)?)", lambda m: m.group(1) + tail,
+                   sheet, count=1)
+    parts["xl/worksheets/sheet1.xml"] = sheet.encode()
+    chartsheet = next(n for n in parts if n.startswith("xl/chartsheets/sheet")
+                      and n.endswith(".xml"))
+    rels = chartsheet.replace("chartsheets/", "chartsheets/_rels/") + ".rels"
+    cs = parts[chartsheet].decode()
+    cs = re.sub(r"(<sheetView [^>]*?)/>", lambda m: m.group(1) + ">" + kept_ext("chart view") +
+                "</sheetView>", cs, count=1)
+    cs = cs.replace("</sheetViews>", kept_ext("chart views") + "</sheetViews>")
+    # Custom views come before the page settings, the picture and web items after the drawing.
+    cs = re.sub(r"(<pageMargins|<drawing)", lambda m: (
+        '<customSheetViews><customSheetView guid="{6D4C7A1E-0000-4000-8000-0000000000C2}" '
+        'scale="80"/></customSheetViews>' + m.group(1)), cs, count=1)
+    cs = re.sub(r"(<drawing [^>]*/>)", lambda m: m.group(1) + '<picture r:id="rIdBg"/>'
+                '<webPublishItems count="1"><webPublishItem id="1" divId="C_1" sourceType="chart" '
+                'sourceRef="A1" sourceObject="Chart 1" '
+                'destinationFile="C:\\web\\c.htm"/></webPublishItems>' + kept_ext("chart sheet"),
+                cs, count=1)
+    if "xmlns:r=" not in cs[cs.index("<chartsheet"):].split(">", 1)[0]:
+        cs = cs.replace("<chartsheet ", '<chartsheet xmlns:r="http://schemas.openxmlformats.org/'
+                        'officeDocument/2006/relationships" ', 1)
+    parts[chartsheet] = cs.encode()
+    parts[rels] = parts[rels].replace(
+        b"</Relationships>",
+        b'<Relationship Id="rIdBg" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+        b'relationships/image" Target="../media/background.png"/></Relationships>')
+    parts["xl/media/background.png"] = PNG_1X1
+    parts["[Content_Types].xml"] = parts["[Content_Types].xml"].replace(
+        b"</Types>", b'<Override PartName="/xl/media/background.png" ContentType="image/png"/>'
+                     b"</Types>")
+    os.remove(path)
+    return write_package(path, _sheets_named_as_written(parts))
+
+
+def _sheets_named_as_written(parts):
+    """The parts with each sheet's part (and its relationships) named as the writer names the
+    sheet at that place: worksheets/sheetN.xml or chartsheets/sheetN.xml, N its position."""
+    import re
+
+    book = parts["xl/workbook.xml"].decode() if isinstance(parts["xl/workbook.xml"], bytes) \
+        else parts["xl/workbook.xml"]
+    rels = parts["xl/_rels/workbook.xml.rels"]
+    rels = rels.decode() if isinstance(rels, bytes) else rels
+    targets = dict(re.findall(r'<Relationship [^>]*?Id="(rId\d+)"[^>]*?Target="([^"]+)"', rels) +
+                   [(i, t) for t, i in re.findall(
+                       r'<Relationship [^>]*?Target="([^"]+)"[^>]*?Id="(rId\d+)"', rels)])
+    renamed = {}
+    for index, rid in enumerate(re.findall(r'<sheet [^>]*?r:id="(rId\d+)"', book)):
+        old = "xl/" + targets[rid].lstrip("/").removeprefix("xl/")
+        kind = old.split("/")[1]
+        renamed[old] = f"xl/{kind}/sheet{index + 1}.xml"
+    result = {}
+    for name, data in parts.items():
+        folder, base = name.rsplit("/", 1) if "/" in name else ("", name)
+        source = f"{folder.removesuffix('/_rels')}/{base.removesuffix('.rels')}"
+        if name in renamed:
+            name = renamed[name]
+        elif name.endswith(".rels") and source in renamed:
+            new = renamed[source]
+            name = new.rsplit("/", 1)[0] + "/_rels/" + new.rsplit("/", 1)[1] + ".rels"
+        result[name] = data
+    for name in ("[Content_Types].xml", "xl/_rels/workbook.xml.rels"):
+        text = result[name].decode() if isinstance(result[name], bytes) else result[name]
+        # Through placeholders: one sheet's new name may be another's old one.
+        for at, old in enumerate(renamed):
+            text = re.sub(rf'(["/]){re.escape(old.removeprefix("xl/"))}"', rf'\1@{at}@"', text)
+        for at, new in enumerate(renamed.values()):
+            text = text.replace(f"@{at}@", new.removeprefix("xl/"))
+        result[name] = text
+    return result
+
+
+def make_hand_kept_sheets(path):
+    """The hand-made workbook of sheets A, the dialog sheet Dialog1, B, Data and the macro sheet
+    Macro1 (no program at hand writes either): the dialog sheet relates a VML drawing of its
+    controls, a defined name points into the macro sheet. A replace of Data puts it back before
+    the last sheet, where it was."""
+    parts = hand_made_parts('<row r="1"><c r="A1" t="s"><v>0</v></c></row>',
+                            "<si><t>x</t></si><si><t>y</t></si><si><t>ID</t></si>"
+                            "<si><t>after</t></si>")
+    xml = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+    rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+    main = "application/vnd.openxmlformats-officedocument.spreadsheetml"
+    # Data moves to the fourth place: its part is named as the writer names it there.
+    parts["xl/worksheets/sheet4.xml"] = parts.pop("xl/worksheets/sheet2.xml")
+    parts["xl/dialogsheets/sheet2.xml"] = (
+        f'{xml}<dialogsheet {HAND_NS}><sheetViews><sheetView workbookViewId="0"/></sheetViews>'
+        '<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" '
+        'footer="0.3"/><legacyDrawing r:id="rId1"/></dialogsheet>')
+    parts["xl/dialogsheets/_rels/sheet2.xml.rels"] = (
+        f'{xml}<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        f'<Relationship Id="rId1" Type="{rel}/vmlDrawing" Target="../drawings/vmlDrawing1.vml"/>'
+        '</Relationships>')
+    parts["xl/drawings/vmlDrawing1.vml"] = (
+        '<xml xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:'
+        'office" xmlns:x="urn:schemas-microsoft-com:office:excel"><v:shape id="_x0000_s1025" '
+        'type="#_x0000_t201" style="position:absolute;width:120pt;height:40pt"><x:ClientData '
+        'ObjectType="Button"><x:FmlaMacro>[0]!Hello</x:FmlaMacro></x:ClientData></v:shape></xml>')
+    parts["xl/macrosheets/sheet5.xml"] = (
+        f'{xml}<xm:macrosheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+        'xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main"><sheetData><row r="1">'
+        '<c r="A1" t="str"><f>ALERT("hello")</f><v>TRUE</v></c></row><row r="2"><c r="A2" '
+        't="b"><f>RETURN()</f><v>1</v></c></row></sheetData></xm:macrosheet>')
+    parts["[Content_Types].xml"] = parts["[Content_Types].xml"].replace(
+        "/xl/worksheets/sheet2.xml", "/xl/worksheets/sheet4.xml").replace(
+        "</Types>",
+        '<Default Extension="vml" ContentType="application/vnd.openxmlformats-officedocument.'
+        f'vmlDrawing"/><Override PartName="/xl/dialogsheets/sheet2.xml" ContentType="{main}.'
+        'dialogsheet+xml"/><Override PartName="/xl/macrosheets/sheet5.xml" ContentType="'
+        'application/vnd.ms-excel.macrosheet+xml"/></Types>')
+    parts["xl/_rels/workbook.xml.rels"] = parts["xl/_rels/workbook.xml.rels"].replace(
+        "worksheets/sheet2.xml", "worksheets/sheet4.xml").replace(
+        "</Relationships>",
+        f'<Relationship Id="rId6" Type="{rel}/dialogsheet" Target="dialogsheets/sheet2.xml"/>'
+        '<Relationship Id="rId7" Type="http://schemas.microsoft.com/office/2006/relationships/'
+        'xlMacrosheet" Target="macrosheets/sheet5.xml"/></Relationships>')
+    parts["xl/workbook.xml"] = parts["xl/workbook.xml"].replace(
+        '<sheet name="Data" sheetId="2" r:id="rId2"/><sheet name="B" sheetId="3" r:id="rId3"/>'
+        '</sheets>',
+        '<sheet name="Dialog1" sheetId="2" r:id="rId6"/><sheet name="B" sheetId="3" r:id="rId3"/>'
+        '<sheet name="Data" sheetId="4" r:id="rId2"/><sheet name="Macro1" sheetId="5" '
+        'state="hidden" r:id="rId7"/></sheets><definedNames>'
+        '<definedName name="Hello" function="1" xlm="1">Macro1!$A$1</definedName>'
+        '</definedNames>')
     return write_package(path, parts)

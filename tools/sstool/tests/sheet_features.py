@@ -155,7 +155,10 @@ def check_package(path):
                         assert value in ids, (name, element.tag, value)
                         rel = ids[value]
                         if rel.get("TargetMode") != "External":
-                            target = os.path.normpath(os.path.join(folder, rel.get("Target")))
+                            # A target from the package root starts with a slash.
+                            target = rel.get("Target")
+                            target = target[1:] if target.startswith("/") else \
+                                os.path.normpath(os.path.join(folder, target))
                             assert target in names, (name, value, target)
 
 

@@ -322,45 +322,63 @@ def check_edited(folder, source):
 
 
 def check_table_filter_extensions(folder, source):
-    """An extension list inside a table's filter, its filter column or its sort state has no
-    place in the model: the workbook is refused for writing back, naming the table part, and
-    never written without it."""
+    """Extension lists inside a table (the table's, a column's, its filter's, a filter column's,
+    its sort state's) come back in their place through a round trip; one that names a
+    differential format by index (renumbered by every write) refuses the write back, naming the
+    table part, and nothing is written."""
     with zipfile.ZipFile(source) as package:
         table = next(n for n in package.namelist() if n.startswith("xl/tables/")
                      and 'displayName="Stock"' in package.read(n).decode())
-    ext = '<extLst><ext uri="{6D4C7A1E-0000-4000-8000-000000000001}"><mine/></ext></extLst>'
+
+    def ext(place, extra=""):
+        return (f'<extLst><ext uri="{{6D4C7A1E-0000-4000-8000-000000000001}}" '
+                f'xmlns:k="urn:kept"><k:at place="{place}"{extra}/></ext></extLst>')
     column = '<filterColumn colId="0"><filters><filter val="x"/></filters>{}</filterColumn>'
     sort = '<sortState ref="A2:C4"><sortCondition ref="A2:A4"/>{}</sortState>'
-    cases = {
-        "filter": column.format("") + sort.format("") + ext,
-        "filter column": column.format(ext),
-        "sort state": sort.format(ext),
-    }
-    for case, inner in cases.items():
-        path = os.path.join(folder, "filter-ext.xlsx")
-        rewrite(source, path, {table: lambda text: text.replace(
-            '<autoFilter ref="A1:C4"/>', f'<autoFilter ref="A1:C4">{inner}</autoFilter>', 1)})
-        assert ext in zipfile.ZipFile(path).read(table).decode(), case
-        out = path + ".out.xlsx"
-        result = subprocess.run([SSTOOL, "xlsx", "roundtrip", path, out], capture_output=True,
-                                text=True)
-        # The refusal names the table part and the element.
-        assert result.returncode != 0 and f"{table}: element 'extLst'" in result.stderr, \
-            (case, result.returncode, result.stderr)
-        assert not os.path.exists(out), case
-    # Without the extensions the same filter goes through whole.
-    path = os.path.join(folder, "filter.xlsx")
-    rewrite(source, path, {table: lambda text: text.replace(
-        '<autoFilter ref="A1:C4"/>',
-        f'<autoFilter ref="A1:C4">{column.format("")}{sort.format("")}</autoFilter>', 1)})
-    run("xlsx", "roundtrip", path, path + ".out.xlsx")
-    with zipfile.ZipFile(path + ".out.xlsx") as package:
-        written = package.read(next(n for n in package.namelist() if n.startswith("xl/tables/")
-                                    and 'displayName="Stock"' in package.read(n).decode()))
     main = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
-    found = ET.fromstring(written).find(main + "autoFilter")
-    assert found.find(f"{main}filterColumn/{main}filters/{main}filter").get("val") == "x"
-    assert found.find(f"{main}sortState/{main}sortCondition").get("ref") == "A2:A4"
+    kept = "{urn:kept}at"
+    filter_ = f'<autoFilter ref="A1:C4">{column.format(ext("column"))}' \
+              f'{sort.format(ext("sort"))}{ext("filter")}</autoFilter>'
+
+    def with_extensions(text, extra=""):
+        text = text.replace('<autoFilter ref="A1:C4"/>', filter_, 1)
+        text = re.sub(r"(<tableColumn [^>]*?)/>",
+                      lambda m: m.group(1) + ">" + ext("table column") + "</tableColumn>",
+                      text, count=1)
+        return text.replace("</table>", ext("table", extra) + "</table>")
+
+    path = os.path.join(folder, "filter-ext.xlsx")
+    rewrite(source, path, {table: with_extensions})
+    out = path + ".out.xlsx"
+    run("xlsx", "roundtrip", path, out)
+    with zipfile.ZipFile(out) as package:
+        written = ET.fromstring(package.read(next(
+            n for n in package.namelist() if n.startswith("xl/tables/")
+            and 'displayName="Stock"' in package.read(n).decode())))
+    places = {
+        "table": written,
+        "table column": written.find(f"{main}tableColumns/{main}tableColumn"),
+        "filter": written.find(f"{main}autoFilter"),
+        "column": written.find(f"{main}autoFilter/{main}filterColumn"),
+        "sort": written.find(f"{main}autoFilter/{main}sortState"),
+    }
+    for place, element in places.items():
+        found = element.find(f"{main}extLst/{main}ext/{kept}")
+        assert found is not None and found.get("place") == place, (place, ET.tostring(element))
+    assert written.find(f"{main}autoFilter/{main}filterColumn/{main}filters/{main}filter") \
+        .get("val") == "x"
+    assert written.find(f"{main}autoFilter/{main}sortState/{main}sortCondition") \
+        .get("ref") == "A2:A4"
+    openpyxl.load_workbook(out)
+    # A differential format named by index can not be kept.
+    path = os.path.join(folder, "filter-ext-dxf.xlsx")
+    rewrite(source, path, {table: lambda text: with_extensions(text, ' dxfId="0"')})
+    out = path + ".out.xlsx"
+    result = subprocess.run([SSTOOL, "xlsx", "roundtrip", path, out], capture_output=True,
+                            text=True)
+    assert result.returncode != 0 and f"{table}: element 'extLst'" in result.stderr, \
+        (result.returncode, result.stderr)
+    assert not os.path.exists(out)
 
 
 def main():
