@@ -36,6 +36,11 @@ bool FileIndexOf(const sscore::TXc12Font* font, const TChartFontMap& fonts, std:
   return false;
 }
 
+// Only these four ids begin a substream; chart records may share their low byte.
+bool IsSubstreamBof(std::uint16_t id) {
+  return id == 0x0009 || id == 0x0209 || id == 0x0409 || id == 0x0809;
+}
+
 }  // namespace
 
 TChartRecord::TChartRecord(TChartRecord* parent, std::uint16_t id, std::vector<std::uint8_t> data)
@@ -73,6 +78,14 @@ void TChartRecord::ResolveFont(sscore::TXc12Fonts* fonts) {
 
 std::size_t TChartRecord::Read(const std::vector<TDrawingRecord>& records, std::size_t at,
                                sscore::TXc12Fonts* fonts) {
+  int open = 0;
+  return ReadLevel(records, at, fonts, open);
+}
+
+// open counts the BOFs not yet closed by their EOF: a chart may hold a drawing with a chart of
+// its own, whose EOF does not end the outer chart. Records without a BOF end a level at EOF.
+std::size_t TChartRecord::ReadLevel(const std::vector<TDrawingRecord>& records, std::size_t at,
+                                    sscore::TXc12Fonts* fonts, int& open) {
   const bool root = FParent == nullptr;
   while (at < records.size()) {
     const TDrawingRecord& record = records[at++];
@@ -83,8 +96,10 @@ std::size_t TChartRecord::Read(const std::vector<TDrawingRecord>& records, std::
       TChartRecord& last = *FChildren.back();
       last.FBlock = true;
       const std::size_t before = at;
-      at = last.Read(records, at, fonts);
+      at = last.ReadLevel(records, at, fonts, open);
       last.FEndMissing = at == before || records[at - 1].Id != kChartRecIdEnd;
+      // The EOF of the chart's own BOF ends every level.
+      if (last.FEndMissing && open == 0 && records[at - 1].Id == kRecIdEof) return at;
       continue;
     }
     if (record.Id == kChartRecIdGelFrame) {
@@ -99,7 +114,8 @@ std::size_t TChartRecord::Read(const std::vector<TDrawingRecord>& records, std::
     }
     TChartRecord& added = Add(record.Id, record.Data);
     if (record.Id == kChartRecIdFontX || record.Id == kChartRecIdFbi) added.ResolveFont(fonts);
-    if (record.Id == kRecIdEof) return at;
+    if (IsSubstreamBof(record.Id)) ++open;
+    if (record.Id == kRecIdEof && --open <= 0) return at;
   }
   return at;
 }

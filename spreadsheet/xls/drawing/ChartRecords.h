@@ -56,9 +56,10 @@ class TChartRecord {
   TChartRecord& Add(std::uint16_t id, std::vector<std::uint8_t> data);
   void Clear() { FChildren.clear(); }
 
-  // Reads records[at..] as children of this record up to the substream's EOF (taken too) or
-  // the END of this level; returns the position after the last record taken. A font index
-  // that names no font of fonts (or no fonts at all) keeps the record as read.
+  // Reads records[at..] as children of this record up to the substream's own EOF (taken too;
+  // the EOF of a chart nested in it does not end it) or the END of this level; returns the
+  // position after the last record taken. A font index that names no font of fonts (or no
+  // fonts at all) keeps the record as read.
   std::size_t Read(const std::vector<TDrawingRecord>& records, std::size_t at,
                    sscore::TXc12Fonts* fonts);
   // The children as BIFF records; a record with children is followed by BEGIN, the children
@@ -66,6 +67,8 @@ class TChartRecord {
   void Write(std::vector<TDrawingRecord>& out, const TChartFontMap& fonts) const;
 
  private:
+  std::size_t ReadLevel(const std::vector<TDrawingRecord>& records, std::size_t at,
+                        sscore::TXc12Fonts* fonts, int& open);
   void ResolveFont(sscore::TXc12Fonts* fonts);
   int Depth() const;
 

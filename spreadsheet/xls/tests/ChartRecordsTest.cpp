@@ -87,6 +87,23 @@ TEST(ChartRecordsTest, UnpairedBeginAndEndStayInPlace) {
   for (const Records& input : inputs) ExpectSame(input, WriteBack(input));
 }
 
+// A chart may hold a drawing whose shape is a chart: its substream's EOF, inside a block or not,
+// ends only that substream, and what follows it stays in the outer chart.
+TEST(ChartRecordsTest, ChartInsideAChartKeepsTheOuterChartWhole) {
+  const std::vector<Records> inputs = {
+      {R(kBof, {0, 6, 0x20, 0}), R(kChart), R(0x1033), R(0x00EC, Filled(9)), R(0x005D, Filled(26)),
+       R(kBof, {0, 6, 0x20, 0}), R(kChart), R(kEof), R(kText, {1}), R(0x1034), R(kEof)},
+      {R(kBof, {0, 6, 0x20, 0}), R(0x005D, Filled(26)), R(kBof, {0, 6, 0x20, 0}), R(kChart),
+       R(0x1033), R(kAi), R(0x1034), R(kEof), R(0x00EC, Filled(4)), R(kText), R(kEof)},
+  };
+  for (const Records& input : inputs) ExpectSame(input, WriteBack(input));
+  // The outer chart ends at its own EOF: records after it are not taken.
+  Records withTail = inputs[0];
+  withTail.push_back(R(0x00EC, Filled(3)));
+  TChartRecord root;
+  EXPECT_EQ(root.Read(withTail, 0, nullptr), inputs[0].size());
+}
+
 TEST(ChartRecordsTest, DeepNestingIsReadWithoutRecursionPastTheLimit) {
   Records input;
   for (int level = 0; level < 5000; ++level) {
