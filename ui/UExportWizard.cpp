@@ -1602,6 +1602,14 @@ class TSetPartFactory : public TWizardPartFactory {
 
 }  // namespace
 
+std::unique_ptr<IViewPartFactory> NewViewPartFactory(
+    const conversion::TConvertTypeOptions& options) {
+  const TConvertKind kind = ConvertKindOf(options);
+  if (kind == TConvertKind::OneToOne)
+    return std::make_unique<TOneItemPartFactory>(options.SourceType() == "Query");
+  return std::make_unique<TSetPartFactory>(kind == TConvertKind::ManyToMany, options.DestType());
+}
+
 void HideAndShareColumn(QTableWidget* grid, int hidden, int left, int right) {
   const double half = grid->columnWidth(hidden) / 2.0;
   const int share = static_cast<int>(std::nearbyint(half));
@@ -1782,9 +1790,7 @@ void TGUIProgressMonitor::SetPosition(std::int64_t value) {
 TConvertWizard::TConvertWizard(const conversion::TConvertTypeOptions& options, QWidget* parent) {
   const std::string sourceType = options.SourceType();
   const std::string destType = options.DestType();
-  if (!options.IsOneToOne())
-    FKind =
-        options.ConvertType() == "TableSetToSelectFileSet" ? TKind::ManyToMany : TKind::ManyToOne;
+  FKind = ConvertKindOf(options);
   auto addPage = [this](std::unique_ptr<TWizardDlg> page) {
     TWizardDlg* raw = page.get();
     raw->setWindowModality(Qt::ApplicationModal);
@@ -1817,15 +1823,7 @@ TConvertWizard::TConvertWizard(const conversion::TConvertTypeOptions& options, Q
   FRunPage->OnCloseQuery = [this](QObject*) { return SaveIfChanged(); };
   FRunPage->OnViewOutput = [this](QObject*) { FViewConfiguration->ViewOutput(); };
 
-  FPackages = std::make_unique<TConvertUIPackage>();
-  FPackages->SourceArea = std::make_unique<TPagePackage>();
-  FPackages->DestArea = std::make_unique<TPagePackage>();
-  FPackages->FieldMap = std::make_unique<TPagePackage>();
-  FPackages->Preview = std::make_unique<TPagePackage>();
-  FPackages->RowsSelect = std::make_unique<TPagePackage>();
-  FPackages->Misc = std::make_unique<TPagePackage>();
-  FPackages->Execute = std::make_unique<TPagePackage>();
-  FPackages->ItemMap = std::make_unique<TPagePackage>();
+  FPackages = NewConvertUIPackage(options);
   FPackages->SourceArea->Bind(FSourcePage);
   FPackages->DestArea->Bind(FDestPage);
   FPackages->FieldMap->Bind(FDestPage);
@@ -1839,13 +1837,9 @@ TConvertWizard::TConvertWizard(const conversion::TConvertTypeOptions& options, Q
       conversion::TConvertTypeOptions::Clone(options));
   // Several tables into one file share that file.
   if (FKind == TKind::ManyToOne) FSession->DestSetOptions().DestOptions().SetSharedOutput(true);
-  if (FKind == TKind::OneToOne)
-    FPartFactory = std::make_unique<TOneItemPartFactory>(sourceType == "Query");
-  else
-    FPartFactory = std::make_unique<TSetPartFactory>(FKind == TKind::ManyToMany, destType);
+  FPartFactory = NewViewPartFactory(options);
   if (FKind == TKind::OneToOne && sourceType == "Table") PreselectTreeTable();
-  FViewConfiguration =
-      std::make_unique<TConvertSessionViewConfiguration>(*FSession, *FPackages, *FPartFactory);
+  FViewConfiguration = NewViewConfiguration(*FSession, *FPackages, *FPartFactory);
   FViewConfiguration->LoadAllViews();
   if (FTreeTablePicked) ShowPickedTable();
   FAgent = std::make_unique<TConvertSessionSaveLoadAgent>(
@@ -2118,11 +2112,11 @@ void InstallExportWizards() {
   });
   SetWizardLauncher([](QWidget* parent, const conversion::TConvertTypeOptions& options,
                        const std::string& sessionFile) {
-    TConvertWizard wizard(options, parent);
+    const std::unique_ptr<TConvertWizard> wizard = NewWizard(options, parent);
     if (sessionFile.empty())
-      wizard.Execute();
+      wizard->Execute();
     else
-      wizard.LoadSessionFile(sessionFile);
+      wizard->LoadSessionFile(sessionFile);
   });
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ui/UConvertSessionViewConfiguration.h"
+#include "ui/UWizardFactory.h"
 #include "ui/UWizardPages.h"
 
 #include "conversion/UOutputer.h"
@@ -162,7 +163,7 @@ class TConvertWizard {
   std::unique_ptr<TConvertSessionViewConfiguration> FViewConfiguration;
   std::unique_ptr<TConvertSessionSaveLoadAgent> FAgent;
   TStepList FSteps;
-  enum class TKind { OneToOne, ManyToOne, ManyToMany };
+  using TKind = TConvertKind;
   TKind FKind = TKind::OneToOne;
   TWizardDlg* FSourcePage = nullptr;
   TWizardDlg* FDestPage = nullptr;

@@ -402,6 +402,8 @@ void TMainForm::SetConnectedCommands(bool connected) {
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
+  // Only a shown window knows its frame, which must fit on the screen too.
+  FitToScreen(this);
   if (!FFirstShow) return;
   FFirstShow = false;
   // After the window is on screen: the logon form, then the start dialog once.

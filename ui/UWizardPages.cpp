@@ -9,6 +9,8 @@
 
 #include "conversion/UConvertSession.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -21,12 +23,14 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace ui {
@@ -67,6 +71,10 @@ QTableWidget* NewGrid(QWidget* parent, const char* name, const QStringList& head
   grid->setObjectName(name);
   grid->setHorizontalHeaderLabels(headers);
   grid->horizontalHeader()->setStretchLastSection(true);
+  // Each column starts at least as wide as its title ("Destination Column" was cut off).
+  for (int column = 0; column < grid->columnCount(); ++column)
+    grid->setColumnWidth(column, std::max(grid->columnWidth(column),
+                                          grid->horizontalHeader()->sectionSizeHint(column)));
   // Tab and Shift+Tab leave the grid for the page's buttons; the arrow keys move inside it.
   grid->setTabKeyNavigation(false);
   MoveInGridWithCtrlTab(grid);
@@ -755,8 +763,58 @@ TItemMapDlg::TItemMapDlg(QWidget* parent) : TWizardDlg(parent, "ItemMapDlg") {
   grid->addLayout(buttons, 1, 0);
 }
 
-std::unique_ptr<TWizardDlg> NewDialog(const std::string& itemType, const std::string& dlgType,
-                                      QWidget* parent) {
+namespace {
+
+// The field a label names: the control right of it, else the one below it.
+QWidget* FieldAt(QGridLayout* layout, int row, int column) {
+  if (row >= layout->rowCount() || column >= layout->columnCount()) return nullptr;
+  QLayoutItem* item = layout->itemAtPosition(row, column);
+  QWidget* widget = item == nullptr ? nullptr : item->widget();
+  if (qobject_cast<QLineEdit*>(widget) != nullptr || qobject_cast<QComboBox*>(widget) != nullptr ||
+      qobject_cast<QAbstractSpinBox*>(widget) != nullptr ||
+      qobject_cast<QPlainTextEdit*>(widget) != nullptr ||
+      qobject_cast<QAbstractItemView*>(widget) != nullptr ||
+      dynamic_cast<TRadioGroup*>(widget) != nullptr)
+    return widget;
+  return nullptr;
+}
+
+// Each label of a page that names a field gets the first letter of its caption that no button,
+// box or other label of the page uses: Alt and that letter move to the field.
+void GiveLabelsAccelerators(TWizardDlg& page) {
+  QSet<QChar> used;
+  for (QAbstractButton* button : page.findChildren<QAbstractButton*>()) {
+    const QString text = button->text();
+    const qsizetype mark = text.indexOf('&');
+    if (mark >= 0 && mark + 1 < text.size()) used.insert(text.at(mark + 1).toLower());
+  }
+  QGridLayout* layout = page.WorkLayout();
+  for (int index = 0; index < layout->count(); ++index) {
+    auto* label = qobject_cast<QLabel*>(layout->itemAt(index)->widget());
+    if (label == nullptr || label->buddy() != nullptr || label->text().contains('&')) continue;
+    int row = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    layout->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    QWidget* field = FieldAt(layout, row, column + columnSpan);
+    if (field == nullptr) field = FieldAt(layout, row + rowSpan, column);
+    if (field == nullptr) continue;
+    const QString text = label->text();
+    for (qsizetype at = 0; at < text.size(); ++at) {
+      const QChar key = text.at(at).toLower();
+      if (!key.isLetter() || used.contains(key)) continue;
+      used.insert(key);
+      label->setText(text.left(at) + '&' + text.mid(at));
+      // A group takes the focus through its first choice.
+      label->setBuddy(field->focusProxy() != nullptr ? field->focusProxy() : field);
+      break;
+    }
+  }
+}
+
+std::unique_ptr<TWizardDlg> MakeDialog(const std::string& itemType, const std::string& dlgType,
+                                       QWidget* parent) {
   if (dlgType == "Source" && itemType == "Table") return std::make_unique<TOpenTableDlg>(parent);
   if (dlgType == "SourceSet" && itemType == "TableSet")
     return std::make_unique<TSelectSourceDBSchemaDlg>(parent);
@@ -794,6 +852,15 @@ std::unique_ptr<TWizardDlg> NewDialog(const std::string& itemType, const std::st
   if (dlgType == "Convert" && itemType.find("Set") == std::string::npos)
     return std::make_unique<TOutputDlg>(parent);
   throw EUi("Error ItemType/DlgType: " + itemType + "/" + dlgType);
+}
+
+}  // namespace
+
+std::unique_ptr<TWizardDlg> NewDialog(const std::string& itemType, const std::string& dlgType,
+                                      QWidget* parent) {
+  std::unique_ptr<TWizardDlg> page = MakeDialog(itemType, dlgType, parent);
+  GiveLabelsAccelerators(*page);
+  return page;
 }
 
 }  // namespace ui

@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabBar>
@@ -244,6 +245,13 @@ std::string DumpWindow(QWidget* window) {
   // Qt adds the display name to every title the window system shows.
   root["displayName"] = QGuiApplication::applicationDisplayName();
   root["visible"] = window->isVisible();
+  // Where the window lies and the screen area it must stay in, in the screen's coordinates.
+  const QRect frame = window->frameGeometry();
+  root["frame"] = QJsonArray{frame.x(), frame.y(), frame.width(), frame.height()};
+  if (const QScreen* screen = window->screen()) {
+    const QRect area = screen->availableGeometry();
+    root["screen"] = QJsonArray{area.x(), area.y(), area.width(), area.height()};
+  }
   // The focused control by its name: a radio button or an inner edit reports its named control.
   QWidget* focus = QApplication::focusWidget();
   if (focus != nullptr && !BelongsTo(focus, window)) focus = nullptr;

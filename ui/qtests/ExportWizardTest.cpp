@@ -1,9 +1,11 @@
 #include "UiTests.h"
 
+#include "ui/UControls.h"
 #include "ui/UConvertSessionSaveLoadAgent.h"
 #include "ui/UDialogs.h"
 #include "ui/UExportWizard.h"
 #include "ui/UFileViewerForm.h"
+#include "ui/UWizardFactory.h"
 
 #include "app/USessionManager.h"
 
@@ -14,10 +16,15 @@
 #include "conversion/USessionObjectFactory.h"
 
 #include "exporters/UTxtExportOptions.h"
+#include "foundation/ULog.h"
+#include "foundation/UMemoryLogAppender.h"
+#include "platform/TypeName.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -125,6 +132,100 @@ void TExportWizardTest::anUnknownTotalFollowsThePosition() {
   monitor.SetUpdateInterval(4);
   monitor.Progress(1);
   QCOMPARE(percent.text(), QString("25 %"));
+}
+
+// Every column of every page's grid is at least as wide as its title, also at 150 %.
+void TExportWizardTest::everyGridTitleIsShownWhole() {
+  const std::vector<std::pair<std::string, std::string>> pages = {
+      {"Table", "Source"}, {"Query", "Source"},   {"TableSet", "SourceSet"}, {"Csv", "Dest"},
+      {"Xml", "Dest"},     {"Json", "Dest"},      {"Excel", "Dest"},         {"Html", "Dest"},
+      {"Sql", "Dest"},     {"CsvSet", "DestSet"}, {"ExcelSet", "DestSet"},   {"Table", "Summary"}};
+  for (const auto& [itemType, dlgType] : pages) {
+    std::unique_ptr<ui::TWizardDlg> page = ui::NewDialog(itemType, dlgType, nullptr);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    for (QTableWidget* grid : page->findChildren<QTableWidget*>()) {
+      QHeaderView* header = grid->horizontalHeader();
+      for (int column = 0; column + 1 < grid->columnCount(); ++column) {
+        if (grid->isColumnHidden(column)) continue;
+        const QString title = grid->horizontalHeaderItem(column) == nullptr
+                                  ? QString()
+                                  : grid->horizontalHeaderItem(column)->text();
+        QVERIFY2(grid->columnWidth(column) >= header->sectionSizeHint(column),
+                 qPrintable(QString::fromStdString(itemType + "/" + dlgType + " ") +
+                            grid->objectName() + ": \"" + title + "\" is cut"));
+      }
+    }
+  }
+}
+
+// Each convert type gets the pages and the part controllers of its kind, and the making of the
+// wizard is logged with the convert type.
+void TExportWizardTest::wizardsAreMadeByTheirKind_data() {
+  QTest::addColumn<QString>("convertType");
+  QTest::addColumn<QString>("destType");
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<QStringList>("controllers");  // source set, destination set, item map
+  QTest::addColumn<bool>("mapPage");
+  const QStringList oneItem{"TOneItemSourceController", "TFileDestController",
+                            "TItemMapController"};
+  QTest::newRow("a table into a file")
+      << "TableToSelectFile"
+      << "Csv" << int(ui::TConvertKind::OneToOne) << oneItem << false;
+  QTest::newRow("a query into a file")
+      << "QueryToSelectFile"
+      << "Json" << int(ui::TConvertKind::OneToOne) << oneItem << false;
+  QTest::newRow("similar tables into one file")
+      << "TableSetToSelectFile"
+      << "Xml" << int(ui::TConvertKind::ManyToOne)
+      << QStringList{"TSchemaChoiceController", "TFileDestController", "TItemMapController"}
+      << false;
+  QTest::newRow("tables into text files")
+      << "TableSetToSelectFileSet"
+      << "CsvSet" << int(ui::TConvertKind::ManyToMany)
+      << QStringList{"TSchemaChoiceController", "TFolderDestController", "TItemMapGridController"}
+      << true;
+  QTest::newRow("tables into workbooks")
+      << "TableSetToSelectFileSet"
+      << "ExcelSet" << int(ui::TConvertKind::ManyToMany)
+      << QStringList{"TSchemaChoiceController", "TExcelFolderContainController",
+                     "TItemMapGridController"}
+      << true;
+}
+
+void TExportWizardTest::wizardsAreMadeByTheirKind() {
+  QFETCH(QString, convertType);
+  QFETCH(QString, destType);
+  QFETCH(int, kind);
+  QFETCH(QStringList, controllers);
+  QFETCH(bool, mapPage);
+  auto options = conversion::TConvertTypeOptions::FromConvertType(convertType.toStdString());
+  options->SetDestType(destType.toStdString());
+  QCOMPARE(int(ui::ConvertKindOf(*options)), kind);
+  auto log = std::make_shared<foundation::TMemoryLogAppender>();
+  log->SetDebugLevel();
+  foundation::TLog::Global().AddAppender(log);
+  std::unique_ptr<ui::TConvertWizard> wizard;
+  try {
+    wizard = ui::NewWizard(*options, nullptr);
+  } catch (...) {
+    foundation::TLog::Global().RemoveAppender(log.get());
+    throw;
+  }
+  foundation::TLog::Global().RemoveAppender(log.get());
+  QStringList made;
+  for (const std::string& line : log->Lines())
+    if (line.find("NewWizard") != std::string::npos)
+      made << QString::fromStdString(line.substr(line.rfind('\t') + 1));
+  QCOMPARE(made, QStringList{QString::fromStdString("NewWizard, ConvertTypeOptions, " +
+                                                    options->ToText())});
+  const auto& parts = wizard->ViewConfiguration().FormMapper().Controllers();
+  QStringList classes;
+  for (std::size_t index = 0; index < 3; ++index)
+    classes << QString::fromStdString(platform::ShortClassName(typeid(*parts[index])));
+  QCOMPARE(classes, controllers);
+  QCOMPARE(wizard->MapPage() != nullptr, mapPage);
+  QCOMPARE(int(wizard->Pages().size()), mapPage ? 5 : 4);
 }
 
 void TExportWizardTest::pagesStepsAndValidationOfAQueryWizard() {
@@ -292,9 +393,12 @@ void TExportWizardTest::theViewerColoursByTheFilesKind() {
 
 void TExportWizardTest::everyPageButtonHasAnAcceleratorOfItsOwn() {
   const std::vector<std::pair<std::string, std::string>> pages = {
-      {"Table", "Source"}, {"Query", "Source"}, {"Txt", "Dest"},     {"Csv", "Dest"},
-      {"Xml", "Dest"},     {"Json", "Dest"},    {"Html", "Dest"},    {"Sql", "Dest"},
-      {"Excel", "Dest"},   {"Txt", "Summary"},  {"Table", "Convert"}};
+      {"Table", "Source"},     {"Query", "Source"},   {"Txt", "Dest"},
+      {"Csv", "Dest"},         {"Xml", "Dest"},       {"Json", "Dest"},
+      {"Html", "Dest"},        {"Sql", "Dest"},       {"Excel", "Dest"},
+      {"Txt", "Summary"},      {"Table", "Convert"},  {"TableSet", "SourceSet"},
+      {"CsvSet", "DestSet"},   {"XmlSet", "DestSet"}, {"JsonSet", "DestSet"},
+      {"ExcelSet", "DestSet"}, {"SqlSet", "DestSet"}};
   for (const auto& [itemType, kind] : pages) {
     const auto page = ui::NewDialog(itemType, kind, nullptr);
     const std::string where = itemType + "/" + kind;
@@ -303,6 +407,8 @@ void TExportWizardTest::everyPageButtonHasAnAcceleratorOfItsOwn() {
       // Escape is Cancel; the "..." buttons sit beside their own lists.
       const QString text = button->text();
       if (text.isEmpty() || text == "Cancel" || text == "...") continue;
+      // A choice of a group is reached through the group's label, then the arrow keys.
+      if (dynamic_cast<ui::TRadioGroup*>(button->parentWidget()) != nullptr) continue;
       const qsizetype mark = text.indexOf('&');
       QVERIFY2(mark >= 0 && mark + 1 < text.size(),
                qPrintable(QString::fromStdString(where) + ": " + text));
@@ -313,6 +419,22 @@ void TExportWizardTest::everyPageButtonHasAnAcceleratorOfItsOwn() {
     // Tab leaves the grids, so the buttons below them are reachable.
     for (QTableWidget* grid : page->findChildren<QTableWidget*>())
       QVERIFY2(!grid->tabKeyNavigation(), where.c_str());
+    // A label's letter is its own too, and Alt with it moves to the label's field.
+    page->show();
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+      const QString text = label->text();
+      const qsizetype mark = text.indexOf('&');
+      if (mark < 0 || label->buddy() == nullptr || !label->buddy()->isVisibleTo(page.get()))
+        continue;
+      const QChar key = text.at(mark + 1).toLower();
+      QVERIFY2(!seen.contains(key), qPrintable(QString::fromStdString(where) + ": " + text));
+      seen.insert(key);
+      QTest::keyClick(page.get(), key.toLatin1(), Qt::AltModifier);
+      QWidget* focus = QApplication::focusWidget();
+      QVERIFY2(focus != nullptr && (focus == label->buddy() || label->buddy()->isAncestorOf(focus)),
+               qPrintable(QString::fromStdString(where) + ": " + text));
+    }
   }
 }
 

@@ -76,6 +76,9 @@ class TExportWizardTest : public QObject {
   void refreshStepFollowsTheTotal_data();
   void refreshStepFollowsTheTotal();
   void anUnknownTotalFollowsThePosition();
+  void wizardsAreMadeByTheirKind_data();
+  void wizardsAreMadeByTheirKind();
+  void everyGridTitleIsShownWhole();
   void pagesStepsAndValidationOfAQueryWizard();
   void cancelOnAnyPageClosesEveryPageOnce();
   void aLoadedSessionKeepsWhatThePagesCannotShow();

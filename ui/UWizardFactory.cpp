@@ -1,0 +1,43 @@
+#include "ui/UWizardFactory.h"
+
+#include "ui/UConvertSessionViewConfiguration.h"
+#include "ui/UExportWizard.h"
+
+#include "conversion/UConvertTypeOptions.h"
+#include "foundation/ULog.h"
+
+namespace ui {
+
+TConvertKind ConvertKindOf(const conversion::TConvertTypeOptions& options) {
+  if (options.IsOneToOne()) return TConvertKind::OneToOne;
+  if (options.IsManyToOne()) return TConvertKind::ManyToOne;
+  return TConvertKind::ManyToMany;
+}
+
+// Every wizard page has its own package: the wizard binds each to the page that shows the part.
+std::unique_ptr<TConvertUIPackage> NewConvertUIPackage(
+    const conversion::TConvertTypeOptions& /*options*/) {
+  auto packages = std::make_unique<TConvertUIPackage>();
+  packages->SourceArea = std::make_unique<TPagePackage>();
+  packages->DestArea = std::make_unique<TPagePackage>();
+  packages->ItemMap = std::make_unique<TPagePackage>();
+  packages->FieldMap = std::make_unique<TPagePackage>();
+  packages->Preview = std::make_unique<TPagePackage>();
+  packages->RowsSelect = std::make_unique<TPagePackage>();
+  packages->Execute = std::make_unique<TPagePackage>();
+  packages->Misc = std::make_unique<TPagePackage>();
+  return packages;
+}
+
+std::unique_ptr<TConvertSessionViewConfiguration> NewViewConfiguration(
+    conversion::TConvertSession& session, TConvertUIPackage& packages, IViewPartFactory& factory) {
+  return std::make_unique<TConvertSessionViewConfiguration>(session, packages, factory);
+}
+
+std::unique_ptr<TConvertWizard> NewWizard(const conversion::TConvertTypeOptions& options,
+                                          QWidget* parent) {
+  foundation::TLog::Global().Debug("NewWizard, ConvertTypeOptions, " + options.ToText());
+  return std::make_unique<TConvertWizard>(options, parent);
+}
+
+}  // namespace ui
