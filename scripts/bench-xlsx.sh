@@ -31,6 +31,38 @@ with open(path, "w", encoding="utf-8", newline="") as out:
                   f"{digest},{i % 10}\n")
 PY
 
+# Nothing mislaid: the rows of a written workbook are counted, and the ids of column A summed,
+# by Python's own zip reader (one header row per sheet), and its first data row read by openpyxl.
+check_rows() {
+  /usr/bin/python3 - "$rows" "$1" <<'PY'
+import re, sys, zipfile
+import openpyxl
+rows, path = int(sys.argv[1]), sys.argv[2]
+count, sheets, total = 0, 0, 0
+cell_a = re.compile(rb'<c r="A\d+"[^>]*><v>(\d+)</v>')
+with zipfile.ZipFile(path) as book:
+    for name in book.namelist():
+        if not re.fullmatch(r"xl/worksheets/sheet\d+\.xml", name):
+            continue
+        sheets += 1
+        rest = b""
+        with book.open(name) as part:
+            while chunk := part.read(1 << 22):
+                data = rest + chunk
+                cut = data.rfind(b"</row>") + len(b"</row>")
+                whole, rest = data[:cut], data[cut:]
+                count += whole.count(b"<row ")
+                total += sum(int(v) for v in cell_a.findall(whole))
+count -= sheets
+first = next(openpyxl.load_workbook(path, read_only=True)["Data"].iter_rows(
+    min_row=2, max_row=2, values_only=True))
+if count != rows or total != rows * (rows + 1) // 2 or first[0] != 1:
+    sys.exit(f"{path}: {count} rows, ids summing to {total}, first id {first[0]}; "
+             f"expected {rows} rows, ids 1..{rows}")
+print(f"{path.rsplit('/', 1)[-1]}: {count} rows read back whole")
+PY
+}
+
 declare -A seconds rss
 measure() {
   local name=$1
@@ -49,6 +81,7 @@ measure "peer constant_memory" "$out/cells_peer" "$out/constant.xlsx" "$rows" co
 measure "peer default" "$out/cells_peer" "$out/default.xlsx" "$rows" default
 measure "sstool xlsx write" "$sstool" xlsx write "$out/ours.xlsx" --sheet Data --csv "$out/rows.csv" \
   --numeric 1,2,5,6,7,10
+check_rows "$out/ours.xlsx"
 python3 - "${seconds[peer constant_memory]}" "${seconds[sstool xlsx write]}" \
   "${rss[peer default]}" "${rss[sstool xlsx write]}" <<'PY'
 import sys
@@ -75,6 +108,7 @@ ReplaceExistFile=1
 INI
 measure "brannoch Excel session" "$brannoch" session="$out/bench.ulq" logfile="$out/bench.log" \
   db2_server="$BRANNOCH_TEST_DSN" db2_username=db2inst1 db2_password=secret
+check_rows "$out/db.xlsx"
 python3 - "${rss[peer default]}" "${rss[brannoch Excel session]}" <<'PY'
 import sys
 peer_rss, ours_rss = (float(v) for v in sys.argv[1:])

@@ -17,6 +17,11 @@ TBIFF5::TBIFF5(sscore::TXc12Manager& manager)
   FSheets.SetDrawingGroup(FDrawingGroup.get());
   FSheets.SetMacroName([this](const std::string& name, std::uint16_t& nameIndex,
                               std::uint16_t& xti) { MacroName(name, nameIndex, xti); });
+  FSheets.SetNameText([this](std::uint16_t index) {
+    const TInternalNames& names = FFormulaHandler->InternalNames();
+    return index == 0 || index > names.Count() ? std::string()
+                                               : names.GetItems(index - 1).GetName();
+  });
   FSheets.Add(0);
   FManager.SetExternSheets(&FExternNames);
   FFormulaHandler =

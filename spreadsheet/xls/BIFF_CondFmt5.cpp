@@ -142,6 +142,20 @@ int TCondFmtData::ForeColor() const {
   return color == 0 || color > 64 ? 64 : color;
 }
 
+// The border block: the four line styles in 4 bits each (left, right, top, bottom), the left
+// and right colours in 7 bits each from bit 16; then the top and bottom colours in 7 bits each.
+int TCondFmtData::BorderStyle(int line) const {
+  static constexpr int kShift[4] = {0, 8, 4, 12};
+  return static_cast<int>(LongAt(&FBorder[0]) >> kShift[line & 3] & 0xF);
+}
+
+int TCondFmtData::BorderColor(int line) const {
+  static constexpr int kShift[4] = {16, 0, 23, 7};
+  const std::uint32_t bits = line == 0 || line == 2 ? LongAt(&FBorder[0]) : LongAt(&FBorder[4]);
+  const int color = static_cast<int>(bits >> kShift[line & 3] & 0x7F);
+  return color >= 64 ? 64 : color;
+}
+
 bool TCondFmtData::HasFormat() const {
   return !FRawBody.empty() || FFontAssigned ||
          std::find(FBorderFlags.begin(), FBorderFlags.end(), true) != FBorderFlags.end() ||

@@ -56,6 +56,11 @@ class TCondFmtData {
   int FillPattern() const;
   int BackColor() const;
   int ForeColor() const;
+  // Borders, line 0 left, 1 top, 2 right, 3 bottom: whether the line is given, its line style
+  // (the cell border codes 0 to 13) and colour index (64: automatic).
+  bool BorderFlag(int line) const { return FBorderFlags.at(static_cast<std::size_t>(line)); }
+  int BorderStyle(int line) const;
+  int BorderColor(int line) const;
 
  private:
   std::uint32_t Flags() const;

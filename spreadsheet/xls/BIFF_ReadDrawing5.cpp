@@ -92,7 +92,9 @@ void TXLSReadBIFF::FinishDrawings() {
     TSheet& sheet = FDocument.Sheets().GetSheet(index);
     if (!sheet.Drawing) continue;
     sheet.Drawing->RemapPictureIds(pictureIds);
+    sheet.Drawing->NameStorePictures();
     sheet.DrawingObjects.ShapesRead(*sheet.Drawing);
+    sheet.ControlObjects.ShapesRead(*sheet.Drawing);
   }
 }
 

@@ -22,7 +22,10 @@ constexpr int kWorkspaceBits[] = {0, 5, 6, 7, 8, 10};
 }  // namespace
 
 TSheet::TSheet(int id, TSheets* owner)
-    : Name("Sheet" + std::to_string(id + 1)), DrawingObjects(TDrawingObjectsHost{}), FOwner(owner) {
+    : Name("Sheet" + std::to_string(id + 1)),
+      DrawingObjects(TDrawingObjectsHost{}),
+      ControlObjects(DrawingObjects),
+      FOwner(owner) {
   FRecords.SetDefaults();
   TDrawingObjectsHost host;
   host.Group = [this] { return FOwner != nullptr ? FOwner->DrawingGroup() : nullptr; };
@@ -42,6 +45,9 @@ TSheet::TSheet(int id, TSheets* owner)
       FOwner->MacroName()(name, nameIndex, xti);
     };
   DrawingObjects.SetHost(std::move(host));
+  ControlObjects.SetNameText([this](std::uint16_t index) {
+    return FOwner != nullptr && FOwner->NameText() ? FOwner->NameText()(index) : std::string();
+  });
 }
 
 void TSheet::SetName(const std::string& value) {

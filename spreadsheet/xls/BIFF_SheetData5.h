@@ -6,6 +6,7 @@
 #include "spreadsheet/xls/BIFF_CondFmt5.h"
 #include "spreadsheet/xls/BIFF_RecordStorage5.h"
 #include "spreadsheet/xls/BIFF_Validate5.h"
+#include "spreadsheet/xls/drawing/ControlObjects.h"
 #include "spreadsheet/xls/drawing/DrawingObjects.h"
 
 #include <cstdint>
@@ -88,6 +89,9 @@ class TSheet {
   // The drawing's text boxes, notes, basic and auto shapes and pictures as items; a first item
   // added gives the sheet its drawing.
   TDrawingObjects DrawingObjects;
+  // The drawing's form controls as items (list boxes, drop-downs, buttons, check boxes, radio
+  // buttons).
+  TControlObjects ControlObjects;
   // Kept between a read and a write; their records are written from these.
   TDataValidations Validations;
   TConditionalFormats ConditionalFormats;
@@ -122,10 +126,14 @@ class TSheets {
       std::function<void(const std::string& name, std::uint16_t& nameIndex, std::uint16_t& xti)>;
   const TMacroNameFn& MacroName() const { return FMacroName; }
   void SetMacroName(TMacroNameFn value) { FMacroName = std::move(value); }
+  // The workbook name of a 1-based name index, for the macros of controls.
+  const TControlObjects::TNameTextFn& NameText() const { return FNameText; }
+  void SetNameText(TControlObjects::TNameTextFn value) { FNameText = std::move(value); }
 
  private:
   TEscherGroup* FDrawingGroup = nullptr;
   TMacroNameFn FMacroName;
+  TControlObjects::TNameTextFn FNameText;
   std::vector<std::unique_ptr<TSheet>> FItems;
   int FNextId = 0;
 };

@@ -1,6 +1,7 @@
 #include "spreadsheet/xls/BIFF_Validate5.h"
 
 #include "spreadsheet/runtime/BIFF_Utils5.h"
+#include "spreadsheet/runtime/XLSFormulaTypes5.h"
 #include "spreadsheet/xls/BIFF_FormulaHandler5.h"
 #include "spreadsheet/xls/BIFF_RecordBody5.h"
 #include "spreadsheet/xls/BIFF_RecordStorage5.h"
@@ -73,12 +74,61 @@ void PutFormula(std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>
 namespace {
 
 constexpr int kValidationFormulaCapacity = 512;
+constexpr std::uint16_t kColRelative = 0x4000;
+constexpr std::uint16_t kRowRelative = 0x8000;
 
-std::vector<std::uint8_t> CompileValidationFormula(TFormulaHandler& handler,
-                                                   std::string_view text) {
+// A validation's formula refers to cells relative to the top-left cell of its first area, as
+// other programs read it: a cell or area reference with a relative row or column becomes its
+// relative form (ptgRefN, ptgAreaN), whose relative parts are offsets from that cell (a signed
+// 8-bit column offset, a signed 16-bit row offset). References on other sheets keep their
+// coordinates. The walk ends at an array constant, whose values follow the tokens.
+void RelativeToOrigin(std::vector<std::uint8_t>& tokens, int col0, int row0) {
+  std::size_t pos = 0;
+  while (pos < tokens.size()) {
+    std::uint8_t* p = &tokens[pos];
+    const std::uint8_t id = p[0] < 0x20 ? p[0] : static_cast<std::uint8_t>((p[0] & 0x1F) | 0x20);
+    std::size_t size = 0;
+    if (id == 0x17) {
+      size = pos + 3 <= tokens.size() ? 3u + p[1] * ((p[2] & 1) != 0 ? 2u : 1u) : 0;
+    } else if (id == 0x19) {
+      size =
+          pos + 4 <= tokens.size() ? ((p[1] & 0x04) != 0 ? 2u * (p[2] | p[3] << 8) + 6u : 4u) : 0;
+    } else if (id != 0x20 && ssruntime::TokenSize(id) > 0) {
+      size = static_cast<std::size_t>(ssruntime::TokenSize(id));
+    }
+    if (size == 0 || pos + size > tokens.size()) return;
+    if (id == 0x24 || id == 0x25) {
+      const int corners = id == 0x24 ? 1 : 2;
+      bool relative = false;
+      for (int corner = 0; corner < corners; ++corner) {
+        std::uint8_t* rowAt = p + 1 + 2 * corner;
+        std::uint8_t* colAt = p + 1 + 2 * corners + 2 * corner;
+        const auto colField = static_cast<std::uint16_t>(colAt[0] | colAt[1] << 8);
+        if ((colField & kColRelative) != 0) {
+          colAt[0] = static_cast<std::uint8_t>((colField & 0xFF) - col0);
+          relative = true;
+        }
+        if ((colField & kRowRelative) != 0) {
+          const auto offset = static_cast<std::uint16_t>((rowAt[0] | rowAt[1] << 8) - row0);
+          rowAt[0] = static_cast<std::uint8_t>(offset);
+          rowAt[1] = static_cast<std::uint8_t>(offset >> 8);
+          relative = true;
+        }
+      }
+      if (relative) p[0] = static_cast<std::uint8_t>(p[0] + 0x08);  // ptgRef -> ptgRefN
+    }
+    pos += size;
+  }
+}
+
+std::vector<std::uint8_t> CompileValidationFormula(TFormulaHandler& handler, std::string_view text,
+                                                   int col0, int row0) {
   if (text.empty()) return {};
   if (text[0] == '=') text.remove_prefix(1);
-  return handler.EncodeFormula(text, TEncodeFormula::kClassReference, kValidationFormulaCapacity);
+  std::vector<std::uint8_t> tokens =
+      handler.EncodeFormula(text, TEncodeFormula::kClassReference, kValidationFormulaCapacity);
+  RelativeToOrigin(tokens, col0, row0);
+  return tokens;
 }
 
 }  // namespace
@@ -102,11 +152,11 @@ int TDataValidation::TopLeftRow() const {
 }
 
 void TDataValidation::SetExpression1(TFormulaHandler& handler, std::string_view text) {
-  SetFormulas(CompileValidationFormula(handler, text), FFormula2);
+  SetFormulas(CompileValidationFormula(handler, text, TopLeftCol(), TopLeftRow()), FFormula2);
 }
 
 void TDataValidation::SetExpression2(TFormulaHandler& handler, std::string_view text) {
-  SetFormulas(FFormula1, CompileValidationFormula(handler, text));
+  SetFormulas(FFormula1, CompileValidationFormula(handler, text, TopLeftCol(), TopLeftRow()));
 }
 
 void TDataValidation::SetOptions(std::uint8_t value) {

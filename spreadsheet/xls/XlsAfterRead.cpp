@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 
 namespace ssxls {
@@ -98,6 +99,8 @@ const char* Extension(TMSOPictureType type) {
       return "jpg";
     case mptPNG:
       return "png";
+    case mptDIB:
+      return "bmp";
     default:
       return nullptr;
   }
@@ -111,6 +114,9 @@ void CopyXlsPictures(TBIFF5& document, sscore::TTessaroon5& component) {
                              ? component.GetManager().GetStyleSheet().Fonts().DefaultCharWidth()
                              : kDefaultDigitWidth;
   const int sheets = std::min(document.Sheets().Count(), component.Count());
+  // A picture of the store shown more than once, on any sheet, is added under the name of its
+  // first showing, so that the image store holds it once.
+  std::map<std::int32_t, std::string> shown;
   for (int index = 0; index < sheets; ++index) {
     TDrwPictures& pictures = document.Sheets().GetSheet(index).DrawingObjects.Pictures();
     const sscore::TXc12DataWorksheet& model = component.GetManager().GetSheets().GetItems(index);
@@ -121,8 +127,9 @@ void CopyXlsPictures(TBIFF5& document, sscore::TTessaroon5& component) {
       const TMSOPicture& stored = group.GetMSOPicture(static_cast<std::size_t>(picture) - 1);
       const char* extension = Extension(stored.PictureType());
       if (extension == nullptr) continue;
-      char name[64];
-      std::snprintf(name, sizeof name, "Pict%d_%d.%s", index + 1, number, extension);
+      char numbered[64];
+      std::snprintf(numbered, sizeof numbered, "Pict%d_%d.%s", index + 1, number, extension);
+      const std::string& name = shown.try_emplace(picture, numbered).first->second;
       const sscore::TXLSXlsPictureAnchor anchor =
           PictureAnchor(item.Shape().ClientAnchor, model, digitWidth);
       const std::vector<std::uint8_t> data = stored.SaveToData();

@@ -7,6 +7,7 @@
 #include "spreadsheet/xls/drawing/DrawingObjects.h"
 #include "spreadsheet/xls/drawing/EscherGroup.h"
 
+#include <algorithm>
 #include <string>
 
 namespace ssxls {
@@ -18,9 +19,10 @@ void AddXlsPicture(TBIFF5& document, int sheetIndex, const sscore::TXLSXlsPictur
                           std::to_string(document.Sheets().Count()) + " sheets)");
   TEscherGroup& group = document.DrawingGroup();
   const std::string upper = ssruntime::XLSUpperCase(picture.Name);
-  for (std::size_t index = 0; index < group.PictureCount(); ++index)
+  TMSOPicture* named = nullptr;
+  for (std::size_t index = 0; index < group.PictureCount() && named == nullptr; ++index)
     if (ssruntime::XLSUpperCase(group.GetMSOPicture(index).FileName()) == upper)
-      throw ESpreadsheetXls("A picture with this name already exists.");
+      named = &group.GetMSOPicture(index);
   const TMSOPictureType type = PictureTypeFromFileName(picture.Name);
   TMSOPicture& stored = group.AddPicture();
   try {
@@ -28,6 +30,16 @@ void AddXlsPicture(TBIFF5& document, int sheetIndex, const sscore::TXLSXlsPictur
   } catch (...) {
     group.DeleteLastPicture();
     throw;
+  }
+  // The same picture shown once more refers to the entry the store has; another picture under
+  // a name the store uses is refused.
+  if (named != nullptr) {
+    const bool same = named->PictureType() == stored.PictureType() && named->Uid() == stored.Uid();
+    group.DeleteLastPicture();
+    if (!same) throw ESpreadsheetXls("A picture with this name already exists.");
+    named->SetRefCount(std::max(named->RefCount(), 1) + 1);
+  } else {
+    stored.SetRefCount(1);
   }
   TDrwPicture& item = document.Sheets().GetSheet(sheetIndex).DrawingObjects.Pictures().Add();
   item.SetPictureName(picture.Name);

@@ -88,12 +88,14 @@ ssruntime::TXc12Color IndexColor(int index) {
   return color;
 }
 
-// The differential format of a condition's font and pattern; null when it sets neither.
+// The differential format of a condition's font, pattern and borders; null when it sets none.
 sscore::TXc12DXF* ConditionFormat(const TCondFmtData& condition,
                                   sscore::TXc12DataStyleSheet& styles) {
   const bool pattern =
       condition.PatternFlag(0) || condition.PatternFlag(1) || condition.PatternFlag(2);
-  if (!condition.FontAssigned() && !pattern) return nullptr;
+  bool border = false;
+  for (int line = 0; line < 4; ++line) border = border || condition.BorderFlag(line);
+  if (!condition.FontAssigned() && !pattern && !border) return nullptr;
   sscore::TXc12DXF& format = styles.DXFs().Add();
   format.SetProtection(kLockedAsCells);
   if (condition.FontAssigned()) {
@@ -143,6 +145,20 @@ sscore::TXc12DXF* ConditionFormat(const TCondFmtData& condition,
     };
     color(2, condition.ForeColor(), solid);
     color(1, condition.BackColor(), !solid);
+  }
+  if (border) {
+    sscore::TXc12Border& lines = format.AddBorder();
+    static constexpr sscore::TXc12BorderLine kLines[4] = {sscore::xblLeft, sscore::xblTop,
+                                                          sscore::xblRight, sscore::xblBottom};
+    for (int line = 0; line < 4; ++line) {
+      if (!condition.BorderFlag(line)) continue;
+      sscore::TXc12BorderPr& side = lines.Line(kLines[line]);
+      const int style = condition.BorderStyle(line);
+      side.Style = static_cast<sscore::TXc12CellBorderStyle>(
+          style <= sscore::cbsSlantedDashDot ? style : sscore::cbsThin);
+      if (condition.BorderColor(line) != kNoColor)
+        side.Color = IndexColor(condition.BorderColor(line));
+    }
   }
   return &format;
 }

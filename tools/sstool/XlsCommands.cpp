@@ -23,6 +23,7 @@
 //   xls convert IN OUT        IN read, written as .xlsx with its notes and pictures
 //                             (XlsConvert.cpp)
 //   xls charts F              the charts and their series as JSON (XlsCharts.cpp)
+//   xls controls F            the form controls of the sheets as JSON (XlsControls.cpp)
 //   xls picture IN OUT --sheet NAME --from CELL --to CELL FILE, xls addshape IN OUT SHEET KIND
 //                             [KEY=VALUE...]: a picture or a shape put into IN, written as OUT
 //                             (XlsDrawingObjects.cpp)
@@ -38,6 +39,7 @@
 #include "tools/sstool/EngineCall.h"
 #include "tools/sstool/JsonText.h"
 #include "tools/sstool/XlsCharts.h"
+#include "tools/sstool/XlsControls.h"
 #include "tools/sstool/XlsConvert.h"
 #include "tools/sstool/XlsDrawingObjects.h"
 #include "tools/sstool/XlsShapes.h"
@@ -313,6 +315,11 @@ int RunXls(const std::vector<std::string>& args) {
   }
   if (sub == "picture") return sstool::RunXlsPicture(args);
   if (sub == "addshape") return sstool::RunXlsAddShape(args);
+  if (sub == "controls") {
+    tools::RequireArgs(args, 2, 2);
+    return sstool::EngineCall([&] { return sstool::XlsControls(args[1]); });
+  }
+  if (sub == "addcontrol") return sstool::RunXlsAddControl(args);
   throw tools::EUsage{"unknown subcommand '" + sub + "'"};
 }
 
@@ -325,7 +332,9 @@ const bool kRegisteredXls = tools::RegisterCommand(
      "vba F | write OUT --sheet NAME --csv IN [--numeric 1,3] | export --file W --sheet NAME "
      "--mode new|replace|append --csv IN [--numeric 1,3] [--limit N] [--keep-macros] | "
      "setformula IN|- OUT SHEET!CELL=TEXT... | convert IN OUT | charts F | picture IN OUT "
-     "--sheet NAME --from CELL --to CELL FILE | addshape IN OUT SHEET KIND [KEY=VALUE...]",
+     "--sheet NAME --from CELL --to CELL FILE | addshape IN OUT SHEET KIND [KEY=VALUE...] | "
+     "controls F | addcontrol IN OUT --sheet NAME --kind listbox|dropdown|button|checkbox|radio "
+     "--from CELL --to CELL [--link CELL] [--source AREA] [--text TEXT] [--macro NAME]",
      RunXls});
 
 }  // namespace

@@ -1,6 +1,6 @@
 // sstool xls shapes F prints the drawing layer of an .xls file as one JSON object:
 //   {"spidMax": N, "clusters": [[dgid, used ids], ...],
-//    "pictures": [{"type": T, "size": BYTES, "md4": "hex", "refs": N}, ...],
+//    "pictures": [{"type": T, "size": BYTES, "md4": "hex", "refs": N, "name": S}, ...],
 //    "sheets": [{"name": S, "dgid": N or null, "shapes": [SHAPE, ...]}, ...]}
 // SHAPE: {"spid": N, "type": shape type, "anchor": [col1, dx1, row1, dy1, col2, dx2, row2, dy2]
 // or null, "obj": ftCmo object type or null, "text": T or null, "note": {"ref": "A1", "author":
@@ -35,7 +35,8 @@ void PrintGroup(const ssxls::TEscherGroup& group) {
     const ssxls::TMSOPicture& picture = group.GetMSOPicture(index);
     std::cout << (index == 0 ? "" : ", ") << "{\"type\": " << int{picture.PictureType()}
               << ", \"size\": " << picture.Data().size() << ", \"md4\": \""
-              << platform::Md4Hex(picture.Uid()) << "\", \"refs\": " << picture.RefCount() << '}';
+              << platform::Md4Hex(picture.Uid()) << "\", \"refs\": " << picture.RefCount()
+              << ", \"name\": " << JsonString(picture.FileName()) << '}';
   }
   std::cout << ']';
 }

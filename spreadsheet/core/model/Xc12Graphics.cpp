@@ -16,7 +16,7 @@ namespace {
 
 using ssruntime::TStream;
 
-constexpr std::array<std::string_view, 5> kExtensions = {"jpeg", "png", "emf", "wmf", "???"};
+constexpr std::array<std::string_view, 6> kExtensions = {"jpeg", "png", "emf", "wmf", "???", "bmp"};
 constexpr int kWarningUnknownImageType = 3006;
 constexpr int kWarningImageError = 3008;
 constexpr double kPixelsPerInch = 96.0;  // the screen resolution pictures are sized for
@@ -135,6 +135,17 @@ bool EmfSize(const TByteReader& in, int& width, int& height) {
 }
 
 // The placeable WMF header's bounding box, in units of which "inch" make one inch.
+// A bitmap file: its file header ("BM"), then the DIB header with the width and height as
+// 32-bit numbers (a negative height stands for a top-down bitmap), or 16-bit numbers in the
+// old 12-byte core header.
+bool BmpSize(const TByteReader& in, int& width, int& height) {
+  if (!in.Has(0, 26) || in.At(0) != 'B' || in.At(1) != 'M') return false;
+  if (in.LittleEndian(14, 4) == 12)
+    return Positive(in.LittleEndian(18, 2), in.LittleEndian(20, 2), width, height);
+  const std::int64_t tall = in.LittleEndianSigned(22, 4);
+  return Positive(in.LittleEndianSigned(18, 4), tall < 0 ? -tall : tall, width, height);
+}
+
 bool WmfSize(const TByteReader& in, int& width, int& height) {
   constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
   if (!in.Has(0, 22) || in.LittleEndian(0, 4) != kPlaceableKey) return false;
@@ -158,7 +169,7 @@ std::string LowerAscii(std::string_view text) {
 }  // namespace
 
 std::string_view TXc12GraphicImage::GetExtension() const {
-  return kExtensions[FType <= xgtUnknown ? FType : xgtUnknown];
+  return kExtensions[FType <= xgtBmp ? FType : xgtUnknown];
 }
 
 TXc12GraphicImage& TXc12GraphicImages::Append(std::unique_ptr<TXc12GraphicImage> image) {
@@ -263,7 +274,7 @@ TXc12GraphicImage* TXc12GraphicImages::FindByFileName(std::string_view fileName)
 }
 
 bool TXc12GraphicImages::CalcSize(TStream& stream, TXc12GraphicType type, int& width, int& height) {
-  if (type >= xgtUnknown) {
+  if (type == xgtUnknown || type > xgtBmp) {
     stream.SetPosition(0);
     return false;
   }
@@ -282,6 +293,8 @@ bool TXc12GraphicImages::CalcSize(const std::vector<std::uint8_t>& data, TXc12Gr
       return EmfSize(reader, width, height);
     case xgtWmf:
       return WmfSize(reader, width, height);
+    case xgtBmp:
+      return BmpSize(reader, width, height);
     default:
       return false;
   }
@@ -295,11 +308,12 @@ TXc12GraphicType TXc12GraphicImages::TypeFromExtension(std::string_view text) {
   if (extension == "png") return xgtPng;
   if (extension == "emf") return xgtEmf;
   if (extension == "wmf") return xgtWmf;
+  if (extension == "bmp") return xgtBmp;
   return xgtUnknown;
 }
 
 std::string_view TXc12GraphicImages::TypeExtension(TXc12GraphicType type) {
-  if (type >= xgtUnknown) throw ESpreadsheetCore("Unknown image type");
+  if (type == xgtUnknown || type > xgtBmp) throw ESpreadsheetCore("Unknown image type");
   return kExtensions[type];
 }
 
@@ -325,6 +339,8 @@ std::string TXc12GraphicManager::SaveImage(int image) {
 std::string SaveImageToPackage(TXc12GraphicManager& owner, TXc12GraphicImage& image) {
   ssruntime::TOPC_XLSX* package = owner.Package();
   if (package == nullptr) throw ESpreadsheetCore("No package is open for the image");
+  // Bitmaps are not among a workbook package's standard types.
+  if (image.GetType() == xgtBmp) package->ContentTypes().AddDefault("bmp", "image/bmp");
   ssruntime::TOPCItem& item = package->CreateImage(image.GetIndex() + 1, image.GetExtension());
   std::string relId = item.GetRId();
   if (!image.GetWritten()) {

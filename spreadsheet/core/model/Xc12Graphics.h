@@ -21,13 +21,15 @@ class TXLSErrorManager;
 
 namespace sscore {
 
-// Image types; the store never holds xgtUnknown.
+// Image types; the store never holds xgtUnknown. Bitmaps come after it so that the other
+// values keep their numbers.
 enum TXc12GraphicType : std::uint8_t {
   xgtJpeg = 0,
   xgtPng = 1,
   xgtEmf = 2,
   xgtWmf = 3,
-  xgtUnknown = 4
+  xgtUnknown = 4,
+  xgtBmp = 5
 };
 
 class TXc12GraphicImage {
@@ -48,7 +50,7 @@ class TXc12GraphicImage {
   void SetWritten(bool value) { FWritten = value; }
   int GetWidth() const { return FWidth; }
   int GetHeight() const { return FHeight; }
-  // "jpeg", "png", "emf", "wmf", "???".
+  // "jpeg", "png", "emf", "wmf", "???", "bmp".
   std::string_view GetExtension() const;
 
  private:

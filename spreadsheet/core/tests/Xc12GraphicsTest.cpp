@@ -68,6 +68,14 @@ Bytes Wmf(int right, int bottom, int unitsPerInch) {
               Le16(unitsPerInch), Le32(0), Le16(0), Bytes(18, 0)});
 }
 
+// A bitmap file: file header, then a DIB header of that size with width and height.
+Bytes Bmp(int headerSize, int width, int height) {
+  Bytes dib = Cat({Le32(headerSize), Le32(width), Le32(height), Le16(1), Le16(24)});
+  dib.resize(static_cast<std::size_t>(headerSize) + 12, 0);
+  return Cat(
+      {{'B', 'M'}, Le32(static_cast<std::int64_t>(dib.size()) + 14), Le32(0), Le32(54), dib});
+}
+
 Bytes Head(Bytes bytes, std::size_t count) {
   bytes.resize(count);
   return bytes;
@@ -122,6 +130,12 @@ TEST(Xc12GraphicsTest, ProbesReadSizesAndRefuseBrokenData) {
       {"wmf placeable 1440 per inch", xgtWmf, Wmf(2880, 720, 1440), true, 192, 48},
       {"wmf without placeable header", xgtWmf, Cat({Le16(1), Bytes(30, 0)}), false, 0, 0},
       {"wmf zero units per inch", xgtWmf, Wmf(10, 10, 0), false, 0, 0},
+      {"bmp info header", xgtBmp, Bmp(40, 3, 2), true, 3, 2},
+      {"bmp top-down", xgtBmp, Bmp(40, 3, -2), true, 3, 2},
+      {"bmp core header", xgtBmp,
+       Cat({{'B', 'M'}, Bytes(12, 0), Le32(12), Le16(7), Le16(5), Le16(1), Le16(24)}), true, 7, 5},
+      {"bmp without file header", xgtBmp, WithByte(Bmp(40, 3, 2), 0, 'X'), false, 0, 0},
+      {"bmp cut inside its header", xgtBmp, Head(Bmp(40, 3, 2), 24), false, 0, 0},
       {"unknown type", xgtUnknown, PngOf(1, 1), false, 0, 0},
   };
   for (const TProbeCase& probe : cases) {
@@ -218,6 +232,38 @@ TEST(Xc12GraphicsTest, PicturesOfTwoDrawingsAndOneMediaPartPerPackage) {
     EXPECT_TRUE(reader.HasPart("xl/media/image1.png"));
     EXPECT_FALSE(reader.HasPart("xl/media/image2.png"));
   }
+}
+
+// A bitmap gets its extension and, not being among the package's standard types, its own
+// default content type.
+TEST(Xc12GraphicsTest, BitmapsAreAddedAndWrittenAsBmpParts) {
+  TXc12GraphicManager manager(nullptr);
+  auto bmp = StreamOf(Bmp(40, 4, 3));
+  TXc12GraphicImage* image = manager.GetImages().AddImageFile(*bmp, "Pict1_1.BMP");
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetType(), xgtBmp);
+  EXPECT_EQ(image->GetName(), "Image1.bmp");
+  EXPECT_EQ(image->GetWidth(), 4);
+
+  ssruntime::TMemoryStream file;
+  ssruntime::TOPC_XLSX package;
+  package.OpenWrite(file, false);
+  manager.SetPackage(&package);
+  ssruntime::TOPCItem& workbook = package.CreateWorkbook();
+  ssruntime::TOPCItem& sheet = package.CreateWorksheet(1);
+  package.CreateDrawing(sheet, 1);
+  manager.SaveImage(0);
+  package.CloseDrawing();
+  package.CloseItem(sheet);
+  package.CloseItem(workbook);
+  package.Close();
+  manager.SetPackage(nullptr);
+
+  file.SetPosition(0);
+  ssruntime::TOPC_XLSX reader;
+  reader.Open(file, false);
+  EXPECT_TRUE(reader.HasPart("xl/media/image1.bmp"));
+  EXPECT_GE(reader.ContentTypes().FindDefault("bmp"), 0);
 }
 
 }  // namespace

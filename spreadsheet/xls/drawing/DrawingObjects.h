@@ -18,6 +18,8 @@ class TShape;
 class TDrawingObjects;
 template <class TItem>
 class TDrwCollection;
+template <class TItem>
+class TControlObjList;
 
 // What the items need of their sheet and workbook: the sheet's drawing (made when a first shape
 // is added) and, for macros, the workbook's names.
@@ -78,6 +80,8 @@ class TDrwAnchor {
  protected:
   template <class>
   friend class TDrwCollection;
+  template <class>
+  friend class TControlObjList;
   TDrawingObjects& FOwner;
   int FId;
   std::string FName;

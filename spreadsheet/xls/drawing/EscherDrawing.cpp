@@ -1,6 +1,7 @@
 #include "spreadsheet/xls/drawing/EscherDrawing.h"
 
 #include "spreadsheet/xls/ESpreadsheetXls.h"
+#include "spreadsheet/xls/drawing/ControlShapes.h"
 #include "spreadsheet/xls/drawing/EscherDrawing_p.h"
 
 #include "platform/Utf16.h"
@@ -13,14 +14,12 @@ namespace ssxls {
 
 namespace {
 
-constexpr std::uint16_t kFtEnd = 0x00;
-constexpr std::uint16_t kFtMacro = 0x04;
-constexpr std::uint16_t kFtLbsData = 0x13;
-constexpr std::uint16_t kFtCmo = 0x15;
 constexpr std::int32_t kObjTypeChart = 5;
 constexpr std::int32_t kObjTypeNote = 25;
 constexpr std::size_t kAnchorSize = 18;
 constexpr std::size_t kRectSize = 16;
+constexpr std::uint16_t kPropPictureFileName = 261;
+constexpr const char* kUnassignedPictureName = "[???]";  // a picture shape made without one
 
 std::string Format(const char* pattern, unsigned value) {
   char text[96];
@@ -282,7 +281,22 @@ void CountShapeUse(const TShape& shape, TEscherGroup& group) {
   if (picture.RefCount() == 0) picture.SetRefCount(1);
 }
 
+void NameShapePicture(const TShape& shape, TEscherGroup& group) {
+  for (const auto& child : shape.Children) NameShapePicture(*child, group);
+  if (shape.IsGroup() || shape.ShapeType != TShape::kPictureFrame) return;
+  const std::int32_t index = shape.Properties.FindPictureIndex();
+  if (index <= 0 || static_cast<std::size_t>(index) > group.PictureCount()) return;
+  TMSOPicture& picture = group.GetMSOPicture(static_cast<std::size_t>(index) - 1);
+  const std::string name = shape.Properties.GetString(kPropPictureFileName);
+  if (picture.FileName().empty() && !name.empty() && name != kUnassignedPictureName)
+    picture.SetFileName(name);
+}
+
 }  // namespace
+
+void TEscherDrawing::NameStorePictures() {
+  for (const auto& shape : FRoot.Children) NameShapePicture(*shape, FGroup);
+}
 
 void TEscherDrawing::RemapPictureIds(const std::vector<std::int32_t>& pictureIds) {
   for (const auto& shape : FRoot.Children) RemapShape(*shape, pictureIds);
@@ -334,12 +348,14 @@ class TShapeTreeReader {
   void ReadSpContainer(TShape& shape, const TMSOHeader& container, std::size_t outerEnd) {
     const std::size_t end = FReader.MsoPosition() + container.Length;
     if (end > outerEnd) throw ESpreadsheetXls("Error while reading Shape. Group Length <> 0");
+    FTextRead = false;
     while (FReader.MsoPosition() < end) {
       const TMSOHeader header = FReader.MsoHeader();
       if (FReader.MsoPosition() + header.Length > end)
         throw ESpreadsheetXls("Error while reading Shape. Length <> 0");
       ReadShapeRecord(shape, header);
     }
+    if (shape.Companion) shape.Companion->ShapeRead(FTextRead);
   }
 
   void ReadShapeRecord(TShape& shape, const TMSOHeader& header) {
@@ -425,7 +441,10 @@ class TShapeTreeReader {
       }
       first = false;
     }
-    if (shape.ObjType == kObjTypeChart) {
+    if (auto control = NewControlCompanion(shape.ObjType, shape.ObjId)) {
+      // A control whose OBJ holds what its class does not know keeps the OBJ as read.
+      if (control->ReadObjData(shape.ObjData)) shape.Companion = std::move(control);
+    } else if (shape.ObjType == kObjTypeChart) {
       shape.Companion = std::make_unique<TShapeOutsideMsoChart>();
       shape.Companion->ReadRecords(FReader);
     } else if (shape.ObjType == kObjTypeNote) {
@@ -440,9 +459,11 @@ class TShapeTreeReader {
       throw ESpreadsheetXls(Format("A shape of object type %d has a client text box",
                                    static_cast<unsigned>(shape.ObjType)));
     shape.Companion->ReadRecords(FReader);
+    FTextRead = true;
   }
 
   TDrawingRecordReader& FReader;
+  bool FTextRead = false;
   std::uint32_t& FHighestObjId;
 };
 
@@ -563,7 +584,8 @@ void WriteShape(const TShape& shape, TDrawingRecordWriter& writer) {
     PutMSOHeader(out, 0, 0, kFbtClientData, 0);
     writer.Mso(out);
     out.clear();
-    writer.Record(kRecIdDrawingOBJ, shape.ObjData);
+    const bool ownObj = shape.Companion && shape.Companion->OwnsObj();
+    writer.Record(kRecIdDrawingOBJ, ownObj ? shape.Companion->ObjRecord() : shape.ObjData);
     if (shape.Companion && !text) shape.Companion->WriteRecords(writer);
   }
   if (text) {

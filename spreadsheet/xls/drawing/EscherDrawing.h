@@ -34,13 +34,16 @@ enum TShapeOutsideKind : std::uint8_t {
   sokOtherText = 0,
   sokLabel = 1,
   sokButton = 2,
+  sokListBox = 3,
   sokCheckBox = 4,
+  sokComboBox = 5,
   sokRadioButton = 6,
   sokGroupBox = 7,
   sokTextBox = 9,
   sokOfficeArt = 10,
   sokNote = 11,
   sokChart = 12,
+  sokScrollBar = 13,
 };
 
 // What a shape keeps outside the Office Drawing records, after its OBJ.
@@ -57,6 +60,18 @@ class TShapeOutsideMso {
   // The BIFF records after the OBJ (after the client text box for text-bearing ones).
   virtual void ReadRecords(TDrawingRecordReader& reader) = 0;
   virtual void WriteRecords(TDrawingRecordWriter& writer) const = 0;
+  // Controls take the sub-records of their OBJ over and write the OBJ themselves. False: the
+  // OBJ holds a sub-record the class does not know, and the shape keeps its OBJ as read.
+  virtual bool ReadObjData(const std::vector<std::uint8_t>& obj) {
+    static_cast<void>(obj);
+    return false;
+  }
+  virtual bool OwnsObj() const { return false; }
+  virtual std::vector<std::uint8_t> ObjRecord() const { return {}; }
+  // The workbook's names moved by delta from a macro's name on.
+  virtual void ShiftNameIndex(int delta) { static_cast<void>(delta); }
+  // The shape's records are read; textRead tells whether it had a client text box.
+  virtual void ShapeRead(bool textRead) { static_cast<void>(textRead); }
 
  private:
   TShapeOutsideKind FKind;
@@ -204,6 +219,10 @@ class TEscherDrawing : public TClusterDrawing {
   void RemapPictureIds(const std::vector<std::int32_t>& pictureIds);
   // Before a write: every picture in use counts at least one reference.
   void CountPictureUse();
+  // After a read: a store entry without a name takes the picture name (property 261) of the
+  // first picture shape showing it, so that a picture's name finds it again after the store's
+  // entries, which are written without names, were read back.
+  void NameStorePictures();
 
  private:
   TEscherGroup& FGroup;

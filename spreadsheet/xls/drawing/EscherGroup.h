@@ -56,6 +56,7 @@ class TMSOPicture {
   std::int32_t RefCount() const { return FRefCount; }
   void SetRefCount(std::int32_t value) { FRefCount = value; }
   const std::string& FileName() const { return FFileName; }
+  void SetFileName(const std::string& value) { FFileName = value; }
   const std::string& DisplayName() const { return FDisplayName; }
   const platform::TMd4Digest& Uid() const { return FUid; }
   std::int32_t PictureId() const { return FPictureId; }

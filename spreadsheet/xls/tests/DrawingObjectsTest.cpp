@@ -363,6 +363,7 @@ TEST(DrawingObjects, PicturesAddedThroughTheComponent) {
   const auto fails = [&](int sheet, const std::string& name, const std::string& message) {
     sscore::TXLSXlsPicture bad = picture;
     bad.Name = name;
+    bad.Data.push_back(1);
     EXPECT_THAT([&] { book.Component().AddXlsPicture(sheet, bad); },
                 ThrowsMessage<ESpreadsheetXls>(HasSubstr(message)));
   };
@@ -372,6 +373,16 @@ TEST(DrawingObjects, PicturesAddedThroughTheComponent) {
   fails(0, "tiny.bmp", "is not a bitmap (BMP) file");
   EXPECT_EQ(book.Document().DrawingGroup().PictureCount(), 1u) << "failures add nothing";
   EXPECT_EQ(book.Objects(0).Pictures().Count(), 0);
+
+  // The same picture again, under its name in other letters: shown twice, stored once.
+  sscore::TXLSXlsPicture same = picture;
+  same.Name = "CHART.PNG";
+  same.Col1 = 6;
+  same.Col2 = 7;
+  ASSERT_TRUE(book.Component().AddXlsPicture(0, same));
+  EXPECT_EQ(book.Document().DrawingGroup().PictureCount(), 1u);
+  EXPECT_EQ(book.Objects(0).Pictures().GetItem(0).PictureId(), 1);
+  EXPECT_EQ(book.Document().DrawingGroup().GetMSOPicture(0).RefCount(), 2);
 
   const auto again = book.RoundTrip();
   ASSERT_EQ(again->Objects(1).Pictures().Count(), 1);
@@ -383,6 +394,17 @@ TEST(DrawingObjects, PicturesAddedThroughTheComponent) {
   EXPECT_EQ(read.Col2(), 4);
   EXPECT_EQ(read.Row2(), 8);
   EXPECT_EQ(again->Document().DrawingGroup().GetMSOPicture(0).Data(), picture.Data);
+  EXPECT_EQ(again->Document().DrawingGroup().PictureCount(), 1u);
+  EXPECT_EQ(again->Document().DrawingGroup().GetMSOPicture(0).RefCount(), 2);
+  ASSERT_EQ(again->Objects(0).Pictures().Count(), 1);
+  EXPECT_EQ(again->Objects(0).Pictures().GetItem(0).PictureId(), 1);
+  // The store keeps the name, so the name still finds the picture and a different picture
+  // under it is still refused after the round trip.
+  EXPECT_EQ(again->Document().DrawingGroup().GetMSOPicture(0).FileName(), "chart.png");
+  sscore::TXLSXlsPicture other = picture;
+  other.Data.push_back(2);
+  EXPECT_THAT([&] { again->Component().AddXlsPicture(0, other); },
+              ThrowsMessage<ESpreadsheetXls>(StrEq("A picture with this name already exists.")));
 }
 
 }  // namespace

@@ -165,5 +165,31 @@ TEST(XlsFormulaHandler, ValidationExpressionsAsText) {
   EXPECT_EQ(validation.GetExpression2(document.Handler), "");
 }
 
+// Relative references of a validation are offsets from the top-left cell of its first area,
+// the offsets other programs write for the same rules (they give comparisons value class, the
+// encoder reference class); absolute parts and references to other sheets keep their
+// coordinates. Each formula reads back as it was set.
+TEST(XlsFormulaHandler, ValidationExpressionsReferToTheFirstAreaRelatively) {
+  const struct {
+    int col1, row1, col2, row2;
+    const char* text;
+    const char* tokens;
+  } cases[] = {
+      {2, 2, 2, 4, "ISNUMBER(A1)", "4C FE FF FE C0 41 80 00"},
+      {4, 4, 4, 4, "$A$1>B2", "24 00 00 00 00 2C FD FF FD C0 0D"},
+      {2, 2, 3, 3, "SUM(A1:B$2)>D4", "2D FE FF 01 00 FE C0 FF 40 42 01 04 00 4C 01 00 01 C0 0D"},
+      {0, 0, 0, 0, "A1", "2C 00 00 00 C0"},
+      {1, 1, 1, 1, "Data!A1", "3A 00 00 00 00 00 C0"},
+  };
+  for (const auto& c : cases) {
+    TDocument document;
+    TDataValidation validation;
+    validation.Areas.AddArea(c.col1, c.row1, c.col2, c.row2);
+    validation.SetExpression1(document.Handler, c.text);
+    EXPECT_EQ(Hex(validation.Formula1()), c.tokens) << c.text;
+    EXPECT_EQ(validation.GetExpression1(document.Handler), c.text);
+  }
+}
+
 }  // namespace
 }  // namespace ssxls

@@ -1,8 +1,8 @@
 """An .xls workbook converted to .xlsx (`sstool xls convert`) keeps its data validations,
 conditional formats and autofilters. The inputs are one openpyxl book (validations of every kind
-with prompts and error texts, cell-value and formula conditional formats with fills and fonts,
-an autofilter without and one with criteria) converted to .xls by LibreOffice and by gnumeric;
-openpyxl reads our .xlsx and compares with the book it started from (the autofilter criteria,
+with prompts and error texts, cell-value and formula conditional formats with fills, fonts and
+borders, an autofilter without and one with criteria) converted to .xls by LibreOffice and by
+gnumeric; openpyxl reads our .xlsx and compares with the book it started from (the autofilter criteria,
 which the two programs store differently, with LibreOffice's own .xlsx conversion of the same
 .xls). A name's function group (bits 6 to 11 of its option word, set in a copy of each .xls)
 reaches the .xlsx and comes back from a round trip, as xlrd reads it."""
@@ -19,7 +19,7 @@ import olefile
 import openpyxl
 import xlrd
 from openpyxl.formatting.rule import CellIsRule, FormulaRule
-from openpyxl.styles import Font, PatternFill
+from openpyxl.styles import Border, Font, PatternFill, Side
 from openpyxl.styles.colors import COLOR_INDEX
 from openpyxl.workbook.defined_name import DefinedName
 from openpyxl.worksheet.datavalidation import DataValidation
@@ -54,7 +54,10 @@ def source_book(path):
     red = PatternFill(start_color="FFFF0000", end_color="FFFF0000", fill_type="solid")
     keep.conditional_formatting.add("A1:A7", CellIsRule(operator="greaterThan", formula=["3"],
                                                         fill=red, font=Font(bold=True)))
-    keep.conditional_formatting.add("B1:B7", FormulaRule(formula=["MOD(B1,2)=0"], fill=red))
+    keep.conditional_formatting.add("B1:B7", FormulaRule(
+        formula=["MOD(B1,2)=0"], fill=red,
+        border=Border(left=Side("thin", color="FF00FF00"), bottom=Side("double",
+                                                                       color="FF0000FF"))))
     keep.conditional_formatting.add("C1:C7", CellIsRule(operator="between", formula=["2", "5"],
                                                         font=Font(italic=True,
                                                                   color="FF0000FF")))
@@ -100,6 +103,16 @@ def validations(book):
     return sorted(result)
 
 
+def borders(border):
+    """(side, line style, colour) of each line a differential format draws."""
+    if border is None:
+        return []
+    return [(name, side.style, rgb(side.color))
+            for name, side in (("left", border.left), ("top", border.top),
+                               ("right", border.right), ("bottom", border.bottom))
+            if side is not None and side.style]
+
+
 def conditional_formats(book, bold):
     result = []
     for sheet in book.worksheets:
@@ -114,7 +127,8 @@ def conditional_formats(book, bold):
                                list(rule.formula), shown or None,
                                bool(font.b) if font is not None and bold else None,
                                bool(font.i) if font is not None else False,
-                               rgb(font.color) if font is not None else None))
+                               rgb(font.color) if font is not None else None,
+                               borders(dxf.border if dxf is not None else None)))
     return sorted(result, key=repr)
 
 
