@@ -99,9 +99,7 @@ class TQtDialogs : public IDialogs {
         text.contains("://") || text.startsWith("mailto:") ? QUrl(text) : QUrl::fromLocalFile(text);
     QDesktopServices::openUrl(url);
   }
-  void SetClipboardText(const std::string& text) override {
-    QApplication::clipboard()->setText(Q(text));
-  }
+  void SetClipboardText(std::string text) override { QApplication::clipboard()->setText(Q(text)); }
   std::string ClipboardText() override { return QApplication::clipboard()->text().toStdString(); }
   std::optional<std::string> Font(QWidget* parent, const std::string& caption,
                                   const std::string& initial) override {

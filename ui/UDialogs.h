@@ -42,7 +42,7 @@ class IDialogs {
                                             const std::string& initial) = 0;
   // Opens a file, a folder, a web page or a mailto: address with the desktop's default program.
   virtual void ShellOpen(const std::string& target) = 0;
-  virtual void SetClipboardText(const std::string& text) = 0;
+  virtual void SetClipboardText(std::string text) = 0;
   virtual std::string ClipboardText() = 0;
   // A font dialog opened on initial; fonts travel as Qt's font description texts
   // ("DejaVu Sans,12,-1,5,400,0,0,0,0,0", or just "family,points").
@@ -93,8 +93,10 @@ class TScriptedDialogs : public IDialogs {
   // A queued answer closes the window once it is shown: OK and Yes press its default button
   // (its checks still run, so it may stay open), Cancel and No close it as Escape does.
   int Exec(QDialog& dialog) override;
-  void SetClipboardText(const std::string& text) override { FClipboard = text; }
+  void SetClipboardText(std::string text) override { FClipboard = std::move(text); }
   std::string ClipboardText() override { return FClipboard; }
+  // The clipboard text without a copy of it (a copy of a whole result may be large).
+  const std::string& Clipboard() const { return FClipboard; }
 
  private:
   std::optional<std::string> FileAnswer(const std::string& caption, const std::string& start);

@@ -36,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -80,6 +81,9 @@ void TSqlResultModel::Reset(std::unique_ptr<platform::TOdbcStatement> statement)
   FBaseTable.clear();
   FKeyColumns.clear();
   FRows.shrink_to_fit();
+  FBlocks.clear();
+  FFree = nullptr;
+  FFreeWords = 0;
   if (FStatement) {
     for (std::size_t index = 0; index < FStatement->ColumnCount(); ++index) {
       FColumns.push_back(FStatement->Column(index).Name);
@@ -90,43 +94,72 @@ void TSqlResultModel::Reset(std::unique_ptr<platform::TOdbcStatement> statement)
   endResetModel();
 }
 
+std::uint32_t* TSqlResultModel::NewRecord(std::size_t textSize) {
+  constexpr std::size_t kBlockWords = std::size_t{1} << 18;  // 1 MB
+  const std::size_t words = FColumns.size() + (textSize + 3) / 4;
+  if (words > FFreeWords) {
+    // A record larger than a block (long memo text) gets a block of its own.
+    const std::size_t size = std::max(words, kBlockWords);
+    FBlocks.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(size));
+    FFree = FBlocks.back().get();
+    FFreeWords = size;
+  }
+  std::uint32_t* record = FFree;
+  FFree += words;
+  FFreeWords -= words;
+  return record;
+}
+
+std::string_view TSqlResultModel::TextOf(TRecord record, std::size_t column) const {
+  const std::uint32_t start = column == 0 ? 0 : record[column - 1] & ~kNullMark;
+  return {reinterpret_cast<const char*>(record + FColumns.size()) + start,
+          (record[column] & ~kNullMark) - start};
+}
+
 void TSqlResultModel::Fetch(int count) {
   if (!FStatement) return;
+  // Each value is copied once, into the store, with no allocation per row.
+  const std::size_t columns = FColumns.size();
+  std::vector<std::string_view> values(columns);
+  std::vector<unsigned char> nulls(columns);
   std::vector<TRow> rows;
   if (count > 0) rows.reserve(static_cast<std::size_t>(count));
-  std::size_t lastSize = 0;  // rows of one result are alike: room for the last one's text
+  const auto add = [&] {
+    if (rows.empty()) return;
+    const int first = static_cast<int>(FRows.size());
+    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+    FRows.insert(FRows.end(), rows.begin(), rows.end());
+    endInsertRows();
+  };
   try {
     while (count < 0 || static_cast<int>(rows.size()) < count) {
       if (!FStatement->Fetch()) {
         FStatement.reset();
         break;
       }
-      TRow row;
-      row.Data.reserve(lastSize);
-      row.Ends.resize(FColumns.size());
-      for (std::size_t column = 0; column < FColumns.size(); ++column) {
-        const bool isNull = FStatement->IsNull(column);
-        if (!isNull) row.Data.append(FStatement->Text(column));
-        row.Ends[column] = static_cast<std::uint32_t>(row.Data.size()) | (isNull ? kNullMark : 0);
+      std::size_t textSize = 0;
+      for (std::size_t column = 0; column < columns; ++column) {
+        nulls[column] = FStatement->IsNull(column) ? 1 : 0;
+        values[column] = nulls[column] != 0 ? std::string_view() : FStatement->Text(column);
+        textSize += values[column].size();
       }
-      lastSize = row.Data.size();
-      rows.push_back(std::move(row));
+      std::uint32_t* record = NewRecord(textSize);
+      char* text = reinterpret_cast<char*>(record + columns);
+      std::uint32_t end = 0;
+      for (std::size_t column = 0; column < columns; ++column) {
+        const std::string_view value = values[column];
+        if (!value.empty()) std::memcpy(text + end, value.data(), value.size());
+        end += static_cast<std::uint32_t>(value.size());
+        record[column] = end | (nulls[column] != 0 ? kNullMark : 0);
+      }
+      rows.push_back({record});
     }
   } catch (const platform::EOdbc& error) {
     FStatement.reset();  // the rows read so far stay; the failure goes to the window
-    if (!rows.empty()) {
-      const int first = static_cast<int>(FRows.size());
-      beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-      std::move(rows.begin(), rows.end(), std::back_inserter(FRows));
-      endInsertRows();
-    }
+    add();
     throw database::EDatabase(error.what());
   }
-  if (rows.empty()) return;
-  const int first = static_cast<int>(FRows.size());
-  beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-  std::move(rows.begin(), rows.end(), std::back_inserter(FRows));
-  endInsertRows();
+  add();
 }
 
 void TSqlResultModel::FetchAll() {
@@ -135,7 +168,8 @@ void TSqlResultModel::FetchAll() {
 
 std::size_t TSqlResultModel::TextSize() const {
   std::size_t size = 0;
-  for (const TRow& row : FRows) size += row.Data.size();
+  if (FColumns.empty()) return 0;
+  for (const TRow& row : FRows) size += row.Values[FColumns.size() - 1] & ~kNullMark;
   return size;
 }
 
@@ -156,13 +190,11 @@ bool TSqlResultModel::IsBytesColumn(int column) const {
 }
 
 bool TSqlResultModel::IsNull(int row, int column) const {
-  return (FRows[row].Ends[column] & kNullMark) != 0;
+  return (FRows[row].Values[column] & kNullMark) != 0;
 }
 
 std::string_view TSqlResultModel::Value(int row, int column) const {
-  const TRow& stored = FRows[row];
-  const std::uint32_t start = column == 0 ? 0 : stored.Ends[column - 1] & ~kNullMark;
-  return std::string_view(stored.Data).substr(start, (stored.Ends[column] & ~kNullMark) - start);
+  return TextOf(FRows[row].Values, static_cast<std::size_t>(column));
 }
 
 int TSqlResultModel::rowCount(const QModelIndex& parent) const {
@@ -232,23 +264,30 @@ void TSqlResultModel::SetBaseTable(std::string table, std::vector<std::string> k
   }
 }
 
-std::optional<std::string> TSqlResultModel::ValueOf(const TRow& row, std::size_t column) {
-  if ((row.Ends[column] & kNullMark) != 0) return std::nullopt;
-  const std::uint32_t start = column == 0 ? 0 : row.Ends[column - 1] & ~kNullMark;
-  return row.Data.substr(start, (row.Ends[column] & ~kNullMark) - start);
+std::optional<std::string> TSqlResultModel::ValueOf(TRecord record, std::size_t column) const {
+  if ((record[column] & kNullMark) != 0) return std::nullopt;
+  return std::string(TextOf(record, column));
 }
 
 void TSqlResultModel::SetValue(TRow& row, std::size_t column,
                                const std::optional<std::string>& value) {
   std::vector<std::optional<std::string>> values;
-  for (std::size_t index = 0; index < row.Ends.size(); ++index)
-    values.push_back(index == column ? value : ValueOf(row, index));
-  row.Data.clear();
-  for (std::size_t index = 0; index < values.size(); ++index) {
-    if (values[index]) row.Data += *values[index];
-    row.Ends[index] =
-        static_cast<std::uint32_t>(row.Data.size()) | (values[index].has_value() ? 0 : kNullMark);
+  std::size_t textSize = 0;
+  for (std::size_t index = 0; index < FColumns.size(); ++index) {
+    values.push_back(index == column ? value : ValueOf(row.Values, index));
+    if (values.back()) textSize += values.back()->size();
   }
+  std::uint32_t* record = NewRecord(textSize);
+  char* text = reinterpret_cast<char*>(record + FColumns.size());
+  std::uint32_t end = 0;
+  for (std::size_t index = 0; index < values.size(); ++index) {
+    if (values[index]) {
+      std::memcpy(text + end, values[index]->data(), values[index]->size());
+      end += static_cast<std::uint32_t>(values[index]->size());
+    }
+    record[index] = end | (values[index].has_value() ? 0 : kNullMark);
+  }
+  row.Values = record;
 }
 
 bool TSqlResultModel::HasChanges() const {
@@ -269,11 +308,9 @@ bool TSqlResultModel::setData(const QModelIndex& index, const QVariant& value, i
   TRow& row = FRows[static_cast<std::size_t>(index.row())];
   const std::string text = value.toString().toStdString();
   const auto column = static_cast<std::size_t>(index.column());
-  if (ValueOf(row, column) == text) return true;
+  if (ValueOf(row.Values, column) == text) return true;
   if (row.State == TRowState::Unchanged) {
-    auto original = std::make_shared<TRow>(row);
-    original->Original.reset();
-    row.Original = std::move(original);
+    row.Original = row.Values;
     row.State = TRowState::Modified;
   }
   SetValue(row, column, text);
@@ -284,11 +321,11 @@ bool TSqlResultModel::setData(const QModelIndex& index, const QVariant& value, i
 void TSqlResultModel::InsertRow(int row) {
   if (!Editable()) return;
   row = std::clamp(row, 0, rowCount());
-  TRow fresh;
-  fresh.Ends.assign(FColumns.size(), kNullMark);
-  fresh.State = TRowState::Inserted;
+  std::uint32_t* record = NewRecord(0);
+  std::fill_n(record, FColumns.size(), kNullMark);
+  const TRow fresh{record, nullptr, TRowState::Inserted};
   beginInsertRows({}, row, row);
-  FRows.insert(FRows.begin() + row, std::move(fresh));
+  FRows.insert(FRows.begin() + row, fresh);
   endInsertRows();
 }
 
@@ -296,10 +333,7 @@ void TSqlResultModel::DeleteRow(int row) {
   if (!Editable() || row < 0 || row >= rowCount()) return;
   TRow& doomed = FRows[static_cast<std::size_t>(row)];
   if (doomed.State != TRowState::Inserted) {
-    TRow original = doomed.Original ? *doomed.Original : doomed;
-    original.State = TRowState::Unchanged;
-    original.Original.reset();
-    FDeleted.push_back({row, std::move(original)});
+    FDeleted.push_back({row, {doomed.Original != nullptr ? doomed.Original : doomed.Values}});
   }
   beginRemoveRows({}, row, row);
   FRows.erase(FRows.begin() + row);
@@ -318,11 +352,9 @@ void TSqlResultModel::CancelUpdates() {
   for (TRow& row : FRows) {
     if (row.State == TRowState::Inserted) continue;
     if (row.State == TRowState::Modified) {
-      TRow original = *row.Original;
-      row = std::move(original);
-      row.State = TRowState::Unchanged;
+      row = {row.Original};
     }
-    kept.push_back(std::move(row));
+    kept.push_back(row);
   }
   FRows = std::move(kept);
   endResetModel();
@@ -343,7 +375,7 @@ std::string Literal(const std::optional<std::string>& value) {
 }
 }  // namespace
 
-std::string TSqlResultModel::WhereClause(const TRow& original) const {
+std::string TSqlResultModel::WhereClause(TRecord original) const {
   std::vector<int> columns = FKeyColumns;
   if (columns.empty()) {
     // Every original value but the large ones, which most engines cannot compare.
@@ -366,18 +398,18 @@ std::vector<std::string> TSqlResultModel::UpdateStatements() const {
     if (row.State == TRowState::Modified) {
       std::string set;
       for (std::size_t column = 0; column < FColumns.size(); ++column) {
-        const auto value = ValueOf(row, column);
-        if (value == ValueOf(*row.Original, column)) continue;
+        const auto value = ValueOf(row.Values, column);
+        if (value == ValueOf(row.Original, column)) continue;
         if (!set.empty()) set += ", ";
         set += Quoted(FColumns[column]) + " = " + Literal(value);
       }
       if (!set.empty())
-        statements.push_back("update " + FBaseTable + " set " + set + WhereClause(*row.Original));
+        statements.push_back("update " + FBaseTable + " set " + set + WhereClause(row.Original));
     } else if (row.State == TRowState::Inserted) {
       std::string names;
       std::string values;
       for (std::size_t column = 0; column < FColumns.size(); ++column) {
-        const auto value = ValueOf(row, column);
+        const auto value = ValueOf(row.Values, column);
         if (!value) continue;  // the column's default
         names += (names.empty() ? "" : ", ") + Quoted(FColumns[column]);
         values += (values.empty() ? "" : ", ") + Literal(value);
@@ -388,7 +420,7 @@ std::vector<std::string> TSqlResultModel::UpdateStatements() const {
     }
   }
   for (const TDeleted& deleted : FDeleted)
-    statements.push_back("delete from " + FBaseTable + WhereClause(deleted.Row));
+    statements.push_back("delete from " + FBaseTable + WhereClause(deleted.Row.Values));
   return statements;
 }
 
@@ -423,7 +455,7 @@ void TSqlResultModel::ApplyUpdates(database::TConnection& connection) {
   FDeleted.clear();
   for (TRow& row : FRows) {
     row.State = TRowState::Unchanged;
-    row.Original.reset();
+    row.Original = nullptr;
   }
 }
 
@@ -500,7 +532,9 @@ std::optional<std::string> TDBGridSelectOptions::CopyText() const {
         text += model.ColumnName(column);
       }
       text += "\r\n";
-      text.reserve(text.size() + model.TextSize() + static_cast<std::size_t>(rows) * columns);
+      // Room for the whole text at once: the values, a tab between them and CR LF after each row.
+      text.reserve(text.size() + model.TextSize() +
+                   static_cast<std::size_t>(rows) * (static_cast<std::size_t>(columns) + 1));
       for (int row = 0; row < rows; ++row) {
         appendRow(row);
         text += "\r\n";
@@ -510,7 +544,7 @@ std::optional<std::string> TDBGridSelectOptions::CopyText() const {
 }
 
 void TDBGridSelectOptions::Copy() const {
-  if (auto text = CopyText()) Dialogs().SetClipboardText(*text);
+  if (auto text = CopyText()) Dialogs().SetClipboardText(std::move(*text));
 }
 
 // ---------------------------------------------------------------- grid

@@ -89,19 +89,25 @@ class TSqlResultModel : public QAbstractTableModel {
  private:
   static constexpr std::uint32_t kNullMark = 0x80000000U;  // a row's text stays far below 2 GB
   enum class TRowState : std::uint8_t { Unchanged, Modified, Inserted };
+  // A row's values in the model's store: the end of each value in the text (kNullMark for NULL),
+  // one word per column, then the values' text one after another. A record is never changed once
+  // written: an edit writes a new one, so the record as read stays for the row's original.
+  using TRecord = const std::uint32_t*;
   struct TRow {
-    std::string Data;                 // the values one after another
-    std::vector<std::uint32_t> Ends;  // the end of each value in Data, kNullMark for NULL
+    TRecord Values = nullptr;
+    TRecord Original = nullptr;  // the values as read, for a modified row
     TRowState State = TRowState::Unchanged;
-    std::shared_ptr<TRow> Original;  // the values as read, for a modified row
   };
   struct TDeleted {
     int Position;
     TRow Row;  // as read
   };
-  static std::optional<std::string> ValueOf(const TRow& row, std::size_t column);
-  static void SetValue(TRow& row, std::size_t column, const std::optional<std::string>& value);
-  std::string WhereClause(const TRow& original) const;
+  std::string_view TextOf(TRecord record, std::size_t column) const;
+  std::optional<std::string> ValueOf(TRecord record, std::size_t column) const;
+  void SetValue(TRow& row, std::size_t column, const std::optional<std::string>& value);
+  // Room for a record of textSize bytes of text in the store, whose blocks never move.
+  std::uint32_t* NewRecord(std::size_t textSize);
+  std::string WhereClause(TRecord original) const;
   std::string Quoted(const std::string& name) const;
   // Reads up to count rows (all when count is negative) into the model.
   void Fetch(int count);
@@ -111,6 +117,9 @@ class TSqlResultModel : public QAbstractTableModel {
   std::vector<int> FKinds;
   std::vector<TRow> FRows;
   std::vector<TDeleted> FDeleted;
+  std::vector<std::unique_ptr<std::uint32_t[]>> FBlocks;  // the records, a few rows to a block
+  std::uint32_t* FFree = nullptr;                         // the unused end of the last block
+  std::size_t FFreeWords = 0;
   std::string FBaseTable;  // as the statement names it
   std::vector<int> FKeyColumns;
 };

@@ -349,7 +349,7 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
   }
   if (verb == "clipsave") {
     std::ofstream out(command.Rest, std::ios::binary | std::ios::trunc);
-    out << FDialogs.ClipboardText();
+    out << FDialogs.Clipboard();
     if (!out.flush()) throw ui::EUi("cannot write " + command.Rest);
     return TStep::Done;
   }

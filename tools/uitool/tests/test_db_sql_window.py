@@ -215,6 +215,30 @@ class SqlWindow(DatabaseWindowCase):
         self.assertEqual(self.widget(self.dump("memo.json"), "memLog")["text"], "first line")
         self.assertEqual(self.widget(self.dump("bytes.json"), "memLog")["text"], "0102FF")
 
+    def test_copy_all_of_a_large_result_matches_psql(self):
+        # Many rows and one value longer than a megabyte, with NULLs: the grid first reads a
+        # screen, Copy reads the rest; every row comes back once, in order, byte for byte.
+        sql = ("select N, case when N %% 7 = 0 then null else (N * 1.5)::text end as F, "
+               "repeat(md5(N::text), case when N = %d then 40000 else 1 end) as T "
+               "from generate_series(1, %d) as S(N) order by N" % (15000, 30000))
+        self.uitool(
+            self.start() +
+            'menu "{m}" File/Sql Query\n'
+            'wait " Query"\n'
+            'set " Query" edtSql {sql}\n'
+            'click " Query" tbRun\n'
+            'click " Query" btnWrap\n'
+            'gridclick " Query" SqlGrid corner\n'
+            'menu " Query" SqlGrid/Copy\n'
+            'clipsave {all}\n'
+            'quit\n'.format(m=MAIN, sql=sql, all=self.path("all.txt")), "run")
+        with open(self.path("all.txt"), "rb") as handle:
+            copied = handle.read()
+        expected = ("n\tf\tt\r\n" +
+                    "".join("\t".join(row) + "\r\n" for row in psql_rows(sql))).encode("utf-8")
+        self.assertGreater(len(expected), 2 << 20)
+        self.assertEqual(copied, expected)
+
     def test_edits_posted_by_key_and_refused_when_ambiguous(self):
         dup = '"%s"."SQLD_%d"' % (self.schema, os.getpid())
         psql("drop table if exists %s" % dup)
