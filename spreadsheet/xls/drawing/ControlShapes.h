@@ -87,6 +87,10 @@ class TShapeOutsideMsoBaseTextMacro : public TShapeOutsideMsoBaseText {
                                 std::uint16_t options);
   bool HasText() const override { return FTextPresent; }
   void ShapeRead(bool textRead) override { FTextPresent = textRead; }
+  // A control read without a text box gets no TXO either.
+  void WriteRecords(TDrawingRecordWriter& writer) const override {
+    if (FTextPresent) TShapeOutsideMsoBaseText::WriteRecords(writer);
+  }
   bool OwnsObj() const override { return true; }
   void ShiftNameIndex(int delta) override { FMacro.ShiftNameIndex(delta); }
   TControlMacro& Macro() { return FMacro; }
