@@ -390,6 +390,13 @@ def relink(recs):
     return globals_ + [rec for sheet in sheets for rec in sheet]
 
 
+def free_drawing_id(recs):
+    """One above the highest drawing id of the sheets' drawings."""
+    return 1 + max(struct.unpack_from("<H", body, 8)[0] >> 4 for rid, body in recs
+                   if rid == 0x00EC and len(body) > 16 and
+                   struct.unpack_from("<H", body, 10)[0] == 0xF008)
+
+
 def with_chart_text_box(source, target, text):
     """A copy of source whose first embedded chart holds a text box, before the chart's EOF."""
     recs = records(workbook_stream(source))
@@ -402,24 +409,28 @@ def with_chart_text_box(source, target, text):
             if depth == 2:
                 break
             depth -= 1
-    used = {struct.unpack_from("<H", body, 8)[0] >> 4 for rid, body in recs if rid == 0x00EC and
-            len(body) > 16 and struct.unpack_from("<H", body, 10)[0] == 0xF008}
-    dgid = max(used) + 1
+    dgid = free_drawing_id(recs)
     make_ole(target, pack(relink(recs[:index] + chart_text_box(dgid, text) + recs[index:])))
     return dgid
 
 
-def user_shapes(path):
-    """The chart drawings (c:userShapes parts) of an .xlsx: (anchors, texts) each."""
+def drawn_texts(path):
+    """The shapes with text in the drawings of an .xlsx (sheet drawings and the drawings of
+    charts): the numbers of each one's anchor and its text."""
+    anchor = r"<(xdr|cdr):(twoCellAnchor|oneCellAnchor|relSizeAnchor)\b.*?</\1:\2>"
+    out = []
     with zipfile.ZipFile(path) as package:
-        out = []
         for name in sorted(package.namelist()):
+            if not (name.startswith("xl/drawings/") and name.endswith(".xml")):
+                continue
             text = package.read(name).decode("utf-8", "replace")
-            if name.startswith("xl/drawings/") and "<c:userShapes" in text:
-                anchors = re.findall(r"<cdr:(?:x|y)>([^<]*)</cdr:(?:x|y)>", text)
-                out.append((tuple(round(float(a), 3) for a in anchors),
-                            "".join(re.findall(r"<a:t>([^<]*)</a:t>", text))))
-        return out
+            for match in re.finditer(anchor, text, re.S):
+                words = "".join(re.findall(r"<a:t>([^<]*)</a:t>", match.group(0)))
+                numbers = re.findall(r"<(?:xdr|cdr):(?:col|colOff|row|rowOff|x|y)>([^<]*)<",
+                                     match.group(0))
+                if words:
+                    out.append((tuple(round(float(n), 3) for n in numbers), words))
+    return out
 
 
 def drawing_records_of_charts(path):
@@ -449,18 +460,39 @@ def dgg_drawings(path):
 def check_chart_text_box(folder, embedded):
     """A text box inside an embedded chart is read as the chart's own drawing and written back
     in its place: LibreOffice shows it in the chart (a chart drawing of the .xlsx, same anchor
-    and text), gnumeric reads every chart, and the drawing group lists the chart's drawing."""
+    and text; on a chart sheet, as a shape of the sheet), gnumeric reads every chart, and the
+    drawing group lists the chart's drawing."""
     source = os.path.join(folder, "chart-text.xls")
     dgid = with_chart_text_box(embedded, source, "Peak month \u00e9")
     target = os.path.join(folder, "rt-chart-text.xls")
     run("xls", "roundtrip", source, target)
     assert drawing_records_of_charts(target) == drawing_records_of_charts(source)
-    expected = user_shapes(soffice(folder, source, "xlsx"))
+    expected = drawn_texts(soffice(folder, source, "xlsx"))
     assert expected == [((0.1, 0.075, 0.6, 0.3), "Peak month \u00e9")], expected
-    assert user_shapes(soffice(folder, target, "xlsx")) == expected
+    assert drawn_texts(soffice(folder, target, "xlsx")) == expected
     assert gnumeric_reads(target, folder) == gnumeric_reads(source, folder)
     assert dgid in dgg_drawings(target), (dgid, dgg_drawings(target))
     assert charts_json(target) == charts_json(embedded)
+
+    # The same on a chart sheet.
+    recs = records(workbook_stream(embedded))
+    pie = embedded_charts(substreams(recs)[2])[0]
+    dgid = free_drawing_id(recs)
+    source = os.path.join(folder, "chart-sheet-text.xls")
+    add_chart_sheet(embedded, source, pie[:-1] + chart_text_box(dgid, "On the sheet") + pie[-1:],
+                    CHART_SHEET, 2)
+    target = os.path.join(folder, "rt-chart-sheet-text.xls")
+    run("xls", "roundtrip", source, target)
+
+    def chart_sheet_drawing(path):
+        return [(rid, body) for rid, body in substreams(records(workbook_stream(path)))[3]
+                if rid in (0x00EC, 0x005D, 0x01B6, 0x003C)]
+    assert chart_sheet_drawing(target) == chart_sheet_drawing(source)
+    expected = drawn_texts(soffice(folder, source, "xlsx"))
+    assert [text for _, text in expected] == ["On the sheet"], expected
+    assert drawn_texts(soffice(folder, target, "xlsx")) == expected
+    assert gnumeric_reads(target, folder) == gnumeric_reads(source, folder)
+    assert dgid in dgg_drawings(target), (dgid, dgg_drawings(target))
 
 
 def main():
