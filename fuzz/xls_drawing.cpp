@@ -91,7 +91,6 @@ void Charts(ssxls::TEscherDrawing& drawing, const std::vector<ssxls::TDrawingRec
   handler.OnSheetName = [](int) { return std::string("Sheet1"); };
   std::vector<ssxls::TChartRecord*> roots;
   ChartsOf(drawing.Root(), roots);
-  bool named = false;
   for (ssxls::TChartRecord* root : roots) {
     ssxls::TChartBinding chart(*root, &handler);
     if (!chart.TryBind()) continue;
@@ -106,30 +105,40 @@ void Charts(ssxls::TEscherDrawing& drawing, const std::vector<ssxls::TDrawingRec
     Touch([&] { return chart.SheetOptions(); });
   }
   if (!SameRecords(drawing.Write(), written)) fuzzing::Fail("binding a chart changed its records");
-  for (ssxls::TChartRecord* root : roots) {
-    ssxls::TChartBinding chart(*root, &handler);
+  // The charts that bind get a literal name on their first series.
+  std::vector<std::size_t> renamed;
+  for (std::size_t index = 0; index < roots.size(); ++index) {
+    ssxls::TChartBinding chart(*roots[index], &handler);
     if (!chart.TryBind() || chart.Series().empty()) continue;
     try {
       chart.Series().front()->SetSerieName("\"Fuzz\"");
     } catch (const ssxls::ESpreadsheetXls&) {
       continue;
     }
-    named = true;
+    renamed.push_back(index);
   }
-  if (!named) return;
-  const std::vector<ssxls::TDrawingRecord> renamed = drawing.Write();
+  if (renamed.empty()) return;
+  const std::vector<ssxls::TDrawingRecord> records = drawing.Write();
   ssxls::TEscherGroup group;
   ssxls::TEscherDrawing again(group);
   try {
-    again.Read(renamed);
+    again.Read(records);
   } catch (const ssxls::ESpreadsheetXls& error) {
     fuzzing::Fail("a drawing with a renamed series does not read back", error.what());
   }
-  roots.clear();
-  ChartsOf(again.Root(), roots);
-  for (ssxls::TChartRecord* root : roots) {
-    ssxls::TChartBinding chart(*root, &handler);
+  std::vector<ssxls::TChartRecord*> reread;
+  ChartsOf(again.Root(), reread);
+  if (reread.size() != roots.size()) fuzzing::Fail("a drawing with a renamed series lost charts");
+  for (const std::size_t index : renamed) {
+    ssxls::TChartBinding chart(*reread[index], &handler);
     if (!chart.TryBind()) fuzzing::Fail("a renamed chart does not bind", chart.BindError());
+    std::string name;
+    try {
+      name = chart.Series().front()->SerieName();
+    } catch (const ssruntime::ESpreadsheet& error) {
+      fuzzing::Fail("a renamed series has no name", error.what());
+    }
+    if (name != "\"Fuzz\"") fuzzing::Fail("a renamed series reads another name", name);
   }
 }
 
