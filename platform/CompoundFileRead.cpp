@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,16 @@ class TCfbReader {
  public:
   TCfbReader(std::span<const std::uint8_t> bytes, std::string label)
       : FMemory(bytes.data()), FSize(bytes.size()), FLabel(std::move(label)) {}
-  TCfbReader(const TFileAtReader& file, std::string label)
-      : FFile(&file), FSize(file.Size()), FLabel(std::move(label)) {}
+  TCfbReader(std::shared_ptr<const TFileAtReader> file, std::string label)
+      : FFile(file.get()),
+        FSharedFile(std::move(file)),
+        FSize(FFile->Size()),
+        FLabel(std::move(label)) {}
+  // Root streams of these names in regular sectors are left on disk, read by onDisk's readers.
+  void LeaveOnDisk(std::span<const std::string_view> names, std::vector<TCfbStreamOnDisk>& onDisk) {
+    FLeave = names;
+    FOnDisk = &onDisk;
+  }
 
   TCompoundFile Read();
 
@@ -53,8 +62,12 @@ class TCfbReader {
   void CheckSector(std::uint32_t sector, std::size_t count, const std::string& what) const;
   // count bytes of the file from offset (checked by the caller) appended to out.
   void AppendBytes(std::uint64_t offset, std::size_t count, std::vector<std::uint8_t>& out) const;
+  // The sectors of a stream in regular sectors, each checked against the file.
+  std::vector<std::uint32_t> RegularChain(std::uint32_t start, std::uint64_t size,
+                                          const std::string& what) const;
   std::vector<std::uint8_t> ReadRegular(std::uint32_t start, std::uint64_t size,
                                         const std::string& what) const;
+  bool LeftOnDisk(const TCompoundFile& file, const TCfbElement& element) const;
   std::vector<std::uint8_t> ReadMini(std::uint32_t start, std::uint64_t size,
                                      const std::string& what) const;
   std::uint64_t StreamSize(const std::uint8_t* entry) const;
@@ -64,6 +77,9 @@ class TCfbReader {
 
   const std::uint8_t* FMemory = nullptr;  // the bytes in memory, or else
   const TFileAtReader* FFile = nullptr;   // the file they are read from
+  std::shared_ptr<const TFileAtReader> FSharedFile;
+  std::span<const std::string_view> FLeave;
+  std::vector<TCfbStreamOnDisk>* FOnDisk = nullptr;
   std::uint64_t FSize = 0;
   std::string FLabel;
   std::array<std::uint8_t, kHeaderSize> FHeader{};
@@ -190,13 +206,27 @@ std::vector<std::uint32_t> TCfbReader::Chain(std::uint32_t start,
   return chain;
 }
 
-std::vector<std::uint8_t> TCfbReader::ReadRegular(std::uint32_t start, std::uint64_t size,
-                                                  const std::string& what) const {
+std::vector<std::uint32_t> TCfbReader::RegularChain(std::uint32_t start, std::uint64_t size,
+                                                    const std::string& what) const {
   const std::uint64_t needed = (size + FSectorSize - 1) / FSectorSize;
-  const auto chain = Chain(start, FFat, FUsed, needed, what);
+  auto chain = Chain(start, FFat, FUsed, needed, what);
   if (chain.size() < needed)
     Fail(what + " is " + Number(size) + " bytes long but its chain holds " + Number(chain.size()) +
          " sectors");
+  // Only the stream's last sector may be taken in part.
+  for (std::size_t index = 0; index < chain.size(); ++index)
+    CheckSector(
+        chain[index],
+        index + 1 < chain.size()
+            ? FSectorSize
+            : static_cast<std::size_t>(size - static_cast<std::uint64_t>(index) * FSectorSize),
+        what);
+  return chain;
+}
+
+std::vector<std::uint8_t> TCfbReader::ReadRegular(std::uint32_t start, std::uint64_t size,
+                                                  const std::string& what) const {
+  const auto chain = RegularChain(start, size, what);
   // Reserved, not sized: bytes in memory are copied once and not zeroed first. Each run of
   // consecutive sectors (most of a stream, as writers lay them out) is one copy or one read.
   std::vector<std::uint8_t> bytes;
@@ -207,18 +237,19 @@ std::vector<std::uint8_t> TCfbReader::ReadRegular(std::uint32_t start, std::uint
     while (end < chain.size() && chain[end] == chain[end - 1] + 1) ++end;
     const std::uint64_t wanted = std::min<std::uint64_t>(
         static_cast<std::uint64_t>(end - first) * FSectorSize, size - bytes.size());
-    // Only the stream's last sector may be taken in part.
-    for (std::size_t index = first; index < end; ++index)
-      CheckSector(chain[index],
-                  index + 1 < end
-                      ? FSectorSize
-                      : static_cast<std::size_t>(wanted - (index - first) * FSectorSize),
-                  what);
     AppendBytes((static_cast<std::uint64_t>(chain[first]) + 1) * FSectorSize,
                 static_cast<std::size_t>(wanted), bytes);
     first = end;
   }
   return bytes;
+}
+
+bool TCfbReader::LeftOnDisk(const TCompoundFile& file, const TCfbElement& element) const {
+  if (FOnDisk == nullptr || element.Parent() != &file.Root()) return false;
+  // Compared as the format compares names; the children are put in order only at the end.
+  return std::any_of(FLeave.begin(), FLeave.end(), [&](std::string_view name) {
+    return CompareCfbNames(element.NameUtf16(), Utf8ToUtf16(name)) == 0;
+  });
 }
 
 std::vector<std::uint8_t> TCfbReader::ReadMini(std::uint32_t start, std::uint64_t size,
@@ -344,6 +375,11 @@ void TCfbReader::WalkTree(TCompoundFile& file) {
     if (size > FSize) Fail(what + " is " + Number(size) + " bytes long, more than the file");
     if (size == 0) continue;
     const std::uint32_t start = Get32(entry + kOffStartSector);
+    if (size >= kMiniStreamCutoff && LeftOnDisk(file, element)) {
+      FOnDisk->emplace_back(FSharedFile, element.Name(), RegularChain(start, size, what),
+                            FSectorSize, size);
+      continue;
+    }
     element.SetBytes(size < kMiniStreamCutoff ? ReadMini(start, size, what)
                                               : ReadRegular(start, size, what));
   }
@@ -378,14 +414,70 @@ TCompoundFile TCompoundFile::Open(std::span<const std::uint8_t> bytes) {
 }
 
 TCompoundFile TCompoundFile::OpenFile(const std::string& path) {
+  std::vector<TCfbStreamOnDisk> none;
+  return OpenFileLeaving(path, {}, none);
+}
+
+TCompoundFile TCompoundFile::OpenFileLeaving(const std::string& path,
+                                             std::span<const std::string_view> names,
+                                             std::vector<TCfbStreamOnDisk>& onDisk) {
+  onDisk.clear();
   try {
-    const TFileAtReader file(path);
-    return TCfbReader(file, "compound file \"" + path + "\"").Read();
+    TCfbReader reader(std::make_shared<const TFileAtReader>(path),
+                      "compound file \"" + path + "\"");
+    reader.LeaveOnDisk(names, onDisk);
+    return reader.Read();
   } catch (const ECompoundFile&) {
+    onDisk.clear();
     throw;
+  } catch (const EPlatform& error) {
+    onDisk.clear();
+    throw ECompoundFile(error.what());
+  }
+}
+
+// --- Streams left on disk -------------------------------------------------------------------
+
+TCfbStreamOnDisk::TCfbStreamOnDisk(std::shared_ptr<const TFileAtReader> file, std::string name,
+                                   std::vector<std::uint32_t> sectors, std::uint32_t sectorSize,
+                                   std::uint64_t size)
+    : FFile(std::move(file)),
+      FName(std::move(name)),
+      FSectors(std::move(sectors)),
+      FSectorSize(sectorSize),
+      FSize(size) {}
+
+TCfbStreamOnDisk::TCfbStreamOnDisk(TCfbStreamOnDisk&&) noexcept = default;
+TCfbStreamOnDisk& TCfbStreamOnDisk::operator=(TCfbStreamOnDisk&&) noexcept = default;
+TCfbStreamOnDisk::~TCfbStreamOnDisk() = default;
+
+std::size_t TCfbStreamOnDisk::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const {
+  if (offset >= FSize) return 0;
+  count = static_cast<std::size_t>(std::min<std::uint64_t>(count, FSize - offset));
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::size_t done = 0;
+  try {
+    while (done < count) {
+      // From the position's sector to the end of its run of consecutive sectors, in one read.
+      const std::uint64_t position = offset + done;
+      std::size_t index = static_cast<std::size_t>(position / FSectorSize);
+      const std::uint64_t within = position % FSectorSize;
+      std::uint64_t available = FSectorSize - within;
+      const std::size_t first = index;
+      while (available < count - done && index + 1 < FSectors.size() &&
+             FSectors[index + 1] == FSectors[index] + 1) {
+        ++index;
+        available += FSectorSize;
+      }
+      const auto part = static_cast<std::size_t>(std::min<std::uint64_t>(available, count - done));
+      FFile->ReadAt((static_cast<std::uint64_t>(FSectors[first]) + 1) * FSectorSize + within,
+                    out + done, part);
+      done += part;
+    }
   } catch (const EPlatform& error) {
     throw ECompoundFile(error.what());
   }
+  return done;
 }
 
 }  // namespace platform
