@@ -1,12 +1,19 @@
 // The compound-file library: any bytes read as a compound file; a tree that reads is walked
 // (every stream's bytes touched), written again and read back, and the two trees must be equal
 // in every name, kind, CLSID, state bit, time and byte. Damaged files must end in the library's
-// error, never in a crash, a hang or an allocation larger than the input.
+// error, never in a crash, a hang or an allocation larger than the input. The same bytes read
+// from a file, with the root's workbook streams left on disk, must give the same tree, the same
+// stream bytes through the readers on disk and, for a damaged file, the same message.
 #include "FuzzSupport.h"
 
 #include "platform/CompoundFile.h"
 
+#include <unistd.h>
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -37,6 +44,43 @@ std::string Describe(const platform::TCompoundFile& file) {
   return out;
 }
 
+// The input read from a file as the workbook reader opens it: what it gives must match the read
+// from memory (first, or the message of a damaged file).
+void CompareWithFile(const std::uint8_t* data, std::size_t size, const std::string& first,
+                     const std::string& message) {
+  // One file per process, removed when the process ends.
+  static const struct TTempFile {
+    std::string Path = "/tmp/fuzz_compound_file." + std::to_string(::getpid());
+    ~TTempFile() { std::remove(Path.c_str()); }
+  } temp;
+  const std::string& path = temp.Path;
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  const std::string prefix = "compound file \"" + path + "\": ";
+  constexpr std::string_view kNames[] = {"Workbook", "Book"};
+  std::vector<platform::TCfbStreamOnDisk> onDisk;
+  std::string fromFile;
+  try {
+    platform::TCompoundFile file = platform::TCompoundFile::OpenFileLeaving(path, kNames, onDisk);
+    // Put the bytes of the streams left on disk back into the tree, read through their readers.
+    for (const platform::TCfbStreamOnDisk& stream : onDisk) {
+      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream.Size()));
+      if (stream.ReadAt(0, bytes.data(), bytes.size()) != bytes.size())
+        fuzzing::Fail("a stream left on disk reads short", stream.Name());
+      file.Root().Find(std::string_view(stream.Name()))->SetBytes(std::move(bytes));
+    }
+    fromFile = Describe(file);
+  } catch (const platform::ECompoundFile& error) {
+    const std::string text = error.what();
+    if (message.empty()) fuzzing::Fail("the file is refused, the bytes were not", text);
+    if (text.rfind(prefix, 0) != 0 || text.substr(prefix.size()) != message)
+      fuzzing::Fail("the file is refused with another message", message, text);
+    return;
+  }
+  if (!message.empty()) fuzzing::Fail("the file reads, the bytes were refused", message);
+  if (fromFile != first) fuzzing::Fail("the file reads as another tree", first, fromFile);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,9 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         platform::TCompoundFile::Open(std::span<const std::uint8_t>(data, size));
     first = Describe(file);
     written = file.SaveToBytes();
-  } catch (const platform::ECompoundFile&) {
-    return 0;  // a damaged file is refused with a message
+  } catch (const platform::ECompoundFile& error) {
+    // A damaged file is refused with a message.
+    const std::string prefix = "compound file: ";
+    CompareWithFile(data, size, {}, std::string(error.what()).substr(prefix.size()));
+    return 0;
   }
+  CompareWithFile(data, size, first, {});
   if (written.size() % 512 != 0) fuzzing::Fail("the written file is not whole sectors");
   try {
     const std::string second = Describe(platform::TCompoundFile::Open(written));

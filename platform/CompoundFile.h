@@ -120,6 +120,35 @@ class TCfbElement {
 // unit after simple upper-casing. Negative, 0 or positive as with strcmp.
 int CompareCfbNames(std::u16string_view left, std::u16string_view right);
 
+class TFileAtReader;
+
+// A stream left in a compound file on disk when the file was opened: it is read where its
+// sectors lie, piece by piece, so that a large stream is never held whole. Its chain was checked
+// against the file like every other.
+class TCfbStreamOnDisk {
+ public:
+  TCfbStreamOnDisk(std::shared_ptr<const TFileAtReader> file, std::string name,
+                   std::vector<std::uint32_t> sectors, std::uint32_t sectorSize,
+                   std::uint64_t size);
+  TCfbStreamOnDisk(TCfbStreamOnDisk&&) noexcept;
+  TCfbStreamOnDisk& operator=(TCfbStreamOnDisk&&) noexcept;
+  ~TCfbStreamOnDisk();
+
+  // The element's name (UTF-8) in the root storage.
+  const std::string& Name() const { return FName; }
+  std::uint64_t Size() const { return FSize; }
+  // Up to count bytes from offset, fewer only at the end of the stream. Throws ECompoundFile
+  // naming the file when it can no longer be read (cut short since it was opened).
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const;
+
+ private:
+  std::shared_ptr<const TFileAtReader> FFile;
+  std::string FName;
+  std::vector<std::uint32_t> FSectors;
+  std::uint32_t FSectorSize;
+  std::uint64_t FSize;
+};
+
 // A whole compound file: its root storage and the element tree below it.
 class TCompoundFile {
  public:
@@ -136,6 +165,11 @@ class TCompoundFile {
   // Throw ECompoundFile naming what is wrong; reading a file also names the file.
   static TCompoundFile Open(std::span<const std::uint8_t> bytes);
   static TCompoundFile OpenFile(const std::string& path);
+  // As OpenFile, but the streams of the root storage with these names that lie in regular
+  // sectors are not read: the tree holds them empty, and onDisk gets a reader for each.
+  static TCompoundFile OpenFileLeaving(const std::string& path,
+                                       std::span<const std::string_view> names,
+                                       std::vector<TCfbStreamOnDisk>& onDisk);
 
   TCfbElement& Root() { return *FRoot; }
   const TCfbElement& Root() const { return *FRoot; }

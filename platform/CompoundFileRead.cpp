@@ -9,7 +9,9 @@
 #include "platform/Utf16.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,10 +25,22 @@ std::string Number(std::uint64_t value) {
   return std::to_string(value);
 }
 
+// The file's bytes come from memory or, for a file on disk, from the file itself: each stream is
+// read into its element where it lies, without a copy of the whole file in between.
 class TCfbReader {
  public:
   TCfbReader(std::span<const std::uint8_t> bytes, std::string label)
-      : FBytes(bytes), FLabel(std::move(label)) {}
+      : FMemory(bytes.data()), FSize(bytes.size()), FLabel(std::move(label)) {}
+  TCfbReader(std::shared_ptr<const TFileAtReader> file, std::string label)
+      : FFile(file.get()),
+        FSharedFile(std::move(file)),
+        FSize(FFile->Size()),
+        FLabel(std::move(label)) {}
+  // Root streams of these names in regular sectors are left on disk, read by onDisk's readers.
+  void LeaveOnDisk(std::span<const std::string_view> names, std::vector<TCfbStreamOnDisk>& onDisk) {
+    FLeave = names;
+    FOnDisk = &onDisk;
+  }
 
   TCompoundFile Read();
 
@@ -41,11 +55,19 @@ class TCfbReader {
   std::vector<std::uint32_t> Chain(std::uint32_t start, const std::vector<std::uint32_t>& table,
                                    std::vector<bool>& used, std::uint64_t needed,
                                    const std::string& what) const;
-  // The sector's bytes [offset, offset + count), checked against the end of the file.
+  // The sector's bytes [offset, offset + count), checked against the end of the file; read from
+  // a file, they stay valid until the next call.
   const std::uint8_t* SectorData(std::uint32_t sector, std::size_t count,
                                  const std::string& what) const;
+  void CheckSector(std::uint32_t sector, std::size_t count, const std::string& what) const;
+  // count bytes of the file from offset (checked by the caller) appended to out.
+  void AppendBytes(std::uint64_t offset, std::size_t count, std::vector<std::uint8_t>& out) const;
+  // The sectors of a stream in regular sectors, each checked against the file.
+  std::vector<std::uint32_t> RegularChain(std::uint32_t start, std::uint64_t size,
+                                          const std::string& what) const;
   std::vector<std::uint8_t> ReadRegular(std::uint32_t start, std::uint64_t size,
                                         const std::string& what) const;
+  bool LeftOnDisk(const TCompoundFile& file, const TCfbElement& element) const;
   std::vector<std::uint8_t> ReadMini(std::uint32_t start, std::uint64_t size,
                                      const std::string& what) const;
   std::uint64_t StreamSize(const std::uint8_t* entry) const;
@@ -53,8 +75,15 @@ class TCfbReader {
   void ReadMiniStream();
   void WalkTree(TCompoundFile& file);
 
-  std::span<const std::uint8_t> FBytes;
+  const std::uint8_t* FMemory = nullptr;  // the bytes in memory, or else
+  const TFileAtReader* FFile = nullptr;   // the file they are read from
+  std::shared_ptr<const TFileAtReader> FSharedFile;
+  std::span<const std::string_view> FLeave;
+  std::vector<TCfbStreamOnDisk>* FOnDisk = nullptr;
+  std::uint64_t FSize = 0;
   std::string FLabel;
+  std::array<std::uint8_t, kHeaderSize> FHeader{};
+  mutable std::vector<std::uint8_t> FSectorBuffer;  // the last sector read from the file
   int FVersion = 0;
   std::uint32_t FSectorSize = 0;
   std::uint64_t FSectorCount = 0;  // sectors whose first byte lies in the file
@@ -70,10 +99,13 @@ class TCfbReader {
 };
 
 void TCfbReader::ReadHeader() {
-  if (FBytes.size() < kHeaderSize)
-    Fail("the header is cut short (" + Number(FBytes.size()) + " bytes)");
-  if (!TCompoundFile::IsCompoundFile(FBytes)) Fail("not a compound file (no signature)");
-  const std::uint8_t* header = FBytes.data();
+  if (FSize < kHeaderSize) Fail("the header is cut short (" + Number(FSize) + " bytes)");
+  if (FMemory != nullptr)
+    std::copy_n(FMemory, kHeaderSize, FHeader.begin());
+  else
+    FFile->ReadAt(0, FHeader.data(), kHeaderSize);
+  if (!TCompoundFile::IsCompoundFile(FHeader)) Fail("not a compound file (no signature)");
+  const std::uint8_t* header = FHeader.data();
   if (Get16(header + kOffByteOrder) != 0xFFFE) Fail("the byte order mark is not 0xFFFE");
   FVersion = Get16(header + kOffMajorVersion);
   const unsigned sectorShift = Get16(header + kOffSectorShift);
@@ -85,21 +117,41 @@ void TCfbReader::ReadHeader() {
   if (Get32(header + kOffMiniStreamCutoff) != kMiniStreamCutoff)
     Fail("the mini stream cutoff is not 4096");
   FSectorSize = 1u << sectorShift;
-  if (FBytes.size() < FSectorSize) Fail("the header sector is cut short");
-  FSectorCount = (FBytes.size() - FSectorSize + FSectorSize - 1) / FSectorSize;
+  if (FSize < FSectorSize) Fail("the header sector is cut short");
+  FSectorCount = (FSize - FSectorSize + FSectorSize - 1) / FSectorSize;
   FUsed.assign(FSectorCount, false);
+}
+
+void TCfbReader::CheckSector(std::uint32_t sector, std::size_t count,
+                             const std::string& what) const {
+  const std::uint64_t start = (static_cast<std::uint64_t>(sector) + 1) * FSectorSize;
+  if (sector >= FSectorCount || start + count > FSize)
+    Fail(what + ": sector " + Number(sector) + " lies past the end of the file");
 }
 
 const std::uint8_t* TCfbReader::SectorData(std::uint32_t sector, std::size_t count,
                                            const std::string& what) const {
+  CheckSector(sector, count, what);
   const std::uint64_t start = (static_cast<std::uint64_t>(sector) + 1) * FSectorSize;
-  if (sector >= FSectorCount || start + count > FBytes.size())
-    Fail(what + ": sector " + Number(sector) + " lies past the end of the file");
-  return FBytes.data() + start;
+  if (FMemory != nullptr) return FMemory + start;
+  FSectorBuffer.resize(count);
+  FFile->ReadAt(start, FSectorBuffer.data(), count);
+  return FSectorBuffer.data();
+}
+
+void TCfbReader::AppendBytes(std::uint64_t offset, std::size_t count,
+                             std::vector<std::uint8_t>& out) const {
+  if (FMemory != nullptr) {
+    out.insert(out.end(), FMemory + offset, FMemory + offset + count);
+    return;
+  }
+  const std::size_t done = out.size();
+  out.resize(done + count);
+  FFile->ReadAt(offset, out.data() + done, count);
 }
 
 void TCfbReader::ReadFat() {
-  const std::uint8_t* header = FBytes.data();
+  const std::uint8_t* header = FHeader.data();
   const std::uint64_t fatCount = Get32(header + kOffFatSectors);
   if (fatCount > FSectorCount)
     Fail("the header counts " + Number(fatCount) + " FAT sectors in a file of " +
@@ -154,23 +206,50 @@ std::vector<std::uint32_t> TCfbReader::Chain(std::uint32_t start,
   return chain;
 }
 
-std::vector<std::uint8_t> TCfbReader::ReadRegular(std::uint32_t start, std::uint64_t size,
-                                                  const std::string& what) const {
+std::vector<std::uint32_t> TCfbReader::RegularChain(std::uint32_t start, std::uint64_t size,
+                                                    const std::string& what) const {
   const std::uint64_t needed = (size + FSectorSize - 1) / FSectorSize;
-  const auto chain = Chain(start, FFat, FUsed, needed, what);
+  auto chain = Chain(start, FFat, FUsed, needed, what);
   if (chain.size() < needed)
     Fail(what + " is " + Number(size) + " bytes long but its chain holds " + Number(chain.size()) +
          " sectors");
-  std::vector<std::uint8_t> bytes(size);
-  std::uint64_t done = 0;
-  for (const std::uint32_t sector : chain) {
-    const std::size_t count =
-        static_cast<std::size_t>(std::min<std::uint64_t>(FSectorSize, size - done));
-    const std::uint8_t* data = SectorData(sector, count, what);
-    std::copy(data, data + count, bytes.begin() + static_cast<std::ptrdiff_t>(done));
-    done += count;
+  // Only the stream's last sector may be taken in part.
+  for (std::size_t index = 0; index < chain.size(); ++index)
+    CheckSector(
+        chain[index],
+        index + 1 < chain.size()
+            ? FSectorSize
+            : static_cast<std::size_t>(size - static_cast<std::uint64_t>(index) * FSectorSize),
+        what);
+  return chain;
+}
+
+std::vector<std::uint8_t> TCfbReader::ReadRegular(std::uint32_t start, std::uint64_t size,
+                                                  const std::string& what) const {
+  const auto chain = RegularChain(start, size, what);
+  // Reserved, not sized: bytes in memory are copied once and not zeroed first. Each run of
+  // consecutive sectors (most of a stream, as writers lay them out) is one copy or one read.
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(size);
+  std::size_t first = 0;
+  while (first < chain.size()) {
+    std::size_t end = first + 1;
+    while (end < chain.size() && chain[end] == chain[end - 1] + 1) ++end;
+    const std::uint64_t wanted = std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(end - first) * FSectorSize, size - bytes.size());
+    AppendBytes((static_cast<std::uint64_t>(chain[first]) + 1) * FSectorSize,
+                static_cast<std::size_t>(wanted), bytes);
+    first = end;
   }
   return bytes;
+}
+
+bool TCfbReader::LeftOnDisk(const TCompoundFile& file, const TCfbElement& element) const {
+  if (FOnDisk == nullptr || element.Parent() != &file.Root()) return false;
+  // Compared as the format compares names; the children are put in order only at the end.
+  return std::any_of(FLeave.begin(), FLeave.end(), [&](std::string_view name) {
+    return CompareCfbNames(element.NameUtf16(), Utf8ToUtf16(name)) == 0;
+  });
 }
 
 std::vector<std::uint8_t> TCfbReader::ReadMini(std::uint32_t start, std::uint64_t size,
@@ -201,7 +280,7 @@ std::uint64_t TCfbReader::StreamSize(const std::uint8_t* entry) const {
 }
 
 void TCfbReader::ReadDirectory() {
-  const std::uint32_t first = Get32(FBytes.data() + kOffFirstDirectorySector);
+  const std::uint32_t first = Get32(FHeader.data() + kOffFirstDirectorySector);
   const auto chain =
       Chain(first, FFat, FUsed, std::numeric_limits<std::uint64_t>::max(), "directory");
   if (chain.empty()) Fail("the directory is empty");
@@ -218,12 +297,11 @@ void TCfbReader::ReadDirectory() {
 void TCfbReader::ReadMiniStream() {
   const std::uint8_t* root = FDirectory.data();
   const std::uint64_t size = StreamSize(root);
-  if (size > FBytes.size())
-    Fail("the mini stream is " + Number(size) + " bytes long, more than the file");
+  if (size > FSize) Fail("the mini stream is " + Number(size) + " bytes long, more than the file");
   if (size > 0) FMiniStream = ReadRegular(Get32(root + kOffStartSector), size, "the mini stream");
   FMiniUsed.assign((FMiniStream.size() + kMiniSectorSize - 1) / kMiniSectorSize, false);
 
-  const std::uint32_t first = Get32(FBytes.data() + kOffFirstMiniFatSector);
+  const std::uint32_t first = Get32(FHeader.data() + kOffFirstMiniFatSector);
   const auto chain =
       Chain(first, FFat, FUsed, std::numeric_limits<std::uint64_t>::max(), "mini FAT");
   FMiniFat.reserve(chain.size() * (FSectorSize / 4));
@@ -294,10 +372,14 @@ void TCfbReader::WalkTree(TCompoundFile& file) {
     }
     const std::uint64_t size = StreamSize(entry);
     const std::string what = "stream " + Quoted(name);
-    if (size > FBytes.size())
-      Fail(what + " is " + Number(size) + " bytes long, more than the file");
+    if (size > FSize) Fail(what + " is " + Number(size) + " bytes long, more than the file");
     if (size == 0) continue;
     const std::uint32_t start = Get32(entry + kOffStartSector);
+    if (size >= kMiniStreamCutoff && LeftOnDisk(file, element)) {
+      FOnDisk->emplace_back(FSharedFile, element.Name(), RegularChain(start, size, what),
+                            FSectorSize, size);
+      continue;
+    }
     element.SetBytes(size < kMiniStreamCutoff ? ReadMini(start, size, what)
                                               : ReadRegular(start, size, what));
   }
@@ -332,16 +414,70 @@ TCompoundFile TCompoundFile::Open(std::span<const std::uint8_t> bytes) {
 }
 
 TCompoundFile TCompoundFile::OpenFile(const std::string& path) {
-  std::string bytes;
+  std::vector<TCfbStreamOnDisk> none;
+  return OpenFileLeaving(path, {}, none);
+}
+
+TCompoundFile TCompoundFile::OpenFileLeaving(const std::string& path,
+                                             std::span<const std::string_view> names,
+                                             std::vector<TCfbStreamOnDisk>& onDisk) {
+  onDisk.clear();
   try {
-    bytes = ReadFileBytes(path);
+    TCfbReader reader(std::make_shared<const TFileAtReader>(path),
+                      "compound file \"" + path + "\"");
+    reader.LeaveOnDisk(names, onDisk);
+    return reader.Read();
+  } catch (const ECompoundFile&) {
+    onDisk.clear();
+    throw;
+  } catch (const EPlatform& error) {
+    onDisk.clear();
+    throw ECompoundFile(error.what());
+  }
+}
+
+// --- Streams left on disk -------------------------------------------------------------------
+
+TCfbStreamOnDisk::TCfbStreamOnDisk(std::shared_ptr<const TFileAtReader> file, std::string name,
+                                   std::vector<std::uint32_t> sectors, std::uint32_t sectorSize,
+                                   std::uint64_t size)
+    : FFile(std::move(file)),
+      FName(std::move(name)),
+      FSectors(std::move(sectors)),
+      FSectorSize(sectorSize),
+      FSize(size) {}
+
+TCfbStreamOnDisk::TCfbStreamOnDisk(TCfbStreamOnDisk&&) noexcept = default;
+TCfbStreamOnDisk& TCfbStreamOnDisk::operator=(TCfbStreamOnDisk&&) noexcept = default;
+TCfbStreamOnDisk::~TCfbStreamOnDisk() = default;
+
+std::size_t TCfbStreamOnDisk::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const {
+  if (offset >= FSize) return 0;
+  count = static_cast<std::size_t>(std::min<std::uint64_t>(count, FSize - offset));
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::size_t done = 0;
+  try {
+    while (done < count) {
+      // From the position's sector to the end of its run of consecutive sectors, in one read.
+      const std::uint64_t position = offset + done;
+      std::size_t index = static_cast<std::size_t>(position / FSectorSize);
+      const std::uint64_t within = position % FSectorSize;
+      std::uint64_t available = FSectorSize - within;
+      const std::size_t first = index;
+      while (available < count - done && index + 1 < FSectors.size() &&
+             FSectors[index + 1] == FSectors[index] + 1) {
+        ++index;
+        available += FSectorSize;
+      }
+      const auto part = static_cast<std::size_t>(std::min<std::uint64_t>(available, count - done));
+      FFile->ReadAt((static_cast<std::uint64_t>(FSectors[first]) + 1) * FSectorSize + within,
+                    out + done, part);
+      done += part;
+    }
   } catch (const EPlatform& error) {
     throw ECompoundFile(error.what());
   }
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  return TCfbReader(std::span<const std::uint8_t>(data, bytes.size()),
-                    "compound file \"" + path + "\"")
-      .Read();
+  return done;
 }
 
 }  // namespace platform

@@ -59,6 +59,11 @@ std::string ReadFileBytes(const std::string& path) {
   TFileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.Get() < 0) Fail("Cannot open file", path, errno);
   std::string bytes;
+  // Room for the whole file at once: appending piece by piece would copy a large file over and
+  // over as the string grows. A file that changes meanwhile is still read to its end.
+  struct stat status {};
+  if (::fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
@@ -86,6 +91,40 @@ std::size_t TFileReadStream::Read(char* buffer, std::size_t size) {
     const ssize_t count = ::read(FHandle, buffer, size);
     if (count >= 0) return static_cast<std::size_t>(count);
     if (errno != EINTR) Fail("Cannot read file", FPath, errno);
+  }
+}
+
+TFileAtReader::TFileAtReader(const std::string& path)
+    : FPath(path), FHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+  if (FHandle < 0) Fail("Cannot open file", path, errno);
+  struct stat status {};
+  if (::fstat(FHandle, &status) != 0) {
+    const int error = errno;
+    ::close(FHandle);
+    Fail("Cannot read file", path, error);
+  }
+  FSize = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+}
+
+TFileAtReader::~TFileAtReader() {
+  if (FHandle >= 0) ::close(FHandle);
+}
+
+void TFileAtReader::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const {
+  auto* out = static_cast<char*>(buffer);
+  while (count > 0) {
+    const ssize_t got = ::pread(FHandle, out, count, static_cast<off_t>(offset));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      Fail("Cannot read file", FPath, errno);
+    }
+    if (got == 0)
+      throw EPlatform("Cannot read file \"" + FPath + "\". It ends at byte " +
+                      std::to_string(offset) + ", before the " + std::to_string(count) +
+                      " bytes wanted there");
+    out += got;
+    offset += static_cast<std::uint64_t>(got);
+    count -= static_cast<std::size_t>(got);
   }
 }
 

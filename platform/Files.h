@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,28 @@ class TFileReadStream {
  private:
   std::string FPath;
   int FHandle = -1;
+};
+
+// A file read at any offset, for readers that take pieces of a large file where they lie instead
+// of holding all of it.
+class TFileAtReader {
+ public:
+  // Throws EPlatform "Cannot open file \"<path>\". <reason>".
+  explicit TFileAtReader(const std::string& path);
+  ~TFileAtReader();
+  TFileAtReader(const TFileAtReader&) = delete;
+  TFileAtReader& operator=(const TFileAtReader&) = delete;
+
+  // The length the file had when it was opened.
+  std::uint64_t Size() const { return FSize; }
+  // Exactly count bytes from offset. Throws EPlatform "Cannot read file \"<path>\". <reason>",
+  // also when the file ends before them (it was cut short since it was opened).
+  void ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const;
+
+ private:
+  std::string FPath;
+  int FHandle = -1;
+  std::uint64_t FSize = 0;
 };
 
 // Creates or truncates the file and writes the bytes.

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -90,6 +91,9 @@ TEST(CompoundFile, ManyChildrenAndStreamsNeedingDifatSectorsRoundTrip) {
   EXPECT_GT(u32(44), 109u);  // FAT sectors
   EXPECT_EQ(u32(72), 1u);    // DIFAT sectors
   EXPECT_EQ(Dump(TCompoundFile::Open(bytes)), Dump(file));
+  testing_support::TTestFolder folder;
+  file.SaveToFile(folder.File("big.cfb"));
+  EXPECT_EQ(Dump(TCompoundFile::OpenFile(folder.File("big.cfb"))), Dump(file));
 }
 
 TEST(CompoundFile, NamesCompareByLengthThenUpperCase) {
@@ -282,13 +286,93 @@ TEST(CompoundFile, DamagedFilesEndInAMessage) {
        },
        "compound file: the DIFAT lists 109 of 110 FAT sectors"},
   };
+  // A file on disk is read in pieces where they lie, not as a whole: the same checks hold, and
+  // the message names the file.
+  testing_support::TTestFolder folder;
+  const std::string path = folder.File("damaged.cfb");
+  const std::string prefix = "compound file: ";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TDamaged damaged;
     c.damage(damaged);
     EXPECT_THAT([&] { (void)TCompoundFile::Open(damaged.Bytes); },
                 ThrowsMessage<ECompoundFile>(StrEq(c.message)));
+    testing_support::WriteBytes(path, std::string(damaged.Bytes.begin(), damaged.Bytes.end()));
+    EXPECT_THAT([&] { (void)TCompoundFile::OpenFile(path); },
+                ThrowsMessage<ECompoundFile>(
+                    StrEq("compound file \"" + path + "\": " + c.message.substr(prefix.size()))));
   }
+}
+
+// Big's ten sectors laid out as s, s+1, s+5, s+3, s+4, s+2, s+6 ... s+9: runs of consecutive
+// sectors broken up, as files edited in place have them.
+TDamaged SectorsOutOfOrder() {
+  TDamaged damaged;
+  const std::uint32_t start = damaged.U32(damaged.Entry(1) + 116);
+  std::vector<std::uint32_t> order(10);
+  std::iota(order.begin(), order.end(), start);
+  std::swap(order[2], order[5]);
+  for (std::size_t i = 0; i + 1 < order.size(); ++i)
+    damaged.Put32(damaged.FatEntry(order[i]), order[i + 1]);
+  damaged.Put32(damaged.FatEntry(order.back()), 0xFFFFFFFE);
+  std::swap_ranges(
+      damaged.Bytes.begin() + static_cast<std::ptrdiff_t>(TDamaged::Sector(start + 2)),
+      damaged.Bytes.begin() + static_cast<std::ptrdiff_t>(TDamaged::Sector(start + 3)),
+      damaged.Bytes.begin() + static_cast<std::ptrdiff_t>(TDamaged::Sector(start + 5)));
+  return damaged;
+}
+
+TEST(CompoundFile, StreamsWhoseSectorsAreOutOfOrderReadWhole) {
+  const TDamaged moved = SectorsOutOfOrder();
+  EXPECT_EQ(TCompoundFile::Open(moved.Bytes).Root().Find("Big")->Bytes(), Pattern(5000, 1));
+  testing_support::TTestFolder folder;
+  testing_support::WriteBytes(folder.File("moved.cfb"),
+                              std::string(moved.Bytes.begin(), moved.Bytes.end()));
+  EXPECT_EQ(TCompoundFile::OpenFile(folder.File("moved.cfb")).Root().Find("Big")->Bytes(),
+            Pattern(5000, 1));
+}
+
+TEST(CompoundFile, StreamsLeftOnDiskAreReadWhereTheyLie) {
+  const TDamaged moved = SectorsOutOfOrder();
+  testing_support::TTestFolder folder;
+  const std::string path = folder.File("moved.cfb");
+  testing_support::WriteBytes(path, std::string(moved.Bytes.begin(), moved.Bytes.end()));
+  // Names compare as the format compares them; a stream in the mini stream ("Small") and one
+  // below the root ("Inner") are read into the tree as usual.
+  constexpr std::string_view kNames[] = {"BIG", "Small", "Inner"};
+  std::vector<TCfbStreamOnDisk> onDisk;
+  const TCompoundFile file = TCompoundFile::OpenFileLeaving(path, kNames, onDisk);
+  ASSERT_EQ(onDisk.size(), 1u);
+  EXPECT_EQ(onDisk[0].Name(), "Big");
+  EXPECT_EQ(onDisk[0].Size(), 5000u);
+  EXPECT_TRUE(file.Root().Find("Big")->Bytes().empty());
+  EXPECT_EQ(file.Root().Find("Small")->Bytes(), Pattern(100, 3));
+  EXPECT_EQ(file.Root().FindPath("Sub/Inner")->Bytes(), Pattern(10, 2));
+
+  const std::vector<std::uint8_t> whole = Pattern(5000, 1);
+  struct TPiece {
+    std::uint64_t Offset;
+    std::size_t Count;
+    std::size_t Expected;
+  };
+  // Whole, across the moved sectors from inside one, inside one sector, past the end.
+  for (const TPiece piece : {TPiece{0, 5000, 5000}, TPiece{1000, 1600, 1600}, TPiece{1030, 20, 20},
+                             TPiece{4990, 100, 10}, TPiece{5000, 1, 0}}) {
+    SCOPED_TRACE(piece.Offset);
+    std::vector<std::uint8_t> bytes(piece.Count);
+    ASSERT_EQ(onDisk[0].ReadAt(piece.Offset, bytes.data(), bytes.size()), piece.Expected);
+    bytes.resize(piece.Expected);
+    EXPECT_EQ(bytes,
+              std::vector<std::uint8_t>(
+                  whole.begin() + static_cast<std::ptrdiff_t>(piece.Offset),
+                  whole.begin() + static_cast<std::ptrdiff_t>(piece.Offset + piece.Expected)));
+  }
+
+  // A file cut short after it was opened ends in a message, not in bytes that are not there.
+  testing_support::WriteBytes(path, std::string(moved.Bytes.begin(), moved.Bytes.begin() + 1024));
+  std::vector<std::uint8_t> bytes(5000);
+  EXPECT_THAT([&] { (void)onDisk[0].ReadAt(0, bytes.data(), bytes.size()); },
+              ThrowsMessage<ECompoundFile>(testing::StartsWith("Cannot read file \"" + path)));
 }
 
 TEST(CompoundFile, FilesAreRecognisedReadAndWrittenByName) {

@@ -9,6 +9,7 @@
 #include "spreadsheet/xls/BIFF_VBA5.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <utility>
 
@@ -50,6 +51,55 @@ std::unique_ptr<ssruntime::TStream> ReaderOver(const std::vector<std::uint8_t>& 
   reader->SetMemory(bytes.data(), bytes.size());
   return reader;
 }
+
+// A workbook stream read from the file where it lies, through a window of the bytes around the
+// position: the records are read in order, and a large stream is never held whole.
+class TStreamOnDisk final : public ssruntime::TStream {
+ public:
+  explicit TStreamOnDisk(platform::TCfbStreamOnDisk stream) : FStream(std::move(stream)) {}
+
+  std::size_t Read(void* buffer, std::size_t count) override {
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::size_t done = 0;
+    while (done < count && FPosition < FStream.Size()) {
+      if (FPosition < FWindowStart || FPosition >= FWindowStart + FWindow.size()) Fill();
+      if (FWindow.empty()) break;
+      const auto at = static_cast<std::size_t>(FPosition - FWindowStart);
+      const std::size_t part = std::min(count - done, FWindow.size() - at);
+      std::memcpy(out + done, FWindow.data() + at, part);
+      done += part;
+      FPosition += part;
+    }
+    return done;
+  }
+  std::size_t Write(const void*, std::size_t) override {
+    throw ESpreadsheetXls("The workbook stream read from the file cannot be written");
+  }
+  std::int64_t Seek(std::int64_t offset, ssruntime::TSeekOrigin origin) override {
+    std::int64_t target = offset;
+    if (origin == ssruntime::TSeekOrigin::soCurrent) target += static_cast<std::int64_t>(FPosition);
+    if (origin == ssruntime::TSeekOrigin::soEnd) target += Size();
+    if (target < 0) throw ESpreadsheetXls("Stream seek error: position " + std::to_string(target));
+    FPosition = static_cast<std::uint64_t>(target);
+    return target;
+  }
+  std::int64_t Size() override { return static_cast<std::int64_t>(FStream.Size()); }
+
+ private:
+  static constexpr std::size_t kWindowSize = 128 * 1024;  // a few dozen reads for a full sheet
+
+  void Fill() {
+    FWindowStart = FPosition;
+    FWindow.resize(
+        static_cast<std::size_t>(std::min<std::uint64_t>(kWindowSize, FStream.Size() - FPosition)));
+    FWindow.resize(FStream.ReadAt(FPosition, FWindow.data(), FWindow.size()));
+  }
+
+  platform::TCfbStreamOnDisk FStream;
+  std::vector<std::uint8_t> FWindow;
+  std::uint64_t FWindowStart = 0;
+  std::uint64_t FPosition = 0;
+};
 
 }  // namespace
 
@@ -93,7 +143,10 @@ ssruntime::TExcelVersion TXLSStream::OpenRead(const std::string& fileName) {
         OpenPlain(ReaderOver(FWorkbookBytes));
       }
     } else if (platform::TCompoundFile::IsCompoundFileAt(fileName)) {
-      OpenCompound(platform::TCompoundFile::OpenFile(fileName));
+      constexpr std::string_view kStreams[] = {kWorkbookStreamName, kBookStreamName};
+      std::vector<platform::TCfbStreamOnDisk> onDisk;
+      auto file = platform::TCompoundFile::OpenFileLeaving(fileName, kStreams, onDisk);
+      OpenCompound(std::move(file), &onDisk);
     } else {
       OpenPlain(
           std::make_unique<ssruntime::TFileStream>(fileName, ssruntime::TFileMode::fmOpenRead));
@@ -108,7 +161,8 @@ ssruntime::TExcelVersion TXLSStream::OpenRead(const std::string& fileName) {
   return FVersion;
 }
 
-void TXLSStream::OpenCompound(platform::TCompoundFile file) {
+void TXLSStream::OpenCompound(platform::TCompoundFile file,
+                              std::vector<platform::TCfbStreamOnDisk>* onDisk) {
   platform::TCfbElement& root = file.Root();
   platform::TCfbElement* stream = root.Find(std::string_view(kWorkbookStreamName));
   FVersion = ssruntime::xvExcel97;
@@ -117,9 +171,18 @@ void TXLSStream::OpenCompound(platform::TCompoundFile file) {
     FVersion = ssruntime::xvExcel50;
   }
   if (stream == nullptr || !stream->IsStream()) throw ESpreadsheetXls(kNotExcelWorkbook);
-  FWorkbookBytes = std::move(stream->Bytes());
-  FReader = ReaderOver(FWorkbookBytes);
-  FStreamSize = static_cast<std::int64_t>(FWorkbookBytes.size());
+  platform::TCfbStreamOnDisk* left = nullptr;
+  if (onDisk != nullptr)
+    for (platform::TCfbStreamOnDisk& candidate : *onDisk)
+      if (root.Find(std::string_view(candidate.Name())) == stream) left = &candidate;
+  if (left != nullptr) {
+    FReader = std::make_unique<TStreamOnDisk>(std::move(*left));
+    FStreamSize = FReader->Size();
+  } else {
+    FWorkbookBytes = std::move(stream->Bytes());
+    FReader = ReaderOver(FWorkbookBytes);
+    FStreamSize = static_cast<std::int64_t>(FWorkbookBytes.size());
+  }
   if (FVBA != nullptr) FVBA->Read(root);
   if (FExtraObjects != nullptr) {
     // Never a second workbook stream: both names go, whichever was read.

@@ -21,7 +21,8 @@
 
 namespace platform {
 class TCompoundFile;
-}
+class TCfbStreamOnDisk;
+}  // namespace platform
 namespace ssruntime {
 class TStream;
 class TMemoryStream;
@@ -210,7 +211,9 @@ class TXLSStream {
   // Crypt for the bytes of the current record's data at position that are not plain.
   void CryptRecordData(std::uint8_t* data, std::size_t count, std::int64_t position);
   ssruntime::TStream& Data();
-  void OpenCompound(platform::TCompoundFile file);
+  // A workbook stream in onDisk is read from the file piece by piece, not held whole.
+  void OpenCompound(platform::TCompoundFile file,
+                    std::vector<platform::TCfbStreamOnDisk>* onDisk = nullptr);
   void OpenPlain(std::unique_ptr<ssruntime::TStream> stream);
   void Commit();
   void Release();
@@ -219,9 +222,9 @@ class TXLSStream {
   // workbook stream of a compound file; each to the target stream when set, else the file.
   enum class TOutput { None, Memory, Plain, Compound };
 
-  std::unique_ptr<platform::TCompoundFile> FRoot;     // the compound file being written
-  std::vector<std::uint8_t> FWorkbookBytes;           // the workbook stream (or plain file) read
-  std::unique_ptr<ssruntime::TStream> FReader;        // reads FWorkbookBytes or a plain file
+  std::unique_ptr<platform::TCompoundFile> FRoot;  // the compound file being written
+  std::vector<std::uint8_t> FWorkbookBytes;        // the workbook stream (or plain file) read
+  std::unique_ptr<ssruntime::TStream> FReader;  // FWorkbookBytes, a stream on disk or a plain file
   std::unique_ptr<ssruntime::TMemoryStream> FWriter;  // the workbook stream being written
   TOutput FOutput = TOutput::None;
   std::string FFileName;  // the named output written on Close
