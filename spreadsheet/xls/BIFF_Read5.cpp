@@ -31,11 +31,6 @@ constexpr std::uint16_t kRecIdUSERSVIEWEND = 0x01AB;
 constexpr int kUnknownEncryptionError = 1002;
 constexpr int kEncryptedFileError = 1003;
 
-// Only these four ids are BOF records; chart records such as 0x1009 share the low byte.
-bool IsBof(std::uint16_t id) {
-  return id == 0x0009 || id == 0x0209 || id == 0x0409 || id == 0x0809;
-}
-
 }  // namespace
 
 std::string ReadRecordErrorMessage(int recordNumber, std::uint16_t id, std::int64_t offset,
@@ -99,7 +94,7 @@ void TXLSReadBIFF::ReadLoop() {
       }
       if (chartDepth > 0) {
         // An embedded chart stays raw in its sheet's list; a chart sheet goes to its holder.
-        if (IsBof(FHeader.RecID)) ++chartDepth;
+        if (IsBofId(FHeader.RecID)) ++chartDepth;
         if (FHeader.RecID == kRecIdEOF) --chartDepth;
         if (chartSheet != nullptr)
           chartRecords.push_back(
@@ -117,7 +112,7 @@ void TXLSReadBIFF::ReadLoop() {
         inCustomView = true;
         continue;
       }
-      if (IsBof(FHeader.RecID) && FHeader.Length >= 4 && U16(2) == kBofChart) {
+      if (IsBofId(FHeader.RecID) && FHeader.Length >= 4 && U16(2) == kBofChart) {
         chartDepth = 1;
         if (inWorksheet) {
           if (!FPlainWorksheet) FCurrentList->Add(FHeader.RecID, FHeader.Length, FBuffer.data());
@@ -135,7 +130,7 @@ void TXLSReadBIFF::ReadLoop() {
         continue;
       }
       FKeepRaw = true;
-      if (IsBof(FHeader.RecID)) {
+      if (IsBofId(FHeader.RecID)) {
         FKeepRaw = false;
         RecBOF();
         inWorksheet = FCurrentSheet >= 0 && FCurrentList != &FDocument.Globals();

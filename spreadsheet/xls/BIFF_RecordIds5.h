@@ -58,9 +58,10 @@ constexpr std::uint16_t kRecIdBOF = 0x0809;  // BIFF5 and BIFF8
 constexpr std::uint16_t kRecIdHFPICTURE = 0x0866;
 constexpr std::uint16_t kRecIdGELFRAME = 0x1066;
 
-// A BOF of any BIFF version: the low byte of its id is 9.
+// A BOF of any BIFF version. Only these four ids begin a substream; chart records such as
+// 0x1009 share their low byte.
 constexpr bool IsBofId(std::uint16_t id) {
-  return (id & 0x00FF) == 0x0009;
+  return id == 0x0009 || id == 0x0209 || id == 0x0409 || id == 0x0809;
 }
 
 // Globals placeholders.

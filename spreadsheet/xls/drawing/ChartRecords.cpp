@@ -3,6 +3,7 @@
 #include "spreadsheet/xls/drawing/ChartRecords.h"
 
 #include "spreadsheet/core/styles/Xc12StyleParts5.h"
+#include "spreadsheet/xls/BIFF_RecordIds5.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
 #include "spreadsheet/xls/drawing/EscherDrawing.h"
 #include "spreadsheet/xls/drawing/EscherDrawing_p.h"
@@ -42,11 +43,6 @@ bool FileIndexOf(const sscore::TXc12Font* font, const TChartFontMap& fonts, std:
     return true;
   }
   return false;
-}
-
-// Only these four ids begin a substream; chart records may share their low byte.
-bool IsSubstreamBof(std::uint16_t id) {
-  return id == 0x0009 || id == 0x0209 || id == 0x0409 || id == 0x0809;
 }
 
 }  // namespace
@@ -189,7 +185,7 @@ std::size_t TChartRecord::ReadLevel(const std::vector<TDrawingRecord>& records, 
     }
     TChartRecord& added = Add(record.Id, record.Data);
     if (record.Id == kChartRecIdFontX || record.Id == kChartRecIdFbi) added.ResolveFont(fonts);
-    if (IsSubstreamBof(record.Id)) ++open;
+    if (IsBofId(record.Id)) ++open;
     if (record.Id == kRecIdEof && --open <= 0) return at;
   }
   return at;

@@ -107,6 +107,8 @@ TEST(RecordStorage, SheetRecordsFollowTheirTypedReferences) {
   // A BIFF5 sheet BOF replaces the 16-byte default and keeps its 8 bytes; any BOF is 0x0809.
   const std::uint8_t bof5[8] = {0x00, 0x05, 0x10, 0x00};
   ASSERT_TRUE(sheet.StoreDefaultRecord(0x0209, 8, bof5));
+  // A chart record sharing the BOF's low byte (0x1009) is not a BOF and has no place here.
+  EXPECT_FALSE(sheet.StoreDefaultRecord(0x1009, 4, "\x01\x00\x02\x00"));
   ASSERT_TRUE(sheet.StoreDefaultRecord(kRecIdWSBOOL, 2, "\x01\x04"));
   EXPECT_FALSE(sheet.StoreDefaultRecord(kRecIdPASSWORD, 2, "\0\0"));  // no place in a sheet
   EXPECT_FALSE(sheet.StoreDefaultRecord(0x0031, 2, "\0\0"));
