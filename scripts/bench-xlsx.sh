@@ -39,7 +39,7 @@ import re, sys, zipfile
 import openpyxl
 rows, path = int(sys.argv[1]), sys.argv[2]
 count, sheets, total = 0, 0, 0
-cell_a = re.compile(rb'<c r="A\d+"[^>]*><v>(\d+)</v>')
+cell_a = re.compile(rb'<c r="A\d+"[^>]*>\s*<v>(\d+)</v>')
 with zipfile.ZipFile(path) as book:
     for name in book.namelist():
         if not re.fullmatch(r"xl/worksheets/sheet\d+\.xml", name):
