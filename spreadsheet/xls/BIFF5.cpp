@@ -7,6 +7,7 @@
 #include "spreadsheet/xls/BIFF_InternalNames5.h"
 #include "spreadsheet/xls/BIFF_Read5.h"
 #include "spreadsheet/xls/BIFF_Write5.h"
+#include "spreadsheet/xls/drawing/EscherDrawing.h"
 #include "spreadsheet/xls/drawing/EscherGroup.h"
 
 namespace ssxls {
@@ -51,6 +52,16 @@ void TBIFF5::MacroName(const std::string& name, std::uint16_t& nameIndex, std::u
   nameIndex = static_cast<std::uint16_t>(TInternalNames(names).IndexOfModelName(modelIndex) + 1);
   xti = static_cast<std::uint16_t>(
       FExternNames.FindOrAddInternalXti(kSelfSheet, kSelfSheet, FSheets.Count()));
+}
+
+std::vector<TEscherDrawing*> TBIFF5::ChartDrawings() const {
+  std::vector<TEscherDrawing*> drawings;
+  for (int index = 0; index < FSheets.Count(); ++index) {
+    const TSheet& sheet = FSheets.GetSheet(index);
+    if (sheet.Drawing) sheet.Drawing->ChartDrawings(drawings);
+  }
+  for (const auto& chart : FChartSheets) chart->Root.Drawings(drawings);
+  return drawings;
 }
 
 TBIFF5::~TBIFF5() {
