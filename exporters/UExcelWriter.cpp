@@ -29,6 +29,9 @@ namespace {
 
 // Bytes of shared strings an export keeps in memory (TTessaroon5::SpillStringsPast).
 constexpr std::size_t kStringsInMemory = std::size_t{64} << 20;
+// Cells (a row counting one more) a sheet an export adds holds before they are written out:
+// they are rendered and deflated while the next ones are fetched, and memory stays flat.
+constexpr std::size_t kCellsPerWriteOut = std::size_t{1} << 19;
 constexpr const char* kColumnLimitMessage =
     "Field count is more then Xls file max column count 255, please try Xlsx (Excel 2007) "
     "format.";
@@ -413,6 +416,7 @@ void TDirectExcelWriter::AddCurrentSheet() {
   if (!CurrentSheetName().empty()) FWorkbook->GetItems(index).SetName(CurrentSheetName());
   FCurrentSheetIndex = index;
   FCurrentSheetAdded = true;
+  FCellsInMemory = 0;
   RefreshSheetNames();
   SetCurrentRow(0);
 }
@@ -451,6 +455,7 @@ bool TDirectExcelWriter::IsNumberColumn(int columnIndex) const {
 }
 
 void TDirectExcelWriter::WriteCell(int columnIndex, const std::string& text, bool isNull) {
+  ++FCellsInMemory;
   if (isNull) return;
   sscore::TXLSWorksheet& sheet = FWorkbook->GetItems(FCurrentSheetIndex);
   if (IsNumberColumn(columnIndex)) {
@@ -475,9 +480,21 @@ void TDirectExcelWriter::WriteCell(int columnIndex, const std::string& text, boo
 }
 
 void TDirectExcelWriter::SheetFilled() {
+  FCellsInMemory = 0;
   if (!FCurrentSheetAdded) return;
   try {
     FWorkbook->WriteOutRows(FCurrentSheetIndex);
+  } catch (const std::exception& error) {
+    throw platform::EOutputFile("Cannot write file \"" + FileName() + "\". " + error.what(), EIO);
+  }
+}
+
+void TDirectExcelWriter::EndRow() {
+  if (++FCellsInMemory < kCellsPerWriteOut) return;
+  FCellsInMemory = 0;
+  if (!FCurrentSheetAdded) return;
+  try {
+    FWorkbook->WriteOutRowsSoFar(FCurrentSheetIndex);
   } catch (const std::exception& error) {
     throw platform::EOutputFile("Cannot write file \"" + FileName() + "\". " + error.what(), EIO);
   }

@@ -161,6 +161,8 @@ class TDirectExcelWriter : public TExcelWriter {
   void WriteCell(int columnIndex, const std::string& text, bool isNull) override;
   // A sheet this item added moves its rows out of memory; a failure there fails the item.
   void SheetFilled() override;
+  // So does a sheet this item added every so many cells while it is filled.
+  void EndRow() override;
   void OpenWorkbook() override;
   void CloseWorkbook() override;
 
@@ -177,6 +179,7 @@ class TDirectExcelWriter : public TExcelWriter {
   std::vector<std::string> FSheetNames;
   int FCurrentSheetIndex = -1;
   bool FCurrentSheetAdded = false;   // the current sheet was added by this item
+  std::size_t FCellsInMemory = 0;    // given to the current sheet since its rows last went out
   std::vector<char> FNumberColumns;  // by destination column, filled at SelectSheet
   std::vector<char> FWarnedColumns;  // by destination column: the text-number line was logged
   platform::TStagedFile FStaged;

@@ -32,14 +32,15 @@ with open(path, "w", encoding="utf-8", newline="") as out:
 PY
 
 # Nothing mislaid: the rows of a written workbook are counted, and the ids of column A summed,
-# by Python's own zip reader (one header row per sheet), and its first data row read by openpyxl.
+# by Python's own zip reader (one header row per sheet), and its first data row read by openpyxl:
+# one of the table's ids (the query has no order, and the server may start its scan anywhere).
 check_rows() {
   /usr/bin/python3 - "$rows" "$1" <<'PY'
 import re, sys, zipfile
 import openpyxl
 rows, path = int(sys.argv[1]), sys.argv[2]
 count, sheets, total = 0, 0, 0
-cell_a = re.compile(rb'<c r="A\d+"[^>]*><v>(\d+)</v>')
+cell_a = re.compile(rb'<c r="A\d+"[^>]*>\s*<v>(\d+)</v>')
 with zipfile.ZipFile(path) as book:
     for name in book.namelist():
         if not re.fullmatch(r"xl/worksheets/sheet\d+\.xml", name):
@@ -56,7 +57,7 @@ with zipfile.ZipFile(path) as book:
 count -= sheets
 first = next(openpyxl.load_workbook(path, read_only=True)["Data"].iter_rows(
     min_row=2, max_row=2, values_only=True))
-if count != rows or total != rows * (rows + 1) // 2 or first[0] != 1:
+if count != rows or total != rows * (rows + 1) // 2 or not 1 <= first[0] <= rows:
     sys.exit(f"{path}: {count} rows, ids summing to {total}, first id {first[0]}; "
              f"expected {rows} rows, ids 1..{rows}")
 print(f"{path.rsplit('/', 1)[-1]}: {count} rows read back whole")

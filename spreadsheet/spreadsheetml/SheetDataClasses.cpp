@@ -467,17 +467,20 @@ void TCT_SheetData::Write(TXpgWriteXML& writer, std::string_view name) {
     return;
   }
   writer.BeginElement(name);
-  if (FOnWriteItem) {
-    for (;;) {
-      bool more = false;
-      FOnWriteItem(FRow.get(), more);
-      if (!more) break;
-      FRow->CheckAssigned();
-      if (!FRow->Assigned()) continue;
-      FRow->Write(writer, "row");
-    }
-  }
+  WriteItems(writer);
   writer.EndElement();
+}
+
+void TCT_SheetData::WriteItems(TXpgWriteXML& writer) {
+  if (!FOnWriteItem) return;
+  for (;;) {
+    bool more = false;
+    FOnWriteItem(FRow.get(), more);
+    if (!more) break;
+    FRow->CheckAssigned();
+    if (!FRow->Assigned()) continue;
+    FRow->Write(writer, "row");
+  }
 }
 
 }  // namespace spreadsheetml::xpgParserXLSX

@@ -192,6 +192,9 @@ class TCT_SheetData : public ssruntime::TXPGBase {
   void AfterTag() override;
   void Clear();
   void Write(ssruntime::TXpgWriteXML& writer, std::string_view name);
+  // The rows the write event delivers, without the element's tags (what Write puts between
+  // them).
+  void WriteItems(ssruntime::TXpgWriteXML& writer);
 
   void SetOnReadItem(TReadEvent event) { FOnReadItem = std::move(event); }
   void SetOnWriteItem(TWriteEvent event) { FOnWriteItem = std::move(event); }

@@ -337,6 +337,12 @@ bool TTessaroon5::WriteOutRows(int sheetIndex) {
   return writer.WriteOutRows(GetItems(sheetIndex));
 }
 
+bool TTessaroon5::WriteOutRowsSoFar(int sheetIndex) {
+  if (FXls != nullptr || sheetIndex < 0 || sheetIndex >= Count()) return false;
+  TXLSWriteXLSX writer(*FModel, *this);
+  return writer.WriteOutRowsSoFar(GetItems(sheetIndex));
+}
+
 void TTessaroon5::SpillStringsPast(std::size_t bytes) {
   if (FXls == nullptr) FModel->GetSST().SpillPast(bytes);
 }

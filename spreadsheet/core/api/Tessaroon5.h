@@ -147,6 +147,10 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   // when it keeps them (an xls workbook, a sheet whose rows may still change). Raises when the
   // temporary file can not be written.
   bool WriteOutRows(int sheetIndex);
+  // The same for the rows the sheet at index holds now, while it goes on taking cells in the
+  // rows after them (TXLSWriteXLSX::WriteOutRowsSoFar): an export moves its rows out while it
+  // fills the sheet.
+  bool WriteOutRowsSoFar(int sheetIndex);
   // An xlsx workbook keeps at most about bytes of its shared strings in memory; further ones
   // wait in a temporary file until the workbook is written (TXc12DataSST::SpillPast).
   void SpillStringsPast(std::size_t bytes);

@@ -6,7 +6,9 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace sscore {
 
@@ -121,6 +123,23 @@ void TXLSCellMMU::Clear() {
   FCurrentRowAttrs = nullptr;
   FCurrentItem = {};
   SelectRowBlock(0);
+}
+
+void TXLSCellMMU::SwapCells(TXLSCellMMU& other) {
+  // Before the blocks change hands: a manager reads the block it leaves.
+  FBlockManager->SetBlock(nullptr);
+  other.FBlockManager->SetBlock(nullptr);
+  std::swap(FBlocks, other.FBlocks);
+  std::swap(FDimension, other.FDimension);
+  std::swap(FHasFormulas, other.FHasFormulas);
+  for (TXLSCellMMU* store : {this, &other}) {
+    store->FCurrentCol = -1;
+    store->FCurrentRow = -1;
+    store->FEndRow = -1;
+    store->FCurrentRowAttrs = nullptr;
+    store->FCurrentItem = {};
+    store->SelectRowBlock(0);
+  }
 }
 
 void TXLSCellMMU::ReleaseUsesAndClear() {

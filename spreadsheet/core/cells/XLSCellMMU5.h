@@ -171,6 +171,10 @@ class TXLSCellMMU : public ssruntime::TXLSCellMMU {
   TXLSCellMMU& operator=(const TXLSCellMMU&) = delete;
 
   void Clear();
+  // Swaps the cells of the two stores (their blocks, used area and formula flag); both start
+  // their walks over. The store given the rows of a sheet can be walked on another thread
+  // while the sheet goes on in this one.
+  void SwapCells(TXLSCellMMU& other);
   // Every cell gives back its shared string and its XF, every row its XF; then Clear. For a
   // store that goes while the workbook's tables stay (a deleted sheet).
   void ReleaseUsesAndClear();

@@ -442,15 +442,28 @@ class TXc12DataWorksheet : public ssruntime::TIndexObject, public TXLSModelObjec
   std::shared_ptr<TXLSSavedFileDataSheet> SavedParts;
   // Read from a file: its page setup is written as read (a paper size only where it had one).
   bool FromFile = false;
-  // The rows of a finished sheet, written out of memory before the workbook (see
-  // TXLSWriteXLSX::WriteOutRows): the sheetData element as the sheet part takes it, deflated,
-  // at Offset in a temporary file the workbook's sheets share, and the used area of the cells
-  // it holds. Null while the rows are in the cell store.
+  // The rows of a sheet written out of memory before the workbook (see
+  // TXLSWriteXLSX::WriteOutRows and WriteOutRowsSoFar): the row elements as the sheet part's
+  // sheetData takes them, deflated, in blocks of a temporary file, and the used area of the
+  // cells they hold. Null while every row is in the cell store.
   struct TWrittenRows {
+    // Deflated rows ended at a byte boundary, then their trailer (TXLSWriteXLSX), in row order.
+    struct TBlock {
+      std::int64_t Offset = 0;
+      std::int64_t Length = 0;
+    };
+    // The deflate stream that rows written out so far go on into (TXLSWriteXLSX5.cpp); it
+    // becomes a block when the sheet is finished or the workbook written.
+    struct TOpenBlock;
     std::shared_ptr<ssruntime::TSpillFile> Data;
-    std::int64_t Offset = 0;
-    std::int64_t Length = 0;
+    std::vector<TBlock> Blocks;
+    std::shared_ptr<TOpenBlock> Open;
     ssruntime::TXLSCellArea Dimension;
+    int LastRow = -1;  // of the rows written out
+    // The sheet takes no more cells (WriteOutRows); else cells of later rows may follow.
+    bool Finished = false;
+    // Writing out failed half-way: the sheet can not be written any more.
+    bool Broken = false;
   };
   std::shared_ptr<TWrittenRows> WrittenRows;
 

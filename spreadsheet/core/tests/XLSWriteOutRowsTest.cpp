@@ -11,9 +11,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace sscore {
 namespace {
@@ -42,7 +46,7 @@ std::map<std::string, std::string> Parts(TTessaroon5& workbook) {
 // Three sheets as an export fills them: texts shared between sheets and repeated, numbers,
 // empty texts, gaps in rows and columns, and texts the XML must escape. Enough rows that the
 // rendered rows pass the writers' buffers.
-void Fill(TTessaroon5& book) {
+void Fill(TTessaroon5& book, const std::function<void(int sheet, int row)>& afterRow = nullptr) {
   book.GetItems(0).SetName("Data");
   book.Add().SetName("Data_2");
   book.Add().SetName("Data_3");
@@ -57,6 +61,7 @@ void Fill(TTessaroon5& book) {
         cells.SetAsString(3, row,
                           "row " + std::to_string(row) + " of " + std::to_string(sheet) + "\x01\"");
       if (row % 11 == 0) cells.SetAsString(4, row, "");
+      if (afterRow) afterRow(sheet, row);
     }
   }
   // A gap of empty rows before the last.
@@ -101,6 +106,73 @@ TEST(XLSWriteOutRowsTest, APackageWithWrittenOutRowsEqualsTheOneFromMemory) {
   EXPECT_EQ(Parts(writtenOut), expected);
   // The rows are read again for every write.
   EXPECT_EQ(Parts(writtenOut), expected);
+}
+
+TEST(XLSWriteOutRowsTest, RowsWrittenOutWhileTheSheetIsFilledGiveThePackageFromMemory) {
+  TTessaroon5 inMemory;
+  inMemory.SetFilename("book.xlsx");
+  Fill(inMemory);
+  const auto expected = Parts(inMemory);
+
+  // After which rows of which sheet the rows so far are written out; the sheets go on taking
+  // rows after each, and the last rows stay in the store unless the sheets are finished.
+  const struct {
+    const char* name;
+    std::vector<std::pair<int, int>> steps;
+    bool finish;
+  } cases[] = {
+      {"one step", {{0, 1500}}, false},
+      {"many steps, two sheets open at once", {{0, 1}, {0, 2}, {0, 700}, {2, 5}, {2, 998}}, false},
+      {"steps, then finished", {{0, 1000}, {0, 2000}, {1, 1999}, {2, 500}}, true},
+      {"each of the first rows", {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTessaroon5 book;
+    book.SetFilename("book.xlsx");
+    Fill(book, [&](int sheet, int row) {
+      const bool step = c.steps.empty()
+                            ? sheet == 0 && row < 300
+                            : std::count(c.steps.begin(), c.steps.end(), std::pair{sheet, row}) > 0;
+      if (step) {
+        ASSERT_TRUE(book.WriteOutRowsSoFar(sheet));
+      }
+    });
+    if (c.finish) {
+      ASSERT_TRUE(book.WriteOutRows(0));
+      ASSERT_TRUE(book.WriteOutRows(2));
+    }
+    EXPECT_EQ(book.GetItems(0).GetAsString(1, 1), "");  // not in memory any more
+    EXPECT_EQ(Parts(book), expected);
+    // Written again, the rows read again from their files.
+    EXPECT_EQ(Parts(book), expected);
+  }
+}
+
+TEST(XLSWriteOutRowsTest, CellsInRowsWrittenOutAlreadyAreRefusedAndNothingIsLost) {
+  TTessaroon5 book;
+  book.SetFilename("book.xlsx");
+  book.GetItems(0).SetName("Open");
+  for (int row = 0; row < 10; ++row) book.GetItems(0).SetAsFloat(0, row, row);
+  ASSERT_TRUE(book.WriteOutRowsSoFar(0));
+  // Into the last row written out: the sheet part could not hold it in its place.
+  book.GetItems(0).SetAsString(1, 9, "late");
+  try {
+    book.WriteOutRowsSoFar(0);
+    FAIL() << "a cell of a row written out was taken";
+  } catch (const ssruntime::ESpreadsheet& error) {
+    EXPECT_THAT(error.what(), HasSubstr("Sheet \"Open\" was given cells after its rows"));
+  }
+  ssruntime::TMemoryStream bytes;
+  EXPECT_THROW(book.WriteToStream(bytes), ssruntime::ESpreadsheet);
+  // Once the late cell is gone, the rows written out and those after them make the sheet.
+  book.GetItems(0).Cells().Clear();
+  book.GetItems(0).SetAsString(1, 10, "after");
+  std::string sheet = Parts(book).at("xl/worksheets/sheet1.xml");
+  std::erase(sheet, '\r');
+  EXPECT_THAT(sheet, HasSubstr("<dimension ref=\"A1:B11\" />"));
+  EXPECT_THAT(sheet, HasSubstr("<row r=\"10\" ><c r=\"A10\" ><v>9</v></c></row>"));
+  EXPECT_THAT(sheet, HasSubstr("<row r=\"11\" ><c r=\"B11\" t=\"s\" ><v>"));
 }
 
 TEST(XLSWriteOutRowsTest, StringsPastTheBoundComeBackFromTheirFileIntoTheWorkbook) {
@@ -204,15 +276,17 @@ TEST(XLSWriteOutRowsTest, RowsThatDoNotComeBackWholeFailTheWrite) {
     Fill(book);
     ASSERT_TRUE(book.WriteOutRows(0));
     auto& rows = *book.GetItems(0).Model().WrittenRows;
-    std::string bytes(static_cast<std::size_t>(rows.Length), '\0');
-    rows.Data->SetPosition(rows.Offset);
+    ASSERT_EQ(rows.Blocks.size(), 1u);
+    auto& block = rows.Blocks[0];
+    std::string bytes(static_cast<std::size_t>(block.Length), '\0');
+    rows.Data->SetPosition(block.Offset);
     rows.Data->ReadBuffer(bytes.data(), bytes.size());
     const std::string damaged =
         c.damage(bytes.substr(0, bytes.size() - kTrailer)) + bytes.substr(bytes.size() - kTrailer);
     rows.Data = std::make_shared<ssruntime::TSpillFile>();
     rows.Data->WriteBuffer(damaged.data(), damaged.size());
-    rows.Offset = 0;
-    rows.Length = static_cast<std::int64_t>(damaged.size());
+    block.Offset = 0;
+    block.Length = static_cast<std::int64_t>(damaged.size());
     ssruntime::TMemoryStream out;
     try {
       book.WriteToStream(out);

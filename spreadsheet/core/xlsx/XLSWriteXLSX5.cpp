@@ -2,6 +2,7 @@
 
 #include "spreadsheet/core/ESpreadsheetCore.h"
 #include "spreadsheet/core/api/XLSSheetData5.h"
+#include "spreadsheet/core/cells/XLSCellMMU5.h"
 #include "spreadsheet/core/model/Xc12DataWorkbook5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/model/Xc12FileData5.h"
@@ -25,7 +26,14 @@
 #include "platform/FormatSettings.h"
 #include "platform/Utf16.h"
 
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <typeinfo>
 
 #include <zlib.h>
@@ -48,8 +56,9 @@ constexpr std::string_view kMainNamespace =
 constexpr std::string_view kRelationshipsNamespace =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
-// After the deflated rows of a sheet in their temporary file: their size (8 bytes), their
-// CRC-32 (4 bytes) and the CRC-32 of the deflated bytes (4 bytes), least significant byte first.
+// After each block of deflated rows of a sheet in their temporary file: their size (8 bytes),
+// their CRC-32 (4 bytes) and the CRC-32 of the deflated bytes (4 bytes), least significant byte
+// first.
 constexpr std::int64_t kRowsTrailerSize = 16;
 
 // Passes writes on to the target and keeps the CRC-32 of the bytes written.
@@ -73,6 +82,31 @@ class TCRCWriteStream : public ssruntime::TStream {
   std::uint32_t FCRC = static_cast<std::uint32_t>(crc32(0, Z_NULL, 0));
 };
 
+using TWrittenRows = TXc12DataWorksheet::TWrittenRows;
+
+// Widens the area to take in another; an unset one (Row1 < 0) adds nothing.
+void Widen(ssruntime::TXLSCellArea& area, const ssruntime::TXLSCellArea& more) {
+  if (more.Row1 < 0) return;
+  if (area.Row1 < 0) {
+    area = more;
+    return;
+  }
+  area.Row1 = std::min(area.Row1, more.Row1);
+  area.Row2 = std::max(area.Row2, more.Row2);
+  area.Col1 = std::min(area.Col1, more.Col1);
+  area.Col2 = std::max(area.Col2, more.Col2);
+}
+
+ESpreadsheetCore BrokenRows(const TXLSWorksheet& sheet) {
+  return ESpreadsheetCore("The rows of sheet \"" + sheet.GetName() +
+                          "\" did not come back whole from their temporary file");
+}
+
+ESpreadsheetCore LateCells(const TXLSWorksheet& sheet) {
+  return ESpreadsheetCore("Sheet \"" + sheet.GetName() +
+                          "\" was given cells after its rows were written out");
+}
+
 // One cell for a one-cell area, first and last cell joined by a colon otherwise, empty when
 // unset.
 std::string AreaText(const ssruntime::TXLSCellArea& area) {
@@ -92,6 +126,184 @@ bool SelectsTab(TXc12Manager& manager, TXLSWorkbook& workbook, int sheetIndex) {
   const TXc12BookViews& books = manager.GetWorkbook().BookViews;
   const int active = books.Count() > 0 ? static_cast<int>(books.GetItems(0).ActiveTab) : 0;
   return sheetIndex == (active >= 0 && active < workbook.Count() ? active : 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The row element of the next row of the store; false after the last.
+bool FillNextRow(TXLSCellMMU& cells, xlsx::TCT_Row& row) {
+  if (!cells.IterateNextRow()) return false;
+  row.Clear();
+  row.FR = cells.CurrentRow() + 1;
+  if (const std::uint8_t* attrs = cells.CurrentRowAttrs(); attrs != nullptr)
+    FillRowAttributes(attrs, row);
+  cells.RewindRow();
+  return true;
+}
+
+// Renders the rows of cell stores, in the order they are given, into a stream on a thread of
+// its own, while the sheet they came from goes on taking cells. Only plain cells: a store
+// with formulas is never given (they are written against the sheets of the moment).
+class TRowRenderer {
+ public:
+  TRowRenderer(ssruntime::TStream& target, ssruntime::TXLSFormulaHandler& formulas)
+      : FTarget(target), FFormulas(formulas), FThread([this] { Run(); }) {}
+  ~TRowRenderer() {
+    {
+      std::lock_guard lock(FMutex);
+      FStop = true;
+    }
+    FChanged.notify_all();
+    FThread.join();
+  }
+  TRowRenderer(const TRowRenderer&) = delete;
+  TRowRenderer& operator=(const TRowRenderer&) = delete;
+
+  // Queues the store; waits while two wait already, so that memory stays flat. Raises what
+  // failed on the thread.
+  void Add(std::unique_ptr<TXLSCellMMU> cells) {
+    std::unique_lock lock(FMutex);
+    FChanged.wait(lock, [this] { return FQueue.size() < kWaiting || FError; });
+    RaiseError();
+    FQueue.push_back(std::move(cells));
+    FChanged.notify_all();
+  }
+  // Waits until every store given is rendered; raises what failed.
+  void Drain() {
+    std::unique_lock lock(FMutex);
+    FChanged.wait(lock, [this] { return (FQueue.empty() && !FBusy) || FError; });
+    RaiseError();
+  }
+  // A store rendered and emptied, to be given rows again; null when none is free.
+  std::unique_ptr<TXLSCellMMU> TakeSpare() {
+    std::lock_guard lock(FMutex);
+    std::unique_ptr<TXLSCellMMU> spare = std::move(FSpare);
+    return spare;
+  }
+
+ private:
+  static constexpr std::size_t kWaiting = 2;
+
+  void RaiseError() {
+    if (!FError) return;
+    std::exception_ptr error = FError;
+    FError = nullptr;
+    FFailed = true;
+    std::rethrow_exception(error);
+  }
+
+  void Run() {
+    std::unique_lock lock(FMutex);
+    for (;;) {
+      FChanged.wait(lock, [this] { return FStop || !FQueue.empty(); });
+      if (FStop) return;  // what waits is dropped: the rows are not wanted any more
+      std::unique_ptr<TXLSCellMMU> cells = std::move(FQueue.front());
+      FQueue.pop_front();
+      FBusy = true;
+      const bool failed = FFailed || FError;
+      lock.unlock();
+      std::exception_ptr error;
+      if (!failed) {
+        try {
+          Render(*cells);
+        } catch (...) {
+          error = std::current_exception();
+        }
+      }
+      cells->Clear();
+      lock.lock();
+      if (error) FError = error;
+      FBusy = false;
+      FSpare = std::move(cells);
+      FChanged.notify_all();
+    }
+  }
+
+  void Render(TXLSCellMMU& cells) {
+    xlsx::TCT_SheetData& data = FDoc.GetWorksheet().SheetData();
+    data.SetOnWriteItem(
+        [&cells](xlsx::TCT_Row* row, bool& more) { more = FillNextRow(cells, *row); });
+    data.Item().SetOnWriteItem([this, &cells](xlsx::TCT_Cell* cell, bool& more) {
+      more = cells.IterateNextCol();
+      if (more) FillCell(cells, *cell, FFormulas, cells.SheetIndex());
+    });
+    ssruntime::TXpgWriteXML writer;
+    writer.BeginFragment(FTarget);
+    cells.SetIterateRow(-1);
+    data.WriteItems(writer);
+    writer.Flush();
+  }
+
+  ssruntime::TStream& FTarget;
+  ssruntime::TXLSFormulaHandler& FFormulas;
+  xlsx::TXPGDocXLSX FDoc;  // the row and cell items, this thread's own
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  std::deque<std::unique_ptr<TXLSCellMMU>> FQueue;
+  std::unique_ptr<TXLSCellMMU> FSpare;
+  bool FBusy = false;
+  bool FStop = false;
+  bool FFailed = false;  // after a failure the rest is dropped
+  std::exception_ptr FError;
+  std::thread FThread;  // last: started once everything above exists
+};
+
+}  // namespace
+
+// The rows of a sheet being written out: the row elements are rendered on one thread and
+// deflated on another (the compression stream's), into a stream from the end of the
+// temporary file whose bytes are counted by a CRC-32 on their way.
+struct TXc12DataWorksheet::TWrittenRows::TOpenBlock {
+  TOpenBlock(ssruntime::TSpillFile& file, ssruntime::TXLSFormulaHandler& formulas)
+      : Offset(file.Seek(0, ssruntime::TSeekOrigin::soEnd)),
+        Deflated(file),
+        Deflate(1, true, Deflated),
+        Renderer((Deflate.RunInBackground(), Deflate), formulas) {}
+
+  // Ends the deflate data at a byte boundary, without a last block (the blocks go into the
+  // sheet part as they are), writes the trailer and returns the block. Raises what failed on
+  // the way.
+  TBlock Close(ssruntime::TSpillFile& file) {
+    Renderer.Drain();
+    Deflate.Flush();
+    const std::uint64_t size = Deflate.TotalIn();
+    const std::uint32_t crc = Deflate.CRC32();
+    Deflate.FinishBlocks();
+    const std::uint32_t deflatedCrc = Deflated.CRC();
+    // The size and CRC-32 of the rows and of their deflated bytes follow them: a file that
+    // gives back anything else is refused when the rows are read again.
+    std::uint8_t trailer[kRowsTrailerSize];
+    for (int at = 0; at < 8; ++at) trailer[at] = static_cast<std::uint8_t>(size >> (8 * at));
+    for (int at = 0; at < 4; ++at) trailer[8 + at] = static_cast<std::uint8_t>(crc >> (8 * at));
+    for (int at = 0; at < 4; ++at)
+      trailer[12 + at] = static_cast<std::uint8_t>(deflatedCrc >> (8 * at));
+    file.Seek(0, ssruntime::TSeekOrigin::soEnd);
+    file.WriteBuffer(trailer, sizeof trailer);
+    file.Flush();
+    return {Offset, file.Seek(0, ssruntime::TSeekOrigin::soEnd) - Offset};
+  }
+
+  std::int64_t Offset;
+  TCRCWriteStream Deflated;
+  ssruntime::TCompressionStream Deflate;
+  TRowRenderer Renderer;  // last: its thread ends before the stream it writes into goes
+};
+
+namespace {
+
+// Makes the open stream of the rows a block; a failure leaves the sheet's rows broken.
+void CloseOpenBlock(TWrittenRows& rows) {
+  if (!rows.Open) return;
+  try {
+    rows.Blocks.push_back(rows.Open->Close(*rows.Data));
+  } catch (...) {
+    rows.Open.reset();
+    rows.Broken = true;
+    throw;
+  }
+  rows.Open.reset();
 }
 
 }  // namespace
@@ -117,6 +329,9 @@ void TXLSWriteXLSX::SaveToStream(ssruntime::TStream& stream) {
   WriteAppProperties();
   WriteStyles();
   FKeptSheetIds.assign(static_cast<std::size_t>(FWorkbook.Count()), std::string());
+  // Rows written out so far are read back from their file: their streams end first.
+  for (int index = 0; index < FWorkbook.Count(); ++index)
+    if (const auto& rows = FWorkbook.GetItems(index).Model().WrittenRows) CloseOpenBlock(*rows);
   for (int index = 0; index < FWorkbook.Count(); ++index) {
     TXLSWorksheet& sheet = FWorkbook.GetItems(index);
     if (sheet.Model().KeptPart)
@@ -211,8 +426,18 @@ void TXLSWriteXLSX::WriteWorksheet(TXLSWorksheet& sheet) {
   const TXc12DataWorksheet& model = sheet.Model();
   xlsx::TCT_Worksheet& root = FDoc->GetWorksheet();
   if (!drawingId.empty()) root.Drawing().SetId(drawingId);
-  const std::shared_ptr<TXc12DataWorksheet::TWrittenRows> written = model.WrittenRows;
-  root.Dimension().SetRef(AreaText(written ? written->Dimension : model.GetDimension()));
+  const std::shared_ptr<TWrittenRows> written = model.WrittenRows;
+  ssruntime::TXLSCellArea dimension = model.GetDimension();
+  if (written) {
+    if (written->Broken) throw BrokenRows(sheet);
+    dimension = written->Dimension;
+    // Rows after those written out may wait in the cell store.
+    sheet.Cells().CalcDimensions();
+    Widen(dimension, sheet.Cells().Dimension());
+    sheet.UpdateDimension();
+    if (dimension.Row1 < 0) dimension = {0, 0, 0, 0};
+  }
+  root.Dimension().SetRef(AreaText(dimension));
   const TSheetFeatureWriter features{model, container, item,
                                      SelectsTab(FManager, FWorkbook, sheet.Index())};
   FillSheetFeatures(features, root);
@@ -229,11 +454,20 @@ void TXLSWriteXLSX::WriteWorksheet(TXLSWorksheet& sheet) {
   TXLSEventCell& event = FManager.GetEventCell();
   if (written) {
     sheet.Cells().SetIterateRow(-1);
-    if (sheet.Cells().IterateNextRow())
-      throw ESpreadsheetCore("Sheet \"" + sheet.GetName() +
-                             "\" was given cells after its rows were written out");
-    root.SheetData().SetOnWriteWhole(
-        [this, &sheet](ssruntime::TXpgWriteXML& writer) { CopyWrittenRows(sheet, writer); });
+    if (sheet.Cells().IterateNextRow() &&
+        (written->Finished || sheet.Cells().CurrentRow() <= written->LastRow))
+      throw LateCells(sheet);
+    // The rows written out, then those of the cell store.
+    root.SheetData().SetOnWriteItem([this](xlsx::TCT_Row* row, bool& more) { NextRow(row, more); });
+    root.SheetData().Item().SetOnWriteItem(
+        [this](xlsx::TCT_Cell* cell, bool& more) { NextCell(cell, more); });
+    root.SheetData().SetOnWriteWhole([this, &sheet](ssruntime::TXpgWriteXML& writer) {
+      writer.BeginElement("sheetData");
+      CopyWrittenRows(sheet, writer);
+      sheet.Cells().SetIterateRow(-1);
+      FDoc->GetWorksheet().SheetData().WriteItems(writer);
+      writer.EndElement();
+    });
   } else if (FManager.DirectWrite && FManager.OnWriteCell && event.SheetIndex == sheet.Index()) {
     // The application gives this sheet's cells; the cell store's are not written.
     event.Reset();
@@ -270,107 +504,112 @@ void TXLSWriteXLSX::WriteWorksheet(TXLSWorksheet& sheet) {
 }
 
 bool TXLSWriteXLSX::WriteOutRows(TXLSWorksheet& sheet) {
+  return MoveRowsOut(sheet, true);
+}
+
+bool TXLSWriteXLSX::WriteOutRowsSoFar(TXLSWorksheet& sheet) {
+  return MoveRowsOut(sheet, false);
+}
+
+std::shared_ptr<ssruntime::TSpillFile> TXLSWriteXLSX::RowsFile() const {
+  // One temporary file for all the sheets of the workbook, but an open stream writes into its
+  // file from a thread of its own.
+  std::shared_ptr<ssruntime::TSpillFile> shared;
+  for (int index = 0; index < FWorkbook.Count(); ++index) {
+    const auto& rows = FWorkbook.GetItems(index).Model().WrittenRows;
+    if (!rows) continue;
+    if (rows->Open) return std::make_shared<ssruntime::TSpillFile>();
+    if (!shared) shared = rows->Data;
+  }
+  return shared ? shared : std::make_shared<ssruntime::TSpillFile>();
+}
+
+bool TXLSWriteXLSX::MoveRowsOut(TXLSWorksheet& sheet, bool finish) {
   TXc12DataWorksheet& model = sheet.Model();
   TXLSCellMMU& cells = sheet.Cells();
-  if (model.ChartSheet || model.KeptPart || model.WrittenRows || cells.HasFormulas() ||
-      !model.CellLinks.empty() || !model.RowForeign.empty())
+  if (model.ChartSheet || model.KeptPart || cells.HasFormulas() || !model.CellLinks.empty() ||
+      !model.RowForeign.empty())
     return false;
-  platform::TFormatSettingsGuard settings;
-  platform::FormatSettings().DecimalSeparator = '.';
-  platform::FormatSettings().ListSeparator = ',';
+  std::shared_ptr<TWrittenRows> rows = model.WrittenRows;
+  if (rows && rows->Finished) return false;
+  if (rows && rows->Broken) throw BrokenRows(sheet);
+  cells.SetIterateRow(-1);
+  const bool any = cells.IterateNextRow();
+  if (rows && any && cells.CurrentRow() <= rows->LastRow) throw LateCells(sheet);
 
-  auto rows = std::make_shared<TXc12DataWorksheet::TWrittenRows>();
-  // One temporary file for all the sheets of the workbook.
-  for (int index = 0; index < FWorkbook.Count() && !rows->Data; ++index)
-    if (const auto& other = FWorkbook.GetItems(index).Model().WrittenRows) rows->Data = other->Data;
-  if (!rows->Data) rows->Data = std::make_shared<ssruntime::TSpillFile>();
-  ssruntime::TSpillFile& file = *rows->Data;
-  rows->Offset = file.Seek(0, ssruntime::TSeekOrigin::soEnd);
-  sheet.UpdateDimension();
-  rows->Dimension = model.GetDimension();
-  xlsx::TCT_SheetData& data = FDoc->GetWorksheet().SheetData();
-  FSheet = &sheet;
-  data.SetOnWriteItem([this](xlsx::TCT_Row* row, bool& more) { NextRow(row, more); });
-  data.Item().SetOnWriteItem([this](xlsx::TCT_Cell* cell, bool& more) { NextCell(cell, more); });
-  const auto unbind = [&] {
-    data.SetOnWriteItem(nullptr);
-    data.Item().SetOnWriteItem(nullptr);
-    data.Clear();
-    FSheet = nullptr;
-  };
+  // Without a temporary file nothing changes.
+  if (!rows) {
+    rows = std::make_shared<TWrittenRows>();
+    rows->Data = RowsFile();
+  }
   try {
-    TCRCWriteStream deflated(file);
-    // Ended without a last block: the blocks go into the sheet part as they are.
-    ssruntime::TCompressionStream deflate(1, true, deflated);
-    // The rows are rendered while deflate runs beside.
-    deflate.RunInBackground();
-    ssruntime::TXpgWriteXML writer;
-    writer.BeginFragment(deflate);
-    cells.SetIterateRow(-1);
-    data.Write(writer, "sheetData");
-    writer.Flush();
-    deflate.Flush();
-    const std::uint64_t size = deflate.TotalIn();
-    const std::uint32_t crc = deflate.CRC32();
-    deflate.FinishBlocks();
-    const std::uint32_t deflatedCrc = deflated.CRC();
-    // The size and CRC-32 of the rows and of their deflated bytes follow them: a file that
-    // gives back anything else is refused when the rows are read again.
-    std::uint8_t trailer[kRowsTrailerSize];
-    for (int at = 0; at < 8; ++at) trailer[at] = static_cast<std::uint8_t>(size >> (8 * at));
-    for (int at = 0; at < 4; ++at) trailer[8 + at] = static_cast<std::uint8_t>(crc >> (8 * at));
-    for (int at = 0; at < 4; ++at)
-      trailer[12 + at] = static_cast<std::uint8_t>(deflatedCrc >> (8 * at));
-    file.WriteBuffer(trailer, sizeof trailer);
-    file.Flush();
-    rows->Length = file.Seek(0, ssruntime::TSeekOrigin::soEnd) - rows->Offset;
+    if (!rows->Open)
+      rows->Open =
+          std::make_shared<TWrittenRows::TOpenBlock>(*rows->Data, FWorkbook.GetFormulaHandler());
+    if (any) {
+      cells.CalcDimensions();
+      Widen(rows->Dimension, cells.Dimension());
+      rows->LastRow = cells.GetLastRow();
+      // The rows go to the renderer's thread in a store of their own; the sheet keeps an empty
+      // one. The cells go without giving back their strings and formats: the rows written
+      // refer to them.
+      std::unique_ptr<TXLSCellMMU> moved = rows->Open->Renderer.TakeSpare();
+      if (!moved)
+        moved = std::make_unique<TXLSCellMMU>(cells.SheetIndex(), FManager.GetStyleSheet(),
+                                              cells.SST());
+      moved->SwapCells(cells);
+      rows->Open->Renderer.Add(std::move(moved));
+    }
+    if (finish) CloseOpenBlock(*rows);
   } catch (...) {
-    unbind();
+    rows->Open.reset();
+    rows->Broken = true;
+    model.WrittenRows = std::move(rows);
     throw;
   }
-  unbind();
-  // The cells go without giving back their strings and formats: the rows written refer to them.
-  cells.Clear();
+  rows->Finished = finish;
   model.WrittenRows = std::move(rows);
   return true;
 }
 
 void TXLSWriteXLSX::CopyWrittenRows(TXLSWorksheet& sheet, ssruntime::TXpgWriteXML& writer) {
-  const TXc12DataWorksheet::TWrittenRows& rows = *sheet.Model().WrittenRows;
-  const std::int64_t deflated = rows.Length - kRowsTrailerSize;
-  std::uint8_t trailer[kRowsTrailerSize];
-  rows.Data->SetPosition(rows.Offset + deflated);
-  rows.Data->ReadBuffer(trailer, sizeof trailer);
-  std::uint64_t size = 0;
-  std::uint32_t crc = 0;
-  std::uint32_t deflatedCrc = 0;
-  for (int at = 7; at >= 0; --at) size = size << 8 | trailer[at];
-  for (int at = 3; at >= 0; --at) crc = crc << 8 | trailer[8 + at];
-  for (int at = 3; at >= 0; --at) deflatedCrc = deflatedCrc << 8 | trailer[12 + at];
-  const auto broken = [&sheet] {
-    return ESpreadsheetCore("The rows of sheet \"" + sheet.GetName() +
-                            "\" did not come back whole from their temporary file");
-  };
-
-  rows.Data->SetPosition(rows.Offset);
+  const TWrittenRows& rows = *sheet.Model().WrittenRows;
   // A sheet part deflated into the zip takes the deflated rows as they are.
   writer.Flush();
-  if (auto* part = dynamic_cast<ssruntime::TCompressionStream*>(FPart)) {
-    if (part->AppendDeflated(*rows.Data, deflated, size, crc) != deflatedCrc) throw broken();
-    return;
+  auto* part = dynamic_cast<ssruntime::TCompressionStream*>(FPart);
+  for (const TWrittenRows::TBlock& block : rows.Blocks) {
+    const std::int64_t deflated = block.Length - kRowsTrailerSize;
+    if (deflated < 0) throw BrokenRows(sheet);
+    std::uint8_t trailer[kRowsTrailerSize];
+    rows.Data->SetPosition(block.Offset + deflated);
+    rows.Data->ReadBuffer(trailer, sizeof trailer);
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+    std::uint32_t deflatedCrc = 0;
+    for (int at = 7; at >= 0; --at) size = size << 8 | trailer[at];
+    for (int at = 3; at >= 0; --at) crc = crc << 8 | trailer[8 + at];
+    for (int at = 3; at >= 0; --at) deflatedCrc = deflatedCrc << 8 | trailer[12 + at];
+
+    rows.Data->SetPosition(block.Offset);
+    if (part != nullptr) {
+      if (part->AppendDeflated(*rows.Data, deflated, size, crc) != deflatedCrc)
+        throw BrokenRows(sheet);
+      continue;
+    }
+    ssruntime::TDecompressionStream inflate(*rows.Data, deflated);
+    std::vector<std::uint8_t> buffer(1 << 16);
+    std::uint64_t got = 0;
+    auto running = static_cast<std::uint32_t>(crc32(0, Z_NULL, 0));
+    for (;;) {
+      const std::size_t count = inflate.Read(buffer.data(), buffer.size());
+      if (count == 0) break;
+      got += count;
+      running = static_cast<std::uint32_t>(crc32(running, buffer.data(), static_cast<uInt>(count)));
+      writer.WriteBuffer(buffer.data(), count);
+    }
+    if (got != size || running != crc) throw BrokenRows(sheet);
+    writer.Flush();
   }
-  ssruntime::TDecompressionStream inflate(*rows.Data, deflated);
-  std::vector<std::uint8_t> buffer(1 << 16);
-  std::uint64_t got = 0;
-  auto running = static_cast<std::uint32_t>(crc32(0, Z_NULL, 0));
-  for (;;) {
-    const std::size_t count = inflate.Read(buffer.data(), buffer.size());
-    if (count == 0) break;
-    got += count;
-    running = static_cast<std::uint32_t>(crc32(running, buffer.data(), static_cast<uInt>(count)));
-    writer.WriteBuffer(buffer.data(), count);
-  }
-  if (got != size || running != crc) throw broken();
 }
 
 void TXLSWriteXLSX::NextCol(xlsx::TCT_Col* col, bool& more) {
@@ -396,18 +635,13 @@ void TXLSWriteXLSX::NextMergedCell(xlsx::TCT_MergeCell* merged, bool& more) {
 
 void TXLSWriteXLSX::NextRow(xlsx::TCT_Row* row, bool& more) {
   TXLSCellMMU& cells = FSheet->Cells();
-  more = cells.IterateNextRow();
+  more = FillNextRow(cells, *row);
   if (!more) return;
-  row->Clear();
-  row->FR = cells.CurrentRow() + 1;
-  const std::uint8_t* attrs = cells.CurrentRowAttrs();
-  if (attrs != nullptr) FillRowAttributes(attrs, *row);
   const TXc12DataWorksheet& model = FSheet->Model();
   if (const auto at = static_cast<std::size_t>(cells.CurrentRow()); at < model.RowForeign.size()) {
     if (const std::uint32_t set = model.RowForeign[at]; set != 0)
       row->FForeign.SetItems(model.RowForeignSets[set - 1]);
   }
-  cells.RewindRow();
 }
 
 void TXLSWriteXLSX::NextRowDirect(xlsx::TCT_Row* row, bool& more) {

@@ -11,6 +11,7 @@
 
 namespace ssruntime {
 class TOPCItem;
+class TSpillFile;
 class TStream;
 class TXpgWriteXML;
 }  // namespace ssruntime
@@ -47,13 +48,22 @@ class TXLSWriteXLSX {
   // A sheet whose rows were written out (WriteOutRows) takes them back from the temporary file;
   // cells given to it after that raise rather than being lost.
   void SaveToStream(ssruntime::TStream& stream);
-  // Moves the rows of a finished worksheet out of memory: renders its sheetData element as the
-  // sheet part will hold it into a temporary file (deflated) and empties its cell store; the
-  // shared strings and formats its cells use keep their places. False, with nothing changed,
-  // for a sheet whose rows depend on what may still change: a chart sheet, one with formulas
-  // or with cell attributes kept from a read file, one written out already. Raises when the
-  // temporary file can not be written (the sheet then keeps its cells).
+  // Moves the rows of a finished worksheet out of memory: renders its rows as the sheet part
+  // will hold them into a temporary file (deflated) and empties its cell store; the shared
+  // strings and formats its cells use keep their places. False, with nothing changed, for a
+  // sheet whose rows depend on what may still change: a chart sheet, one with formulas or
+  // with cell attributes kept from a read file, one finished already. Raises when no
+  // temporary file can be made (the sheet then keeps its cells) or it can not be written (the
+  // sheet can then not be written any more).
   bool WriteOutRows(TXLSWorksheet& sheet);
+  // As WriteOutRows, but the sheet goes on taking cells in the rows after those written out;
+  // they follow them in the sheet part, from the cell store or from a later call. The rows go
+  // on into one deflate stream that stays open between calls, deflate running on a second
+  // thread, so a sheet filled row by row is rendered and deflated while it is filled. False,
+  // with nothing changed, where WriteOutRows is false. Raises when the cells start at or
+  // before a row written out already or no temporary file can be made (nothing changed), or
+  // when the file can not be written (the sheet can then not be written any more).
+  bool WriteOutRowsSoFar(TXLSWorksheet& sheet);
 
  private:
   void WriteAppProperties();
@@ -77,7 +87,14 @@ class TXLSWriteXLSX {
   void NextString(spreadsheetml::xpgParserXLSX::TCT_Rst* item, bool& more);
   void NextCol(spreadsheetml::xpgParserXLSX::TCT_Col* col, bool& more);
   void NextMergedCell(spreadsheetml::xpgParserXLSX::TCT_MergeCell* merged, bool& more);
-  // The sheetData element of a sheet whose rows were written out, from its temporary file.
+  // Hands the rows of the cell store to the sheet's open stream (made first when there is
+  // none), rendered and deflated on threads of their own, and empties the store; finish also
+  // ends the stream and the sheet.
+  bool MoveRowsOut(TXLSWorksheet& sheet, bool finish);
+  // The temporary file for a sheet's rows: the one the other sheets use, unless an open stream
+  // of theirs is writing into it.
+  std::shared_ptr<ssruntime::TSpillFile> RowsFile() const;
+  // The rows written out of a sheet, from their temporary file.
   void CopyWrittenRows(TXLSWorksheet& sheet, ssruntime::TXpgWriteXML& writer);
 
   TXc12Manager& FManager;
