@@ -2,7 +2,7 @@
 // read as a drawing group (when the first record is MSODRAWINGGROUP: its data and that of the
 // CONTINUE records after it) or as a sheet's drawing run followed by NOTE records. Bad input
 // must end in the engine's error; what was read must be written, read again and written to
-// the same bytes.
+// the same bytes, and read again after the workbook's names moved under its macros.
 #include "FuzzSupport.h"
 
 #include "spreadsheet/xls/ESpreadsheetXls.h"
@@ -79,6 +79,20 @@ void Drawing(const std::vector<ssxls::TDrawingRecord>& records) {
   for (std::size_t index = 0; index < written.size(); ++index)
     if (rewritten[index].Id != written[index].Id || rewritten[index].Data != written[index].Data)
       fuzzing::Fail("a drawing written twice differs");
+  // The workbook's first name deleted, then one added before the others: the macros and chart
+  // links that follow them still make a drawing that reads back.
+  drawing.Root().NamesChanged(1, -1);
+  drawing.Root().NamesChanged(1, 1);
+  const std::vector<ssxls::TDrawingRecord> moved = drawing.Write();
+  ssxls::TEscherGroup movedGroup;
+  ssxls::TEscherDrawing movedAgain(movedGroup);
+  try {
+    const std::size_t used = movedAgain.Read(moved);
+    for (std::size_t index = used; index < moved.size(); ++index)
+      movedAgain.ReadNote(moved[index].Data.data(), moved[index].Data.size());
+  } catch (const ssxls::ESpreadsheetXls& error) {
+    fuzzing::Fail("a drawing whose names moved does not read back", error.what());
+  }
 }
 
 }  // namespace
