@@ -2,10 +2,17 @@
 // read as a drawing group (when the first record is MSODRAWINGGROUP: its data and that of the
 // CONTINUE records after it) or as a sheet's drawing run followed by NOTE records. Bad input
 // must end in the engine's error; what was read must be written, read again and written to
-// the same bytes, and read again after the workbook's names moved under its macros.
+// the same bytes. The drawing's charts are then bound to their objects and their series read:
+// binding must leave the records as they were, and a literal series name set on a bound chart
+// must read back from the records written. Last the workbook's names move under the drawing's
+// macros and chart links, and the drawing must still read back.
 #include "FuzzSupport.h"
 
+#include "spreadsheet/core/model/Xc12DefinedNames5.h"
+#include "spreadsheet/xls/BIFF_ExternNames5.h"
+#include "spreadsheet/xls/BIFF_FormulaHandler5.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
+#include "spreadsheet/xls/drawing/ChartObjects.h"
 #include "spreadsheet/xls/drawing/EscherDrawing.h"
 #include "spreadsheet/xls/drawing/EscherGroup.h"
 
@@ -52,6 +59,90 @@ void Group(const std::vector<ssxls::TDrawingRecord>& records) {
   if (again.Write() != written) fuzzing::Fail("a drawing group written twice differs");
 }
 
+bool SameRecords(const std::vector<ssxls::TDrawingRecord>& one,
+                 const std::vector<ssxls::TDrawingRecord>& other) {
+  if (one.size() != other.size()) return false;
+  for (std::size_t index = 0; index < one.size(); ++index)
+    if (one[index].Id != other[index].Id || one[index].Data != other[index].Data) return false;
+  return true;
+}
+
+void ChartsOf(ssxls::TShape& shape, std::vector<ssxls::TChartRecord*>& roots) {
+  for (const auto& child : shape.Children) ChartsOf(*child, roots);
+  if (auto* chart = dynamic_cast<ssxls::TShapeOutsideMsoChart*>(shape.Companion.get()))
+    roots.push_back(&chart->Root());
+}
+
+template <class TGetter>
+void Touch(TGetter getter) {
+  try {
+    static_cast<void>(getter());
+  } catch (const ssruntime::ESpreadsheet&) {
+  }
+}
+
+void Charts(ssxls::TEscherDrawing& drawing, const std::vector<ssxls::TDrawingRecord>& written) {
+  ssxls::TExternalNames externals;
+  sscore::TXc12DefinedNames names;
+  ssxls::TFormulaHandler handler(externals, names);
+  handler.OnSheetIndex = [](const std::string&, int& index, int& count) {
+    index = -1;
+    count = 1;
+  };
+  handler.OnSheetName = [](int) { return std::string("Sheet1"); };
+  std::vector<ssxls::TChartRecord*> roots;
+  ChartsOf(drawing.Root(), roots);
+  for (ssxls::TChartRecord* root : roots) {
+    ssxls::TChartBinding chart(*root, &handler);
+    if (!chart.TryBind()) continue;
+    for (const auto& series : chart.Series()) {
+      Touch([&] { return series->SerieName(); });
+      Touch([&] { return series->Values(); });
+      Touch([&] { return series->Values2(); });
+      Touch([&] { return series->Category(); });
+      Touch([&] { return series->HasDefDataPoint(); });
+      Touch([&] { return series->Geomtery(); });
+    }
+    Touch([&] { return chart.SheetOptions(); });
+  }
+  if (!SameRecords(drawing.Write(), written)) fuzzing::Fail("binding a chart changed its records");
+  // The charts that bind get a literal name on their first series.
+  std::vector<std::size_t> renamed;
+  for (std::size_t index = 0; index < roots.size(); ++index) {
+    ssxls::TChartBinding chart(*roots[index], &handler);
+    if (!chart.TryBind() || chart.Series().empty()) continue;
+    try {
+      chart.Series().front()->SetSerieName("\"Fuzz\"");
+    } catch (const ssxls::ESpreadsheetXls&) {
+      continue;
+    }
+    renamed.push_back(index);
+  }
+  if (renamed.empty()) return;
+  const std::vector<ssxls::TDrawingRecord> records = drawing.Write();
+  ssxls::TEscherGroup group;
+  ssxls::TEscherDrawing again(group);
+  try {
+    again.Read(records);
+  } catch (const ssxls::ESpreadsheetXls& error) {
+    fuzzing::Fail("a drawing with a renamed series does not read back", error.what());
+  }
+  std::vector<ssxls::TChartRecord*> reread;
+  ChartsOf(again.Root(), reread);
+  if (reread.size() != roots.size()) fuzzing::Fail("a drawing with a renamed series lost charts");
+  for (const std::size_t index : renamed) {
+    ssxls::TChartBinding chart(*reread[index], &handler);
+    if (!chart.TryBind()) fuzzing::Fail("a renamed chart does not bind", chart.BindError());
+    std::string name;
+    try {
+      name = chart.Series().front()->SerieName();
+    } catch (const ssruntime::ESpreadsheet& error) {
+      fuzzing::Fail("a renamed series has no name", error.what());
+    }
+    if (name != "\"Fuzz\"") fuzzing::Fail("a renamed series reads another name", name);
+  }
+}
+
 void Drawing(const std::vector<ssxls::TDrawingRecord>& records) {
   ssxls::TEscherGroup group;
   ssxls::TEscherDrawing drawing(group);
@@ -75,10 +166,8 @@ void Drawing(const std::vector<ssxls::TDrawingRecord>& records) {
   } catch (const ssxls::ESpreadsheetXls& error) {
     fuzzing::Fail("a written drawing does not read back", error.what());
   }
-  if (rewritten.size() != written.size()) fuzzing::Fail("a drawing written twice differs");
-  for (std::size_t index = 0; index < written.size(); ++index)
-    if (rewritten[index].Id != written[index].Id || rewritten[index].Data != written[index].Data)
-      fuzzing::Fail("a drawing written twice differs");
+  if (!SameRecords(rewritten, written)) fuzzing::Fail("a drawing written twice differs");
+  Charts(drawing, written);
   // The workbook's first name deleted, then one added before the others: the macros and chart
   // links that follow them still make a drawing that reads back.
   drawing.Root().NamesChanged(1, -1);

@@ -8,6 +8,7 @@
 #include "spreadsheet/xls/BIFF_Read5.h"
 #include "spreadsheet/xls/BIFF_Write5.h"
 #include "spreadsheet/xls/drawing/ControlShapes.h"
+#include "spreadsheet/xls/drawing/EscherDrawing.h"
 #include "spreadsheet/xls/drawing/EscherGroup.h"
 
 namespace ssxls {
@@ -62,6 +63,16 @@ void TBIFF5::NamesChanged(int position, int delta) {
   for (int sheet = 0; sheet < FSheets.Count(); ++sheet)
     FSheets.GetSheet(sheet).UpdateControlNames(index, delta);
   for (const auto& chart : FChartSheets) ChartFollowsNames(chart->Root, index, delta);
+}
+
+std::vector<TEscherDrawing*> TBIFF5::ChartDrawings() const {
+  std::vector<TEscherDrawing*> drawings;
+  for (int index = 0; index < FSheets.Count(); ++index) {
+    const TSheet& sheet = FSheets.GetSheet(index);
+    if (sheet.Drawing) sheet.Drawing->ChartDrawings(drawings);
+  }
+  for (const auto& chart : FChartSheets) chart->Root.Drawings(drawings);
+  return drawings;
 }
 
 TBIFF5::~TBIFF5() {

@@ -29,6 +29,7 @@ class TStream;
 
 namespace ssxls {
 
+class TEscherDrawing;
 class TEscherGroup;
 
 // A chart sheet: its substream, BOF to EOF, as a record tree.
@@ -85,6 +86,9 @@ class TBIFF5 {
   std::vector<std::vector<std::uint8_t>>& Styles() { return FStyles; }
   std::vector<std::uint8_t>& FileSharing() { return FFileSharing; }
   std::vector<std::unique_ptr<TChartSheet>>& ChartSheets() { return FChartSheets; }
+  // The drawings of shapes inside charts: those of the sheets' embedded charts, then those of
+  // the chart sheets.
+  std::vector<TEscherDrawing*> ChartDrawings() const;
   std::vector<TRawName>& RawNames() { return FRawNames; }
   // The names of a BIFF5 workbook in the order of their NAME records, which stay raw in the
   // globals list (Data empty).

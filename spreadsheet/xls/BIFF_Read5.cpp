@@ -81,7 +81,8 @@ void TXLSReadBIFF::ReadLoop() {
   TChartSheet* chartSheet = nullptr;
   std::vector<TDrawingRecord> chartRecords;  // of the chart sheet being read
   const auto finishChartSheet = [&] {
-    chartSheet->Root.Read(chartRecords, 0, &FManager.GetStyleSheet().Fonts());
+    chartSheet->Root.Read(chartRecords, 0, &FManager.GetStyleSheet().Fonts(),
+                          &FDocument.DrawingGroup());
     chartRecords.clear();
     chartSheet = nullptr;
   };

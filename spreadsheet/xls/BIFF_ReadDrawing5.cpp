@@ -88,6 +88,10 @@ void TXLSReadBIFF::RecNOTE() {
 void TXLSReadBIFF::FinishDrawings() {
   std::vector<std::int32_t> pictureIds;
   FDocument.DrawingGroup().GetPictureIds(pictureIds);
+  for (TEscherDrawing* drawing : FDocument.ChartDrawings()) {
+    drawing->RemapPictureIds(pictureIds);
+    drawing->NameStorePictures();
+  }
   for (int index = 0; index < FDocument.Sheets().Count(); ++index) {
     TSheet& sheet = FDocument.Sheets().GetSheet(index);
     if (!sheet.Drawing) continue;
@@ -95,6 +99,8 @@ void TXLSReadBIFF::FinishDrawings() {
     sheet.Drawing->NameStorePictures();
     sheet.DrawingObjects.ShapesRead(*sheet.Drawing);
     sheet.ControlObjects.ShapesRead(*sheet.Drawing);
+    sheet.Charts.SetFormulaHandler(&FDocument.FormulaHandler());
+    sheet.Charts.ShapesRead(*sheet.Drawing);
   }
 }
 

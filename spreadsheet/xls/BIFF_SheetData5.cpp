@@ -25,6 +25,7 @@ TSheet::TSheet(int id, TSheets* owner)
     : Name("Sheet" + std::to_string(id + 1)),
       DrawingObjects(TDrawingObjectsHost{}),
       ControlObjects(DrawingObjects),
+      Charts(DrawingObjects),
       FOwner(owner) {
   FRecords.SetDefaults();
   TDrawingObjectsHost host;

@@ -6,6 +6,7 @@
 #include "spreadsheet/xls/BIFF_CondFmt5.h"
 #include "spreadsheet/xls/BIFF_RecordStorage5.h"
 #include "spreadsheet/xls/BIFF_Validate5.h"
+#include "spreadsheet/xls/drawing/ChartObjects.h"
 #include "spreadsheet/xls/drawing/ControlObjects.h"
 #include "spreadsheet/xls/drawing/DrawingObjects.h"
 
@@ -99,6 +100,8 @@ class TSheet {
   // The drawing's form controls as items (list boxes, drop-downs, buttons, check boxes, radio
   // buttons).
   TControlObjects ControlObjects;
+  // The drawing's embedded charts, bound to their records when first used.
+  TDrwCharts Charts;
   // Kept between a read and a write; their records are written from these.
   TDataValidations Validations;
   TConditionalFormats ConditionalFormats;

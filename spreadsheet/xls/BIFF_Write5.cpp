@@ -258,7 +258,13 @@ void TXLSWriteBIFF::WriteChartSheet(TChartSheet& chart, std::size_t entry) {
   PatchPosition(entry);
   std::vector<TDrawingRecord> records;
   chart.Root.Write(records, ChartFontMap());
-  for (const TDrawingRecord& record : records) WriteRecord(record.Id, record.Data);
+  for (const TDrawingRecord& record : records) {
+    // The drawing of shapes inside the chart goes on in CONTINUE records when long.
+    if (record.Id == kRecIdMSODRAWING)
+      FStream->WriteRecordContinued(record.Id, record.Data.data(), record.Data.size());
+    else
+      WriteRecord(record.Id, record.Data);
+  }
   FChartWritten[static_cast<std::size_t>(FBoundsheets[entry].Index)] = true;
 }
 

@@ -23,6 +23,7 @@ void TXLSWriteBIFF::WriteDrawingGroup() {
     TSheet& sheet = FDocument.Sheets().GetSheet(index);
     if (sheet.Drawing) sheet.Drawing->CountPictureUse();
   }
+  for (TEscherDrawing* drawing : FDocument.ChartDrawings()) drawing->CountPictureUse();
   if (!group.HasData()) return;
   const std::vector<std::uint8_t> data = group.Write();
   FStream->WriteRecordContinued(kRecIdMSODRAWINGGROUP, data.data(), data.size());

@@ -3,13 +3,17 @@
 //   {"sheet": S, "kind": "embedded" | "sheet",
 //    "series": [{"name": N, "values": V, "categories": C}, ...]}
 // Each of N, V, C is the formula text of the series' AI record of that kind, a literal name in
-// double quotes, or null when the series has none.
+// double quotes, or null when the series has none. The series come from the chart objects; a
+// chart whose records do not bind to them is listed from its raw records, with the reason on
+// standard error.
 #include "tools/sstool/XlsCharts.h"
 
 #include "platform/Utf16.h"
 #include "spreadsheet/core/api/Tessaroon5.h"
 #include "spreadsheet/runtime/XLSFormula5.h"
 #include "spreadsheet/xls/BIFF5.h"
+#include "spreadsheet/xls/ESpreadsheetXls.h"
+#include "spreadsheet/xls/drawing/ChartObjects.h"
 #include "spreadsheet/xls/drawing/EscherDrawing.h"
 #include "tools/sstool/JsonText.h"
 
@@ -35,16 +39,47 @@ class TChartLister {
  public:
   explicit TChartLister(sscore::TTessaroon5& component) : FComponent(component) {}
 
-  void Chart(const std::string& sheet, const char* kind, const ssxls::TChartRecord& root) {
+  void Chart(const std::string& sheet, const char* kind, ssxls::TChartBinding& chart) {
     std::cout << (FFirst ? "" : ",\n") << "{\"sheet\": " << JsonString(sheet) << ", \"kind\": \""
               << kind << "\", \"series\": [";
     FFirst = false;
     bool first = true;
-    Walk(root, first);
+    if (chart.TryBind()) {
+      for (const auto& series : chart.Series()) {
+        std::cout << (first ? "" : ", ");
+        first = false;
+        Series(*series);
+      }
+    } else {
+      std::cerr << "sstool: a chart of \"" << sheet
+                << "\" is listed from its records: " << chart.BindError() << '\n';
+      Walk(chart.Rec(), first);
+    }
     std::cout << "]}";
   }
 
  private:
+  static std::string Put(const std::optional<std::string>& text) {
+    return text ? JsonString(*text) : std::string("null");
+  }
+
+  // A property the series lacks (or that holds no formula) is null.
+  template <class TGetter>
+  static std::optional<std::string> Text(TGetter getter) {
+    try {
+      std::string text = getter();
+      if (!text.empty()) return text;
+    } catch (const ssxls::ESpreadsheetXls&) {
+    }
+    return std::nullopt;
+  }
+
+  void Series(const ssxls::TXLSChartSerie& series) {
+    std::cout << "{\"name\": " << Put(Text([&] { return series.SerieName(); }))
+              << ", \"values\": " << Put(Text([&] { return series.Values(); }))
+              << ", \"categories\": " << Put(Text([&] { return series.Category(); })) << '}';
+  }
+
   void Walk(const ssxls::TChartRecord& record, bool& first) {
     for (std::size_t index = 0; index < record.Count(); ++index) {
       const ssxls::TChartRecord& child = record.GetItems(index);
@@ -76,11 +111,8 @@ class TChartLister {
       code.insert(code.end(), data.begin() + 8, data.begin() + 8 + static_cast<long>(count));
       text = FComponent.GetFormulaHandler().DecodeFormula(nullptr, 0, code, false);
     }
-    const auto put = [](const std::optional<std::string>& text) {
-      return text ? JsonString(*text) : std::string("null");
-    };
-    std::cout << "{\"name\": " << put(texts[0]) << ", \"values\": " << put(texts[1])
-              << ", \"categories\": " << put(texts[2]) << '}';
+    std::cout << "{\"name\": " << Put(texts[0]) << ", \"values\": " << Put(texts[1])
+              << ", \"categories\": " << Put(texts[2]) << '}';
   }
 
   // SERIESTEXT: id u16, length u8, flag u8 (1: UTF-16), the characters.
@@ -100,13 +132,6 @@ class TChartLister {
   bool FFirst = true;
 };
 
-void ListDrawing(TChartLister& lister, const std::string& sheet, const ssxls::TShape& shape) {
-  for (const auto& child : shape.Children) ListDrawing(lister, sheet, *child);
-  if (shape.Companion && shape.Companion->Kind() == ssxls::sokChart)
-    lister.Chart(sheet, "embedded",
-                 static_cast<const ssxls::TShapeOutsideMsoChart&>(*shape.Companion).Root());
-}
-
 }  // namespace
 
 int XlsCharts(const std::string& fileName) {
@@ -118,9 +143,13 @@ int XlsCharts(const std::string& fileName) {
   std::cout << '[';
   for (int index = 0; index < document.Sheets().Count(); ++index) {
     const ssxls::TSheet& sheet = document.Sheets().GetSheet(index);
-    if (sheet.Drawing) ListDrawing(lister, sheet.Name, sheet.Drawing->Root());
+    for (int item = 0; item < sheet.Charts.Count(); ++item)
+      lister.Chart(sheet.Name, "embedded", sheet.Charts.GetDrwChart(item).Chart());
   }
-  for (const auto& chart : document.ChartSheets()) lister.Chart(chart->Name, "sheet", chart->Root);
+  for (const auto& chart : document.ChartSheets()) {
+    ssxls::TChartBinding binding(chart->Root, &document.FormulaHandler());
+    lister.Chart(chart->Name, "sheet", binding);
+  }
   std::cout << "]\n";
   return 0;
 }

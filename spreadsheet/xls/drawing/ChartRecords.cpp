@@ -3,8 +3,10 @@
 #include "spreadsheet/xls/drawing/ChartRecords.h"
 
 #include "spreadsheet/core/styles/Xc12StyleParts5.h"
+#include "spreadsheet/xls/ESpreadsheetXls.h"
 #include "spreadsheet/xls/drawing/EscherDrawing.h"
 #include "spreadsheet/xls/drawing/EscherDrawing_p.h"
+#include "spreadsheet/xls/drawing/EscherGroup.h"
 
 #include <algorithm>
 
@@ -14,6 +16,12 @@ namespace {
 
 constexpr std::size_t kFbiFontOffset = 8;
 constexpr int kChartMaxDepth = 64;  // charts nest a handful of levels; files may claim more
+// A drawing inside a chart is read twice (once to see that it reads); past this many charts
+// inside the drawings of charts, the inner ones keep their drawing records as read.
+constexpr int kMaxDrawingNesting = 3;
+// MSODRAWING records this short hold no shapes.
+constexpr std::size_t kMinDrawingSize = 81;
+thread_local int drawingNesting = 0;
 
 std::uint16_t WordOf(const std::vector<std::uint8_t>& data, std::size_t at) {
   return static_cast<std::uint16_t>(data[at] | data[at + 1] << 8);
@@ -46,6 +54,21 @@ bool IsSubstreamBof(std::uint16_t id) {
 TChartRecord::TChartRecord(TChartRecord* parent, std::uint16_t id, std::vector<std::uint8_t> data)
     : FParent(parent), FId(id), FData(std::move(data)) {}
 
+TChartRecord::TChartRecord() : TChartRecord(nullptr, kChartRecIdRoot, {}) {}
+
+// The children go first: their drawings leave the group before this record's own does.
+TChartRecord::~TChartRecord() {
+  FChildren.clear();
+}
+
+void TChartRecord::Drawings(std::vector<TEscherDrawing*>& out) const {
+  if (FDrawing) {
+    out.push_back(FDrawing.get());
+    FDrawing->ChartDrawings(out);
+  }
+  for (const auto& child : FChildren) child->Drawings(out);
+}
+
 const TChartRecord& TChartRecord::GetRoot() const {
   const TChartRecord* record = this;
   while (record->FParent != nullptr && record->FId != kChartRecIdRoot) record = record->FParent;
@@ -63,6 +86,25 @@ TChartRecord& TChartRecord::Add(std::uint16_t id, std::vector<std::uint8_t> data
   return *FChildren.back();
 }
 
+TChartRecord& TChartRecord::Insert(std::size_t index, std::uint16_t id,
+                                   std::vector<std::uint8_t> data) {
+  index = std::min(index, FChildren.size());
+  auto record = std::make_unique<TChartRecord>(this, id, std::move(data));
+  TChartRecord& added = *record;
+  FChildren.insert(FChildren.begin() + static_cast<std::ptrdiff_t>(index), std::move(record));
+  return added;
+}
+
+void TChartRecord::Delete(std::size_t index) {
+  FChildren.erase(FChildren.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+std::size_t TChartRecord::IndexOf(const TChartRecord& child) const {
+  for (std::size_t index = 0; index < FChildren.size(); ++index)
+    if (FChildren[index].get() == &child) return index;
+  return FChildren.size();
+}
+
 // File font f is item f + 1 of the workbook's list (the reader's mapping of cell fonts). The
 // font is kept so that no purge of unused fonts takes it away under the chart.
 void TChartRecord::ResolveFont(sscore::TXc12Fonts* fonts) {
@@ -77,15 +119,41 @@ void TChartRecord::ResolveFont(sscore::TXc12Fonts* fonts) {
 }
 
 std::size_t TChartRecord::Read(const std::vector<TDrawingRecord>& records, std::size_t at,
-                               sscore::TXc12Fonts* fonts) {
+                               sscore::TXc12Fonts* fonts, TEscherGroup* group) {
+  ++FGeneration;
   int open = 0;
-  return ReadLevel(records, at, fonts, open);
+  return ReadLevel(records, at, fonts, group, open);
+}
+
+// The drawing is first read into a group of its own: one that does not read leaves the
+// workbook's group as it was.
+std::size_t TChartRecord::ReadDrawing(const std::vector<TDrawingRecord>& records, std::size_t at,
+                                      sscore::TXc12Fonts* fonts, TEscherGroup& group) {
+  if (drawingNesting >= kMaxDrawingNesting) return 0;
+  const std::vector<TDrawingRecord> run(records.begin() + static_cast<std::ptrdiff_t>(at),
+                                        records.end());
+  struct TNesting {
+    TNesting() { ++drawingNesting; }
+    ~TNesting() { --drawingNesting; }
+  } nesting;
+  try {
+    TEscherGroup scratch;
+    TEscherDrawing probe(scratch);
+    probe.Read(run);
+  } catch (const ESpreadsheetXls&) {
+    return 0;
+  }
+  auto drawing = std::make_unique<TEscherDrawing>(group);
+  drawing->SetFonts(fonts);
+  const std::size_t used = drawing->Read(run);
+  Add(kRecIdDrawing, {}).FDrawing = std::move(drawing);
+  return used;
 }
 
 // open counts the BOFs not yet closed by their EOF: a chart may hold a drawing with a chart of
 // its own, whose EOF does not end the outer chart. Records without a BOF end a level at EOF.
 std::size_t TChartRecord::ReadLevel(const std::vector<TDrawingRecord>& records, std::size_t at,
-                                    sscore::TXc12Fonts* fonts, int& open) {
+                                    sscore::TXc12Fonts* fonts, TEscherGroup* group, int& open) {
   const bool root = FParent == nullptr;
   while (at < records.size()) {
     const TDrawingRecord& record = records[at++];
@@ -96,11 +164,18 @@ std::size_t TChartRecord::ReadLevel(const std::vector<TDrawingRecord>& records, 
       TChartRecord& last = *FChildren.back();
       last.FBlock = true;
       const std::size_t before = at;
-      at = last.ReadLevel(records, at, fonts, open);
+      at = last.ReadLevel(records, at, fonts, group, open);
       last.FEndMissing = at == before || records[at - 1].Id != kChartRecIdEnd;
       // The EOF of the chart's own BOF ends every level.
       if (last.FEndMissing && open == 0 && records[at - 1].Id == kRecIdEof) return at;
       continue;
+    }
+    if (record.Id == kRecIdDrawing && group != nullptr && record.Data.size() >= kMinDrawingSize) {
+      const std::size_t used = ReadDrawing(records, at - 1, fonts, *group);
+      if (used > 0) {
+        at += used - 1;
+        continue;
+      }
     }
     if (record.Id == kChartRecIdGelFrame) {
       std::vector<std::uint8_t> data = record.Data;
@@ -122,6 +197,14 @@ std::size_t TChartRecord::ReadLevel(const std::vector<TDrawingRecord>& records, 
 
 void TChartRecord::Write(std::vector<TDrawingRecord>& out, const TChartFontMap& fonts) const {
   for (const auto& child : FChildren) {
+    if (child->FDrawing) {
+      for (TDrawingRecord& record : child->FDrawing->Write(fonts)) out.push_back(std::move(record));
+      if (!child->FBlock && child->FChildren.empty()) continue;
+      out.push_back({kChartRecIdBegin, {}});
+      child->Write(out, fonts);
+      if (!child->FEndMissing) out.push_back({kChartRecIdEnd, {}});
+      continue;
+    }
     std::vector<std::uint8_t> data = child->FData;
     std::uint16_t fileIndex = 0;
     if (child->FId == kChartRecIdFontX && FileIndexOf(child->FFont, fonts, fileIndex))

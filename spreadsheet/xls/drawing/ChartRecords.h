@@ -18,6 +18,8 @@ class TXc12Fonts;
 namespace ssxls {
 
 struct TDrawingRecord;
+class TEscherDrawing;
+class TEscherGroup;
 
 constexpr std::uint16_t kChartRecIdRoot = 0xFFFA;
 constexpr std::uint16_t kChartRecIdBegin = 0x1033;
@@ -39,7 +41,8 @@ class TChartRecord {
  public:
   TChartRecord(TChartRecord* parent, std::uint16_t id, std::vector<std::uint8_t> data);
   // A root: id 0xFFFA, no data.
-  TChartRecord() : TChartRecord(nullptr, kChartRecIdRoot, {}) {}
+  TChartRecord();
+  ~TChartRecord();
   TChartRecord(const TChartRecord&) = delete;
   TChartRecord& operator=(const TChartRecord&) = delete;
 
@@ -52,23 +55,44 @@ class TChartRecord {
   // The workbook font a FONTX or FBI record refers to; null when its index named none.
   sscore::TXc12Font* Font() const { return FFont; }
   const TChartRecord& GetRoot() const;
+  // The drawing an MSODRAWING record of the tree stands for; null for any other record.
+  TEscherDrawing* Drawing() const { return FDrawing.get(); }
+  // The drawings of the tree, and those of the charts inside them, in record order.
+  void Drawings(std::vector<TEscherDrawing*>& out) const;
 
   TChartRecord& Add(std::uint16_t id, std::vector<std::uint8_t> data);
-  void Clear() { FChildren.clear(); }
+  // A new child placed before the child at index (index = Count appends).
+  TChartRecord& Insert(std::size_t index, std::uint16_t id, std::vector<std::uint8_t> data);
+  // Removes the child at index; what pointed at it or its children is left dangling.
+  void Delete(std::size_t index);
+  // The position of a child; Count() when it is none of this record's children.
+  std::size_t IndexOf(const TChartRecord& child) const;
+  void Clear() {
+    FChildren.clear();
+    ++FGeneration;
+  }
+  // Changes each time the children are emptied or read again, so that views bound to them
+  // can tell that their records have gone.
+  std::uint64_t Generation() const { return FGeneration; }
 
   // Reads records[at..] as children of this record up to the substream's own EOF (taken too;
   // the EOF of a chart nested in it does not end it) or the END of this level; returns the
   // position after the last record taken. A font index that names no font of fonts (or no
-  // fonts at all) keeps the record as read.
+  // fonts at all) keeps the record as read. With a drawing group, the shapes inside the chart
+  // are read into a drawing of that group; without one, or when they do not read as a drawing,
+  // their records stay in the tree as read.
   std::size_t Read(const std::vector<TDrawingRecord>& records, std::size_t at,
-                   sscore::TXc12Fonts* fonts);
+                   sscore::TXc12Fonts* fonts, TEscherGroup* group = nullptr);
   // The children as BIFF records; a record with children is followed by BEGIN, the children
   // and END.
   void Write(std::vector<TDrawingRecord>& out, const TChartFontMap& fonts) const;
 
  private:
   std::size_t ReadLevel(const std::vector<TDrawingRecord>& records, std::size_t at,
-                        sscore::TXc12Fonts* fonts, int& open);
+                        sscore::TXc12Fonts* fonts, TEscherGroup* group, int& open);
+  // The drawing starting at records[at]; the number of records it took, 0 when none.
+  std::size_t ReadDrawing(const std::vector<TDrawingRecord>& records, std::size_t at,
+                          sscore::TXc12Fonts* fonts, TEscherGroup& group);
   void ResolveFont(sscore::TXc12Fonts* fonts);
   int Depth() const;
 
@@ -78,6 +102,8 @@ class TChartRecord {
   sscore::TXc12Font* FFont = nullptr;
   bool FBlock = false;       // a BEGIN followed the record
   bool FEndMissing = false;  // the substream ended before this record's END
+  std::uint64_t FGeneration = 0;
+  std::unique_ptr<TEscherDrawing> FDrawing;
   std::vector<std::unique_ptr<TChartRecord>> FChildren;
 };
 

@@ -332,6 +332,20 @@ void TEscherDrawing::CountPictureUse() {
   for (const auto& shape : FRoot.Children) CountShapeUse(*shape, FGroup);
 }
 
+namespace {
+
+void ShapeChartDrawings(const TShape& shape, std::vector<TEscherDrawing*>& out) {
+  for (const auto& child : shape.Children) ShapeChartDrawings(*child, out);
+  if (const auto* chart = dynamic_cast<const TShapeOutsideMsoChart*>(shape.Companion.get()))
+    chart->Root().Drawings(out);
+}
+
+}  // namespace
+
+void TEscherDrawing::ChartDrawings(std::vector<TEscherDrawing*>& out) const {
+  ShapeChartDrawings(FRoot, out);
+}
+
 // --- Reading ---------------------------------------------------------------------------------
 
 namespace {
@@ -498,6 +512,7 @@ class TShapeTreeReader {
 std::size_t TEscherDrawing::Read(const std::vector<TDrawingRecord>& records) {
   TDrawingRecordReader reader(records);
   reader.Fonts = FFonts;
+  reader.Group = &FGroup;
   TShapeTreeReader shapes(reader, FHighestObjId);
   try {
     const TMSOHeader container = reader.MsoHeader();

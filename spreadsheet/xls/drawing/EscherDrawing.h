@@ -227,6 +227,8 @@ class TEscherDrawing : public TClusterDrawing {
   void RemapPictureIds(const std::vector<std::int32_t>& pictureIds);
   // Before a write: every picture in use counts at least one reference.
   void CountPictureUse();
+  // The drawings of shapes inside the drawing's embedded charts (and inside theirs).
+  void ChartDrawings(std::vector<TEscherDrawing*>& out) const;
   // After a read: a store entry without a name takes the picture name (property 261) of the
   // first picture shape showing it, so that a picture's name finds it again after the store's
   // entries, which are written without names, were read back.

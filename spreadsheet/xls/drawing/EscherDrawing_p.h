@@ -35,6 +35,8 @@ class TDrawingRecordReader {
   bool CurrentUsedUp() const { return FOffset >= FRecords[FIndex].Data.size(); }
   // The workbook fonts the records of embedded charts refer to.
   sscore::TXc12Fonts* Fonts = nullptr;
+  // The group of the drawing being read, for the shapes inside its embedded charts.
+  TEscherGroup* Group = nullptr;
 
  private:
   void NextDrawingRecord();

@@ -44,7 +44,7 @@ void TShapeOutsideMsoChart::ReadRecords(TDrawingRecordReader& reader) {
     records.push_back(record);
   } while (depth > 0);
   FRoot.Clear();
-  FRoot.Read(records, 0, reader.Fonts);
+  FRoot.Read(records, 0, reader.Fonts, reader.Group);
 }
 
 void TShapeOutsideMsoChart::WriteRecords(TDrawingRecordWriter& writer) const {

@@ -1,9 +1,12 @@
 // The chart substream as a record tree: what is written back, where fonts and GELFRAME data
-// differ from what was read, and substreams whose BEGIN and END do not pair up.
+// differ from what was read, substreams whose BEGIN and END do not pair up, and the shapes
+// drawn inside a chart.
 #include "spreadsheet/xls/drawing/ChartRecords.h"
 
 #include "spreadsheet/core/styles/Xc12StyleParts5.h"
 #include "spreadsheet/xls/drawing/EscherDrawing.h"
+#include "spreadsheet/xls/drawing/EscherGroup.h"
+#include "spreadsheet/xls/tests/DrawingBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +174,96 @@ TEST(ChartRecordsTest, FontReferencesFollowTheirFonts) {
   out.clear();
   root.Write(out, map);
   ExpectSame(input, out);
+}
+
+}  // namespace
+}  // namespace ssxls
+
+namespace ssxls {
+namespace {
+
+using drawingbytes::Cat;
+using drawingbytes::Longs;
+using drawingbytes::Rec;
+using drawingbytes::Words;
+
+// A chart whose drawing holds one text box saying "hi" (drawing 2, shape 2050): its
+// MSODRAWING, OBJ, the MSODRAWING of the text box header, TXO and its two CONTINUE records,
+// between the chart's own records.
+Records ChartWithTextBox() {
+  using Bytes = std::vector<std::uint8_t>;
+  const Bytes root =
+      Rec(0xF, 0, kFbtSpContainer,
+          Cat({Rec(1, 0, kFbtSpgr, Bytes(16, 0)), Rec(2, 0, kFbtSp, Longs({2048, 5}))}));
+  const Bytes body = Cat({Rec(2, 202, kFbtSp, Longs({2050, 0xA00})),
+                          Rec(3, 1, kFbtOPT, Cat({Words({128}), Longs({0})})),
+                          Rec(0, 0, kFbtClientAnchor, Words({0, 100, 0, 200, 0, 900, 0, 700, 0})),
+                          Rec(0, 0, kFbtClientData, {})});
+  Bytes shape;
+  PutMSOHeader(shape, 0xF, 0, kFbtSpContainer, static_cast<std::uint32_t>(body.size() + 8));
+  shape = Cat({shape, body});
+  const std::size_t groupLength = root.size() + shape.size() + 8;
+  Bytes drawing;
+  PutMSOHeader(drawing, 0xF, 0, kFbtDgContainer, static_cast<std::uint32_t>(16 + 8 + groupLength));
+  PutMSOBytes(drawing, Rec(0, 2, kFbtDg, Longs({2, 2050})));
+  PutMSOHeader(drawing, 0xF, 0, kFbtSpgrContainer, static_cast<std::uint32_t>(groupLength));
+  drawing = Cat({drawing, root, shape});
+  const Bytes obj = Cat({Words({0x15, 18, 6, 1, 0x6011}), Bytes(12, 0), Words({0, 0})});
+  const Bytes txo = Words({0x0212, 0, 0, 0, 0, 2, 16, 0, 0});
+  const Bytes runs = Cat({Words({0, 0}), Bytes(4, 0), Words({2, 0}), Bytes(4, 0)});
+  return {R(kBof, {0, 6, 0x20, 0}),
+          R(kChart, Filled(16)),
+          R(0x1033),
+          R(kText, {1}),
+          R(0x1034),
+          R(0x00EC, drawing),
+          R(0x005D, obj),
+          R(0x00EC, Rec(0, 0, kFbtClientTextbox, {})),
+          R(0x01B6, txo),
+          R(kContinue, {0, 'h', 'i'}),
+          R(kContinue, runs),
+          R(kFrame),
+          R(kEof)};
+}
+
+TEST(ChartRecordsTest, ShapesInsideAChartAreADrawingOfTheirOwn) {
+  const Records input = ChartWithTextBox();
+  TEscherGroup group;
+  {
+    TChartRecord root;
+    ASSERT_EQ(root.Read(input, 0, nullptr, &group), input.size());
+    std::vector<TEscherDrawing*> drawings;
+    root.Drawings(drawings);
+    ASSERT_EQ(drawings.size(), 1u);
+    EXPECT_EQ(drawings[0]->DrawingId(), 2u);
+    ASSERT_EQ(drawings[0]->ShapeCount(), 1u);
+    const TShape& box = *drawings[0]->Root().Children[0];
+    EXPECT_EQ(box.Spid, 2050u);
+    ASSERT_NE(box.TextCompanion(), nullptr);
+    EXPECT_EQ(box.TextCompanion()->TextUtf8(), "hi");
+    EXPECT_EQ(root.GetItems(2).Drawing(), drawings[0]);
+    EXPECT_EQ(root.GetItems(3).Id(), kFrame);  // the chart goes on after the drawing
+    Records out;
+    root.Write(out, {});
+    // The text's 8-bit characters are written as UTF-16; everything else as read.
+    Records expected = input;
+    expected[9].Data = {1, 'h', 0, 'i', 0};
+    ExpectSame(expected, out);
+  }
+  // Shapes the drawing cannot read, and a chart read without a group: records as read.
+  Records broken = input;
+  broken[5].Data.resize(90);
+  for (const Records* records : {static_cast<const Records*>(&broken), &input}) {
+    TChartRecord root;
+    ASSERT_EQ(root.Read(*records, 0, nullptr, records == &input ? nullptr : &group),
+              records->size());
+    std::vector<TEscherDrawing*> drawings;
+    root.Drawings(drawings);
+    EXPECT_TRUE(drawings.empty());
+    Records out;
+    root.Write(out, {});
+    ExpectSame(*records, out);
+  }
 }
 
 }  // namespace

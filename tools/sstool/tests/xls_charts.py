@@ -3,7 +3,9 @@ LibreOffice) and a chart sheet made by hand from an embedded chart's substream (
 2, between two worksheets), through sstool xls roundtrip / export. LibreOffice reads our output
 with the same chart types and series references (an xlsx conversion), gnumeric reads it, the
 fonts the chart records name are the fonts they named before, and the chart sheet keeps its
-place; sstool xls charts lists every chart with the series references LibreOffice finds."""
+place; sstool xls charts lists every chart with the series references LibreOffice finds, through
+the chart objects, and a chart whose records do not bind to them from its records. A text box
+made inside a chart is written back in its place and LibreOffice still shows it there."""
 import json
 import os
 import re
@@ -297,7 +299,10 @@ def check_same_charts(folder, label, source, target):
 
 
 def charts_json(path):
-    return json.loads(run("xls", "charts", path).stdout)
+    """The listing; every chart of the fixtures binds to the chart objects."""
+    result = run("xls", "charts", path)
+    assert result.stderr == b"", result.stderr
+    return json.loads(result.stdout)
 
 
 def check_charts_listing(folder, label, path):
@@ -316,6 +321,180 @@ def check_charts_listing(folder, label, path):
     return listed
 
 
+def chart_records(path):
+    """The records of every embedded chart, FONTX and FBI without their font numbers."""
+    out = []
+    for sheet in substreams(records(workbook_stream(path)))[1:]:
+        for chart in embedded_charts(sheet):
+            out += [(rid, b"" if rid in (0x1026, 0x1060) else body) for rid, body in chart]
+    return out
+
+
+def check_chart_not_bound(folder, embedded):
+    """A chart group of a kind no chart object knows: the chart is listed from its records
+    (the reason on standard error) and written back record for record."""
+    recs = records(workbook_stream(embedded))
+    at = next(index for index, (rid, _) in enumerate(recs) if rid == 0x1014)
+    assert recs[at + 1][0] == 0x1033 and recs[at + 2][0] == 0x1017, recs[at:at + 3]
+    recs[at + 2] = (0x10FE, recs[at + 2][1])
+    odd = os.path.join(folder, "odd-style.xls")
+    make_ole(odd, pack(recs))
+    listed = run("xls", "charts", odd)
+    assert b"Unknown chart style 10FE" in listed.stderr, listed.stderr
+    assert json.loads(listed.stdout) == charts_json(embedded)
+    target = os.path.join(folder, "rt-odd-style.xls")
+    run("xls", "roundtrip", odd, target)
+    assert chart_records(target) == chart_records(odd)
+
+
+# --- A text box inside a chart ------------------------------------------------------------------
+
+def mso(version, instance, fbt, data):
+    return struct.pack("<HHI", version | instance << 4, fbt, len(data)) + data
+
+
+def chart_text_box(dgid, text):
+    """The records of a drawing that holds one text box, as they stand inside a chart: the
+    MSODRAWING of the drawing (the anchor in 1/4000 of the chart area), the OBJ, the text box
+    header, the TXO and its text and runs."""
+    first = dgid * 1024
+    root = mso(0xF, 0, 0xF004, mso(1, 0, 0xF009, bytes(16)) +
+               mso(2, 0, 0xF00A, struct.pack("<II", first, 5)))
+    props = [(128, 0), (133, 1), (191, 0x00080008), (385, 0x08000041), (447, 0x00100010),
+             (448, 0x08000040), (959, 0x00080000)]
+    body = (mso(2, 202, 0xF00A, struct.pack("<II", first + 1, 0xA00)) +
+            mso(3, len(props), 0xF00B, b"".join(struct.pack("<Hi", *p) for p in props)) +
+            mso(0, 0, 0xF010, struct.pack("<Hiiii", 0, 400, 300, 2400, 1200)) +
+            mso(0, 0, 0xF011, b""))
+    shape = struct.pack("<HHI", 0xF, 0xF004, len(body) + 8) + body  # + the text box header
+    group = struct.pack("<HHI", 0xF, 0xF003, len(root) + len(shape) + 8) + root + shape
+    dg = mso(0, dgid, 0xF008, struct.pack("<II", 2, first + 1))
+    drawing = struct.pack("<HHI", 0xF, 0xF002, len(dg) + len(group) + 8) + dg + group
+    obj = struct.pack("<HHHHH", 0x15, 18, 6, 1, 0x6011) + bytes(12) + struct.pack("<HH", 0, 0)
+    txo = struct.pack("<9H", 0x0212, 0, 0, 0, 0, len(text), 16, 0, 0)
+    runs = struct.pack("<HH4xHH4x", 0, 0, len(text), 0)
+    return [(0x00EC, drawing), (0x005D, obj), (0x00EC, mso(0, 0, 0xF00D, b"")), (0x01B6, txo),
+            (0x003C, b"\x01" + text.encode("utf-16-le")), (0x003C, runs)]
+
+
+def relink(recs):
+    """The records with each BOUNDSHEET pointing at its substream again."""
+    parts = substreams(recs)
+    globals_, sheets = parts[0], parts[1:]
+    bounds = [i for i, (rid, _) in enumerate(globals_) if rid == 0x0085]
+    pos = len(pack(globals_))
+    for index, sheet in zip(bounds, sheets):
+        rid, body = globals_[index]
+        globals_[index] = (rid, struct.pack("<I", pos) + body[4:])
+        pos += len(pack(sheet))
+    return globals_ + [rec for sheet in sheets for rec in sheet]
+
+
+def free_drawing_id(recs):
+    """One above the highest drawing id of the sheets' drawings."""
+    return 1 + max(struct.unpack_from("<H", body, 8)[0] >> 4 for rid, body in recs
+                   if rid == 0x00EC and len(body) > 16 and
+                   struct.unpack_from("<H", body, 10)[0] == 0xF008)
+
+
+def with_chart_text_box(source, target, text):
+    """A copy of source whose first embedded chart holds a text box, before the chart's EOF."""
+    recs = records(workbook_stream(source))
+    depth, start = 0, None
+    for index, (rid, _) in enumerate(recs):
+        if rid == 0x0809:
+            depth += 1
+            start = index if depth == 2 and start is None else start
+        elif rid == 0x000A:
+            if depth == 2:
+                break
+            depth -= 1
+    dgid = free_drawing_id(recs)
+    make_ole(target, pack(relink(recs[:index] + chart_text_box(dgid, text) + recs[index:])))
+    return dgid
+
+
+def drawn_texts(path):
+    """The shapes with text in the drawings of an .xlsx (sheet drawings and the drawings of
+    charts): the numbers of each one's anchor and its text."""
+    anchor = r"<(xdr|cdr):(twoCellAnchor|oneCellAnchor|relSizeAnchor)\b.*?</\1:\2>"
+    out = []
+    with zipfile.ZipFile(path) as package:
+        for name in sorted(package.namelist()):
+            if not (name.startswith("xl/drawings/") and name.endswith(".xml")):
+                continue
+            text = package.read(name).decode("utf-8", "replace")
+            for match in re.finditer(anchor, text, re.S):
+                words = "".join(re.findall(r"<a:t>([^<]*)</a:t>", match.group(0)))
+                numbers = re.findall(r"<(?:xdr|cdr):(?:col|colOff|row|rowOff|x|y)>([^<]*)<",
+                                     match.group(0))
+                if words:
+                    out.append((tuple(round(float(n), 3) for n in numbers), words))
+    return out
+
+
+def drawing_records_of_charts(path):
+    """The MSODRAWING, OBJ, TXO and CONTINUE records inside the embedded charts."""
+    out = []
+    for sheet in substreams(records(workbook_stream(path)))[1:]:
+        for chart in embedded_charts(sheet):
+            out += [(rid, body) for rid, body in chart[1:]
+                    if rid in (0x00EC, 0x005D, 0x01B6, 0x003C)]
+    return out
+
+
+def dgg_drawings(path):
+    """The drawing ids the workbook's drawing group lists."""
+    data = b"".join(body for rid, body in records(workbook_stream(path)) if rid in (0x00EB,))
+    pos = 8
+    while pos + 8 <= len(data):
+        fbt, length = struct.unpack_from("<HI", data, pos + 2)
+        if fbt == 0xF006:
+            count = struct.unpack_from("<I", data, pos + 12)[0]
+            return sorted({struct.unpack_from("<I", data, pos + 24 + 8 * i)[0]
+                           for i in range(count - 1)})
+        pos += 8 + length
+    return []
+
+
+def check_chart_text_box(folder, embedded):
+    """A text box inside an embedded chart is read as the chart's own drawing and written back
+    in its place: LibreOffice shows it in the chart (a chart drawing of the .xlsx, same anchor
+    and text; on a chart sheet, as a shape of the sheet), gnumeric reads every chart, and the
+    drawing group lists the chart's drawing."""
+    source = os.path.join(folder, "chart-text.xls")
+    dgid = with_chart_text_box(embedded, source, "Peak month \u00e9")
+    target = os.path.join(folder, "rt-chart-text.xls")
+    run("xls", "roundtrip", source, target)
+    assert drawing_records_of_charts(target) == drawing_records_of_charts(source)
+    expected = drawn_texts(soffice(folder, source, "xlsx"))
+    assert expected == [((0.1, 0.075, 0.6, 0.3), "Peak month \u00e9")], expected
+    assert drawn_texts(soffice(folder, target, "xlsx")) == expected
+    assert gnumeric_reads(target, folder) == gnumeric_reads(source, folder)
+    assert dgid in dgg_drawings(target), (dgid, dgg_drawings(target))
+    assert charts_json(target) == charts_json(embedded)
+
+    # The same on a chart sheet.
+    recs = records(workbook_stream(embedded))
+    pie = embedded_charts(substreams(recs)[2])[0]
+    dgid = free_drawing_id(recs)
+    source = os.path.join(folder, "chart-sheet-text.xls")
+    add_chart_sheet(embedded, source, pie[:-1] + chart_text_box(dgid, "On the sheet") + pie[-1:],
+                    CHART_SHEET, 2)
+    target = os.path.join(folder, "rt-chart-sheet-text.xls")
+    run("xls", "roundtrip", source, target)
+
+    def chart_sheet_drawing(path):
+        return [(rid, body) for rid, body in substreams(records(workbook_stream(path)))[3]
+                if rid in (0x00EC, 0x005D, 0x01B6, 0x003C)]
+    assert chart_sheet_drawing(target) == chart_sheet_drawing(source)
+    expected = drawn_texts(soffice(folder, source, "xlsx"))
+    assert [text for _, text in expected] == ["On the sheet"], expected
+    assert drawn_texts(soffice(folder, target, "xlsx")) == expected
+    assert gnumeric_reads(target, folder) == gnumeric_reads(source, folder)
+    assert dgid in dgg_drawings(target), (dgid, dgg_drawings(target))
+
+
 def main():
     folder = tempfile.mkdtemp(prefix="xls-charts-")
     try:
@@ -330,6 +509,8 @@ def main():
         kinds = [(chart["sheet"], chart["kind"]) for chart in charts_json(with_sheet)]
         assert kinds == [("Data", "embedded"), ("Data", "embedded"), ("Other", "embedded"),
                          (CHART_SHEET, "sheet")], kinds
+        check_chart_not_bound(folder, embedded)
+        check_chart_text_box(folder, embedded)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print("ok")
