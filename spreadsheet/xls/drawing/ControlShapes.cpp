@@ -190,6 +190,8 @@ void ChartFollowsNames(TChartRecord& record, std::uint16_t index, int delta) {
   constexpr std::uint8_t kErrorRef = 0x17;
   for (std::size_t child = 0; child < record.Count(); ++child)
     ChartFollowsNames(record.GetItems(child), index, delta);
+  // The shapes drawn inside the chart, and the charts among them.
+  if (TEscherDrawing* drawing = record.Drawing()) drawing->Root().NamesChanged(index, delta);
   std::vector<std::uint8_t>& data = record.Data();
   if (record.Id() != kChartRecIdAi || data.size() < kTokensAt || index == 0) return;
   std::size_t end = std::min(data.size(), kTokensAt + WordAt(data, 6));

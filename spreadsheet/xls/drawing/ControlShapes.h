@@ -68,7 +68,8 @@ std::vector<std::uint8_t> FormulaTokens(const std::vector<std::uint8_t>& data);
 // went from there). A formula that is no name token stays. False: the name it points to went.
 bool MacroFollowsNames(std::vector<std::uint8_t>& formula, std::uint16_t index, int delta);
 // The name tokens (ptgName) in the links of a chart's AI records, below record, after the
-// names changed the same way; a token whose name went becomes #REF!.
+// names changed the same way; a token whose name went becomes #REF!. The macros of the shapes
+// drawn inside the chart follow too.
 void ChartFollowsNames(TChartRecord& record, std::uint16_t index, int delta);
 
 // The macro formula of ftMacro: a name token that points to a workbook name.
