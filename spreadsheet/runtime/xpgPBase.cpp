@@ -73,8 +73,10 @@ void TXPGReader::Enter(TXPGBase* next) {
                       std::to_string(kXpgMaxObjectDepth) + " levels");
     FCurrent = next;
   }
-  auto& attributes = MappedAttributes();
-  if (attributes.Count() > 0 && !FDropAttributes) FCurrent->HandleAttributes(attributes);
+  if (MappedAttributes().Count() == 0 || FDropAttributes) return;
+  // Attributes an object takes as read (kept content drops them here and keeps them raw).
+  if (FForeign > 0) MapForeignAttributes();
+  FCurrent->HandleAttributes(MappedAttributes());
 }
 
 void TXPGReader::EndTag() {
@@ -85,6 +87,7 @@ void TXPGReader::EndTag() {
   FStack.pop_back();
   while (!FBindings.empty() && FBindings.back().Depth > FStack.size()) {
     if (!FBindings.back().Identity) --FRebound;
+    if (FBindings.back().Foreign) --FForeign;
     FScopes[FBindings.back().Prefix].pop_back();
     FBindings.pop_back();
   }
@@ -96,14 +99,20 @@ void TXPGReader::Reset() {
   FBindings.clear();
   FScopes.clear();
   FRebound = 0;
+  FForeign = 0;
   FKeptScanned = 0;
   FCurrent = &FRoot;
 }
 
-const std::string* TXPGReader::Lookup(std::string_view prefix) const {
+const TXPGReader::TScope* TXPGReader::Scope(std::string_view prefix) const {
   const auto found = FScopes.find(std::string(prefix));
   if (found == FScopes.end() || found->second.empty()) return nullptr;
   return &found->second.back();
+}
+
+const std::string* TXPGReader::Lookup(std::string_view prefix) const {
+  const TScope* scope = Scope(prefix);
+  return scope != nullptr ? &scope->Uri : nullptr;
 }
 
 bool TXPGReader::IsUsualPrefix(std::string_view prefix) const {
@@ -150,12 +159,14 @@ void TXPGReader::MapTag() {
     const std::string& name = raw.GetAttributes(i);
     if (!XpgIsDeclaration(name)) continue;
     FDeclares = true;
-    TBinding binding{name.size() > 6 ? name.substr(6) : std::string(), depth, true};
+    TBinding binding{name.size() > 6 ? name.substr(6) : std::string(), depth, true, false};
     const std::string& uri = raw.GetValues(i);
     const std::string* usual = UsualPrefix(uri);
     binding.Identity = usual != nullptr ? *usual == binding.Prefix : !IsUsualPrefix(binding.Prefix);
+    binding.Foreign = depth > 1 && usual == nullptr && !binding.Prefix.empty();
     if (!binding.Identity) ++FRebound;
-    FScopes[binding.Prefix].push_back(uri);
+    if (binding.Foreign) ++FForeign;
+    FScopes[binding.Prefix].push_back({uri, depth});
     FBindings.push_back(std::move(binding));
   }
   // Every binding in force gives its usual prefix (the usual case): names as written.
@@ -167,34 +178,107 @@ void TXPGReader::MapTag() {
     const std::string& name = raw.GetAttributes(i);
     if (name.find(':') != std::string::npos && MapName(name, mapped)) change = true;
   }
-  if (!change) return;
+  if (change) MapAttributes(false);
+}
+
+void TXPGReader::MapAttributes(bool foreign) {
+  auto& raw = Attributes();
+  std::string mapped;
   FMapped = true;
   FMappedAttributes.Clear();
   for (int i = 0; i < raw.Count(); ++i) {
     const std::string& name = raw.GetAttributes(i);
     if (XpgIsDeclaration(name)) continue;
     // Attributes without a prefix belong to no namespace: never mapped.
-    if (FRebound > 0 && name.find(':') != std::string::npos && MapName(name, mapped))
+    if (name.find(':') != std::string::npos &&
+        ((foreign && ForeignName(name, mapped)) || (FRebound > 0 && MapName(name, mapped))))
       FMappedAttributes.Add(mapped, raw.GetValues(i));
     else
       FMappedAttributes.Add(name, raw.GetValues(i));
   }
 }
 
-namespace {
-
-// Whether an attribute of the tag other than a declaration has that prefix.
-bool UsesPrefix(TXpgXMLAttributeList& attributes, const std::string& prefix) {
-  for (int i = 0; i < attributes.Count(); ++i) {
-    const std::string& name = attributes.GetAttributes(i);
-    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
-        name[prefix.size()] == ':' && !XpgIsDeclaration(name))
-      return true;
+void TXPGReader::MapForeignAttributes() {
+  auto& raw = Attributes();
+  std::string mapped;
+  for (int i = 0; i < raw.Count(); ++i) {
+    const std::string& name = raw.GetAttributes(i);
+    if (name.find(':') != std::string::npos && !XpgIsDeclaration(name) &&
+        ForeignName(name, mapped)) {
+      MapAttributes(true);
+      return;
+    }
   }
-  return false;
 }
 
-}  // namespace
+bool TXPGReader::ForeignName(std::string_view name, std::string& mapped) {
+  const std::size_t colon = name.find(':');
+  const std::string_view prefix = name.substr(0, colon);
+  if (prefix == "xml") return false;
+  const TScope* scope = Scope(prefix);
+  if (scope == nullptr || scope->Depth <= 1 || UsualPrefix(scope->Uri) != nullptr) return false;
+  // The element of the attribute is written without the declarations of the elements below the
+  // document element: the prefix must be bound by the document element's, to this namespace.
+  // One the unit uses or the document element binds to another namespace gives way to the first
+  // free one of prefix1, prefix2, ...
+  std::string value;
+  XpgAppendEscaped(value, scope->Uri, true);
+  value += '"';
+  std::string candidate(prefix);
+  for (int n = 1;; ++n) {
+    if (!IsUsualPrefix(candidate)) {
+      const std::string head = "xmlns:" + candidate + "=\"";
+      bool other = false;
+      bool same = false;
+      for (int k = 0; FKept != nullptr && k < FKept->GetCount() && !other && !same; ++k) {
+        std::string_view item = FKept->GetItems(k);
+        if (item.compare(0, head.size(), head) != 0) continue;
+        item.remove_prefix(head.size());
+        while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+        (item == value ? same : other) = true;
+      }
+      if (!other) {
+        if (!same && FKept != nullptr) FKept->Add(head + value);
+        break;
+      }
+    }
+    candidate.assign(prefix);
+    candidate += std::to_string(n);
+  }
+  mapped = candidate;
+  mapped += name.substr(colon);
+  return true;
+}
+
+void TXPGReader::OuterDeclarations(std::string_view name, TXpgXMLAttributeList& attributes,
+                                   std::vector<std::pair<std::string, std::string>>& declarations) {
+  // Bindings are undone innermost first: none below the document element, nothing to add.
+  if (FBindings.empty() || FBindings.back().Depth <= 1) return;
+  const auto need = [&](std::string_view prefix) {
+    if (prefix == "xml") return;
+    const TScope* scope = Scope(prefix);
+    // The document element's declarations are kept with it, the tag's own are among its
+    // attributes.
+    if (scope == nullptr || scope->Depth <= 1 || scope->Depth >= FStack.size()) return;
+    if (FStack[scope->Depth]->KeepsDeclarations()) return;
+    std::string declaration =
+        prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix);
+    for (const auto& item : declarations)
+      if (item.first == declaration) return;
+    declarations.emplace_back(std::move(declaration), scope->Uri);
+    // From here on the kept element binds it: what it holds needs no declaration of its own.
+    const std::string uri = scope->Uri;
+    FScopes[std::string(prefix)].push_back({uri, FStack.size()});
+    FBindings.push_back({std::string(prefix), FStack.size(), true, false});
+  };
+  const std::size_t colon = name.find(':');
+  need(colon == std::string_view::npos ? std::string_view() : name.substr(0, colon));
+  for (int i = 0; i < attributes.Count(); ++i) {
+    const std::string& attribute = attributes.GetAttributes(i);
+    const std::size_t at = attribute.find(':');
+    if (at != std::string::npos && !XpgIsDeclaration(attribute)) need(attribute.substr(0, at));
+  }
+}
 
 void TXPGReader::JoinDeclarations() {
   if (FKept == nullptr) return;
@@ -229,24 +313,6 @@ void TXPGReader::JoinDeclarations() {
       FKeptUsual[k] = true;
       FKeptScanned = FKept->GetCount();
     }
-    // A prefix of another namespace declared below the root for an attribute of the same tag:
-    // kept on an element the classes model (a later edition's revision id), it is written back
-    // without the element's declarations, so the prefix joins the root's unless the root binds
-    // it already (a usual prefix is left to its own namespace). Kept elements carry their own.
-    const std::string& name = raw.GetAttributes(i);
-    if (FStack.size() > 1 && name.size() > 6 && UsualPrefix(raw.GetValues(i)) == nullptr &&
-        !IsUsualPrefix(std::string_view(name).substr(6)) && UsesPrefix(raw, name.substr(6))) {
-      const std::string head = name + "=\"";
-      bool bound = false;
-      for (int k = 0; k < FKept->GetCount() && !bound; ++k)
-        bound = FKept->GetItems(k).compare(0, head.size(), head) == 0;
-      if (bound) continue;
-      std::string item = head;
-      XpgAppendEscaped(item, raw.GetValues(i), true);
-      item += '"';
-      FKept->Add(std::move(item));
-      FKeptScanned = FKept->GetCount();
-    }
   }
 }
 
@@ -254,10 +320,12 @@ TXPGAnyElement::TXPGAnyElement(TXPGReader& reader)
     : TXPGBase(nullptr, 0, 0),
       FName(reader.GetQName()),
       FText(reader.HasText() ? reader.GetText() : "") {
-  // As written, declarations included: the kept content stays self-contained.
+  // As written, declarations included, and those of the elements above it that it needs: the
+  // kept content stays self-contained.
   auto& raw = reader.Attributes();
   for (int i = 0; i < raw.Count(); ++i)
     FAttributes.emplace_back(raw.GetAttributes(i), raw.GetValues(i));
+  reader.OuterDeclarations(FName, raw, FAttributes);
   reader.DropAttributes();
   FAssigned = kXpgAvailable;
 }

@@ -75,6 +75,9 @@ class TXPGBase {
   virtual void HandleAttributes(TXpgXMLAttributeList& attributes) { (void)attributes; }
   // One of the object's child elements (or an element it absorbed) has just ended.
   virtual void AfterTag() {}
+  // Whether the object writes the namespace declarations of its tag back as read (kept content
+  // does); what it holds may then use them.
+  virtual bool KeepsDeclarations() const { return false; }
 
   bool Assigned() const { return FAssigned != 0; }
   bool Available() const { return (FAssigned & kXpgAvailable) != 0; }
@@ -233,6 +236,12 @@ class TXPGReader : public TXpgReadXML {
   }
   // The tag's attributes without declarations, prefixes mapped.
   TXpgXMLAttributeList& MappedAttributes() { return FMapped ? FMappedAttributes : Attributes(); }
+  // For content kept as written (the tag's name and attributes as read): the declarations
+  // (name, value) of the prefixes it uses that an element above it declared, one below the
+  // document element that does not write its declarations back. Kept with the content, they
+  // keep it bound to the namespaces it was read in.
+  void OuterDeclarations(std::string_view name, TXpgXMLAttributeList& attributes,
+                         std::vector<std::pair<std::string, std::string>>& declarations);
 
  protected:
   // Makes next current (a null next keeps the current object); hands it the tag's attributes.
@@ -247,9 +256,23 @@ class TXPGReader : public TXpgReadXML {
     std::string Prefix;
     std::size_t Depth;
     bool Identity;  // the prefix is its namespace's usual one (or a foreign one of its own)
+    bool Foreign;   // a prefix bound below the document element to a namespace of no unit
+  };
+  struct TScope {
+    std::string Uri;
+    std::size_t Depth;  // of the tag that declares it; 1 for the document element
   };
   void MapTag();
   const std::string* Lookup(std::string_view prefix) const;
+  const TScope* Scope(std::string_view prefix) const;
+  // An attribute of a namespace of no unit whose prefix an element below the document element
+  // binds: true with the name it is kept and written under, its prefix declared among the kept
+  // declarations with that namespace (another prefix when they bind its own to another one).
+  bool ForeignName(std::string_view name, std::string& mapped);
+  // The mapped attributes anew from the tag's, with foreign names (ForeignName) or not.
+  void MapAttributes(bool foreign);
+  // Foreign names for the attributes an object takes.
+  void MapForeignAttributes();
   // The usual prefix of a namespace of the unit, null for another namespace.
   const std::string* UsualPrefix(const std::string& uri) const;
   bool IsUsualPrefix(std::string_view prefix) const;
@@ -267,8 +290,9 @@ class TXPGReader : public TXpgReadXML {
   std::vector<TBinding> FBindings;  // in declaration order, to be undone at end tags
   // The namespaces each prefix is bound to, innermost last: a lookup costs the same however
   // many prefixes a part declares.
-  std::unordered_map<std::string, std::vector<std::string>> FScopes;
+  std::unordered_map<std::string, std::vector<TScope>> FScopes;
   int FRebound = 0;  // bindings in force that are not identities
+  int FForeign = 0;  // foreign bindings in force
   // Which usual prefixes the kept declarations hold, from the first FKeptScanned of them.
   std::vector<bool> FKeptUsual;
   int FKeptScanned = 0;
@@ -289,6 +313,7 @@ class TXPGAnyElement : public TXPGBase {
   ~TXPGAnyElement() override;
 
   int CheckAssigned() override { return 1; }
+  bool KeepsDeclarations() const override { return true; }
   // Every child element is kept too.
   TXPGBase* HandleElement(TXPGReader& reader) override;
   void Write(TXpgWriteXML& writer) const;

@@ -407,28 +407,93 @@ TEST(XpgGeneratorFeatures, AttributesOfOtherNamespacesAreKeptWhereTheClassSaysSo
 // A kept attribute whose prefix the element itself declares is written back declared: the
 // declaration joins the document element's, unless that binds the prefix already.
 TEST(XpgGeneratorFeatures, PrefixesOfKeptAttributesDeclaredBelowTheRootStayDeclared) {
+  // A modelled element is written without the declarations of the elements below the root: the
+  // prefix of an attribute it keeps must be bound by the root's, to the namespace it was read
+  // in, or the part is no well-formed XML.
   const struct {
     const char* Name;
     std::string Xml;
-    std::vector<std::string> Declared;
+    std::string Tag;                    // as written
+    std::vector<std::string> Declared;  // on the root, once each
   } cases[] = {
       {"declared on the element",
        "<book><tagged xmlns:x=\"urn:x\" x:uid=\"{1}\"/></book>",
+       "<tagged x:uid=\"{1}\" />",
        {"xmlns:x=\"urn:x\""}},
-      {"declared on the root already",
+      {"declared on an element above it",
+       "<book><shelf xmlns:x=\"urn:x\"><tagged x:uid=\"{1}\"/></shelf></book>",
+       "<tagged x:uid=\"{1}\" />",
+       {"xmlns:x=\"urn:x\""}},
+      {"the root binds the prefix to the same namespace",
+       "<book xmlns:x=\"urn:x\"><shelf xmlns:x=\"urn:x\"><tagged x:uid=\"{1}\"/></shelf></book>",
+       "<tagged x:uid=\"{1}\" />",
+       {"xmlns:x=\"urn:x\""}},
+      {"the root binds the prefix to another namespace",
        "<book xmlns:x=\"urn:x\"><tagged xmlns:x=\"urn:y\" x:uid=\"{1}\"/></book>",
-       {"xmlns:x=\"urn:x\""}},
+       "<tagged x1:uid=\"{1}\" />",
+       {"xmlns:x=\"urn:x\"", "xmlns:x1=\"urn:y\""}},
+      {"the next prefix taken too",
+       "<book xmlns:x=\"urn:x\" xmlns:x1=\"urn:z\"><shelf xmlns:x=\"urn:y\">"
+       "<tagged x:uid=\"{1}\"/></shelf></book>",
+       "<tagged x2:uid=\"{1}\" />",
+       {"xmlns:x=\"urn:x\"", "xmlns:x1=\"urn:z\"", "xmlns:x2=\"urn:y\""}},
+      {"a prefix of the unit bound to another namespace",
+       "<book><tagged xmlns:r=\"urn:y\" r:uid=\"{1}\"/></book>",
+       "<tagged r1:uid=\"{1}\" />",
+       {"xmlns:r1=\"urn:y\""}},
   };
   for (const auto& c : cases) {
     TXPGDocFeatureTest doc(nullptr);
     XpgLoadDoc(doc, c.Xml);
     const std::string saved = SaveAs(doc, typeid(TCT_Book));
-    EXPECT_THAT(saved, HasSubstr("<tagged x:uid=\"{1}\" />")) << c.Name;
-    const std::string head = saved.substr(0, saved.find("<tagged"));
+    EXPECT_THAT(saved, HasSubstr(c.Tag)) << c.Name << "\n" << saved;
+    const std::size_t root = saved.find("<book");
+    const std::string head = saved.substr(root, saved.find('>', root) - root);
     for (const std::string& declared : c.Declared) {
       EXPECT_THAT(head, HasSubstr(declared)) << c.Name << "\n" << saved;
-      EXPECT_EQ(head.find("xmlns:x="), head.rfind("xmlns:x=")) << c.Name << "\n" << saved;
+      const std::string name = declared.substr(0, declared.find('=') + 1);
+      EXPECT_EQ(head.find(name), head.rfind(name)) << c.Name << "\n" << saved;
     }
+    // Read again, the attribute stays where it was, under its prefix.
+    TXPGDocFeatureTest again(nullptr);
+    XpgLoadDoc(again, saved);
+    EXPECT_EQ(SaveAs(again, typeid(TCT_Book)), saved) << c.Name;
+  }
+}
+
+TEST(XpgGeneratorFeatures, KeptContentKeepsTheDeclarationsOfModelledElementsAboveIt) {
+  // c:ext and c:extLst write no declarations of their own: kept content under them that uses a
+  // prefix they declare carries the declaration itself, overriding the root's binding.
+  const struct {
+    const char* Name;
+    std::string Xml;
+    std::string Kept;  // as written
+  } cases[] = {
+      {"declared on the holder",
+       "<row><c:extLst><c:ext uri=\"{X}\" xmlns:q=\"urn:q\"><q:foo q:a=\"1\"><q:bar/></q:foo>"
+       "</c:ext></c:extLst></row>",
+       "<q:foo q:a=\"1\" xmlns:q=\"urn:q\" >\r<q:bar/>\r</q:foo>"},
+      {"declared above the holder, the root binding the prefix elsewhere",
+       "<row xmlns:q=\"urn:other\"><c:extLst xmlns:q=\"urn:q\"><c:ext uri=\"{X}\"><q:foo/>"
+       "</c:ext></c:extLst></row>",
+       "<q:foo xmlns:q=\"urn:q\" />"},
+      {"default namespace declared on the holder",
+       "<row><c:extLst><c:ext uri=\"{X}\" xmlns=\"urn:q\"><foo/></c:ext></c:extLst></row>",
+       "<foo xmlns=\"urn:q\" />"},
+      {"declared on the root: kept there",
+       "<row xmlns:q=\"urn:q\"><c:extLst><c:ext uri=\"{X}\">"
+       "<q:foo/></c:ext></c:extLst></row>",
+       "<q:foo/>"},
+      {"declared by the kept content itself",
+       "<row><c:extLst><c:ext uri=\"{X}\"><q:foo "
+       "xmlns:q=\"urn:q\"><q:bar/></q:foo></c:ext></c:extLst></row>",
+       "<q:foo xmlns:q=\"urn:q\" >\r<q:bar/>\r</q:foo>"},
+  };
+  for (const auto& c : cases) {
+    TXPGDocFeatureTest doc(nullptr);
+    XpgLoadDoc(doc, c.Xml);
+    const std::string saved = XpgSaveDoc(doc);
+    EXPECT_THAT(saved, HasSubstr(c.Kept)) << c.Name << "\n" << saved;
   }
 }
 

@@ -305,6 +305,40 @@ def check_later_editions(folder):
         assert book["A"].data_validations.dataValidation[0].formula1 == '"1,2,3"', written
 
 
+
+def check_scoped_prefixes(folder):
+    """Attributes and elements kept as read whose prefix an element below the document element
+    declares (the document element binding it to another namespace, or not at all) come back
+    under a prefix bound to the namespace they were read in: every rewritten part is
+    well-formed XML, keeps every element and attribute by namespace, and openpyxl and LibreOffice
+    read it, through a round trip, a replace and an append of another sheet."""
+    path = peer_workbooks.make_hand_scoped_prefixes(os.path.join(folder, "scoped.xlsx"))
+    out = os.path.join(folder, "scoped-out.xlsx")
+    run("xlsx", "roundtrip", path, out)
+    dest = os.path.join(folder, "scoped-export.xlsx")
+    shutil.copy(path, dest)
+    data = os.path.join(folder, "data.csv")
+    for mode in ("replace", "append"):
+        run("xlsx", "export", "--file", dest, "--sheet", "Data", "--mode", mode, "--csv", data)
+    kept = "{%s}" % peer_workbooks.KEPT_NS
+    with tempfile.TemporaryDirectory() as lo:
+        first = sheet_features.libreoffice_converts(path, lo)
+    for written in (out, dest):
+        lines = [line for line in package_compare.lost(package_compare.differences(
+            path, written, rewritten="all", dropped=DROPPED)) if not _in_data_sheet(path, line)]
+        assert not lines, (written, lines[:5])
+        for name in ("A", "B"):
+            view = sheet_xml(written, name).find(f"{MAIN}sheetViews/{MAIN}sheetView")
+            at = view.find(f"{MAIN}extLst/{MAIN}ext/{kept}at")
+            assert at is not None and at.find(kept + "in") is not None, (written, name)
+        link = sheet_xml(written, "A").find(f"{MAIN}hyperlinks/{MAIN}hyperlink")
+        assert link.get("{%s}uid" % peer_workbooks.REVISION).endswith("A1}"), written
+        view = _part(written, "xl/workbook.xml").find(f"{MAIN}bookViews/{MAIN}workbookView")
+        assert view.get("{%s}uid" % peer_workbooks.REVISION2).endswith("B1}"), written
+        assert openpyxl.load_workbook(written)["A"]["A1"].hyperlink.location == "B!A1", written
+        with tempfile.TemporaryDirectory() as lo:
+            assert sheet_features.libreoffice_converts(written, lo) == first, written
+
 def check_extension_lists(folder):
     """Extension lists of a later edition inside a sheet's views, filter, filter column, sort
     state, custom view, conditional format, data bar value and ignored errors, and inside a
@@ -488,6 +522,7 @@ def main():
         check_drawings(folder)
         check_rich_and_phonetic(folder)
         check_later_editions(folder)
+        check_scoped_prefixes(folder)
         check_extension_lists(folder)
         check_kept_sheets(folder)
         check_refusals(folder)

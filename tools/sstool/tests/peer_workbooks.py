@@ -371,6 +371,40 @@ def make_hand_later_editions(path):
     return write_package(path, parts)
 
 
+
+REVISION = "http://schemas.microsoft.com/office/spreadsheetml/2014/revision"
+REVISION2 = "http://schemas.microsoft.com/office/spreadsheetml/2015/revision2"
+KEPT_NS = "urn:kept"
+
+
+def make_hand_scoped_prefixes(path):
+    """The hand-made workbook of sheets A, Data and B where attributes and elements kept as read
+    use prefixes that an element below the document element declares: the workbook view's
+    revision id under a prefix its view list declares; on sheet A, whose document element binds
+    k and xr to another namespace, a hyperlink's revision id under xr bound again by the
+    hyperlink list, and a view's extension under k bound again by the view list; on sheet B the
+    same extension, k declared by the view list alone."""
+    parts = hand_made_parts("", "<si><t>x</t></si><si><t>y</t></si>")
+    xml = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+    views = (f'<sheetViews xmlns:k="{KEPT_NS}"><sheetView workbookViewId="0"><extLst><ext '
+             'uri="{6D4C7A1E-0000-4000-8000-0000000000EE}"><k:at place="view"><k:in/></k:at>'
+             '</ext></extLst></sheetView></sheetViews>')
+    parts["xl/worksheets/sheet1.xml"] = (
+        f'{xml}<worksheet {HAND_NS} xmlns:k="urn:example:other" xmlns:xr="urn:example:other">'
+        f'{views}<sheetFormatPr defaultRowHeight="15" x14ac:dyDescent="0.25"/><sheetData>'
+        '<row r="1"><c r="A1" t="s"><v>0</v></c></row></sheetData>'
+        f'<hyperlinks xmlns:xr="{REVISION}"><hyperlink ref="A1" location="B!A1" display="B" '
+        'xr:uid="{6D4C7A1E-0000-4000-8000-0000000000A1}"/></hyperlinks></worksheet>')
+    parts["xl/worksheets/sheet3.xml"] = (
+        f'{xml}<worksheet {HAND_NS}>{views}<sheetFormatPr defaultRowHeight="15" '
+        'x14ac:dyDescent="0.25"/><sheetData><row r="1"><c r="A1" t="s"><v>1</v></c></row>'
+        '</sheetData></worksheet>')
+    parts["xl/workbook.xml"] = parts["xl/workbook.xml"].replace(
+        "<sheets>", f'<bookViews xmlns:xr2="{REVISION2}"><workbookView xWindow="240" yWindow="120" '
+                    'windowWidth="16000" windowHeight="9000" '
+                    'xr2:uid="{6D4C7A1E-0000-4000-8000-0000000000B1}"/></bookViews><sheets>')
+    return write_package(path, parts)
+
 # A 1x1 PNG, the chart sheet's background picture.
 PNG_1X1 = bytes.fromhex(
     "89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d49444154789c63f8"
