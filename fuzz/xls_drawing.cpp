@@ -4,7 +4,8 @@
 // must end in the engine's error; what was read must be written, read again and written to
 // the same bytes. The drawing's charts are then bound to their objects and their series read:
 // binding must leave the records as they were, and a literal series name set on a bound chart
-// must read back from the records written.
+// must read back from the records written. Last the workbook's names move under the drawing's
+// macros and chart links, and the drawing must still read back.
 #include "FuzzSupport.h"
 
 #include "spreadsheet/core/model/Xc12DefinedNames5.h"
@@ -167,6 +168,20 @@ void Drawing(const std::vector<ssxls::TDrawingRecord>& records) {
   }
   if (!SameRecords(rewritten, written)) fuzzing::Fail("a drawing written twice differs");
   Charts(drawing, written);
+  // The workbook's first name deleted, then one added before the others: the macros and chart
+  // links that follow them still make a drawing that reads back.
+  drawing.Root().NamesChanged(1, -1);
+  drawing.Root().NamesChanged(1, 1);
+  const std::vector<ssxls::TDrawingRecord> moved = drawing.Write();
+  ssxls::TEscherGroup movedGroup;
+  ssxls::TEscherDrawing movedAgain(movedGroup);
+  try {
+    const std::size_t used = movedAgain.Read(moved);
+    for (std::size_t index = used; index < moved.size(); ++index)
+      movedAgain.ReadNote(moved[index].Data.data(), moved[index].Data.size());
+  } catch (const ssxls::ESpreadsheetXls& error) {
+    fuzzing::Fail("a drawing whose names moved does not read back", error.what());
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "spreadsheet/xls/BIFF_InternalNames5.h"
 #include "spreadsheet/xls/BIFF_Read5.h"
 #include "spreadsheet/xls/BIFF_Write5.h"
+#include "spreadsheet/xls/drawing/ControlShapes.h"
 #include "spreadsheet/xls/drawing/EscherDrawing.h"
 #include "spreadsheet/xls/drawing/EscherGroup.h"
 
@@ -25,6 +26,8 @@ TBIFF5::TBIFF5(sscore::TXc12Manager& manager)
   });
   FSheets.Add(0);
   FManager.SetExternSheets(&FExternNames);
+  FManager.GetWorkbook().DefinedNames().SetOnNamesChanged(
+      [this](int position, int delta) { NamesChanged(position, delta); });
   FFormulaHandler =
       std::make_unique<TFormulaHandler>(FExternNames, FManager.GetWorkbook().DefinedNames());
   FFormulaHandler->OnSheetIndex = [this](const std::string& name, int& index, int& count) {
@@ -54,6 +57,14 @@ void TBIFF5::MacroName(const std::string& name, std::uint16_t& nameIndex, std::u
       FExternNames.FindOrAddInternalXti(kSelfSheet, kSelfSheet, FSheets.Count()));
 }
 
+void TBIFF5::NamesChanged(int position, int delta) {
+  if (position < 0 || position >= 0xFFFF) return;
+  const auto index = static_cast<std::uint16_t>(position + 1);
+  for (int sheet = 0; sheet < FSheets.Count(); ++sheet)
+    FSheets.GetSheet(sheet).UpdateControlNames(index, delta);
+  for (const auto& chart : FChartSheets) ChartFollowsNames(chart->Root, index, delta);
+}
+
 std::vector<TEscherDrawing*> TBIFF5::ChartDrawings() const {
   std::vector<TEscherDrawing*> drawings;
   for (int index = 0; index < FSheets.Count(); ++index) {
@@ -66,6 +77,7 @@ std::vector<TEscherDrawing*> TBIFF5::ChartDrawings() const {
 
 TBIFF5::~TBIFF5() {
   FManager.SetExternSheets(nullptr);
+  FManager.GetWorkbook().DefinedNames().SetOnNamesChanged(nullptr);
 }
 
 void TBIFF5::Clear() {

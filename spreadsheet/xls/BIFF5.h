@@ -116,6 +116,9 @@ class TBIFF5 {
   // The 1-based index of the workbook's macro name of that text (added when missing) and the
   // EXTERNSHEET entry of the workbook's own names.
   void MacroName(const std::string& name, std::uint16_t& nameIndex, std::uint16_t& xti);
+  // A defined name came or went at that place among the live names, which is how NAME records
+  // are numbered: the sheets' macros follow their names.
+  void NamesChanged(int position, int delta);
 
   sscore::TXc12Manager& FManager;
   std::string FFileName;

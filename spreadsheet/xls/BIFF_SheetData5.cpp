@@ -115,6 +115,10 @@ void TSheet::SetWorkspaceOptions(TWorkspaceOptions options) {
   FRecords.SetWSBOOL(bits);
 }
 
+void TSheet::UpdateControlNames(std::uint16_t index, int delta) {
+  if (Drawing) Drawing->Root().NamesChanged(index, delta);
+}
+
 void TSheet::LoadDimensions() {
   const TBIFFRecord* dimensions = FRecords.DIMENSIONS();
   if (dimensions == nullptr || dimensions->Data.size() < 12) return;

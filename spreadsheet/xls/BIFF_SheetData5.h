@@ -79,6 +79,9 @@ class TSheet {
   const TRecordStorageSheet& Records() const { return FRecords; }
   // The used area from the stored DIMENSIONS (after a read).
   void LoadDimensions();
+  // The workbook's names from the 1-based index on moved by delta: the macros of the sheet's
+  // shapes and controls follow their names (TShape::NamesChanged).
+  void UpdateControlNames(std::uint16_t index, int delta);
 
   std::string Name;  // set directly by the reader, without the duplicate test of SetName
   THiddenState Hidden = hsVisible;

@@ -20,5 +20,10 @@ void CopyXlsNotes(TBIFF5& document, sscore::TTessaroon5& component);
 // sheet i, as an xlsx workbook holds them (XlsSheetFeaturesCopy.cpp); the xls records stay
 // what the xls writer writes.
 void CopyXlsSheetFeatures(TBIFF5& document, sscore::TTessaroon5& component);
+// Before a write: a model sheet whose autofilter the xls sheet does not hold (one set through
+// the API, or read from an xlsx workbook) gets it on the xls side: the filter-database name of
+// the range, the AUTOFILTERINFO and one autofilter drop-down per column of the range, on its
+// header cell (XlsModelAutoFilters.cpp). The filter criteria are not carried over.
+void CopyModelAutoFilters(TBIFF5& document, sscore::TTessaroon5& component);
 
 }  // namespace ssxls

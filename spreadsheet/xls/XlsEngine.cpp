@@ -38,10 +38,14 @@ class TXlsState : public sscore::TXLSXlsState {
     ReadFromStream(stream);
   }
   void WriteToFile(const std::string& fileName) override {
+    CopyModelAutoFilters(FDocument, FComponent);
     FDocument.SetFileName(fileName);
     FDocument.SaveToStream(nullptr);
   }
-  void WriteToStream(ssruntime::TStream& stream) override { FDocument.SaveToStream(&stream); }
+  void WriteToStream(ssruntime::TStream& stream) override {
+    CopyModelAutoFilters(FDocument, FComponent);
+    FDocument.SaveToStream(&stream);
+  }
   // A sheet the API inserts starts with a record list of defaults; a deleted one takes its
   // records (merged cells, links, settings kept as read) with it.
   void SheetsInserted(int index, int count) override {

@@ -9,7 +9,8 @@
 //     delete-sheet N | insert-sheet N NAME | rename-sheet N NAME
 //     col-xf COL XF | row-xf ROW XF | cell-xf REF XF       (on the first sheet)
 //     merge A1:C3                                           (on the first sheet)
-//     add-name NAME DEF [SHEET] | add-image SHEET PNG COL1 ROW1 COL2 ROW2
+//     add-name NAME DEF [SHEET] | delete-name NAME [SHEET] | autofilter SHEET A1:C4
+//     add-image SHEET PNG COL1 ROW1 COL2 ROW2
 //     add-comment SHEET REF TEXT | select SHEET A1:B2 | paper SHEET N
 //     freeze SHEET REF           (the cells above and left of REF stay; A1 unfreezes)
 //     header SHEET TEXT | footer SHEET TEXT    (odd-page texts in the file's codes, "&CPage &P")
@@ -170,6 +171,21 @@ const std::map<std::string, TCommand>& Commands() {
           book.AddName(a[0], a[1], local);
         },
         3}},
+      {"delete-name",
+       {1,
+        [](sscore::TTessaroon5& book, const std::vector<std::string>& a) {
+          const int local = a.size() > 1 ? Sheet(book, a[1]).Index() : -1;
+          sscore::TXc12DefinedNames& names = book.GetManager().GetWorkbook().DefinedNames();
+          const int index = names.FindLocal(a[0], local);
+          if (index < 0) throw ECommand("delete-name: no name '" + a[0] + "'");
+          names.GetItems(index).SetDeleted(true);
+        },
+        2}},
+      {"autofilter",
+       {2,
+        [](sscore::TTessaroon5& book, const std::vector<std::string>& a) {
+          Sheet(book, a[0]).Model().AutoFilter().Ref = AreaRef(a[1]);
+        }}},
       {"add-image",
        {6,
         [](sscore::TTessaroon5& book, const std::vector<std::string>& a) {

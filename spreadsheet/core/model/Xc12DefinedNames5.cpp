@@ -54,14 +54,45 @@ void TXc12DefinedName::SetName(std::string_view text) {
   }
 }
 
+void TXc12DefinedName::SetDeleted(bool value) {
+  if (value == FDeleted) return;
+  if (FList != nullptr)
+    FList->ChangeDeleted(*this, value);
+  else
+    FDeleted = value;
+}
+
 TXc12DefinedName& TXc12DefinedNames::TakeSlot() {
   for (const auto& item : FItems) {
     if (item->FDeleted) {
       item->Reset();
+      item->FList = this;
       return *item;
     }
   }
-  return *FItems.emplace_back(FFactory->Create<TXc12DefinedName>(xokDefinedName, this));
+  TXc12DefinedName& item =
+      *FItems.emplace_back(FFactory->Create<TXc12DefinedName>(xokDefinedName, this));
+  item.FList = this;
+  return item;
+}
+
+int TXc12DefinedNames::LivePosition(const TXc12DefinedName& item) const {
+  int live = 0;
+  for (const auto& other : FItems) {
+    if (other.get() == &item) break;
+    if (!other->FDeleted) ++live;
+  }
+  return live;
+}
+
+void TXc12DefinedNames::ChangeDeleted(TXc12DefinedName& item, bool deleted) {
+  item.FDeleted = deleted;
+  FIndexValid = false;
+  if (FOnNamesChanged) FOnNamesChanged(LivePosition(item), deleted ? -1 : 1);
+}
+
+void TXc12DefinedNames::NameCame(const TXc12DefinedName& item) {
+  if (FOnNamesChanged) FOnNamesChanged(LivePosition(item), 1);
 }
 
 TXc12DefinedName& TXc12DefinedNames::Add(std::string_view name, int localSheet) {
@@ -69,6 +100,7 @@ TXc12DefinedName& TXc12DefinedNames::Add(std::string_view name, int localSheet) 
   item.SetName(name);
   item.FLocalSheet = localSheet;
   FIndexValid = false;
+  NameCame(item);
   return item;
 }
 
@@ -78,6 +110,7 @@ TXc12DefinedName& TXc12DefinedNames::AddBuiltIn(std::uint8_t builtIn, int localS
   item.FLocalSheet = localSheet;
   // A reused slot may have been indexed under its former text.
   FIndexValid = false;
+  NameCame(item);
   return item;
 }
 
@@ -124,7 +157,7 @@ void TXc12DefinedNames::SheetsDeleted(int index, int count) {
   for (const auto& item : FItems) {
     if (item->FDeleted || item->FLocalSheet < index) continue;
     if (item->FLocalSheet < index + count)
-      item->FDeleted = true;
+      ChangeDeleted(*item, true);
     else
       item->FLocalSheet -= count;
   }

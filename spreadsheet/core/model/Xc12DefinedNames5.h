@@ -6,6 +6,7 @@
 #include "spreadsheet/core/model/XLSClassFactory5.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@ enum : std::uint8_t {
 // "_xlnm.Print_Area" for kBuiltInPrintArea and so on; "" for kBuiltInNone.
 std::string_view BuiltInFileName(std::uint8_t builtIn);
 
+class TXc12DefinedNames;
+
 class TXc12DefinedName : public TXLSModelObject {
  public:
   // Every field back to a fresh name of workbook scope.
@@ -44,8 +47,9 @@ class TXc12DefinedName : public TXLSModelObject {
   const std::string& GetContent() const { return FContent; }
   void SetContent(std::string text) { FContent = std::move(text); }
   bool GetDeleted() const { return FDeleted; }
-  // A deleted name keeps its slot until the next add reuses it.
-  void SetDeleted(bool value) { FDeleted = value; }
+  // A deleted name keeps its slot until the next add reuses it. The list's listener hears of
+  // the change.
+  void SetDeleted(bool value);
 
   std::string Comment;
   std::string CustomMenu;
@@ -72,6 +76,7 @@ class TXc12DefinedName : public TXLSModelObject {
   std::uint8_t FBuiltIn = kBuiltInNone;
   std::string FContent;
   bool FDeleted = false;
+  TXc12DefinedNames* FList = nullptr;  // the list that gave the slot out; not owned
 };
 
 class TXc12DefinedNames : public TXLSModelObject {
@@ -96,8 +101,19 @@ class TXc12DefinedNames : public TXLSModelObject {
   virtual void SheetsInserted(int index, int count);
   virtual void SheetsDeleted(int index, int count);
 
+  // Told after a name came (delta 1: added, or a deleted one live again) or went (delta -1)
+  // with the name's 0-based place among the live names. Files that number names by that place
+  // (xls) keep the numbers they hold elsewhere in step. Clear tells nothing.
+  using TNamesChangedFn = std::function<void(int position, int delta)>;
+  void SetOnNamesChanged(TNamesChangedFn fn) { FOnNamesChanged = std::move(fn); }
+
  private:
+  friend class TXc12DefinedName;
   TXc12DefinedName& TakeSlot();
+  // The name's place among the live names: the live names before its slot.
+  int LivePosition(const TXc12DefinedName& item) const;
+  void ChangeDeleted(TXc12DefinedName& item, bool deleted);
+  void NameCame(const TXc12DefinedName& item);
   void RebuildIndex() const;
 
   TXLSClassFactory* FFactory;  // not owned
@@ -105,6 +121,7 @@ class TXc12DefinedNames : public TXLSModelObject {
   // Upper-cased texts of the live workbook-scope names; the first of a text wins.
   mutable std::unordered_map<std::string, int> FIndex;
   mutable bool FIndexValid = false;
+  TNamesChangedFn FOnNamesChanged;
 };
 
 }  // namespace sscore

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace sscore {
 namespace {
 
@@ -75,6 +78,32 @@ TEST(Xc12DefinedNamesTest, SheetNamesComeBeforeWorkbookNames) {
   EXPECT_EQ(names.Find("Other", 2), -1);
   names.Clear();
   EXPECT_EQ(names.Find("MyRange", -1), -1);
+}
+
+// Files that number names by their place among the live names hear of every name that comes
+// or goes, with that place: a reused slot is a name inserted before the later ones.
+TEST(Xc12DefinedNamesTest, ListenerHearsPlacesAmongLiveNames) {
+  TXc12DefinedNames names;
+  std::vector<std::pair<int, int>> heard;
+  names.SetOnNamesChanged([&](int position, int delta) { heard.emplace_back(position, delta); });
+  names.Add("A", -1);
+  names.Add("B", 1);
+  names.Add("C", -1);
+  names.Add("D", 2);
+  EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}, {2, 1}, {3, 1}}));
+  heard.clear();
+  names.GetItems(0).SetDeleted(true);      // A went: the others move down
+  names.GetItems(0).SetDeleted(true);      // already gone: nothing
+  names.SheetsDeleted(1, 1);               // B went with its sheet, now at place 0
+  names.AddBuiltIn(kBuiltInPrintArea, 0);  // into A's slot, before C and D
+  names.Add("E", -1);                      // into B's slot: place 1
+  names.Add("F", -1);                      // appended
+  names.GetItems(3).SetDeleted(false);     // already live: nothing
+  EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{0, -1}, {0, -1}, {0, 1}, {1, 1}, {4, 1}}));
+  heard.clear();
+  names.SetOnNamesChanged(nullptr);
+  names.GetItems(1).SetDeleted(true);
+  EXPECT_TRUE(heard.empty());
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "spreadsheet/xls/drawing/ControlShapes.h"
 
+#include "spreadsheet/runtime/XLSFormulaTypes5.h"
+#include "spreadsheet/runtime/Xc12Utils5.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
+#include "spreadsheet/xls/drawing/ChartRecords.h"
 #include "spreadsheet/xls/drawing/MSORecords.h"
 
 #include <algorithm>
@@ -165,6 +168,63 @@ void TControlMacro::SetNameIndex(std::uint16_t index, std::uint16_t xti) {
   FBytes = {7, 0, 0, 0, 0, 0, kTokenName, 0, 0, 0, 0, 0, 0, 0};
   SetWordAt(FBytes, 7, xti);
   SetWordAt(FBytes, kNameIndexAt, index);
+}
+
+bool MacroFollowsNames(std::vector<std::uint8_t>& formula, std::uint16_t index, int delta) {
+  constexpr std::size_t kAt = TControlMacro::kNameIndexAt;
+  if (formula.size() < kAt + 2 || formula[6] != kTokenName || index == 0) return true;
+  const int current = WordAt(formula, kAt);
+  if (current < index) return true;
+  if (delta < 0 && current < index - delta) return false;
+  SetWordAt(formula, kAt, static_cast<std::uint16_t>(current + delta));
+  return true;
+}
+
+void ChartFollowsNames(TChartRecord& record, std::uint16_t index, int delta) {
+  constexpr std::uint16_t kChartRecIdAi = 0x1051;
+  constexpr std::size_t kTokensAt = 8;  // after id, kind, flags, number format and size
+  constexpr std::uint8_t kPtgStr = 0x17;
+  constexpr std::uint8_t kPtgAttr = 0x19;
+  constexpr std::uint8_t kPtgName = 0x23;
+  constexpr std::uint8_t kPtgErr = 0x1C;
+  constexpr std::uint8_t kErrorRef = 0x17;
+  for (std::size_t child = 0; child < record.Count(); ++child)
+    ChartFollowsNames(record.GetItems(child), index, delta);
+  // The shapes drawn inside the chart, and the charts among them.
+  if (TEscherDrawing* drawing = record.Drawing()) drawing->Root().NamesChanged(index, delta);
+  std::vector<std::uint8_t>& data = record.Data();
+  if (record.Id() != kChartRecIdAi || data.size() < kTokensAt || index == 0) return;
+  std::size_t end = std::min(data.size(), kTokensAt + WordAt(data, 6));
+  std::size_t pos = kTokensAt;
+  while (pos < end) {
+    const std::uint8_t first = data[pos];
+    const std::uint8_t id = first < 0x20 ? first : ssruntime::PtgToRefClassId(first);
+    std::size_t length = 0;
+    if (id == kPtgStr)
+      length = pos + 3 <= end ? 3u + data[pos + 1] * ((data[pos + 2] & 1) != 0 ? 2u : 1u) : 0;
+    else if (id == kPtgAttr)
+      length =
+          pos + 4 <= end ? ((data[pos + 1] & 0x04) != 0 ? 2u * WordAt(data, pos + 2) + 6 : 4u) : 0;
+    else if (ssruntime::TokenSize(id) > 0)
+      length = static_cast<std::size_t>(ssruntime::TokenSize(id));
+    if (length == 0 || pos + length > end) return;  // a token not walked: the rest stays
+    if (id == kPtgName) {
+      const int current = WordAt(data, pos + 1);
+      if (current >= index && delta < 0 && current < index - delta) {
+        // The name went: the token becomes the reference error, the formula shorter.
+        data[pos] = kPtgErr;
+        data[pos + 1] = kErrorRef;
+        data.erase(data.begin() + static_cast<std::ptrdiff_t>(pos + 2),
+                   data.begin() + static_cast<std::ptrdiff_t>(pos + length));
+        end -= length - 2;
+        SetWordAt(data, 6, static_cast<std::uint16_t>(end - kTokensAt));
+        length = 2;
+      } else if (current >= index) {
+        SetWordAt(data, pos + 1, static_cast<std::uint16_t>(current + delta));
+      }
+    }
+    pos += length;
+  }
 }
 
 void TControlMacro::ShiftNameIndex(int delta) {

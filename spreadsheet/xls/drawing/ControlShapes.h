@@ -63,6 +63,15 @@ bool AreaOfTokens(const std::vector<std::uint8_t>& tokens, TControlRef& ref);
 // the data is too short for the length it gives.
 std::vector<std::uint8_t> FormulaTokens(const std::vector<std::uint8_t>& data);
 
+// A macro formula (the data of an ftMacro) after the workbook's names changed: the names from
+// the 1-based index on moved by delta (delta > 0: that many came there; delta < 0: that many
+// went from there). A formula that is no name token stays. False: the name it points to went.
+bool MacroFollowsNames(std::vector<std::uint8_t>& formula, std::uint16_t index, int delta);
+// The name tokens (ptgName) in the links of a chart's AI records, below record, after the
+// names changed the same way; a token whose name went becomes #REF!. The macros of the shapes
+// drawn inside the chart follow too.
+void ChartFollowsNames(TChartRecord& record, std::uint16_t index, int delta);
+
 // The macro formula of ftMacro: a name token that points to a workbook name.
 class TControlMacro {
  public:
@@ -75,6 +84,10 @@ class TControlMacro {
   // The 14 bytes of a name token with that 1-based index, through that EXTERNSHEET entry.
   void SetNameIndex(std::uint16_t index, std::uint16_t xti = 0);
   void ShiftNameIndex(int delta);
+  // MacroFollowsNames; a macro whose name went is dropped.
+  void NamesChanged(std::uint16_t index, int delta) {
+    if (!MacroFollowsNames(FBytes, index, delta)) FBytes.clear();
+  }
 
  private:
   std::vector<std::uint8_t> FBytes;
@@ -92,7 +105,7 @@ class TShapeOutsideMsoBaseTextMacro : public TShapeOutsideMsoBaseText {
     if (FTextPresent) TShapeOutsideMsoBaseText::WriteRecords(writer);
   }
   bool OwnsObj() const override { return true; }
-  void ShiftNameIndex(int delta) override { FMacro.ShiftNameIndex(delta); }
+  void NamesChanged(std::uint16_t index, int delta) override { FMacro.NamesChanged(index, delta); }
   TControlMacro& Macro() { return FMacro; }
   const TControlMacro& Macro() const { return FMacro; }
   const TObjCmo& Cmo() const { return FCmo; }
@@ -136,7 +149,7 @@ class TShapeControlScrollBar : public TShapeOutsideMso {
   std::vector<std::uint8_t> ObjRecord() const override;
   void ReadRecords(TDrawingRecordReader&) override {}
   void WriteRecords(TDrawingRecordWriter&) const override {}
-  void ShiftNameIndex(int delta) override { FMacro.ShiftNameIndex(delta); }
+  void NamesChanged(std::uint16_t index, int delta) override { FMacro.NamesChanged(index, delta); }
   const TControlMacro& Macro() const { return FMacro; }
   bool LinkedCell(TControlRef& ref) const;
 
@@ -180,7 +193,7 @@ class TShapeControlListBox : public TShapeOutsideMso {
   std::vector<std::uint8_t> ObjRecord() const override;
   void ReadRecords(TDrawingRecordReader&) override {}
   void WriteRecords(TDrawingRecordWriter&) const override {}
-  void ShiftNameIndex(int delta) override { FMacro.ShiftNameIndex(delta); }
+  void NamesChanged(std::uint16_t index, int delta) override { FMacro.NamesChanged(index, delta); }
 
   bool DropDown() const { return FDropDown; }
   bool Autofilter() const { return (FCmo.Options & kCmoAutofilterBit) != 0; }

@@ -175,6 +175,32 @@ void TShape::SetObjMacro(const std::vector<std::uint8_t>& formula) {
   ObjData = std::move(kept);
 }
 
+void TShape::NamesChanged(std::uint16_t index, int delta) {
+  for (const auto& child : Children) child->NamesChanged(index, delta);
+  if (Companion && Companion->OwnsObj()) {
+    Companion->NamesChanged(index, delta);
+    return;
+  }
+  if (auto* chart = dynamic_cast<TShapeOutsideMsoChart*>(Companion.get()))
+    ChartFollowsNames(chart->Root(), index, delta);
+  std::size_t at = 0;
+  while (at + 4 <= ObjData.size()) {
+    const std::uint16_t ft = static_cast<std::uint16_t>(ObjData[at] | ObjData[at + 1] << 8);
+    const std::size_t cb = static_cast<std::size_t>(ObjData[at + 2] | ObjData[at + 3] << 8);
+    if (ft == kFtEnd || ft == kFtLbsData || at + 4 + cb > ObjData.size()) return;
+    if (ft == kFtMacro) {
+      const auto begin = ObjData.begin() + static_cast<std::ptrdiff_t>(at);
+      std::vector<std::uint8_t> formula(begin + 4, begin + 4 + static_cast<std::ptrdiff_t>(cb));
+      if (MacroFollowsNames(formula, index, delta))
+        std::copy(formula.begin(), formula.end(), begin + 4);
+      else
+        ObjData.erase(begin, begin + 4 + static_cast<std::ptrdiff_t>(cb));
+      return;
+    }
+    at += 4 + cb;
+  }
+}
+
 TShapeOutsideMsoNote* TShape::Note() const {
   return dynamic_cast<TShapeOutsideMsoNote*>(Companion.get());
 }

@@ -68,8 +68,12 @@ class TShapeOutsideMso {
   }
   virtual bool OwnsObj() const { return false; }
   virtual std::vector<std::uint8_t> ObjRecord() const { return {}; }
-  // The workbook's names moved by delta from a macro's name on.
-  virtual void ShiftNameIndex(int delta) { static_cast<void>(delta); }
+  // The workbook's names from the 1-based index on moved by delta (MacroFollowsNames): the
+  // macro of a control that owns its OBJ follows its name.
+  virtual void NamesChanged(std::uint16_t index, int delta) {
+    static_cast<void>(index);
+    static_cast<void>(delta);
+  }
   // The shape's records are read; textRead tells whether it had a client text box.
   virtual void ShapeRead(bool textRead) { static_cast<void>(textRead); }
 
@@ -169,6 +173,10 @@ class TShape {
   // Puts the macro formula into the OBJ's ftMacro: replaces the one there, or adds one before
   // the ftEnd.
   void SetObjMacro(const std::vector<std::uint8_t>& formula);
+  // The workbook's names from the 1-based index on moved by delta: the macro of this shape and
+  // of its children follows its name, in the OBJ as read or in the control that owns its OBJ;
+  // a macro whose name went is dropped.
+  void NamesChanged(std::uint16_t index, int delta);
   TShapeOutsideMsoNote* Note() const;
   TShapeOutsideMsoBaseText* TextCompanion() const;
   // Bytes of the shape's Office Drawing records: a group's own container (with the group

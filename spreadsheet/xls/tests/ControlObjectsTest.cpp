@@ -3,6 +3,9 @@
 #include "spreadsheet/xls/drawing/ControlObjects.h"
 
 #include "spreadsheet/core/api/Tessaroon5.h"
+#include "spreadsheet/core/model/Xc12DataWorkbook5.h"
+#include "spreadsheet/core/model/Xc12DefinedNames5.h"
+#include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/xls/BIFF5.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
@@ -32,6 +35,7 @@ class TBook {
     return Document().Sheets().GetSheet(sheet).ControlObjects;
   }
   TEscherDrawing& Drawing(int sheet = 0) { return *Document().Sheets().GetSheet(sheet).Drawing; }
+  sscore::TTessaroon5& Component() { return FComponent; }
   std::unique_ptr<TBook> RoundTrip() {
     ssruntime::TMemoryStream stream;
     FComponent.WriteToStream(stream);
@@ -133,6 +137,40 @@ TEST(ControlObjects, ClearAndDeleteRemoveTheShapes) {
   EXPECT_EQ(book.Drawing().ShapeCount(), 0u);
   EXPECT_EQ(book.Drawing().DrawingId(), 0u);
   EXPECT_LT(book.Document().DrawingGroup().Clusters().Entries.size(), clusters);
+}
+
+// Macros point at names by their place among the live names: names deleted before a macro's
+// name, or added into the places of deleted ones, move it; a macro whose name goes goes too.
+TEST(ControlObjects, MacrosFollowTheirNames) {
+  TBook book;
+  sscore::TTessaroon5& component = book.Component();
+  component.AddName("Alpha", "Sheet1!$A$1", -1);
+  component.AddName("Beta", "Sheet1!$A$2", -1);
+  TControlButton& run = book.Controls().Buttons().Add();
+  run.SetMacroName("Run");
+  TControlButton& other = book.Controls().Buttons().Add();
+  other.SetMacroName("Other");
+  sscore::TXc12DefinedNames& names = component.GetManager().GetWorkbook().DefinedNames();
+  ASSERT_EQ(run.Control().Macro().NameIndex(), 3);
+
+  names.GetItems(names.FindLocal("Alpha", -1)).SetDeleted(true);
+  EXPECT_EQ(run.Control().Macro().NameIndex(), 2);
+  EXPECT_EQ(run.MacroName(), "Run");
+  EXPECT_EQ(other.MacroName(), "Other");
+  component.AddName("Zeta", "Sheet1!$A$3", -1);  // into Alpha's place, before the macros' names
+  EXPECT_EQ(run.Control().Macro().NameIndex(), 3);
+  EXPECT_EQ(run.MacroName(), "Run");
+  names.GetItems(names.FindLocal("Run", -1)).SetDeleted(true);
+  EXPECT_TRUE(run.Control().Macro().Empty());
+  component.AddName("Eta", "Sheet1!$A$4", -1);  // into Run's place: no macro of anything
+  EXPECT_TRUE(run.Control().Macro().Empty());
+  EXPECT_EQ(other.MacroName(), "Other");
+
+  const auto again = book.RoundTrip();
+  TControlButtons& read = again->Controls().Buttons();
+  ASSERT_EQ(read.Count(), 2);
+  EXPECT_TRUE(read.GetItems(0).Control().Macro().Empty());
+  EXPECT_EQ(read.GetItems(1).MacroName(), "Other");
 }
 
 }  // namespace

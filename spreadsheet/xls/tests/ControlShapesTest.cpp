@@ -268,20 +268,71 @@ TEST(ControlShapes, UnknownSubRecordsAreKeptAndBadLengthsRefused) {
   }
 }
 
-// A macro is a name token that points into the workbook's names; inserting names before it
-// moves its index.
-TEST(ControlShapes, MacroNameIndexesShift) {
-  TShapeControlButton button(1);
-  EXPECT_EQ(button.Macro().NameIndex(), 0);
-  button.Macro().SetNameIndex(3);
-  EXPECT_EQ(button.Macro().Bytes(), kMacroName3);
-  button.ShiftNameIndex(2);
-  EXPECT_EQ(button.Macro().NameIndex(), 5);
-  EXPECT_EQ(button.ObjRecord(),
-            Cat({Cmo(7, 1, 0x4001), Sub(kFtMacro, button.Macro().Bytes()), kEnd}));
+// A macro is a name token that points into the workbook's names: it follows its name when
+// names come or go before it, and goes with its name.
+TEST(ControlShapes, MacroNameIndexesFollowNames) {
+  struct Case {
+    const char* what;
+    std::uint16_t index;
+    int delta;
+    std::uint16_t expected;  // 0: the macro went
+  };
+  const Case cases[] = {
+      {"a name added before it", 2, 1, 4},
+      {"a name added at its place", 3, 1, 4},
+      {"a name added after it", 4, 1, 3},
+      {"a name deleted before it", 1, -1, 2},
+      {"two names deleted before it", 1, -2, 1},
+      {"its own name deleted", 3, -1, 0},
+      {"a run of names with its own deleted", 2, -2, 0},
+      {"a name deleted after it", 4, -1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TShapeControlButton button(1);
+    button.Macro().SetNameIndex(3);
+    EXPECT_EQ(button.Macro().Bytes(), kMacroName3);
+    button.NamesChanged(c.index, c.delta);
+    EXPECT_EQ(button.Macro().NameIndex(), c.expected);
+    const Bytes macro = c.expected == 0 ? Bytes{} : Sub(kFtMacro, button.Macro().Bytes());
+    EXPECT_EQ(button.ObjRecord(), Cat({Cmo(7, 1, 0x4001), macro, kEnd}));
+  }
   TShapeControlScrollBar bar(2);
-  bar.ShiftNameIndex(2);  // no macro: nothing to shift
+  bar.NamesChanged(1, 2);  // no macro: nothing to follow
   EXPECT_TRUE(bar.Macro().Empty());
+  // A macro that is no name token stays as it is.
+  Bytes other = {3, 0, 0, 0, 0, 0, 0x1E, 1, 0};
+  EXPECT_TRUE(MacroFollowsNames(other, 1, -1));
+  EXPECT_EQ(other, (Bytes{3, 0, 0, 0, 0, 0, 0x1E, 1, 0}));
+}
+
+// Name tokens in a chart's links follow their names the same way; one whose name went becomes
+// #REF! and the formula shrinks to fit.
+TEST(ControlShapes, ChartLinksFollowNames) {
+  // An AI record (series values, linked): two name tokens joined by a union.
+  const Bytes head = {1, 2, 0, 0, 0, 0};
+  const Bytes tokens = {0x23, 3, 0, 0, 0, 0x43, 1, 0, 0, 0, 0x10};
+  struct Case {
+    const char* what;
+    std::uint16_t index;
+    int delta;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"a name added before both", 1, 1, {0x23, 4, 0, 0, 0, 0x43, 2, 0, 0, 0, 0x10}},
+      {"a name deleted between them", 2, -1, {0x23, 2, 0, 0, 0, 0x43, 1, 0, 0, 0, 0x10}},
+      {"the first one's name deleted", 3, -1, {0x1C, 0x17, 0x43, 1, 0, 0, 0, 0x10}},
+      {"a name deleted after both", 4, -1, tokens},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TChartRecord root;
+    TChartRecord& series = root.Add(0x1003, {});
+    TChartRecord& ai = series.Add(0x1051, Cat({head, Words({11}), tokens}));
+    ChartFollowsNames(root, c.index, c.delta);
+    EXPECT_EQ(ai.Data(),
+              Cat({head, Words({static_cast<std::uint16_t>(c.expected.size())}), c.expected}));
+  }
 }
 
 }  // namespace

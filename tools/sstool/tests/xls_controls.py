@@ -14,6 +14,7 @@ import sys
 import tempfile
 
 import openpyxl
+import xlrd
 
 import xls_drawings
 from xls_drawings import run, records, soffice, check_drawing_records
@@ -174,6 +175,44 @@ def check_autofilter(folder):
     return source
 
 
+def check_api_autofilter(folder, made):
+    """An autofilter given through the API (xlsx edit autofilter) to a LibreOffice .xls without
+    one is written as LibreOffice writes its own: one autofilter drop-down per column on the
+    header row (the same OBJ type and options, our parser), AUTOFILTERINFO, the sheet's
+    filter-database name (xlrd); LibreOffice reads the autofilter back."""
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.title = "Filtered"
+    for row in (["Name", "Size", "Kind"], ["a", 1, "x"], ["b", 2, "y"], ["c", 3, "x"]):
+        sheet.append(row)
+    book.create_sheet("Other")["A1"] = "other"
+    xlsx = os.path.join(folder, "unfiltered.xlsx")
+    book.save(xlsx)
+    plain = shutil.copy(soffice(folder, xlsx, "xls"), os.path.join(folder, "unfiltered.xls"))
+    assert controls(plain) == []
+    out = os.path.join(folder, "api-filtered.xls")
+    run("xlsx", "edit", plain, out, "autofilter", "0", "A1:C4")
+    listed = controls(out)
+    assert [(c["sheet"], c["kind"], c["anchor"], c["link"], c["source"]) for c in listed] == [
+        ("Filtered", "autofilter", [col, 0, 0, 0, col + 1, 0, 1, 0], None, None)
+        for col in range(3)], listed
+    ours = [(t, options) for t, _, options, _, _ in controls_of_records(out)]
+    theirs = [(t, options) for t, _, options, _, _ in controls_of_records(made)]
+    assert ours == theirs and len(ours) == 3, (ours, theirs)
+    infos = [data for _, record_id, data in records(out) if record_id == 0x009D]
+    assert infos == [struct.pack("<H", 3)], infos
+    names = xlrd.open_workbook(out).name_map["_filterdatabase"]
+    assert [(n.scope, n.hidden, n.area2d()[1:]) for n in names] == [(0, 1, (0, 4, 0, 3))], names
+    filtered = openpyxl.load_workbook(soffice(folder, out, "xlsx"))
+    assert filtered["Filtered"].auto_filter.ref == "A1:C4", filtered["Filtered"].auto_filter.ref
+    assert filtered["Other"].auto_filter.ref is None
+    # Written again, the autofilter is the xls sheet's own: no second set of drop-downs.
+    again = os.path.join(folder, "api-filtered-again.xls")
+    run("xls", "roundtrip", out, again)
+    assert controls(again) == listed
+    check_drawing_records(out)
+
+
 def check_roundtrip(folder, source):
     """Written back, every control keeps its OBJ's type, id, options, link and source; ssconvert
     and LibreOffice read the file; our reader lists the same controls."""
@@ -244,6 +283,7 @@ def main():
         assert gnumeric_widgets(folder, out) == gnumeric_widgets(folder, gnumeric)
         check_roundtrip(folder, filtered)
         check_addcontrol(folder, gnumeric)
+        check_api_autofilter(folder, filtered)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print("ok")
