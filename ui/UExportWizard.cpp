@@ -7,7 +7,9 @@
 #include "ui/UExcelExportViews.h"
 #include "ui/UFileViewerForm.h"
 #include "ui/UGuard.h"
+#include "ui/UPageParts_p.h"
 #include "ui/USessionSaveDlg.h"
+#include "ui/USourcePages.h"
 #include "ui/UViewDataForm.h"
 #include "ui/UWizardLauncher.h"
 
@@ -78,237 +80,59 @@ T* TPagePackage::Control(const std::string& name) const {
 
 namespace {
 
-std::string Text(const QString& text) {
-  return text.toStdString();
-}
-
-// The editor shows LF line ends; the model keeps CR LF, as a session file reads them back.
-std::string ToCrLf(const std::string& text) {
-  std::string result;
-  for (char c : text) {
-    if (c == '\n') result += '\r';
-    if (c != '\r') result += c;
-  }
-  return result;
-}
-
-std::string ToLf(const std::string& text) {
-  std::string result;
-  for (char c : text)
-    if (c != '\r') result += c;
-  return result;
-}
-
 TPagePackage& PackageOf(const TDataConvertController& controller) {
   auto* package = dynamic_cast<TPagePackage*>(controller.UIPackage());
   if (package == nullptr) throw EUi("Cast Error: TPartUIPackage to TPagePackage");
   return *package;
 }
 
-// Selects the combo's item equal to the text; an editable combo takes any text, a drop-down
-// list without that item keeps its selection and answers false.
-bool SelectComboText(QComboBox* combo, const std::string& text) {
-  const int index = combo->findText(Q(text));
-  if (index >= 0) {
-    combo->setCurrentIndex(index);
-    return true;
-  }
-  if (combo->isEditable()) {
-    combo->setEditText(Q(text));
-    return true;
-  }
-  combo->setCurrentIndex(-1);
-  return false;
-}
-
-// The source's first rows under its column names, numbered from 1; a source without rows
-// still shows one empty row. A column is as wide as its longest text, at most 200 pixels.
-void FillSampleGrid(QTableWidget* grid, const std::vector<std::string>& names,
-                    const conversion::TSampleRows& rows) {
-  grid->clear();
-  grid->setColumnCount(static_cast<int>(names.size()));
-  grid->setRowCount(std::max<int>(1, static_cast<int>(rows.size())));
-  QStringList headers;
-  for (const std::string& name : names) headers << Q(name);
-  grid->setHorizontalHeaderLabels(headers);
-  QStringList numbers;
-  for (int row = 0; row < grid->rowCount(); ++row) numbers << QString::number(row + 1);
-  grid->setVerticalHeaderLabels(numbers);
-  grid->verticalHeader()->setVisible(true);
-  const int charWidth = std::max(1, grid->fontInfo().pixelSize());
-  std::vector<int> widths;
-  for (const QString& header : headers)
-    widths.push_back(charWidth * static_cast<int>(header.size()));
-  for (std::size_t row = 0; row < rows.size(); ++row) {
-    for (std::size_t column = 0; column < rows[row].size() && column < names.size(); ++column) {
-      const QString text = Q(rows[row][column]);
-      grid->setItem(static_cast<int>(row), static_cast<int>(column), new QTableWidgetItem(text));
-      widths[column] = std::max(widths[column], charWidth * static_cast<int>(text.size()));
-    }
-  }
-  for (std::size_t column = 0; column < widths.size(); ++column)
-    if (widths[column] > 0)
-      grid->setColumnWidth(static_cast<int>(column), std::min(widths[column], 200));
-}
-
-template <class Signal, class Control>
-void Watch(TDataConvertView& view, Control* control, const std::string& event, Signal signal) {
-  view.RegisterEvent(control, event, [control, signal](std::function<void()> onChange) {
-    return QObject::connect(control, signal, control,
-                            Guarded([onChange](auto&&...) { onChange(); }));
-  });
-}
-
 // ---- source page ----
 
-class TOneItemSourceController : public TSourceSetController {
+// The source set of a one-item export: the source controller of the source type is its only
+// sub-controller, and a pick on the page shows the source's rows there. The other pages hear of
+// a changed source from the wizard at Next, when its key differs from the one they were given:
+// going Back and Next again keeps the target page as the user left it.
+class T1ItemSourceSetController : public TSourceSetController {
  public:
-  explicit TOneItemSourceController(bool query) : FQuery(query) {}
+  explicit T1ItemSourceSetController(const std::string& sourceType)
+      : FSourceController(NewSourceController(sourceType)) {
+    AddSubController(FSourceController.get());
+  }
 
   conversion::TSourceOptions& Source() const {
     return static_cast<conversion::TSourceSetOptions*>(Model())->SourceOptions();
   }
 
-  void InitUI() override {
-    SetView(std::make_unique<TDataConvertView>());
-    TPagePackage& page = PackageOf(*this);
-    FGrid = page.Control<QTableWidget>("grdData");
-    if (FQuery) {
-      FSql = page.Control<QPlainTextEdit>("edtSql");
-      QObject::connect(page.Control<QPushButton>("btnGetFields"), &QPushButton::clicked,
-                       page.Form(), Guarded([this] { ShowData(); }));
-    } else {
-      FSchema = page.Control<QComboBox>("cbbSourceSchema");
-      FTable = page.Control<QComboBox>("cbbSourceTable");
-      FShowViews = page.Control<QCheckBox>("chkShowViews");
-      // Only a user's choice reloads: a program filling the lists runs no sample query.
-      QObject::connect(FSchema, &QComboBox::activated, FSchema, Guarded([this](int) {
-                         TableSource().SetSchema(Text(FSchema->currentText()));
-                         FillTables();
-                       }));
-      QObject::connect(FShowViews, &QCheckBox::clicked, FShowViews, Guarded([this](bool on) {
-                         TableSource().SchemaOptions().SetShowViews(on);
-                         FillTables();
-                       }));
-      QObject::connect(FTable, &QComboBox::activated, FTable, Guarded([this](int) { ShowData(); }));
-    }
+  void SetModel(conversion::TDataConvertModel* model) override {
+    TSourceSetController::SetModel(model);
+    FSourceController->SetModel(&Source());
   }
 
-  void UpdateView() override {
-    View()->DisableEvents();
-    if (FQuery) {
-      FSql->setPlainText(Q(ToLf(static_cast<conversion::TQuerySourceOptions&>(Source()).Sql())));
-    } else {
-      conversion::TTableSourceOptions& table = TableSource();
-      FSchema->clear();
-      for (const std::string& schema : ListSchemas()) FSchema->addItem(Q(schema));
-      FShowViews->setChecked(table.SchemaOptions().ShowViews());
-      // A schema the server no longer has (from a session file) is said; the list stays.
-      if (FSchema->count() > 0 && !table.GetSchema().empty() &&
-          !SelectComboText(FSchema, table.GetSchema()))
-        Dialogs().Message(FSchema->window(),
-                          "Source DB Schema: \"" + table.GetSchema() + "\" not exists.");
-      FillTables();
-      if (!table.GetTable().empty() && !SelectComboText(FTable, table.GetTable()))
-        Dialogs().Message(FTable->window(),
-                          "Source DB Table: \"" + table.GetTable() + "\" not exists.");
-    }
-    FillSampleGrid(FGrid, Source().OriginNames(), Source().SampleRows());
-    View()->EnableEvents();
-  }
-
-  void UpdateModel() override {
-    if (FQuery) {
-      auto& query = static_cast<conversion::TQuerySourceOptions&>(Source());
-      query.SetSql(ToCrLf(Text(FSql->toPlainText())));
-    } else {
-      conversion::TTableSourceOptions& table = TableSource();
-      table.SetSchema(Text(FSchema->currentText()));
-      table.SchemaOptions().SetShowViews(FShowViews->isChecked());
-      table.SetTable(Text(FTable->currentText()));
-    }
-  }
-
-  bool Validate() override {
-    if (FQuery) {
-      if (QString::fromStdString(Text(FSql->toPlainText())).trimmed().isEmpty()) {
-        Dialogs().Message(FSql->window(), "Please input query.");
-        FSql->setFocus();
-        return false;
-      }
-      return true;
-    }
-    if (FSchema->count() > 0 && FSchema->currentText().isEmpty()) {
-      Dialogs().Message(FSchema->window(), "choice or input schema name");
-      FSchema->setFocus();
-      return false;
-    }
-    if (FTable->currentText().isEmpty()) {
-      Dialogs().Message(FTable->window(), "choice or input table name");
-      FTable->setFocus();
-      return false;
-    }
-    return true;
-  }
+  void InitUIForSubControllers() override { FSourceController->Init(UIPackage()); }
 
   // The query's whole text, or the schema and the table.
   std::string SourceKey() const override {
-    if (FQuery) return static_cast<conversion::TQuerySourceOptions&>(Source()).Sql();
-    return TableSource().GetSchema() + "\n" + TableSource().GetTable();
+    if (auto* query = dynamic_cast<conversion::TQuerySourceOptions*>(&Source()))
+      return query->Sql();
+    if (auto* table = dynamic_cast<conversion::TTableSourceOptions*>(&Source()))
+      return table->GetSchema() + "\n" + table->GetTable();
+    return TSourceSetController::SourceKey();
   }
 
-  // The model takes the page, reads the first rows and shows them.
+  // The page takes the model's source, reads its first rows and shows them.
   void ShowData() {
-    UpdateModel();
-    Source().Refresh();
-    ReadSamples();
-    FillSampleGrid(FGrid, Source().OriginNames(), Source().SampleRows());
+    if (TShowDataSourceController* shown = Shown()) shown->ShowData();
   }
-
-  // Up to ten rows of the source, read when the source holds none: the grid shows them and the
-  // field map guesses date formats and numbers from them.
-  void ReadSamples() { Source().SetSampleRows(ReadSampleRows()); }
-
-  conversion::TSampleRows ReadSampleRows() {
-    conversion::TSampleRows rows = Source().SampleRows();
-    conversion::TDataReader* reader = Source().BaseReader();
-    if (!rows.empty() || reader == nullptr) return rows;
-    Source().SetupSampleReader();
-    // Ten rows need no count of all of them.
-    reader->SetTotalWanted(false);
-    reader->Open();
-    reader->SetTotalWanted(true);
-    const int columns = reader->GetColumnCount();
-    for (int row = 0; row < 10 && reader->HasNext(); ++row) {
-      std::vector<std::string> values;
-      for (int column = 0; column < columns; ++column) values.push_back(reader->GetValue(column));
-      rows.push_back(std::move(values));
-      reader->Next();
-    }
-    reader->Close();
-    return rows;
+  void ReadSamples() {
+    if (TShowDataSourceController* shown = Shown()) shown->ReadSamples();
   }
 
  private:
-  conversion::TTableSourceOptions& TableSource() const {
-    return static_cast<conversion::TTableSourceOptions&>(Source());
+  TShowDataSourceController* Shown() const {
+    return dynamic_cast<TShowDataSourceController*>(FSourceController.get());
   }
 
-  void FillTables() {
-    conversion::TTableSourceOptions& table = TableSource();
-    table.SchemaOptions().RefreshTables();
-    const QString current = FTable->currentText();
-    FTable->clear();
-    for (const std::string& name : table.SchemaOptions().Tables()) FTable->addItem(Q(name));
-    FTable->setCurrentIndex(FTable->findText(current));
-  }
-
-  bool FQuery;
-  QTableWidget* FGrid = nullptr;
-  QPlainTextEdit* FSql = nullptr;
-  QComboBox* FSchema = nullptr;
-  QComboBox* FTable = nullptr;
-  QCheckBox* FShowViews = nullptr;
+  std::unique_ptr<TSourceController> FSourceController;
 };
 
 // ---- destination page: the file, its encoding and the format's options ----
@@ -1556,9 +1380,9 @@ class TWizardPartFactory : public IViewPartFactory {
 
 class TOneItemPartFactory : public TWizardPartFactory {
  public:
-  explicit TOneItemPartFactory(bool query) : FQuery(query) {}
+  explicit TOneItemPartFactory(std::string sourceType) : FSourceType(std::move(sourceType)) {}
   std::unique_ptr<TSourceSetController> NewSourceSetController() override {
-    return std::make_unique<TOneItemSourceController>(FQuery);
+    return std::make_unique<T1ItemSourceSetController>(FSourceType);
   }
   std::unique_ptr<TDestSetController> NewDestSetController() override {
     return std::make_unique<TFileDestController>();
@@ -1571,7 +1395,7 @@ class TOneItemPartFactory : public TWizardPartFactory {
   }
 
  private:
-  bool FQuery;
+  std::string FSourceType;
 };
 
 class TSetPartFactory : public TWizardPartFactory {
@@ -1606,7 +1430,7 @@ std::unique_ptr<IViewPartFactory> NewViewPartFactory(
     const conversion::TConvertTypeOptions& options) {
   const TConvertKind kind = ConvertKindOf(options);
   if (kind == TConvertKind::OneToOne)
-    return std::make_unique<TOneItemPartFactory>(options.SourceType() == "Query");
+    return std::make_unique<TOneItemPartFactory>(options.SourceType());
   return std::make_unique<TSetPartFactory>(kind == TConvertKind::ManyToMany, options.DestType());
 }
 
@@ -1899,7 +1723,7 @@ void TConvertWizard::PreselectTreeTable() {
 
 void TConvertWizard::ShowPickedTable() {
   auto* source =
-      dynamic_cast<TOneItemSourceController*>(FViewConfiguration->FormMapper().Controllers()[0]);
+      dynamic_cast<T1ItemSourceSetController*>(FViewConfiguration->FormMapper().Controllers()[0]);
   if (source == nullptr) return;
   try {
     source->ShowData();
@@ -1976,7 +1800,7 @@ void TConvertWizard::SourceNext() {
       Dialogs().Message(FSourcePage, WhyNoColumns(options));
       return;
     }
-    if (auto* oneItem = dynamic_cast<TOneItemSourceController*>(source)) {
+    if (auto* oneItem = dynamic_cast<T1ItemSourceSetController*>(source)) {
       try {
         oneItem->ReadSamples();
       } catch (const std::exception& error) {

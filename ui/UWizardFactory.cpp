@@ -2,6 +2,7 @@
 
 #include "ui/UConvertSessionViewConfiguration.h"
 #include "ui/UExportWizard.h"
+#include "ui/USourcePages.h"
 
 #include "conversion/UConvertTypeOptions.h"
 #include "foundation/ULog.h"
@@ -15,10 +16,14 @@ TConvertKind ConvertKindOf(const conversion::TConvertTypeOptions& options) {
 }
 
 // Every wizard page has its own package: the wizard binds each to the page that shows the part.
+// The source of one item is made by its role (the table or query page's own package).
 std::unique_ptr<TConvertUIPackage> NewConvertUIPackage(
-    const conversion::TConvertTypeOptions& /*options*/) {
+    const conversion::TConvertTypeOptions& options) {
   auto packages = std::make_unique<TConvertUIPackage>();
-  packages->SourceArea = std::make_unique<TPagePackage>();
+  if (ConvertKindOf(options) == TConvertKind::OneToOne)
+    packages->SourceArea = NewSourceUIPackage(options.SourceType());
+  else
+    packages->SourceArea = std::make_unique<TPagePackage>();
   packages->DestArea = std::make_unique<TPagePackage>();
   packages->ItemMap = std::make_unique<TPagePackage>();
   packages->FieldMap = std::make_unique<TPagePackage>();

@@ -167,7 +167,7 @@ void TExportWizardTest::wizardsAreMadeByTheirKind_data() {
   QTest::addColumn<int>("kind");
   QTest::addColumn<QStringList>("controllers");  // source set, destination set, item map
   QTest::addColumn<bool>("mapPage");
-  const QStringList oneItem{"TOneItemSourceController", "TFileDestController",
+  const QStringList oneItem{"T1ItemSourceSetController", "TFileDestController",
                             "TItemMapController"};
   QTest::newRow("a table into a file")
       << "TableToSelectFile"
