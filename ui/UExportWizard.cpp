@@ -161,8 +161,12 @@ void ReadTextPage(exporters::TTxtExportOptions& txt, const QComboBox* delimiter,
   txt.SetTrailing(false);
 }
 
-class TFileDestController : public TDestSetController {
+// One output file: its name, its encoding and the format's options on the target page.
+class TFileDestController : public TDestController {
  public:
+  explicit TFileDestController(std::string destType) : FDestType(std::move(destType)) {}
+  const std::string& DestType() const { return FDestType; }
+
   // The last delimiter and quote of a text page outlive the wizard, per user.
   ~TFileDestController() override {
     try {
@@ -179,12 +183,7 @@ class TFileDestController : public TDestSetController {
   }
 
   conversion::TFileDestOptions& Dest() const {
-    return static_cast<conversion::TFileDestOptions&>(
-        static_cast<conversion::TDestSetOptions*>(Model())->DestOptions());
-  }
-
-  void SetSourceSetOptions(conversion::TSourceSetOptions* options) override {
-    FSourceSet = options;
+    return *foundation::TRttiUtil::Cast<conversion::TFileDestOptions>(Model());
   }
 
   void InitUI() override {
@@ -447,8 +446,8 @@ class TFileDestController : public TDestSetController {
   }
 
   void SourceChanged() override {
-    if (FSourceSet == nullptr) return;
-    const std::string item = FSourceSet->SourceOptions().ItemName();
+    if (SourceOptions() == nullptr) return;
+    const std::string item = SourceOptions()->ItemName();
     UpdateModel();
     SetDefaultFileName(item);
     Dest().FileOptions().SetDestFile(Text(FFile->text()));
@@ -457,7 +456,7 @@ class TFileDestController : public TDestSetController {
     // table.
     if (FHeader != nullptr)
       static_cast<exporters::TTxtExportOptions&>(Dest().ExportOptions())
-          .SetHeader(FSourceSet->SourceOptions().HasColumnNames());
+          .SetHeader(SourceOptions()->HasColumnNames());
     // A workbook's sheet takes the item's name, and its rows per sheet the proposed file's type.
     if (FExcel != nullptr) {
       auto& excel = static_cast<exporters::TExcelExportOptions&>(Dest().ExportOptions());
@@ -504,7 +503,7 @@ class TFileDestController : public TDestSetController {
   }
 
  private:
-  conversion::TSourceSetOptions* FSourceSet = nullptr;
+  std::string FDestType;
   std::string FType;
   QLineEdit* FFile = nullptr;
   QComboBox* FEncoding = nullptr;
@@ -526,6 +525,38 @@ class TFileDestController : public TDestSetController {
   std::unique_ptr<TExcelExportView> FExcel;
   // The file whose sheets the Excel page lists.
   std::string FExcelFile;
+};
+
+// The destination set of one output (a one-item export, or several tables into one file): the
+// destination controller of the type is its only sub-controller, and its changes are the set's.
+class T1ItemDestSetController : public TDestSetController {
+ public:
+  explicit T1ItemDestSetController(const std::string& destType)
+      : FDestController(NewDestController(destType)) {
+    AddSubController(FDestController.get());
+    FDestController->OnChange = [this](QObject* sender) { ViewChanged(sender); };
+  }
+
+  void SetModel(conversion::TDataConvertModel* model) override {
+    TDestSetController::SetModel(model);
+    FDestController->SetModel(
+        &foundation::TRttiUtil::Cast<conversion::TDestSetOptions>(model)->DestOptions());
+  }
+  void SetSourceSetOptions(conversion::TSourceSetOptions* options) override {
+    FSourceSet = options;
+    FDestController->SetSourceOptions(options == nullptr ? nullptr : &options->SourceOptions());
+  }
+  void InitUIForSubControllers() override { FDestController->Init(UIPackage()); }
+  // The set's current item (the first chosen table of a set) is the destination's source.
+  void SourceChanged() override {
+    SetSourceSetOptions(FSourceSet);
+    FDestController->SourceChanged();
+  }
+  void ViewOutput() override { FDestController->ViewOutput(); }
+
+ private:
+  conversion::TSourceSetOptions* FSourceSet = nullptr;
+  std::unique_ptr<TDestController> FDestController;
 };
 
 // ---- field map: which source columns go out, under which names ----
@@ -1380,12 +1411,13 @@ class TWizardPartFactory : public IViewPartFactory {
 
 class TOneItemPartFactory : public TWizardPartFactory {
  public:
-  explicit TOneItemPartFactory(std::string sourceType) : FSourceType(std::move(sourceType)) {}
+  TOneItemPartFactory(std::string sourceType, std::string destType)
+      : FSourceType(std::move(sourceType)), FDestType(std::move(destType)) {}
   std::unique_ptr<TSourceSetController> NewSourceSetController() override {
     return std::make_unique<T1ItemSourceSetController>(FSourceType);
   }
   std::unique_ptr<TDestSetController> NewDestSetController() override {
-    return std::make_unique<TFileDestController>();
+    return std::make_unique<T1ItemDestSetController>(FDestType);
   }
   std::unique_ptr<TItemMapController> NewItemMapController() override {
     return std::make_unique<TItemMapController>();
@@ -1396,6 +1428,7 @@ class TOneItemPartFactory : public TWizardPartFactory {
 
  private:
   std::string FSourceType;
+  std::string FDestType;
 };
 
 class TSetPartFactory : public TWizardPartFactory {
@@ -1408,7 +1441,7 @@ class TSetPartFactory : public TWizardPartFactory {
   std::unique_ptr<TDestSetController> NewDestSetController() override {
     if (FManyFiles && FDestType == "ExcelSet") return NewExcelFolderContainController();
     if (FManyFiles) return std::make_unique<TFolderDestController>(FDestType);
-    return std::make_unique<TFileDestController>();
+    return std::make_unique<T1ItemDestSetController>(FDestType);
   }
   std::unique_ptr<TItemMapController> NewItemMapController() override {
     if (FManyFiles) return std::make_unique<TItemMapGridController>();
@@ -1426,11 +1459,18 @@ class TSetPartFactory : public TWizardPartFactory {
 
 }  // namespace
 
+std::unique_ptr<TDestController> NewDestController(const std::string& destType) {
+  conversion::TConvertSessionObjectFactory& factory = conversion::SessionObjectFactory();
+  const std::string stem = factory.GetDestTypeClass(destType, "DestController");
+  if (stem == "FileDestController") return std::make_unique<TFileDestController>(destType);
+  return foundation::TRttiUtil::CreateAs<TDestController>(factory.QualifiedClassName(stem));
+}
+
 std::unique_ptr<IViewPartFactory> NewViewPartFactory(
     const conversion::TConvertTypeOptions& options) {
   const TConvertKind kind = ConvertKindOf(options);
   if (kind == TConvertKind::OneToOne)
-    return std::make_unique<TOneItemPartFactory>(options.SourceType());
+    return std::make_unique<TOneItemPartFactory>(options.SourceType(), options.DestType());
   return std::make_unique<TSetPartFactory>(kind == TConvertKind::ManyToMany, options.DestType());
 }
 

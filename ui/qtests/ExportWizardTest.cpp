@@ -165,10 +165,11 @@ void TExportWizardTest::wizardsAreMadeByTheirKind_data() {
   QTest::addColumn<QString>("convertType");
   QTest::addColumn<QString>("destType");
   QTest::addColumn<int>("kind");
-  QTest::addColumn<QStringList>("controllers");  // source set, destination set, item map
+  // Source set, destination set, item map; "set>part" where a set holds the part's controller.
+  QTest::addColumn<QStringList>("controllers");
   QTest::addColumn<bool>("mapPage");
-  const QStringList oneItem{"T1ItemSourceSetController", "TFileDestController",
-                            "TItemMapController"};
+  const QStringList oneItem{"T1ItemSourceSetController>TShowDataSourceController",
+                            "T1ItemDestSetController>TFileDestController", "TItemMapController"};
   QTest::newRow("a table into a file")
       << "TableToSelectFile"
       << "Csv" << int(ui::TConvertKind::OneToOne) << oneItem << false;
@@ -178,7 +179,8 @@ void TExportWizardTest::wizardsAreMadeByTheirKind_data() {
   QTest::newRow("similar tables into one file")
       << "TableSetToSelectFile"
       << "Xml" << int(ui::TConvertKind::ManyToOne)
-      << QStringList{"TSchemaChoiceController", "TFileDestController", "TItemMapController"}
+      << QStringList{"TSchemaChoiceController", "T1ItemDestSetController>TFileDestController",
+                     "TItemMapController"}
       << false;
   QTest::newRow("tables into text files")
       << "TableSetToSelectFileSet"
@@ -221,8 +223,12 @@ void TExportWizardTest::wizardsAreMadeByTheirKind() {
                                                     options->ToText())});
   const auto& parts = wizard->ViewConfiguration().FormMapper().Controllers();
   QStringList classes;
-  for (std::size_t index = 0; index < 3; ++index)
-    classes << QString::fromStdString(platform::ShortClassName(typeid(*parts[index])));
+  for (std::size_t index = 0; index < 3; ++index) {
+    std::string name = platform::ShortClassName(typeid(*parts[index]));
+    for (const ui::TDataConvertController* part : parts[index]->SubControllers())
+      name += ">" + platform::ShortClassName(typeid(*part));
+    classes << QString::fromStdString(name);
+  }
   QCOMPARE(classes, controllers);
   QCOMPARE(wizard->MapPage() != nullptr, mapPage);
   QCOMPARE(int(wizard->Pages().size()), mapPage ? 5 : 4);
