@@ -93,8 +93,7 @@ void TSourcePagesTest::sourcePartsAreMadeByRole_data() {
       << "";
   QTest::newRow("the table itself")
       << "Table_Origin" << QStringList{"TTableSourceUIPackage"}
-      << QStringList{"TTableSourceController", "TSourceSchemaController",
-                     "TSourceTableController"}
+      << QStringList{"TTableSourceController", "TSourceSchemaController", "TSourceTableController"}
       << "";
   QTest::newRow("a type without source parts")
       << "Json" << QStringList{} << QStringList{}
