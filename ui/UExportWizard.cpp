@@ -472,7 +472,8 @@ class TFileDestController : public TDestController {
   // HTML opens in the desktop's browser; every other output in the file viewer.
   void ViewOutput() override {
     const std::string file = Dest().GetDestFile();
-    if (FType == "Html" || FType == "Excel")
+    const std::string type = Dest().DestType();
+    if (type == "Html" || type == "Excel")
       Dialogs().ShellOpen(file);
     else
       TFileViewerForm::ShowFile(QApplication::activeWindow(), file);
@@ -1146,20 +1147,13 @@ class TSchemaChoiceController : public TSourceSetController {
 
 // ---- many tables into many files: the folder page ----
 
-class TFolderDestController : public TDestSetController {
+class TFolderContainController : public TDestSetContainController {
  public:
-  // destType: "TxtSet", "CsvSet", "XmlSet", ...
-  explicit TFolderDestController(std::string destType) : FDestType(std::move(destType)) {}
+  // itemType: "Txt", "Csv", "Xml", ... (the destination set type without "Set").
+  explicit TFolderContainController(std::string itemType) : FItemType(std::move(itemType)) {}
 
-  conversion::TNItemDestSetOptions& Set() const {
-    return *foundation::TRttiUtil::Cast<conversion::TNItemDestSetOptions>(Model());
-  }
   conversion::TFolderContainOptions& Folder() const {
-    return *foundation::TRttiUtil::Cast<conversion::TFolderContainOptions>(&Set().ContainOptions());
-  }
-
-  void SetSourceSetOptions(conversion::TSourceSetOptions* options) override {
-    FSourceSet = options;
+    return *foundation::TRttiUtil::Cast<conversion::TFolderContainOptions>(Model());
   }
 
   void InitUI() override {
@@ -1183,7 +1177,7 @@ class TFolderDestController : public TDestSetController {
       TFileDestController::ConnectCustomButton(page.Control<QPushButton>("btnQuoteCustom"), FQuote,
                                                "Custom Quote", "Quote");
       StartTextSession(*txt, FDelimiter, FQuote, FReplaceCRLF);
-      if (txt->FileExt().empty()) txt->SetFileExt(Text(Q(FDestType.substr(0, 3)).toLower()));
+      if (txt->FileExt().empty()) txt->SetFileExt(Text(Q(FItemType).toLower()));
     } else if (auto* xml = dynamic_cast<exporters::TXmlExportOptions*>(&options)) {
       FNodeType = page.Control<QComboBox>("cbbFieldNodeType");
       if (xml->FieldNodeType().empty()) xml->SetFieldNodeType("Child Element");
@@ -1273,29 +1267,13 @@ class TFolderDestController : public TDestSetController {
     return true;
   }
 
-  void SourceChanged() override {
+  void SourceChanged(conversion::TSourceOptions* source) override {
     // A text file starts with the column names.
-    if (FHeader != nullptr && FSourceSet != nullptr)
-      FHeader->setChecked(FSourceSet->SourceOptions().HasColumnNames());
-  }
-
-  // The file of the item converted last.
-  void ViewOutput() override {
-    auto* dest = dynamic_cast<conversion::TFileDestOptions*>(&Set().DestOptions());
-    const std::string file = dest == nullptr ? std::string() : dest->GetDestFile();
-    if (file.empty()) {
-      Dialogs().Message(QApplication::activeWindow(), "No table has been exported yet.");
-      return;
-    }
-    if (FDestType == "HtmlSet")
-      Dialogs().ShellOpen(file);
-    else
-      TFileViewerForm::ShowFile(QApplication::activeWindow(), file);
+    if (FHeader != nullptr && source != nullptr) FHeader->setChecked(source->HasColumnNames());
   }
 
  private:
-  std::string FDestType;
-  conversion::TSourceSetOptions* FSourceSet = nullptr;
+  std::string FItemType;
   QLineEdit* FFolder = nullptr;
   QComboBox* FEncoding = nullptr;
   QComboBox* FDelimiter = nullptr;
@@ -1305,6 +1283,50 @@ class TFolderDestController : public TDestSetController {
   QComboBox* FNodeType = nullptr;
   QComboBox* FJsonFormat = nullptr;
   QComboBox* FDBType = nullptr;
+};
+
+// The destination set of many outputs: the folder part of the item type is its only
+// sub-controller; the file destination of the item type (no page of its own) shows the output
+// of the item converted last.
+class TNItemDestSetController : public TDestSetController {
+ public:
+  explicit TNItemDestSetController(const std::string& itemType)
+      : FDestController(NewDestController(itemType)),
+        FContainController(NewDestSetContainController(itemType)) {
+    AddSubController(FContainController.get());
+    FContainController->OnChange = [this](QObject* sender) { ViewChanged(sender); };
+  }
+
+  conversion::TNItemDestSetOptions& Set() const {
+    return *foundation::TRttiUtil::Cast<conversion::TNItemDestSetOptions>(Model());
+  }
+
+  void SetModel(conversion::TDataConvertModel* model) override {
+    TDestSetController::SetModel(model);
+    FContainController->SetModel(&Set().ContainOptions());
+    FDestController->SetModel(&Set().DestOptions());
+  }
+  void SetSourceSetOptions(conversion::TSourceSetOptions* options) override {
+    FSourceSet = options;
+  }
+  void InitUIForSubControllers() override { FContainController->Init(UIPackage()); }
+  void SourceChanged() override {
+    FContainController->SourceChanged(FSourceSet == nullptr ? nullptr
+                                                            : &FSourceSet->SourceOptions());
+  }
+  void ViewOutput() override {
+    auto* dest = dynamic_cast<conversion::TFileDestOptions*>(&Set().DestOptions());
+    if (dest == nullptr || dest->GetDestFile().empty()) {
+      Dialogs().Message(QApplication::activeWindow(), "No table has been exported yet.");
+      return;
+    }
+    FDestController->ViewOutput();
+  }
+
+ private:
+  conversion::TSourceSetOptions* FSourceSet = nullptr;
+  std::unique_ptr<TDestController> FDestController;
+  std::unique_ptr<TDestSetContainController> FContainController;
 };
 
 // ---- many tables into many files: the item map page ----
@@ -1439,8 +1461,8 @@ class TSetPartFactory : public TWizardPartFactory {
     return std::make_unique<TSchemaChoiceController>();
   }
   std::unique_ptr<TDestSetController> NewDestSetController() override {
-    if (FManyFiles && FDestType == "ExcelSet") return NewExcelFolderContainController();
-    if (FManyFiles) return std::make_unique<TFolderDestController>(FDestType);
+    if (FManyFiles)
+      return std::make_unique<TNItemDestSetController>(FDestType.substr(0, FDestType.rfind("Set")));
     return std::make_unique<T1ItemDestSetController>(FDestType);
   }
   std::unique_ptr<TItemMapController> NewItemMapController() override {
@@ -1464,6 +1486,16 @@ std::unique_ptr<TDestController> NewDestController(const std::string& destType) 
   const std::string stem = factory.GetDestTypeClass(destType, "DestController");
   if (stem == "FileDestController") return std::make_unique<TFileDestController>(destType);
   return foundation::TRttiUtil::CreateAs<TDestController>(factory.QualifiedClassName(stem));
+}
+
+std::unique_ptr<TDestSetContainController> NewDestSetContainController(
+    const std::string& itemType) {
+  conversion::TConvertSessionObjectFactory& factory = conversion::SessionObjectFactory();
+  const std::string stem = factory.GetDestTypeClass(itemType, "DestSetContainController");
+  if (stem == "FolderContainController")
+    return std::make_unique<TFolderContainController>(itemType);
+  return foundation::TRttiUtil::CreateAs<TDestSetContainController>(
+      factory.QualifiedClassName(stem));
 }
 
 std::unique_ptr<IViewPartFactory> NewViewPartFactory(

@@ -16,6 +16,7 @@ namespace ui {
 
 class IViewPartFactory;
 class TDestController;
+class TDestSetContainController;
 class TConvertSessionViewConfiguration;
 class TConvertUIPackage;
 class TConvertWizard;
@@ -38,6 +39,8 @@ std::unique_ptr<IViewPartFactory> NewViewPartFactory(
 // The destination controller of a destination type by its role; a file type gets the file
 // destination of that type.
 std::unique_ptr<TDestController> NewDestController(const std::string& destType);
+// The folder part of a set of outputs of the item type ("Csv" of "CsvSet"), by its role.
+std::unique_ptr<TDestSetContainController> NewDestSetContainController(const std::string& itemType);
 
 std::unique_ptr<TConvertSessionViewConfiguration> NewViewConfiguration(
     conversion::TConvertSession& session, TConvertUIPackage& packages, IViewPartFactory& factory);

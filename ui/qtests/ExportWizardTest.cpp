@@ -185,12 +185,14 @@ void TExportWizardTest::wizardsAreMadeByTheirKind_data() {
   QTest::newRow("tables into text files")
       << "TableSetToSelectFileSet"
       << "CsvSet" << int(ui::TConvertKind::ManyToMany)
-      << QStringList{"TSchemaChoiceController", "TFolderDestController", "TItemMapGridController"}
+      << QStringList{"TSchemaChoiceController", "TNItemDestSetController>TFolderContainController",
+                     "TItemMapGridController"}
       << true;
   QTest::newRow("tables into workbooks")
       << "TableSetToSelectFileSet"
       << "ExcelSet" << int(ui::TConvertKind::ManyToMany)
-      << QStringList{"TSchemaChoiceController", "TExcelFolderContainController",
+      << QStringList{"TSchemaChoiceController",
+                     "TNItemDestSetController>TExcelFolderContainController",
                      "TItemMapGridController"}
       << true;
 }

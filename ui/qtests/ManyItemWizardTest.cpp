@@ -9,6 +9,7 @@
 #include "conversion/UConvertSession.h"
 #include "conversion/UConvertTypeOptions.h"
 #include "conversion/UDataReader.h"
+#include "conversion/UFileDestOptions.h"
 #include "conversion/UFolderContainOptions.h"
 #include "conversion/USessionObjectFactory.h"
 #include "conversion/USourceDatabase.h"
@@ -243,6 +244,34 @@ void TManyItemWizardTest::theFolderPageRefusesAnEmptyFolderAndKeepsItsEncoding()
   wizard->ViewConfiguration().SaveAllViews();
   QCOMPARE(contain.FolderOptions().Encoding(), std::string("Unicode Big Endian"));
   for (auto& shown : wizard->Pages()) shown->hide();
+}
+
+// "View Last" before any table was converted says so; afterwards a web page or a workbook opens
+// in the desktop's program (a text file opens in the viewer).
+void TManyItemWizardTest::viewLastOpensTheLastItemsFile_data() {
+  QTest::addColumn<QString>("destType");
+  QTest::addColumn<QString>("file");
+  QTest::newRow("text files") << "CsvSet"
+                              << "";
+  QTest::newRow("web pages") << "HtmlSet"
+                             << "/tmp/out/T2.html";
+  QTest::newRow("workbooks") << "ExcelSet"
+                             << "/tmp/out/T2.xlsx";
+}
+
+void TManyItemWizardTest::viewLastOpensTheLastItemsFile() {
+  QFETCH(QString, destType);
+  QFETCH(QString, file);
+  auto wizard = NewSetWizard("TableSetToSelectFileSet", destType.toStdString());
+  wizard->ViewConfiguration().ViewOutput();
+  QCOMPARE(gLines, std::vector<std::string>{"MSG\tNo table has been exported yet."});
+  if (file.isEmpty()) return;
+  gLines.clear();
+  dynamic_cast<conversion::TFileDestOptions&>(wizard->Session().DestSetOptions().DestOptions())
+      .FileOptions()
+      .SetDestFile(file.toStdString());
+  wizard->ViewConfiguration().ViewOutput();
+  QCOMPARE(gLines, std::vector<std::string>{"OPEN\t" + file.toStdString()});
 }
 
 void TManyItemWizardTest::theItemBarCountsTablesThatDidNotFail() {

@@ -118,6 +118,8 @@ class TManyItemWizardTest : public QObject {
   void pagesAndStepsOfBothKinds();
   void theSchemaPageChoosesTheTablesAndTheFirstIsShown();
   void theFolderPageRefusesAnEmptyFolderAndKeepsItsEncoding();
+  void viewLastOpensTheLastItemsFile_data();
+  void viewLastOpensTheLastItemsFile();
   void theItemBarCountsTablesThatDidNotFail();
   void hiddenColumnsShareTheirWidth_data();
   void hiddenColumnsShareTheirWidth();
