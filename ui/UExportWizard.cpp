@@ -8,6 +8,7 @@
 #include "ui/UFileViewerForm.h"
 #include "ui/UGuard.h"
 #include "ui/UPageParts_p.h"
+#include "ui/URunPagePackages.h"
 #include "ui/USessionSaveDlg.h"
 #include "ui/USourcePages.h"
 #include "ui/UViewDataForm.h"
@@ -944,17 +945,21 @@ class TExecuteController : public TConvertSessionExecuteController {
     FExecutor->SetOutputer(&FOutputer);
   }
   void InitUI() override {
-    TPagePackage& page = PackageOf(*this);
-    FOutputer.Monitor.Bind(page.Control<QProgressBar>("pbConvert"),
-                           page.Control<QLabel>("lblMessage"), page.Control<QLabel>("lblPercent"),
-                           page.Control<QLabel>("lblNotify"));
-    FOutputer.Memo = page.Control<QPlainTextEdit>("memOutput");
-    FView = page.Control<QPushButton>("btnView");
-    // A many-item run page has the item bar: it counts the tables.
-    if (auto* batch = qobject_cast<QProgressBar*>(FindControlOrNil(page.Form(), "pbBatch"))) {
+    auto* package = foundation::TRttiUtil::Cast<TConvertExecuteUIPackage>(UIPackage());
+    if (package == nullptr) throw EUi("Cast Error: nil to TConvertExecuteUIPackage");
+    TOutputUIPackage& output = package->OutputPackage();
+    FOutputer.Monitor.Bind(output.Bar(), output.MessageLabel(), output.PercentLabel(),
+                           output.NotifyLabel());
+    FOutputer.Memo = output.Memo();
+    FView = package->ViewButton();
+    // A run of several items has the item bar: it counts the items in the source's own word.
+    if (auto* many = dynamic_cast<TNItemConvertExecuteUIPackage*>(package)) {
+      TProgressBatchOutputUIPackage& batch = many->BatchPackage();
+      const std::string noun = conversion::TConvertSessionObjectFactory::GetItemNoun(
+          FSession == nullptr ? std::string() : FSession->ConvertTypeOptions().SourceType());
       FBatch = std::make_unique<TProgressBatchOutputer>();
-      FBatch->Bind(batch, page.Control<QLabel>("lblBatchMessage"), "tables",
-                   page.Control<QLabel>("lblBatchPercent"), page.Control<QLabel>("lblBatchNotify"));
+      FBatch->Bind(batch.Bar(), batch.MessageLabel(), noun, batch.PercentLabel(),
+                   batch.NotifyLabel());
       FExecutor->SetBatchOutputer(FBatch.get());
     }
   }
@@ -1747,7 +1752,7 @@ TConvertWizard::TConvertWizard(const conversion::TConvertTypeOptions& options, Q
   }
   // The run page's View shows the last table's file of a folder export.
   if (FKind == TKind::ManyToMany)
-    if (auto* view = FRunPage->findChild<QPushButton*>("btnView")) view->setText("View &Last");
+    static_cast<TConvertExecuteUIPackage&>(*FPackages->Execute).SetViewLastCaption();
 
   switch (FKind) {
     case TKind::OneToOne:
