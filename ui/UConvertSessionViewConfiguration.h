@@ -19,6 +19,43 @@ class TSourceSetOptions;
 
 namespace ui {
 
+// The source of one item. Inside a set of several items the set fixes the item, so the page's
+// choices are shown but not offered ("SetType1To1" is the one-item source of its own page).
+class TSourceController : public TDataConvertController {
+ public:
+  const std::string& SetType() const { return FSetType; }
+  virtual void SetSetType(const std::string& setType) { FSetType = setType; }
+  virtual void SelectItem(const std::string& /*itemName*/) {}
+
+ private:
+  std::string FSetType = "SetType1To1";
+};
+
+// A destination of one item (a file, a folder); SourceOptions is the session's source.
+class TDestController : public TDataConvertController {
+ public:
+  conversion::TSourceOptions* SourceOptions() const { return FSourceOptions; }
+  void SetSourceOptions(conversion::TSourceOptions* options) { FSourceOptions = options; }
+  virtual void SourceChanged() {}
+  virtual void ViewOutput() = 0;
+
+ private:
+  conversion::TSourceOptions* FSourceOptions = nullptr;
+};
+
+// The options of one file format on a destination page.
+class TFileExportController : public TDataConvertController {
+ public:
+  virtual void FileNameChanged(const std::string& /*fileName*/) {}
+  virtual void SourceChanged(conversion::TSourceOptions* /*source*/) {}
+};
+
+// What holds the outputs of a set of items (a folder and the format's options).
+class TDestSetContainController : public TDataConvertController {
+ public:
+  virtual void SourceChanged(conversion::TSourceOptions* /*source*/) {}
+};
+
 class TSourceSetController : public TDataConvertController {
  public:
   // What names the source the model holds: another table, schema or query text gives another
@@ -48,6 +85,9 @@ class TFieldMapController : public TDataConvertController {
   virtual void SourceChanged() {}
   virtual void DestChanged() {}
 };
+
+// The field map of a destination that takes the source's columns as they are.
+class TNullFieldMapController : public TFieldMapController {};
 
 class TPreviewController : public TDataConvertController {
  public:

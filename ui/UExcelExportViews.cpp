@@ -192,16 +192,12 @@ void TExcelExportView::CheckRecordLimit() {
 
 namespace {
 
-// ---- the folder page of workbooks ----
+// ---- the folder page of workbooks ("ExcelSet"), made by its role ----
 
-class TExcelFolderContainController : public TDestSetController {
+class TExcelFolderContainController : public TDestSetContainController {
  public:
-  conversion::TNItemDestSetOptions& Set() const {
-    return *foundation::TRttiUtil::Cast<conversion::TNItemDestSetOptions>(Model());
-  }
   exporters::TExcelFolderContainOptions& Folder() const {
-    return *foundation::TRttiUtil::Cast<exporters::TExcelFolderContainOptions>(
-        &Set().ContainOptions());
+    return *foundation::TRttiUtil::Cast<exporters::TExcelFolderContainOptions>(Model());
   }
 
   void InitUI() override {
@@ -265,17 +261,6 @@ class TExcelFolderContainController : public TDestSetController {
     return false;
   }
 
-  // The workbook of the item converted last.
-  void ViewOutput() override {
-    auto* dest = dynamic_cast<conversion::TFileDestOptions*>(&Set().DestOptions());
-    const std::string file = dest == nullptr ? std::string() : dest->GetDestFile();
-    if (file.empty()) {
-      Dialogs().Message(QApplication::activeWindow(), "No table has been exported yet.");
-      return;
-    }
-    Dialogs().ShellOpen(file);
-  }
-
  private:
   bool Xlsx() const {
     return FFileType->SelectedText() == exporters::TExcelFolderContainOptions::kXlsxFileType;
@@ -292,10 +277,8 @@ class TExcelFolderContainController : public TDestSetController {
   bool FChecking = false;
 };
 
-}  // namespace
+BRANNOCH_REGISTER_CLASS(TExcelFolderContainController);
 
-std::unique_ptr<TDestSetController> NewExcelFolderContainController() {
-  return std::make_unique<TExcelFolderContainController>();
-}
+}  // namespace
 
 }  // namespace ui

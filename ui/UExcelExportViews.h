@@ -21,7 +21,6 @@ class TNativeExcelObject;
 namespace ui {
 
 class TDataConvertView;
-class TDestSetController;
 class TRadioGroup;
 
 // The rows one sheet holds, by the extension of the file name as the writer tells the types
@@ -70,8 +69,5 @@ class TExcelExportView {
   std::unique_ptr<exporters::TNativeExcelObject> FWorkbook;
   bool FChecking = false;
 };
-
-// The controller of the folder page of workbooks ("ExcelSet").
-std::unique_ptr<TDestSetController> NewExcelFolderContainController();
 
 }  // namespace ui

@@ -7,7 +7,10 @@
 #include "ui/UExcelExportViews.h"
 #include "ui/UFileViewerForm.h"
 #include "ui/UGuard.h"
+#include "ui/UPageParts_p.h"
+#include "ui/URunPagePackages.h"
 #include "ui/USessionSaveDlg.h"
+#include "ui/USourcePages.h"
 #include "ui/UViewDataForm.h"
 #include "ui/UWizardLauncher.h"
 
@@ -78,237 +81,59 @@ T* TPagePackage::Control(const std::string& name) const {
 
 namespace {
 
-std::string Text(const QString& text) {
-  return text.toStdString();
-}
-
-// The editor shows LF line ends; the model keeps CR LF, as a session file reads them back.
-std::string ToCrLf(const std::string& text) {
-  std::string result;
-  for (char c : text) {
-    if (c == '\n') result += '\r';
-    if (c != '\r') result += c;
-  }
-  return result;
-}
-
-std::string ToLf(const std::string& text) {
-  std::string result;
-  for (char c : text)
-    if (c != '\r') result += c;
-  return result;
-}
-
 TPagePackage& PackageOf(const TDataConvertController& controller) {
   auto* package = dynamic_cast<TPagePackage*>(controller.UIPackage());
   if (package == nullptr) throw EUi("Cast Error: TPartUIPackage to TPagePackage");
   return *package;
 }
 
-// Selects the combo's item equal to the text; an editable combo takes any text, a drop-down
-// list without that item keeps its selection and answers false.
-bool SelectComboText(QComboBox* combo, const std::string& text) {
-  const int index = combo->findText(Q(text));
-  if (index >= 0) {
-    combo->setCurrentIndex(index);
-    return true;
-  }
-  if (combo->isEditable()) {
-    combo->setEditText(Q(text));
-    return true;
-  }
-  combo->setCurrentIndex(-1);
-  return false;
-}
-
-// The source's first rows under its column names, numbered from 1; a source without rows
-// still shows one empty row. A column is as wide as its longest text, at most 200 pixels.
-void FillSampleGrid(QTableWidget* grid, const std::vector<std::string>& names,
-                    const conversion::TSampleRows& rows) {
-  grid->clear();
-  grid->setColumnCount(static_cast<int>(names.size()));
-  grid->setRowCount(std::max<int>(1, static_cast<int>(rows.size())));
-  QStringList headers;
-  for (const std::string& name : names) headers << Q(name);
-  grid->setHorizontalHeaderLabels(headers);
-  QStringList numbers;
-  for (int row = 0; row < grid->rowCount(); ++row) numbers << QString::number(row + 1);
-  grid->setVerticalHeaderLabels(numbers);
-  grid->verticalHeader()->setVisible(true);
-  const int charWidth = std::max(1, grid->fontInfo().pixelSize());
-  std::vector<int> widths;
-  for (const QString& header : headers)
-    widths.push_back(charWidth * static_cast<int>(header.size()));
-  for (std::size_t row = 0; row < rows.size(); ++row) {
-    for (std::size_t column = 0; column < rows[row].size() && column < names.size(); ++column) {
-      const QString text = Q(rows[row][column]);
-      grid->setItem(static_cast<int>(row), static_cast<int>(column), new QTableWidgetItem(text));
-      widths[column] = std::max(widths[column], charWidth * static_cast<int>(text.size()));
-    }
-  }
-  for (std::size_t column = 0; column < widths.size(); ++column)
-    if (widths[column] > 0)
-      grid->setColumnWidth(static_cast<int>(column), std::min(widths[column], 200));
-}
-
-template <class Signal, class Control>
-void Watch(TDataConvertView& view, Control* control, const std::string& event, Signal signal) {
-  view.RegisterEvent(control, event, [control, signal](std::function<void()> onChange) {
-    return QObject::connect(control, signal, control,
-                            Guarded([onChange](auto&&...) { onChange(); }));
-  });
-}
-
 // ---- source page ----
 
-class TOneItemSourceController : public TSourceSetController {
+// The source set of a one-item export: the source controller of the source type is its only
+// sub-controller, and a pick on the page shows the source's rows there. The other pages hear of
+// a changed source from the wizard at Next, when its key differs from the one they were given:
+// going Back and Next again keeps the target page as the user left it.
+class T1ItemSourceSetController : public TSourceSetController {
  public:
-  explicit TOneItemSourceController(bool query) : FQuery(query) {}
+  explicit T1ItemSourceSetController(const std::string& sourceType)
+      : FSourceController(NewSourceController(sourceType)) {
+    AddSubController(FSourceController.get());
+  }
 
   conversion::TSourceOptions& Source() const {
     return static_cast<conversion::TSourceSetOptions*>(Model())->SourceOptions();
   }
 
-  void InitUI() override {
-    SetView(std::make_unique<TDataConvertView>());
-    TPagePackage& page = PackageOf(*this);
-    FGrid = page.Control<QTableWidget>("grdData");
-    if (FQuery) {
-      FSql = page.Control<QPlainTextEdit>("edtSql");
-      QObject::connect(page.Control<QPushButton>("btnGetFields"), &QPushButton::clicked,
-                       page.Form(), Guarded([this] { ShowData(); }));
-    } else {
-      FSchema = page.Control<QComboBox>("cbbSourceSchema");
-      FTable = page.Control<QComboBox>("cbbSourceTable");
-      FShowViews = page.Control<QCheckBox>("chkShowViews");
-      // Only a user's choice reloads: a program filling the lists runs no sample query.
-      QObject::connect(FSchema, &QComboBox::activated, FSchema, Guarded([this](int) {
-                         TableSource().SetSchema(Text(FSchema->currentText()));
-                         FillTables();
-                       }));
-      QObject::connect(FShowViews, &QCheckBox::clicked, FShowViews, Guarded([this](bool on) {
-                         TableSource().SchemaOptions().SetShowViews(on);
-                         FillTables();
-                       }));
-      QObject::connect(FTable, &QComboBox::activated, FTable, Guarded([this](int) { ShowData(); }));
-    }
+  void SetModel(conversion::TDataConvertModel* model) override {
+    TSourceSetController::SetModel(model);
+    FSourceController->SetModel(&Source());
   }
 
-  void UpdateView() override {
-    View()->DisableEvents();
-    if (FQuery) {
-      FSql->setPlainText(Q(ToLf(static_cast<conversion::TQuerySourceOptions&>(Source()).Sql())));
-    } else {
-      conversion::TTableSourceOptions& table = TableSource();
-      FSchema->clear();
-      for (const std::string& schema : ListSchemas()) FSchema->addItem(Q(schema));
-      FShowViews->setChecked(table.SchemaOptions().ShowViews());
-      // A schema the server no longer has (from a session file) is said; the list stays.
-      if (FSchema->count() > 0 && !table.GetSchema().empty() &&
-          !SelectComboText(FSchema, table.GetSchema()))
-        Dialogs().Message(FSchema->window(),
-                          "Source DB Schema: \"" + table.GetSchema() + "\" not exists.");
-      FillTables();
-      if (!table.GetTable().empty() && !SelectComboText(FTable, table.GetTable()))
-        Dialogs().Message(FTable->window(),
-                          "Source DB Table: \"" + table.GetTable() + "\" not exists.");
-    }
-    FillSampleGrid(FGrid, Source().OriginNames(), Source().SampleRows());
-    View()->EnableEvents();
-  }
-
-  void UpdateModel() override {
-    if (FQuery) {
-      auto& query = static_cast<conversion::TQuerySourceOptions&>(Source());
-      query.SetSql(ToCrLf(Text(FSql->toPlainText())));
-    } else {
-      conversion::TTableSourceOptions& table = TableSource();
-      table.SetSchema(Text(FSchema->currentText()));
-      table.SchemaOptions().SetShowViews(FShowViews->isChecked());
-      table.SetTable(Text(FTable->currentText()));
-    }
-  }
-
-  bool Validate() override {
-    if (FQuery) {
-      if (QString::fromStdString(Text(FSql->toPlainText())).trimmed().isEmpty()) {
-        Dialogs().Message(FSql->window(), "Please input query.");
-        FSql->setFocus();
-        return false;
-      }
-      return true;
-    }
-    if (FSchema->count() > 0 && FSchema->currentText().isEmpty()) {
-      Dialogs().Message(FSchema->window(), "choice or input schema name");
-      FSchema->setFocus();
-      return false;
-    }
-    if (FTable->currentText().isEmpty()) {
-      Dialogs().Message(FTable->window(), "choice or input table name");
-      FTable->setFocus();
-      return false;
-    }
-    return true;
-  }
+  void InitUIForSubControllers() override { FSourceController->Init(UIPackage()); }
 
   // The query's whole text, or the schema and the table.
   std::string SourceKey() const override {
-    if (FQuery) return static_cast<conversion::TQuerySourceOptions&>(Source()).Sql();
-    return TableSource().GetSchema() + "\n" + TableSource().GetTable();
+    if (auto* query = dynamic_cast<conversion::TQuerySourceOptions*>(&Source()))
+      return query->Sql();
+    if (auto* table = dynamic_cast<conversion::TTableSourceOptions*>(&Source()))
+      return table->GetSchema() + "\n" + table->GetTable();
+    return TSourceSetController::SourceKey();
   }
 
-  // The model takes the page, reads the first rows and shows them.
+  // The page takes the model's source, reads its first rows and shows them.
   void ShowData() {
-    UpdateModel();
-    Source().Refresh();
-    ReadSamples();
-    FillSampleGrid(FGrid, Source().OriginNames(), Source().SampleRows());
+    if (TShowDataSourceController* shown = Shown()) shown->ShowData();
   }
-
-  // Up to ten rows of the source, read when the source holds none: the grid shows them and the
-  // field map guesses date formats and numbers from them.
-  void ReadSamples() { Source().SetSampleRows(ReadSampleRows()); }
-
-  conversion::TSampleRows ReadSampleRows() {
-    conversion::TSampleRows rows = Source().SampleRows();
-    conversion::TDataReader* reader = Source().BaseReader();
-    if (!rows.empty() || reader == nullptr) return rows;
-    Source().SetupSampleReader();
-    // Ten rows need no count of all of them.
-    reader->SetTotalWanted(false);
-    reader->Open();
-    reader->SetTotalWanted(true);
-    const int columns = reader->GetColumnCount();
-    for (int row = 0; row < 10 && reader->HasNext(); ++row) {
-      std::vector<std::string> values;
-      for (int column = 0; column < columns; ++column) values.push_back(reader->GetValue(column));
-      rows.push_back(std::move(values));
-      reader->Next();
-    }
-    reader->Close();
-    return rows;
+  void ReadSamples() {
+    if (TShowDataSourceController* shown = Shown()) shown->ReadSamples();
   }
 
  private:
-  conversion::TTableSourceOptions& TableSource() const {
-    return static_cast<conversion::TTableSourceOptions&>(Source());
+  TShowDataSourceController* Shown() const {
+    return dynamic_cast<TShowDataSourceController*>(FSourceController.get());
   }
 
-  void FillTables() {
-    conversion::TTableSourceOptions& table = TableSource();
-    table.SchemaOptions().RefreshTables();
-    const QString current = FTable->currentText();
-    FTable->clear();
-    for (const std::string& name : table.SchemaOptions().Tables()) FTable->addItem(Q(name));
-    FTable->setCurrentIndex(FTable->findText(current));
-  }
-
-  bool FQuery;
-  QTableWidget* FGrid = nullptr;
-  QPlainTextEdit* FSql = nullptr;
-  QComboBox* FSchema = nullptr;
-  QComboBox* FTable = nullptr;
-  QCheckBox* FShowViews = nullptr;
+  std::unique_ptr<TSourceController> FSourceController;
 };
 
 // ---- destination page: the file, its encoding and the format's options ----
@@ -337,8 +162,12 @@ void ReadTextPage(exporters::TTxtExportOptions& txt, const QComboBox* delimiter,
   txt.SetTrailing(false);
 }
 
-class TFileDestController : public TDestSetController {
+// One output file: its name, its encoding and the format's options on the target page.
+class TFileDestController : public TDestController {
  public:
+  explicit TFileDestController(std::string destType) : FDestType(std::move(destType)) {}
+  const std::string& DestType() const { return FDestType; }
+
   // The last delimiter and quote of a text page outlive the wizard, per user.
   ~TFileDestController() override {
     try {
@@ -355,12 +184,7 @@ class TFileDestController : public TDestSetController {
   }
 
   conversion::TFileDestOptions& Dest() const {
-    return static_cast<conversion::TFileDestOptions&>(
-        static_cast<conversion::TDestSetOptions*>(Model())->DestOptions());
-  }
-
-  void SetSourceSetOptions(conversion::TSourceSetOptions* options) override {
-    FSourceSet = options;
+    return *foundation::TRttiUtil::Cast<conversion::TFileDestOptions>(Model());
   }
 
   void InitUI() override {
@@ -623,8 +447,8 @@ class TFileDestController : public TDestSetController {
   }
 
   void SourceChanged() override {
-    if (FSourceSet == nullptr) return;
-    const std::string item = FSourceSet->SourceOptions().ItemName();
+    if (SourceOptions() == nullptr) return;
+    const std::string item = SourceOptions()->ItemName();
     UpdateModel();
     SetDefaultFileName(item);
     Dest().FileOptions().SetDestFile(Text(FFile->text()));
@@ -633,7 +457,7 @@ class TFileDestController : public TDestSetController {
     // table.
     if (FHeader != nullptr)
       static_cast<exporters::TTxtExportOptions&>(Dest().ExportOptions())
-          .SetHeader(FSourceSet->SourceOptions().HasColumnNames());
+          .SetHeader(SourceOptions()->HasColumnNames());
     // A workbook's sheet takes the item's name, and its rows per sheet the proposed file's type.
     if (FExcel != nullptr) {
       auto& excel = static_cast<exporters::TExcelExportOptions&>(Dest().ExportOptions());
@@ -649,7 +473,8 @@ class TFileDestController : public TDestSetController {
   // HTML opens in the desktop's browser; every other output in the file viewer.
   void ViewOutput() override {
     const std::string file = Dest().GetDestFile();
-    if (FType == "Html" || FType == "Excel")
+    const std::string type = Dest().DestType();
+    if (type == "Html" || type == "Excel")
       Dialogs().ShellOpen(file);
     else
       TFileViewerForm::ShowFile(QApplication::activeWindow(), file);
@@ -680,7 +505,7 @@ class TFileDestController : public TDestSetController {
   }
 
  private:
-  conversion::TSourceSetOptions* FSourceSet = nullptr;
+  std::string FDestType;
   std::string FType;
   QLineEdit* FFile = nullptr;
   QComboBox* FEncoding = nullptr;
@@ -702,6 +527,38 @@ class TFileDestController : public TDestSetController {
   std::unique_ptr<TExcelExportView> FExcel;
   // The file whose sheets the Excel page lists.
   std::string FExcelFile;
+};
+
+// The destination set of one output (a one-item export, or several tables into one file): the
+// destination controller of the type is its only sub-controller, and its changes are the set's.
+class T1ItemDestSetController : public TDestSetController {
+ public:
+  explicit T1ItemDestSetController(const std::string& destType)
+      : FDestController(NewDestController(destType)) {
+    AddSubController(FDestController.get());
+    FDestController->OnChange = [this](QObject* sender) { ViewChanged(sender); };
+  }
+
+  void SetModel(conversion::TDataConvertModel* model) override {
+    TDestSetController::SetModel(model);
+    FDestController->SetModel(
+        &foundation::TRttiUtil::Cast<conversion::TDestSetOptions>(model)->DestOptions());
+  }
+  void SetSourceSetOptions(conversion::TSourceSetOptions* options) override {
+    FSourceSet = options;
+    FDestController->SetSourceOptions(options == nullptr ? nullptr : &options->SourceOptions());
+  }
+  void InitUIForSubControllers() override { FDestController->Init(UIPackage()); }
+  // The set's current item (the first chosen table of a set) is the destination's source.
+  void SourceChanged() override {
+    SetSourceSetOptions(FSourceSet);
+    FDestController->SourceChanged();
+  }
+  void ViewOutput() override { FDestController->ViewOutput(); }
+
+ private:
+  conversion::TSourceSetOptions* FSourceSet = nullptr;
+  std::unique_ptr<TDestController> FDestController;
 };
 
 // ---- field map: which source columns go out, under which names ----
@@ -1088,17 +945,21 @@ class TExecuteController : public TConvertSessionExecuteController {
     FExecutor->SetOutputer(&FOutputer);
   }
   void InitUI() override {
-    TPagePackage& page = PackageOf(*this);
-    FOutputer.Monitor.Bind(page.Control<QProgressBar>("pbConvert"),
-                           page.Control<QLabel>("lblMessage"), page.Control<QLabel>("lblPercent"),
-                           page.Control<QLabel>("lblNotify"));
-    FOutputer.Memo = page.Control<QPlainTextEdit>("memOutput");
-    FView = page.Control<QPushButton>("btnView");
-    // A many-item run page has the item bar: it counts the tables.
-    if (auto* batch = qobject_cast<QProgressBar*>(FindControlOrNil(page.Form(), "pbBatch"))) {
+    auto* package = foundation::TRttiUtil::Cast<TConvertExecuteUIPackage>(UIPackage());
+    if (package == nullptr) throw EUi("Cast Error: nil to TConvertExecuteUIPackage");
+    TOutputUIPackage& output = package->OutputPackage();
+    FOutputer.Monitor.Bind(output.Bar(), output.MessageLabel(), output.PercentLabel(),
+                           output.NotifyLabel());
+    FOutputer.Memo = output.Memo();
+    FView = package->ViewButton();
+    // A run of several items has the item bar: it counts the items in the source's own word.
+    if (auto* many = dynamic_cast<TNItemConvertExecuteUIPackage*>(package)) {
+      TProgressBatchOutputUIPackage& batch = many->BatchPackage();
+      const std::string noun = conversion::TConvertSessionObjectFactory::GetItemNoun(
+          FSession == nullptr ? std::string() : FSession->ConvertTypeOptions().SourceType());
       FBatch = std::make_unique<TProgressBatchOutputer>();
-      FBatch->Bind(batch, page.Control<QLabel>("lblBatchMessage"), "tables",
-                   page.Control<QLabel>("lblBatchPercent"), page.Control<QLabel>("lblBatchNotify"));
+      FBatch->Bind(batch.Bar(), batch.MessageLabel(), noun, batch.PercentLabel(),
+                   batch.NotifyLabel());
       FExecutor->SetBatchOutputer(FBatch.get());
     }
   }
@@ -1291,20 +1152,13 @@ class TSchemaChoiceController : public TSourceSetController {
 
 // ---- many tables into many files: the folder page ----
 
-class TFolderDestController : public TDestSetController {
+class TFolderContainController : public TDestSetContainController {
  public:
-  // destType: "TxtSet", "CsvSet", "XmlSet", ...
-  explicit TFolderDestController(std::string destType) : FDestType(std::move(destType)) {}
+  // itemType: "Txt", "Csv", "Xml", ... (the destination set type without "Set").
+  explicit TFolderContainController(std::string itemType) : FItemType(std::move(itemType)) {}
 
-  conversion::TNItemDestSetOptions& Set() const {
-    return *foundation::TRttiUtil::Cast<conversion::TNItemDestSetOptions>(Model());
-  }
   conversion::TFolderContainOptions& Folder() const {
-    return *foundation::TRttiUtil::Cast<conversion::TFolderContainOptions>(&Set().ContainOptions());
-  }
-
-  void SetSourceSetOptions(conversion::TSourceSetOptions* options) override {
-    FSourceSet = options;
+    return *foundation::TRttiUtil::Cast<conversion::TFolderContainOptions>(Model());
   }
 
   void InitUI() override {
@@ -1328,7 +1182,7 @@ class TFolderDestController : public TDestSetController {
       TFileDestController::ConnectCustomButton(page.Control<QPushButton>("btnQuoteCustom"), FQuote,
                                                "Custom Quote", "Quote");
       StartTextSession(*txt, FDelimiter, FQuote, FReplaceCRLF);
-      if (txt->FileExt().empty()) txt->SetFileExt(Text(Q(FDestType.substr(0, 3)).toLower()));
+      if (txt->FileExt().empty()) txt->SetFileExt(Text(Q(FItemType).toLower()));
     } else if (auto* xml = dynamic_cast<exporters::TXmlExportOptions*>(&options)) {
       FNodeType = page.Control<QComboBox>("cbbFieldNodeType");
       if (xml->FieldNodeType().empty()) xml->SetFieldNodeType("Child Element");
@@ -1418,29 +1272,13 @@ class TFolderDestController : public TDestSetController {
     return true;
   }
 
-  void SourceChanged() override {
+  void SourceChanged(conversion::TSourceOptions* source) override {
     // A text file starts with the column names.
-    if (FHeader != nullptr && FSourceSet != nullptr)
-      FHeader->setChecked(FSourceSet->SourceOptions().HasColumnNames());
-  }
-
-  // The file of the item converted last.
-  void ViewOutput() override {
-    auto* dest = dynamic_cast<conversion::TFileDestOptions*>(&Set().DestOptions());
-    const std::string file = dest == nullptr ? std::string() : dest->GetDestFile();
-    if (file.empty()) {
-      Dialogs().Message(QApplication::activeWindow(), "No table has been exported yet.");
-      return;
-    }
-    if (FDestType == "HtmlSet")
-      Dialogs().ShellOpen(file);
-    else
-      TFileViewerForm::ShowFile(QApplication::activeWindow(), file);
+    if (FHeader != nullptr && source != nullptr) FHeader->setChecked(source->HasColumnNames());
   }
 
  private:
-  std::string FDestType;
-  conversion::TSourceSetOptions* FSourceSet = nullptr;
+  std::string FItemType;
   QLineEdit* FFolder = nullptr;
   QComboBox* FEncoding = nullptr;
   QComboBox* FDelimiter = nullptr;
@@ -1450,6 +1288,50 @@ class TFolderDestController : public TDestSetController {
   QComboBox* FNodeType = nullptr;
   QComboBox* FJsonFormat = nullptr;
   QComboBox* FDBType = nullptr;
+};
+
+// The destination set of many outputs: the folder part of the item type is its only
+// sub-controller; the file destination of the item type (no page of its own) shows the output
+// of the item converted last.
+class TNItemDestSetController : public TDestSetController {
+ public:
+  explicit TNItemDestSetController(const std::string& itemType)
+      : FDestController(NewDestController(itemType)),
+        FContainController(NewDestSetContainController(itemType)) {
+    AddSubController(FContainController.get());
+    FContainController->OnChange = [this](QObject* sender) { ViewChanged(sender); };
+  }
+
+  conversion::TNItemDestSetOptions& Set() const {
+    return *foundation::TRttiUtil::Cast<conversion::TNItemDestSetOptions>(Model());
+  }
+
+  void SetModel(conversion::TDataConvertModel* model) override {
+    TDestSetController::SetModel(model);
+    FContainController->SetModel(&Set().ContainOptions());
+    FDestController->SetModel(&Set().DestOptions());
+  }
+  void SetSourceSetOptions(conversion::TSourceSetOptions* options) override {
+    FSourceSet = options;
+  }
+  void InitUIForSubControllers() override { FContainController->Init(UIPackage()); }
+  void SourceChanged() override {
+    FContainController->SourceChanged(FSourceSet == nullptr ? nullptr
+                                                            : &FSourceSet->SourceOptions());
+  }
+  void ViewOutput() override {
+    auto* dest = dynamic_cast<conversion::TFileDestOptions*>(&Set().DestOptions());
+    if (dest == nullptr || dest->GetDestFile().empty()) {
+      Dialogs().Message(QApplication::activeWindow(), "No table has been exported yet.");
+      return;
+    }
+    FDestController->ViewOutput();
+  }
+
+ private:
+  conversion::TSourceSetOptions* FSourceSet = nullptr;
+  std::unique_ptr<TDestController> FDestController;
+  std::unique_ptr<TDestSetContainController> FContainController;
 };
 
 // ---- many tables into many files: the item map page ----
@@ -1556,12 +1438,13 @@ class TWizardPartFactory : public IViewPartFactory {
 
 class TOneItemPartFactory : public TWizardPartFactory {
  public:
-  explicit TOneItemPartFactory(bool query) : FQuery(query) {}
+  TOneItemPartFactory(std::string sourceType, std::string destType)
+      : FSourceType(std::move(sourceType)), FDestType(std::move(destType)) {}
   std::unique_ptr<TSourceSetController> NewSourceSetController() override {
-    return std::make_unique<TOneItemSourceController>(FQuery);
+    return std::make_unique<T1ItemSourceSetController>(FSourceType);
   }
   std::unique_ptr<TDestSetController> NewDestSetController() override {
-    return std::make_unique<TFileDestController>();
+    return std::make_unique<T1ItemDestSetController>(FDestType);
   }
   std::unique_ptr<TItemMapController> NewItemMapController() override {
     return std::make_unique<TItemMapController>();
@@ -1571,7 +1454,8 @@ class TOneItemPartFactory : public TWizardPartFactory {
   }
 
  private:
-  bool FQuery;
+  std::string FSourceType;
+  std::string FDestType;
 };
 
 class TSetPartFactory : public TWizardPartFactory {
@@ -1582,9 +1466,9 @@ class TSetPartFactory : public TWizardPartFactory {
     return std::make_unique<TSchemaChoiceController>();
   }
   std::unique_ptr<TDestSetController> NewDestSetController() override {
-    if (FManyFiles && FDestType == "ExcelSet") return NewExcelFolderContainController();
-    if (FManyFiles) return std::make_unique<TFolderDestController>(FDestType);
-    return std::make_unique<TFileDestController>();
+    if (FManyFiles)
+      return std::make_unique<TNItemDestSetController>(FDestType.substr(0, FDestType.rfind("Set")));
+    return std::make_unique<T1ItemDestSetController>(FDestType);
   }
   std::unique_ptr<TItemMapController> NewItemMapController() override {
     if (FManyFiles) return std::make_unique<TItemMapGridController>();
@@ -1602,11 +1486,28 @@ class TSetPartFactory : public TWizardPartFactory {
 
 }  // namespace
 
+std::unique_ptr<TDestController> NewDestController(const std::string& destType) {
+  conversion::TConvertSessionObjectFactory& factory = conversion::SessionObjectFactory();
+  const std::string stem = factory.GetDestTypeClass(destType, "DestController");
+  if (stem == "FileDestController") return std::make_unique<TFileDestController>(destType);
+  return foundation::TRttiUtil::CreateAs<TDestController>(factory.QualifiedClassName(stem));
+}
+
+std::unique_ptr<TDestSetContainController> NewDestSetContainController(
+    const std::string& itemType) {
+  conversion::TConvertSessionObjectFactory& factory = conversion::SessionObjectFactory();
+  const std::string stem = factory.GetDestTypeClass(itemType, "DestSetContainController");
+  if (stem == "FolderContainController")
+    return std::make_unique<TFolderContainController>(itemType);
+  return foundation::TRttiUtil::CreateAs<TDestSetContainController>(
+      factory.QualifiedClassName(stem));
+}
+
 std::unique_ptr<IViewPartFactory> NewViewPartFactory(
     const conversion::TConvertTypeOptions& options) {
   const TConvertKind kind = ConvertKindOf(options);
   if (kind == TConvertKind::OneToOne)
-    return std::make_unique<TOneItemPartFactory>(options.SourceType() == "Query");
+    return std::make_unique<TOneItemPartFactory>(options.SourceType(), options.DestType());
   return std::make_unique<TSetPartFactory>(kind == TConvertKind::ManyToMany, options.DestType());
 }
 
@@ -1851,7 +1752,7 @@ TConvertWizard::TConvertWizard(const conversion::TConvertTypeOptions& options, Q
   }
   // The run page's View shows the last table's file of a folder export.
   if (FKind == TKind::ManyToMany)
-    if (auto* view = FRunPage->findChild<QPushButton*>("btnView")) view->setText("View &Last");
+    static_cast<TConvertExecuteUIPackage&>(*FPackages->Execute).SetViewLastCaption();
 
   switch (FKind) {
     case TKind::OneToOne:
@@ -1899,7 +1800,7 @@ void TConvertWizard::PreselectTreeTable() {
 
 void TConvertWizard::ShowPickedTable() {
   auto* source =
-      dynamic_cast<TOneItemSourceController*>(FViewConfiguration->FormMapper().Controllers()[0]);
+      dynamic_cast<T1ItemSourceSetController*>(FViewConfiguration->FormMapper().Controllers()[0]);
   if (source == nullptr) return;
   try {
     source->ShowData();
@@ -1976,7 +1877,7 @@ void TConvertWizard::SourceNext() {
       Dialogs().Message(FSourcePage, WhyNoColumns(options));
       return;
     }
-    if (auto* oneItem = dynamic_cast<TOneItemSourceController*>(source)) {
+    if (auto* oneItem = dynamic_cast<T1ItemSourceSetController*>(source)) {
       try {
         oneItem->ReadSamples();
       } catch (const std::exception& error) {

@@ -2,6 +2,8 @@
 
 #include "ui/UConvertSessionViewConfiguration.h"
 #include "ui/UExportWizard.h"
+#include "ui/URunPagePackages.h"
+#include "ui/USourcePages.h"
 
 #include "conversion/UConvertTypeOptions.h"
 #include "foundation/ULog.h"
@@ -15,16 +17,28 @@ TConvertKind ConvertKindOf(const conversion::TConvertTypeOptions& options) {
 }
 
 // Every wizard page has its own package: the wizard binds each to the page that shows the part.
+// The source of one item is made by its role (the table or query page's own package).
 std::unique_ptr<TConvertUIPackage> NewConvertUIPackage(
-    const conversion::TConvertTypeOptions& /*options*/) {
-  auto packages = std::make_unique<TConvertUIPackage>();
-  packages->SourceArea = std::make_unique<TPagePackage>();
+    const conversion::TConvertTypeOptions& options) {
+  const TConvertKind kind = ConvertKindOf(options);
+  std::unique_ptr<TConvertUIPackage> packages;
+  if (kind == TConvertKind::ManyToMany)
+    packages = std::make_unique<TBatchConvertUIPackage>();
+  else
+    packages = std::make_unique<TConvertUIPackage>();
+  if (kind == TConvertKind::OneToOne)
+    packages->SourceArea = NewSourceUIPackage(options.SourceType());
+  else
+    packages->SourceArea = std::make_unique<TPagePackage>();
   packages->DestArea = std::make_unique<TPagePackage>();
   packages->ItemMap = std::make_unique<TPagePackage>();
   packages->FieldMap = std::make_unique<TPagePackage>();
   packages->Preview = std::make_unique<TPagePackage>();
   packages->RowsSelect = std::make_unique<TPagePackage>();
-  packages->Execute = std::make_unique<TPagePackage>();
+  if (kind == TConvertKind::OneToOne)
+    packages->Execute = std::make_unique<TConvertExecuteUIPackage>();
+  else
+    packages->Execute = std::make_unique<TNItemConvertExecuteUIPackage>();
   packages->Misc = std::make_unique<TPagePackage>();
   return packages;
 }

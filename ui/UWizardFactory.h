@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 class QWidget;
 
@@ -14,6 +15,8 @@ class TConvertTypeOptions;
 namespace ui {
 
 class IViewPartFactory;
+class TDestController;
+class TDestSetContainController;
 class TConvertSessionViewConfiguration;
 class TConvertUIPackage;
 class TConvertWizard;
@@ -32,6 +35,12 @@ std::unique_ptr<TConvertUIPackage> NewConvertUIPackage(
 // The controllers of the parts of a convert type's kind (and of its source and destination).
 std::unique_ptr<IViewPartFactory> NewViewPartFactory(
     const conversion::TConvertTypeOptions& options);
+
+// The destination controller of a destination type by its role; a file type gets the file
+// destination of that type.
+std::unique_ptr<TDestController> NewDestController(const std::string& destType);
+// The folder part of a set of outputs of the item type ("Csv" of "CsvSet"), by its role.
+std::unique_ptr<TDestSetContainController> NewDestSetContainController(const std::string& itemType);
 
 std::unique_ptr<TConvertSessionViewConfiguration> NewViewConfiguration(
     conversion::TConvertSession& session, TConvertUIPackage& packages, IViewPartFactory& factory);

@@ -165,32 +165,39 @@ void TExportWizardTest::wizardsAreMadeByTheirKind_data() {
   QTest::addColumn<QString>("convertType");
   QTest::addColumn<QString>("destType");
   QTest::addColumn<int>("kind");
-  QTest::addColumn<QStringList>("controllers");  // source set, destination set, item map
+  // Source set, destination set, item map; "set>part" where a set holds the part's controller.
+  QTest::addColumn<QStringList>("controllers");
   QTest::addColumn<bool>("mapPage");
-  const QStringList oneItem{"TOneItemSourceController", "TFileDestController",
-                            "TItemMapController"};
+  // The wizard's package set, then its run page's package.
+  QTest::addColumn<QStringList>("packages");
+  const QStringList oneFile{"TConvertUIPackage", "TConvertExecuteUIPackage"};
+  const QStringList oneItem{"T1ItemSourceSetController>TShowDataSourceController",
+                            "T1ItemDestSetController>TFileDestController", "TItemMapController"};
   QTest::newRow("a table into a file")
       << "TableToSelectFile"
-      << "Csv" << int(ui::TConvertKind::OneToOne) << oneItem << false;
+      << "Csv" << int(ui::TConvertKind::OneToOne) << oneItem << false << oneFile;
   QTest::newRow("a query into a file")
       << "QueryToSelectFile"
-      << "Json" << int(ui::TConvertKind::OneToOne) << oneItem << false;
+      << "Json" << int(ui::TConvertKind::OneToOne) << oneItem << false << oneFile;
   QTest::newRow("similar tables into one file")
       << "TableSetToSelectFile"
       << "Xml" << int(ui::TConvertKind::ManyToOne)
-      << QStringList{"TSchemaChoiceController", "TFileDestController", "TItemMapController"}
-      << false;
+      << QStringList{"TSchemaChoiceController", "T1ItemDestSetController>TFileDestController",
+                     "TItemMapController"}
+      << false << QStringList{"TConvertUIPackage", "TNItemConvertExecuteUIPackage"};
   QTest::newRow("tables into text files")
       << "TableSetToSelectFileSet"
       << "CsvSet" << int(ui::TConvertKind::ManyToMany)
-      << QStringList{"TSchemaChoiceController", "TFolderDestController", "TItemMapGridController"}
-      << true;
+      << QStringList{"TSchemaChoiceController", "TNItemDestSetController>TFolderContainController",
+                     "TItemMapGridController"}
+      << true << QStringList{"TBatchConvertUIPackage", "TNItemConvertExecuteUIPackage"};
   QTest::newRow("tables into workbooks")
       << "TableSetToSelectFileSet"
       << "ExcelSet" << int(ui::TConvertKind::ManyToMany)
-      << QStringList{"TSchemaChoiceController", "TExcelFolderContainController",
+      << QStringList{"TSchemaChoiceController",
+                     "TNItemDestSetController>TExcelFolderContainController",
                      "TItemMapGridController"}
-      << true;
+      << true << QStringList{"TBatchConvertUIPackage", "TNItemConvertExecuteUIPackage"};
 }
 
 void TExportWizardTest::wizardsAreMadeByTheirKind() {
@@ -199,6 +206,7 @@ void TExportWizardTest::wizardsAreMadeByTheirKind() {
   QFETCH(int, kind);
   QFETCH(QStringList, controllers);
   QFETCH(bool, mapPage);
+  QFETCH(QStringList, packages);
   auto options = conversion::TConvertTypeOptions::FromConvertType(convertType.toStdString());
   options->SetDestType(destType.toStdString());
   QCOMPARE(int(ui::ConvertKindOf(*options)), kind);
@@ -221,11 +229,20 @@ void TExportWizardTest::wizardsAreMadeByTheirKind() {
                                                     options->ToText())});
   const auto& parts = wizard->ViewConfiguration().FormMapper().Controllers();
   QStringList classes;
-  for (std::size_t index = 0; index < 3; ++index)
-    classes << QString::fromStdString(platform::ShortClassName(typeid(*parts[index])));
+  for (std::size_t index = 0; index < 3; ++index) {
+    std::string name = platform::ShortClassName(typeid(*parts[index]));
+    for (const ui::TDataConvertController* part : parts[index]->SubControllers())
+      name += ">" + platform::ShortClassName(typeid(*part));
+    classes << QString::fromStdString(name);
+  }
   QCOMPARE(classes, controllers);
   QCOMPARE(wizard->MapPage() != nullptr, mapPage);
   QCOMPARE(int(wizard->Pages().size()), mapPage ? 5 : 4);
+  std::unique_ptr<ui::TConvertUIPackage> parcel = ui::NewConvertUIPackage(*options);
+  QCOMPARE(
+      (QStringList{QString::fromStdString(platform::ShortClassName(typeid(*parcel))),
+                   QString::fromStdString(platform::ShortClassName(typeid(*parcel->Execute)))}),
+      packages);
 }
 
 void TExportWizardTest::pagesStepsAndValidationOfAQueryWizard() {

@@ -1,5 +1,7 @@
 #include "UiTests.h"
 
+#include "MemoryDatabase.h"
+
 #include "ui/UDialogs.h"
 #include "ui/UExportWizard.h"
 #include "ui/UWizardLauncher.h"
@@ -7,6 +9,7 @@
 #include "conversion/UConvertSession.h"
 #include "conversion/UConvertTypeOptions.h"
 #include "conversion/UDataReader.h"
+#include "conversion/UFileDestOptions.h"
 #include "conversion/UFolderContainOptions.h"
 #include "conversion/USessionObjectFactory.h"
 #include "conversion/USourceDatabase.h"
@@ -34,85 +37,7 @@ void SaveScreenshot(QWidget* widget, const char* name);
 
 namespace {
 
-// Tables of two schemas served from memory: the reader answers the table its options name.
-class TTablesDatabase : public conversion::TSourceDatabase {
- public:
-  using TTable = std::pair<std::vector<std::string>, std::vector<std::vector<std::string>>>;
-  std::map<std::string, std::map<std::string, TTable>> Schemas = {
-      {"S", {{"T1", {{"ID", "NAME"}, {{"1", "a"}}}}, {"T2", {{"ID", "NAME"}, {}}}}},
-      {"R", {{"R1", {{"K"}, {{"9"}}}}}}};
-
-  std::string DefaultSchema() const override { return "S"; }
-  std::vector<std::string> GetTables(const std::string& schema) const override {
-    std::vector<std::string> names;
-    const auto found = Schemas.find(schema);
-    if (found != Schemas.end())
-      for (const auto& [name, table] : found->second) names.push_back(name);
-    return names;
-  }
-  std::vector<std::string> GetViews(const std::string&) const override { return {}; }
-  std::string QualifiedName(const std::string& schema, const std::string& table) const override {
-    return "\"" + schema + "\".\"" + table + "\"";
-  }
-  std::string QuoteNameList(const std::vector<std::string>& names) const override {
-    std::string result;
-    for (const auto& name : names) result += (result.empty() ? "\"" : ",\"") + name + "\"";
-    return result;
-  }
-  std::string ConnectionText() const override { return "TESTDB"; }
-  std::string DatabaseName() const override { return "TESTDB"; }
-  conversion::TNameValueList GetDBFieldTypes(const std::string&,
-                                             const std::string&) const override {
-    return {};
-  }
-  std::vector<std::string> FetchFieldNames(const std::string&) const override { return {}; }
-  std::unique_ptr<conversion::TDBReader> NewDataReader() override;
-
-  const TTable* Find(const std::string& table) const {
-    for (const auto& [schema, tables] : Schemas)
-      if (const auto found = tables.find(table); found != tables.end()) return &found->second;
-    return nullptr;
-  }
-};
-
-class TTablesReader : public conversion::TDBReader {
- public:
-  explicit TTablesReader(const TTablesDatabase& database) : FDatabase(&database) {}
-  void OpenFirst(std::int64_t) override {
-    FTable = FDatabase->Find(TableName());
-    Open();
-  }
-  void Open() override { FRow = 0; }
-  void Close() override {}
-  void GotoIndex(std::int64_t) override {}
-  bool HasNext() override { return FTable != nullptr && FRow < FTable->second.size(); }
-  void Next() override { ++FRow; }
-  std::string GetFieldName(int column) const override {
-    return FTable->first.at(static_cast<std::size_t>(column));
-  }
-  std::string GetValue(int column) const override {
-    return FTable->second.at(FRow).at(static_cast<std::size_t>(column));
-  }
-  std::int64_t GetTotalRows() const override {
-    return FTable == nullptr ? 0 : static_cast<std::int64_t>(FTable->second.size());
-  }
-  int GetColumnCount() const override {
-    return FTable == nullptr ? 0 : static_cast<int>(FTable->first.size());
-  }
-  std::string GetSourceDescription() const override { return "memory"; }
-  std::string GetBadFileName() const override { return ""; }
-  void SetFetchRows(int) override {}
-  int GetFetchRows() const override { return 50; }
-
- private:
-  const TTablesDatabase* FDatabase;
-  const TTablesDatabase::TTable* FTable = nullptr;
-  std::size_t FRow = 0;
-};
-
-std::unique_ptr<conversion::TDBReader> TTablesDatabase::NewDataReader() {
-  return std::make_unique<TTablesReader>(*this);
-}
+using ui_tests::TTablesDatabase;
 
 std::unique_ptr<conversion::TLombericSessionObjectFactory> gFactory;
 std::unique_ptr<TTablesDatabase> gDatabase;
@@ -319,6 +244,34 @@ void TManyItemWizardTest::theFolderPageRefusesAnEmptyFolderAndKeepsItsEncoding()
   wizard->ViewConfiguration().SaveAllViews();
   QCOMPARE(contain.FolderOptions().Encoding(), std::string("Unicode Big Endian"));
   for (auto& shown : wizard->Pages()) shown->hide();
+}
+
+// "View Last" before any table was converted says so; afterwards a web page or a workbook opens
+// in the desktop's program (a text file opens in the viewer).
+void TManyItemWizardTest::viewLastOpensTheLastItemsFile_data() {
+  QTest::addColumn<QString>("destType");
+  QTest::addColumn<QString>("file");
+  QTest::newRow("text files") << "CsvSet"
+                              << "";
+  QTest::newRow("web pages") << "HtmlSet"
+                             << "/tmp/out/T2.html";
+  QTest::newRow("workbooks") << "ExcelSet"
+                             << "/tmp/out/T2.xlsx";
+}
+
+void TManyItemWizardTest::viewLastOpensTheLastItemsFile() {
+  QFETCH(QString, destType);
+  QFETCH(QString, file);
+  auto wizard = NewSetWizard("TableSetToSelectFileSet", destType.toStdString());
+  wizard->ViewConfiguration().ViewOutput();
+  QCOMPARE(gLines, std::vector<std::string>{"MSG\tNo table has been exported yet."});
+  if (file.isEmpty()) return;
+  gLines.clear();
+  dynamic_cast<conversion::TFileDestOptions&>(wizard->Session().DestSetOptions().DestOptions())
+      .FileOptions()
+      .SetDestFile(file.toStdString());
+  wizard->ViewConfiguration().ViewOutput();
+  QCOMPARE(gLines, std::vector<std::string>{"OPEN\t" + file.toStdString()});
 }
 
 void TManyItemWizardTest::theItemBarCountsTablesThatDidNotFail() {

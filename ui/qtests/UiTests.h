@@ -93,6 +93,20 @@ class TExportWizardTest : public QObject {
   void ctrlTabMovesInTheGridAndAltLettersDoNotType();
 };
 
+// The table and query source pages: their parts by role, a source inside a set, the change
+// chain of the table page.
+class TSourcePagesTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void cleanup();
+  void sourcePartsAreMadeByRole_data();
+  void sourcePartsAreMadeByRole();
+  void aSourceInASetShowsItsItemWithoutOfferingAnother_data();
+  void aSourceInASetShowsItsItemWithoutOfferingAnother();
+  void theTablePageFollowsSchemaViewsAndTable();
+};
+
 // The wizards for several tables: their pages, the schema and folder pages, the item bar and
 // the item grid's columns.
 class TManyItemWizardTest : public QObject {
@@ -104,6 +118,8 @@ class TManyItemWizardTest : public QObject {
   void pagesAndStepsOfBothKinds();
   void theSchemaPageChoosesTheTablesAndTheFirstIsShown();
   void theFolderPageRefusesAnEmptyFolderAndKeepsItsEncoding();
+  void viewLastOpensTheLastItemsFile_data();
+  void viewLastOpensTheLastItemsFile();
   void theItemBarCountsTablesThatDidNotFail();
   void hiddenColumnsShareTheirWidth_data();
   void hiddenColumnsShareTheirWidth();

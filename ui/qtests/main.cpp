@@ -68,6 +68,10 @@ int main(int argc, char** argv) {
     failures += QTest::qExec(&test, argc, argv);
   }
   {
+    TSourcePagesTest test;
+    failures += QTest::qExec(&test, argc, argv);
+  }
+  {
     TExcelPagesTest test;
     failures += QTest::qExec(&test, argc, argv);
   }

@@ -1,0 +1,62 @@
+// Helpers the page controllers of the export wizards share: text conversions between the
+// controls and the models, combo selection, the sample grid and the hooking of a control's
+// user-change signal to a view.
+#pragma once
+
+#include "ui/UDataConvertView.h"
+#include "ui/UGuard.h"
+
+#include "conversion/USourceOptions.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QTableWidget;
+
+namespace ui {
+
+inline std::string Text(const QString& text) {
+  return text.toStdString();
+}
+
+// The editor shows LF line ends; the model keeps CR LF, as a session file reads them back.
+inline std::string ToCrLf(const std::string& text) {
+  std::string result;
+  for (char c : text) {
+    if (c == '\n') result += '\r';
+    if (c != '\r') result += c;
+  }
+  return result;
+}
+
+inline std::string ToLf(const std::string& text) {
+  std::string result;
+  for (char c : text)
+    if (c != '\r') result += c;
+  return result;
+}
+
+// Selects the combo's item equal to the text; an editable combo takes any text, a drop-down
+// list without that item keeps its selection and answers false.
+bool SelectComboText(QComboBox* combo, const std::string& text);
+
+// The source's first rows under its column names, numbered from 1; a source without rows
+// still shows one empty row. A column is as wide as its longest text, at most 200 pixels.
+void FillSampleGrid(QTableWidget* grid, const std::vector<std::string>& names,
+                    const conversion::TSampleRows& rows);
+
+// Hooks the control's signal to the view's change and registers it under the event name.
+template <class Signal, class Control>
+void Watch(TDataConvertView& view, Control* control, const std::string& event, Signal signal) {
+  view.RegisterEvent(control, event, [control, signal](std::function<void()> onChange) {
+    return QObject::connect(control, signal, control,
+                            Guarded([onChange](auto&&...) { onChange(); }));
+  });
+}
+
+}  // namespace ui
