@@ -34,12 +34,14 @@ QWidget* FindControlOrNil(QWidget* form, const std::string& name) {
   return nullptr;
 }
 
+void FailControlLookup(QWidget* form, const std::string& name) {
+  const std::string formName = form == nullptr ? "" : form->objectName().toStdString();
+  throw EUi("Can not find '" + name + "' in '" + formName + "'");
+}
+
 QWidget* FindControlOrFail(QWidget* form, const std::string& name) {
   QWidget* control = FindControlOrNil(form, name);
-  if (control == nullptr) {
-    const std::string formName = form == nullptr ? "" : form->objectName().toStdString();
-    throw EUi("Can not find '" + name + "' in '" + formName + "'");
-  }
+  if (control == nullptr) FailControlLookup(form, name);
   return control;
 }
 

@@ -35,6 +35,16 @@ class TPartUIPackage : public TUIPackage {};
 // "Can not find '<name>' in '<form name>'".
 QWidget* FindControlOrFail(QWidget* form, const std::string& name);
 QWidget* FindControlOrNil(QWidget* form, const std::string& name);
+[[noreturn]] void FailControlLookup(QWidget* form, const std::string& name);
+
+// The control of that name and class; a missing one, or one of another class, fails with the
+// lookup's message.
+template <class T>
+T* FindControlOrFailAs(QWidget* form, const std::string& name) {
+  auto* control = dynamic_cast<T*>(FindControlOrFail(form, name));
+  if (control == nullptr) FailControlLookup(form, name);
+  return control;
+}
 
 using TNotifyEvent = std::function<void(QObject* sender)>;
 

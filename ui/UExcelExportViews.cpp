@@ -32,14 +32,6 @@ std::string Text(const QString& text) {
   return text.toStdString();
 }
 
-template <class T>
-T* FormControl(QWidget* form, const std::string& name) {
-  auto* control = dynamic_cast<T*>(FindControlOrFail(form, name));
-  if (control == nullptr)
-    throw EUi("Can not find '" + name + "' in '" + form->objectName().toStdString() + "'");
-  return control;
-}
-
 // The rows of one sheet of a type, and the message a larger value shows.
 int CutRecords(QWidget* parent, bool xlsx, int value) {
   const int limit = xlsx ? exporters::kXlsxDefaultRecordLimit : exporters::kXlsDefaultRecordLimit;
@@ -72,10 +64,10 @@ int LimitRecordsPerSheet(QWidget* parent, const std::string& fileName, int value
 }
 
 TExcelExportView::TExcelExportView(QWidget* form, TDataConvertView& view)
-    : FReplace(FormControl<QCheckBox>(form, "chkNewFile")),
-      FSheetName(FormControl<QComboBox>(form, "cbbSheetName")),
-      FNewSheet(FormControl<QPushButton>(form, "btnNewSheet")),
-      FRecordsPerSheet(FormControl<QSpinBox>(form, "edtRecordsPerSheet")),
+    : FReplace(FindControlOrFailAs<QCheckBox>(form, "chkNewFile")),
+      FSheetName(FindControlOrFailAs<QComboBox>(form, "cbbSheetName")),
+      FNewSheet(FindControlOrFailAs<QPushButton>(form, "btnNewSheet")),
+      FRecordsPerSheet(FindControlOrFailAs<QSpinBox>(form, "edtRecordsPerSheet")),
       FWorkbook(std::make_unique<exporters::TNativeExcelObject>()) {
   view.RegisterEvent(FReplace, "OnClick", [this](std::function<void()> onChange) {
     return QObject::connect(FReplace, &QCheckBox::clicked, FReplace,
@@ -205,10 +197,10 @@ class TExcelFolderContainController : public TDestSetContainController {
     auto* page = dynamic_cast<TPagePackage*>(UIPackage());
     if (page == nullptr) throw EUi("Cast Error: TPartUIPackage to TPagePackage");
     QWidget* form = page->Form();
-    FFolder = FormControl<QLineEdit>(form, "edtDataFolder");
-    FormControl<QComboBox>(form, "cbbEncoding");
-    FFileType = FormControl<TRadioGroup>(form, "rgFileType");
-    FRecordsPerSheet = FormControl<QSpinBox>(form, "edtRecordsPerSheet");
+    FFolder = FindControlOrFailAs<QLineEdit>(form, "edtDataFolder");
+    FindControlOrFailAs<QComboBox>(form, "cbbEncoding");
+    FFileType = FindControlOrFailAs<TRadioGroup>(form, "rgFileType");
+    FRecordsPerSheet = FindControlOrFailAs<QSpinBox>(form, "edtRecordsPerSheet");
     // The page proposes export_tables in the documents folder and makes it when it is missing.
     const std::string proposed = foundation::GetDocumentsPath() + "/export_tables";
     std::error_code ignored;

@@ -48,14 +48,6 @@ QSpinBox* AddSpin(QWidget* parent, const char* name, int minimum) {
   return spin;
 }
 
-template <class T>
-T* Required(QWidget* form, const std::string& name) {
-  auto* control = dynamic_cast<T*>(FindControlOrFail(form, name));
-  if (control == nullptr)
-    throw EUi("Can not find '" + name + "' in '" + form->objectName().toStdString() + "'");
-  return control;
-}
-
 // Pixels per character of a fitted column.
 constexpr int kCharWidth = 8;
 constexpr int kMaxFittedWidth = 200;
@@ -103,7 +95,7 @@ void TPreviewSummaryDlg::ShowSession(const conversion::TTaskSession& session) {
 }
 
 void TGridPreviewUIPackage::Bind(QWidget* form) {
-  FGrid = Required<QTableWidget>(form, "grdPreview");
+  FGrid = FindControlOrFailAs<QTableWidget>(form, "grdPreview");
 }
 
 void TGridPreviewController::InitUI() {
@@ -324,7 +316,7 @@ void TBlobUnloadOptionForm::UpdateEnabled() {
 }
 
 void TLobUnloadDetailUIPackage::Bind(QWidget* form) {
-  FBlobButton = Required<QPushButton>(form, "btnBlobFieldSetting");
+  FBlobButton = FindControlOrFailAs<QPushButton>(form, "btnBlobFieldSetting");
 }
 
 TLobUnloadDetailController::TLobUnloadDetailController(const std::string& blobTypeName,

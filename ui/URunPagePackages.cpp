@@ -1,7 +1,5 @@
 #include "ui/URunPagePackages.h"
 
-#include "ui/EUi.h"
-
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -9,36 +7,24 @@
 
 namespace ui {
 
-namespace {
-
-template <class T>
-T* ControlOrFail(QWidget* form, const std::string& name) {
-  auto* control = qobject_cast<T*>(FindControlOrFail(form, name));
-  if (control == nullptr)
-    throw EUi("Can not find '" + name + "' in '" + form->objectName().toStdString() + "'");
-  return control;
-}
-
-}  // namespace
-
 void TOutputUIPackage::Bind(QWidget* form) {
-  FBar = ControlOrFail<QProgressBar>(form, "pbConvert");
-  FMessageLabel = ControlOrFail<QLabel>(form, "lblMessage");
-  FNotifyLabel = ControlOrFail<QLabel>(form, "lblNotify");
-  FPercentLabel = ControlOrFail<QLabel>(form, "lblPercent");
-  FMemo = ControlOrFail<QPlainTextEdit>(form, "memOutput");
+  FBar = FindControlOrFailAs<QProgressBar>(form, "pbConvert");
+  FMessageLabel = FindControlOrFailAs<QLabel>(form, "lblMessage");
+  FNotifyLabel = FindControlOrFailAs<QLabel>(form, "lblNotify");
+  FPercentLabel = FindControlOrFailAs<QLabel>(form, "lblPercent");
+  FMemo = FindControlOrFailAs<QPlainTextEdit>(form, "memOutput");
 }
 
 void TProgressBatchOutputUIPackage::Bind(QWidget* form) {
-  FBar = ControlOrFail<QProgressBar>(form, "pbBatch");
-  FMessageLabel = ControlOrFail<QLabel>(form, "lblBatchMessage");
-  FNotifyLabel = ControlOrFail<QLabel>(form, "lblBatchNotify");
-  FPercentLabel = ControlOrFail<QLabel>(form, "lblBatchPercent");
+  FBar = FindControlOrFailAs<QProgressBar>(form, "pbBatch");
+  FMessageLabel = FindControlOrFailAs<QLabel>(form, "lblBatchMessage");
+  FNotifyLabel = FindControlOrFailAs<QLabel>(form, "lblBatchNotify");
+  FPercentLabel = FindControlOrFailAs<QLabel>(form, "lblBatchPercent");
 }
 
 void TConvertExecuteUIPackage::Bind(QWidget* form) {
   FOutputPackage.Bind(form);
-  FViewButton = ControlOrFail<QPushButton>(form, "btnView");
+  FViewButton = FindControlOrFailAs<QPushButton>(form, "btnView");
 }
 
 void TConvertExecuteUIPackage::SetViewLastCaption() {

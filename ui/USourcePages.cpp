@@ -34,16 +34,6 @@ BRANNOCH_REGISTER_CLASS(TQuerySourceController);
 
 namespace {
 
-// The control of that name and class; a missing one (or one of another class) fails with the
-// lookup message.
-template <class T>
-T* ControlOrFail(QWidget* form, const std::string& name) {
-  auto* control = qobject_cast<T*>(FindControlOrFail(form, name));
-  if (control == nullptr)
-    throw EUi("Can not find '" + name + "' in '" + form->objectName().toStdString() + "'");
-  return control;
-}
-
 template <class T, class S>
 T& TypedAs(S* object) {
   T* typed = foundation::TRttiUtil::Cast<T>(object);
@@ -98,14 +88,14 @@ void FillSampleGrid(QTableWidget* grid, const std::vector<std::string>& names,
 // ---- packages ----
 
 void TSourceSchemaUIPackage::Bind(QWidget* form) {
-  FSchemaLabel = ControlOrFail<QLabel>(form, "lblSourceSchema");
-  FSchemaCombo = ControlOrFail<QComboBox>(form, "cbbSourceSchema");
-  FShowViewsBox = ControlOrFail<QCheckBox>(form, "chkShowViews");
+  FSchemaLabel = FindControlOrFailAs<QLabel>(form, "lblSourceSchema");
+  FSchemaCombo = FindControlOrFailAs<QComboBox>(form, "cbbSourceSchema");
+  FShowViewsBox = FindControlOrFailAs<QCheckBox>(form, "chkShowViews");
 }
 
 void TSourceTableUIPackage::Bind(QWidget* form) {
-  FTableLabel = ControlOrFail<QLabel>(form, "lblSourceTable");
-  FTableCombo = ControlOrFail<QComboBox>(form, "cbbSourceTable");
+  FTableLabel = FindControlOrFailAs<QLabel>(form, "lblSourceTable");
+  FTableCombo = FindControlOrFailAs<QComboBox>(form, "cbbSourceTable");
 }
 
 void TTableSourceUIPackage::Bind(QWidget* form) {
@@ -118,7 +108,7 @@ void TTableSourceUIPackage::Bind(QWidget* form) {
 }
 
 void TSourceQueryUIPackage::Bind(QWidget* form) {
-  FSqlEdit = ControlOrFail<QPlainTextEdit>(form, "edtSql");
+  FSqlEdit = FindControlOrFailAs<QPlainTextEdit>(form, "edtSql");
   FShowDataButton = qobject_cast<QPushButton*>(FindControlOrNil(form, "btnGetFields"));
 }
 
