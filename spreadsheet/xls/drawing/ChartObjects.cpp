@@ -474,6 +474,9 @@ bool TChartBinding::TryBind() {
   FGeneration = FRoot.Generation();
   auto bound = std::make_unique<TBound>();
   try {
+    // A chart whose substream ends inside a block is damaged: changes to it could land after
+    // its EOF, so it stays unbound and is written back as read.
+    if (FRoot.EndsInsideABlock()) throw ESpreadsheetXls("The chart's records end inside a block");
     TChartRecord* level = &FRoot;
     if (FRoot.Count() > 0 && FRoot.GetItems(0).Id() == kRecBof) level = Child(FRoot, kRecChart);
     for (std::size_t index = 0; level != nullptr && index < level->Count(); ++index) {

@@ -191,6 +191,13 @@ std::size_t TChartRecord::ReadLevel(const std::vector<TDrawingRecord>& records, 
   return at;
 }
 
+bool TChartRecord::EndsInsideABlock() const {
+  if (FEndMissing) return true;
+  for (const auto& child : FChildren)
+    if (child->EndsInsideABlock()) return true;
+  return false;
+}
+
 void TChartRecord::Write(std::vector<TDrawingRecord>& out, const TChartFontMap& fonts) const {
   for (const auto& child : FChildren) {
     if (child->FDrawing) {

@@ -74,6 +74,9 @@ class TChartRecord {
   // Changes each time the children are emptied or read again, so that views bound to them
   // can tell that their records have gone.
   std::uint64_t Generation() const { return FGeneration; }
+  // True when the substream ended inside a block of this record or one below it (an END
+  // missing): records added after that block would be written after the chart's EOF.
+  bool EndsInsideABlock() const;
 
   // Reads records[at..] as children of this record up to the substream's own EOF (taken too;
   // the EOF of a chart nested in it does not end it) or the END of this level; returns the
