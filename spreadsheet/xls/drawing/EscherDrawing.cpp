@@ -581,9 +581,16 @@ void TEscherDrawing::ReadNote(const std::uint8_t* data, std::size_t length) {
     for (std::uint16_t index = 0; index < authorLength; ++index)
       author.push_back(wide ? static_cast<char16_t>(reader.U16()) : reader.U8());
   }
+  // A second NOTE for a note already matched (a damaged file) takes the next note shape of that
+  // id; with none left it is dropped, and the first NOTE's text stays.
+  bool matchedBefore = false;
   for (const auto& shape : FRoot.Children) {
     TShapeOutsideMsoNote* note = shape->Note();
     if (note == nullptr || shape->ObjId != objId) continue;
+    if (note->Matched) {
+      matchedBefore = true;
+      continue;
+    }
     note->Row = row;
     note->Col = col;
     note->Options = options;
@@ -592,6 +599,7 @@ void TEscherDrawing::ReadNote(const std::uint8_t* data, std::size_t length) {
     shape->Visible = (options & TShapeOutsideMsoNote::kShownBit) != 0;
     return;
   }
+  if (matchedBefore) return;
   throw ESpreadsheetXls(Format("Can not find shape for note #%d", objId));
 }
 
