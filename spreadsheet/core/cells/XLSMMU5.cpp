@@ -566,7 +566,12 @@ std::uint8_t* TXLSMMUBlockManager::AppendBytes(int count) {
   Reserve(std::int64_t{oldEnd} + count);
   // Appending is how a row gets its vector: the new bytes start it.
   std::int32_t& offset = FBlock->Offsets[static_cast<std::size_t>(FCurrentSlot)];
-  if (offset < 0) offset = oldEnd;
+  if (offset < 0) {
+    offset = oldEnd;
+    // The buffer's new bytes are not cleared: until the caller writes the vector's header, the
+    // vector reads as empty, so the iterator never walks runs that are not there.
+    MMUPutU16(FBlock->Buffer.get() + oldEnd, 0);
+  }
   FBlock->LastOffset = offset;
   FBlock->Used += count;
   FVectors->Refresh(CurrentVectorAddress());

@@ -4,6 +4,7 @@
 
 #include "platform/Utf16.h"
 
+#include <algorithm>
 #include <string>
 
 namespace ssxls {
@@ -225,11 +226,14 @@ std::size_t TOPT::DataSize() const {
 void TOPT::Read(TMSOReader& reader, std::uint32_t length, unsigned instance) {
   constexpr const char* kLengthError = "Error when reading OPT items, Length <> 0";
   if (length > reader.Left()) throw ESpreadsheetXls(kLengthError);
-  FCountToWrite = instance;
+  // A shape may hold its properties in several OPT records: they are written back as one, whose
+  // count is the sum of theirs.
+  const std::size_t firstNew = FEntries.size();
+  const auto held = static_cast<unsigned>(firstNew);
+  FCountToWrite = held == 0 ? instance : std::max(FCountToWrite, held) + instance;
   // The entries come first, then the complex data of every complex entry in the same order.
   std::size_t remaining = length;
   std::size_t droppedComplex = 0;
-  const std::size_t firstNew = FEntries.size();
   while (remaining > 0) {
     if (remaining < 6) throw ESpreadsheetXls(kLengthError);
     TEntry entry;
