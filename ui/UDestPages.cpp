@@ -10,6 +10,7 @@
 
 #include "app/UAppSettings.h"
 #include "conversion/UFileDestOptions.h"
+#include "conversion/UFileSourceOptions.h"
 #include "conversion/UFolderContainOptions.h"
 #include "conversion/USessionObjectFactory.h"
 #include "exporters/UJsonExportOptions.h"
@@ -297,21 +298,32 @@ void TFileDestController::ExportChanged(QObject* sender) {
 }
 
 void TFileDestController::SourceChanged() {
-  if (SourceOptions() == nullptr) return;
-  const std::string item = SourceOptions()->ItemName();
+  conversion::TSourceOptions* source = SourceOptions();
+  if (source == nullptr) return;
+  // Several items into one output are named after their origin.
+  const std::string item = Dest().SharedOutput() ? source->OriginItemName() : source->ItemName();
   // What the page shows now is the starting point.
   FFileController.UpdateModel();
   FExportController->UpdateModel();
   // A text session keeps its own extension ("csv" on a page reopened as plain text).
   auto* txt = dynamic_cast<exporters::TTxtExportOptions*>(&Dest().ExportOptions());
+  const std::string ext = txt == nullptr ? std::string() : txt->FileExt();
   TDestFileView& file = FFileController.FileView();
   file.DisableEvents();
-  file.SetDefaultFileName(item, txt == nullptr ? "" : txt->FileExt());
+  file.SetDefaultFileName(item, ext);
+  // A file source is never proposed as its own output.
+  auto* fileSource = dynamic_cast<conversion::TFileSourceOptions*>(source);
+  if (fileSource != nullptr && file.GetFileName() == fileSource->GetSourceFile()) {
+    std::string other = source->ItemName();
+    for (char& c : other)
+      if (c == '*') c = '_';
+    file.SetDefaultFileName(other + "_1", ext);
+  }
   file.EnableEvents();
   Dest().FileOptions().SetDestFile(file.GetFileName());
   Dest().ExportOptions().SetDefaultNames(item);
   FileChanged();
-  FExportController->SourceChanged(SourceOptions());
+  FExportController->SourceChanged(source);
   FExportController->UpdateModel();
 }
 

@@ -11,6 +11,8 @@
 
 #include "conversion/UConvertSession.h"
 #include "conversion/UConvertTypeOptions.h"
+#include "conversion/UDataReader.h"
+#include "conversion/UFileSourceOptions.h"
 #include "conversion/USessionObjectFactory.h"
 #include "platform/TypeName.h"
 
@@ -114,6 +116,12 @@ void Pick(QComboBox* combo, const QString& text) {
   combo->setCurrentIndex(index);
   emit combo->activated(index);
 }
+
+// A file as the source, as a file import has it.
+class TFileSource : public conversion::TFileSourceOptions {
+ public:
+  std::unique_ptr<conversion::TDataReader> CreateDataReader() override { return nullptr; }
+};
 
 }  // namespace
 
@@ -334,4 +342,25 @@ void TDestPagesTest::aSessionFileGivesThePageBackItsValues() {
   wizard->ViewConfiguration().LoadAllViews();
   CompareValues(wizard->Pages()[1].get(), edits, dir.path(), "loaded");
   QVERIFY2(gLines.empty(), gLines.empty() ? "" : gLines.front().c_str());
+}
+
+// The proposed output is never the source file itself: the name then ends in "_1".
+void TDestPagesTest::aFileSourceIsNeverProposedAsItsOwnOutput() {
+  QTemporaryDir dir;
+  auto wizard = NewWizard("TableToSelectFile", "Txt");
+  wizard->ViewConfiguration().LoadAllViews();
+  QWidget* target = wizard->Pages()[1].get();
+  SetValue(target, "edtDataFile", dir.filePath("query.txt"));
+  auto* dest = dynamic_cast<ui::TFileDestController*>(
+      wizard->ViewConfiguration().FormMapper().Controllers()[1]->SubControllers()[0]);
+  QVERIFY(dest != nullptr);
+  TFileSource source;
+  dest->SetSourceOptions(&source);
+  source.SetSourceFile(dir.filePath("data.txt").toStdString());
+  dest->SourceChanged();
+  QCOMPARE(ValueOf(target, "edtDataFile"), dir.filePath("data_1.txt"));
+  source.SetSourceFile(dir.filePath("in/data.txt").toStdString());
+  dest->SourceChanged();
+  QCOMPARE(ValueOf(target, "edtDataFile"), dir.filePath("data.txt"));
+  dest->SetSourceOptions(nullptr);
 }

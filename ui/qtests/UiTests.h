@@ -121,6 +121,7 @@ class TDestPagesTest : public QObject {
   void backAndNextKeepTheFormatsValues();
   void aSessionFileGivesThePageBackItsValues_data();
   void aSessionFileGivesThePageBackItsValues();
+  void aFileSourceIsNeverProposedAsItsOwnOutput();
 };
 
 // The wizards for several tables: their pages, the schema and folder pages, the item bar and
