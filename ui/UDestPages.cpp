@@ -30,6 +30,8 @@
 #include <QTableWidget>
 
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -198,6 +200,37 @@ void TDestFileView::SetDefaultFileName(const std::string& item, const std::strin
   FFileEdit->setText(Q(folder + clean + "." + extension));
 }
 
+void TDestFileView::SetFileKind(const std::string& kind) {
+  if (FFileEdit == nullptr) return;
+  static const std::vector<std::pair<std::string, std::string>> kFilters = {
+      {"txt", "Text file (*.txt)|*.txt"},
+      {"csv", "CSV file (*.csv)|*.csv"},
+      {"tsv", "TSV file (*.tsv)|*.tsv"},
+      {"sql", "Sql file (*.sql)|*.sql"},
+      {"xls (excel)", "Excel file (*.xls)|*.xls"},
+      {"html", "Html file (*.html)|*.html"},
+      {"xml", "Xml file (*.xml)|*.xml"},
+      {"sql loader file", "Control file (*.ctl)|*.ctl"},
+      {"xlsx (excel 2007)", "Excel 2007 file (*.xlsx)|*.xlsx"}};
+  const std::string lower = Text(Q(kind).toLower());
+  std::string ext = lower;
+  if (lower == "xls (excel)") ext = "xls";
+  if (lower == "xlsx (excel 2007)") ext = "xlsx";
+  if (lower == "sql loader file") ext = "ctl";
+  std::string filter = Text(FFileEdit->property("filter").toString());
+  for (const auto& [known, text] : kFilters)
+    if (known == lower) filter = text;
+  if (auto* page = dynamic_cast<TSaveFileDlg*>(FFileEdit->window())) page->SetFileKind(ext, filter);
+  FFileEdit->setProperty("defaultExt", Q(ext));
+  FFileEdit->setProperty("filter", Q(filter));
+  // Only a point in the file's own name starts its extension, not one in a folder's name.
+  const std::string name = GetFileName();
+  const auto point = name.find_last_of('.');
+  const auto slash = name.find_last_of('/');
+  if (point != std::string::npos && (slash == std::string::npos || point > slash))
+    SetFileName(name.substr(0, point + 1) + ext);
+}
+
 bool TDestFileView::Validate() {
   if (FFileEdit == nullptr) return true;
   std::string name = Text(FFileEdit->text().trimmed());
@@ -294,7 +327,12 @@ void TFileDestController::FileChanged() {
 }
 
 void TFileDestController::ExportChanged(QObject* sender) {
-  ViewChanged(sender);
+  const std::string kind = Dest().ExportOptions().GetFileKind();
+  if (kind.empty()) {
+    ViewChanged(sender);
+    return;
+  }
+  FFileController.FileView().SetFileKind(kind);
 }
 
 void TFileDestController::SourceChanged() {

@@ -88,6 +88,10 @@ class TDestFileView : public TDataConvertView {
   // Folder of the current name (else the documents folder) + the cleaned item name + the
   // extension (the edit's default extension when empty).
   void SetDefaultFileName(const std::string& item, const std::string& ext = {});
+  // The kind's extension ("xls (excel)" gives "xls", "sql loader file" "ctl", any other kind
+  // its own lower-case text) and browse filter become the page's; a name with a point takes
+  // the new extension.
+  void SetFileKind(const std::string& kind);
   // A name is needed; a bare name lies in the documents folder, the whole name is kept, a
   // missing folder is made and the file must be writable (an existing file keeps its bytes).
   bool Validate() override;
@@ -132,6 +136,8 @@ class TFileDestController : public TDestController {
  private:
   // A file-name change goes to the format's part only.
   void FileChanged();
+  // A format with a file kind of its own gives the file its kind; any other change of the
+  // format's part is the destination's change.
   void ExportChanged(QObject* sender);
 
   std::string FDestType;

@@ -8,6 +8,7 @@
 #include "ui/UExportWizard.h"
 #include "ui/UWizardFactory.h"
 #include "ui/UWizardLauncher.h"
+#include "ui/UWizardPages.h"
 
 #include "conversion/UConvertSession.h"
 #include "conversion/UConvertTypeOptions.h"
@@ -363,4 +364,54 @@ void TDestPagesTest::aFileSourceIsNeverProposedAsItsOwnOutput() {
   dest->SourceChanged();
   QCOMPARE(ValueOf(target, "edtDataFile"), dir.filePath("data.txt"));
   dest->SetSourceOptions(nullptr);
+}
+
+void TDestPagesTest::aFileKindGivesTheFileItsExtension_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("renamed");
+  QTest::addColumn<QString>("filter");
+  QTest::newRow("csv") << "CSV"
+                       << "{dir}/out.txt"
+                       << "{dir}/out.csv"
+                       << "CSV file (*.csv)|*.csv";
+  QTest::newRow("workbook") << "Xlsx (Excel 2007)"
+                            << "{dir}/out.data.txt"
+                            << "{dir}/out.data.xlsx"
+                            << "Excel 2007 file (*.xlsx)|*.xlsx";
+  QTest::newRow("old workbook") << "xls (excel)"
+                                << "{dir}/out.txt"
+                                << "{dir}/out.xls"
+                                << "Excel file (*.xls)|*.xls";
+  QTest::newRow("loader control file") << "SQL Loader File"
+                                       << "{dir}/out.txt"
+                                       << "{dir}/out.ctl"
+                                       << "Control file (*.ctl)|*.ctl";
+  // An unknown kind keeps the filter; a point in a folder's name is no extension.
+  QTest::newRow("other kind") << "Dat"
+                              << "{dir}/v1.2/out"
+                              << "{dir}/v1.2/out"
+                              << "Text file (*.txt)|*.txt";
+}
+
+// A format's file kind becomes the page's extension and browse filter, and the file's name
+// takes the extension.
+void TDestPagesTest::aFileKindGivesTheFileItsExtension() {
+  QFETCH(QString, kind);
+  QFETCH(QString, name);
+  QFETCH(QString, renamed);
+  QFETCH(QString, filter);
+  QTemporaryDir dir;
+  auto wizard = NewWizard("TableToSelectFile", "Txt");
+  wizard->ViewConfiguration().LoadAllViews();
+  QWidget* target = wizard->Pages()[1].get();
+  SetValue(target, "edtDataFile", QString(name).replace("{dir}", dir.path()));
+  auto* dest = dynamic_cast<ui::TFileDestController*>(
+      wizard->ViewConfiguration().FormMapper().Controllers()[1]->SubControllers()[0]);
+  dest->FileController().FileView().SetFileKind(kind.toStdString());
+  QCOMPARE(ValueOf(target, "edtDataFile"), QString(renamed).replace("{dir}", dir.path()));
+  auto* edit = target->findChild<QLineEdit*>("edtDataFile");
+  QCOMPARE(edit->property("filter").toString(), filter);
+  const QString ext = kind == "Dat" ? "dat" : renamed.section('.', -1);
+  QCOMPARE(QString::fromStdString(dynamic_cast<ui::TSaveFileDlg&>(*target).DefaultExt()), ext);
 }

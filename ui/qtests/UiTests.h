@@ -122,6 +122,8 @@ class TDestPagesTest : public QObject {
   void aSessionFileGivesThePageBackItsValues_data();
   void aSessionFileGivesThePageBackItsValues();
   void aFileSourceIsNeverProposedAsItsOwnOutput();
+  void aFileKindGivesTheFileItsExtension_data();
+  void aFileKindGivesTheFileItsExtension();
 };
 
 // The wizards for several tables: their pages, the schema and folder pages, the item bar and
