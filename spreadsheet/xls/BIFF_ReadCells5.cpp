@@ -571,7 +571,8 @@ void TXLSReadBIFF::RecDIMENSIONS() {
   const std::uint16_t colEnd = U16(10);
   ssruntime::TXLSCellArea area;
   area.Row1 = static_cast<int>(U32(0));
-  area.Row2 = static_cast<int>(rowEnd) - 1;
+  // Past-the-end row as read; a damaged value near 2^31 must not overflow the subtraction.
+  area.Row2 = static_cast<int>(static_cast<std::int64_t>(rowEnd) - 1);
   area.Col1 = U16(8);
   area.Col2 = static_cast<int>(colEnd) - 1;
   CurrentSheet().Cells().SetDimension(area);
