@@ -5,6 +5,7 @@
 #include "ui/UDialogs.h"
 #include "ui/UExportWizard.h"
 #include "ui/UGuard.h"
+#include "ui/UPageParts_p.h"
 
 #include "conversion/UFileDestOptions.h"
 #include "conversion/UFolderContainOptions.h"
@@ -27,10 +28,6 @@
 namespace ui {
 
 namespace {
-
-std::string Text(const QString& text) {
-  return text.toStdString();
-}
 
 // The rows of one sheet of a type, and the message a larger value shows.
 int CutRecords(QWidget* parent, bool xlsx, int value) {
@@ -63,27 +60,34 @@ int LimitRecordsPerSheet(QWidget* parent, const std::string& fileName, int value
   return CutRecords(parent, exporters::IsXlsxFamily(fileName), value);
 }
 
-TExcelExportView::TExcelExportView(QWidget* form, TDataConvertView& view)
-    : FReplace(FindControlOrFailAs<QCheckBox>(form, "chkNewFile")),
-      FSheetName(FindControlOrFailAs<QComboBox>(form, "cbbSheetName")),
-      FNewSheet(FindControlOrFailAs<QPushButton>(form, "btnNewSheet")),
-      FRecordsPerSheet(FindControlOrFailAs<QSpinBox>(form, "edtRecordsPerSheet")),
+void TExcelExportUIPackage::Bind(QWidget* form) {
+  FReplaceCheck = FindControlOrFailAs<QCheckBox>(form, "chkNewFile");
+  FSheetNameCombo = FindControlOrFailAs<QComboBox>(form, "cbbSheetName");
+  FNewSheetButton = FindControlOrFailAs<QPushButton>(form, "btnNewSheet");
+  FRecordsPerSheetEdit = FindControlOrFailAs<QSpinBox>(form, "edtRecordsPerSheet");
+}
+
+TExcelExportView::TExcelExportView(TExcelExportUIPackage& package)
+    : FReplace(package.ReplaceCheck()),
+      FSheetName(package.SheetNameCombo()),
+      FNewSheet(package.NewSheetButton()),
+      FRecordsPerSheet(package.RecordsPerSheetEdit()),
       FWorkbook(std::make_unique<exporters::TNativeExcelObject>()) {
-  view.RegisterEvent(FReplace, "OnClick", [this](std::function<void()> onChange) {
+  RegisterEvent(FReplace, "OnClick", [this](std::function<void()> onChange) {
     return QObject::connect(FReplace, &QCheckBox::clicked, FReplace,
                             Guarded([onChange](bool) { onChange(); }));
   });
-  view.RegisterEvent(FSheetName, "OnChange", [this](std::function<void()> onChange) {
+  RegisterEvent(FSheetName, "OnChange", [this](std::function<void()> onChange) {
     return QObject::connect(FSheetName, &QComboBox::activated, FSheetName,
                             Guarded([onChange](int) { onChange(); }));
   });
-  view.RegisterEvent(FSheetName->lineEdit(), "OnChange", [this](std::function<void()> onChange) {
+  RegisterEvent(FSheetName->lineEdit(), "OnChange", [this](std::function<void()> onChange) {
     return QObject::connect(FSheetName->lineEdit(), &QLineEdit::textEdited, FSheetName,
                             Guarded([onChange](const QString&) { onChange(); }));
   });
-  QObject::connect(FNewSheet, &QPushButton::clicked, FNewSheet, Guarded([this, &view] {
+  QObject::connect(FNewSheet, &QPushButton::clicked, FNewSheet, Guarded([this] {
                      AskNewSheet();
-                     view.DoChange(FSheetName);
+                     DoChange(FSheetName);
                    }));
   QObject::connect(FRecordsPerSheet, &QSpinBox::valueChanged, FRecordsPerSheet,
                    Guarded([this](int) { CheckRecordLimit(); }));
@@ -182,95 +186,151 @@ void TExcelExportView::CheckRecordLimit() {
   CheckSpinLimit(FRecordsPerSheet, exporters::IsXlsxFamily(FFileName), FChecking);
 }
 
-namespace {
+BRANNOCH_REGISTER_CLASS(TExcelExportUIPackage);
+BRANNOCH_REGISTER_CLASS(TExcelExportController);
+BRANNOCH_REGISTER_CLASS(TExcelFolderContainUIPackage);
+BRANNOCH_REGISTER_CLASS(TExcelFolderContainController);
+
+exporters::TExcelExportOptions& TExcelExportController::Excel() const {
+  return *foundation::TRttiUtil::Cast<exporters::TExcelExportOptions>(Model());
+}
+
+TExcelExportView& TExcelExportController::ExcelView() const {
+  return *foundation::TRttiUtil::Cast<TExcelExportView>(View());
+}
+
+void TExcelExportController::InitUI() {
+  SetView(std::make_unique<TExcelExportView>(PackageAs<TExcelExportUIPackage>(*this)));
+}
+
+void TExcelExportController::UpdateView() {
+  View()->DisableEvents();
+  ExcelView().UpdateView(Excel(), Excel().FileName());
+  View()->EnableEvents();
+}
+
+void TExcelExportController::UpdateModel() {
+  ExcelView().UpdateModel(Excel());
+}
+
+void TExcelExportController::FileNameChanged(const std::string& fileName) {
+  if (fileName != ExcelView().FileName()) ExcelView().SetFileName(fileName);
+}
+
+void TExcelExportController::SourceChanged(conversion::TSourceOptions* source) {
+  if (source == nullptr) return;
+  Excel().SetSheetName(source->ItemName());
+  Excel().SetRecordLimit(exporters::SheetRowLimit(Excel().FileName()));
+  UpdateView();
+}
 
 // ---- the folder page of workbooks ("ExcelSet"), made by its role ----
 
-class TExcelFolderContainController : public TDestSetContainController {
- public:
-  exporters::TExcelFolderContainOptions& Folder() const {
-    return *foundation::TRttiUtil::Cast<exporters::TExcelFolderContainOptions>(Model());
-  }
+void TExcelFolderContainUIPackage::Bind(QWidget* form) {
+  FFolderEdit = FindControlOrFailAs<QLineEdit>(form, "edtDataFolder");
+  FEncodingCombo = FindControlOrFailAs<QComboBox>(form, "cbbEncoding");
+  FFileTypeGroup = FindControlOrFailAs<TRadioGroup>(form, "rgFileType");
+  FRecordsPerSheetEdit = FindControlOrFailAs<QSpinBox>(form, "edtRecordsPerSheet");
+}
 
-  void InitUI() override {
-    SetView(std::make_unique<TDataConvertView>());
-    auto* page = dynamic_cast<TPagePackage*>(UIPackage());
-    if (page == nullptr) throw EUi("Cast Error: TPartUIPackage to TPagePackage");
-    QWidget* form = page->Form();
-    FFolder = FindControlOrFailAs<QLineEdit>(form, "edtDataFolder");
-    FindControlOrFailAs<QComboBox>(form, "cbbEncoding");
-    FFileType = FindControlOrFailAs<TRadioGroup>(form, "rgFileType");
-    FRecordsPerSheet = FindControlOrFailAs<QSpinBox>(form, "edtRecordsPerSheet");
-    // The page proposes export_tables in the documents folder and makes it when it is missing.
-    const std::string proposed = foundation::GetDocumentsPath() + "/export_tables";
-    std::error_code ignored;
-    std::filesystem::create_directories(proposed, ignored);
-    FFolder->setText(Q(proposed));
-    if (Folder().DestFolder().empty()) Folder().SetDestFolder(proposed);
-    View()->RegisterEvent(FFolder, "OnChange", [this](std::function<void()> onChange) {
-      return QObject::connect(FFolder, &QLineEdit::textEdited, FFolder,
-                              Guarded([onChange](const QString&) { onChange(); }));
-    });
-    FFileType->OnClick = [this] {
-      TypeChosen();
-      if (!View()->Detached()) View()->DoChange(FFileType);
-    };
-    QObject::connect(FRecordsPerSheet, &QSpinBox::valueChanged, FRecordsPerSheet,
-                     Guarded([this](int) { CheckSpinLimit(FRecordsPerSheet, Xlsx(), FChecking); }));
-  }
-
-  void UpdateView() override {
-    View()->DisableEvents();
-    FFolder->setText(Q(Folder().DestFolder()));
-    // A type the group lacks shows as the first, with its rows per sheet.
-    const auto items = FFileType->Items();
-    int index = 0;
-    for (std::size_t item = 0; item < items.size(); ++item)
-      if (items[item] == Folder().FileType()) index = static_cast<int>(item);
-    FFileType->SetItemIndex(index);
+TExcelFolderContainView::TExcelFolderContainView(TExcelFolderContainUIPackage& package)
+    : FFolderEdit(package.FolderEdit()),
+      FFileTypeGroup(package.FileTypeGroup()),
+      FRecordsPerSheetEdit(package.RecordsPerSheetEdit()) {
+  const std::string proposed = foundation::GetDocumentsPath() + "/export_tables";
+  std::error_code ignored;
+  std::filesystem::create_directories(proposed, ignored);
+  FFolderEdit->setText(Q(proposed));
+  RegisterEvent(FFolderEdit, "OnChange", [this](std::function<void()> onChange) {
+    return QObject::connect(FFolderEdit, &QLineEdit::textEdited, FFolderEdit,
+                            Guarded([onChange](const QString&) { onChange(); }));
+  });
+  FFileTypeGroup->OnClick = [this] {
     TypeChosen();
-    FRecordsPerSheet->setValue(Folder().RecordLimit());
-    View()->EnableEvents();
-  }
+    if (!Detached()) DoChange(FFileTypeGroup);
+  };
+  QObject::connect(
+      FRecordsPerSheetEdit, &QSpinBox::valueChanged, FRecordsPerSheetEdit,
+      Guarded([this](int) { CheckSpinLimit(FRecordsPerSheetEdit, Xlsx(), FChecking); }));
+}
 
-  void UpdateModel() override {
-    Folder().SetDestFolder(Text(FFolder->text().trimmed()));
-    Folder().SetFileType(FFileType->SelectedText());
-    Folder().SetRecordLimit(FRecordsPerSheet->value());
-  }
+std::string TExcelFolderContainView::GetFolder() const {
+  return Text(FFolderEdit->text().trimmed());
+}
 
-  bool Validate() override {
-    const std::string folder = Text(FFolder->text().trimmed());
-    std::string message;
-    std::error_code error;
-    if (folder.empty())
-      message = "Please choice data file folder.";
-    else if (!std::filesystem::is_directory(folder, error))
-      message = "Directory \"" + folder + "\" not exists.";
-    if (message.empty()) return true;
-    Dialogs().Message(FFolder->window(), message);
-    FFolder->setFocus();
-    return false;
-  }
+void TExcelFolderContainView::SetFolder(const std::string& folder) {
+  FFolderEdit->setText(Q(folder));
+}
 
- private:
-  bool Xlsx() const {
-    return FFileType->SelectedText() == exporters::TExcelFolderContainOptions::kXlsxFileType;
-  }
+std::string TExcelFolderContainView::FileType() const {
+  return FFileTypeGroup->SelectedText();
+}
 
-  void TypeChosen() {
-    FRecordsPerSheet->setValue(Xlsx() ? exporters::kXlsxDefaultRecordLimit
-                                      : exporters::kXlsDefaultRecordLimit);
-  }
+void TExcelFolderContainView::SetFileType(const std::string& type) {
+  const auto items = FFileTypeGroup->Items();
+  int index = 0;
+  for (std::size_t item = 0; item < items.size(); ++item)
+    if (items[item] == type) index = static_cast<int>(item);
+  FFileTypeGroup->SetItemIndex(index);
+  TypeChosen();
+}
 
-  QLineEdit* FFolder = nullptr;
-  TRadioGroup* FFileType = nullptr;
-  QSpinBox* FRecordsPerSheet = nullptr;
-  bool FChecking = false;
-};
+int TExcelFolderContainView::RecordsPerSheet() const {
+  return FRecordsPerSheetEdit->value();
+}
 
-BRANNOCH_REGISTER_CLASS(TExcelFolderContainController);
+void TExcelFolderContainView::SetRecordsPerSheet(int value) {
+  FRecordsPerSheetEdit->setValue(value);
+}
 
-}  // namespace
+bool TExcelFolderContainView::Validate() {
+  const std::string folder = GetFolder();
+  std::string message;
+  std::error_code error;
+  if (folder.empty())
+    message = "Please choice data file folder.";
+  else if (!std::filesystem::is_directory(folder, error))
+    message = "Directory \"" + folder + "\" not exists.";
+  if (message.empty()) return true;
+  Dialogs().Message(FFolderEdit->window(), message);
+  FFolderEdit->setFocus();
+  return false;
+}
+
+bool TExcelFolderContainView::Xlsx() const {
+  return FFileTypeGroup->SelectedText() == exporters::TExcelFolderContainOptions::kXlsxFileType;
+}
+
+void TExcelFolderContainView::TypeChosen() {
+  FRecordsPerSheetEdit->setValue(Xlsx() ? exporters::kXlsxDefaultRecordLimit
+                                        : exporters::kXlsDefaultRecordLimit);
+}
+
+exporters::TExcelFolderContainOptions& TExcelFolderContainController::Folder() const {
+  return *foundation::TRttiUtil::Cast<exporters::TExcelFolderContainOptions>(Model());
+}
+
+void TExcelFolderContainController::InitUI() {
+  auto view =
+      std::make_unique<TExcelFolderContainView>(PackageAs<TExcelFolderContainUIPackage>(*this));
+  if (Folder().DestFolder().empty()) Folder().SetDestFolder(view->GetFolder());
+  SetView(std::move(view));
+}
+
+void TExcelFolderContainController::UpdateView() {
+  auto& view = *foundation::TRttiUtil::Cast<TExcelFolderContainView>(View());
+  view.DisableEvents();
+  view.SetFolder(Folder().DestFolder());
+  view.SetFileType(Folder().FileType());
+  view.SetRecordsPerSheet(Folder().RecordLimit());
+  view.EnableEvents();
+}
+
+void TExcelFolderContainController::UpdateModel() {
+  auto& view = *foundation::TRttiUtil::Cast<TExcelFolderContainView>(View());
+  Folder().SetDestFolder(view.GetFolder());
+  Folder().SetFileType(view.FileType());
+  Folder().SetRecordLimit(view.RecordsPerSheet());
+}
 
 }  // namespace ui

@@ -3,6 +3,8 @@
 // and rows per sheet), each over the controls its form names.
 #pragma once
 
+#include "ui/UConvertSessionViewConfiguration.h"
+
 #include <memory>
 #include <string>
 
@@ -15,12 +17,12 @@ class QWidget;
 
 namespace exporters {
 class TExcelExportOptions;
+class TExcelFolderContainOptions;
 class TNativeExcelObject;
 }  // namespace exporters
 
 namespace ui {
 
-class TDataConvertView;
 class TRadioGroup;
 
 // The rows one sheet holds, by the extension of the file name as the writer tells the types
@@ -28,12 +30,27 @@ class TRadioGroup;
 // records 1048576." and is cut to that limit.
 int LimitRecordsPerSheet(QWidget* parent, const std::string& fileName, int value);
 
-class TExcelExportView {
+// "chkNewFile", "cbbSheetName", "btnNewSheet" and "edtRecordsPerSheet" of the page.
+class TExcelExportUIPackage : public TPartUIPackage {
  public:
-  // Binds "chkNewFile", "cbbSheetName", "btnNewSheet" and "edtRecordsPerSheet" of the form and
-  // registers their user changes with the view.
-  TExcelExportView(QWidget* form, TDataConvertView& view);
-  ~TExcelExportView();
+  void Bind(QWidget* form) override;
+  QCheckBox* ReplaceCheck() const { return FReplaceCheck; }
+  QComboBox* SheetNameCombo() const { return FSheetNameCombo; }
+  QPushButton* NewSheetButton() const { return FNewSheetButton; }
+  QSpinBox* RecordsPerSheetEdit() const { return FRecordsPerSheetEdit; }
+
+ private:
+  QCheckBox* FReplaceCheck = nullptr;
+  QComboBox* FSheetNameCombo = nullptr;
+  QPushButton* FNewSheetButton = nullptr;
+  QSpinBox* FRecordsPerSheetEdit = nullptr;
+};
+
+class TExcelExportView : public TDataConvertView {
+ public:
+  // The replace box, the sheet name (chosen or typed) and a new sheet are the page's changes.
+  explicit TExcelExportView(TExcelExportUIPackage& package);
+  ~TExcelExportView() override;
   TExcelExportView(const TExcelExportView&) = delete;
   TExcelExportView& operator=(const TExcelExportView&) = delete;
 
@@ -52,7 +69,8 @@ class TExcelExportView {
   int RecordsPerSheet() const;
   void SetRecordsPerSheet(int value);
   // An empty sheet name shows "choice or input sheet name".
-  bool Validate();
+  bool Validate() override;
+  const std::string& FileName() const { return FFileName; }
 
   void UpdateView(const exporters::TExcelExportOptions& options, const std::string& fileName);
   void UpdateModel(exporters::TExcelExportOptions& options) const;
@@ -68,6 +86,71 @@ class TExcelExportView {
   std::string FFileName;
   std::unique_ptr<exporters::TNativeExcelObject> FWorkbook;
   bool FChecking = false;
+};
+
+class TExcelExportController : public TFileExportController {
+ public:
+  exporters::TExcelExportOptions& Excel() const;
+  TExcelExportView& ExcelView() const;
+  void InitUI() override;
+  // The sheets of the workbook the options name.
+  void UpdateView() override;
+  void UpdateModel() override;
+  // Another file (typed or browsed) lists that workbook's sheets.
+  void FileNameChanged(const std::string& fileName) override;
+  // The sheet takes the item's name, and the rows per sheet the file's type.
+  void SourceChanged(conversion::TSourceOptions* source) override;
+};
+
+// ---- the folder page of workbooks ----
+
+// "edtDataFolder", "cbbEncoding", "rgFileType" and "edtRecordsPerSheet".
+class TExcelFolderContainUIPackage : public TPartUIPackage {
+ public:
+  void Bind(QWidget* form) override;
+  QLineEdit* FolderEdit() const { return FFolderEdit; }
+  QComboBox* EncodingCombo() const { return FEncodingCombo; }
+  TRadioGroup* FileTypeGroup() const { return FFileTypeGroup; }
+  QSpinBox* RecordsPerSheetEdit() const { return FRecordsPerSheetEdit; }
+
+ private:
+  QLineEdit* FFolderEdit = nullptr;
+  QComboBox* FEncodingCombo = nullptr;
+  TRadioGroup* FFileTypeGroup = nullptr;
+  QSpinBox* FRecordsPerSheetEdit = nullptr;
+};
+
+class TExcelFolderContainView : public TDataConvertView {
+ public:
+  // Proposes export_tables in the documents folder and makes it when it is missing; a type
+  // chosen gives its rows per sheet.
+  explicit TExcelFolderContainView(TExcelFolderContainUIPackage& package);
+  std::string GetFolder() const;
+  void SetFolder(const std::string& folder);
+  std::string FileType() const;
+  // A type the group lacks shows as the first, with its rows per sheet.
+  void SetFileType(const std::string& type);
+  int RecordsPerSheet() const;
+  void SetRecordsPerSheet(int value);
+  // "Please choice data file folder." or "Directory "<folder>" not exists.".
+  bool Validate() override;
+
+ private:
+  bool Xlsx() const;
+  void TypeChosen();
+
+  QLineEdit* FFolderEdit;
+  TRadioGroup* FFileTypeGroup;
+  QSpinBox* FRecordsPerSheetEdit;
+  bool FChecking = false;
+};
+
+class TExcelFolderContainController : public TDestSetContainController {
+ public:
+  exporters::TExcelFolderContainOptions& Folder() const;
+  void InitUI() override;
+  void UpdateView() override;
+  void UpdateModel() override;
 };
 
 }  // namespace ui

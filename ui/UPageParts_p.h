@@ -3,10 +3,12 @@
 // user-change signal to a view.
 #pragma once
 
+#include "ui/EUi.h"
 #include "ui/UDataConvertView.h"
 #include "ui/UGuard.h"
 
 #include "conversion/USourceOptions.h"
+#include "platform/TypeName.h"
 
 #include <QObject>
 #include <QString>
@@ -57,6 +59,15 @@ void Watch(TDataConvertView& view, Control* control, const std::string& event, S
     return QObject::connect(control, signal, control,
                             Guarded([onChange](auto&&...) { onChange(); }));
   });
+}
+
+// The controller's package as the class its part needs: another class fails the class cast
+// ("Cast Error: ..."), no package at all fails with "Cast Error: nil to <class>".
+template <class T>
+T& PackageAs(const TDataConvertController& controller) {
+  T* typed = foundation::TRttiUtil::Cast<T>(controller.UIPackage());
+  if (typed == nullptr) throw EUi("Cast Error: nil to " + platform::ShortClassName(typeid(T)));
+  return *typed;
 }
 
 }  // namespace ui

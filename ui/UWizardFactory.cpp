@@ -1,6 +1,7 @@
 #include "ui/UWizardFactory.h"
 
 #include "ui/UConvertSessionViewConfiguration.h"
+#include "ui/UDestPages.h"
 #include "ui/UExportWizard.h"
 #include "ui/URunPagePackages.h"
 #include "ui/USourcePages.h"
@@ -30,7 +31,15 @@ std::unique_ptr<TConvertUIPackage> NewConvertUIPackage(
     packages->SourceArea = NewSourceUIPackage(options.SourceType());
   else
     packages->SourceArea = std::make_unique<TPagePackage>();
-  packages->DestArea = std::make_unique<TPagePackage>();
+  // The destination area: the file destination of the type, or the folder part of the item
+  // type for one file per item.
+  if (kind == TConvertKind::ManyToMany) {
+    const std::string& destType = options.DestType();
+    packages->DestArea =
+        std::make_unique<TNItemDestSetUIPackage>(destType.substr(0, destType.rfind("Set")));
+  } else {
+    packages->DestArea = NewDestUIPackage(options.DestType());
+  }
   packages->ItemMap = std::make_unique<TPagePackage>();
   packages->FieldMap = std::make_unique<TPagePackage>();
   packages->Preview = std::make_unique<TPagePackage>();

@@ -727,7 +727,9 @@ TSaveJsonSetDlg::TSaveJsonSetDlg(QWidget* parent) : TSaveFileSetDlg(parent, "Sav
                   row, 1);
   auto* name = new QLineEdit(Work());
   name->setObjectName("edtArrayName");
+  // Each item's file names its array after the item: the page offers no name.
   name->hide();
+  name->setEnabled(false);
   grid->addWidget(name, row, 2);
   AddFieldGrid();
 }

@@ -107,6 +107,25 @@ class TSourcePagesTest : public QObject {
   void theTablePageFollowsSchemaViewsAndTable();
 };
 
+// The destination pages made of parts: the file or folder part beside the format's part, each
+// made by its role, keeping the format's values through Back and Next and through a session
+// file.
+class TDestPagesTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void cleanup();
+  void formatPartsAreMadeByRole_data();
+  void formatPartsAreMadeByRole();
+  void backAndNextKeepTheFormatsValues_data();
+  void backAndNextKeepTheFormatsValues();
+  void aSessionFileGivesThePageBackItsValues_data();
+  void aSessionFileGivesThePageBackItsValues();
+  void aFileSourceIsNeverProposedAsItsOwnOutput();
+  void aFileKindGivesTheFileItsExtension_data();
+  void aFileKindGivesTheFileItsExtension();
+};
+
 // The wizards for several tables: their pages, the schema and folder pages, the item bar and
 // the item grid's columns.
 class TManyItemWizardTest : public QObject {

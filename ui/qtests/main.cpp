@@ -72,6 +72,10 @@ int main(int argc, char** argv) {
     failures += QTest::qExec(&test, argc, argv);
   }
   {
+    TDestPagesTest test;
+    failures += QTest::qExec(&test, argc, argv);
+  }
+  {
     TExcelPagesTest test;
     failures += QTest::qExec(&test, argc, argv);
   }

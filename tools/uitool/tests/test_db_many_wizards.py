@@ -460,6 +460,70 @@ class ManyTableWizards(DatabaseWindowCase):
                         with open(name, encoding="utf-8") as handle:
                             self.assertEqual(list(json.load(handle)), [table])
 
+    def test_folder_text_pages_remember_the_last_delimiter_and_quote(self):
+        out = self.path("out")
+        folder_page = (
+            'menu "{m}" File/Export Tables To Files\n'
+            'wait "Select Convert Type"\n'
+            'pick "Select Convert Type" rgTargetFormat {f}\n'
+            'click "Select Convert Type" btnNext\n'
+            'wait "Open Source"\n'
+            'pick "Open Source" cbbSourceSchema {s}\n'
+            'click "Open Source" btnNext\n'
+            'wait "Target"\n')
+        result = self.uitool(START.format(dsn=DSN) + (
+            folder_page.format(m=MAIN, f="TXT", s=self.schema) +
+            'dump "Target" {first}\n'
+            'answer OK ;\n'
+            'click "Target" btnDelimiterCustom\n'
+            'answer OK ~\n'
+            'click "Target" btnQuoteCustom\n'
+            'set "Target" edtDataFolder {out}\n'
+            'click "Target" btnNext\n'
+            'wait "Map"\n'
+            'click "Map" btnNext\n'
+            'wait "Summary"\n'
+            'click "Summary" btnNext\n'
+            'wait "Convert"\n'
+            'answer No\n'
+            'click "Convert" btnClose\n'
+            'gone "Convert"\n' +
+            # A second folder text page starts with them; a CSV page keeps its comma.
+            folder_page.format(m=MAIN, f="TXT", s=self.schema) +
+            'dump "Target" {second}\n'
+            'key "Target" Escape\n'
+            'gone "Target"\n' +
+            folder_page.format(m=MAIN, f="CSV", s=self.schema) +
+            'dump "Target" {csv}\n'
+            'key "Target" Escape\n'
+            'gone "Target"\n'
+            'quit\n').format(first=self.path("first.json"), out=out,
+                             second=self.path("second.json"), csv=self.path("csv.json")),
+            "run", timeout=60)
+        events = self.events(result)
+        self.assertIn(["INPUT", "Custom Delimiter", ";"], events)
+        self.assertIn(["INPUT", "Custom Quote", "~"], events)
+
+        first = self.dump("first.json")
+        self.assertEqual(self.widget(first, "cbbDelimiter")["text"], "|")
+        # The tables' files were written with what the page showed.
+        with open(os.path.join(out, "ITEMS_B.txt"), newline="", encoding="utf-8") as handle:
+            rows = list(csv.reader(handle, delimiter=";", quotechar="~"))
+        self.assertEqual(rows, [["ID", "NAME"], ["3", 'b, "quoted"']])
+        with open(os.path.join(out, "ITEMS_B.txt"), encoding="utf-8") as handle:
+            self.assertIn('~b, "quoted"~', handle.read())
+
+        second = self.dump("second.json")
+        self.assertEqual(self.widget(second, "cbbDelimiter")["text"], ";")
+        self.assertEqual(self.widget(second, "cbbQuote")["text"], "~")
+        comma = self.dump("csv.json")
+        self.assertEqual(self.widget(comma, "cbbDelimiter")["text"], ",")
+        self.assertEqual(self.widget(comma, "cbbQuote")["text"], "~")
+        registry = self.registry()
+        # The last page closed was the CSV page.
+        self.assertEqual(registry.get(REG, "Delimiter"), ",")
+        self.assertEqual(registry.get(REG, "QuotedBy"), "~")
+
     def test_stop_ends_the_table_in_progress_and_starts_no_other(self):
         psql('create table "{s}"."ITEMS_0BIG" ("ID" integer, "NAME" varchar(20)); '
              'insert into "{s}"."ITEMS_0BIG" select g, \'n\' || g '
