@@ -1,6 +1,6 @@
 #include "UiTests.h"
 
-#include "MemoryDatabase.h"
+#include "PageWorld.h"
 
 #include "ui/UControls.h"
 #include "ui/UDestPages.h"
@@ -30,9 +30,8 @@
 
 namespace {
 
-std::unique_ptr<conversion::TLombericSessionObjectFactory> gFactory;
-std::unique_ptr<ui_tests::TTablesDatabase> gDatabase;
-std::vector<std::string> gLines;
+ui_tests::TPageWorld gWorld;
+std::vector<std::string>& gLines = gWorld.Lines;
 
 QString ClassOf(const foundation::TObject& object) {
   return QString::fromStdString(platform::ShortClassName(typeid(object)));
@@ -129,23 +128,11 @@ class TFileSource : public conversion::TFileSourceOptions {
 void TDestPagesTest::init() {
   // No delimiter or quote remembered from an earlier test.
   UseFreshHome();
-  gFactory = conversion::TLombericSessionObjectFactory::Create();
-  conversion::SetSessionObjectFactory(gFactory.get());
-  gDatabase = std::make_unique<ui_tests::TTablesDatabase>();
-  conversion::SetSourceDatabase(gDatabase.get());
-  ui::SetSchemaLister([] { return std::vector<std::string>{"R", "S"}; });
-  gLines.clear();
-  ui::SetDialogs(std::make_unique<ui::TScriptedDialogs>(
-      [](const std::string& line) { gLines.push_back(line); }));
+  gWorld.Start();
 }
 
 void TDestPagesTest::cleanup() {
-  ui::SetDialogs(nullptr);
-  ui::SetSchemaLister({});
-  conversion::SetSourceDatabase(nullptr);
-  gDatabase.reset();
-  conversion::SetSessionObjectFactory(nullptr);
-  gFactory.reset();
+  gWorld.Stop();
   DropFreshHome();
 }
 

@@ -1,6 +1,6 @@
 #include "UiTests.h"
 
-#include "MemoryDatabase.h"
+#include "PageWorld.h"
 
 #include "ui/UDialogs.h"
 #include "ui/UExportWizard.h"
@@ -37,11 +37,8 @@ void SaveScreenshot(QWidget* widget, const char* name);
 
 namespace {
 
-using ui_tests::TTablesDatabase;
-
-std::unique_ptr<conversion::TLombericSessionObjectFactory> gFactory;
-std::unique_ptr<TTablesDatabase> gDatabase;
-std::vector<std::string> gLines;
+ui_tests::TPageWorld gWorld;
+std::vector<std::string>& gLines = gWorld.Lines;
 // The folder pages make export_tables in the documents folder: a home of the test's own.
 std::unique_ptr<QTemporaryDir> gHome;
 QByteArray gOldHome;
@@ -74,23 +71,11 @@ void TManyItemWizardTest::init() {
   gOldHome = qgetenv("HOME");
   gHome = std::make_unique<QTemporaryDir>();
   qputenv("HOME", gHome->path().toUtf8());
-  gFactory = conversion::TLombericSessionObjectFactory::Create();
-  conversion::SetSessionObjectFactory(gFactory.get());
-  gDatabase = std::make_unique<TTablesDatabase>();
-  conversion::SetSourceDatabase(gDatabase.get());
-  ui::SetSchemaLister([] { return std::vector<std::string>{"R", "S"}; });
-  gLines.clear();
-  ui::SetDialogs(std::make_unique<ui::TScriptedDialogs>(
-      [](const std::string& line) { gLines.push_back(line); }));
+  gWorld.Start();
 }
 
 void TManyItemWizardTest::cleanup() {
-  ui::SetDialogs(nullptr);
-  ui::SetSchemaLister({});
-  conversion::SetSourceDatabase(nullptr);
-  gDatabase.reset();
-  conversion::SetSessionObjectFactory(nullptr);
-  gFactory.reset();
+  gWorld.Stop();
   qputenv("HOME", gOldHome);
   gHome.reset();
 }

@@ -1,6 +1,6 @@
 #include "UiTests.h"
 
-#include "MemoryDatabase.h"
+#include "PageWorld.h"
 
 #include "ui/UDialogs.h"
 #include "ui/UExportWizard.h"
@@ -26,9 +26,8 @@
 
 namespace {
 
-std::unique_ptr<conversion::TLombericSessionObjectFactory> gFactory;
-std::unique_ptr<ui_tests::TTablesDatabase> gDatabase;
-std::vector<std::string> gLines;
+ui_tests::TPageWorld gWorld;
+std::vector<std::string>& gLines = gWorld.Lines;
 
 QString ClassOf(const foundation::TObject& object) {
   return QString::fromStdString(platform::ShortClassName(typeid(object)));
@@ -57,23 +56,11 @@ void Pick(QComboBox* combo, const QString& text) {
 }  // namespace
 
 void TSourcePagesTest::init() {
-  gFactory = conversion::TLombericSessionObjectFactory::Create();
-  conversion::SetSessionObjectFactory(gFactory.get());
-  gDatabase = std::make_unique<ui_tests::TTablesDatabase>();
-  conversion::SetSourceDatabase(gDatabase.get());
-  ui::SetSchemaLister([] { return std::vector<std::string>{"R", "S"}; });
-  gLines.clear();
-  ui::SetDialogs(std::make_unique<ui::TScriptedDialogs>(
-      [](const std::string& line) { gLines.push_back(line); }));
+  gWorld.Start();
 }
 
 void TSourcePagesTest::cleanup() {
-  ui::SetDialogs(nullptr);
-  ui::SetSchemaLister({});
-  conversion::SetSourceDatabase(nullptr);
-  gDatabase.reset();
-  conversion::SetSessionObjectFactory(nullptr);
-  gFactory.reset();
+  gWorld.Stop();
 }
 
 void TSourcePagesTest::sourcePartsAreMadeByRole_data() {
@@ -156,7 +143,7 @@ void TSourcePagesTest::aSourceInASetShowsItsItemWithoutOfferingAnother() {
 // "Show Views" adds the views after them, and a picked table is read into the model and its
 // first rows shown, numbered from 1. The wizard's other pages hear of it only at Next.
 void TSourcePagesTest::theTablePageFollowsSchemaViewsAndTable() {
-  gDatabase->Views["R"] = {"RV"};
+  gWorld.Database->Views["R"] = {"RV"};
   auto options = conversion::TConvertTypeOptions::FromConvertType("TableToSelectFile");
   options->SetDestType("Csv");
   auto wizard = std::make_unique<ui::TConvertWizard>(*options, nullptr);
