@@ -198,6 +198,20 @@ void TXPGReader::MapAttributes(bool foreign) {
   }
 }
 
+std::string TXPGReader::KeptAttributeText(int index) {
+  TXpgXMLAttributeList& mapped = MappedAttributes();
+  const std::string& name = mapped.GetAttributes(index);
+  if (name.empty() || name.front() != '{') return mapped.GetAttributeText(index);
+  // The mapped list holds the raw attributes in order, declarations left out.
+  auto& raw = Attributes();
+  int at = -1;
+  for (int i = 0; i < raw.Count(); ++i) {
+    if (XpgIsDeclaration(raw.GetAttributes(i))) continue;
+    if (++at == index) return raw.GetAttributeText(i);
+  }
+  return mapped.GetAttributeText(index);
+}
+
 void TXPGReader::MapForeignAttributes() {
   auto& raw = Attributes();
   std::string mapped;

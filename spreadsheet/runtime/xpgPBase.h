@@ -236,6 +236,10 @@ class TXPGReader : public TXpgReadXML {
   }
   // The tag's attributes without declarations, prefixes mapped.
   TXpgXMLAttributeList& MappedAttributes() { return FMapped ? FMappedAttributes : Attributes(); }
+  // The text of the mapped attribute at that index as an element keeps it: a name of another
+  // namespace under one of the unit's usual prefixes ("{uri}local") is kept as written, since the
+  // declarations it needs are kept with the document element.
+  std::string KeptAttributeText(int index);
   // For content kept as written (the tag's name and attributes as read): the declarations
   // (name, value) of the prefixes it uses that an element above it declared, one below the
   // document element that does not write its declarations back. Kept with the content, they

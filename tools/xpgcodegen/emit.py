@@ -1184,7 +1184,7 @@ def source_root_dispatch(out, unit, members):
     out.append("          std::find(taken.begin(), taken.end(), attribute) != taken.end() ||")
     out.append("          std::find(anyPrefix.begin(), anyPrefix.end(),")
     out.append(f"                    {RT}XmlStripPrefix(attribute)) != anyPrefix.end();")
-    out.append("      if (!takes) FNamespaces.Add(mapped.GetAttributeText(i));")
+    out.append("      if (!takes) FNamespaces.Add(reader.KeptAttributeText(i));")
     out.append("    }")
     out.append("  };")
     out.append("  const std::string_view name = reader.QName();")

@@ -235,6 +235,20 @@ TEST(XpgGeneratorFeatures, NamesOfAnotherNamespaceNeverPassForOurs) {
   XpgLoadDoc(doc, "<row xmlns=\"urn:feature:main\" xmlns:a=\"urn:other\"><a:fill/></row>");
   EXPECT_EQ(doc.GetRow().Fill(), nullptr);
   EXPECT_THAT(reports, ElementsAre("Row 0: Unknown Element \"a:fill\""));
+
+  // The document element's own attribute under that prefix is kept as written: its declaration
+  // is kept with it, and a name in {uri}local form would make the part unreadable.
+  TXPGDocFeatureTest rooted(nullptr);
+  rooted.Errors().SetOnError([](TXpgPErrors&) {});
+  XpgLoadDoc(rooted, "<row xmlns=\"urn:feature:main\" xmlns:a=\"urn:other\" a:mark=\"1\"/>");
+  const std::string xml = SaveAs(rooted, typeid(TCT_Row));
+  EXPECT_THAT(xml, HasSubstr("xmlns:a=\"urn:other\""));
+  EXPECT_THAT(xml, HasSubstr("a:mark=\"1\""));
+  EXPECT_THAT(xml, Not(HasSubstr("{urn:other}")));
+  TXPGDocFeatureTest again(nullptr);
+  again.Errors().SetOnError([](TXpgPErrors&) {});
+  XpgLoadDoc(again, xml);
+  EXPECT_EQ(SaveAs(again, typeid(TCT_Row)), xml);
 }
 
 TEST(XpgGeneratorFeatures, RootClassSaveWritesThatDocumentElementOnly) {

@@ -141,7 +141,18 @@ std::size_t TChartRecord::ReadDrawing(const std::vector<TDrawingRecord>& records
   }
   auto drawing = std::make_unique<TEscherDrawing>(group);
   drawing->SetFonts(fonts);
-  const std::size_t used = drawing->Read(run);
+  std::size_t used = drawing->Read(run);
+  // The NOTE records right after the drawing belong to its note shapes, as on a sheet: kept
+  // apart, they were written again beside the notes the drawing writes itself, one more on
+  // every save. One that names no note shape stays a record of the chart.
+  while (used < run.size() && run[used].Id == kRecIdDrawingNOTE) {
+    try {
+      drawing->ReadNote(run[used].Data.data(), run[used].Data.size());
+    } catch (const ESpreadsheetXls&) {
+      break;
+    }
+    ++used;
+  }
   Add(kRecIdDrawing, {}).FDrawing = std::move(drawing);
   return used;
 }
