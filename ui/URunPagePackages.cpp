@@ -7,19 +7,17 @@
 
 namespace ui {
 
-void TOutputUIPackage::Bind(QWidget* form) {
-  FBar = FindControlOrFailAs<QProgressBar>(form, "pbConvert");
-  FMessageLabel = FindControlOrFailAs<QLabel>(form, "lblMessage");
-  FNotifyLabel = FindControlOrFailAs<QLabel>(form, "lblNotify");
-  FPercentLabel = FindControlOrFailAs<QLabel>(form, "lblPercent");
-  FMemo = FindControlOrFailAs<QPlainTextEdit>(form, "memOutput");
+void TProgressUIPackage::BindProgress(QWidget* form, const std::string& bar,
+                                      const std::string& infix) {
+  FBar = FindControlOrFailAs<QProgressBar>(form, bar);
+  FMessageLabel = FindControlOrFailAs<QLabel>(form, "lbl" + infix + "Message");
+  FNotifyLabel = FindControlOrFailAs<QLabel>(form, "lbl" + infix + "Notify");
+  FPercentLabel = FindControlOrFailAs<QLabel>(form, "lbl" + infix + "Percent");
 }
 
-void TProgressBatchOutputUIPackage::Bind(QWidget* form) {
-  FBar = FindControlOrFailAs<QProgressBar>(form, "pbBatch");
-  FMessageLabel = FindControlOrFailAs<QLabel>(form, "lblBatchMessage");
-  FNotifyLabel = FindControlOrFailAs<QLabel>(form, "lblBatchNotify");
-  FPercentLabel = FindControlOrFailAs<QLabel>(form, "lblBatchPercent");
+void TOutputUIPackage::Bind(QWidget* form) {
+  BindProgress(form, "pbConvert", "");
+  FMemo = FindControlOrFailAs<QPlainTextEdit>(form, "memOutput");
 }
 
 void TConvertExecuteUIPackage::Bind(QWidget* form) {

@@ -4,6 +4,8 @@
 
 #include "ui/UConvertSessionViewConfiguration.h"
 
+#include <string>
+
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
@@ -11,39 +13,40 @@ class QPushButton;
 
 namespace ui {
 
-// "pbConvert", "lblMessage", "lblNotify", "lblPercent", "memOutput".
-class TOutputUIPackage : public TPartUIPackage {
+// A progress bar with its message, notice and percent labels.
+class TProgressUIPackage : public TPartUIPackage {
  public:
-  void Bind(QWidget* form) override;
   QProgressBar* Bar() const { return FBar; }
   QLabel* MessageLabel() const { return FMessageLabel; }
   QLabel* NotifyLabel() const { return FNotifyLabel; }
   QLabel* PercentLabel() const { return FPercentLabel; }
-  QPlainTextEdit* Memo() const { return FMemo; }
+
+ protected:
+  // The bar of that name, and "lbl<infix>Message", "lbl<infix>Notify", "lbl<infix>Percent".
+  void BindProgress(QWidget* form, const std::string& bar, const std::string& infix);
 
  private:
   QProgressBar* FBar = nullptr;
   QLabel* FMessageLabel = nullptr;
   QLabel* FNotifyLabel = nullptr;
   QLabel* FPercentLabel = nullptr;
+};
+
+// "pbConvert", "lblMessage", "lblNotify", "lblPercent", "memOutput".
+class TOutputUIPackage : public TProgressUIPackage {
+ public:
+  void Bind(QWidget* form) override;
+  QPlainTextEdit* Memo() const { return FMemo; }
+
+ private:
   QPlainTextEdit* FMemo = nullptr;
 };
 
 // The item bar of a run of several items: "pbBatch", "lblBatchMessage", "lblBatchNotify",
 // "lblBatchPercent".
-class TProgressBatchOutputUIPackage : public TPartUIPackage {
+class TProgressBatchOutputUIPackage : public TProgressUIPackage {
  public:
-  void Bind(QWidget* form) override;
-  QProgressBar* Bar() const { return FBar; }
-  QLabel* MessageLabel() const { return FMessageLabel; }
-  QLabel* NotifyLabel() const { return FNotifyLabel; }
-  QLabel* PercentLabel() const { return FPercentLabel; }
-
- private:
-  QProgressBar* FBar = nullptr;
-  QLabel* FMessageLabel = nullptr;
-  QLabel* FNotifyLabel = nullptr;
-  QLabel* FPercentLabel = nullptr;
+  void Bind(QWidget* form) override { BindProgress(form, "pbBatch", "Batch"); }
 };
 
 // The output package on the same page, and "btnView".
