@@ -179,27 +179,35 @@ class CommandLineExport(ProgramRunCase):
                       "\n".join(self.log_lines()))
 
     def test_the_password_is_not_shown_in_the_process_list(self):
-        """Once db2_password= stayed readable in `ps` for the whole run."""
+        """Once db2_password= stayed readable in `ps` for the whole run, and password= (which the
+        logon takes as well, in any case) was never hidden."""
         script = os.path.join(self.dir, "slow.sql")
         with open(script, "w") as f:
-            f.write("select pg_sleep(3);\n")
-        process = subprocess.Popen([BRANNOCH, f"sql={script}", *LOGON, f"logfile={self.log}"],
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
-        seen = []
-        try:
-            deadline = time.monotonic() + 60
-            while process.poll() is None and time.monotonic() < deadline:
-                with open(f"/proc/{process.pid}/cmdline", "rb") as f:
-                    words = f.read().split(b"\0")
-                if any(word.startswith(b"logfile=") for word in words):
-                    seen = [w for w in words if w.lower().startswith(b"db2_password=")]
-                    if seen and b"secret" not in b"".join(words):
-                        break
-                time.sleep(0.1)
-        finally:
-            stdout, stderr = process.communicate(timeout=120)
-        self.assertEqual(seen, [b"db2_password=xxxxxx"])
-        self.assertEqual(process.returncode, 0, stderr)
+            f.write("select pg_sleep(2);\n")
+        for name in ("db2_password", "password", "PASSWORD", "Db2_Password"):
+            with self.subTest(name):
+                self.log = os.path.join(self.dir, f"{name}.log")
+                logon = [f"db2_server={DSN}", "db2_username=db2inst1", f"{name}=secret"]
+                process = subprocess.Popen([BRANNOCH, f"sql={script}", *logon,
+                                            f"logfile={self.log}"], stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE, env=self.env)
+                seen = []
+                try:
+                    deadline = time.monotonic() + 60
+                    while process.poll() is None and time.monotonic() < deadline:
+                        with open(f"/proc/{process.pid}/cmdline", "rb") as f:
+                            words = f.read().split(b"\0")
+                        if any(word.startswith(b"logfile=") for word in words):
+                            seen = [w for w in words if w.startswith(name.encode() + b"=")]
+                            if seen and b"secret" not in b"".join(words):
+                                break
+                        time.sleep(0.1)
+                finally:
+                    stdout, stderr = process.communicate(timeout=120)
+                self.assertEqual(seen, [name.encode() + b"=xxxxxx"])
+                # The logon still had the password: the script ran.
+                self.assertEqual(process.returncode, 0, stderr)
+                self.assertIn("[info]\tend execute sql.", self.log_lines())
 
     def test_query_timeout_bounds_a_statement_that_never_answers(self):
         """A statement that never returned held a scheduled run for ever. The logon's query
