@@ -46,9 +46,14 @@ std::string HexToBytes(std::string_view hex) {
 TUniDBReader::TUniDBReader() {
   FQuery.SetFetchRows(kDefaultFetchRows);
 }
-TUniDBReader::~TUniDBReader() = default;
+TUniDBReader::~TUniDBReader() {
+  FQuery.Close();
+  EndReading();
+}
 
 void TUniDBReader::SetConnection(database::TConnection* connection) {
+  FQuery.Close();
+  EndReading();
   FConnection = connection;
   FQuery.SetConnection(connection);
   FDBHelper = connection == nullptr
@@ -99,8 +104,37 @@ void TUniDBReader::OpenFirst(std::int64_t /*rowCount*/) {
   SetTotalRows(-1);
 }
 
+void TUniDBReader::BeginReading() {
+  if (FInTransaction || FConnection == nullptr) return;
+  try {
+    platform::TOdbcConnection& odbc = FConnection->Odbc();
+    if (!odbc.AutoCommit()) return;
+    odbc.SetAutoCommit(false);
+    FInTransaction = true;
+  } catch (const platform::EOdbc& error) {
+    throw database::EDatabase(error.what());
+  }
+}
+
+void TUniDBReader::EndReading() noexcept {
+  if (!FInTransaction) return;
+  FInTransaction = false;
+  try {
+    platform::TOdbcConnection& odbc = FConnection->Odbc();
+    odbc.Rollback();
+    odbc.SetAutoCommit(true);
+  } catch (const std::exception& error) {
+    // A connection that was lost or closed meanwhile has nothing left to undo.
+    Global().Debug("TUniDBReader.EndReading: " + std::string(error.what()));
+  }
+}
+
 void TUniDBReader::OpenQuery(bool run) {
   FQuery.Close();
+  EndReading();
+  FDescribedFields.clear();
+  FDescribedStatement.clear();
+  BeginReading();
   // Statements before the last one (settings, temporary tables) run as a script; the rows
   // come from the last statement.
   const std::vector<std::string> statements = database::SplitScript(Sql());
@@ -117,6 +151,17 @@ void TUniDBReader::OpenQuery(bool run) {
                                                  error.what());
     throw;
   }
+  // A statement without a result set (DDL, DML) is no query: it is refused, and what it did
+  // is rolled back with the reader.
+  if (run && FQuery.FieldCount() == 0) {
+    const std::string statement = FQuery.SQL();
+    FQuery.Close();
+    EndReading();
+    throw EConversion("The query returns no rows: " + statement);
+  }
+  for (std::size_t i = 0; i < FQuery.FieldCount(); ++i)
+    FDescribedFields.emplace_back(FQuery.Fields(i).FieldName(), FQuery.Fields(i).DataType());
+  FDescribedStatement = FQuery.SQL();
   if (FieldNames().empty())
     for (std::size_t i = 0; i < FQuery.FieldCount(); ++i)
       MutableFieldNames().push_back(FQuery.Fields(i).FieldName());
@@ -149,6 +194,7 @@ void TUniDBReader::Close() {
   FLobColumns.clear();
   MutableFieldNames().clear();
   FQuery.Close();
+  EndReading();
   SetTotalRows(0);
 }
 

@@ -1,6 +1,9 @@
 // The database reader: runs the source's SELECT on a connection and reads its result forward
 // only, a block of rows per round trip, handing each value out as text. The DB2 reader
 // (UDB2Reader) differs only in how it counts rows.
+//
+// A reader never changes the database, whatever its SQL says: from the first statement it runs
+// to Close, the connection works in a transaction of its own that Close rolls back.
 #pragma once
 
 #include "conversion/UDataReader.h"
@@ -8,6 +11,9 @@
 #include "database/UQuery.h"
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace database {
 class TConnection;
@@ -19,6 +25,7 @@ namespace conversion {
 class TUniDBReader : public TDBReader {
  public:
   TUniDBReader();
+  // Rolls back what an unclosed reader ran.
   ~TUniDBReader() override;
 
   // Runs Sql once (statements before the last run as a script; the last one's rows are
@@ -55,6 +62,13 @@ class TUniDBReader : public TDBReader {
 
   database::TConnection* Connection() const { return FConnection; }
 
+  // The result columns (name, type) of the statement the last OpenFirst or Open described, and
+  // that statement; they outlast Close. Described after the statements before it ran, in the
+  // same transaction: what those made (a temporary table, a setting) is gone again afterwards.
+  using TDescribedFields = std::vector<std::pair<std::string, foundation::TFieldType>>;
+  const TDescribedFields& DescribedFields() const { return FDescribedFields; }
+  const std::string& DescribedStatement() const { return FDescribedStatement; }
+
  protected:
   std::int64_t CountRowsByQuery();
 
@@ -65,8 +79,16 @@ class TUniDBReader : public TDBReader {
   void RunLeadingStatements(const std::vector<std::string>& statements);
   // The leading statements, then the last one run (or only prepared) and FieldNames filled.
   void OpenQuery(bool run);
+  // Autocommit off until EndReading, when the connection had it on (otherwise a transaction
+  // that is not the reader's is open, and the reader leaves it alone).
+  void BeginReading();
+  // Rolls back everything run since BeginReading and turns autocommit on again.
+  void EndReading() noexcept;
 
   database::TConnection* FConnection = nullptr;  // not owned
+  bool FInTransaction = false;                   // between BeginReading and EndReading
+  TDescribedFields FDescribedFields;
+  std::string FDescribedStatement;
   database::TQuery FQuery;
   std::unique_ptr<database::TDBHelper> FDBHelper;
   // Large-object files written since Open: records first..last, one file per column named.

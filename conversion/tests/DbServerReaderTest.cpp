@@ -5,6 +5,7 @@
 #include "conversion/URunOptions.h"
 #include "conversion/UUniDBReader.h"
 
+#include "database/UConnection.h"
 #include "database/UDBObjectFactory.h"
 #include "database/UQuery.h"
 #include "database/tests/TestServer.h"
@@ -81,6 +82,50 @@ TEST_F(DbServerReader, OpenFirstDescribesWithoutRunning) {
   count.SetSQL("select count(*) from \"HR\".\"STAFF\" where \"NAME\" = 'described'");
   count.Open();
   EXPECT_EQ(count.Fields(0).AsString(), "0");
+}
+
+// A query's SQL once ran DDL and DML and the run ended as if it had read nothing. What a reader
+// runs is rolled back when it closes, rows read or not, and a statement that gives no result
+// set is refused; the connection is left in autocommit as it was.
+TEST_F(DbServerReader, ReadingChangesNothing) {
+  const auto staff = [&] {
+    database::TQuery count(&FFactory.GetConnection());
+    count.SetSQL("select count(*) from \"HR\".\"STAFF\"");
+    count.Open();
+    return count.Fields(0).AsString();
+  };
+  const std::string before = staff();
+  FReader->SetSourceKind("Query");
+  FReader->SetSql(
+      "delete from \"HR\".\"STAFF\"; insert into \"HR\".\"STAFF\" (\"NAME\") values ('read') "
+      "returning \"NAME\"");
+  FReader->Open();
+  ASSERT_TRUE(FReader->HasNext());
+  EXPECT_EQ(FReader->GetValue(0), "read");
+  FReader->Close();
+  EXPECT_EQ(staff(), before);
+  EXPECT_TRUE(FFactory.GetConnection().Odbc().AutoCommit());
+
+  struct TCase {
+    const char* sql;
+    const char* refused;  // the statement named
+  };
+  const TCase cases[] = {
+      {"delete from \"HR\".\"STAFF\"", "delete from \"HR\".\"STAFF\""},
+      {"drop table \"HR\".\"STAFF\"", "drop table \"HR\".\"STAFF\""},
+      {"select 1; create table \"HR\".\"GONE\" (\"X\" integer)",
+       "create table \"HR\".\"GONE\" (\"X\" integer)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    FReader->SetSql(c.sql);
+    EXPECT_THAT([&] { FReader->Open(); },
+                ::testing::ThrowsMessage<EConversion>(
+                    ::testing::StrEq(std::string("The query returns no rows: ") + c.refused)));
+    FReader->Close();
+    EXPECT_EQ(staff(), before);
+    EXPECT_TRUE(FFactory.GetConnection().Odbc().AutoCommit());
+  }
 }
 
 // "ReadBuffer" of config.ini is the number of rows each block fetch of a new reader asks for.
