@@ -328,7 +328,7 @@ int RunEdit(const std::vector<std::string>& args) {
     std::filesystem::rename(temporary, out);
   } catch (const std::exception& error) {
     std::remove(temporary.c_str());
-    std::cerr << error.what() << "\n";
+    std::cerr << tools::MessageLines(error.what()) << "\n";
     return kEngineErrorExit;
   }
   return 0;

@@ -26,6 +26,7 @@
 #include <cctype>
 #include <iostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,8 @@ std::unique_ptr<sscore::TTessaroon5> ReadXlsxWorkbook(const std::string& fileNam
   try {
     workbook->ReadFromFile(fileName);
   } catch (const std::exception& error) {
-    std::cerr << "Can not read file \"" << fileName << "\" as Excel file: " << error.what() << "\n";
+    std::cerr << "Can not read file \"" << fileName
+              << "\" as Excel file: " << tools::MessageLines(error.what()) << "\n";
     return nullptr;
   }
   return workbook;
@@ -202,9 +204,11 @@ void SubPartsJson(sscore::TXLSWorksheet& sheet, std::string& out) {
   out += "]";
 }
 
-void SheetJson(sscore::TXLSWorksheet& sheet, const TDumpOptions& options, std::string& out) {
+// Written cell by cell: a sheet's JSON may be far larger than the workbook (one long text
+// shown by many cells), so only one cell's text is held at a time.
+void SheetJson(sscore::TXLSWorksheet& sheet, const TDumpOptions& options, std::ostream& stream) {
   const sscore::TXc12DataWorksheet& model = sheet.Model();
-  out += "{\"name\":" + JsonString(sheet.GetName());
+  std::string out = "{\"name\":" + JsonString(sheet.GetName());
   out += ",\"dimension\":" + AreaJson(model.GetDimension()) + ",\"cells\":[";
   sscore::TXLSCellMMU& cells = sheet.Cells();
   cells.SetIterateRow(-1);
@@ -214,6 +218,8 @@ void SheetJson(sscore::TXLSWorksheet& sheet, const TDumpOptions& options, std::s
       if (!first) out += ",";
       first = false;
       CellJson(sheet, options, out);
+      stream << out;
+      out.clear();
     }
   }
   out += "],\"merged\":[";
@@ -228,6 +234,7 @@ void SheetJson(sscore::TXLSWorksheet& sheet, const TDumpOptions& options, std::s
   out += "]";
   SubPartsJson(sheet, out);
   out += "}";
+  stream << out;
 }
 
 // Through the Excel page's workbook reader: every sheet, also those it leaves out of its list
@@ -237,7 +244,7 @@ int RunSheets(const std::string& fileName) {
   try {
     excel.Load(fileName);
   } catch (const std::exception& error) {
-    std::cerr << error.what() << "\n";
+    std::cerr << tools::MessageLines(error.what()) << "\n";
     return kReadErrorExit;
   }
   const sscore::TTessaroon5& workbook = excel.Workbook();
@@ -251,13 +258,12 @@ int RunSheets(const std::string& fileName) {
 int RunDump(const std::string& fileName, const TDumpOptions& options) {
   const auto workbook = ReadXlsxWorkbook(fileName);
   if (workbook == nullptr) return kReadErrorExit;
-  std::string out = "{\"sheets\":[";
+  std::cout << "{\"sheets\":[";
   for (int index = 0; index < workbook->Count(); ++index) {
-    if (index > 0) out += ",";
-    SheetJson(workbook->GetItems(index), options, out);
+    if (index > 0) std::cout << ",";
+    SheetJson(workbook->GetItems(index), options, std::cout);
   }
-  out += "]}\n";
-  std::cout << out;
+  std::cout << "]}\n";
   return 0;
 }
 
@@ -273,7 +279,7 @@ int RunRoundtrip(const std::string& in, const std::string& out) {
     workbook->SetFilename(out);
     workbook->Write();
   } catch (const std::exception& error) {
-    std::cerr << error.what() << "\n";
+    std::cerr << tools::MessageLines(error.what()) << "\n";
     return kReadErrorExit;
   }
   return 0;

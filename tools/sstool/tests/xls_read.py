@@ -502,6 +502,9 @@ def check_damaged(folder):
         result = run("xls", "dump", path, expect=2)
         error = result.stderr.decode()
         assert "Error on reading record # " in error and message in error, (label, error)
+        # The record's position and the message on lines of their own: a bare CR between them
+        # let a terminal write the second over the first.
+        assert "\r" not in error and "Offs: " in error.splitlines()[0], (label, error)
         assert result.stdout == b"", label
 
 
