@@ -86,8 +86,9 @@ std::string TXLSFormulaHandler::DecodeFormula(const TXLSCellMMU* cells, int shee
     if (kind == 2 && index2 < 0) return ExternSheetPrefix(FModel, index1);
     if (kind == 2) return "[EXTERNNAME X]";
     if (kind == 0) {
-      // A defined name of the workbook: its 1-based index in the NAME table as read.
-      std::string name = FModel.DefinedNameText(index1 - 1);
+      // A defined name of the workbook: its 1-based index in the NAME table as read. The
+      // index is the token's 32 bits as they stand, so anything below 1 may come.
+      std::string name = index1 < 1 ? std::string() : FModel.DefinedNameText(index1 - 1);
       return name.empty() ? std::string("[EXTERNNAME]") : name;
     }
     return {};

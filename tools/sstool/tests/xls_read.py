@@ -463,6 +463,23 @@ def check_old_versions(folder):
         formulas_of(ours[0])
 
 
+def check_shared_array_constants(folder):
+    """A shared formula's array constants follow its tokens in SHRFMLA; they were cut off (the
+    cells showed "{}"), and are now kept for every cell of the formula."""
+    shared = b"\x60" + bytes(7) + b"\x4c\x00\x00\xff\xc0\x05"  # {2} * the cell to the left
+    constant = struct.pack("<BHBd", 0, 0, 0x01, 2.0)
+    body = number(0, 0, 1) + number(1, 0, 3)
+    for row in (0, 1):
+        body += rec(0x0006, struct.pack("<HHHdHIH", row, 1, 15, 2.0 * (2 * row + 1), 8, 0, 5) +
+                    struct.pack("<BHH", 1, 0, 1))
+        if row == 0:
+            body += rec(0x04BC, struct.pack("<HHBBHH", 0, 1, 1, 1, 0, len(shared)) + shared +
+                        constant)
+    path = os.path.join(folder, "shared-array.xls")
+    save_xls(path, biff8([("S", 0, body)]))
+    assert formulas_of(dump(path)["sheets"][0]) == {"B1": "{2}*A1", "B2": "{2}*A2"}
+
+
 def check_damaged(folder):
     """Each damaged record ends the read with the record wrapper's message and its own."""
     good = number(0, 0, 1)
@@ -492,6 +509,37 @@ def check_damaged(folder):
                      "File is encrypted, password missing"),
         "macro sheet": (b"", b"", "Invalid sheet type in file"),
     }
+    # Token streams that do not decode to their end were once read as "[ERROR]",
+    # "Unknown ptg[24]", "{}" or a plausible 1 and written back.
+    def tokens(data, extra=b""):
+        return rec(0x0006, struct.pack("<HHHdHIH", 2, 1, 15, 1.0, 0, 0, len(data)) + data + extra)
+    one = b"\x1e\x01\x00"  # tInt 1
+    for label, body, message in [
+            ("tStr longer than the tokens", tokens(b"\x17\x10\x00abc"),
+             "FORMULA of B3: Formula token 17 at byte 0 runs past the end of the formula"),
+            ("cut tRef", tokens(one + b"\x24\x00\x00"),
+             "FORMULA of B3: Formula token 24 at byte 3 runs past the end of the formula"),
+            ("tAttrChoose of 65535 offsets", tokens(one + b"\x19\x04\xff\xff" + one),
+             "FORMULA of B3: Formula token 19 at byte 3 runs past the end of the formula"),
+            ("undefined token", tokens(one + b"\x2f"),
+             "FORMULA of B3: Formula token 2F at byte 3 is no token"),
+            ("our own token", tokens(one + b"\x89\x01\x00\x00\x00"),
+             "FORMULA of B3: Formula token 89 at byte 3 is no token"),
+            ("missing array constant", tokens(b"\x60" + bytes(7)),
+             "FORMULA of B3: Formula token 60 at byte 0 has no whole array constant"),
+            ("cut array constant", tokens(b"\x60" + bytes(7), b"\x01\x00\x00\x01" + bytes(8)),
+             "FORMULA of B3: Formula token 60 at byte 0 has no whole array constant"),
+            ("defined name 0x80000000", tokens(b"\x23\x00\x00\x00\x80\x00\x00"),
+             "FORMULA of B3: Formula token 23 at byte 0 names defined name 2147483648 of 0"),
+            ("shared formula", rec(0x0006, struct.pack("<HHHdHIH", 2, 1, 15, 1.0, 8, 0, 5) +
+                                   struct.pack("<BHH", 1, 2, 1)) +
+             rec(0x04BC, struct.pack("<HHBBHH", 2, 4, 1, 1, 0, 4) + one + b"\x99"),
+             "SHRFMLA of B3:B5: Formula token 99 at byte 3 is no token"),
+            ("array formula", rec(0x0006, struct.pack("<HHHdHIH", 2, 1, 15, 1.0, 0, 0, 5) +
+                                  struct.pack("<BHH", 1, 2, 1)) +
+             rec(0x0221, struct.pack("<HHBBHIH", 2, 3, 1, 1, 0, 0, 4) + one + b"\x00"),
+             "ARRAY of B3:B4: Formula token 00 at byte 3 is no token")]:
+        cases[label] = (b"", body, message)
     for label, (globals_extra, body, message) in cases.items():
         sheets = [("S", 1 if label == "macro sheet" else 0, body)]
         data = biff8(sheets, globals_extra=globals_extra)
@@ -539,6 +587,7 @@ def main():
         check_sheets_and_charts(folder)
         check_external_references(folder)
         check_old_versions(folder)
+        check_shared_array_constants(folder)
         check_damaged(folder)
         check_program_files(folder)
     print("ok")
