@@ -373,7 +373,7 @@ void TDirectExcelWriter::OpenWorkbook() {
 
 void TDirectExcelWriter::CloseWorkbook() {
   if (FWorkbook == nullptr) return;
-  FWorkbook->WriteToFile(FStaged.TemporaryPath());
+  FStaged.Write([&](const std::string& temporaryPath) { FWorkbook->WriteToFile(temporaryPath); });
   FWorkbook.reset();
   FStaged.Commit();
 }

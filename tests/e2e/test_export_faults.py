@@ -132,26 +132,56 @@ class ExportFaults(ProgramRunCase):
             time.sleep(0.02)
         self.fail("the export wrote no rows in time")
 
+    def excel_session(self, dest):
+        return self.write_session("excel.uld", [
+            "ConvertType=TableToSelectFile", "SourceType=Table", "DestType=Excel",
+            f"SourceSchema={SCHEMA}", "SourceTable=BIG", f"DestFile={dest}", "SheetName=Data",
+            "RecordLimit=30000", "ReplaceExistFile=1", "ErrorsToAllow=0"])
+
     def test_full_disk_fails_the_item_and_keeps_the_earlier_file(self):
-        folder = self.mount_small_disk()
+        """The message names the file the user chose: once the workbooks' read 'Cannot write
+        file ".../.big.xls.sCAiST". No space left on device', the run's hidden file."""
+        folder = self.mount_small_disk("512k")
         cases = [
-            ("big.csv", lambda dest: self.table_session(dest)),
+            ("big.csv", lambda dest: self.table_session(dest), True),
             # Several tables into one XML file: the first fits, the second fills the disk. The
             # file must not be closed as if whole.
             ("all.xml", lambda dest: self.set_session(["SMALL", "BIG"], [f"DestFile={dest}"],
-                                                       dest_type="Xml")),
+                                                       dest_type="Xml"), True),
+            # Workbooks are written whole when their item ends.
+            ("big.xlsx", self.excel_session, False),
+            ("big.xls", self.excel_session, False),
         ]
-        for name, make_session in cases:
+        for name, make_session, rows_fail in cases:
             with self.subTest(name):
                 dest = self.earlier_file(os.path.join(folder, name))
                 result = self.run_brannoch(f"session={make_session(dest)}")
-                self.assert_failed_cleanly(result, dest, "No space left on device")
+                self.assert_failed_cleanly(result, dest, f'Cannot write file "{dest}"')
+                self.assertIn("No space left on device", result.stderr.decode())
                 log = self.log_lines()
-                self.assertTrue(any(line.startswith("Failed after ") for line in log), log)
+                if rows_fail:
+                    self.assertTrue(any(line.startswith("Failed after ") for line in log), log)
                 self.assertIn("Total Convert Records: 0", log)
                 self.assertFalse(any("rows can not convert" in line for line in log), log)
                 os.remove(dest)
                 os.remove(self.log)
+
+    def test_read_only_file_system_is_named_with_the_destination(self):
+        """Once "I/O error 30: Read-only file system" alone."""
+        folder = self.mount_small_disk()
+        dests = [self.earlier_file(os.path.join(folder, name))
+                 for name in ("ro.csv", "ro.xlsx", "ro.xls")]
+        subprocess.run(["mount", "-o", "remount,ro", folder], check=True)
+        for dest in dests:
+            with self.subTest(dest):
+                make = self.excel_session if dest.endswith(("xls", "xlsx")) else \
+                    lambda dest: self.table_session(dest, table="ok")
+                result = self.run_brannoch(f"session={make(dest)}", log=False)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(f'I/O error 30: Read-only file system ("{dest}")',
+                              result.stderr.decode())
+                self.assertEqual(self.read_bytes(dest), EARLIER)
+        self.assertEqual(sorted(os.listdir(folder)), ["ro.csv", "ro.xls", "ro.xlsx"])
 
     def test_full_temporary_folder_fails_an_excel_export_and_keeps_the_earlier_file(self):
         """Full sheets of an Excel export, and shared strings past the bound kept in memory,
