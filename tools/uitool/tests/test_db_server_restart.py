@@ -28,7 +28,7 @@ def free_port():
 class ServerRestart(WindowCase):
     @classmethod
     def setUpClass(cls):
-        if not shutil.which("pg_ctl") and not os.path.exists("/usr/lib/postgresql/15/bin/pg_ctl"):
+        if not os.path.exists("/usr/lib/postgresql/15/bin/pg_ctl"):
             raise AssertionError("PostgreSQL 15 is not installed")
         cls.folder = tempfile.mkdtemp(prefix="brannoch-restart-")
         # The server's own user reaches its cluster through this folder.
