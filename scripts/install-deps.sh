@@ -22,6 +22,8 @@ packages=(
   libfreexl-dev  # an .xls reader the benchmarks compare with
   g++ openssh-client  # named by scripts/peers.txt; other packages bring them too
   time  # /usr/bin/time measures the peak memory of hostile reads in tests
+  # A display with a window manager and real input for the window tests that need them
+  xdotool openbox x11-utils
   nodejs npm  # run the npm `xlsx` package, a workbook reader of the corpus test
   # Part of every Debian system, listed because the tests call their programs.
   coreutils dash diffutils libc-bin mount passwd util-linux
