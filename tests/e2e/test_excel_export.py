@@ -13,10 +13,8 @@ import zipfile
 
 import openpyxl
 
-from e2e_support import BRANNOCH, LOGON, ProgramRunCase
+from e2e_support import BRANNOCH, LOGON, ProgramRunCase, psql
 
-PGHOST = os.environ.get("BRANNOCH_TEST_PGHOST", "127.0.0.1")
-PGPORT = os.environ.get("BRANNOCH_TEST_PGPORT", "55432")
 SCHEMA = f"EXCEL_{os.getpid()}"
 LONG_TEXT = "0123456789" * 7000
 TABLE_DDL = f"""
@@ -30,17 +28,6 @@ TABLE_DDL = f"""
       (5, 'caf\u00e9', 0, 0.30000000000000004, NULL, 7, 'e');
     """
 NAMES = ["ID", "NAME", "AMT", "F", "D", "BIG", "MEMO"]
-
-
-def psql(sql):
-    command = ["psql", "-X", "-q", "-A", "-t", "-F", "\t", "-h", PGHOST, "-p", PGPORT,
-               "-U", "db2inst1", "-d", "sample", "-v", "ON_ERROR_STOP=1", "-c", sql]
-    result = subprocess.run(command, capture_output=True, text=True,
-                            env=dict(os.environ, PGPASSWORD="secret",
-                                     PGOPTIONS="-c client_min_messages=warning"))
-    if result.returncode != 0:
-        raise AssertionError(result.stderr)
-    return result.stdout
 
 
 def workbook_rows(path):
