@@ -18,6 +18,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,8 @@ TEST(XLSXNumberTextTest, ShortestTextThatReadsBackWithTheFixedOrExponentRule) {
       {1e300, "1E300"},
       {5e-324, "5E-324"},
       {0.0, "0"},
+      // Written as "0" once, which every reader takes for a whole zero, losing the sign.
+      {-0.0, "-0.0"},
   };
   platform::TFormatSettingsGuard guard;
   platform::FormatSettings().DecimalSeparator = ',';  // never reaches the file
@@ -156,6 +159,7 @@ TEST(XLSXNumberTextTest, ShortestTextThatReadsBackWithTheFixedOrExponentRule) {
     double back = 0;
     std::from_chars(text.data(), text.data() + text.size(), back);
     EXPECT_EQ(back, value) << text;
+    EXPECT_EQ(std::signbit(back), std::signbit(value)) << text;
   }
 }
 
