@@ -12,24 +12,13 @@ import unittest
 import openpyxl
 import xlrd
 
-from e2e_support import BRANNOCH, LOGON, ProgramRunCase
+from e2e_support import BRANNOCH, LOGON, ProgramRunCase, psql
 
-PGHOST = os.environ.get("BRANNOCH_TEST_PGHOST", "127.0.0.1")
-PGPORT = os.environ.get("BRANNOCH_TEST_PGPORT", "55432")
 SCHEMA = f"README_{os.getpid()}"
 README = os.path.join(os.environ["BRANNOCH_SOURCE_DIR"], "README.md")
 HOME_EXPORTS = "/home/me/exports"
 
 
-def psql(sql):
-    command = ["psql", "-X", "-q", "-A", "-t", "-h", PGHOST, "-p", PGPORT, "-U", "db2inst1",
-               "-d", "sample", "-v", "ON_ERROR_STOP=1", "-c", sql]
-    result = subprocess.run(command, capture_output=True, text=True,
-                            env=dict(os.environ, PGPASSWORD="secret",
-                                     PGOPTIONS="-c client_min_messages=warning"))
-    if result.returncode != 0:
-        raise AssertionError(result.stderr)
-    return result.stdout
 
 
 def readme_sessions():
