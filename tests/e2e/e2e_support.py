@@ -14,10 +14,12 @@ PGHOST = os.environ.get("BRANNOCH_TEST_PGHOST", "127.0.0.1")
 PGPORT = os.environ.get("BRANNOCH_TEST_PGPORT", "55432")
 
 
-def psql(sql):
-    """The test database's answer to sql through psql (tab-separated rows), beside the program."""
-    command = ["psql", "-X", "-q", "-A", "-t", "-F", "\t", "-h", PGHOST, "-p", PGPORT,
-               "-U", "db2inst1", "-d", "sample", "-v", "ON_ERROR_STOP=1", "-c", sql]
+def psql(sql=None, script=None, user="db2inst1", separator="|"):
+    """Runs SQL (or the script file) on the test database as USER; its rows, one per line,
+    their values separated by SEPARATOR. An error of the server fails the test."""
+    command = ["psql", "-X", "-q", "-A", "-t", "-F", separator, "-h", PGHOST, "-p", PGPORT,
+               "-U", user, "-d", "sample", "-v", "ON_ERROR_STOP=1"]
+    command += ["-f", script] if script else ["-c", sql]
     result = subprocess.run(command, capture_output=True, text=True,
                             env=dict(os.environ, PGPASSWORD="secret",
                                      PGOPTIONS="-c client_min_messages=warning"))

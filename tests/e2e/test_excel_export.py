@@ -13,7 +13,8 @@ import zipfile
 
 import openpyxl
 
-from e2e_support import BRANNOCH, LOGON, ProgramRunCase, psql
+import e2e_support
+from e2e_support import BRANNOCH, LOGON, ProgramRunCase
 
 SCHEMA = f"EXCEL_{os.getpid()}"
 LONG_TEXT = "0123456789" * 7000
@@ -28,6 +29,10 @@ TABLE_DDL = f"""
       (5, 'caf\u00e9', 0, 0.30000000000000004, NULL, 7, 'e');
     """
 NAMES = ["ID", "NAME", "AMT", "F", "D", "BIG", "MEMO"]
+
+
+def psql(sql):
+    return e2e_support.psql(sql, separator="\t")
 
 
 def workbook_rows(path):
