@@ -76,6 +76,12 @@ class TSummaryDlg : public TWizardDlg {
  public:
   using TWizardDlg::TWizardDlg;
   virtual void ShowSession(const conversion::TTaskSession& session) = 0;
+
+ protected:
+  // "Label1" "Log File", the file-name edit "edtLogFile" and its browse button
+  // "btnBrowseLogFile" in the row: only the button changes the name (the run-option controller
+  // refuses typing).
+  void AddLogFileRow(int row);
 };
 
 class TConvertDlg : public TWizardDlg {
