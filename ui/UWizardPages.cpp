@@ -53,6 +53,14 @@ QComboBox* NewCombo(QWidget* parent, const char* name, const std::vector<std::st
   return combo;
 }
 
+// The quote list of the text pages starts at the apostrophe; the last quote a page used, or a
+// session's own, takes its place.
+QComboBox* NewQuoteCombo(QWidget* parent) {
+  QComboBox* quote = NewCombo(parent, "cbbQuote", {"\"", "'", "None"}, true);
+  quote->setCurrentText("'");
+  return quote;
+}
+
 QPushButton* NewButton(QWidget* parent, const char* name, const char* caption) {
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(name);
@@ -383,7 +391,7 @@ void TSavePageDlg::AddTextOptions() {
   grid->addWidget(NewButton(Work(), "btnDelimiterCustom", "..."), row, 2);
   row = NextRow();
   grid->addWidget(NewLabel(Work(), "Label5", "Quoted By:"), row, 0);
-  grid->addWidget(NewCombo(Work(), "cbbQuote", {"\"", "'", "None"}, true), row, 1);
+  grid->addWidget(NewQuoteCombo(Work()), row, 1);
   grid->addWidget(NewButton(Work(), "btnQuoteCustom", "..."), row, 2);
   auto* header = new QCheckBox("Field Name In File &Header", Work());
   header->setObjectName("chkHeader");
@@ -585,10 +593,24 @@ TSimpleSummaryDlg::TSimpleSummaryDlg(QWidget* parent) : TSummaryDlg(parent, "Sim
   grid->addWidget(NewSpin(Work(), "edtSkipRows"), 3, 1);
   grid->addWidget(NewLabel(Work(), "lblErrorsToAllow", "Errors to allow"), 4, 0);
   grid->addWidget(NewSpin(Work(), "edtErrorsToAllow"), 4, 1);
-  grid->addWidget(NewLabel(Work(), "Label1", "Log File"), 5, 0);
+  AddLogFileRow(5);
+}
+
+void TSummaryDlg::AddLogFileRow(int row) {
+  QGridLayout* grid = WorkLayout();
+  grid->addWidget(NewLabel(Work(), "Label1", "Log File"), row, 0);
   auto* log = new QLineEdit(Work());
   log->setObjectName("edtLogFile");
-  grid->addWidget(log, 5, 1, 1, 3);
+  grid->addWidget(log, row, 1, 1, 3);
+  auto* browse = new QToolButton(Work());
+  browse->setObjectName("btnBrowseLogFile");
+  browse->setText("...");
+  grid->addWidget(browse, row, 4);
+  connect(browse, &QToolButton::clicked, this, Guarded([this, log] {
+            if (auto name = Dialogs().SaveFile(this, "Log File", "Log files (*.log)|*.log", "log",
+                                               log->text().toStdString()))
+              log->setText(Q(*name));
+          }));
   grid->setColumnStretch(3, 1);
 }
 

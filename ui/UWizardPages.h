@@ -83,6 +83,12 @@ class TSummaryDlg : public TWizardDlg {
   virtual void ShowSession(const conversion::TTaskSession& session) = 0;
   // Adds lines below the session's summary (nothing for an empty text).
   void AppendSummary(const std::string& text);
+
+ protected:
+  // "Label1" "Log File", the file-name edit "edtLogFile" and its browse button
+  // "btnBrowseLogFile" in the row: only the button changes the name (the run-option controller
+  // refuses typing).
+  void AddLogFileRow(int row);
 };
 
 class TConvertDlg : public TWizardDlg {
