@@ -40,6 +40,12 @@ std::string Replaced(const std::string& text, const std::string& pattern, const 
   return result;
 }
 
+void AddOverride(ssruntime::TParts& parts, const std::string& name, const std::string& type) {
+  std::string& types = parts["[Content_Types].xml"];
+  types = Replaced(types, "</Types>",
+                   "<Override PartName=\"/" + name + "\" ContentType=\"" + type + "\"/></Types>");
+}
+
 void Read(const ssruntime::TParts& parts, TTessaroon5& book) {
   ssruntime::TMemoryStream bytes;
   ssruntime::BuildZip(parts, bytes);
@@ -78,6 +84,67 @@ TEST(OtherWriters, ALocalizedNormalStyleStaysTheOnlyNormal) {
     EXPECT_THAT(styles, HasSubstr("name=\"" + std::string(name) + "\""));
     EXPECT_THAT(styles, Not(HasSubstr("name=\"Normal\"")));
   }
+}
+
+// A core-properties relationship of a misspelt type left the part unread; kept, it was written
+// beside our own docProps/core.xml, and the write failed as a duplicate zip entry.
+TEST(OtherWriters, CorePropertiesBehindAMisspeltRelationshipAreReadOnce) {
+  ssruntime::TParts parts = BaseParts();
+  parts["_rels/.rels"] = Replaced(parts["_rels/.rels"], "relationships/metadata/core-properties",
+                                  "relationships/meatadata/core-properties");
+  parts["docProps/core.xml"] =
+      Replaced(parts["docProps/core.xml"], "<dc:creator/>|<dc:creator>[^<]*</dc:creator>",
+               "<dc:creator>Somebody</dc:creator>");
+  const ssruntime::TParts written = RoundTrip(parts);
+  EXPECT_THAT(written.at("docProps/core.xml"), HasSubstr("<dc:creator>Somebody</dc:creator>"));
+  EXPECT_THAT(written.at("_rels/.rels"), HasSubstr("relationships/metadata/core-properties"));
+  EXPECT_THAT(written.at("_rels/.rels"), Not(HasSubstr("meatadata")));
+}
+
+// The part a relationship of the rels part names ("" when none).
+std::string TargetOf(const ssruntime::TParts& parts, const std::string& rels,
+                     const std::string& pattern) {
+  const std::string& text = parts.at(rels);
+  const std::regex element("<Relationship [^>]*>"), target("Target=\"\\.\\./([^\"]+)\"");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), element);
+       it != std::sregex_iterator(); ++it) {
+    const std::string relationship = it->str();
+    std::smatch match;
+    if (std::regex_search(relationship, std::regex(pattern)) &&
+        std::regex_search(relationship, match, target))
+      return "xl/" + match[1].str();
+  }
+  return {};
+}
+
+// A part kept under a sheet (unknown to us) and a part the writer makes may have one name;
+// written twice, the package failed "Duplicate file ... in Zip". Whichever comes second takes
+// another name; what relates to it goes by id.
+TEST(OtherWriters, AKeptPartAndAWrittenPartNeverShareAName) {
+  ssruntime::TParts parts = BaseParts();
+  parts["xl/worksheets/_rels/sheet1.xml.rels"] =
+      ssruntime::Rels({{"rId7", "http://example.com/relationships/notes", "../comments1.xml"}});
+  const std::string notes = "<notes xmlns=\"http://example.com/notes\">kept</notes>";
+  parts["xl/comments1.xml"] = notes;
+  AddOverride(parts, "xl/comments1.xml", "application/x-notes+xml");
+  TTessaroon5 book;
+  Read(parts, book);
+  book.GetItems(1).Comments().SetAsPlainText(0, 0, "a note of ours");
+  const ssruntime::TParts written = Written(book);
+  const std::string kept = TargetOf(written, "xl/worksheets/_rels/sheet1.xml.rels", "Id=\"rId7\"");
+  const std::string ours =
+      TargetOf(written, "xl/worksheets/_rels/sheet2.xml.rels", "relationships/comments\"");
+  ASSERT_FALSE(kept.empty());
+  ASSERT_FALSE(ours.empty());
+  EXPECT_NE(kept, ours);
+  EXPECT_EQ(written.at(kept), notes);
+  EXPECT_THAT(written.at(ours), HasSubstr("a note of ours"));
+  const std::string types = written.at("[Content_Types].xml");
+  const std::size_t override = types.find("PartName=\"/" + kept + "\"");
+  ASSERT_NE(override, std::string::npos);
+  const std::size_t first = types.rfind('<', override), last = types.find('>', override);
+  EXPECT_THAT(types.substr(first, last - first),
+              HasSubstr("ContentType=\"application/x-notes+xml\""));
 }
 
 }  // namespace
