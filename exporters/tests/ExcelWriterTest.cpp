@@ -184,8 +184,8 @@ TEST_F(ExcelWriterTest, FullSheetsGoBeforeTheLastOneAndTheHeaderCountsAsARow) {
 
 TEST_F(ExcelWriterTest, SheetNamesAreCutAndStoredAsTheWorkbookKeepsThem) {
   FWriter.SetSheetName("a/b:c" + std::string(40, 'x'));
-  EXPECT_EQ(FWriter.CurrentSheetName(), "a_b_c" + std::string(23, 'x'));
-  EXPECT_EQ(FWriter.BaseSheetName().size(), kMaxBaseSheetNameLength);
+  EXPECT_EQ(FWriter.CurrentSheetName(), "a_b_c" + std::string(26, 'x'));
+  EXPECT_EQ(FWriter.BaseSheetName(), FWriter.CurrentSheetName());
 }
 
 TEST(ExcelWriterRefusals, NoFileForXlsXlsbOrTooManyXlsColumns) {

@@ -147,5 +147,22 @@ TEST(OtherWriters, AKeptPartAndAWrittenPartNeverShareAName) {
               HasSubstr("ContentType=\"application/x-notes+xml\""));
 }
 
+// Rows with a format but no cells once made the sheet's used area: a sheet whose empty rows ran
+// to its last row counted as full, and appended rows went to another sheet.
+TEST(OtherWriters, RowsWithoutCellsDoNotMakeASheetFull) {
+  ssruntime::TParts parts = BaseParts();
+  parts["xl/worksheets/sheet1.xml"] =
+      Replaced(parts["xl/worksheets/sheet1.xml"], "</sheetData>",
+               "<row r=\"100\" ht=\"20\" customHeight=\"1\"/><row r=\"1048576\" ht=\"20\" "
+               "customHeight=\"1\"/></sheetData>");
+  TTessaroon5 book;
+  Read(parts, book);
+  EXPECT_EQ(book.GetItems(0).GetLastRow(), 1);
+  // The rows' heights are written back all the same.
+  const std::string data = Written(book).at("xl/worksheets/sheet1.xml");
+  EXPECT_THAT(data, HasSubstr("r=\"1048576\""));
+  EXPECT_THAT(data, HasSubstr("r=\"100\""));
+}
+
 }  // namespace
 }  // namespace sscore
