@@ -7,6 +7,7 @@
 #   bench-xls-write.sh [ROWS]     (default 65535)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source ./scripts/bench-common.sh
 rows=${1:-65535}
 sstool=${SSTOOL:-$PWD/build/release/bin/sstool}
 [ -x "$sstool" ] || BRANNOCH_JOBS=${BRANNOCH_JOBS:-2} ./scripts/build.sh release sstool >/dev/null
@@ -48,19 +49,7 @@ for r, values in enumerate(bench_rows(int(sys.argv[1]))):
 book.save(sys.argv[2])
 PY
 
-declare -A seconds rss
-measure() {
-  local name=$1
-  shift
-  local start end
-  start=$(date +%s.%N)
-  /usr/bin/time -f "%M" -o "$out/rss" "$@" >"$out/stdout"
-  end=$(date +%s.%N)
-  seconds[$name]=$(python3 -c "print(float('$end') - float('$start'))")
-  rss[$name]=$(cat "$out/rss")
-  python3 -c "import sys; s=float(sys.argv[2]); print(f'{sys.argv[1]:<20} {($rows + 1) / s:>12,.0f} rows/s {s:7.2f} s  peak RSS {int(sys.argv[3]) / 1024:8.1f} MB')" \
-    "$name" "${seconds[$name]}" "${rss[$name]}"
-}
+bench_measure_in "$out" "$((rows + 1))" 20
 
 measure "xlwt" /usr/bin/python3 "$out/xlwt_write.py" "$rows" "$out/xlwt.xls" "$out"
 measure "sstool xls write" "$sstool" xls write "$out/ours.xls" --sheet Data --csv "$out/rows.csv" \

@@ -13,10 +13,9 @@ import zipfile
 
 import openpyxl
 
+import e2e_support
 from e2e_support import BRANNOCH, LOGON, ProgramRunCase
 
-PGHOST = os.environ.get("BRANNOCH_TEST_PGHOST", "127.0.0.1")
-PGPORT = os.environ.get("BRANNOCH_TEST_PGPORT", "55432")
 SCHEMA = f"EXCEL_{os.getpid()}"
 LONG_TEXT = "0123456789" * 7000
 TABLE_DDL = f"""
@@ -33,14 +32,7 @@ NAMES = ["ID", "NAME", "AMT", "F", "D", "BIG", "MEMO"]
 
 
 def psql(sql):
-    command = ["psql", "-X", "-q", "-A", "-t", "-F", "\t", "-h", PGHOST, "-p", PGPORT,
-               "-U", "db2inst1", "-d", "sample", "-v", "ON_ERROR_STOP=1", "-c", sql]
-    result = subprocess.run(command, capture_output=True, text=True,
-                            env=dict(os.environ, PGPASSWORD="secret",
-                                     PGOPTIONS="-c client_min_messages=warning"))
-    if result.returncode != 0:
-        raise AssertionError(result.stderr)
-    return result.stdout
+    return e2e_support.psql(sql, separator="\t")
 
 
 def workbook_rows(path):
@@ -333,6 +325,27 @@ class ExcelSessions(ExcelTableCase):
             self.assertEqual(self.read_bytes(os.path.join(out, name + ".bak")), data)
         self.assertEqual(workbook_rows(os.path.join(out, "U.xlsx")), {"U": [["K", "N"], ["a", 1]]})
         self.assertEqual(list(workbook_rows(os.path.join(out, "T.xlsx"))), ["T_2", "T_3", "T"])
+
+    def test_excel_set_without_a_folder_fails_each_item(self):
+        # Without "DestFolder" (or with blanks only) no workbook may land in the file-system
+        # root: each item fails with the page's own message.
+        root_had_it = os.path.exists("/T.xlsx")
+        for folder in ([], ["DestFolder=  "]):
+            with self.subTest(folder=folder):
+                session = self.write_session("all.ula", [
+                    "ConvertType=TableSetToSelectFileSet", "SourceType=TableSet",
+                    "DestType=ExcelSet", f"SourceSchema={SCHEMA}", "SelectedItems=T",
+                    "FileType=Xlsx (Excel 2007)", "ErrorsToAllow=0", *folder])
+                result = subprocess.run([BRANNOCH, f"session={session}", *LOGON,
+                                         f"logfile={self.log}"],
+                                        capture_output=True, env=self.env, timeout=300)
+                self.assertEqual(result.returncode, 1, result.stderr.decode())
+                self.assertTrue(any("Please choice data file folder." in line
+                                    for line in self.log_lines()), self.log_lines())
+                self.assertEqual(os.path.exists("/T.xlsx"), root_had_it)
+                written = [name for _, _, names in os.walk(self.dir) for name in names
+                           if name.endswith(".xlsx")]
+                self.assertEqual(written, [])
 
     def test_xlsb_destinations_are_refused(self):
         cases = [
