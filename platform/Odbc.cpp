@@ -22,8 +22,6 @@ namespace {
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC must use 2-byte SQLWCHAR");
 
-// The bound buffers of one block stay within this, however wide the rows.
-constexpr std::size_t kMaxBlockBytes = 4 * 1024 * 1024;
 // Character columns wider than this are long: read in chunks with SQLGetData, row by row.
 constexpr std::size_t kMaxBoundChars = 4000;
 // Where the driver lets SQLGetData read a value of a block again, long character columns are
@@ -374,6 +372,8 @@ void TOdbcConnection::Open(const std::string& connectionString, int loginTimeout
                                 sizeof extensions, nullptr))) {
     constexpr SQLUINTEGER kNeeded = SQL_GD_BOUND | SQL_GD_BLOCK;
     FHandles->RereadsBlockValues = (extensions & kNeeded) == kNeeded;
+    constexpr SQLUINTEGER kUnbound = SQL_GD_ANY_COLUMN | SQL_GD_BLOCK;
+    FHandles->ReadsUnboundInBlocks = (extensions & kUnbound) == kUnbound;
   }
 }
 
@@ -461,7 +461,8 @@ void TOdbcStatement::TState::Describe() {
   Check(SQLNumResultCols(Statement, &count), "SQLNumResultCols");
   Columns.resize(static_cast<std::size_t>(std::max<SQLSMALLINT>(count, 0)));
   FirstLong = Columns.size();
-  Rereadable.clear();
+  ReadAlone.assign(Columns.size(), 0);
+  RowReads.clear();
   std::size_t rowWidth = 0;
   for (std::size_t index = 0; index < Columns.size(); ++index) {
     SQLWCHAR name[512];
@@ -494,16 +495,25 @@ void TOdbcStatement::TState::Describe() {
     column.DecimalDigits = digits;
     column.Nullable = nullable != SQL_NO_NULLS;
     column.Kind = KindOf(sqlType, size);
-    // Drivers may read unbound columns only after the last bound one: from the first column
-    // that cannot be bound on, every column is read with SQLGetData.
-    const bool bindable = !IsLong(column.Kind) || (column.Kind == TOdbcValueKind::LongText &&
-                                                   Connection->RereadsBlockValues);
+    const bool bindable =
+        !RowByRow && (!IsLong(column.Kind) ||
+                      (column.Kind == TOdbcValueKind::LongText && Connection->RereadsBlockValues));
+    // A column that can not be bound is read alone for each row where the driver reads unbound
+    // columns anywhere in a block; other drivers read unbound columns only after the last bound
+    // one: from the first such column on, every column is read with SQLGetData, row by row.
+    if (!bindable && !RowByRow && Connection->ReadsUnboundInBlocks) {
+      ReadAlone[index] = 1;
+      RowReads.push_back(index);
+      continue;
+    }
     if (!bindable && FirstLong == Columns.size()) FirstLong = index;
     if (index < FirstLong) {
       rowWidth += BoundWidth(column) + sizeof(SQLLEN);
-      if (IsText(column.Kind) && Connection->RereadsBlockValues) Rereadable.push_back(index);
+      if (IsText(column.Kind) && Connection->RereadsBlockValues) RowReads.push_back(index);
     }
   }
+  // With columns from FirstLong on read row by row, the reads of a row stay before them.
+  std::erase_if(RowReads, [this](std::size_t index) { return index >= FirstLong; });
   RowWidth = rowWidth;
 }
 
@@ -519,7 +529,7 @@ void TOdbcStatement::TState::Bind() {
   const std::size_t rowWidth = RowWidth;
   BlockRows = FirstLong < Columns.size()
                   ? 1
-                  : std::clamp<SQLULEN>(kMaxBlockBytes / std::max<std::size_t>(rowWidth, 1), 1,
+                  : std::clamp<SQLULEN>(odbc::kBlockBytes / std::max<std::size_t>(rowWidth, 1), 1,
                                         MaxBlockRows);
   Check(SQLSetStmtAttr(Statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(BlockRows),
                        0),
@@ -527,8 +537,9 @@ void TOdbcStatement::TState::Bind() {
   Check(SQLSetStmtAttr(Statement, SQL_ATTR_ROWS_FETCHED_PTR, &RowsFetched, 0), "SQLSetStmtAttr");
   Values.resize(Columns.size());
   for (std::size_t index = 0; index < Columns.size(); ++index) {
-    if (IsLong(Columns[index].Kind) && index >= FirstLong) continue;
     TBoundColumn& value = Values[index];
+    value.Bound = index < FirstLong && ReadAlone[index] == 0;
+    if (IsLong(Columns[index].Kind) && !value.Bound) continue;
     value.Width = BoundWidth(Columns[index]);
     value.Buffer.assign(value.Width * BlockRows, 0);
     value.Indicators.assign(BlockRows, SQL_NULL_DATA);
@@ -661,6 +672,10 @@ void TOdbcStatement::SetMaxBlockRows(std::size_t rows) {
   FState->MaxBlockRows = std::max<SQLULEN>(rows, 1);
 }
 
+void TOdbcStatement::SetRowByRow(bool rowByRow) {
+  FState->RowByRow = rowByRow;
+}
+
 std::size_t TOdbcStatement::BlockRows() const {
   return FState->BlockRows;
 }
@@ -687,7 +702,7 @@ bool TOdbcStatement::Fetch() {
   if (state.RowSerial > 0 && state.RowInBlock + 1 < state.RowsFetched) {
     ++state.RowInBlock;
     ++state.RowSerial;
-    state.RereadTooLong();
+    state.ReadRowValues();
     return true;
   }
   const SQLRETURN rc = SQLFetch(state.Statement);
@@ -699,7 +714,7 @@ bool TOdbcStatement::Fetch() {
   if (state.RowsFetched == 0) return false;
   state.RowInBlock = 0;
   ++state.RowSerial;
-  state.RereadTooLong();
+  state.ReadRowValues();
   for (std::size_t column = state.FirstLong; column < state.Columns.size(); ++column) {
     if (IsLong(state.Columns[column].Kind)) {
       state.ReadLongValue(column);
@@ -714,9 +729,22 @@ bool TOdbcStatement::Fetch() {
   return true;
 }
 
-void TOdbcStatement::TState::RereadTooLong() {
-  for (const std::size_t column : Rereadable) {
+void TOdbcStatement::TState::ReadRowValues() {
+  bool positioned = BlockRows == 1;
+  const auto position = [&] {
+    if (positioned) return;
+    Check(SQLSetPos(Statement, static_cast<SQLSETPOSIROW>(RowInBlock + 1), SQL_POSITION,
+                    SQL_LOCK_NO_CHANGE),
+          "SQLSetPos");
+    positioned = true;
+  };
+  for (const std::size_t column : RowReads) {
     TBoundColumn& value = Values[column];
+    if (!value.Bound) {
+      position();
+      ReadLongValue(column);
+      continue;
+    }
     value.Whole = false;
     const SQLLEN indicator = value.Indicators[RowInBlock];
     if (indicator == SQL_NULL_DATA ||
@@ -724,10 +752,7 @@ void TOdbcStatement::TState::RereadTooLong() {
          static_cast<std::size_t>(indicator) <= value.Width - sizeof(SQLWCHAR)))
       continue;
     // The bound buffer holds only the start of this value: read it again, whole.
-    if (BlockRows > 1)
-      Check(SQLSetPos(Statement, static_cast<SQLSETPOSIROW>(RowInBlock + 1), SQL_POSITION,
-                      SQL_LOCK_NO_CHANGE),
-            "SQLSetPos");
+    position();
     const std::size_t bytes = ReadLongValue(column);
     if (value.LongIsNull ||
         (indicator != SQL_NO_TOTAL && bytes != static_cast<std::size_t>(indicator)))
@@ -858,6 +883,20 @@ std::string_view TOdbcStatement::Text(std::size_t column) {
     value.TextRow = state.RowSerial;
   }
   return value.Text;
+}
+
+bool TOdbcStatement::ReadText(std::size_t column, std::string& out) {
+  TState& state = *FState;
+  if (column >= state.Columns.size())
+    throw EOdbc("column index " + std::to_string(column) + " is out of range");
+  out.clear();
+  if (IsNull(column)) return false;
+  const TBoundColumn& value = state.Values[column];
+  if (value.Whole)
+    out = value.Long;
+  else
+    state.FormatBound(column, out);
+  return true;
 }
 
 void TOdbcStatement::CloseCursor() {
