@@ -356,10 +356,12 @@ void TOdbcConnection::Open(const std::string& connectionString, int loginTimeout
   std::u16string wide = Wide(connectionString);
   SQLWCHAR completed[1024];
   SQLSMALLINT completedLength = 0;
+  FHandles->Stall.NoteSocketsBefore();
   const SQLRETURN rc = SQLDriverConnectW(FHandles->Connection, nullptr, WidePtr(wide),
                                          static_cast<SQLSMALLINT>(wide.size()), completed,
                                          static_cast<SQLSMALLINT>(std::size(completed)),
                                          &completedLength, SQL_DRIVER_NOPROMPT);
+  FHandles->Stall.NoteSocketsAfter();
   if (!SQL_SUCCEEDED(rc)) {
     std::string message = Diagnostics(SQL_HANDLE_DBC, FHandles->Connection);
     FHandles->Release();
@@ -412,6 +414,10 @@ std::string TOdbcConnection::DbmsName() const {
 
 TOdbcStatement::TOdbcStatement(TOdbcConnection& connection) : FState(std::make_unique<TState>()) {
   if (!connection.IsOpen()) throw EOdbc("the connection is not open");
+  if (connection.FHandles->Stall.CutOff())
+    throw EOdbc(
+        "the connection was cut off when its server did not answer within the query "
+        "timeout");
   FState->Connection = connection.FHandles.get();
   SQLHDBC handle = FState->Connection->Connection;
   Check(SQLAllocHandle(SQL_HANDLE_STMT, handle, &FState->Statement), SQL_HANDLE_DBC, handle,
@@ -423,26 +429,51 @@ TOdbcStatement::TOdbcStatement(TOdbcConnection& connection) : FState(std::make_u
         reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(FState->Connection->QueryTimeout)), 0);
 }
 
-void TOdbcStatement::TState::CheckRun(SQLRETURN rc, const char* call, std::string_view sql) const {
-  if (SQL_SUCCEEDED(rc)) return;
+namespace {
+
+// The statement as a timeout's message shows it.
+std::string ShownStatement(std::string_view sql) {
+  constexpr std::size_t kShown = 200;
+  std::string shown(sql.substr(0, kShown));
+  if (sql.size() > kShown) shown += "...";
+  return shown;
+}
+
+}  // namespace
+
+void TOdbcStatement::TState::CheckRun(SQLRETURN rc, const char* call, std::string_view sql,
+                                      bool stalled) const {
+  if (SQL_SUCCEEDED(rc) && !stalled) return;
+  const std::string seconds = std::to_string(Connection->QueryTimeout);
+  // The rows handed out before a further block stalled: the statement had answered.
+  const std::string what =
+      RowSerial > 0 ? "Query timeout: no further rows within " + seconds + " s after row " +
+                          std::to_string(RowSerial) + " of the statement: "
+                    : "Query timeout: no answer within " + seconds + " s to the statement: ";
+  std::string message;
+  std::string state;
   try {
     Fail(call);
   } catch (const EOdbc& error) {
-    // HYT00: the driver's own timeout; 57014 with these words: the server's statement timeout
-    // that a driver sets for it.
-    const bool timedOut =
-        Connection->QueryTimeout > 0 &&
-        (error.State() == "HYT00" ||
-         (error.State() == "57014" &&
-          std::string_view(error.what()).find("timeout") != std::string_view::npos));
-    if (!timedOut) throw;
-    constexpr std::size_t kShown = 200;
-    std::string shown(sql.substr(0, kShown));
-    if (sql.size() > kShown) shown += "...";
-    throw EOdbc("Query timeout: no answer within " + std::to_string(Connection->QueryTimeout) +
-                    " s to the statement: " + shown + "\n" + error.what(),
-                error.State());
+    message = error.what();
+    state = error.State();
   }
+  // HYT00: the driver's own timeout; 57014 with these words: the server's statement timeout
+  // that a driver sets for it.
+  const bool timedOut =
+      stalled ||
+      (Connection->QueryTimeout > 0 &&
+       (state == "HYT00" || (state == "57014" && message.find("timeout") != std::string::npos)));
+  if (!timedOut) throw EOdbc(message, state);
+  if (stalled) message = "the server sent nothing; the connection was cut off";
+  throw EOdbc(what + ShownStatement(sql) + "\n" + message, state);
+}
+
+long long TOdbcStatement::TState::StallBound(bool firstAnswer) const {
+  if (Connection->QueryTimeout <= 0) return 0;
+  // The driver's own bound on a first answer goes first; the guard is for a server that
+  // answers nothing at all, not even to the driver's cancel.
+  return Connection->QueryTimeout * 1000LL + (firstAnswer ? odbc::kStallGraceMilliseconds : 0);
 }
 
 TOdbcStatement::~TOdbcStatement() {
@@ -556,11 +587,14 @@ bool TOdbcStatement::Execute(std::string_view sql) {
   FState->Reset();
   FState->Sql = sql;
   std::u16string wide = Wide(sql);
+  odbc::TStallGuard& stall = FState->Connection->Stall;
+  stall.Arm(FState->StallBound(true));
   const SQLRETURN rc =
       SQLExecDirectW(FState->Statement, WidePtr(wide), static_cast<SQLINTEGER>(wide.size()));
+  const bool stalled = stall.Disarm();
   // SQL_NO_DATA: a searched UPDATE or DELETE that touched no row.
-  if (rc == SQL_NO_DATA) return false;
-  FState->CheckRun(rc, "SQLExecDirect", sql);
+  if (rc == SQL_NO_DATA && !stalled) return false;
+  FState->CheckRun(rc, "SQLExecDirect", sql, stalled);
   SQLSMALLINT count = 0;
   FState->Check(SQLNumResultCols(FState->Statement, &count), "SQLNumResultCols");
   if (count == 0) return false;
@@ -617,9 +651,12 @@ bool TOdbcStatement::ExecutePrepared() {
   state.RowsFetched = 0;
   state.RowInBlock = 0;
   state.RowSerial = 0;
+  odbc::TStallGuard& stall = state.Connection->Stall;
+  stall.Arm(state.StallBound(true));
   const SQLRETURN rc = SQLExecute(state.Statement);
-  if (rc == SQL_NO_DATA) return false;
-  state.CheckRun(rc, "SQLExecute", state.Sql);
+  const bool stalled = stall.Disarm();
+  if (rc == SQL_NO_DATA && !stalled) return false;
+  state.CheckRun(rc, "SQLExecute", state.Sql, stalled);
   state.DescribeWhenDue();
   if (state.Columns.empty()) return false;
   if (state.Values.empty()) state.Bind();
@@ -705,12 +742,16 @@ bool TOdbcStatement::Fetch() {
     state.ReadRowValues();
     return true;
   }
+  // Each further block is bounded by the query timeout as the first answer is.
+  odbc::TStallGuard& stall = state.Connection->Stall;
+  stall.Arm(state.StallBound(state.RowSerial == 0));
   const SQLRETURN rc = SQLFetch(state.Statement);
-  if (rc == SQL_NO_DATA) {
+  const bool stalled = stall.Disarm();
+  if (rc == SQL_NO_DATA && !stalled) {
     state.RowsFetched = 0;
     return false;
   }
-  state.CheckRun(rc, "SQLFetch", state.Sql);
+  state.CheckRun(rc, "SQLFetch", state.Sql, stalled);
   if (state.RowsFetched == 0) return false;
   state.RowInBlock = 0;
   ++state.RowSerial;

@@ -9,6 +9,7 @@
 #include <sqlucode.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,36 @@ namespace odbc {
 // block stay near kBlockBytes (a wide row takes fewer rows, never fewer than one).
 constexpr std::size_t kBlockBytes = 512 * 1024;
 constexpr SQLULEN kMaxBlockRows = 500;
+// The stall guard waits this long past the query timeout for a statement's first answer, which
+// the driver bounds itself where it can.
+constexpr long long kStallGraceMilliseconds = 5000;
+
+// Bounds the wait for the answers of a connection's server: armed around a driver call that
+// waits for the server, it shuts the connection's sockets down once the call has waited past its
+// deadline, so that the call returns with an error instead of waiting for ever on a server that
+// stopped answering (a stalled host, a network that drops everything). The connection can then
+// not be used any more. The sockets are those the driver opened while the connection was made.
+class TStallGuard {
+ public:
+  TStallGuard();
+  ~TStallGuard();
+  TStallGuard(const TStallGuard&) = delete;
+  TStallGuard& operator=(const TStallGuard&) = delete;
+
+  // Around the driver's connect: the sockets that are new after it are the connection's.
+  void NoteSocketsBefore();
+  void NoteSocketsAfter();
+  // Arms the guard for a call; milliseconds 0 or less: no bound.
+  void Arm(long long milliseconds);
+  // Ends the call's bound; true when the deadline passed and the sockets were shut down.
+  bool Disarm();
+  // The deadline of some call passed: the connection is cut off.
+  bool CutOff() const;
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> FState;
+};
 
 // Throws EOdbc with the handle's diagnostics (or a text naming the call when there are none).
 [[noreturn]] void Fail(SQLSMALLINT handleType, SQLHANDLE handle, const char* call);
@@ -39,8 +70,10 @@ struct TOdbcConnection::THandles {
   // that can not be bound (large objects) is read alone, row by row, and the others still come
   // in blocks.
   bool ReadsUnboundInBlocks = false;
-  // Seconds a statement may take to give its first answer; 0: no bound.
+  // Seconds a statement may take to give its first answer, and the wait for each further
+  // block of its rows; 0: no bound.
   int QueryTimeout = 0;
+  odbc::TStallGuard Stall;
 
   void Release() {
     if (Connection != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, Connection);
@@ -96,8 +129,12 @@ struct TOdbcStatement::TState {
   std::vector<SQLUSMALLINT> ParamStatus;
 
   [[noreturn]] void Fail(const char* call) const { odbc::Fail(SQL_HANDLE_STMT, Statement, call); }
-  // Check of a statement's run: a failure because the query timeout passed names the statement.
-  void CheckRun(SQLRETURN rc, const char* call, std::string_view sql) const;
+  // Check of a statement's run or fetch: a failure because the query timeout passed, or a call
+  // the stall guard cut off (stalled), names the statement and the rows it had given.
+  void CheckRun(SQLRETURN rc, const char* call, std::string_view sql, bool stalled = false) const;
+  // Milliseconds the stall guard gives a call (0: no bound): the query timeout, and for a first
+  // answer a grace after it.
+  long long StallBound(bool firstAnswer) const;
   void Check(SQLRETURN rc, const char* call) const {
     if (!SQL_SUCCEEDED(rc)) Fail(call);
   }
