@@ -46,6 +46,9 @@ TFileNameCheck CheckSessionFileName(const std::string& text, const std::string& 
   }
   const std::string error = foundation::TryCreateFile(name);
   if (error.empty()) {
+    // The test file goes again: a save that found it would keep it as an empty ".bak".
+    std::error_code ignored;
+    std::filesystem::remove(name, ignored);
     check.Passed = true;
     return check;
   }

@@ -42,6 +42,7 @@ class TConvertItem : public foundation::TObject {
 
   // Several items into one output: the writer was begun and is not finished yet.
   bool SharedWriterBegun() const { return FSharedWriterBegun; }
+  TDataWriter* SharedWriter() const { return FSharedWriter; }
   void SetSharedWriterBegun(bool value) { FSharedWriterBegun = value; }
   // Forgets the shared writer (a new run, or the shared output was finished); a new run may
   // write a shared output again.

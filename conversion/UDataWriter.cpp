@@ -47,6 +47,13 @@ std::string TDataWriter::GetDescription() const {
          "\r\n Desc: " + GetDestDescription();
 }
 
+std::string ExistingFileDestination(const TDataWriter& writer) {
+  const auto* file = dynamic_cast<const TFileWriter*>(&writer);
+  if (file == nullptr || file->FileName().empty()) return {};
+  std::error_code error;
+  return std::filesystem::exists(file->FileName(), error) ? file->FileName() : std::string();
+}
+
 void TFileWriter::SetFileName(const std::string& name) {
   FRawFileName = name;
   FFileName = foundation::ReplaceDatePlaceholders(name);

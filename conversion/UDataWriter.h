@@ -110,6 +110,11 @@ class TFileWriter : public TDataWriter {
   TTableStruct* FTableStruct = nullptr;        // not owned
 };
 
+// The destination a file writer would replace: its file name when a file stands there now, else
+// empty (no file there yet, or no file writer). Nothing is put in place before the writer
+// finishes, so a file found there stood there before the run.
+std::string ExistingFileDestination(const TDataWriter& writer);
+
 // The five output encodings. Names are matched without regard to case; the empty name is
 // UTF-16 little-endian without a mark.
 enum class TTextEncoding { Ansi, Utf8, Utf8Bom, Utf16LE, Utf16BE };

@@ -2,6 +2,7 @@
 
 #include "conversion/EConversion.h"
 #include "conversion/UConvertItem.h"
+#include "conversion/UDataWriter.h"
 
 #include "foundation/ULog.h"
 #include "foundation/UTextUtil.h"
@@ -73,11 +74,18 @@ void TGridDataConverter::StartConvert() {
 }
 
 void TGridDataConverter::EndConvert() {
+  FKeptDestination.clear();
+  if (!FItem->IsSharedOutput() && IsStopped()) FKeptDestination = ExistingFileDestination(*FWriter);
   try {
-    if (!FItem->IsSharedOutput()) {
+    if (!FKeptDestination.empty()) {
+      // A complete earlier file is worth more than the first rows of a run the user stopped.
+      Debug("TGridDataConverter.EndConvert DataWriter.AbortWork after a stop");
+      FWriter->AbortWork();
+    } else if (!FItem->IsSharedOutput()) {
       Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
       FWriter->AfterWork();
-    } else if (FItem->IsLastItem()) {
+    } else if (FItem->IsLastItem() && !IsStopped()) {
+      // A stopped shared output is the executor's to finish or to throw away.
       Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
       FItem->FinishSharedOutput();
     }

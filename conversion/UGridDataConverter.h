@@ -20,6 +20,8 @@ class TGridDataConverter : public TIterativeConverter {
   // The item is configured (the session's ConfigOne) before Execute.
   void SetItem(TConvertItem* item) { FItem = item; }
   TConvertItem* Item() const { return FItem; }
+  // The file a stop left as it was (empty when the item's output was kept).
+  const std::string& KeptDestination() const { return FKeptDestination; }
 
  protected:
   void Init() override;
@@ -27,7 +29,8 @@ class TGridDataConverter : public TIterativeConverter {
   // moves to row 1.
   void StartConvert() override;
   // Finishes the writer (a shared output's last item only). A failing finish fails the item:
-  // it is reported and thrown again.
+  // it is reported and thrown again. A stopped item that would replace a file standing there
+  // before throws its own output away instead: the earlier file stays as it was.
   void EndConvert() override;
   // Ends the bad-row file and closes the reader.
   void Cleanup() override;
@@ -52,6 +55,7 @@ class TGridDataConverter : public TIterativeConverter {
   TDataWriter* FWriter = nullptr;
   TBadFileCreator* FBadFileCreator = nullptr;
   std::string FValue;  // reused per cell
+  std::string FKeptDestination;
 };
 
 }  // namespace conversion

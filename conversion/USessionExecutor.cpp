@@ -3,6 +3,7 @@
 #include "conversion/EConversion.h"
 #include "conversion/UConvertSession.h"
 #include "conversion/UConvertTypeOptions.h"
+#include "conversion/UDataWriter.h"
 #include "conversion/UFileSourceOptions.h"
 #include "conversion/URunNames.h"
 
@@ -37,8 +38,12 @@ void TConvertSessionExecutor::SetSession(TConvertSession* session) {
 bool TConvertSessionExecutor::Execute() {
   SaveRecentSession();
   const bool succeeded = ExecuteRun();
-  // A window run that logged error lines offers the exception report once.
-  foundation::TExceptionStat::ReportIfErrors("Convert Has Exception.");
+  // A window run that logged error lines offers the exception report once. A run that failed
+  // (a lost server, a file that cannot be written) says why on its page instead.
+  if (FOutcome.Failed == 0 && !FOutcome.RunFailed)
+    foundation::TExceptionStat::ReportIfErrors("Convert Has Exception.");
+  else
+    foundation::TExceptionStat::Clear();
   return succeeded;
 }
 
@@ -183,10 +188,14 @@ void TConvertSessionExecutor::ConvertItem(int index, std::vector<std::string>& f
   if (FConverter.IsStopped() || status.ErrorCount() > 0) {
     failed.push_back(name);
     ++FOutcome.Partly;
-    FOutcome.Problems.push_back(name + ": " +
-                                (status.ErrorCount() > 0
-                                     ? std::to_string(status.ErrorCount()) + " rows can not convert"
-                                     : std::string("Stopped")));
+    std::string problem = status.ErrorCount() > 0
+                              ? std::to_string(status.ErrorCount()) + " rows can not convert"
+                              : std::string("Stopped");
+    if (!FConverter.KeptDestination().empty()) {
+      problem = KeptOnStop(FConverter.KeptDestination());
+      OutputLine(problem);
+    }
+    FOutcome.Problems.push_back(name + ": " + problem);
     OutputItemStatus("Partly");
   } else {
     succeeded.push_back(name);
@@ -195,10 +204,24 @@ void TConvertSessionExecutor::ConvertItem(int index, std::vector<std::string>& f
   }
 }
 
+std::string TConvertSessionExecutor::KeptOnStop(const std::string& destination) {
+  FOutcome.KeptOnStop.push_back(destination);
+  return "Stopped: \"" + destination + "\" was left as it was";
+}
+
 void TConvertSessionExecutor::FinishSharedOutput(std::vector<std::string>& failed,
                                                  std::vector<std::string>& succeeded) {
   TConvertItem& item = FSession->ConvertItem();
   if (!item.SharedWriterBegun()) return;
+  // A stop keeps a file that stood there before; a new file keeps the rows written.
+  if (FStopped && item.SharedWriter() != nullptr) {
+    const std::string kept = ExistingFileDestination(*item.SharedWriter());
+    if (!kept.empty()) {
+      item.FailSharedOutput();
+      OutputLine(KeptOnStop(kept));
+      return;
+    }
+  }
   try {
     item.FinishSharedOutput();
   } catch (const std::exception& error) {
@@ -227,8 +250,9 @@ void TConvertSessionExecutor::ItemFailed(const std::string& name, const std::str
   if (recordLoopRan) {
     // Nothing of the item was kept; the log still tells how far it came and for how long.
     const TConvertStatus& status = FConverter.Status();
-    OutputLine("Failed after " + std::to_string(status.ConvertedRows()) + " records" +
-               "    Elapsed: " + foundation::FormatDuration(status.GetElapsed()));
+    OutputLine("Failed after " + std::to_string(status.ConvertedRows()) +
+               " records, none of them kept    Elapsed: " +
+               foundation::FormatDuration(status.GetElapsed()));
   }
   GiveUpSharedOutput();
 }
@@ -248,7 +272,8 @@ void TConvertSessionExecutor::ReportConvertException(const std::string& message,
                                                      const std::string& where) {
   if (Outputer() != nullptr) {
     Outputer()->Output("Convert Failed");
-    Outputer()->Output("ConvertSessionExecutor.Convert " + where + " Exception");
+    // Where it happened is for the developers' log, not for the user's lines.
+    Global().Debug("ConvertSessionExecutor.Convert " + where + " Exception");
     Outputer()->Output(message);
     if (foundation::TrimText(message) == "I/O error 32")
       Outputer()->Output("Please close data file if it is opened in other application.");

@@ -43,6 +43,8 @@ struct TRunOutcome {
   std::vector<std::string> Problems;
   // The message of the first failure, without the item's name ("" when nothing failed).
   std::string FirstFailure;
+  // The files a stop left as they were instead of replacing them with the rows read so far.
+  std::vector<std::string> KeptOnStop;
 };
 
 class TConvertSessionExecutor : public TSessionExecutor {
@@ -67,6 +69,8 @@ class TConvertSessionExecutor : public TSessionExecutor {
   void ConvertItem(int index, std::vector<std::string>& failed,
                    std::vector<std::string>& succeeded);
   void FinishSharedOutput(std::vector<std::string>& failed, std::vector<std::string>& succeeded);
+  // Notes the file a stop left as it was; answers the line that says so.
+  std::string KeptOnStop(const std::string& destination);
   void ReportConvertException(const std::string& message, const std::string& where);
   void OutputLine(const std::string& line);
   void OutputItemStatus(const std::string& word);

@@ -114,7 +114,7 @@ bool TDBLogon::IsConnected() const {
   return FConnection->Connected();
 }
 
-bool TDBLogon::EnsureConnected() {
+bool TDBLogon::EnsureConnected(std::string* why) {
   const std::string probe =
       TDBObjectFactory::CreateDBHelper(FConnection->ProviderName())->GetCurrentTimeSql();
   if (probe.empty() && FConnection->Connected()) return true;
@@ -139,8 +139,14 @@ bool TDBLogon::EnsureConnected() {
   try {
     FConnection->Connect();
   } catch (const std::exception& error) {
-    foundation::TLog::Global().Error(error.what());
-    if (MessageHandler()) MessageHandler()(error.what());
+    // A caller that asks why says so itself: the line is no error of a later run.
+    if (why != nullptr) {
+      foundation::TLog::Global().Info(error.what());
+      *why = error.what();
+    } else {
+      foundation::TLog::Global().Error(error.what());
+      if (MessageHandler()) MessageHandler()(error.what());
+    }
   }
   return FConnection->Connected();
 }

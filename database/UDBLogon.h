@@ -47,8 +47,8 @@ class TDBLogon : public foundation::TObject {
   bool IsConnected() const;
   // Runs the dialect's probe; when it fails, disconnects (ignoring errors) and connects again.
   // Returns whether the connection is open; never throws (a failed reconnect is logged and
-  // shown through the message handler).
-  bool EnsureConnected();
+  // shown through the message handler, or, when why is given, handed back there instead).
+  bool EnsureConnected(std::string* why = nullptr);
   // Shows a failed reconnect to the user; installed by the window layer (none: logged only).
   using TMessageHandler = std::function<void(const std::string& text)>;
   static void SetMessageHandler(TMessageHandler handler);

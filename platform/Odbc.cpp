@@ -4,6 +4,7 @@
 
 #include "platform/Odbc_p.h"
 
+#include "platform/DoubleText.h"
 #include "platform/Utf16.h"
 
 #include <sql.h>
@@ -852,9 +853,7 @@ void TOdbcStatement::TState::FormatBound(std::size_t column, std::string& out) {
     case TOdbcValueKind::Float: {
       SQLDOUBLE number = 0;
       std::memcpy(&number, data, sizeof number);
-      char digits[32];  // fits any double
-      auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
-      AppendRange(out, digits, end);
+      AppendDoubleText(out, number);
       return;
     }
     case TOdbcValueKind::Boolean:

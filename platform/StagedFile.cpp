@@ -69,6 +69,12 @@ TStagedFile::~TStagedFile() {
   Abandon();
 }
 
+bool DestinationWriteProtected(const std::string& destination) {
+  struct stat existing {};
+  if (::lstat(destination.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) return false;
+  return IsWriteProtected(destination, existing);
+}
+
 void TStagedFile::Begin(const std::string& destination) {
   Abandon();
   struct stat existing {};

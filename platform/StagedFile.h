@@ -15,6 +15,9 @@ namespace platform {
 // True while another run writes the destination (it holds the destination's lock). Only looks:
 // no lock file is made.
 bool DestinationBeingWritten(const std::string& destination);
+// True when a regular file stands at the destination that Begin refuses as write-protected
+// (read-only for the user; for root, without any write bit).
+bool DestinationWriteProtected(const std::string& destination);
 
 class TStagedFile {
  public:

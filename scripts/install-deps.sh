@@ -22,6 +22,9 @@ packages=(
   libfreexl-dev  # an .xls reader the benchmarks compare with
   g++ openssh-client  # named by scripts/peers.txt; other packages bring them too
   time  # /usr/bin/time measures the peak memory of hostile reads in tests
+  # A display with a window manager and real input for the window tests that need them
+  xdotool openbox x11-utils
+  nodejs npm  # run the npm `xlsx` package, a workbook reader of the corpus test
   # Part of every Debian system, listed because the tests call their programs.
   coreutils dash diffutils libc-bin mount passwd util-linux
 )
@@ -31,8 +34,13 @@ if [ "${1:-}" = "--list" ]; then
   exit 0
 fi
 
+# Packages whose program another package may bring: a nodejs build that carries its own npm
+# conflicts with Debian's npm package, and its npm serves as well.
+declare -A brought_by=([npm]=npm)
 missing=()
 for package in "${packages[@]}"; do
+  [ -n "${brought_by[$package]:-}" ] && command -v "${brought_by[$package]}" >/dev/null 2>&1 \
+    && continue
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
     || missing+=("$package")
 done

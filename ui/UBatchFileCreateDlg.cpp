@@ -120,6 +120,7 @@ TLogonBatchFileCreateDlg::TLogonBatchFileCreateDlg(QWidget* parent) : QDialog(pa
   layout->addWidget(dest, 1);
   layout->addLayout(buttons);
   resize(460, 367);
+  GiveAltLetters(this);
 
   connect(ok, &QPushButton::clicked, this, Guarded([this] {
             if (!ApplyAndWrite()) return;

@@ -1,5 +1,7 @@
 #include "ui/UControls.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
@@ -8,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
+#include <QSet>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -136,6 +139,18 @@ QMenu* ControlPopup(QWidget* control) {
   return qobject_cast<QMenu*>(control->property("brannochPopup").value<QObject*>());
 }
 
+void SetContextPopup(QWidget* control, QMenu* menu) {
+  SetControlPopup(control, menu);
+  control->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(control, &QWidget::customContextMenuRequested, menu,
+                   [control, menu](const QPoint& position) {
+                     // A scroll area gives the place in its viewport.
+                     auto* area = qobject_cast<QAbstractScrollArea*>(control);
+                     QWidget* origin = area != nullptr ? area->viewport() : control;
+                     menu->popup(origin->mapToGlobal(position));
+                   });
+}
+
 void TComboColumnDelegate::SetChoices(const QStringList& choices) {
   setProperty("choices", choices);
 }
@@ -216,6 +231,57 @@ void KeepAltLettersFromTyping(QWidget* editor) {
 
 void MoveInGridWithCtrlTab(QTableWidget* grid) {
   grid->installEventFilter(new TCtrlTabFilter(grid));
+}
+
+namespace {
+
+// The letter after the caption's single "&" (a "&&" is a plain "&"), else a null character.
+QChar MarkedLetter(const QString& text) {
+  for (qsizetype at = 0; at + 1 < text.size(); ++at) {
+    if (text.at(at) != '&') continue;
+    if (text.at(at + 1) != '&') return text.at(at + 1).toLower();
+    ++at;
+  }
+  return {};
+}
+
+// The caption with a "&" before its first letter that is not used yet; unchanged when none is
+// free. Marks the letter used.
+QString WithFreeLetter(const QString& text, QSet<QChar>& used) {
+  for (qsizetype at = 0; at < text.size(); ++at) {
+    if (text.at(at) == '&') {
+      ++at;  // a "&&" stays as it is
+      continue;
+    }
+    const QChar key = text.at(at).toLower();
+    if (!key.isLetter() || used.contains(key)) continue;
+    used.insert(key);
+    return text.left(at) + '&' + text.mid(at);
+  }
+  return text;
+}
+
+}  // namespace
+
+void GiveAltLetters(QWidget* window) {
+  QSet<QChar> used;
+  const QList<QAbstractButton*> buttons = window->findChildren<QAbstractButton*>();
+  const QList<QLabel*> labels = window->findChildren<QLabel*>();
+  for (QAbstractButton* button : buttons)
+    if (const QChar key = MarkedLetter(button->text()); !key.isNull()) used.insert(key);
+  for (QLabel* label : labels)
+    if (const QChar key = MarkedLetter(label->text()); !key.isNull()) used.insert(key);
+  for (QAbstractButton* button : buttons) {
+    const QString text = button->text();
+    if (text.isEmpty() || !MarkedLetter(text).isNull() || text == "OK" || text == "Cancel" ||
+        text == "...")
+      continue;
+    button->setText(WithFreeLetter(text, used));
+  }
+  for (QLabel* label : labels) {
+    if (label->buddy() == nullptr || !MarkedLetter(label->text()).isNull()) continue;
+    label->setText(WithFreeLetter(label->text(), used));
+  }
 }
 
 QString StripAccelerator(const QString& text) {

@@ -87,6 +87,13 @@ void MoveInGridWithCtrlTab(QTableWidget* grid);
 // The popup or drop-down menu of a control, found by uitool ("tvDB/Drop Table").
 void SetControlPopup(QWidget* control, QMenu* menu);
 QMenu* ControlPopup(QWidget* control);
+// The control's popup menu, opened where the user right-clicks it (or presses the menu key).
+void SetContextPopup(QWidget* control, QMenu* menu);
+
+// Gives each push button, check box, radio button and buddied label of the window that has no
+// Alt letter yet the first letter of its caption that nothing else of the window uses ("OK" and
+// "Cancel" keep Return and Escape only; "..." buttons have no letters).
+void GiveAltLetters(QWidget* window);
 
 // The text without accelerator marks ("E&xit" gives "Exit", "&&" gives "&").
 QString StripAccelerator(const QString& text);

@@ -267,10 +267,12 @@ void TCreateTableDlg::BuildControls() {
   setTabOrder(FEdtTableName, FCbbFieldTypeMode);
   setTabOrder(FCbbFieldTypeMode, FPcTable);
   resize(720, 460);
+  GiveAltLetters(this);
 }
 
 void TCreateTableDlg::PrepareForViewing() {
   FViewOnly = true;
+  setWindowTitle("Table Structure");
   for (QToolButton* button : FButtons) button->hide();
 }
 

@@ -195,6 +195,12 @@ TDB2LogonWindow::TDB2LogonWindow(QWidget* parent)
 
 TDB2LogonWindow::~TDB2LogonWindow() = default;
 
+void TDB2LogonWindow::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  const bool userKnown = !FEdtUsername->text().isEmpty() && FEdtPassword->text().isEmpty();
+  (userKnown ? FEdtPassword : FEdtUsername)->setFocus();
+}
+
 void TDB2LogonWindow::AttachForm(database::TDBLogonForm& form) {
   FForm = dynamic_cast<db2::TDB2LogonForm*>(&form);
 }

@@ -50,6 +50,11 @@ class TDB2LogonWindow : public QDialog, public db2::IDB2LogonView {
   // Escape abandons a running attempt instead of closing the window.
   void reject() override;
 
+ protected:
+  // The first field still to fill takes the focus: the password when a saved logon filled in
+  // the user name.
+  void showEvent(QShowEvent* event) override;
+
  private:
   db2::TDB2LogonForm* FForm = nullptr;
   QLineEdit* FEdtUsername;

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QStyle>
 #include <QTreeWidget>
 
 namespace ui {
@@ -28,6 +29,13 @@ constexpr int kImageView = 4;
 QTreeWidgetItem* NewNode(const QString& text, int image) {
   auto* item = new QTreeWidgetItem(QStringList{text});
   item->setData(0, Qt::UserRole, image);
+  // The database, the groups and the objects each have a picture of their own.
+  const QStyle* style = QApplication::style();
+  const QStyle::StandardPixmap pixmap = image == kImageRoot    ? QStyle::SP_DriveNetIcon
+                                        : image == kImageTable ? QStyle::SP_FileIcon
+                                        : image == kImageView  ? QStyle::SP_FileLinkIcon
+                                                               : QStyle::SP_DirIcon;
+  item->setIcon(0, style->standardIcon(pixmap));
   return item;
 }
 
@@ -96,7 +104,12 @@ void TDBObjectView::LoadSchemas() {
   if (!shown) return;
   const std::string current = FDictionary->GetCurrentSchema();
   int selected = -1;
-  for (const std::string& schema : FDictionary->GetSchemas()) {
+  // In alphabetical order, as the server may list them in any.
+  std::vector<std::string> schemas = FDictionary->GetSchemas();
+  std::sort(schemas.begin(), schemas.end(), [](const std::string& a, const std::string& b) {
+    return QString::compare(Q(a), Q(b), Qt::CaseInsensitive) < 0;
+  });
+  for (const std::string& schema : schemas) {
     if (schema == current) selected = FSchemaCombo->count();
     FSchemaCombo->addItem(Q(schema));
   }
@@ -218,10 +231,12 @@ void TDBObjectView::DropTableClick() {
     return;
   }
   if (!EnsureConnected()) return;
-  if (Dialogs().Question(FTree, "Drop table " + table + "?", TQuestionButtons::OKCancel) !=
+  const std::string schema = GetSchema();
+  const std::string qualified = schema.empty() ? table : schema + "." + table;
+  if (Dialogs().Question(FTree, "Drop table " + qualified + "?", TQuestionButtons::OKCancel) !=
       TAnswer::OK)
     return;
-  const std::string statement = FDictionary->GetDropTableSql(GetSchema(), table);
+  const std::string statement = FDictionary->GetDropTableSql(schema, table);
   if (!FFactory->GetSqlExecutor().Execute(statement)) return;
   LoadObjects();
 }

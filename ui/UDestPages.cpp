@@ -17,6 +17,7 @@
 #include "exporters/USqlExportOptions.h"
 #include "exporters/UTxtExportOptions.h"
 #include "exporters/UXmlExportOptions.h"
+#include "foundation/UDataTypeUtil.h"
 #include "foundation/UFileUtil.h"
 #include "foundation/ULog.h"
 #include "foundation/USystemUtil.h"
@@ -29,6 +30,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -84,14 +87,16 @@ void ConnectCustomButton(QPushButton* button, QComboBox* combo, const char* capt
                    }));
 }
 
-// A bare name lies in the documents folder, as the proposed names do.
+}  // namespace
+
 std::filesystem::path InDocuments(const std::string& name) {
   std::filesystem::path path(name);
+  const char* home = std::getenv("HOME");
+  if ((name == "~" || name.rfind("~/", 0) == 0) && home != nullptr && *home != '\0')
+    path = std::filesystem::path(home) / name.substr(std::min<std::size_t>(name.size(), 2));
   if (path.is_relative()) path = std::filesystem::path(DocumentsFolder()) / path;
   return path.lexically_normal();
 }
-
-}  // namespace
 
 // ---- creation by role ----
 
@@ -367,6 +372,14 @@ void TFileDestController::SourceChanged() {
 
 void TFileDestController::ViewOutput() {
   const std::string file = Dest().GetDestFile();
+  // A run that wrote nothing (it failed before its first row) leaves nothing to show.
+  std::error_code error;
+  const std::string written = foundation::ReplaceDatePlaceholders(file);
+  if (!std::filesystem::exists(InDocuments(written), error)) {
+    Dialogs().Message(QApplication::activeWindow(),
+                      "\"" + written + "\" does not exist: the run wrote no file there.");
+    return;
+  }
   if (FDestType == "Html" || FDestType == "Excel")
     Dialogs().ShellOpen(file);
   else

@@ -43,7 +43,9 @@ std::string WithDefaultExt(std::string path, const std::string& defaultExt) {
 // Where a file dialog opens: the given file or folder, else the documents folder (a relative
 // start lies there too), never the working directory.
 QString StartAt(const std::string& start) {
-  const QString documents = Q(foundation::GetDocumentsPath());
+  QString documents = Q(foundation::GetDocumentsPath());
+  // A dialog given a folder that does not exist opens in the working directory instead.
+  if (!QDir(documents).exists()) documents = QDir::homePath();
   if (start.empty()) return documents;
   const QString path = Q(start);
   return QDir::isRelativePath(path) ? QDir(documents).filePath(path) : path;
@@ -55,9 +57,13 @@ class TQtDialogs : public IDialogs {
     QMessageBox::information(parent, Q(caption.empty() ? "Brannoch" : caption), Q(text));
   }
   TAnswer Question(QWidget* parent, const std::string& text, TQuestionButtons buttons) override {
-    if (buttons == TQuestionButtons::YesNo) {
-      return QMessageBox::question(parent, "Confirm", Q(text)) == QMessageBox::Yes ? TAnswer::Yes
-                                                                                   : TAnswer::No;
+    if (buttons != TQuestionButtons::OKCancel) {
+      const auto fallback =
+          buttons == TQuestionButtons::YesNoDefaultNo ? QMessageBox::No : QMessageBox::NoButton;
+      return QMessageBox::question(parent, "Confirm", Q(text), QMessageBox::Yes | QMessageBox::No,
+                                   fallback) == QMessageBox::Yes
+                 ? TAnswer::Yes
+                 : TAnswer::No;
     }
     const auto reply =
         QMessageBox::question(parent, "Confirm", Q(text), QMessageBox::Ok | QMessageBox::Cancel);
@@ -200,10 +206,11 @@ void TScriptedDialogs::Message(QWidget*, const std::string& text, const std::str
 }
 
 TAnswer TScriptedDialogs::Question(QWidget*, const std::string& text, TQuestionButtons buttons) {
-  TAnswer answer = buttons == TQuestionButtons::YesNo ? TAnswer::No : TAnswer::Cancel;
+  const bool yesNo = buttons != TQuestionButtons::OKCancel;
+  TAnswer answer = yesNo ? TAnswer::No : TAnswer::Cancel;
   if (auto queued = TakeQueued()) {
     const bool yes = queued->Answer == TAnswer::OK || queued->Answer == TAnswer::Yes;
-    if (buttons == TQuestionButtons::YesNo)
+    if (yesNo)
       answer = yes ? TAnswer::Yes : TAnswer::No;
     else
       answer = yes ? TAnswer::OK : TAnswer::Cancel;

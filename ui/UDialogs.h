@@ -15,14 +15,15 @@ class QWidget;
 namespace ui {
 
 enum class TAnswer { OK, Cancel, Yes, No };
-enum class TQuestionButtons { OKCancel, YesNo };
+// YesNoDefaultNo: Yes and No, No taking Return, for a question whose Yes loses data.
+enum class TQuestionButtons { OKCancel, YesNo, YesNoDefaultNo };
 
 class IDialogs {
  public:
   virtual ~IDialogs() = default;
   virtual void Message(QWidget* parent, const std::string& text,
                        const std::string& caption = {}) = 0;
-  // OKCancel answers OK or Cancel, YesNo answers Yes or No.
+  // OKCancel answers OK or Cancel, YesNo and YesNoDefaultNo answer Yes or No.
   virtual TAnswer Question(QWidget* parent, const std::string& text, TQuestionButtons buttons) = 0;
   virtual std::optional<std::string> Input(QWidget* parent, const std::string& caption,
                                            const std::string& prompt,

@@ -14,6 +14,8 @@
 #include "exporters/UExcelObject.h"
 #include "exporters/UExcelWriter.h"
 #include "foundation/UFileUtil.h"
+#include "foundation/ULog.h"
+#include "platform/StagedFile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -47,13 +50,6 @@ void CheckSpinLimit(QSpinBox* spin, bool xlsx, bool& checking) {
   checking = false;
 }
 
-// A bare name lies in the documents folder, as the destination page takes it.
-std::filesystem::path ResolvedPath(const std::string& fileName) {
-  std::filesystem::path path(fileName);
-  if (path.is_relative()) path = std::filesystem::path(DocumentsFolder()) / path;
-  return path.lexically_normal();
-}
-
 }  // namespace
 
 int LimitRecordsPerSheet(QWidget* parent, const std::string& fileName, int value) {
@@ -61,6 +57,7 @@ int LimitRecordsPerSheet(QWidget* parent, const std::string& fileName, int value
 }
 
 void TExcelExportUIPackage::Bind(QWidget* form) {
+  FSaveTypeGroup = dynamic_cast<TRadioGroup*>(FindControlOrNil(form, "rgSaveType"));
   FReplaceCheck = FindControlOrFailAs<QCheckBox>(form, "chkNewFile");
   FSheetNameCombo = FindControlOrFailAs<QComboBox>(form, "cbbSheetName");
   FNewSheetButton = FindControlOrFailAs<QPushButton>(form, "btnNewSheet");
@@ -72,7 +69,15 @@ TExcelExportView::TExcelExportView(TExcelExportUIPackage& package)
       FSheetName(package.SheetNameCombo()),
       FNewSheet(package.NewSheetButton()),
       FRecordsPerSheet(package.RecordsPerSheetEdit()),
+      FSaveType(package.SaveTypeGroup()),
       FWorkbook(std::make_unique<exporters::TNativeExcelObject>()) {
+  // Whether the workbook is kept decides whether a sheet of it is replaced or appended to.
+  QObject::connect(FReplace, &QCheckBox::toggled, FReplace, [this](bool) { UpdateEnabled(); });
+  if (FSaveType != nullptr) {
+    FSaveType->OnClick = [this] {
+      if (!Detached()) DoChange(FSaveType);
+    };
+  }
   RegisterEvent(FReplace, "OnClick", [this](std::function<void()> onChange) {
     return QObject::connect(FReplace, &QCheckBox::clicked, FReplace,
                             Guarded([onChange](bool) { onChange(); }));
@@ -101,26 +106,75 @@ void TExcelExportView::SetFileName(const std::string& fileName) {
   const QString trimmed = Q(fileName).trimmed();
   std::error_code error;
   const bool exists =
-      !trimmed.isEmpty() && std::filesystem::is_regular_file(ResolvedPath(Text(trimmed)), error);
+      !trimmed.isEmpty() && std::filesystem::is_regular_file(InDocuments(Text(trimmed)), error);
   FReplace->setEnabled(exists);
+  FExists = exists;
+  FReadError.clear();
   // The name chosen so far stays: a workbook without that sheet gets it on the run.
   std::string chosen = SheetName();
   if (chosen.empty()) chosen = "Data";
   FSheetName->clear();
+  // A fresh reader each time: the component keeps what an earlier read left.
+  FWorkbook = std::make_unique<exporters::TNativeExcelObject>();
   if (exists) {
+    const std::string path = InDocuments(Text(trimmed)).string();
     try {
-      // A fresh reader each time: the component keeps what an earlier read left.
-      FWorkbook = std::make_unique<exporters::TNativeExcelObject>();
-      FWorkbook->Load(ResolvedPath(Text(trimmed)).string());
+      FWorkbook->Load(path);
       for (const std::string& name : FWorkbook->SheetNames()) FSheetName->addItem(Q(name));
     } catch (const std::exception& failure) {
+      // Said when the user leaves the page, in the page's own words (Validate).
+      FWorkbook = std::make_unique<exporters::TNativeExcelObject>();
       FSheetName->clear();
-      SelectSheetName(chosen);
-      HandleUiException(failure.what());
-      return;
+      FReadError = failure.what();
+      const std::string prefix = "Can not read file \"" + path + "\" as Excel file: ";
+      if (FReadError.rfind(prefix, 0) == 0) FReadError.erase(0, prefix.size());
+      foundation::TLog::Global().Info("The Excel page cannot read \"" + path +
+                                      "\": " + failure.what());
     }
   }
   SelectSheetName(chosen);
+  UpdateEnabled();
+}
+
+void TExcelExportView::UpdateEnabled() {
+  if (FSaveType != nullptr) FSaveType->setEnabled(FExists && !FReplace->isChecked());
+}
+
+std::string TExcelExportView::SaveType() const {
+  if (FSaveType == nullptr) return "Replace";
+  const std::string chosen = FSaveType->SelectedText();
+  return chosen.empty() ? "Replace" : chosen;
+}
+
+void TExcelExportView::SetSaveType(const std::string& saveType) {
+  if (FSaveType == nullptr) return;
+  FSaveType->SetItemIndex(Q(saveType).compare("Replace", Qt::CaseInsensitive) == 0 ? 0 : 1);
+}
+
+std::string TExcelExportView::WhyUnusable() const {
+  if (!FExists) return {};
+  const std::string path = InDocuments(Text(Q(FFileName).trimmed())).string();
+  if (platform::DestinationWriteProtected(path))
+    return "\"" + path + "\" is read-only: make it writable, or choose another file.";
+  // A workbook made anew does not read the one it replaces.
+  if (FReplace->isChecked() || FReadError.empty()) return {};
+  std::string reason = FReadError;
+  while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
+  return "The workbook \"" + path + "\" cannot be used: " + reason +
+         ".\n\nChoose another file, or tick \"Replace Existing File\" to write a new "
+         "workbook in its place (the old one is kept as \"" +
+         std::filesystem::path(path).filename().string() + ".bak\").";
+}
+
+int TExcelExportView::RowsReplaced() const {
+  if (!FExists || FReplace->isChecked() || !FReadError.empty()) return 0;
+  if (Q(SaveType()).compare("Replace", Qt::CaseInsensitive) != 0) return 0;
+  const QString wanted = FSheetName->currentText().trimmed();
+  // The listed sheets are those that hold rows; names compare as the writer compares them.
+  for (const std::string& name : FWorkbook->SheetNames())
+    if (Q(name).compare(wanted, Qt::CaseInsensitive) == 0)
+      return std::max(FWorkbook->RowCount(name), 1);
+  return 0;
 }
 
 bool TExcelExportView::ReplaceExisting() const {
@@ -154,8 +208,27 @@ void TExcelExportView::SetRecordsPerSheet(int value) {
 }
 
 bool TExcelExportView::Validate() {
-  if (!FSheetName->currentText().trimmed().isEmpty()) return true;
-  Dialogs().Message(FSheetName->window(), "choice or input sheet name");
+  if (FSheetName->currentText().trimmed().isEmpty()) {
+    Dialogs().Message(FSheetName->window(), "choice or input sheet name");
+    FSheetName->setFocus();
+    return false;
+  }
+  if (const std::string why = WhyUnusable(); !why.empty()) {
+    Dialogs().Message(FSheetName->window(), why);
+    return false;
+  }
+  const int rows = RowsReplaced();
+  if (rows == 0) return true;
+  // Replacing a sheet loses its rows and formatting, and formulas elsewhere that refer to it.
+  const std::string question =
+      "The sheet \"" + SheetName() + "\" of \"" + FFileName + "\" holds " + std::to_string(rows) +
+      (rows == 1 ? " row" : " rows") +
+      ". The run replaces it: its rows and formatting are lost, and formulas on other sheets "
+      "that refer to it show #REF!.\n\nReplace the sheet? (No: choose Append, or another "
+      "sheet name.)";
+  if (Dialogs().Question(FSheetName->window(), question, TQuestionButtons::YesNoDefaultNo) ==
+      TAnswer::Yes)
+    return true;
   FSheetName->setFocus();
   return false;
 }
@@ -166,6 +239,7 @@ void TExcelExportView::UpdateView(const exporters::TExcelExportOptions& options,
   SetReplaceExisting(options.ReplaceExistFile());
   SelectSheetName(options.SheetName());
   SetRecordsPerSheet(options.RecordLimit());
+  SetSaveType(options.SaveType());
 }
 
 void TExcelExportView::UpdateModel(exporters::TExcelExportOptions& options) const {
@@ -201,6 +275,9 @@ TExcelExportView& TExcelExportController::ExcelView() const {
 
 void TExcelExportController::InitUI() {
   SetView(std::make_unique<TExcelExportView>(PackageAs<TExcelExportUIPackage>(*this)));
+  // A new session replaces its sheet, as every session made on the page did; a loaded one
+  // keeps its own choice.
+  if (Excel().SaveType().empty()) Excel().SetSaveType("Replace");
 }
 
 void TExcelExportController::UpdateView() {

@@ -30,7 +30,8 @@ class TRadioGroup;
 // records 1048576." and is cut to that limit.
 int LimitRecordsPerSheet(QWidget* parent, const std::string& fileName, int value);
 
-// "chkNewFile", "cbbSheetName", "btnNewSheet" and "edtRecordsPerSheet" of the page.
+// "chkNewFile", "cbbSheetName", "btnNewSheet" and "edtRecordsPerSheet" of the page, and
+// "rgSaveType" when the page has it.
 class TExcelExportUIPackage : public TPartUIPackage {
  public:
   void Bind(QWidget* form) override;
@@ -38,8 +39,10 @@ class TExcelExportUIPackage : public TPartUIPackage {
   QComboBox* SheetNameCombo() const { return FSheetNameCombo; }
   QPushButton* NewSheetButton() const { return FNewSheetButton; }
   QSpinBox* RecordsPerSheetEdit() const { return FRecordsPerSheetEdit; }
+  TRadioGroup* SaveTypeGroup() const { return FSaveTypeGroup; }
 
  private:
+  TRadioGroup* FSaveTypeGroup = nullptr;
   QCheckBox* FReplaceCheck = nullptr;
   QComboBox* FSheetNameCombo = nullptr;
   QPushButton* FNewSheetButton = nullptr;
@@ -57,18 +60,23 @@ class TExcelExportView : public TDataConvertView {
   // The rows per sheet of the file's type; "Replace Existing File" only for an existing file;
   // the sheet list := the sheets of an existing workbook that hold rows. The sheet name chosen
   // so far stays ("Data" when none), selected when the workbook has it. A workbook that cannot
-  // be read goes to the application's error window and leaves the list empty.
+  // be read leaves the list empty; Validate says why.
   void SetFileName(const std::string& fileName);
   bool ReplaceExisting() const;
   void SetReplaceExisting(bool value);
   std::string SheetName() const;
   // The listed sheet of that name, else the name as typed: another sheet is never chosen.
   void SelectSheetName(const std::string& name);
-  // The form has no save type of its own: every run replaces its sheet.
-  std::string SaveType() const { return "Replace"; }
+  // "Replace" or "Append": what a run does to an existing sheet ("Replace" on a page without
+  // the choice).
+  std::string SaveType() const;
+  // "Replace" (any case) picks Replace; any other text Append, as the writer takes it.
+  void SetSaveType(const std::string& saveType);
   int RecordsPerSheet() const;
   void SetRecordsPerSheet(int value);
-  // An empty sheet name shows "choice or input sheet name".
+  // An empty sheet name shows "choice or input sheet name". An existing workbook the run
+  // cannot use (unreadable, encrypted, read-only) is refused with the reason in plain words,
+  // and replacing a sheet that holds rows is asked first (No by default).
   bool Validate() override;
   const std::string& FileName() const { return FFileName; }
 
@@ -78,13 +86,22 @@ class TExcelExportView : public TDataConvertView {
  private:
   void AskNewSheet();
   void CheckRecordLimit();
+  // The sheet and save type follow whether an existing workbook is kept.
+  void UpdateEnabled();
+  // Why the existing workbook cannot take the run's sheet (empty when it can).
+  std::string WhyUnusable() const;
+  // The rows of the listed sheet that the run would replace (0 when it replaces none).
+  int RowsReplaced() const;
 
   QCheckBox* FReplace;
   QComboBox* FSheetName;
   QPushButton* FNewSheet;
   QSpinBox* FRecordsPerSheet;
   std::string FFileName;
+  TRadioGroup* FSaveType;
   std::unique_ptr<exporters::TNativeExcelObject> FWorkbook;
+  std::string FReadError;  // why the existing workbook could not be read
+  bool FExists = false;    // the file names an existing file
   bool FChecking = false;
 };
 

@@ -12,6 +12,7 @@
 #include "ui/URunPagePackages.h"
 #include "ui/USessionSaveDlg.h"
 #include "ui/USourcePages.h"
+#include "ui/USummaryNotes.h"
 #include "ui/UViewDataForm.h"
 #include "ui/UWizardLauncher.h"
 
@@ -25,12 +26,14 @@
 #include "conversion/UFolderContainOptions.h"
 #include "conversion/UItemMapOptions.h"
 #include "conversion/UIterativeConverter.h"
+#include "conversion/UNameValueList.h"
 #include "conversion/UOutputer.h"
 #include "conversion/UQuerySourceOptions.h"
 #include "conversion/URunOptions.h"
 #include "conversion/USchemaChoiceOptions.h"
 #include "conversion/USessionExecutor.h"
 #include "conversion/USessionObjectFactory.h"
+#include "conversion/USourceDatabase.h"
 #include "conversion/USourceOptions.h"
 #include "conversion/USourceSetOptions.h"
 #include "conversion/UTableSourceOptions.h"
@@ -575,13 +578,16 @@ class TExecuteController : public TConvertSessionExecuteController {
     FSession = session;
     FExecutor->SetSession(session);
   }
-  // A dead connection is reopened first; when that fails the logon has said why and nothing
-  // runs.
+  // A dead connection is reopened first; when that fails nothing runs, and the page says why.
   void Run() override {
-    if (!CheckLogons()) return;
-    if (!CheckDestinationFree()) return;
     FOutputer.SetLogFile(FSession->MiscOptions().LogFile());
     FOutputer.Clear();
+    if (const std::string why = CheckLogons(); !why.empty()) {
+      FOutputer.Output("Failed: " + why);
+      FOutputer.Monitor.SetNotify("Failed: " + why);
+      return;
+    }
+    if (!CheckDestinationFree()) return;
     FOutputer.Output("Converting...");
     FStopped = false;
     FExecutor->Execute();
@@ -605,16 +611,18 @@ class TExecuteController : public TConvertSessionExecuteController {
     return false;
   }
 
-  static bool CheckLogons() {
-    if (!app::TApp::HasInstance()) return true;
+  // Opens a dropped connection again; why it could not be opened, or empty.
+  static std::string CheckLogons() {
+    if (!app::TApp::HasInstance()) return {};
     auto* application = dynamic_cast<app::TDBConvertApp*>(&app::TApp::Instance());
-    if (application == nullptr) return true;
-    bool connected = true;
-    if (database::TDBObjectFactory* source = application->SourceDBFactory())
-      connected = source->GetLogon().EnsureConnected() && connected;
-    if (database::TDBObjectFactory* target = application->TargetDBFactory())
-      connected = target->GetLogon().EnsureConnected() && connected;
-    return connected;
+    if (application == nullptr) return {};
+    for (database::TDBObjectFactory* factory :
+         {application->SourceDBFactory(), application->TargetDBFactory()}) {
+      std::string why;
+      if (factory != nullptr && !factory->GetLogon().EnsureConnected(&why))
+        return "the database cannot be reached: " + why;
+    }
+    return {};
   }
 
   void Stop() override {
@@ -654,14 +662,15 @@ std::vector<std::string> TickedNames(const QTableWidget* grid, int column) {
   return names;
 }
 
-// One row per name, each ticked; the name column's cells cannot be typed into.
-void FillNameRows(QTableWidget* grid, const std::vector<std::string>& names, int column) {
+// One row per name, each ticked or not; the name column's cells cannot be typed into.
+void FillNameRows(QTableWidget* grid, const std::vector<std::string>& names, int column,
+                  bool ticked = true) {
   grid->setRowCount(0);
   grid->setRowCount(static_cast<int>(names.size()));
   for (int row = 0; row < grid->rowCount(); ++row) {
     auto* check = new QTableWidgetItem();
     check->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    check->setCheckState(Qt::Checked);
+    check->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
     grid->setItem(row, 0, check);
     auto* name = new QTableWidgetItem(Q(names[static_cast<std::size_t>(row)]));
     name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -682,6 +691,10 @@ void ConnectSelectButtons(TPagePackage& page, QTableWidget* grid) {
 
 class TSchemaChoiceController : public TSourceSetController {
  public:
+  // startFromTree: a new session ticks only the table selected in the object tree (similar
+  // tables are picked one by one), else every table of the schema.
+  explicit TSchemaChoiceController(bool startFromTree) : FStartFromTree(startFromTree) {}
+
   conversion::TNItemSourceSetOptions& Set() const {
     return *foundation::TRttiUtil::Cast<conversion::TNItemSourceSetOptions>(Model());
   }
@@ -708,10 +721,10 @@ class TSchemaChoiceController : public TSourceSetController {
     schema.SetSourceSchema(Text(FSchema->currentText()));
     schema.SetShowViews(FShowViews->isChecked());
     schema.RefreshTables();
-    FillNameRows(FGrid, schema.Tables(), 1);
+    FillNameRows(FGrid, schema.Tables(), 1, !FStartFromTree);
   }
 
-  // A new session ticks every table; a loaded one exactly its own items.
+  // A new session ticks every table, or only the tree's; a loaded one exactly its own items.
   void UpdateView() override {
     View()->DisableEvents();
     conversion::TSourceSchemaOptions& schema = Choice().SchemaOptions();
@@ -721,7 +734,10 @@ class TSchemaChoiceController : public TSourceSetController {
     FShowViews->setChecked(schema.ShowViews());
     schema.RefreshTables();
     FillNameRows(FGrid, schema.Tables(), 1);
-    const std::vector<std::string>& chosen = Choice().ItemsOptions().SelectedItems();
+    std::vector<std::string> chosen = Choice().ItemsOptions().SelectedItems();
+    // Only the tree's table; none when the tree shows no table (an empty name ticks nothing):
+    // the user picks the similar ones.
+    if (chosen.empty() && FStartFromTree) chosen.push_back(TreeSelectedTable());
     if (!chosen.empty()) {
       for (int row = 0; row < FGrid->rowCount(); ++row) {
         const std::string name = RowName(FGrid, row, 1);
@@ -756,6 +772,7 @@ class TSchemaChoiceController : public TSourceSetController {
   QComboBox* FSchema = nullptr;
   QCheckBox* FShowViews = nullptr;
   QTableWidget* FGrid = nullptr;
+  bool FStartFromTree = false;
 };
 
 // The destination set of many outputs: the folder part of the item type is its only
@@ -933,7 +950,7 @@ class TSetPartFactory : public TWizardPartFactory {
   TSetPartFactory(bool manyFiles, std::string destType)
       : FManyFiles(manyFiles), FDestType(std::move(destType)) {}
   std::unique_ptr<TSourceSetController> NewSourceSetController() override {
-    return std::make_unique<TSchemaChoiceController>();
+    return std::make_unique<TSchemaChoiceController>(!FManyFiles);
   }
   std::unique_ptr<TDestSetController> NewDestSetController() override {
     if (FManyFiles)
@@ -1034,7 +1051,12 @@ std::string RunResultText(const conversion::TRunOutcome& outcome, bool stopped, 
   if (outcome.RunFailed || outcome.Failed > 0)
     return "Failed: " +
            (outcome.FirstFailure.empty() ? std::string("see the log") : outcome.FirstFailure);
-  if (stopped) return "Stopped after " + std::to_string(rows) + " rows";
+  if (stopped) {
+    std::string text = "Stopped after " + std::to_string(rows) + " rows";
+    for (const std::string& kept : outcome.KeptOnStop)
+      text += "; \"" + kept + "\" was left as it was";
+    return text;
+  }
   if (errorRows > 0 || outcome.Partly > 0)
     return "Partly converted (" + std::to_string(errorRows) + " rows can not convert)";
   return "Succeeded";
@@ -1123,6 +1145,10 @@ void TGUIProgressMonitor::SetNotify(const std::string& text) {
   if (FNotify == nullptr) return;
   FNotify->setText(Q(text));
   FNotify->setToolTip(Q(text));
+  // A failure stands out from the blue notices.
+  QPalette palette = FNotify->palette();
+  palette.setColor(QPalette::WindowText, text.rfind("Failed", 0) == 0 ? Qt::red : Qt::blue);
+  FNotify->setPalette(palette);
 }
 
 void TGUIProgressMonitor::SetMessage(const std::string& text) {
@@ -1275,9 +1301,14 @@ void TConvertWizard::Execute() {
 void TConvertWizard::LoadSessionFile(const std::string& fileName) {
   FAgent->Load(fileName);
   RememberShownSource();
-  FSummaryPage->ShowSession(*FSession);
+  ShowSessionSummary();
   ShowPage(FSummaryPage, nullptr);
   RunLoop();
+}
+
+void TConvertWizard::ShowSessionSummary() {
+  FSummaryPage->ShowSession(*FSession);
+  FSummaryPage->AppendSummary(SummaryNotes(*FSession));
 }
 
 void TConvertWizard::ShowPage(TWizardDlg* page, TWizardDlg* hide) {
@@ -1359,6 +1390,47 @@ std::string TConvertWizard::WhyNoColumns(conversion::TSourceOptions& options) {
   return "The source has no columns.";
 }
 
+// Similar tables follow one another under the first table's header: a table whose columns
+// differ from the first's (their count, or a name at its place) would put its values under the
+// wrong titles.
+std::string TConvertWizard::WhyNotSimilar() {
+  auto* choice = dynamic_cast<conversion::TSchemaChoiceOptions*>(
+      &static_cast<conversion::TNItemSourceSetOptions&>(FSession->SourceSetOptions())
+           .ChoiceOptions());
+  conversion::TSourceDatabase* database = conversion::SourceDatabase();
+  if (choice == nullptr || database == nullptr || choice->GetItems().size() < 2) return {};
+  const std::string& schema = choice->SchemaOptions().SourceSchema();
+  const auto columnsOf = [&](const std::string& table) {
+    std::vector<std::string> names;
+    const conversion::TNameValueList types = database->GetDBFieldTypes(schema, table);
+    for (const auto& [name, type] : types.Items()) names.push_back(name);
+    return names;
+  };
+  const std::vector<std::string>& tables = choice->GetItems();
+  const std::vector<std::string> first = columnsOf(tables.front());
+  std::string differing;
+  for (std::size_t index = 1; index < tables.size(); ++index) {
+    const std::vector<std::string> columns = columnsOf(tables[index]);
+    std::string why;
+    if (columns.size() != first.size()) {
+      why = std::to_string(columns.size()) + " columns";
+    } else {
+      for (std::size_t column = 0; column < columns.size() && why.empty(); ++column)
+        if (!conversion::SameText(columns[column], first[column]))
+          why = "column " + std::to_string(column + 1) + " is " + columns[column] + ", not " +
+                first[column];
+    }
+    if (!why.empty()) differing += "\n" + tables[index] + ": " + why;
+  }
+  if (differing.empty()) return {};
+  std::string header;
+  for (const std::string& name : first) header += (header.empty() ? "" : ", ") + name;
+  return "These tables do not have the columns of " + tables.front() + " (" +
+         std::to_string(first.size()) + " columns: " + header + "):" + differing +
+         "\n\nSimilar tables share one header. Untick them, or export them with \"Export "
+         "Tables To Files\".";
+}
+
 void TConvertWizard::RememberShownSource() {
   auto* source =
       dynamic_cast<TSourceSetController*>(FViewConfiguration->FormMapper().Controllers()[0]);
@@ -1388,6 +1460,12 @@ void TConvertWizard::SourceSetNext() {
       Dialogs().Message(FSourcePage, WhyNoColumns(set.SourceOptions()));
       return;
     }
+    if (FKind == TKind::ManyToOne) {
+      if (const std::string why = WhyNotSimilar(); !why.empty()) {
+        Dialogs().Message(FSourcePage, why);
+        return;
+      }
+    }
     source->NotifyChange(nullptr);
     FShownSourceKey = key;
     FSourceShown = true;
@@ -1406,7 +1484,7 @@ void TConvertWizard::TargetNext() {
     ShowPage(FMapPage, FDestPage);
     return;
   }
-  FSummaryPage->ShowSession(*FSession);
+  ShowSessionSummary();
   ShowPage(FSummaryPage, FDestPage);
 }
 
@@ -1414,7 +1492,7 @@ void TConvertWizard::MapNext() {
   TDataConvertController* itemMap = FViewConfiguration->FormMapper().Controllers()[2];
   if (!itemMap->ValidateAll()) return;
   itemMap->SaveSessionOptions();
-  FSummaryPage->ShowSession(*FSession);
+  ShowSessionSummary();
   ShowPage(FSummaryPage, FMapPage);
 }
 

@@ -144,6 +144,10 @@ class TConvertWizard {
 
  private:
   void ShowPage(TWizardDlg* page, TWizardDlg* hide);
+  // The session's summary and what the run does to its tables and workbook.
+  void ShowSessionSummary();
+  // Why the chosen similar tables cannot share one header (empty when they can).
+  std::string WhyNotSimilar();
   void RunLoop();
   void PreselectTreeTable();
   void ShowPickedTable();

@@ -13,6 +13,16 @@ namespace ui {
 // is logged at error level and the exception report is shown.
 void HandleUiException(const std::string& message);
 
+// A fault of the program itself: an exception outside the program's own families (a standard
+// library failure, an exhausted memory), or a failed class cast. Anything else is an ordinary
+// mistake or condition the user can mend: a refused logon, a lost server, a statement the
+// server refuses, a file that cannot be read or written.
+bool IsProgramFault(const std::exception& error);
+
+// A program fault goes to HandleUiException (the exception report); an ordinary failure is
+// logged at error level and shown in a plain message box over the active window.
+void HandleUiException(const std::exception& error);
+
 // Takes the arguments the handler takes (a signal may offer more; Qt passes what fits).
 template <class F>
 auto Guarded(F handler) {
@@ -21,7 +31,7 @@ auto Guarded(F handler) {
     try {
       handler(std::forward<decltype(args)>(args)...);
     } catch (const std::exception& error) {
-      HandleUiException(error.what());
+      HandleUiException(error);
     }
   };
 }

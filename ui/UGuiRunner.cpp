@@ -34,7 +34,7 @@ class TGuardedApplication : public QApplication {
     try {
       return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-      HandleUiException(error.what());
+      HandleUiException(error);
       return false;
     }
   }

@@ -60,7 +60,7 @@ void TDBInfoDlg::showEvent(QShowEvent* event) {
   try {
     FillInfo();
   } catch (const std::exception& error) {
-    HandleUiException(error.what());
+    HandleUiException(error);
   }
   QDialog::showEvent(event);
 }

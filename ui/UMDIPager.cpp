@@ -183,6 +183,19 @@ int TMDIPager::GetPageCount() const {
   return FPageControl->count();
 }
 
+QString TMDIPager::UniqueCaption(const QString& caption) const {
+  const auto taken = [this](const QString& candidate) {
+    for (int index = 0; index < FPageControl->count(); ++index)
+      if (FPageControl->tabText(index) == candidate) return true;
+    return false;
+  };
+  if (!taken(caption)) return caption;
+  for (int number = 2;; ++number) {
+    const QString candidate = caption + " " + QString::number(number);
+    if (!taken(candidate)) return candidate;
+  }
+}
+
 void TMDIPager::CloseAll() {
   const auto children = FArea->subWindowList();
   for (auto index = children.size(); index > 0; --index) children[index - 1]->close();
@@ -275,7 +288,8 @@ TSqlForm* TDBConvertFormManager::OpenSqlWindow(const std::string& caption) {
 }
 
 TSqlForm* TDBConvertFormManager::NewSqlWindow(const std::string& prefix) {
-  return OpenSqlWindow(prefix + " Query");
+  // A second query window is told apart from the first by its number.
+  return OpenSqlWindow(Pager().UniqueCaption(Q(prefix + " Query")).toStdString());
 }
 
 TSqlForm* TDBConvertFormManager::OpenSqlFile(const std::string& fileName,

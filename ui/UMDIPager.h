@@ -50,6 +50,8 @@ class TMDIPager {
   QMdiSubWindow* OpenChild(const std::function<QWidget*()>& create, const QString& caption);
   void SelectPage(int index);
   int GetPageCount() const;
+  // The caption as it is when no tab has it, else with " 2", " 3", ... added: the first unused.
+  QString UniqueCaption(const QString& caption) const;
   // Closes every child, from the last to the first.
   void CloseAll();
   // The strip's popup entries act on the tab at this index.

@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSplitter>
 #include <QStyle>
 #include <QTabBar>
 #include <QTimer>
@@ -49,7 +50,8 @@
 namespace ui {
 
 namespace {
-constexpr int kLeftPaneWidth = 233;
+constexpr int kLeftPaneWidth = 233;     // the tree's pane as it opens
+constexpr int kMinLeftPaneWidth = 120;  // and as narrow as the splitter lets it become
 constexpr const char* kSupportMail = "mailto:support@brannoch.example";
 
 // Tile Horizontally stacks the open windows one above the other, each as wide as the area;
@@ -344,12 +346,17 @@ void TMainForm::BuildToolBar() {
 void TMainForm::BuildPanes() {
   auto* central = new QWidget(this);
   central->setObjectName("pnlClient");
-  FPnlBg = new QWidget(central);
+  // The user widens the tree's pane by its splitter handle.
+  auto* splitter = new QSplitter(Qt::Horizontal, central);
+  splitter->setObjectName("splMain");
+  splitter->setChildrenCollapsible(false);
+  FPnlBg = new QWidget(splitter);
   FPnlBg->setObjectName("pnlBg");
-  FPnlBg->setFixedWidth(kLeftPaneWidth);
+  FPnlBg->setMinimumWidth(kMinLeftPaneWidth);
   auto* schemaPanel = new QWidget(FPnlBg);
   schemaPanel->setObjectName("pnlSchema");
-  FLblSchema = new QLabel("Sc&hema", schemaPanel);
+  // Alt+H stays Help's.
+  FLblSchema = new QLabel("&Schema", schemaPanel);
   FLblSchema->setObjectName("lblSchema");
   FCbbSchema = new QComboBox(schemaPanel);
   FCbbSchema->setObjectName("cbbSchema");
@@ -366,7 +373,7 @@ void TMainForm::BuildPanes() {
   leftLayout->addWidget(schemaPanel);
   leftLayout->addWidget(FTvDB, 1);
 
-  auto* right = new QWidget(central);
+  auto* right = new QWidget(splitter);
   right->setObjectName("pnlChildren");
   FPgcChild = new QTabBar(right);
   FPgcChild->setObjectName("pgcChild");
@@ -379,10 +386,14 @@ void TMainForm::BuildPanes() {
   rightLayout->setSpacing(0);
   rightLayout->addWidget(FPgcChild);
   rightLayout->addWidget(FMdiArea, 1);
+  splitter->addWidget(FPnlBg);
+  splitter->addWidget(right);
+  splitter->setStretchFactor(0, 0);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({kLeftPaneWidth, width() - kLeftPaneWidth});
   auto* layout = new QHBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(FPnlBg);
-  layout->addWidget(right, 1);
+  layout->addWidget(splitter);
   setCentralWidget(central);
 }
 
@@ -504,6 +515,12 @@ void TMainForm::OpenSessionWizard(const std::string& fileName, const std::string
   options.SetConvertType(convertType);
   options.SetSourceType(sourceType);
   std::string destType = conversion::TConvertTypeOptions::ReadUnloadFileType(fileName);
+  if (destType.empty()) {
+    Dialogs().Message(this, "\"" + fileName +
+                                "\" is not an export session file: it names no destination "
+                                "type. Open a session saved by an export wizard.");
+    return;
+  }
   if (forceSet && destType.find("Set") == std::string::npos) destType += "Set";
   options.SetDestType(destType);
   LaunchWizard(this, options, fileName, caption);

@@ -7,6 +7,7 @@
 #include "app/UMakerServices.h"
 #include "foundation/ULog.h"
 #include "foundation/USystemUtil.h"
+#include "foundation/UTextUtil.h"
 #include "platform/Version.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -43,22 +45,17 @@ TChecks& Checks() {
   return checks;
 }
 
-// Shows the dialog on the GUI thread and waits (stoppably) until it is closed.
-void ShowOnGuiThread(bool updateAvailable, const std::string& caption, const std::string& version) {
+// Runs show on the GUI thread and waits (stoppably) until it is done.
+void OnGuiThread(std::function<void()> show) {
   auto closed = std::make_shared<std::promise<void>>();
   std::future<void> done = closed->get_future();
   QMetaObject::invokeMethod(
       qApp,
-      [closed, updateAvailable, caption, version] {
+      [closed, show = std::move(show)] {
         try {
-          TNotifyUpdateDlg dialog;
-          dialog.setWindowTitle(Q(caption));
-          if (updateAvailable)
-            dialog.ShowUpdateAvailable(version);
-          else
-            dialog.ShowLatestVersion(version);
+          show();
         } catch (const std::exception& error) {
-          HandleUiException(error.what());
+          HandleUiException(error);
         }
         closed->set_value();
       },
@@ -66,6 +63,18 @@ void ShowOnGuiThread(bool updateAvailable, const std::string& caption, const std
   while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
     if (Checks().Stopping) return;
   }
+}
+
+// Shows the dialog on the GUI thread until it is closed.
+void ShowOnGuiThread(bool updateAvailable, const std::string& caption, const std::string& version) {
+  OnGuiThread([updateAvailable, caption, version] {
+    TNotifyUpdateDlg dialog;
+    dialog.setWindowTitle(Q(caption));
+    if (updateAvailable)
+      dialog.ShowUpdateAvailable(version);
+    else
+      dialog.ShowLatestVersion(version);
+  });
 }
 
 void RunCheck(TCheckKind kind) {
@@ -78,11 +87,30 @@ void RunCheck(TCheckKind kind) {
     }
     const std::string program = platform::ExecutablePath();
     const std::string current = foundation::GetMajorMinorVersion(program);
-    const std::string latest =
-        app::FetchLatestVersion(current, foundation::GetFileVersion(program), &app::HttpGetText);
+    // A service that cannot be reached is no answer that this is the latest version.
+    std::string latest;
+    std::string failure;
+    try {
+      latest = foundation::TrimText(
+          app::HttpGetText(app::VersionCheckUrl(foundation::GetFileVersion(program))));
+      if (latest.empty()) failure = "it gave no answer";
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
     const bool available = app::IsUpdateAvailable(latest, current);
     app::TUpdateSettings::SaveCheckDate();
     if (Checks().Stopping) return;
+    if (!failure.empty()) {
+      foundation::TLog::Global().Info("Update check: " + failure);
+      if (kind == TCheckKind::Manual)
+        OnGuiThread([caption, failure] {
+          Dialogs().Message(QApplication::activeWindow(),
+                            "The update service cannot be reached (" + failure +
+                                "). Check the network connection and try again later.",
+                            caption);
+        });
+      return;
+    }
     if (available)
       ShowOnGuiThread(true, caption, latest);
     else if (kind == TCheckKind::Manual)

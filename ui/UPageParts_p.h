@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ inline std::string ToLf(const std::string& text) {
     if (c != '\r') result += c;
   return result;
 }
+
+// Where a typed file or folder name lies: a bare name in the documents folder, as the proposed
+// names do; "~" and "~/..." in the user's home folder, as a shell reads them.
+std::filesystem::path InDocuments(const std::string& name);
 
 // Selects the combo's item equal to the text; an editable combo takes any text, a drop-down
 // list without that item keeps its selection and answers false.

@@ -38,6 +38,7 @@ TSessionSaveDlg::TSessionSaveDlg(QWidget* parent)
   auto* batch = new QPushButton("Save && Make Batch File", this);
   batch->setObjectName("btnBatch");
   batch->setAutoDefault(false);
+  label->setBuddy(FEdtSessionFile);
   auto* layout = new QGridLayout(this);
   layout->addWidget(label, 0, 0);
   layout->addWidget(FEdtSessionFile, 0, 1);
@@ -50,6 +51,7 @@ TSessionSaveDlg::TSessionSaveDlg(QWidget* parent)
   buttons->addWidget(cancel);
   layout->addLayout(buttons, 2, 0, 1, 3);
   layout->setColumnStretch(1, 1);
+  GiveAltLetters(this);
   resize(560, 150);
   connect(
       browse, &QToolButton::clicked, this, Guarded([this] {

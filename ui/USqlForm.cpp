@@ -226,7 +226,7 @@ void TSqlResultModel::fetchMore(const QModelIndex& parent) {
   try {
     Fetch(kFetchRows);
   } catch (const std::exception& error) {
-    HandleUiException(error.what());
+    HandleUiException(error);
   }
 }
 
@@ -376,12 +376,18 @@ std::string Literal(const std::optional<std::string>& value) {
 }  // namespace
 
 std::string TSqlResultModel::WhereClause(TRecord original) const {
+  // The key finds the row; every other value as read makes sure nobody changed it since. The
+  // large values are left out, as most engines cannot compare them, and so are floating-point
+  // ones beside a key: their text need not compare equal in the column's own precision.
   std::vector<int> columns = FKeyColumns;
-  if (columns.empty()) {
-    // Every original value but the large ones, which most engines cannot compare.
-    for (int column = 0; column < static_cast<int>(FColumns.size()); ++column) {
-      if (!IsMemoColumn(column) && !IsBytesColumn(column)) columns.push_back(column);
-    }
+  const bool keyed = !columns.empty();
+  for (int column = 0; column < static_cast<int>(FColumns.size()); ++column) {
+    if (std::find(columns.begin(), columns.end(), column) != columns.end()) continue;
+    if (IsMemoColumn(column) || IsBytesColumn(column)) continue;
+    if (keyed && FKinds[static_cast<std::size_t>(column)] ==
+                     static_cast<int>(platform::TOdbcValueKind::Float))
+      continue;
+    columns.push_back(column);
   }
   std::string where;
   for (int column : columns) {
@@ -392,9 +398,11 @@ std::string TSqlResultModel::WhereClause(TRecord original) const {
   return " where " + where;
 }
 
-std::vector<std::string> TSqlResultModel::UpdateStatements() const {
-  std::vector<std::string> statements;
-  for (const TRow& row : FRows) {
+std::vector<TSqlResultModel::TUpdate> TSqlResultModel::PendingUpdates() const {
+  std::vector<TUpdate> updates;
+  for (std::size_t index = 0; index < FRows.size(); ++index) {
+    const TRow& row = FRows[index];
+    const int rowNumber = static_cast<int>(index);
     if (row.State == TRowState::Modified) {
       std::string set;
       for (std::size_t column = 0; column < FColumns.size(); ++column) {
@@ -404,7 +412,8 @@ std::vector<std::string> TSqlResultModel::UpdateStatements() const {
         set += Quoted(FColumns[column]) + " = " + Literal(value);
       }
       if (!set.empty())
-        statements.push_back("update " + FBaseTable + " set " + set + WhereClause(row.Original));
+        updates.push_back(
+            {"update " + FBaseTable + " set " + set + WhereClause(row.Original), rowNumber});
     } else if (row.State == TRowState::Inserted) {
       std::string names;
       std::string values;
@@ -414,33 +423,67 @@ std::vector<std::string> TSqlResultModel::UpdateStatements() const {
         names += (names.empty() ? "" : ", ") + Quoted(FColumns[column]);
         values += (values.empty() ? "" : ", ") + Literal(value);
       }
-      statements.push_back(names.empty() ? "insert into " + FBaseTable + " default values"
-                                         : "insert into " + FBaseTable + " (" + names +
-                                               ") values (" + values + ")");
+      updates.push_back(
+          {names.empty() ? "insert into " + FBaseTable + " default values"
+                         : "insert into " + FBaseTable + " (" + names + ") values (" + values + ")",
+           rowNumber, true});
     }
   }
   for (const TDeleted& deleted : FDeleted)
-    statements.push_back("delete from " + FBaseTable + WhereClause(deleted.Row.Values));
+    updates.push_back(
+        {"delete from " + FBaseTable + WhereClause(deleted.Row.Values), deleted.Position});
+  return updates;
+}
+
+std::vector<std::string> TSqlResultModel::UpdateStatements() const {
+  std::vector<std::string> statements;
+  for (TUpdate& update : PendingUpdates()) statements.push_back(std::move(update.Sql));
   return statements;
 }
 
+namespace {
+
+// "row 3", "rows 3 and 7", "rows 3, 5 and 7": as the grid numbers them.
+std::string RowList(const std::vector<int>& rows) {
+  std::string text = rows.size() == 1 ? "row " : "rows ";
+  for (std::size_t index = 0; index < rows.size(); ++index) {
+    if (index > 0) text += index + 1 == rows.size() ? " and " : ", ";
+    text += std::to_string(rows[index] + 1);
+  }
+  return text;
+}
+
+}  // namespace
+
 void TSqlResultModel::ApplyUpdates(database::TConnection& connection) {
-  const std::vector<std::string> statements = UpdateStatements();
-  if (statements.empty()) return;
+  const std::vector<TUpdate> updates = PendingUpdates();
+  if (updates.empty()) return;
   platform::TOdbcConnection& odbc = connection.Odbc();
   const bool autoCommit = odbc.AutoCommit();
   odbc.SetAutoCommit(false);
   try {
-    for (const std::string& sql : statements) {
+    // Every row someone else changed is named at once, not only the first one met.
+    std::vector<int> changedElsewhere;
+    for (const TUpdate& update : updates) {
       platform::TOdbcStatement statement(odbc);
-      statement.Execute(sql);
-      if (sql.rfind("insert", 0) == 0) continue;
+      statement.Execute(update.Sql);
+      if (update.Insert) continue;
       const std::int64_t affected = statement.AffectedRows();
+      if (affected == 0) {
+        changedElsewhere.push_back(update.Row);
+        continue;
+      }
       if (affected != 1)
-        throw database::EDatabase(
-            (affected == 0 ? "The row was changed or deleted by another user: "
-                           : "The change would reach " + std::to_string(affected) + " rows: ") +
-            sql);
+        throw database::EDatabase("The change would reach " + std::to_string(affected) +
+                                  " rows: " + update.Sql);
+    }
+    if (!changedElsewhere.empty()) {
+      std::sort(changedElsewhere.begin(), changedElsewhere.end());
+      throw database::EDatabase("Nothing was posted: " + RowList(changedElsewhere) +
+                                (changedElsewhere.size() == 1
+                                     ? " was changed or deleted by another user since it was"
+                                     : " were changed or deleted by another user since they were") +
+                                " read; Refresh reads the rows again.");
     }
     odbc.Commit();
   } catch (const std::exception& error) {
@@ -577,6 +620,38 @@ TPanDBGrid::TPanDBGrid(QWidget* parent)
 
 TPanDBGrid::~TPanDBGrid() = default;
 
+void TPanDBGrid::keyPressEvent(QKeyEvent* event) {
+  // An open cell editor keeps its own keys.
+  if (state() == QAbstractItemView::EditingState) {
+    QTableView::keyPressEvent(event);
+    return;
+  }
+  if (event->matches(QKeySequence::SelectAll)) {
+    event->accept();
+    Guarded([this] { FSelectOptions->SelectAll(); })();
+    return;
+  }
+  if (event->matches(QKeySequence::Copy)) {
+    event->accept();
+    Guarded([this] {
+      const QModelIndex current = currentIndex();
+      const int mode = FSelectOptions->SelectMode();
+      // The cell the keys moved to, not the one clicked before.
+      if ((mode == TDBGridSelectOptions::smNone || mode == TDBGridSelectOptions::smCell) &&
+          current.isValid())
+        FSelectOptions->SelectCell(current.column(), current.row());
+      FSelectOptions->Copy();
+    })();
+    return;
+  }
+  if (event->matches(QKeySequence::Paste)) {
+    event->accept();
+    if (OnPaste) Guarded(OnPaste)();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
 void TPanDBGrid::UpdateIndicatorWidth() {
   const int rows = FModel->rowCount();
   if (rows == 0) return;
@@ -705,7 +780,7 @@ void TSqlForm::BuildControls() {
   editEntry("Paste1", "&Paste", &QPlainTextEdit::paste);
   editEntry("Undo1", "&Undo", &QPlainTextEdit::undo);
   editEntry("SelectAll1", "Select &All", &QPlainTextEdit::selectAll);
-  SetControlPopup(FEdtSql, pmEdit);
+  SetContextPopup(FEdtSql, pmEdit);
 
   FPnlGrid = new QWidget(this);
   FPnlGrid->setObjectName("pnlGrid");
@@ -727,7 +802,8 @@ void TSqlForm::BuildControls() {
             } restore;
             FSqlGrid->SelectOptions().Copy();
           }));
-  SetControlPopup(FSqlGrid, pmGrid);
+  SetContextPopup(FSqlGrid, pmGrid);
+  FSqlGrid->OnPaste = [this] { PasteClick(); };
   auto* paste = pmGrid->addAction("Paste");
   paste->setObjectName("actPasteGrid");
   paste->setToolTip("Paste To Grid");
@@ -872,7 +948,22 @@ void TSqlForm::NavigatorClick(const std::string& button) {
   }
 }
 
+bool TSqlForm::Reconnect() {
+  std::string why;
+  if (FFactory->GetLogon().EnsureConnected(&why)) return true;
+  ShowInfo();
+  FMemInfo->setPlainText(
+      Q("The connection to the database is lost and could not be opened "
+        "again: " +
+        why));
+  SetInfoColor(true);
+  FStatusPanel->setText("Failed: the database cannot be reached");
+  return false;
+}
+
 void TSqlForm::PostClick() {
+  // The changes stay in the grid while the database cannot be reached.
+  if (!Reconnect()) return;
   try {
     FSqlGrid->ResultModel().ApplyUpdates(FFactory->GetConnection());
   } catch (const std::exception& error) {
@@ -1021,6 +1112,10 @@ void TSqlForm::RunSql() {
   FStatusPanel->setPalette(QPalette());
   FMemInfo->setPlainText("Executing...");
   SetInfoColor(false);
+  // A connection the server dropped is opened again first, as the wizards and the tree do; the
+  // grid lets go of its result before that, which belongs to the old connection.
+  FSqlGrid->ResultModel().Reset(nullptr);
+  if (!Reconnect()) return;
   const std::string script = PrepareScript();
   bool counting = false;
   try {
@@ -1047,7 +1142,9 @@ void TSqlForm::RunSql() {
     return;
   }
   ShowInfo();
-  FMemInfo->appendPlainText(QString::number(FTotalAffected) + " Affected");
+  // A query that failed changed nothing: no count of changed rows.
+  if (!(FStatementFailed && FRanQuery))
+    FMemInfo->appendPlainText(QString::number(FTotalAffected) + " Affected");
   FMemInfo->appendPlainText(secondsText + " seconds. ");
 }
 
@@ -1067,7 +1164,9 @@ void TSqlForm::ExecuteSql(bool countRecords, bool& recordsCounted, std::int64_t&
     countRecords = false;
   const bool query = StartsWith(lower, "select") || StartsWith(lower, "pragma");
   const std::vector<std::string> statements = database::SplitScript(script);
-  RunStatements(statements, query && statements.size() == 1);
+  FRanQuery = query && statements.size() == 1;
+  FStatementFailed = false;
+  RunStatements(statements, FRanQuery);
   FLastStatement = statements.size() == 1 && FSqlGrid->ResultModel().HasResult()
                        ? statements.front()
                        : std::string();
@@ -1133,6 +1232,12 @@ void TSqlForm::RunStatements(const std::vector<std::string>& statements, bool qu
     } catch (const ESqlReopenFailed&) {
       throw;
     } catch (const std::exception& error) {
+      FStatementFailed = true;
+      // In a script, which statement it was: the message alone may not say.
+      if (statements.size() > 1)
+        AddInfo("Statement " + std::to_string(index + 1) + " of " +
+                    std::to_string(statements.size()) + " failed: " + statements[index],
+                true);
       AddInfo(error.what(), true);
       AddInfo("", true);
       ShowInfo();

@@ -70,8 +70,10 @@ class TSqlResultModel : public QAbstractTableModel {
   // A new empty row at that position.
   void InsertRow(int row);
   void DeleteRow(int row);
-  // Applies every cached change as UPDATE, INSERT and DELETE in one transaction: a change that
-  // matches no row or more than one undoes them all and throws EDatabase.
+  // Applies every cached change as UPDATE, INSERT and DELETE in one transaction. A changed or
+  // deleted row is found by its key (else every value) together with every other value as it
+  // was read, so a row someone else changed since is not overwritten: such rows, and a change
+  // that would reach several rows, undo them all and throw EDatabase naming the rows.
   void ApplyUpdates(database::TConnection& connection);
   void CancelUpdates();
   // The statements ApplyUpdates runs, in order.
@@ -108,6 +110,13 @@ class TSqlResultModel : public QAbstractTableModel {
   // Room for a record of textSize bytes of text in the store, whose blocks never move.
   std::uint32_t* NewRecord(std::size_t textSize);
   std::string WhereClause(TRecord original) const;
+  // One statement of ApplyUpdates and the grid row (0-based) it is for.
+  struct TUpdate {
+    std::string Sql;
+    int Row = -1;
+    bool Insert = false;
+  };
+  std::vector<TUpdate> PendingUpdates() const;
   std::string Quoted(const std::string& name) const;
   // Reads up to count rows (all when count is negative) into the model.
   void Fetch(int count);
@@ -183,6 +192,13 @@ class TPanDBGrid : public QTableView {
   void LimitColumnWidths(int maxWidth);
   // Called with the column of a data cell the user clicked.
   std::function<void(int column, int row)> OnCellClick;
+  // Ctrl+V: the clipboard's text into the current cell.
+  std::function<void()> OnPaste;
+
+ protected:
+  // Ctrl+A selects everything, Ctrl+C copies what is selected (the current cell when nothing
+  // was chosen), Ctrl+V pastes: as the grid's menu does.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   TSqlResultModel* FModel;
@@ -259,6 +275,9 @@ class TSqlForm : public QWidget {
   void PrepareEditing(const std::string& statement);
   void PostClick();
   void PasteClick();
+  // Opens the connection again when the server dropped it; false, having said why in the
+  // information pane, when it cannot be opened.
+  bool Reconnect();
 
   database::TDBObjectFactory* FFactory = nullptr;
   TDefinedValuesParser FParser;
@@ -277,6 +296,8 @@ class TSqlForm : public QWidget {
   std::string FLastStatement;  // the statement whose result the grid shows
   std::int64_t FTotalAffected = 0;
   bool FRunning = false;
+  bool FRanQuery = false;         // the last run opened one query
+  bool FStatementFailed = false;  // a statement of the last run failed
 };
 
 }  // namespace ui

@@ -30,6 +30,24 @@ const char* const kBatchFilter = "Batch files (*.sh)|*.sh";
 const std::vector<std::string> kWeekDays = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                             "Friday", "Saturday", "Sunday"};
 
+// The schedule in words ("Daily at 02:30", "Weekly on Monday at 02:30", "Monthly on day 5 at
+// 02:30"); another cron time as it is written, after "Custom: ".
+QString ScheduleText(const std::string& cronTime) {
+  const platform::TTaskTime time = platform::TaskTimeOf(cronTime);
+  switch (time.Kind) {
+    case platform::TTaskScheduleKind::Daily:
+      return Q("Daily at " + time.Time);
+    case platform::TTaskScheduleKind::Weekly:
+      return Q("Weekly on " + kWeekDays.at(static_cast<std::size_t>(time.WeekDay)) + " at " +
+               time.Time);
+    case platform::TTaskScheduleKind::Monthly:
+      return Q("Monthly on day " + std::to_string(time.MonthDay) + " at " + time.Time);
+    case platform::TTaskScheduleKind::Custom:
+      break;
+  }
+  return Q("Custom: " + cronTime);
+}
+
 }  // namespace
 
 using platform::TaskTimeOf;
@@ -98,6 +116,7 @@ TTaskWizard::TTaskWizard(QWidget* parent)
   buttons->addWidget(cancel);
   layout->addLayout(buttons, 6, 0, 1, 3);
   layout->setColumnStretch(1, 1);
+  GiveAltLetters(this);
   resize(480, 300);
   setTabOrder(FEdtProgram, browse);
   setTabOrder(browse, FRgSchedule);
@@ -174,6 +193,7 @@ bool TTaskWizard::Apply() {
   try {
     // The new entry first: a refusal leaves the edited one in place.
     platform::AddSchedule(program, *cronTime);
+    FScheduledProgram = std::filesystem::absolute(program).string();
     if (!FEditedProgram.empty() && std::filesystem::absolute(program).string() != FEditedProgram)
       platform::DeleteSchedule(FEditedProgram);
   } catch (const std::exception& error) {
@@ -214,6 +234,7 @@ TTaskListForm::TTaskListForm(QWidget* parent)
   buttons->addWidget(close);
   layout->addLayout(buttons);
   resize(620, 340);
+  GiveAltLetters(this);
   connect(newTask, &QPushButton::clicked, this, Guarded([this] { NewTask({}); }));
   connect(editTask, &QPushButton::clicked, this, Guarded([this] { EditTask(); }));
   connect(deleteTask, &QPushButton::clicked, this, Guarded([this] { DeleteTask(); }));
@@ -221,7 +242,7 @@ TTaskListForm::TTaskListForm(QWidget* parent)
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TTaskListForm::Refresh() {
+void TTaskListForm::Refresh(const std::string& select) {
   std::vector<platform::TSchedule> schedules;
   std::string failure;
   try {
@@ -230,12 +251,16 @@ void TTaskListForm::Refresh() {
     failure = error.what();
   }
   FGrdTasks->setRowCount(static_cast<int>(schedules.size()));
+  FGrdTasks->clearSelection();
   for (std::size_t row = 0; row < schedules.size(); ++row) {
     const int index = static_cast<int>(row);
-    FGrdTasks->setItem(index, 0, new QTableWidgetItem(Q(schedules[row].Time)));
+    // The schedule in words; its cron time stays with the cell for the wizard.
+    auto* time = new QTableWidgetItem(ScheduleText(schedules[row].Time));
+    time->setData(Qt::UserRole, Q(schedules[row].Time));
+    FGrdTasks->setItem(index, 0, time);
     FGrdTasks->setItem(index, 1, new QTableWidgetItem(Q(schedules[row].BatchFile)));
+    if (!select.empty() && schedules[row].BatchFile == select) FGrdTasks->selectRow(index);
   }
-  FGrdTasks->clearSelection();
   if (!failure.empty()) Dialogs().Message(this, failure);
 }
 
@@ -243,7 +268,7 @@ void TTaskListForm::NewTask(const std::string& program) {
   TTaskWizard wizard(this);
   wizard.SetProgram(program);
   Dialogs().Exec(wizard);
-  Refresh();
+  Refresh(wizard.ScheduledProgram());
 }
 
 void TTaskListForm::NewTaskWhenShown(const std::string& program) {
@@ -271,9 +296,9 @@ void TTaskListForm::EditTask() {
   }
   TTaskWizard wizard(this);
   wizard.EditEntry(FGrdTasks->item(row, 1)->text().toStdString(),
-                   FGrdTasks->item(row, 0)->text().toStdString());
+                   FGrdTasks->item(row, 0)->data(Qt::UserRole).toString().toStdString());
   Dialogs().Exec(wizard);
-  Refresh();
+  Refresh(wizard.ScheduledProgram());
 }
 
 void TTaskListForm::DeleteTask() {

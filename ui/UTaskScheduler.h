@@ -27,6 +27,8 @@ class TTaskWizard : public QDialog {
   void SetProgram(const std::string& program);
   void SetTaskTime(const platform::TTaskTime& time);
   platform::TTaskTime GetTaskTime() const;
+  // The batch file OK scheduled, as an absolute path; empty when nothing was scheduled.
+  const std::string& ScheduledProgram() const { return FScheduledProgram; }
   // Checks the controls and writes the entry through the crontab layer; false, with the reason
   // shown and the crontab untouched, when it cannot.
   bool Apply();
@@ -40,15 +42,16 @@ class TTaskWizard : public QDialog {
   QComboBox* FCbbWeekDay;
   QSpinBox* FEdtMonthDay;
   QLineEdit* FEdtCronTime;
-  std::string FEditedProgram;  // the entry being edited; empty for a new task
+  std::string FEditedProgram;     // the entry being edited; empty for a new task
+  std::string FScheduledProgram;  // the batch file OK scheduled (absolute); empty before
 };
 
 class TTaskListForm : public QDialog {
  public:
   explicit TTaskListForm(QWidget* parent);
-  // Re-reads the block from the crontab; a crontab that cannot be read is shown and leaves the
-  // list empty.
-  void Refresh();
+  // Re-reads the block from the crontab and selects the entry of the batch file select (none
+  // when empty); a crontab that cannot be read is shown and leaves the list empty.
+  void Refresh(const std::string& select = {});
   // The wizard for a new task with the program preset; the list is re-read afterwards.
   void NewTask(const std::string& program);
   // Once the list is shown, the wizard opens on top of it with the program preset.

@@ -11,10 +11,14 @@ namespace ui {
 
 // The rectangle moved and shrunk so that it lies inside the area.
 QRect FitRect(const QRect& rect, const QRect& area);
-// Fits the window's frame into the available area of the screen it is on.
+// Fits the window's frame into the available area of the screen it is on. A window manager
+// frames a window only after it is shown: the window is fitted again once its frame is known.
 void FitToScreen(QWidget* window);
 // Takes the size and position last saved under the name (when any), then fits the window.
 void RestoreWindowPlace(QWidget* window, const std::string& placeName);
+// Saves the window's client area (inside its frame), which a restore places again as it was
+// whether or not the window exists on the screen yet and whatever frame the window manager
+// draws around it.
 void SaveWindowPlace(const QWidget* window, const std::string& placeName);
 
 }  // namespace ui

@@ -27,6 +27,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -134,16 +135,43 @@ TWizardDlg::TWizardDlg(QWidget* parent, const char* formName, bool withNavigatio
 constexpr const char* kWizardPlace = "ExportWizard";
 
 void TWizardDlg::PlaceLike(const QWidget* page) {
-  resize(page->size());
-  move(page->pos());
+  // The client area, not the frame: a page shown before is placed by its client area.
+  setGeometry(page->geometry());
   FPlaced = true;
 }
+
+namespace {
+
+// A control the user types into or picks from (not a button, not a read-only memo).
+bool IsInputField(const QWidget* widget) {
+  if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) return !plain->isReadOnly();
+  return qobject_cast<const QLineEdit*>(widget) != nullptr ||
+         qobject_cast<const QComboBox*>(widget) != nullptr ||
+         qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
+         qobject_cast<const QAbstractItemView*>(widget) != nullptr;
+}
+
+}  // namespace
 
 void TWizardDlg::showEvent(QShowEvent* event) {
   if (!FPlaced) RestoreWindowPlace(this, kWizardPlace);
   FPlaced = true;
   QDialog::showEvent(event);
   FitToScreen(this);
+  // The page's first field takes what the user types first, not the Next button (Return still
+  // presses Next, the default button).
+  QTimer::singleShot(0, this, [this] { FocusFirstField(); });
+}
+
+void TWizardDlg::FocusFirstField() {
+  if (!isVisible()) return;
+  for (QWidget* widget = nextInFocusChain(); widget != this; widget = widget->nextInFocusChain()) {
+    if (!FWork->isAncestorOf(widget) || !widget->isVisible() || !widget->isEnabled() ||
+        (widget->focusPolicy() & Qt::TabFocus) == 0 || !IsInputField(widget))
+      continue;
+    widget->setFocus(Qt::TabFocusReason);
+    return;
+  }
 }
 
 void TWizardDlg::hideEvent(QHideEvent* event) {
@@ -192,7 +220,7 @@ void TWizardDlg::reject() {
   try {
     DoClose();
   } catch (const std::exception& error) {
-    HandleUiException(error.what());
+    HandleUiException(error);
   }
 }
 
@@ -261,7 +289,7 @@ void TConvertDlg::reject() {
   try {
     if (OnCloseQuery && !OnCloseQuery(this)) return;
   } catch (const std::exception& error) {
-    HandleUiException(error.what());
+    HandleUiException(error);
     return;
   }
   TWizardDlg::reject();
@@ -404,6 +432,11 @@ TSaveExcelDlg::TSaveExcelDlg(QWidget* parent) : TSaveFileDlg(parent, "SaveExcelD
   grid->addWidget(NewLabel(Work(), "lblSheet", "Sheet Name:"), row, 0);
   grid->addWidget(NewCombo(Work(), "cbbSheetName", {}, true), row, 1);
   grid->addWidget(NewButton(Work(), "btnNewSheet", "New &Sheet"), row, 2);
+  // What the run does to a sheet of that name in the workbook it keeps.
+  auto* saveType = new TRadioGroup("Existing Sheet", {"Replace", "Append"}, 2, Work());
+  saveType->setObjectName("rgSaveType");
+  saveType->SetItemIndex(0);
+  grid->addWidget(saveType, NextRow(), 1);
   row = NextRow();
   grid->addWidget(NewLabel(Work(), "lblSheetRecords", "Records Per Sheet:"), row, 0);
   grid->addWidget(NewSpin(Work(), "edtRecordsPerSheet"), row, 1);
@@ -510,6 +543,11 @@ TSimpleSummaryDlg::TSimpleSummaryDlg(QWidget* parent) : TSummaryDlg(parent, "Sim
   log->setObjectName("edtLogFile");
   grid->addWidget(log, 5, 1, 1, 3);
   grid->setColumnStretch(3, 1);
+}
+
+void TSummaryDlg::AppendSummary(const std::string& text) {
+  if (text.empty()) return;
+  if (auto* memo = findChild<QPlainTextEdit*>("memSummary")) memo->appendPlainText(Q(text));
 }
 
 void TSimpleSummaryDlg::ShowSession(const conversion::TTaskSession& session) {
@@ -701,6 +739,11 @@ TSaveExcelSetDlg::TSaveExcelSetDlg(QWidget* parent) : TSaveFileSetDlg(parent, "S
   auto* type = new TRadioGroup("", {"Xls (Excel)", "Xlsx (Excel 2007)"}, 2, Work());
   type->setObjectName("rgFileType");
   grid->addWidget(type, row, 1);
+  // What the run does to a sheet of that name in the workbook it keeps.
+  auto* saveType = new TRadioGroup("Existing Sheet", {"Replace", "Append"}, 2, Work());
+  saveType->setObjectName("rgSaveType");
+  saveType->SetItemIndex(0);
+  grid->addWidget(saveType, NextRow(), 1);
   row = NextRow();
   grid->addWidget(NewLabel(Work(), "lblSheetRecords", "Records Per Sheet:"), row, 0);
   grid->addWidget(NewSpin(Work(), "edtRecordsPerSheet"), row, 1);

@@ -54,6 +54,8 @@ class TWizardDlg : public QDialog {
   void reject() override;
   // The next page opens where this one is, at its size.
   void PlaceLike(const QWidget* page);
+  // The first field of the page in tab order takes the focus (a page without one keeps it).
+  void FocusFirstField();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -76,6 +78,8 @@ class TSummaryDlg : public TWizardDlg {
  public:
   using TWizardDlg::TWizardDlg;
   virtual void ShowSession(const conversion::TTaskSession& session) = 0;
+  // Adds lines below the session's summary (nothing for an empty text).
+  void AppendSummary(const std::string& text);
 };
 
 class TConvertDlg : public TWizardDlg {

@@ -5,6 +5,8 @@
 #                       prints the environment lines the tests need (eval them)
 #   postgres.sh stop    stops the cluster when this script started it
 #   postgres.sh env     prints the environment lines only
+#   postgres.sh halt    stops the running cluster, keeping its data (a server gone midway)
+#   postgres.sh resume  starts the halted cluster again on the same data and port
 # BRANNOCH_TEST_PGPORT and BRANNOCH_SERVICE_DIR let several checkouts test side by side.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -106,9 +108,25 @@ stop() {
   return 0
 }
 
+# For tests of a server that goes away and comes back: on a cluster of their own (their own
+# BRANNOCH_TEST_PGPORT and BRANNOCH_SERVICE_DIR), never on the one other tests share.
+halt() {
+  running && as_owner "$bin/pg_ctl" -D "$data" -m immediate -w stop >/dev/null
+  return 0
+}
+
+resume() {
+  [ -f "$data/PG_VERSION" ] || { echo "postgres.sh: no cluster in $data to resume" >&2; exit 1; }
+  running || as_owner "$bin/pg_ctl" -D "$data" -l "$run/server.log" -w \
+    -o "-c listen_addresses=127.0.0.1 -p $port -k $run -c fsync=off" start >/dev/null
+  return 0
+}
+
 case "${1:-}" in
   start) start ;;
   stop) stop ;;
   env) print_env ;;
-  *) echo "usage: postgres.sh start|stop|env" >&2; exit 2 ;;
+  halt) halt ;;
+  resume) resume ;;
+  *) echo "usage: postgres.sh start|stop|env|halt|resume" >&2; exit 2 ;;
 esac

@@ -141,10 +141,10 @@ class NullAndValues(SettingsCase):
         root = ET.fromstring(self.read_bytes(dest))
         self.assertEqual([{child.tag: (child.text or "").strip() for child in record}
                           for record in root], [
-            {"ID": "1", "B": str(BIGINT_MIN), "F": "nan", "X": "00FF10"},
-            {"ID": "2", "T": "", "B": "9223372036854775807", "F": "inf", "X": "",
+            {"ID": "1", "B": str(BIGINT_MIN), "F": "NaN", "X": "00FF10"},
+            {"ID": "2", "T": "", "B": "9223372036854775807", "F": "Infinity", "X": "",
              "N": '{"admin":true}'},
-            {"ID": "3", "T": "null", "F": "-inf", "N": "two\nlines"},
+            {"ID": "3", "T": "null", "F": "-Infinity", "N": "two\nlines"},
             {"ID": "4", "T": '{"admin":true}', "B": "0", "X": "00", "N": ""}])
 
     def test_csv_writes_null_and_the_empty_text_alike_and_the_smallest_bigint_whole(self):

@@ -46,19 +46,20 @@ inline void RequireArgs(const std::vector<std::string>& args, std::size_t minCou
   if (args.size() < minCount || args.size() > maxCount) throw EUsage{"wrong number of arguments"};
 }
 
-inline int RunTool(const char* toolName, int argc, char** argv) {
+// Runs the command words[0] with the arguments that follow it; returns its exit code.
+inline int RunCommand(const char* toolName, const std::vector<std::string>& words) {
   const auto printUsage = [&] {
     std::cerr << "usage: " << toolName << " <command> [arguments]\n";
     for (const auto& entry : CommandTable()) std::cerr << "  " << entry.second.Usage << "\n";
     return 1;
   };
-  if (argc < 2) return printUsage();
-  const auto found = CommandTable().find(argv[1]);
+  if (words.empty()) return printUsage();
+  const auto found = CommandTable().find(words[0]);
   if (found == CommandTable().end()) {
-    std::cerr << toolName << ": unknown command '" << argv[1] << "'\n";
+    std::cerr << toolName << ": unknown command '" << words[0] << "'\n";
     return printUsage();
   }
-  const std::vector<std::string> args(argv + 2, argv + argc);
+  const std::vector<std::string> args(words.begin() + 1, words.end());
   try {
     return found->second.Run(args);
   } catch (const EUsage& usage) {
@@ -68,6 +69,10 @@ inline int RunTool(const char* toolName, int argc, char** argv) {
     std::cerr << error.what() << "\n";
     return 1;
   }
+}
+
+inline int RunTool(const char* toolName, int argc, char** argv) {
+  return RunCommand(toolName, std::vector<std::string>(argv + 1, argv + argc));
 }
 
 }  // namespace tools

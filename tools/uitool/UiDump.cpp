@@ -248,6 +248,8 @@ std::string DumpWindow(QWidget* window) {
   // Where the window lies and the screen area it must stay in, in the screen's coordinates.
   const QRect frame = window->frameGeometry();
   root["frame"] = QJsonArray{frame.x(), frame.y(), frame.width(), frame.height()};
+  const QRect client = window->geometry();
+  root["client"] = QJsonArray{client.x(), client.y(), client.width(), client.height()};
   if (const QScreen* screen = window->screen()) {
     const QRect area = screen->availableGeometry();
     root["screen"] = QJsonArray{area.x(), area.y(), area.width(), area.height()};

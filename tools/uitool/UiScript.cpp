@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -23,7 +24,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -89,7 +92,9 @@ constexpr TVerbShape kVerbs[] = {
     {"key", true, 0, true},       {"resize", true, 2, false},   {"answer", false, 1, false},
     {"raise", false, 0, true},    {"dump", true, 0, true},      {"shot", true, 0, true},
     {"sleep", false, 1, false},   {"quit", false, 0, false},    {"clip", false, 0, true},
-    {"clipsave", false, 0, true}, {"gridclick", true, 1, true}, {"dblclick", true, 1, true}};
+    {"clipsave", false, 0, true}, {"gridclick", true, 1, true}, {"dblclick", true, 1, true},
+    {"xclick", true, 1, false},   {"xkey", true, 0, true},      {"xmenu", false, 1, true},
+    {"xdrag", true, 1, true},     {"exec", false, 0, true}};
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -176,6 +181,12 @@ std::vector<TScriptCommand> ParseScript(const std::string& text) {
       }
       if (!where.empty())
         fail("gridclick " + part + " takes " + std::to_string(numbers) + " number(s)");
+    }
+    if (command.Verb == "xdrag") {
+      std::istringstream numbers(command.Rest);
+      int dx = 0;
+      int dy = 0;
+      if (!(numbers >> dx >> dy)) fail("xdrag takes the distance DX DY");
     }
     commands.push_back(std::move(command));
   }
@@ -285,6 +296,22 @@ void TScriptEngine::Tick() {
 
 namespace {
 
+// Real input through the X server (xdotool), as a user's mouse and keyboard give it: the
+// window system, its window manager and Qt's own event handling all take part.
+void Xdotool(const QStringList& arguments) {
+  if (QGuiApplication::platformName() != "xcb")
+    throw ui::EUi("real input needs an X display (the platform is " +
+                  QGuiApplication::platformName().toStdString() + ")");
+  const int status = QProcess::execute("xdotool", arguments);
+  if (status != 0)
+    throw ui::EUi("xdotool " + arguments.join(' ').toStdString() + " ended with " +
+                  std::to_string(status));
+}
+
+void XMoveTo(const QPoint& global) {
+  Xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
+}
+
 // Runs an action after the current tick, so that a modal window it opens does not block the
 // script.
 template <class F>
@@ -326,7 +353,8 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
   }
   if (verb == "raise") {
     const std::string text = command.Rest;
-    Later(qApp, [text] { throw ui::EUi(text); });
+    // A fault of the program's, as the exception report is there for.
+    Later(qApp, [text] { throw std::logic_error(text); });
     return TStep::Done;
   }
   if (verb == "sleep") {
@@ -343,6 +371,13 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
     FSleeping = false;
     return TStep::Done;
   }
+  if (verb == "exec") {
+    // A command of the test's at this point of the script (a server stopped midway): it runs
+    // to its end, and a failure ends the script.
+    const int status = QProcess::execute("/bin/sh", {"-c", Q(command.Rest)});
+    if (status != 0) throw ui::EUi("\"" + command.Rest + "\" ended with " + std::to_string(status));
+    return TStep::Done;
+  }
   if (verb == "clip") {
     FDialogs.SetClipboardText(command.Rest);
     return TStep::Done;
@@ -351,6 +386,24 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
     std::ofstream out(command.Rest, std::ios::binary | std::ios::trunc);
     out << FDialogs.Clipboard();
     if (!out.flush()) throw ui::EUi("cannot write " + command.Rest);
+    return TStep::Done;
+  }
+  if (verb == "xmenu") {
+    // A popup menu the user opened: its entry is clicked where it is shown.
+    QMenu* shown = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* menu = qobject_cast<QMenu*>(widget);
+      if (menu != nullptr && menu->isVisible() && menu->objectName() == Q(command.Words[0]))
+        shown = menu;
+    }
+    if (shown == nullptr) {
+      FWaitingFor = "no popup menu \"" + command.Words[0] + "\" is shown";
+      return TStep::Wait;
+    }
+    QAction* entry = EntryOf(shown, command.Rest);
+    if (entry == nullptr) throw ui::EUi("no entry \"" + command.Rest + "\" in the menu");
+    XMoveTo(shown->mapToGlobal(shown->actionGeometry(entry).center()));
+    Xdotool({"click", "1"});
     return TStep::Done;
   }
   if (verb == "quit") {
@@ -444,6 +497,15 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
       if (!target.isNull())
         QTest::keyClick(target.data(), combination.key(), combination.keyboardModifiers());
     });
+    return TStep::Done;
+  }
+
+  if (verb == "xkey") {
+    // The window is made the active one by the window manager, then the keys are typed.
+    Xdotool({"windowactivate", "--sync", QString::number(window->window()->winId())});
+    QStringList keys = {"key", "--clearmodifiers"};
+    keys << Q(command.Rest).split(' ', Qt::SkipEmptyParts);
+    Xdotool(keys);
     return TStep::Done;
   }
 
@@ -600,6 +662,24 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
     });
     return TStep::Done;
   }
+  if (verb == "xclick") return XClick(control, command);
+  if (verb == "xdrag") {
+    // A splitter is dragged by its handle; any other control from its middle.
+    QWidget* grip = control;
+    if (auto* splitter = qobject_cast<QSplitter*>(control); splitter != nullptr)
+      grip = splitter->handle(1);
+    std::istringstream numbers(command.Rest);
+    int dx = 0;
+    int dy = 0;
+    numbers >> dx >> dy;
+    const QPoint from = grip->mapToGlobal(grip->rect().center());
+    XMoveTo(from);
+    Xdotool({"mousedown", "1"});
+    XMoveTo(from + QPoint(dx / 2, dy / 2));
+    XMoveTo(from + QPoint(dx, dy));
+    Xdotool({"mouseup", "1"});
+    return TStep::Done;
+  }
   if (verb == "gridclick") {
     auto* view = qobject_cast<QTableView*>(control);
     if (view == nullptr || view->model() == nullptr)
@@ -686,6 +766,52 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
     return TStep::Done;
   }
   throw ui::EUi("unknown command '" + verb + "'");
+}
+
+// A click of the real pointer: "xclick TITLE CONTROL [left|right|double] [cell R C | at X Y]",
+// in the control's middle, on a grid's data cell, or at a place in the control.
+TScriptEngine::TStep TScriptEngine::XClick(QWidget* control, const TScriptCommand& command) {
+  std::istringstream words(command.Rest);
+  std::string button = "left";
+  std::string where;
+  words >> button;
+  if (button == "cell" || button == "at") {
+    where = button;
+    button = "left";
+  } else {
+    words >> where;
+  }
+  if (button != "left" && button != "right" && button != "double")
+    throw ui::EUi("xclick takes left, right or double");
+  QPoint global = control->mapToGlobal(control->rect().center());
+  if (where == "cell") {
+    auto* view = qobject_cast<QAbstractItemView*>(control);
+    int row = -1;
+    int column = -1;
+    words >> row >> column;
+    if (view == nullptr || view->model() == nullptr)
+      throw ui::EUi("control \"" + command.Words[0] + "\" is no grid");
+    const QModelIndex index = view->model()->index(row, column);
+    if (!index.isValid()) {
+      FWaitingFor = "no cell " + std::to_string(row) + "," + std::to_string(column);
+      return TStep::Wait;
+    }
+    view->scrollTo(index);
+    global = view->viewport()->mapToGlobal(view->visualRect(index).center());
+  } else if (where == "at") {
+    int x = 0;
+    int y = 0;
+    words >> x >> y;
+    global = control->mapToGlobal(QPoint(x, y));
+  } else if (!where.empty()) {
+    throw ui::EUi("xclick takes cell R C or at X Y");
+  }
+  XMoveTo(global);
+  if (button == "double")
+    Xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+  else
+    Xdotool({"click", button == "right" ? "3" : "1"});
+  return TStep::Done;
 }
 
 // What a click on the grid's corner, a column title, a row number or a data cell does; a cell

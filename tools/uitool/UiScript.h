@@ -55,6 +55,8 @@ class TScriptEngine : public QObject {
   TStep Run(const TScriptCommand& command);
   // A click on a table view's corner, a column title, a row number or a data cell.
   TStep GridClick(QTableView* view, const TScriptCommand& command);
+  // A click of the real pointer on the control (xdotool).
+  TStep XClick(QWidget* control, const TScriptCommand& command);
   QWidget* FindWindow(const std::string& pattern) const;
   QWidget* FindControl(QWidget* window, const std::string& name) const;
 

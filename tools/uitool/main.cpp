@@ -4,7 +4,11 @@
 //   uitool classes                                the classes show knows
 // Script verbs include "gridclick TITLE CONTROL corner|column C|row R|cell R C": what a click on a
 // grid's corner, a column title, a row number or a data cell does; "dblclick TITLE CONTROL PATH"
-// double-clicks a tree's node as "tree" names it.
+// double-clicks a tree's node as "tree" names it. On an X display, real input through xdotool:
+// "xclick TITLE CONTROL [left|right|double] [cell R C|at X Y]", "xkey TITLE KEYS" (xdotool's
+// key names, "ctrl+c"), "xmenu MENU ENTRY" (a shown popup menu by its name) and
+// "xdrag TITLE CONTROL DX DY" (a splitter by its handle). "exec COMMAND" runs a shell command
+// of the test's to its end at that point of the script.
 // Stdout gets one line per event (SHOW, MSG, ASK, INPUT, FILE, FONT, OPEN); a command that does not
 // hold ends the run with 1 and "uitool: line N: <why>" on stderr.
 #include "UiScript.h"

@@ -304,9 +304,10 @@ void TBatchWindowsTest::taskListReadsTheBlockAndDeletesOneEntry() {
   QCOMPARE(grid->horizontalHeaderItem(0)->text(), QString("Schedule"));
   QCOMPARE(grid->horizontalHeaderItem(1)->text(), QString("Program"));
   QCOMPARE(grid->rowCount(), 2);
-  QCOMPARE(grid->item(0, 0)->text(), QString("@daily"));
+  // The schedules in words; a cron time the wizard has no words for is shown as written.
+  QCOMPARE(grid->item(0, 0)->text(), QString("Custom: @daily"));
   QCOMPARE(grid->item(0, 1)->text().toStdString(), first);
-  QCOMPARE(grid->item(1, 0)->text(), QString("15 3 * * 1-5"));
+  QCOMPARE(grid->item(1, 0)->text(), QString("Custom: 15 3 * * 1-5"));
   QCOMPARE(grid->item(1, 1)->text().toStdString(), second);
   SaveScreenshot(&list, "task_list");
 
@@ -342,8 +343,9 @@ void TBatchWindowsTest::batchDialogChecksInOrderThenWrites() {
   dialog.ShowLogons();
   dialog.show();
   QCOMPARE(dialog.windowTitle(), QString("Create Batch File"));
+  // The dialog's buttons carry Alt letters of their own.
   QCOMPARE(Child<QPushButton>(&dialog, "btnScheduleTask")->text(),
-           QString("Create && Schedule Task"));
+           QString("&Create && Schedule Task"));
   QVERIFY(Child<QPushButton>(&dialog, "btnOK")->isDefault());
   QCOMPARE(Child<QLabel>(&dialog, "lblDestDBType")->text(), QString());
   SaveScreenshot(&dialog, "batch_file_dialog_empty");

@@ -201,16 +201,14 @@ void TExcelPagesTest::anUnreadableWorkbookIsReportedAndThePageStaysUsable() {
   auto* sheet = Find<QComboBox>(page, "cbbSheetName");
   sheet->setEditText("Mine");
   Find<QLineEdit>(page, "edtDataFile")->setText(path);
-  QCOMPARE(gReports.size(), std::size_t(1));
-  const std::string prefix = "Can not read file \"" + path.toStdString() + "\" as Excel file: ";
-  QVERIFY2(gReports[0].rfind(prefix, 0) == 0 && gReports[0].size() > prefix.size(),
-           gReports[0].c_str());
+  // A workbook the page cannot read is no fault of the program: Next says why.
+  QCOMPARE(gReports.size(), std::size_t(0));
   QCOMPARE(sheet->count(), 0);
   QCOMPARE(sheet->currentText(), QString("Mine"));
   // Another name lists again.
   Find<QLineEdit>(page, "edtDataFile")->setText(folder.filePath("new.xlsx"));
   QCOMPARE(sheet->currentText(), QString("Mine"));
-  QCOMPARE(gReports.size(), std::size_t(1));
+  QCOMPARE(gReports.size(), std::size_t(0));
 }
 
 void TExcelPagesTest::rowsPerSheetFollowTheWritersRule_data() {

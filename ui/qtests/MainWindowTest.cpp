@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSet>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -242,7 +243,15 @@ void TMainWindowTest::notConnectedStateAndScreenshots() {
       seen.insert(key);
     }
   }
+  // The tree's pane opens 233 wide; its splitter widens it.
+  form.resize(952, 670);
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
   QCOMPARE(form.findChild<QWidget*>("pnlBg")->width(), 233);
+  auto* splitter = form.findChild<QSplitter*>("splMain");
+  QVERIFY(splitter != nullptr);
+  splitter->setSizes({400, 552});
+  QCOMPARE(form.findChild<QWidget*>("pnlBg")->width(), 400);
 }
 
 void TMainWindowTest::windowCommandsTileAndArrange() {

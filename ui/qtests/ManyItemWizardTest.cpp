@@ -255,8 +255,10 @@ void TManyItemWizardTest::viewLastOpensTheLastItemsFile() {
   dynamic_cast<conversion::TFileDestOptions&>(wizard->Session().DestSetOptions().DestOptions())
       .FileOptions()
       .SetDestFile(file.toStdString());
+  // A file the run did not write is not opened: the user is told so.
   wizard->ViewConfiguration().ViewOutput();
-  QCOMPARE(gLines, std::vector<std::string>{"OPEN\t" + file.toStdString()});
+  QCOMPARE(gLines, std::vector<std::string>{"MSG\t\"" + file.toStdString() +
+                                            "\" does not exist: the run wrote no file there."});
 }
 
 void TManyItemWizardTest::theItemBarCountsTablesThatDidNotFail() {

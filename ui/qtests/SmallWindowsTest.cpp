@@ -14,8 +14,13 @@
 #include "ui/USelectDestFileTypeDlg.h"
 #include "ui/UStartTaskDlg.h"
 
+#include "ui/UGuard.h"
+
 #include "app/UAppSettings.h"
+#include "database/EDatabase.h"
+#include "foundation/EFoundation.h"
 #include "foundation/UDebugHelper.h"
+#include "foundation/UExceptionStat.h"
 #include "foundation/ULog.h"
 #include "foundation/USystemUtil.h"
 
@@ -30,6 +35,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -297,4 +303,46 @@ void TSmallWindowsTest::returnOnAFocusedLinkFollowsIt() {
   QVERIFY(link->grab().toImage() != plain);
   QTest::keyClick(link, Qt::Key_Return);
   QCOMPARE(commands.Runs, 1);
+}
+
+// A refused logon, a lost server or a file that is no workbook is the user's to mend and is
+// said in a plain message; a failure outside the program's own families, or a failed class
+// cast, is a fault of the program and goes to the exception report.
+void TSmallWindowsTest::ordinaryFailuresAreSaidAndFaultsReported() {
+  struct TCase {
+    std::function<void()> Throw;
+    bool Fault;
+  };
+  const TCase cases[] = {
+      {[] { throw database::EDatabase("password authentication failed"); }, false},
+      {[] { throw foundation::EFoundation("file.xlsx is not an Excel workbook"); }, false},
+      {[] { throw foundation::EFoundation("Cast Error: TObject to TSession, Real type: T"); },
+       true},
+      {[] { throw std::logic_error("vector::_M_range_check"); }, true},
+      {[] { throw std::bad_alloc(); }, true},
+  };
+  std::vector<std::string> lines;
+  ui::SetDialogs(std::make_unique<ui::TScriptedDialogs>(
+      [&lines](const std::string& line) { lines.push_back(line); }));
+  std::vector<std::string> reports;
+  foundation::TExceptionStat::SetReporter(
+      [&reports](const std::string& message) { reports.push_back(message); });
+  for (const TCase& item : cases) {
+    lines.clear();
+    reports.clear();
+    try {
+      item.Throw();
+    } catch (const std::exception& error) {
+      QCOMPARE(ui::IsProgramFault(error), item.Fault);
+      ui::HandleUiException(error);
+      if (item.Fault) {
+        QCOMPARE(reports, std::vector<std::string>{error.what()});
+        QVERIFY(lines.empty());
+      } else {
+        QVERIFY(reports.empty());
+        QCOMPARE(lines, std::vector<std::string>{"MSG\t" + std::string(error.what())});
+      }
+    }
+  }
+  foundation::TExceptionStat::SetReporter({});
 }

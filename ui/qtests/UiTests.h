@@ -60,6 +60,7 @@ class TSmallWindowsTest : public QObject {
   void reportDialogShowsTheCategoryAndCollectsFields();
   void sendingTheLogEmptiesIt();
   void everyWindowFitsItsContents();
+  void ordinaryFailuresAreSaidAndFaultsReported();
 };
 
 // Saves a PNG of the widget under <build>/screenshots/<name>.png.

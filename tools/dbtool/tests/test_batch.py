@@ -223,7 +223,8 @@ class SessionFiles(Folder):
             with self.subTest(text=text):
                 result = self.run_tool("session", "checkname", text, "ulq")
                 self.assertEqual((result.returncode, result.stdout), (0, expected + "\n"))
-                self.assertTrue(os.path.isfile(expected))
+                # The check leaves no empty file behind that a save would keep as a backup.
+                self.assertEqual(os.path.isfile(expected), expected == existing)
         self.assertEqual(self.read(existing), b"[Unload]\nA=1\n")
 
         result = self.run_tool("session", "checkname", "  ", "ulq")

@@ -263,13 +263,15 @@ class BatchWindows(DatabaseWindowCase):
                           "Sunday"])
         added = self.widget(self.dump("added.json"), "grdTasks")
         self.assertEqual(added["columns"], [["Schedule", False], ["Program", False]])
-        self.assertEqual(added["cells"], [["@weekly", older], ["30 2 * * *", batch]])
+        # The schedules in words; the task the wizard just added is the one selected.
+        self.assertEqual(added["cells"], [["Custom: @weekly", older], ["Daily at 02:30", batch]])
+        self.assertEqual(added["currentCell"][0], 1)
         edit = self.dump("edit.json")
         self.assertEqual(self.widget(edit, "rgSchedule")["current"], 0)
         self.assertEqual(self.widget(edit, "edtTime")["text"], "02:30")
         self.assertFalse(self.widget(edit, "edtCronTime")["enabled"])
         self.assertEqual(self.widget(self.dump("after.json"), "grdTasks")["cells"],
-                         [["30 2 * * 0", batch]])
+                         [["Weekly on Sunday at 02:30", batch]])
 
         table = self.read(self.table)
         self.assertEqual(table.splitlines(keepends=True),
@@ -334,7 +336,7 @@ class BatchWindows(DatabaseWindowCase):
         self.assertTrue(self.action(main, "Tools/Scheduled Tasks")["enabled"])
         self.assertFalse(self.action(main, "Tools/Create Batch File")["enabled"])
         self.assertEqual(self.widget(self.dump("list.json"), "grdTasks")["cells"],
-                         [["0 6 1 * *", listed]])
+                         [["Monthly on day 1 at 06:00", listed]])
         edit = self.dump("edit.json")
         self.assertEqual(self.widget(edit, "rgSchedule")["current"], 2)
         self.assertEqual(self.widget(edit, "edtTime")["text"], "06:00")

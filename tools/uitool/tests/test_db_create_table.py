@@ -9,6 +9,7 @@ from test_db_windows import DatabaseWindowCase, DSN, psql
 from test_db_sql_window import MAIN, START
 
 DIALOG = "Create Table"
+VIEW = "Table Structure"  # View Table Struct shows the same dialog
 SCHEMA = "NEWT_%d" % os.getpid()
 
 
@@ -129,15 +130,18 @@ class CreateTable(DatabaseWindowCase):
             'cell "{d}" grdColumns 0 0 B\n'
             'cell "{d}" grdColumns 0 1 integer\n'
             'click "{d}" OKBtn\n'
-            'wait "Error Message"\n'
-            'key "Error Message" Return\n'
-            'gone "Error Message"\n'
+            'sleep 1000\n'
             'dump "{d}" {after}\n'
             'click "{d}" CancelBtn\n'
             'gone "{d}"\n'
             'quit\n'.format(d=DIALOG, t=self.table, after=self.path("after.json")), "run")
-        self.assertNotIn("Sql Message", [event[1] for event in self.events(result)
-                                         if event[0] == "SHOW"])
+        shown = [event[1] for event in self.events(result) if event[0] == "SHOW"]
+        self.assertNotIn("Sql Message", shown)
+        # A name that exists is the user's to change: a plain message, not the report.
+        self.assertNotIn("Error Message", shown)
+        messages = [event[1] for event in self.events(result) if event[0] == "MSG"]
+        self.assertEqual(len(messages), 1, messages)
+        self.assertIn("already exists", messages[0])
         after = self.dump("after.json")
         self.assertEqual(self.widget(after, "edtTableName")["text"], self.table)
         self.assertEqual(self.widget(after, "grdColumns")["cells"][0][:2], ["B", "integer"])
@@ -162,7 +166,7 @@ class CreateTable(DatabaseWindowCase):
             'dump "{d}" {sql}\n'
             'click "{d}" OKBtn\n'
             'gone "{d}"\n'
-            'quit\n'.format(m=MAIN, d=DIALOG, s=SCHEMA, t=self.table, view=self.path("view.json"),
+            'quit\n'.format(m=MAIN, d=VIEW, s=SCHEMA, t=self.table, view=self.path("view.json"),
                             viewshot=self.shot("view_table_struct"), mode=self.path("mode.json"),
                             auto=self.path("auto.json"), sql=self.path("sql.json")), "run")
         view = self.dump("view.json")

@@ -242,6 +242,7 @@ class ExcelWizards(DatabaseWindowCase):
         self.uitool((
             START.format(dsn=DSN) + open_wizard("Export Similar Tables To File", "Open Source") +
             'pick "Open Source" cbbSourceSchema {schema}\n'
+            'click "Open Source" btnSelectAll\n'
             'click "Open Source" btnNext\n'
             'wait "Target"\n'
             'dump "Target" {target}\n'

@@ -79,8 +79,10 @@ class ManyTableWizards(DatabaseWindowCase):
                 'pick "Select Convert Type" rgTargetFormat {f}\n'
                 'click "Select Convert Type" btnNext\n'
                 'wait "Open Source"\n'
-                'pick "Open Source" cbbSourceSchema {s}\n').format(m=MAIN, c=command, f=fmt,
-                                                                 s=self.schema)
+                'pick "Open Source" cbbSourceSchema {s}\n'
+                # Similar tables start from the tree's table: these tests take them all.
+                + ('click "Open Source" btnSelectAll\n' if "Similar" in command else "")
+                ).format(m=MAIN, c=command, f=fmt, s=self.schema)
 
     def command_line(self, session):
         return subprocess.run([BRANNOCH, "session=" + session, "db2_server=" + DSN,
@@ -295,11 +297,13 @@ class ManyTableWizards(DatabaseWindowCase):
             'quit\n').format(m=MAIN, s=self.schema, out=out, session=session,
                              shot=self.shot("many_tsv_folder_mapped"), **dumps), "run")
         self.assertNotIn("ASK", [event[0] for event in self.events(result)])
-        for name in ("source", "similar"):
+        # Every table of the schema for a folder; similar tables start from the tree's table.
+        for name, ticks in (("source", [1, 1, 1]), ("similar", [1, 0, 0])):
             dump = self.dump(name + ".json")
             self.assertEqual(self.widget(dump, "cbbSourceSchema")["text"], self.schema)
             self.assertEqual(self.widget(dump, "grdTableList")["cells"],
-                             [[1, "ITEMS_A"], [1, "ITEMS_B"], [1, "ITEMS_C"]])
+                             [[tick, table] for tick, table in
+                              zip(ticks, ["ITEMS_A", "ITEMS_B", "ITEMS_C"])])
         unticked = self.dump("unticked.json")
         self.assertFalse(self.widget(unticked, "cbMapColumns")["checked"])
         for name in ("grdFields", "btnSelectAll", "btnSelectNone"):

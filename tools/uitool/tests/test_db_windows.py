@@ -90,7 +90,7 @@ class DatabaseWindows(DatabaseWindowCase):
         # The recent session opens its wizard straight on the summary page.
         self.assertIn(["SHOW", "Summary"], events)
         self.assertIn(["MSG", "Please select a table."], events)
-        self.assertIn(["ASK", "Drop table %s?" % table, "OK"], events)
+        self.assertIn(["ASK", "Drop table SALES.%s?" % table, "OK"], events)
         self.assertEqual(psql("select count(*) from information_schema.tables where "
                               "table_schema = 'SALES' and table_name = '%s'" % table), "0")
 
@@ -250,15 +250,19 @@ class DatabaseWindows(DatabaseWindowCase):
             'set "Logon - Brannoch" edtUsername db2inst1\n'
             'set "Logon - Brannoch" edtPassword wrong\n'
             'click "Logon - Brannoch" btnConnect\n'
-            'wait "Error Message"\n'
-            'click "Error Message" CancelBtn\n'
-            'gone "Error Message"\n'
+            'sleep 1000\n'
             'dump "Logon - Brannoch" {dump}\n'
             'key "Logon - Brannoch" Escape\n'
             'gone "Logon - Brannoch"\n'
             'dump "Brannoch" {main}\n'
             'quit\n'.format(dsn=DSN, dump=self.path("f.json"), main=self.path("m.json")), "run")
         self.assertNotIn("Start a task - Brannoch", result.stdout)
+        # A refused logon is the user's to mend: a plain message, not the exception report.
+        events = self.events(result)
+        self.assertNotIn(["SHOW", "Error Message"], events)
+        messages = [event[1] for event in events if event[0] == "MSG"]
+        self.assertEqual(len(messages), 1, events)
+        self.assertIn("password authentication failed", messages[0])
         self.assertEqual(self.widget(self.dump("f.json"), "lblConnect")["text"], "Cannot Connect.")
         main = self.dump("m.json")
         self.assertTrue(self.action(main, "Database/Logon")["enabled"])

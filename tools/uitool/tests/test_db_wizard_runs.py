@@ -338,11 +338,16 @@ class WizardRuns(DatabaseWindowCase):
             if changed:
                 gone(["alter role db2gone password 'secret'"], "changed")
         self.assertEqual(process.returncode, 0, stdout + stderr)
-        messages = [line.split("\t") for line in stdout.splitlines() if line.startswith("MSG\t")]
-        self.assertEqual(len(messages), 1, stdout)
-        self.assertIn("db2gone", messages[0][1])
+        # The run page says why, in red: no message box, no exception report.
+        self.assertNotIn("MSG\t", stdout)
+        self.assertNotIn("SHOW\tError Message", stdout)
         convert = self.dump("convert.json")
-        self.assertEqual(self.widget(convert, "memOutput")["text"], "")
+        notify = self.widget(convert, "lblNotify")
+        self.assertTrue(notify["text"].startswith("Failed: the database cannot be reached: "),
+                        notify["text"])
+        self.assertIn("db2gone", notify["text"])
+        self.assertEqual(notify["color"], "#ff0000")
+        self.assertEqual(self.widget(convert, "memOutput")["text"], notify["text"])
         self.assertTrue(self.widget(convert, "btnClose")["enabled"])
         # The target page's check leaves no file behind, and no run made one.
         self.assertFalse(os.path.exists(out))

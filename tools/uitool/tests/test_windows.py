@@ -208,23 +208,32 @@ class UpdateNotice(WindowCase):
                 service.close()
                 self.service = None
 
-    def test_manual_check_reports_the_latest_version_also_without_network(self):
-        for latest in ("0.1", None):
-            with self.subTest(latest=latest):
-                if latest is not None:
-                    self.start_service(latest=latest)
-                self.uitool(
-                    'wait "Check Update"\n'
-                    'dump "Check Update" %s\n'
-                    'shot "Check Update" %s\n'
-                    'key "Check Update" Escape\n'
-                    'gone "Check Update"\n' % (self.path("c.json"), self.shot("update_latest")),
-                    "show", "TNotifyUpdateDlg", "Manual")
-                dump = self.dump("c.json")
-                self.assertEqual(self.widget(dump, "lblHeader")["text"],
-                                 "This is the latest version (0.1) of Brannoch")
-                self.assertTrue(self.widget(dump, "lblLink")["text"].endswith(
-                    "update_news.php?product=Brannoch"))
+    def test_manual_check_reports_the_latest_version(self):
+        self.start_service(latest="0.1")
+        self.uitool(
+            'wait "Check Update"\n'
+            'dump "Check Update" %s\n'
+            'shot "Check Update" %s\n'
+            'key "Check Update" Escape\n'
+            'gone "Check Update"\n' % (self.path("c.json"), self.shot("update_latest")),
+            "show", "TNotifyUpdateDlg", "Manual")
+        dump = self.dump("c.json")
+        self.assertEqual(self.widget(dump, "lblHeader")["text"],
+                         "This is the latest version (0.1) of Brannoch")
+        self.assertTrue(self.widget(dump, "lblLink")["text"].endswith(
+            "update_news.php?product=Brannoch"))
+
+    def test_manual_check_without_the_service_says_so(self):
+        # Nothing listens on the service's address: no answer is no "latest version".
+        result = self.uitool('sleep 3000\n', "show", "TNotifyUpdateDlg", "Manual")
+        events = self.events(result)
+        self.assertNotIn(["SHOW", "Check Update"], events)
+        messages = [event[1] for event in events if event[0] == "MSG"]
+        self.assertEqual(len(messages), 1, events)
+        self.assertTrue(messages[0].startswith("The update service cannot be reached ("),
+                        messages[0])
+        self.assertTrue(messages[0].endswith(
+            "). Check the network connection and try again later."), messages[0])
 
 
     def test_the_program_ends_cleanly_while_the_notice_waits(self):

@@ -47,9 +47,7 @@ class WizardOnlyWindows(WindowCase):
             'shot "Url" {shot}\n'
             'set "Url" edtUrl {base}missing.xls\n'
             'click "Url" btnSaveFile\n'
-            'wait "Error Message"\n'
-            'key "Error Message" Escape\n'
-            'gone "Error Message"\n'
+            'sleep 3000\n'
             'dump "Url" {failed}\n'
             'set "Url" edtUrl {base}orders.csv\n'
             'click "Url" btnNext\n'
@@ -75,7 +73,9 @@ class WizardOnlyWindows(WindowCase):
         bar = self.widget(done, "pgSaveFile")
         self.assertEqual(bar["value"], bar["maximum"])
         self.assertEqual(subprocess.run(["cmp", source, target]).returncode, 0)
-        self.assertIn(["SHOW", "Error Message"], events)
+        # A file the server does not have is said plainly, not reported as a fault.
+        self.assertNotIn(["SHOW", "Error Message"], events)
+        self.assertEqual([event[0] for event in events].count("MSG"), 3, events)
         failed = self.dump("failed.json")
         self.assertEqual(self.widget(failed, "lblMessage")["text"], "Download Failed.")
         self.assertTrue(self.widget(failed, "btnSaveFile")["enabled"])

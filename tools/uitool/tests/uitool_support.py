@@ -11,6 +11,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 UITOOL = sys.argv.pop(1)
@@ -180,3 +181,61 @@ class WindowCase(unittest.TestCase):
             for b, bx, by, bw, bh in boxes[index + 1:]:
                 overlap = ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah
                 self.assertFalse(overlap, "%s overlaps %s" % (a, b))
+
+
+class RealDisplay:
+    """An X display of its own (Xvfb, a free display number) with a window manager (openbox),
+    for what only real input and a window manager show: right-clicks, typed keys, the frames
+    that windows are placed by. Every test that needs one starts it; nothing is skipped."""
+
+    def __init__(self, width=1366, height=900):
+        self.xvfb = None
+        self.manager = None
+        read_end, write_end = os.pipe()
+        try:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
+                 "-nolisten", "tcp"],
+                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            write_end = -1
+            with os.fdopen(read_end, "r") as pipe:
+                read_end = -1
+                number = pipe.readline().strip()
+            if not number:
+                raise RuntimeError("Xvfb gave no display number")
+            self.display = ":" + number
+            env = dict(os.environ, DISPLAY=self.display)
+            self.manager = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # The manager is there once it names itself on the root window.
+            for _ in range(100):
+                probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                                       capture_output=True, text=True)
+                if "window id" in probe.stdout:
+                    break
+                time.sleep(0.05)
+            else:
+                raise RuntimeError("the window manager did not start on " + self.display)
+        except BaseException:
+            if write_end >= 0:
+                os.close(write_end)
+            if read_end >= 0:
+                os.close(read_end)
+            self.close()
+            raise
+
+    def close(self):
+        for process in (self.manager, self.xvfb):
+            if process is not None and process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+    def use(self, case):
+        """The test case's windows go to this display."""
+        case.env["DISPLAY"] = self.display
+        case.env.pop("QT_QPA_PLATFORM", None)

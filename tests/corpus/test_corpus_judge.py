@@ -1,0 +1,143 @@
+"""The corpus test's own judgement, on a small corpus made here and a stand-in for sstool whose
+behaviour each workbook's first cell chooses: a write that keeps everything passes; a changed
+value of an untouched sheet is found and named by its cell; a crash, a hang and a refusal that
+changed the file fail the run even when their checks are listed; a listed check that still
+fails does not, and one that passes now is reported."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+import openpyxl
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PYTHON = "/usr/bin/python3"
+
+# The stand-in: roundtrip, sheets and export as sstool takes them; openpyxl does the writing.
+STAND_IN = textwrap.dedent('''\
+    import os, shutil, signal, sys, time
+    import openpyxl
+    import openpyxl.cell._writer as cell_writer
+
+    # openpyxl writes 16 significant digits; a double may need 17 to read back the same.
+    plain = cell_writer.safe_string
+    cell_writer.safe_string = lambda v: repr(v) if isinstance(v, float) else plain(v)
+
+    def behaviour(path):
+        return openpyxl.load_workbook(path)["Data"]["A1"].value
+
+    args = sys.argv[2:]
+    if args[0] == "sheets":
+        sys.exit(0)
+    if args[0] == "roundtrip":
+        book = openpyxl.load_workbook(args[1])
+        if behaviour(args[1]) == "changes":
+            book["Other"]["C3"] = 0.2
+        book.save(args[2])
+        sys.exit(0)
+    options = dict(zip(args[1::2], args[2::2]))
+    dest, mode = options["--file"], options["--mode"]
+    kind = behaviour(dest)
+    if kind == "crash":
+        os.kill(os.getpid(), signal.SIGSEGV)
+    if kind == "hang":
+        time.sleep(600)
+    if kind == "spoils":
+        with open(dest, "ab") as f:
+            f.write(b"spoilt")
+        print("Can not write " + dest, file=sys.stderr)
+        sys.exit(2)
+    if kind == "refuses":
+        print("Can not write the workbook", file=sys.stderr)
+        sys.exit(2)
+    book = openpyxl.load_workbook(dest)
+    sheet = book[options["--sheet"]]
+    if mode == "replace":
+        sheet.delete_rows(1, sheet.max_row)
+    rows = [["ID", "NAME", "AMOUNT"], [1, "Straße ✓", 0.1], [2, "line, two", -1234.5678901234567],
+            [3, "日本語", 1e-300]]
+    first = 1 if mode == "replace" else sheet.max_row + 1
+    for offset, row in enumerate(rows):
+        for col, value in enumerate(row):
+            sheet.cell(first + offset, col + 1, value)
+    book.save(dest)
+    ''')
+
+
+def make_workbook(path, behaviour):
+    book = openpyxl.Workbook()
+    data = book.active
+    data.title = "Data"
+    data["A1"] = behaviour
+    data["A2"] = 1.5
+    other = book.create_sheet("Other")
+    other["B2"] = "Bob"
+    other["C3"] = 0.1
+    other.merge_cells("D4:E5")
+    book.save(path)
+
+
+class Judgement(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="corpus-judge-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.corpus = os.path.join(self.folder, "corpus")
+        os.makedirs(self.corpus)
+        for behaviour in ("keeps", "changes", "crash", "hang", "spoils", "refuses"):
+            make_workbook(os.path.join(self.corpus, behaviour + ".xlsx"), behaviour)
+        self.tool = os.path.join(self.folder, "sstool")
+        with open(self.tool, "w", encoding="utf-8") as f:
+            f.write(f"#!{PYTHON}\n" + STAND_IN)
+        os.chmod(self.tool, 0o755)
+        self.baseline = os.path.join(self.folder, "baseline.json")
+        self.known = os.path.join(self.folder, "known.txt")
+
+    def corpus_test(self, *options):
+        env = dict(os.environ, BRANNOCH_CORPUS=self.corpus,
+                   BRANNOCH_NPM_CACHE=os.environ.get("BRANNOCH_NPM_CACHE") or os.path.join(
+                       os.environ.get("BRANNOCH_BINARY_DIR") or self.folder, "corpus-npm"))
+        return subprocess.run(
+            [PYTHON, os.path.join(HERE, "corpus_test.py"), self.tool, "--baseline",
+             self.baseline, "--known-failures", self.known, "--tool-timeout", "10",
+             "--jobs", "3", *options], capture_output=True, text=True, env=env, timeout=900)
+
+    def test_what_fails_and_what_is_allowed_to(self):
+        made = self.corpus_test("--refresh-baseline")
+        self.assertEqual(made.returncode, 0, made.stderr)
+        # Listed: the refusal of a workbook the readers read, the changed value, and an append
+        # that passes.
+        with open(self.known, "w", encoding="utf-8") as f:
+            f.write("# known\n"
+                    "refuses.xlsx\tappend\trefused\n"
+                    "refuses.xlsx\treplace\trefused\n"
+                    "changes.xlsx\troundtrip\tC3\n"
+                    "keeps.xlsx\tappend\tonce failed\n"
+                    "spoils.xlsx\tappend\tchanged\n")
+        run = self.corpus_test("--libreoffice-every", "1")
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        regressions = run.stdout.split("REGRESSIONS")[1].splitlines()[1:]
+        self.assertEqual(sorted(line.split(":")[0].strip() for line in regressions), [
+            "crash.xlsx append", "crash.xlsx replace", "hang.xlsx append", "hang.xlsx replace",
+            "spoils.xlsx append", "spoils.xlsx replace"], run.stdout)
+        report = run.stdout
+        self.assertIn("crash.xlsx append: crash: signal 11", report)
+        self.assertIn("hang.xlsx append: hang: no end within 10", report)
+        self.assertIn("spoils.xlsx append: the refused workbook was changed", report)
+        # The value is found by every reader, named by its cell where the reader has numbers.
+        for reader in ("openpyxl", "the npm reader"):
+            self.assertIn(f'changes.xlsx roundtrip: {reader}: sheet "Other" changed: '
+                          "C3 is 0.2, was 0.1", report)
+        self.assertIn('changes.xlsx roundtrip: LibreOffice: sheet "Other" changed', report)
+        self.assertIn("refuses.xlsx append: the message does not name the file", report)
+        # Passing now, so its line can go; the writes of keeps.xlsx pass every check.
+        self.assertIn("keeps.xlsx\tappend", report.split("can leave known-failures.txt:")[1])
+        self.assertNotRegex(report, r"keeps\.xlsx (read|roundtrip|append|replace):")
+        self.assertIn(".xlsx/.xlsm/.xltx: 6 files, a reader reads 6", report)
+        self.assertIn("round trip 5/6 (83.3 %); append 2/6 (33.3 %)", report)
+
+
+if __name__ == "__main__":
+    sys.exit(unittest.main())

@@ -1,0 +1,300 @@
+"""What the wizards do before they lose a user's data, driven through uitool against the test
+database: a sheet that holds rows is replaced only when the user says so (or appended to), a
+workbook the page cannot use stops Next with the reason, Stop leaves an existing file as it was,
+similar tables with other columns are refused and start from the tree's table, ordinary mistakes
+get a plain message instead of the exception report, and Post keeps another session's change.
+Workbooks are read by openpyxl, tables by psql."""
+import os
+import unittest
+
+import openpyxl
+
+from test_db_excel_wizards import START, open_wizard as open_excel_wizard, xlsx_sheets
+from test_db_windows import DSN, DatabaseWindowCase, LOGON_STANDARD, PGHOST, PGPORT, psql
+from test_db_wizard_runs import MAIN, open_wizard
+
+REPORT = "Error Message"
+
+
+class WizardSafeguards(DatabaseWindowCase):
+    def staff_book(self):
+        """A workbook made elsewhere: "Staff" with a header and three rows, and a formula on
+        another sheet that refers to it."""
+        book = self.path("staff.xlsx")
+        made = openpyxl.Workbook()
+        staff = made.active
+        staff.title = "Staff"
+        for row in (["NAME", "SALARY"], ["Ann", 10], ["Bob", 20], ["Cid", 30]):
+            staff.append(row)
+        made.create_sheet("Total")["A1"] = "=SUM(Staff!B2:B4)"
+        made.save(book)
+        return book
+
+    def to_staff(self, book):
+        return (START.format(dsn=DSN) + open_excel_wizard("Export Table To File", "Source") +
+                'pick "Source" cbbSourceSchema SALES\n'
+                'pick "Source" cbbSourceTable ORDERS\n'
+                'click "Source" btnNext\n'
+                'wait "Target"\n'
+                'set "Target" edtDataFile {book}\n'
+                'check "Target" chkNewFile 0\n'
+                'pick "Target" cbbSheetName Staff\n').format(book=book)
+
+    def test_a_sheet_with_rows_is_replaced_only_when_the_user_says_so(self):
+        book = self.staff_book()
+        orders = int(psql('select count(*) from "SALES"."ORDERS"'))
+        question = ('The sheet "Staff" of "%s" holds 4 rows. The run replaces it: its rows and '
+                    'formatting are lost, and formulas on other sheets that refer to it show '
+                    '#REF!.\\n\\nReplace the sheet? (No: choose Append, or another sheet name.)'
+                    % book)
+        # No (also the answer of Return) keeps the page; Append adds the rows after the sheet's.
+        result = self.uitool((
+            self.to_staff(book) +
+            'dump "Target" {target}\n'
+            'click "Target" btnNext\n'
+            'sleep 300\n'
+            'dump "Target" {refused}\n'
+            'pick "Target" rgSaveType Append\n'
+            'click "Target" btnNext\n'
+            'wait "Summary"\n'
+            'dump "Summary" {summary}\n'
+            'click "Summary" btnNext\n'
+            'wait "Convert"\n'
+            'click "Convert" btnClose\n'
+            'gone "Convert"\n'
+            'quit\n').format(target=self.path("target.json"), refused=self.path("refused.json"),
+                             summary=self.path("summary.json")), "run", timeout=60)
+        asks = [event for event in self.events(result) if event[0] == "ASK"]
+        self.assertEqual(asks[0], ["ASK", question, "No"])
+        target = self.dump("target.json")
+        self.assertEqual(self.widget(target, "rgSaveType")["items"], ["Replace", "Append"])
+        self.assertEqual(self.widget(target, "rgSaveType")["current"], 0)
+        self.assertTrue(self.widget(target, "rgSaveType")["enabled"])
+        self.assertTrue(self.dump("refused.json")["visible"])
+        summary = self.widget(self.dump("summary.json"), "memSummary")["text"]
+        self.assertIn('Sheet "Staff" of the existing workbook: the rows are appended after its '
+                      'last row, or the sheet is added', summary)
+        names, sheets = xlsx_sheets(book)
+        self.assertEqual(names, ["Staff", "Total"])
+        staff = [[cell[0] for cell in row[:2]] for row in sheets["Staff"]]
+        self.assertEqual(staff[:4], [["NAME", "SALARY"], ["Ann", 10], ["Bob", 20], ["Cid", 30]])
+        self.assertEqual(len(staff), 4 + orders)
+        self.assertEqual(sheets["Total"][0][0][0], "=SUM(Staff!B2:B4)")
+
+        # Yes replaces it, and the summary says so first.
+        result = self.uitool((
+            self.to_staff(book) +
+            'answer Yes\n'
+            'click "Target" btnNext\n'
+            'wait "Summary"\n'
+            'dump "Summary" {summary}\n'
+            'click "Summary" btnNext\n'
+            'wait "Convert"\n'
+            'click "Convert" btnClose\n'
+            'gone "Convert"\n'
+            'quit\n').format(summary=self.path("summary.json")), "run", timeout=60)
+        self.assertIn(["ASK", question.replace("4 rows", "%d rows" % (4 + orders)), "Yes"],
+                      self.events(result))
+        self.assertIn('Sheet "Staff" of the existing workbook: replaced when the workbook has it',
+                      self.widget(self.dump("summary.json"), "memSummary")["text"])
+        staff = [[cell[0] for cell in row] for row in xlsx_sheets(book)[1]["Staff"]]
+        self.assertEqual(staff[0][:3], ["ID", "CUSTOMER", "AMOUNT"])
+        self.assertEqual(len(staff), 1 + orders)
+
+    def test_a_workbook_the_page_cannot_use_stops_next(self):
+        junk = self.path("junk.xlsx")
+        with open(junk, "w", encoding="utf-8") as handle:
+            handle.write("not a workbook\n")
+        readonly = self.staff_book()
+        os.chmod(readonly, 0o444)
+        script = START.format(dsn=DSN) + open_excel_wizard("Export Table To File", "Source") + (
+            'pick "Source" cbbSourceSchema SALES\n'
+            'pick "Source" cbbSourceTable ORDERS\n'
+            'click "Source" btnNext\n'
+            'wait "Target"\n'
+            'set "Target" edtDataFile {junk}\n'
+            'check "Target" chkNewFile 0\n'
+            'click "Target" btnNext\n'
+            'sleep 300\n'
+            'set "Target" edtDataFile {readonly}\n'
+            'click "Target" btnNext\n'
+            'sleep 300\n'
+            'dump "Target" {target}\n'
+            'key "Target" Escape\n'
+            'gone "Target"\n'
+            'quit\n').format(junk=junk, readonly=readonly, target=self.path("target.json"))
+        result = self.uitool(script, "run", timeout=60)
+        events = self.events(result)
+        self.assertNotIn(["SHOW", REPORT], events)
+        self.assertNotIn(["SHOW", "Summary"], events)
+        messages = [event[1] for event in events if event[0] == "MSG"]
+        self.assertEqual(len(messages), 2, events)
+        self.assertTrue(messages[0].startswith('The workbook "%s" cannot be used: ' % junk),
+                        messages[0])
+        self.assertTrue(messages[0].endswith(
+            '\\n\\nChoose another file, or tick "Replace Existing File" to write a new workbook '
+            'in its place (the old one is kept as "junk.xlsx.bak").'), messages[0])
+        self.assertEqual(messages[1],
+                         '"%s" is read-only: make it writable, or choose another file.' % readonly)
+        self.assertTrue(self.dump("target.json")["visible"])
+
+    def test_stop_leaves_an_existing_workbook_as_it_was(self):
+        table = "STOPXL_%d" % os.getpid()
+        psql('create table "SALES"."%s" as select g as "ID", \'row \' || g as "NAME" '
+             'from generate_series(1, 300000) g' % table)
+        self.addCleanup(psql, 'drop table if exists "SALES"."%s"' % table)
+        book = self.staff_book()
+        with open(book, "rb") as handle:
+            before = handle.read()
+        fresh = self.path("fresh.xlsx")
+
+        def stopped_run(path, replace, dump):
+            return (open_excel_wizard("Export Table To File", "Source") +
+                    'pick "Source" cbbSourceSchema SALES\n'
+                    'pick "Source" cbbSourceTable {table}\n'
+                    'click "Source" btnNext\n'
+                    'wait "Target"\n'
+                    'set "Target" edtDataFile {path}\n' +
+                    ('check "Target" chkNewFile 1\n' if replace else '') +
+                    'click "Target" btnNext\n'
+                    'wait "Summary"\n'
+                    'click "Summary" btnNext\n'
+                    'wait "Convert"\n'
+                    'click "Convert" btnStop\n'
+                    # View is there once the run has ended.
+                    'click "Convert" btnView\n'
+                    'dump "Convert" {dump}\n'
+                    'click "Convert" btnClose\n'
+                    'gone "Convert"\n').format(table=table, path=path, dump=dump)
+
+        self.uitool(START.format(dsn=DSN) + stopped_run(book, True, self.path("kept.json")) +
+                    stopped_run(fresh, False, self.path("fresh.json")) + 'quit\n', "run",
+                    timeout=120)
+        notify = self.widget(self.dump("kept.json"), "lblNotify")["text"]
+        self.assertRegex(notify, r'^Stopped after \d+ rows; "%s" was left as it was$'
+                         % book.replace(".", r"\."))
+        with open(book, "rb") as handle:
+            self.assertEqual(handle.read(), before)
+        self.assertFalse(os.path.exists(book + ".bak"))
+        # A new file keeps the rows written before the stop.
+        notify = self.widget(self.dump("fresh.json"), "lblNotify")["text"]
+        self.assertRegex(notify, r"^Stopped after \d+ rows$")
+        rows = int(notify.split()[2])
+        names, sheets = xlsx_sheets(fresh)
+        self.assertEqual(names, [table])
+        self.assertEqual(len(sheets[table]), 1 + rows)
+        self.assertLess(rows, 300000)
+
+    def test_similar_tables_start_from_the_tree_and_share_their_columns(self):
+        schema = "SIM_%d" % os.getpid()
+        psql('drop schema if exists "{s}" cascade; create schema "{s}"; '
+             'create table "{s}"."A" ("ID" integer, "NAME" varchar(9)); '
+             'create table "{s}"."B" ("ID" integer, "NAME" varchar(9)); '
+             'create table "{s}"."C" ("ID" integer, "NOTE" varchar(9), "X" integer); '
+             "insert into \"{s}\".\"A\" values (1, 'a'); "
+             "insert into \"{s}\".\"B\" values (2, 'b')".format(s=schema))
+        self.addCleanup(psql, 'drop schema if exists "%s" cascade' % schema)
+        out = self.path("similar.csv")
+        result = self.uitool((
+            START.format(dsn=DSN) +
+            'pick "{m}" cbbSchema {s}\n'
+            'tree "{m}" tvDB {s}/Tables/A\n'
+            + open_wizard("Export Similar Tables To File", "CSV").replace('"Source"',
+                                                                          '"Open Source"') +
+            'dump "Open Source" {first}\n'
+            'cell "Open Source" grdTableList 2 0 1\n'
+            'click "Open Source" btnNext\n'
+            'sleep 300\n'
+            'cell "Open Source" grdTableList 2 0 0\n'
+            'cell "Open Source" grdTableList 1 0 1\n'
+            'click "Open Source" btnNext\n'
+            'wait "Target"\n'
+            'set "Target" edtDataFile {out}\n'
+            'click "Target" btnNext\n'
+            'wait "Summary"\n'
+            'dump "Summary" {summary}\n'
+            'click "Summary" btnNext\n'
+            'wait "Convert"\n'
+            'click "Convert" btnClose\n'
+            'gone "Convert"\n'
+            'quit\n').format(m=MAIN, s=schema, out=out, first=self.path("first.json"),
+                             summary=self.path("summary.json")), "run", timeout=60)
+        cells = self.widget(self.dump("first.json"), "grdTableList")["cells"]
+        self.assertEqual(cells, [[1, "A"], [0, "B"], [0, "C"]])
+        messages = [event[1] for event in self.events(result) if event[0] == "MSG"]
+        self.assertEqual(messages, [
+            "These tables do not have the columns of A (2 columns: ID, NAME):\\nC: 3 columns"
+            '\\n\\nSimilar tables share one header. Untick them, or export them with "Export '
+            'Tables To Files".'])
+        self.assertIn("Tables (2): A, B",
+                      self.widget(self.dump("summary.json"), "memSummary")["text"])
+        with open(out, encoding="utf-8") as handle:
+            self.assertEqual(handle.read().splitlines()[1:], ['"1","a"', '"2","b"'])
+
+    def test_ordinary_mistakes_get_a_plain_message(self):
+        junk = self.path("junk.uld")
+        with open(junk, "w", encoding="utf-8") as handle:
+            handle.write("[Other]\nkey=value\n")
+        result = self.uitool((
+            LOGON_STANDARD.replace("edtPassword secret", "edtPassword wrong")
+            .replace('gone "Logon - Brannoch"\n', '') +
+            'sleep 500\n'
+            'set "Logon - Brannoch" edtPassword secret\n'
+            'click "Logon - Brannoch" btnConnect\n'
+            'gone "Logon - Brannoch"\n'
+            'wait "Start a task - Brannoch"\n'
+            'key "Start a task - Brannoch" Escape\n'
+            'gone "Start a task - Brannoch"\n'
+            'answer OK {junk}\n'
+            'menu "{m}" File/Open Session/Export Table To File Session\n'
+            'sleep 500\n'
+            'quit\n').format(dsn=DSN, m=MAIN, junk=junk), "run", timeout=60)
+        events = self.events(result)
+        self.assertNotIn(["SHOW", REPORT], events)
+        messages = [event[1] for event in events if event[0] == "MSG"]
+        self.assertEqual(len(messages), 2, events)
+        self.assertIn("password authentication failed", messages[0])
+        self.assertEqual(messages[1], '"%s" is not an export session file: it names no '
+                                      'destination type. Open a session saved by an export '
+                                      'wizard.' % junk)
+
+    def test_post_keeps_a_row_another_session_changed(self):
+        schema = "POST_%d" % os.getpid()
+        table = '"%s"."T"' % schema
+        psql('drop schema if exists "{s}" cascade; create schema "{s}"; '
+             'create table {t} (ID integer primary key, NAME varchar(9), NOTE varchar(9)); '
+             "insert into {t} values (1, 'one', 'n1'), (2, 'two', 'n2')"
+             .format(s=schema, t=table))
+        self.addCleanup(psql, 'drop schema if exists "%s" cascade' % schema)
+        # Another session changes the row's note while the grid holds the row as read.
+        change = self.path("theirs.sql")
+        with open(change, "w", encoding="utf-8") as handle:
+            handle.write("update %s set NOTE = 'theirs' where ID = 1;\n" % table)
+        other = ("PGPASSWORD=secret psql -X -q -v ON_ERROR_STOP=1 -h %s -p %s -U db2inst1 "
+                 "-d sample -f %s" % (PGHOST, PGPORT, change))
+        q = " Query"
+        self.uitool((
+            START.format(dsn=DSN) +
+            'menu "{m}" File/Sql Query\n'
+            'wait "{q}"\n'
+            'set "{q}" edtSql select ID, NAME, NOTE from {t} order by ID\n'
+            'click "{q}" tbRun\n'
+            'click "{q}" btnWrap\n'
+            'cell "{q}" SqlGrid 0 1 mine\n'
+            'cell "{q}" SqlGrid 1 1 deux\n'
+            'exec {other}\n'
+            'click "{q}" nbPost\n'
+            'dump "{q}" {refused}\n'
+            'quit\n').format(m=MAIN, q=q, t=table, other=other,
+                             refused=self.path("refused.json")), "run", timeout=60)
+        panel = self.widget(self.dump("refused.json"), "SqlStatusPanel")
+        self.assertEqual(panel["color"], "#ff0000")
+        self.assertEqual(panel["text"], "Nothing was posted: row 1 was changed or deleted by "
+                                        "another user since it was read; Refresh reads the rows "
+                                        "again.")
+        self.assertEqual(psql("select ID, NAME, NOTE from %s order by ID" % table),
+                         "1|one|theirs\n2|two|n2")
+
+
+if __name__ == "__main__":
+    unittest.main()
