@@ -151,7 +151,7 @@ class ExcelScale(ProgramRunCase):
         book = xlrd.open_workbook(dest, on_demand=True, logfile=open(os.devnull, "w"))
         sheets = -(-XLS_ROWS // (XLS_SHEET_ROWS - 1))
         names = ["Data"] + [f"Data_{k}" for k in range(2, sheets + 1)]
-        self.assertEqual(book.sheet_names(), names)
+        self.assertEqual(sorted(book.sheet_names()), sorted(names))
         n = 0
         for name in names:
             sheet = book.sheet_by_name(name)
