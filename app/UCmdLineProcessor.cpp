@@ -64,9 +64,14 @@ constexpr const char* kUsage =
     "       [db2_protocol=TCPIP db2_hostname=HOST db2_port=PORT] [db2_unicode=True]\n"
     "       [db2_querytimeout=SECONDS]   (a statement's first answer; 0: no bound)\n"
     "       (the names also without \"db2_\"; without them the logon comes from the session\n"
-    "       file's [SourceDB] section)\n";
+    "       file's [SourceDB] section)\n"
+    "       brannoch --help | -h | --version\n";
 
 }  // namespace
+
+const char* CommandLineUsage() {
+  return kUsage;
+}
 
 TCmdLineProcessor::TCmdLineProcessor(std::vector<std::string> params)
     : FParams(std::move(params)), FErrorStream(&std::cerr) {}

@@ -31,6 +31,9 @@ constexpr int kExitSuccess = 0;  // every item succeeded (or nothing was to run)
 constexpr int kExitFailure = 1;  // an item failed, the logon failed, a file was missing, ...
 constexpr int kExitPartly = 2;   // some item was converted partly (row errors or stop)
 
+// The usage text of the command line, printed after a mistake in the parameters and for --help.
+const char* CommandLineUsage();
+
 class TCmdLineProcessor {
  public:
   explicit TCmdLineProcessor(std::vector<std::string> params);

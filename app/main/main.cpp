@@ -1,5 +1,6 @@
 // Program entry of brannoch.
 #include "app/UBrannoch.h"
+#include "app/UCmdLineProcessor.h"
 #include "database/db2/UDB2Util.h"
 #include "spreadsheet/xls/XlsEngine.h"
 
@@ -11,9 +12,17 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::cout << "Brannoch " << platform::ProgramVersion() << "\n";
-    return 0;
+  // Asked for help or the version, the program answers and does nothing else: no database
+  // client is looked for, no window opens.
+  for (int index = 1; index < argc; ++index) {
+    if (std::strcmp(argv[index], "--help") == 0 || std::strcmp(argv[index], "-h") == 0) {
+      std::cout << app::CommandLineUsage();
+      return 0;
+    }
+    if (std::strcmp(argv[index], "--version") == 0) {
+      std::cout << "Brannoch " << platform::ProgramVersion() << "\n";
+      return 0;
+    }
   }
   // Before anything else: the restart replaces this process.
   const std::string restartFailure = db2::EnsureCliDriverOnLibraryPath({argv, argv + argc});

@@ -45,6 +45,10 @@ std::uint8_t UnderlineCode(sscore::TXc12Underline underline) {
   }
 }
 
+bool IsHighSurrogate(char16_t unit) {
+  return unit >= 0xD800 && unit < 0xDC00;
+}
+
 bool AllLatin1(const std::u16string& units) {
   return std::all_of(units.begin(), units.end(), [](char16_t unit) { return unit < 0x100; });
 }
@@ -77,13 +81,15 @@ class TSSTBuilder {
   void Chars(const std::u16string& units, bool wide) {
     std::size_t at = 0;
     while (at < units.size()) {
-      std::size_t fits = Left() / (wide ? 2 : 1);
-      if (fits == 0) {
+      std::size_t count = std::min(Left() / (wide ? 2 : 1), units.size() - at);
+      // Readers decode each record's characters on their own: a surrogate pair cut between two
+      // records makes them refuse the workbook or cut the text there.
+      if (count > 0 && count < units.size() - at && IsHighSurrogate(units[at + count - 1])) --count;
+      if (count == 0) {
         NewRecord();
         Current().push_back(wide ? 1 : 0);
         continue;
       }
-      const std::size_t count = std::min(fits, units.size() - at);
       for (std::size_t unit = at; unit < at + count; ++unit) {
         Current().push_back(static_cast<std::uint8_t>(units[unit]));
         if (wide) Current().push_back(static_cast<std::uint8_t>(units[unit] >> 8));
@@ -311,7 +317,7 @@ void TXLSWriteBIFF::WriteSST() {
                               " is longer than the 32767 characters an xls cell holds");
       FLongStrings[static_cast<std::size_t>(index)] = true;
       std::size_t cut = kXlsMaxText;
-      if (units[cut - 1] >= 0xD800 && units[cut - 1] < 0xDC00) --cut;
+      if (IsHighSurrogate(units[cut - 1])) --cut;
       units.resize(cut);
     }
     sscore::TXc12DynFontRunArray runs = sst.GetFontRuns(index);

@@ -2,6 +2,7 @@
 and a test case that runs each test in a fresh folder that is also $HOME (so the bad-row files
 under $HOME/Documents/Brannoch stay inside it), with no display."""
 import os
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -9,6 +10,22 @@ import unittest
 BRANNOCH = sys.argv.pop(1)
 DSN = os.environ.get("BRANNOCH_TEST_DSN", "")
 LOGON = ["db2_server=" + DSN, "db2_username=db2inst1", "db2_password=secret"]
+PGHOST = os.environ.get("BRANNOCH_TEST_PGHOST", "127.0.0.1")
+PGPORT = os.environ.get("BRANNOCH_TEST_PGPORT", "55432")
+
+
+def psql(sql=None, script=None, user="db2inst1", separator="|"):
+    """Runs SQL (or the script file) on the test database as USER; its rows, one per line,
+    their values separated by SEPARATOR. An error of the server fails the test."""
+    command = ["psql", "-X", "-q", "-A", "-t", "-F", separator, "-h", PGHOST, "-p", PGPORT,
+               "-U", user, "-d", "sample", "-v", "ON_ERROR_STOP=1"]
+    command += ["-f", script] if script else ["-c", sql]
+    result = subprocess.run(command, capture_output=True, text=True,
+                            env=dict(os.environ, PGPASSWORD="secret",
+                                     PGOPTIONS="-c client_min_messages=warning"))
+    if result.returncode != 0:
+        raise AssertionError(result.stderr)
+    return result.stdout
 
 
 class ProgramRunCase(unittest.TestCase):

@@ -10,26 +10,15 @@ import sys
 
 import openpyxl
 
-from e2e_support import BRANNOCH, LOGON, ProgramRunCase
+from e2e_support import BRANNOCH, LOGON, ProgramRunCase, psql
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tools", "sstool", "tests"))
 import xlsx_drawings as fixture  # noqa: E402
 
-PGHOST = os.environ.get("BRANNOCH_TEST_PGHOST", "127.0.0.1")
-PGPORT = os.environ.get("BRANNOCH_TEST_PGPORT", "55432")
 SCHEMA = f"EXCEL_DRAWINGS_{os.getpid()}"
 
 
-def psql(sql):
-    command = ["psql", "-X", "-q", "-A", "-t", "-h", PGHOST, "-p", PGPORT, "-U", "db2inst1",
-               "-d", "sample", "-v", "ON_ERROR_STOP=1", "-c", sql]
-    result = subprocess.run(command, capture_output=True, text=True,
-                            env=dict(os.environ, PGPASSWORD="secret",
-                                     PGOPTIONS="-c client_min_messages=warning"))
-    if result.returncode != 0:
-        raise AssertionError(result.stderr)
-    return result.stdout
 
 
 class ExcelDrawingSessions(ProgramRunCase):

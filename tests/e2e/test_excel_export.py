@@ -13,10 +13,9 @@ import zipfile
 
 import openpyxl
 
+import e2e_support
 from e2e_support import BRANNOCH, LOGON, ProgramRunCase
 
-PGHOST = os.environ.get("BRANNOCH_TEST_PGHOST", "127.0.0.1")
-PGPORT = os.environ.get("BRANNOCH_TEST_PGPORT", "55432")
 SCHEMA = f"EXCEL_{os.getpid()}"
 LONG_TEXT = "0123456789" * 7000
 TABLE_DDL = f"""
@@ -33,14 +32,7 @@ NAMES = ["ID", "NAME", "AMT", "F", "D", "BIG", "MEMO"]
 
 
 def psql(sql):
-    command = ["psql", "-X", "-q", "-A", "-t", "-F", "\t", "-h", PGHOST, "-p", PGPORT,
-               "-U", "db2inst1", "-d", "sample", "-v", "ON_ERROR_STOP=1", "-c", sql]
-    result = subprocess.run(command, capture_output=True, text=True,
-                            env=dict(os.environ, PGPASSWORD="secret",
-                                     PGOPTIONS="-c client_min_messages=warning"))
-    if result.returncode != 0:
-        raise AssertionError(result.stderr)
-    return result.stdout
+    return e2e_support.psql(sql, separator="\t")
 
 
 def workbook_rows(path):

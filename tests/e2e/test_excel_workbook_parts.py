@@ -14,10 +14,8 @@ import xml.etree.ElementTree as ET
 import openpyxl
 from openpyxl.workbook.defined_name import DefinedName
 
-from e2e_support import BRANNOCH, LOGON, ProgramRunCase
+from e2e_support import BRANNOCH, LOGON, ProgramRunCase, psql
 
-PGHOST = os.environ.get("BRANNOCH_TEST_PGHOST", "127.0.0.1")
-PGPORT = os.environ.get("BRANNOCH_TEST_PGPORT", "55432")
 SCHEMA = f"XPARTS_{os.getpid()}"
 MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 RELS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
@@ -38,15 +36,6 @@ CONNECTIONS = ('<connections xmlns="%s"><connection id="1" name="Q" type="1" ref
                % MAIN).encode()
 
 
-def psql(sql):
-    command = ["psql", "-X", "-q", "-A", "-t", "-h", PGHOST, "-p", PGPORT, "-U", "db2inst1",
-               "-d", "sample", "-v", "ON_ERROR_STOP=1", "-c", sql]
-    result = subprocess.run(command, capture_output=True, text=True,
-                            env=dict(os.environ, PGPASSWORD="secret",
-                                     PGOPTIONS="-c client_min_messages=warning"))
-    if result.returncode != 0:
-        raise AssertionError(result.stderr)
-    return result.stdout
 
 
 def names_of(path):

@@ -16,10 +16,9 @@ import time
 import unittest
 import xml.etree.ElementTree as ET
 
+import e2e_support
 from e2e_support import BRANNOCH, DSN, LOGON, ProgramRunCase
 
-PGHOST = os.environ.get("BRANNOCH_TEST_PGHOST", "127.0.0.1")
-PGPORT = os.environ.get("BRANNOCH_TEST_PGPORT", "55432")
 SCHEMA = f"FAULTS_{os.getpid()}"
 BIG_ROWS = 200000  # about 8 MB of CSV: seconds of work, and more than the small disk holds
 EARLIER = b"the earlier export\r\n"
@@ -27,14 +26,7 @@ LONG_ROWS = 100000  # about 1 KB of distinct text a row: past the shared strings
 
 
 def psql(sql):
-    result = subprocess.run(
-        ["psql", "-X", "-q", "-A", "-t", "-h", PGHOST, "-p", PGPORT, "-U", "db2inst1", "-d",
-         "sample", "-v", "ON_ERROR_STOP=1", "-c", sql],
-        capture_output=True, text=True,
-        env=dict(os.environ, PGPASSWORD="secret", PGOPTIONS="-c client_min_messages=warning"))
-    if result.returncode != 0:
-        raise AssertionError(result.stderr)
-    return result.stdout.strip()
+    return e2e_support.psql(sql).strip()
 
 
 def setUpModule():

@@ -17,10 +17,8 @@ import time
 import unittest
 import xml.etree.ElementTree as ET
 
-from e2e_support import BRANNOCH, LOGON, ProgramRunCase
+from e2e_support import BRANNOCH, LOGON, ProgramRunCase, psql
 
-PGHOST = os.environ.get("BRANNOCH_TEST_PGHOST", "127.0.0.1")
-PGPORT = os.environ.get("BRANNOCH_TEST_PGPORT", "55432")
 SCHEMA = f"SETTINGS_{os.getpid()}"
 BIGINT_MIN = -9223372036854775808
 
@@ -46,16 +44,6 @@ VALUES_ROWS = [
 VALUES_NAMES = ["ID", "T", "B", "F", "X", "N"]
 
 
-def psql(sql=None, script=None, user="db2inst1"):
-    command = ["psql", "-X", "-q", "-A", "-t", "-h", PGHOST, "-p", PGPORT, "-U", user,
-               "-d", "sample", "-v", "ON_ERROR_STOP=1"]
-    command += ["-f", script] if script else ["-c", sql]
-    result = subprocess.run(command, capture_output=True, text=True,
-                            env=dict(os.environ, PGPASSWORD="secret",
-                                     PGOPTIONS="-c client_min_messages=warning"))
-    if result.returncode != 0:
-        raise AssertionError(result.stderr)
-    return result.stdout
 
 
 class SettingsCase(ProgramRunCase):

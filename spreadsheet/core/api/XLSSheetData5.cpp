@@ -177,6 +177,11 @@ std::string CleanSheetName(std::string_view text) {
   std::string name(platform::Utf16Left(text, kMaxSheetNameLength));
   for (char& c : name)
     if (kSheetNameInvalidChars.find(c) != std::string_view::npos) c = '_';
+  // Formulas quote sheet names in apostrophes: a name may hold one, but not begin or end with it.
+  if (!name.empty() && name.front() == '\'') name.front() = '_';
+  if (!name.empty() && name.back() == '\'') name.back() = '_';
+  // Spreadsheet programs keep "History" for a sheet of their own and refuse the name.
+  if (platform::SameTextIgnoringCase(name, kReservedSheetName)) name += '_';
   return name;
 }
 

@@ -57,7 +57,11 @@ inline constexpr std::size_t kMaxSheetNameLength = 31;
 // formula is kept as text.
 bool FormulaKeepsItsReferences(std::string_view text, std::string_view compiled);
 
-// The text cut to 31 characters with the characters of kSheetNameInvalidChars turned into "_".
+// A sheet name spreadsheet programs keep for themselves (any case).
+inline constexpr std::string_view kReservedSheetName = "History";
+
+// The text cut to 31 characters with the characters of kSheetNameInvalidChars, and an
+// apostrophe at either end, turned into "_"; the reserved name gets a "_" after it ("History_").
 std::string CleanSheetName(std::string_view text);
 
 // One sheet of the workbook over its model sheet (name, cells, used area, page setup).

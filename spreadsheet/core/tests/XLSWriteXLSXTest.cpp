@@ -18,6 +18,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -92,10 +93,25 @@ TEST(XLSSheetApiTest, NamesFollowTheWorkbookRules) {
   book.GetItems(0).SetName(std::string(40, 'x'));
   EXPECT_EQ(book.GetItems(0).GetName(), std::string(31, 'x'));
   // Characters a sheet name cannot hold become "_"; the name is cut in characters, not bytes.
-  book.GetItems(0).SetName("a[b]c:d*e?f/g\\h");
-  EXPECT_EQ(book.GetItems(0).GetName(), "a_b_c_d_e_f_g_h");
-  book.GetItems(0).SetName(std::string(30, 'y') + "\xC3\xA9\xC3\xA9");
-  EXPECT_EQ(book.GetItems(0).GetName(), std::string(30, 'y') + "\xC3\xA9");
+  // An apostrophe at either end and the reserved "History" were once stored as given, and
+  // spreadsheet programs refused the workbook.
+  const std::pair<std::string, std::string> names[] = {
+      {"a[b]c:d*e?f/g\\h", "a_b_c_d_e_f_g_h"},
+      {std::string(30, 'y') + "\xC3\xA9\xC3\xA9", std::string(30, 'y') + "\xC3\xA9"},
+      {"'Sales", "_Sales"},
+      {"Sales'", "Sales_"},
+      {"'", "_"},
+      {"it's", "it's"},
+      {std::string(30, 'z') + "'s", std::string(30, 'z') + "_"},  // the cut leaves it at the end
+      {"History", "History_"},
+      {"Histories", "Histories"},
+      {"HISTORY", "HISTORY_"},
+  };
+  for (const auto& [given, stored] : names) {
+    SCOPED_TRACE(given);
+    book.GetItems(0).SetName(given);
+    EXPECT_EQ(book.GetItems(0).GetName(), stored);
+  }
 }
 
 TEST(XLSSheetApiTest, InsertPlacesBeforeAndDeleteRemovesARange) {
@@ -148,6 +164,8 @@ TEST(XLSXNumberTextTest, ShortestTextThatReadsBackWithTheFixedOrExponentRule) {
       {1e300, "1E300"},
       {5e-324, "5E-324"},
       {0.0, "0"},
+      // Written as "0" once, which every reader takes for a whole zero, losing the sign.
+      {-0.0, "-0.0"},
   };
   platform::TFormatSettingsGuard guard;
   platform::FormatSettings().DecimalSeparator = ',';  // never reaches the file
@@ -156,6 +174,7 @@ TEST(XLSXNumberTextTest, ShortestTextThatReadsBackWithTheFixedOrExponentRule) {
     double back = 0;
     std::from_chars(text.data(), text.data() + text.size(), back);
     EXPECT_EQ(back, value) << text;
+    EXPECT_EQ(std::signbit(back), std::signbit(value)) << text;
   }
 }
 

@@ -309,6 +309,9 @@ void CloseOpenBlock(TWrittenRows& rows) {
 }  // namespace
 
 std::string XLSXNumberText(double value) {
+  // A negative zero keeps its sign: readers take a value without a point or an exponent for a
+  // whole number, whose zero has none, so it is written with a point.
+  if (value == 0 && std::signbit(value)) return "-0.0";
   return ssruntime::XmlFloatToStr(value);
 }
 

@@ -32,7 +32,7 @@ class TXLSWorksheet;
 
 // The text of a number cell's value: the shortest text that reads back to the same double, '.'
 // as the point, fixed notation for 1E-4 <= |x| < 1E15, else mantissa "E" exponent (1E-5,
-// 1.5E15). Independent of the process's locale and format settings.
+// 1.5E15), a negative zero "-0.0". Independent of the process's locale and format settings.
 std::string XLSXNumberText(double value);
 
 class TXLSWriteXLSX {

@@ -207,6 +207,50 @@ TEST_F(XlsWrite, StreamLayout) {
   EXPECT_EQ(protects, 1);
 }
 
+// A shared string that reaches the end of the SST record inside a surrogate pair goes on in
+// the CONTINUE record with the whole pair: once the pair was cut, and other readers refused the
+// workbook or cut the text.
+TEST_F(XlsWrite, SharedStringsNeverSplitASurrogatePair) {
+  // The SST record holds 8,224 bytes: its counts (8), the string's header (3) and 4,106
+  // characters of two bytes, the last of them the emoji's first half.
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  const std::string text = std::string(4105, 'a') + emoji + "z";
+  sscore::TTessaroon5 book;
+  NewBook(book, "Data");
+  book.GetItems(0).SetAsString(0, 0, text);
+  ssruntime::TMemoryStream out;
+  book.WriteToStream(out);
+  out.SetPosition(0);
+
+  TXLSStream stream(nullptr);
+  stream.SetSourceStream(&out);
+  ASSERT_EQ(stream.OpenRead(""), ssruntime::xvExcel97);
+  std::vector<std::vector<std::uint8_t>> strings;  // the SST and the CONTINUE records after it
+  TBIFFHeader header;
+  while (stream.ReadHeader(header) >= 4) {
+    std::vector<std::uint8_t> data(header.Length);
+    ASSERT_EQ(stream.Read(data.data(), data.size()), data.size());
+    if (header.RecID == 0x00FC || (header.RecID == 0x003C && !strings.empty()))
+      strings.push_back(std::move(data));
+    else if (!strings.empty())
+      break;
+  }
+  stream.Close();
+  ASSERT_EQ(strings.size(), 2u);
+  const std::vector<std::uint8_t>& sst = strings[0];
+  ASSERT_EQ(sst.size(), 8u + 3u + 4105u * 2u);  // the pair's room is left empty
+  EXPECT_EQ(sst[sst.size() - 2], 'a');
+  const std::vector<std::uint8_t>& rest = strings[1];
+  ASSERT_EQ(rest.size(), 1u + 3u * 2u);
+  EXPECT_EQ(rest[0], 1);  // the characters go on as UTF-16
+  EXPECT_EQ(rest[1] | rest[2] << 8, 0xD83D);
+  EXPECT_EQ(rest[3] | rest[4] << 8, 0xDE00);
+
+  sscore::TTessaroon5 back;
+  ReadBack(book, back);
+  EXPECT_EQ(back.GetItems(0).GetAsString(0, 0), text);
+}
+
 namespace sheetsettings {
 
 struct TLinkCase {
