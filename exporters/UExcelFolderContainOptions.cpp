@@ -3,11 +3,13 @@
 #include "exporters/UExcelExportOptions.h"
 #include "exporters/URunLog_p.h"
 
+#include "conversion/EConversion.h"
 #include "conversion/UFileDestOptions.h"
 #include "conversion/URunNames.h"
 #include "conversion/USessionIni.h"
 
 #include "foundation/URttiUtil.h"
+#include "foundation/UTextUtil.h"
 
 #include <filesystem>
 
@@ -69,6 +71,9 @@ void TExcelFolderContainOptions::ConfigItem(conversion::TDestOptions& destOption
                                             const conversion::TReferableItems& items) {
   auto* fileDest = foundation::TRttiUtil::Cast<conversion::TFileDestOptions>(&destOptions);
   auto* excel = foundation::TRttiUtil::Cast<TExcelExportOptions>(&fileDest->ExportOptions());
+  // Without a folder the item's workbook would land in the file-system root.
+  if (foundation::TrimText(FDestFolder).empty())
+    throw conversion::EConversion("Please choice data file folder.");
   excel->SetSheetName(items.SourceItemName);
   fileDest->FileOptions().SetDestFile(ClaimFileName(items.DestItemName, items.SourceItemName));
   excel->SetReplaceExistFile(true);

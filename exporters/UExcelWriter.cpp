@@ -430,7 +430,10 @@ void TDirectExcelWriter::PrepareAppendSheet() {
     return;
   }
   FCurrentSheetAdded = false;
-  SetCurrentRow(std::max(sheet->GetLastRow(), -1) + 1);
+  // Rows go on after the last cell read, not after the used area the file claims: other
+  // writers leave that short (rows would land on existing cells) or far too long (a sheet of
+  // two rows would count as full).
+  SetCurrentRow(sheet->LastCellRow() + 1);
 }
 
 void TDirectExcelWriter::SelectSheet() {

@@ -343,7 +343,8 @@ void TJsonWriter::AfterWork() {
         WriteText("\r\n]");
         break;
       case TLayout::OneByOne:
-        WriteText("\r\n");
+        // Objects one by one: without a record the file stays empty.
+        if (FRecordWritten) WriteText("\r\n");
         break;
       case TLayout::OnePerLine:
         break;

@@ -7,6 +7,7 @@
 #   bench-cells.sh [ROWS]     (default 1000000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source ./scripts/bench-common.sh
 rows=${1:-1000000}
 sstool=$PWD/build/release/bin/sstool
 [ -x "$sstool" ] || BRANNOCH_JOBS=${BRANNOCH_JOBS:-2} ./scripts/build.sh release sstool >/dev/null
@@ -15,20 +16,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 cc -O2 -o "$out/cells_peer" scripts/bench/cells_peer.c -lxlsxwriter -lnettle
 
-# measure NAME COMMAND...: prints rows/s and peak RSS; keeps the seconds and KB for the ratios.
-declare -A seconds rss
-measure() {
-  local name=$1
-  shift
-  local start end
-  start=$(date +%s.%N)
-  /usr/bin/time -f "%M" -o "$out/rss" "$@" >"$out/stdout"
-  end=$(date +%s.%N)
-  seconds[$name]=$(python3 -c "print(float('$end') - float('$start'))")
-  rss[$name]=$(cat "$out/rss")
-  python3 -c "import sys; s=float(sys.argv[2]); print(f'{sys.argv[1]:<28} {$rows / s:>12,.0f} rows/s {s:7.2f} s  peak RSS {int(sys.argv[3]) / 1024:8.1f} MB')" \
-    "$name" "${seconds[$name]}" "${rss[$name]}"
-}
+bench_measure_in "$out" "$rows" 28
 
 measure "peer constant_memory" "$out/cells_peer" "$out/constant.xlsx" "$rows" constant
 measure "peer default" "$out/cells_peer" "$out/default.xlsx" "$rows" default

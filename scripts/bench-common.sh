@@ -1,5 +1,5 @@
-# What the benchmark scripts share; sourced after they `cd` to the repository and start the
-# postgres service (its variables and PGPASSWORD in the environment).
+# What the benchmark scripts share; sourced after they `cd` to the repository. The database
+# functions want the postgres service started (its variables and PGPASSWORD in the environment).
 
 # The ten mixed columns every benchmark table is made of, over generate_series(1, ROWS).
 bench_mixed_select() {
@@ -49,4 +49,55 @@ for line in open(sys.argv[1], encoding="utf-8"):
 seconds = (stamps["End Convert"] - stamps["Start Convert"]).total_seconds()
 print(round(int(sys.argv[2]) / seconds))
 PY
+}
+
+# measure NAME COMMAND...: runs COMMAND once, its standard output into OUT/stdout, and prints
+# NAME, the rows per second, the seconds and the peak RSS (from /usr/bin/time); the seconds and
+# the KB stay in seconds[NAME] and rss[NAME] for the ratios. `bench_measure_in OUT ROWS WIDTH`
+# says first where its files go, how many rows one run handles and how wide NAME is printed.
+declare -gA seconds rss
+bench_measure_in() {
+  bench_measure_out=$1 bench_measure_rows=$2 bench_measure_width=$3
+}
+measure() {
+  local name=$1
+  shift
+  local start end
+  start=$(date +%s.%N)
+  /usr/bin/time -f "%M" -o "$bench_measure_out/rss" "$@" >"$bench_measure_out/stdout"
+  end=$(date +%s.%N)
+  seconds[$name]=$(python3 -c "print(float('$end') - float('$start'))")
+  rss[$name]=$(cat "$bench_measure_out/rss")
+  python3 -c "import sys; s=float(sys.argv[2]); print(f'{sys.argv[1]:<{int(sys.argv[4])}} {int(sys.argv[5]) / s:>12,.0f} rows/s {s:7.2f} s  peak RSS {int(sys.argv[3]) / 1024:8.1f} MB')" \
+    "$name" "${seconds[$name]}" "${rss[$name]}" "$bench_measure_width" "$bench_measure_rows"
+}
+
+# The uitool lines that log on to the test database in the window the program opens with.
+bench_logon() {
+  cat <<UI
+wait "Logon - Brannoch"
+pick "Logon - Brannoch" rgProtocol Standard
+set "Logon - Brannoch" edtServer $BRANNOCH_TEST_DSN
+set "Logon - Brannoch" edtUsername db2inst1
+set "Logon - Brannoch" edtPassword secret
+click "Logon - Brannoch" btnConnect
+gone "Logon - Brannoch"
+UI
+}
+
+# bench_session_script SESSION ITEM: the uitool script that logs on, opens SESSION with the
+# File/Open Session/ITEM menu item, runs it from the summary page and quits once the run page
+# is closed.
+bench_session_script() {
+  cat <<UI
+$(bench_logon)
+answer OK $1
+menu "Brannoch -- *" File/Open Session/$2
+wait "Summary"
+click "Summary" btnNext
+wait "Convert"
+click "Convert" btnClose
+gone "Convert"
+quit
+UI
 }

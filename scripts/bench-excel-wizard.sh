@@ -32,13 +32,7 @@ bench_window_home "$work"
 rows_in() {
   "$sstool" xlsx sheets "$1" | awk -F'\t' '$2 > 0 { sum += $2 - 1 } END { print sum + 0 }'
 }
-logon='wait "Logon - Brannoch"
-pick "Logon - Brannoch" rgProtocol Standard
-set "Logon - Brannoch" edtServer '$BRANNOCH_TEST_DSN'
-set "Logon - Brannoch" edtUsername db2inst1
-set "Logon - Brannoch" edtPassword secret
-click "Logon - Brannoch" btnConnect
-gone "Logon - Brannoch"'
+logon=$(bench_logon)
 
 session=$work/bench.uld
 rows=1000000
@@ -63,17 +57,7 @@ cmd_rate=$(bench_log_rate "$work/cmd.log" "$rows")
 cmd_rss=$(( $(cat "$work/rss") / 1024 ))
 rm -f "$work/bench.xlsx" "$work/bench.xlsx.bak" "$work/run.log"
 
-cat >"$work/script.txt" <<UI
-$logon
-answer OK $session
-menu "Brannoch -- *" File/Open Session/Export Table To File Session
-wait "Summary"
-click "Summary" btnNext
-wait "Convert"
-click "Convert" btnClose
-gone "Convert"
-quit
-UI
+bench_session_script "$session" "Export Table To File Session" >"$work/script.txt"
 /usr/bin/time -f "%M" -o "$work/rss" "$uitool" --timeout 1800 run "$work/script.txt" >"$work/events"
 [ "$(rows_in "$work/bench.xlsx")" -eq $rows ] || { echo "wizard rows differ" >&2; exit 1; }
 wiz_rate=$(bench_log_rate "$work/run.log" "$rows")

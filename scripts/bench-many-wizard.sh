@@ -66,23 +66,7 @@ cmd_rate=$(bench_log_rate "$work/cmd.log" "$total")
 cmd_rss=$(( $(cat "$work/rss") / 1024 ))
 rm -f "$work/run.log"
 
-cat >"$work/script.txt" <<UI
-wait "Logon - Brannoch"
-pick "Logon - Brannoch" rgProtocol Standard
-set "Logon - Brannoch" edtServer $BRANNOCH_TEST_DSN
-set "Logon - Brannoch" edtUsername db2inst1
-set "Logon - Brannoch" edtPassword secret
-click "Logon - Brannoch" btnConnect
-gone "Logon - Brannoch"
-answer OK $session
-menu "Brannoch -- *" File/Open Session/Export Tables To Files Session
-wait "Summary"
-click "Summary" btnNext
-wait "Convert"
-click "Convert" btnClose
-gone "Convert"
-quit
-UI
+bench_session_script "$session" "Export Tables To Files Session" >"$work/script.txt"
 /usr/bin/time -f "%M" -o "$work/rss" "$uitool" --timeout 900 run "$work/script.txt" >"$work/events"
 check "the wizard"
 wiz_rate=$(bench_log_rate "$work/run.log" "$total")

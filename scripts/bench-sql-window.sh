@@ -46,13 +46,7 @@ rm -f "$work/bench.tsv"
 
 window() {  # $1: extra script lines after the result shows; prints seconds and peak MB
   cat >"$work/script.txt" <<UI
-wait "Logon - Brannoch"
-pick "Logon - Brannoch" rgProtocol Standard
-set "Logon - Brannoch" edtServer $BRANNOCH_TEST_DSN
-set "Logon - Brannoch" edtUsername db2inst1
-set "Logon - Brannoch" edtPassword secret
-click "Logon - Brannoch" btnConnect
-gone "Logon - Brannoch"
+$(bench_logon)
 menu "Brannoch -- *" File/Sql Query
 wait " Query"
 set " Query" edtSql $sql

@@ -49,23 +49,7 @@ INI
   cmd_rss=$(( $(cat "$work/rss") / 1024 ))
   rm -f "$work/bench.csv" "$work/run.log"
 
-  cat >"$work/script.txt" <<UI
-wait "Logon - Brannoch"
-pick "Logon - Brannoch" rgProtocol Standard
-set "Logon - Brannoch" edtServer $BRANNOCH_TEST_DSN
-set "Logon - Brannoch" edtUsername db2inst1
-set "Logon - Brannoch" edtPassword secret
-click "Logon - Brannoch" btnConnect
-gone "Logon - Brannoch"
-answer OK $session
-menu "Brannoch -- *" File/Open Session/Export Query To File Session
-wait "Summary"
-click "Summary" btnNext
-wait "Convert"
-click "Convert" btnClose
-gone "Convert"
-quit
-UI
+  bench_session_script "$session" "Export Query To File Session" >"$work/script.txt"
   /usr/bin/time -f "%M" -o "$work/rss" "$uitool" --timeout 900 run "$work/script.txt" >"$work/events"
   lines=$(wc -l <"$work/bench.csv")
   [ "$lines" -eq $((rows + 1)) ] || { echo "the wizard wrote $lines lines" >&2; exit 1; }

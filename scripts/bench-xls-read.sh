@@ -7,6 +7,7 @@
 #   bench-xls-read.sh [ROWS]     (default 65535)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source ./scripts/bench-common.sh
 rows=${1:-65535}
 sstool=${SSTOOL:-$PWD/build/release/bin/sstool}
 [ -x "$sstool" ] || BRANNOCH_JOBS=${BRANNOCH_JOBS:-2} ./scripts/build.sh release sstool >/dev/null
@@ -35,19 +36,7 @@ for i in range(1, rows + 1):
 book.save(path)
 PY
 
-declare -A seconds rss
-measure() {
-  local name=$1
-  shift
-  local start end
-  start=$(date +%s.%N)
-  /usr/bin/time -f "%M" -o "$out/rss" "$@" >"$out/stdout"
-  end=$(date +%s.%N)
-  seconds[$name]=$(python3 -c "print(float('$end') - float('$start'))")
-  rss[$name]=$(cat "$out/rss")
-  python3 -c "import sys; s=float(sys.argv[2]); print(f'{sys.argv[1]:<20} {($rows + 1) / s:>12,.0f} rows/s {s:7.2f} s  peak RSS {int(sys.argv[3]) / 1024:8.1f} MB')" \
-    "$name" "${seconds[$name]}" "${rss[$name]}"
-}
+bench_measure_in "$out" "$((rows + 1))" 20
 
 measure "FreeXL" "$out/xls_read_peer" "$out/rows.xls"
 measure "sstool xls sheets" "$sstool" xls sheets "$out/rows.xls"

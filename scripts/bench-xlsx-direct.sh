@@ -8,6 +8,7 @@
 #   bench-xlsx-direct.sh [ROWS]     (default 1000000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source ./scripts/bench-common.sh
 rows=${1:-1000000}
 sstool=${SSTOOL:-$PWD/build/release/bin/sstool}
 [ -x "$sstool" ] || BRANNOCH_JOBS=${BRANNOCH_JOBS:-2} ./scripts/build.sh release sstool >/dev/null
@@ -17,16 +18,7 @@ trap 'rm -rf "$out"' EXIT
 cc -O2 -o "$out/cells_peer" scripts/bench/cells_peer.c -lxlsxwriter -lnettle
 "$out/cells_peer" "$out/peer.xlsx" "$rows" default
 
-measure() {
-  local name=$1
-  shift
-  local start end
-  start=$(date +%s.%N)
-  /usr/bin/time -f "%M" -o "$out/rss" "$@" >"$out/stdout"
-  end=$(date +%s.%N)
-  python3 -c "import sys; s=float(sys.argv[2]) - float(sys.argv[1]); print(f'{sys.argv[3]:<28} {($rows + 1) / s:>12,.0f} rows/s {s:7.2f} s  peak RSS {int(sys.argv[4]) / 1024:8.1f} MB')" \
-    "$start" "$end" "$name" "$(cat "$out/rss")"
-}
+bench_measure_in "$out" "$((rows + 1))" 28
 
 expected=$(printf 'Sheet1\t%d' $((rows + 1)))
 measure "stored read (sheets)" "$sstool" xlsx sheets "$out/peer.xlsx"

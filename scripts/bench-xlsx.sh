@@ -9,6 +9,7 @@
 #   bench-xlsx.sh [ROWS]     (default 1000000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source ./scripts/bench-common.sh
 rows=${1:-1000000}
 sstool=$PWD/build/release/bin/sstool
 brannoch=$PWD/build/release/app/brannoch
@@ -64,19 +65,7 @@ print(f"{path.rsplit('/', 1)[-1]}: {count} rows read back whole")
 PY
 }
 
-declare -A seconds rss
-measure() {
-  local name=$1
-  shift
-  local start end
-  start=$(date +%s.%N)
-  /usr/bin/time -f "%M" -o "$out/rss" "$@" >"$out/stdout"
-  end=$(date +%s.%N)
-  seconds[$name]=$(python3 -c "print(float('$end') - float('$start'))")
-  rss[$name]=$(cat "$out/rss")
-  python3 -c "import sys; s=float(sys.argv[2]); print(f'{sys.argv[1]:<28} {$rows / s:>12,.0f} rows/s {s:7.2f} s  peak RSS {int(sys.argv[3]) / 1024:8.1f} MB')" \
-    "$name" "${seconds[$name]}" "${rss[$name]}"
-}
+bench_measure_in "$out" "$rows" 28
 
 measure "peer constant_memory" "$out/cells_peer" "$out/constant.xlsx" "$rows" constant
 measure "peer default" "$out/cells_peer" "$out/default.xlsx" "$rows" default
@@ -92,7 +81,6 @@ print(f"peak RSS vs peer default: {ours_rss / peer_rss:.3f} (goal <= 0.333)")
 PY
 
 # The database export: the table of bench-export.sh, whole, into one sheet.
-source ./scripts/bench-common.sh
 eval "$(./scripts/services/postgres.sh start)"
 export PGPASSWORD=secret
 bench_rows1m_table

@@ -64,6 +64,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
 
@@ -459,9 +460,10 @@ class TMiscController : public TDataConvertController {
     TPagePackage& page = PackageOf(*this);
     FErrors = page.Control<QSpinBox>("edtErrorsToAllow");
     FLog = page.Control<QLineEdit>("edtLogFile");
-    // A chosen log file must be writable; the test appends nothing and empties nothing.
-    QObject::connect(FLog, &QLineEdit::editingFinished, FLog,
-                     Guarded([this] { LogFileChanged(); }));
+    // Only the browse button changes the log file. A chosen file must be writable; the test
+    // appends nothing and empties nothing.
+    FLog->setReadOnly(true);
+    QObject::connect(FLog, &QLineEdit::textChanged, FLog, Guarded([this] { LogFileChanged(); }));
     // A new session logs into today's file in the application-data folder; a loaded session's
     // own log file replaces it.
     if (Misc().LogFile().empty())
@@ -471,7 +473,10 @@ class TMiscController : public TDataConvertController {
   // The log file shown is tried at once (an existing log keeps its lines).
   void UpdateView() override {
     FErrors->setValue(Misc().ErrorsToAllow());
-    FLog->setText(Q(Misc().LogFile()));
+    {
+      const QSignalBlocker quiet(FLog);  // tried once, below, even when the name is the same
+      FLog->setText(Q(Misc().LogFile()));
+    }
     LogFileChanged();
   }
   void UpdateModel() override {

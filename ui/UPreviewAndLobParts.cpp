@@ -83,11 +83,7 @@ TPreviewSummaryDlg::TPreviewSummaryDlg(QWidget* parent) : TSummaryDlg(parent, "P
   grid->addWidget(AddSpin(Work(), "edtSkipRows", 0), 5, 1);
   grid->addWidget(AddLabel(Work(), "lblErrorsToAllow", "Errors to allow"), 6, 0);
   grid->addWidget(AddSpin(Work(), "edtErrorsToAllow", 0), 6, 1);
-  grid->addWidget(AddLabel(Work(), "Label1", "Log File"), 7, 0);
-  auto* log = new QLineEdit(Work());
-  log->setObjectName("edtLogFile");
-  grid->addWidget(log, 7, 1, 1, 3);
-  grid->setColumnStretch(3, 1);
+  AddLogFileRow(7);
 }
 
 void TPreviewSummaryDlg::ShowSession(const conversion::TTaskSession& session) {

@@ -53,6 +53,14 @@ QComboBox* NewCombo(QWidget* parent, const char* name, const std::vector<std::st
   return combo;
 }
 
+// The quote list of the text pages starts at the apostrophe; the last quote a page used, or a
+// session's own, takes its place.
+QComboBox* NewQuoteCombo(QWidget* parent) {
+  QComboBox* quote = NewCombo(parent, "cbbQuote", {"\"", "'", "None"}, true);
+  quote->setCurrentText("'");
+  return quote;
+}
+
 QPushButton* NewButton(QWidget* parent, const char* name, const char* caption) {
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(name);
@@ -80,6 +88,15 @@ QTableWidget* NewGrid(QWidget* parent, const char* name, const QStringList& head
   grid->setTabKeyNavigation(false);
   MoveInGridWithCtrlTab(grid);
   return grid;
+}
+
+// "btnSelectAll" and "btnSelectNone" at the right, below a list of ticked rows.
+QHBoxLayout* NewSelectButtons(QWidget* parent) {
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(NewButton(parent, "btnSelectAll", "Select &All"));
+  buttons->addWidget(NewButton(parent, "btnSelectNone", "Select N&one"));
+  return buttons;
 }
 
 const std::vector<std::string> kEncodings = {"ANSI", "UTF-8", "UTF-8 + BOM", "Unicode"};
@@ -334,44 +351,127 @@ TOpenQueryDlg::TOpenQueryDlg(QWidget* parent) : TWizardDlg(parent, "OpenQueryDlg
   grid->setColumnStretch(0, 1);
 }
 
-TSaveFileDlg::TSaveFileDlg(QWidget* parent, const char* formName, bool /*numericColumn*/)
-    : TWizardDlg(parent, formName) {
+std::pair<QLineEdit*, QToolButton*> TSavePageDlg::AddPathRow(const char* caption,
+                                                             const char* editName,
+                                                             const char* buttonName) {
   QGridLayout* grid = WorkLayout();
   const int row = NextRow();
-  grid->addWidget(NewLabel(Work(), "Label3", "Filename:"), row, 0);
-  auto* file = new QLineEdit(Work());
-  file->setObjectName("edtDataFile");
-  grid->addWidget(file, row, 1);
+  grid->addWidget(NewLabel(Work(), "Label3", caption), row, 0);
+  auto* edit = new QLineEdit(Work());
+  edit->setObjectName(editName);
+  grid->addWidget(edit, row, 1);
   auto* browse = new QToolButton(Work());
-  browse->setObjectName("btnBrowseDataFile");
+  browse->setObjectName(buttonName);
   browse->setText("...");
   grid->addWidget(browse, row, 2);
-  connect(browse, &QToolButton::clicked, this, Guarded([this, file] {
+  grid->setColumnStretch(1, 1);
+  return {edit, browse};
+}
+
+void TSavePageDlg::AddEncodingRow() {
+  QGridLayout* grid = WorkLayout();
+  const int row = NextRow();
+  grid->addWidget(NewLabel(Work(), "lblEncoding", "Encoding:"), row, 0);
+  grid->addWidget(NewCombo(Work(), "cbbEncoding", kEncodings, false), row, 1);
+}
+
+void TSavePageDlg::HideEncoding() {
+  findChild<QWidget*>("lblEncoding")->hide();
+  findChild<QWidget*>("cbbEncoding")->hide();
+}
+
+void TSavePageDlg::AddTextOptions() {
+  QGridLayout* grid = WorkLayout();
+  int row = NextRow();
+  grid->addWidget(NewLabel(Work(), "Label4", "Delimiter:"), row, 0);
+  QComboBox* delimiter =
+      NewCombo(Work(), "cbbDelimiter", {",", "|", "#", "TAB", "WHITESPACE"}, true);
+  delimiter->setCurrentText("|");
+  grid->addWidget(delimiter, row, 1);
+  grid->addWidget(NewButton(Work(), "btnDelimiterCustom", "..."), row, 2);
+  row = NextRow();
+  grid->addWidget(NewLabel(Work(), "Label5", "Quoted By:"), row, 0);
+  grid->addWidget(NewQuoteCombo(Work()), row, 1);
+  grid->addWidget(NewButton(Work(), "btnQuoteCustom", "..."), row, 2);
+  auto* header = new QCheckBox("Field Name In File &Header", Work());
+  header->setObjectName("chkHeader");
+  grid->addWidget(header, NextRow(), 1);
+  auto* crlf = new QCheckBox("&Replace CRLF With Space", Work());
+  crlf->setObjectName("chkReplaceCRLF");
+  crlf->setChecked(true);
+  grid->addWidget(crlf, NextRow(), 1);
+}
+
+void TSavePageDlg::AddSheetOptions() {
+  QGridLayout* grid = WorkLayout();
+  // What the run does to a sheet of that name in the workbook it keeps.
+  auto* saveType = new TRadioGroup("Existing Sheet", {"Replace", "Append"}, 2, Work());
+  saveType->setObjectName("rgSaveType");
+  saveType->SetItemIndex(0);
+  grid->addWidget(saveType, NextRow(), 1);
+  const int row = NextRow();
+  grid->addWidget(NewLabel(Work(), "lblSheetRecords", "Records Per Sheet:"), row, 0);
+  grid->addWidget(NewSpin(Work(), "edtRecordsPerSheet"), row, 1);
+}
+
+void TSavePageDlg::AddNodeTypeRow() {
+  QGridLayout* grid = WorkLayout();
+  const int row = NextRow();
+  grid->addWidget(NewLabel(Work(), "lblFieldNodeType", "Node Type:"), row, 0);
+  grid->addWidget(NewCombo(Work(), "cbbFieldNodeType", {"Child Element", "Attribute"}, false), row,
+                  1);
+}
+
+QLineEdit* TSavePageDlg::AddJsonFormatRow() {
+  QGridLayout* grid = WorkLayout();
+  const int row = NextRow();
+  grid->addWidget(NewLabel(Work(), "lblJsonFormat", "JSON Format:"), row, 0);
+  grid->addWidget(NewCombo(Work(), "cbbJsonFormat",
+                           {"Array With Name", "Array Without Name", "MongoDB Export Format",
+                            "JSON Lines", "One By One"},
+                           false),
+                  row, 1);
+  auto* name = new QLineEdit(Work());
+  name->setObjectName("edtArrayName");
+  grid->addWidget(name, row, 2);
+  return name;
+}
+
+void TSavePageDlg::AddDbTypeRow() {
+  QGridLayout* grid = WorkLayout();
+  const int row = NextRow();
+  grid->addWidget(NewLabel(Work(), "Label1", "DB Type:"), row, 0);
+  grid->addWidget(
+      NewCombo(Work(), "cbbDBType",
+               {"Access", "DB2", "DBF", "MySQL", "Oracle", "PostgreSQL", "SQL Server", "SQLite"},
+               false),
+      row, 1);
+}
+
+void TSavePageDlg::AddGridRows(QTableWidget* fields) {
+  QGridLayout* grid = WorkLayout();
+  const int gridRow = NextRow();
+  grid->addWidget(fields, gridRow, 0, 1, 3);
+  grid->setRowStretch(gridRow, 1);
+  grid->addLayout(NewSelectButtons(Work()), NextRow(), 0, 1, 3);
+}
+
+TSaveFileDlg::TSaveFileDlg(QWidget* parent, const char* formName, bool /*numericColumn*/)
+    : TSavePageDlg(parent, formName) {
+  auto [file, browse] = AddPathRow("Filename:", "edtDataFile", "btnBrowseDataFile");
+  connect(browse, &QToolButton::clicked, this, Guarded([this, file = file] {
             if (auto name = Dialogs().SaveFile(this, "Save As", FFilter, FDefaultExt,
                                                file->text().trimmed().toStdString()))
               file->setText(Q(*name));
           }));
-  const int encodingRow = NextRow();
-  grid->addWidget(NewLabel(Work(), "lblEncoding", "Encoding:"), encodingRow, 0);
-  grid->addWidget(NewCombo(Work(), "cbbEncoding", kEncodings, false), encodingRow, 1);
-  grid->setColumnStretch(1, 1);
+  AddEncodingRow();
 }
 
 void TSaveFileDlg::AddFieldGrid(bool numericColumn) {
-  QGridLayout* grid = WorkLayout();
-  const int row = NextRow();
-  grid->addWidget(NewLabel(Work(), "lbl4", "Columns Map"), row, 0);
+  WorkLayout()->addWidget(NewLabel(Work(), "lbl4", "Columns Map"), NextRow(), 0);
   QStringList headers = {"Include", "Source Column", "Destination Column", "Date Format", "NullIf"};
   if (numericColumn) headers << "IsNumeric";
-  QTableWidget* fields = NewGrid(Work(), "grdFields", headers);
-  const int gridRow = NextRow();
-  grid->addWidget(fields, gridRow, 0, 1, 3);
-  grid->setRowStretch(gridRow, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(NewButton(Work(), "btnSelectAll", "Select &All"));
-  buttons->addWidget(NewButton(Work(), "btnSelectNone", "Select N&one"));
-  grid->addLayout(buttons, NextRow(), 0, 1, 3);
+  AddGridRows(NewGrid(Work(), "grdFields", headers));
 }
 
 void TSaveFileDlg::SetFileKind(const std::string& defaultExt, const std::string& filter) {
@@ -384,25 +484,7 @@ void TSaveFileDlg::SetFileKind(const std::string& defaultExt, const std::string&
 }
 
 TSaveTxtDlg::TSaveTxtDlg(QWidget* parent) : TSaveFileDlg(parent, "SaveTxtDlg", false) {
-  QGridLayout* grid = WorkLayout();
-  int row = NextRow();
-  grid->addWidget(NewLabel(Work(), "Label4", "Delimiter:"), row, 0);
-  QComboBox* delimiter =
-      NewCombo(Work(), "cbbDelimiter", {",", "|", "#", "TAB", "WHITESPACE"}, true);
-  delimiter->setCurrentText("|");
-  grid->addWidget(delimiter, row, 1);
-  grid->addWidget(NewButton(Work(), "btnDelimiterCustom", "..."), row, 2);
-  row = NextRow();
-  grid->addWidget(NewLabel(Work(), "Label5", "Quoted By:"), row, 0);
-  grid->addWidget(NewCombo(Work(), "cbbQuote", {"\"", "'", "None"}, true), row, 1);
-  grid->addWidget(NewButton(Work(), "btnQuoteCustom", "..."), row, 2);
-  auto* header = new QCheckBox("Field Name In File &Header", Work());
-  header->setObjectName("chkHeader");
-  grid->addWidget(header, NextRow(), 1);
-  auto* crlf = new QCheckBox("&Replace CRLF With Space", Work());
-  crlf->setObjectName("chkReplaceCRLF");
-  crlf->setChecked(true);
-  grid->addWidget(crlf, NextRow(), 1);
+  AddTextOptions();
   AddFieldGrid(false);
   SetFileKind("txt", "Text file (*.txt)|*.txt");
 }
@@ -422,24 +504,16 @@ void TSaveTxtDlg::SetMode(const std::string& mode) {
 
 TSaveExcelDlg::TSaveExcelDlg(QWidget* parent) : TSaveFileDlg(parent, "SaveExcelDlg", false) {
   QGridLayout* grid = WorkLayout();
-  findChild<QWidget*>("lblEncoding")->hide();
-  findChild<QWidget*>("cbbEncoding")->hide();
+  HideEncoding();
   auto* replace = new QCheckBox("&Replace Existing File", Work());
   replace->setObjectName("chkNewFile");
   replace->setChecked(true);
   grid->addWidget(replace, NextRow(), 1);
-  int row = NextRow();
+  const int row = NextRow();
   grid->addWidget(NewLabel(Work(), "lblSheet", "Sheet Name:"), row, 0);
   grid->addWidget(NewCombo(Work(), "cbbSheetName", {}, true), row, 1);
   grid->addWidget(NewButton(Work(), "btnNewSheet", "New &Sheet"), row, 2);
-  // What the run does to a sheet of that name in the workbook it keeps.
-  auto* saveType = new TRadioGroup("Existing Sheet", {"Replace", "Append"}, 2, Work());
-  saveType->setObjectName("rgSaveType");
-  saveType->SetItemIndex(0);
-  grid->addWidget(saveType, NextRow(), 1);
-  row = NextRow();
-  grid->addWidget(NewLabel(Work(), "lblSheetRecords", "Records Per Sheet:"), row, 0);
-  grid->addWidget(NewSpin(Work(), "edtRecordsPerSheet"), row, 1);
+  AddSheetOptions();
   AddFieldGrid(false);
   findChild<QLabel*>("lbl4")->setText("   Columns Map");
   // A workbook cell is empty for a NULL already: the grid offers no NullIf text.
@@ -459,26 +533,13 @@ TSaveXmlDlg::TSaveXmlDlg(QWidget* parent) : TSaveFileDlg(parent, "SaveXmlDlg", f
   auto* record = new QLineEdit(Work());
   record->setObjectName("edtRecordName");
   grid->addWidget(record, row, 1);
-  row = NextRow();
-  grid->addWidget(NewLabel(Work(), "lblFieldNodeType", "Node Type:"), row, 0);
-  grid->addWidget(NewCombo(Work(), "cbbFieldNodeType", {"Child Element", "Attribute"}, false), row,
-                  1);
+  AddNodeTypeRow();
   AddFieldGrid(false);
   SetFileKind("xml", "Xml file (*.xml)|*.xml");
 }
 
 TSaveJsonDlg::TSaveJsonDlg(QWidget* parent) : TSaveFileDlg(parent, "SaveJsonDlg", true) {
-  QGridLayout* grid = WorkLayout();
-  const int row = NextRow();
-  grid->addWidget(NewLabel(Work(), "lblJsonFormat", "JSON Format:"), row, 0);
-  grid->addWidget(NewCombo(Work(), "cbbJsonFormat",
-                           {"Array With Name", "Array Without Name", "MongoDB Export Format",
-                            "JSON Lines", "One By One"},
-                           false),
-                  row, 1);
-  auto* name = new QLineEdit(Work());
-  name->setObjectName("edtArrayName");
-  grid->addWidget(name, row, 2);
+  AddJsonFormatRow();
   AddFieldGrid(true);
   SetFileKind("json", "Json file (*.json)|*.json");
 }
@@ -490,14 +551,8 @@ TSaveHtmlDlg::TSaveHtmlDlg(QWidget* parent) : TSaveFileDlg(parent, "SaveHtmlDlg"
 
 TSaveSqlDlg::TSaveSqlDlg(QWidget* parent) : TSaveFileDlg(parent, "SaveSqlDlg", true) {
   QGridLayout* grid = WorkLayout();
+  AddDbTypeRow();
   int row = NextRow();
-  grid->addWidget(NewLabel(Work(), "Label1", "DB Type:"), row, 0);
-  grid->addWidget(
-      NewCombo(Work(), "cbbDBType",
-               {"Access", "DB2", "DBF", "MySQL", "Oracle", "PostgreSQL", "SQL Server", "SQLite"},
-               false),
-      row, 1);
-  row = NextRow();
   grid->addWidget(NewLabel(Work(), "Label2", "Table Name:"), row, 0);
   auto* table = new QLineEdit(Work());
   table->setObjectName("edtTable");
@@ -538,10 +593,24 @@ TSimpleSummaryDlg::TSimpleSummaryDlg(QWidget* parent) : TSummaryDlg(parent, "Sim
   grid->addWidget(NewSpin(Work(), "edtSkipRows"), 3, 1);
   grid->addWidget(NewLabel(Work(), "lblErrorsToAllow", "Errors to allow"), 4, 0);
   grid->addWidget(NewSpin(Work(), "edtErrorsToAllow"), 4, 1);
-  grid->addWidget(NewLabel(Work(), "Label1", "Log File"), 5, 0);
+  AddLogFileRow(5);
+}
+
+void TSummaryDlg::AddLogFileRow(int row) {
+  QGridLayout* grid = WorkLayout();
+  grid->addWidget(NewLabel(Work(), "Label1", "Log File"), row, 0);
   auto* log = new QLineEdit(Work());
   log->setObjectName("edtLogFile");
-  grid->addWidget(log, 5, 1, 1, 3);
+  grid->addWidget(log, row, 1, 1, 3);
+  auto* browse = new QToolButton(Work());
+  browse->setObjectName("btnBrowseLogFile");
+  browse->setText("...");
+  grid->addWidget(browse, row, 4);
+  connect(browse, &QToolButton::clicked, this, Guarded([this, log] {
+            if (auto name = Dialogs().SaveFile(this, "Log File", "Log files (*.log)|*.log", "log",
+                                               log->text().toStdString()))
+              log->setText(Q(*name));
+          }));
   grid->setColumnStretch(3, 1);
 }
 
@@ -574,17 +643,23 @@ void ShapeRunLabels(QWidget& page, std::initializer_list<const char*> wrapped,
   }
 }
 
+// A progress bar without text, and below it its percent and message lines.
+void AddBarRows(QWidget* work, QGridLayout* grid, int row, const char* barName,
+                const char* percentName, const char* messageName) {
+  auto* bar = new QProgressBar(work);
+  bar->setObjectName(barName);
+  bar->setTextVisible(false);
+  grid->addWidget(bar, row, 0);
+  grid->addWidget(NewLabel(work, percentName, ""), row + 1, 0);
+  grid->addWidget(NewLabel(work, messageName, ""), row + 2, 0);
+}
+
 }  // namespace
 
 TOutputDlg::TOutputDlg(QWidget* parent) : TConvertDlg(parent, "OutputDlg") {
   QGridLayout* grid = WorkLayout();
   grid->addWidget(NewLabel(Work(), "lblNotify", ""), 0, 0);
-  auto* bar = new QProgressBar(Work());
-  bar->setObjectName("pbConvert");
-  bar->setTextVisible(false);
-  grid->addWidget(bar, 1, 0);
-  grid->addWidget(NewLabel(Work(), "lblPercent", ""), 2, 0);
-  grid->addWidget(NewLabel(Work(), "lblMessage", ""), 3, 0);
+  AddBarRows(Work(), grid, 1, "pbConvert", "lblPercent", "lblMessage");
   grid->addWidget(NewLabel(Work(), "lblOutput", "Output"), 4, 0);
   FMemOutput->setParent(Work());
   grid->addWidget(FMemOutput, 5, 0);
@@ -595,18 +670,8 @@ TOutputDlg::TOutputDlg(QWidget* parent) : TConvertDlg(parent, "OutputDlg") {
 TOutputAllDlg::TOutputAllDlg(QWidget* parent) : TConvertDlg(parent, "OutputAllDlg") {
   QGridLayout* grid = WorkLayout();
   grid->addWidget(NewLabel(Work(), "lblNotify", ""), 0, 0);
-  auto* bar = new QProgressBar(Work());
-  bar->setObjectName("pbConvert");
-  bar->setTextVisible(false);
-  grid->addWidget(bar, 1, 0);
-  grid->addWidget(NewLabel(Work(), "lblPercent", ""), 2, 0);
-  grid->addWidget(NewLabel(Work(), "lblMessage", ""), 3, 0);
-  auto* batch = new QProgressBar(Work());
-  batch->setObjectName("pbBatch");
-  batch->setTextVisible(false);
-  grid->addWidget(batch, 4, 0);
-  grid->addWidget(NewLabel(Work(), "lblBatchPercent", ""), 5, 0);
-  grid->addWidget(NewLabel(Work(), "lblBatchMessage", ""), 6, 0);
+  AddBarRows(Work(), grid, 1, "pbConvert", "lblPercent", "lblMessage");
+  AddBarRows(Work(), grid, 4, "pbBatch", "lblBatchPercent", "lblBatchMessage");
   grid->addWidget(NewLabel(Work(), "lblBatchNotify", ""), 7, 0);
   grid->addWidget(NewLabel(Work(), "lblOutput", "Output"), 8, 0);
   FMemOutput->setParent(Work());
@@ -650,33 +715,17 @@ TSelectSourceDBSchemaDlg::TSelectSourceDBSchemaDlg(QWidget* parent)
   grid->addWidget(tables, 1, 0, 1, 3);
   grid->setRowStretch(1, 1);
   grid->setColumnStretch(1, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(NewButton(Work(), "btnSelectAll", "Select &All"));
-  buttons->addWidget(NewButton(Work(), "btnSelectNone", "Select N&one"));
-  grid->addLayout(buttons, 2, 0, 1, 3);
+  grid->addLayout(NewSelectButtons(Work()), 2, 0, 1, 3);
 }
 
 TSaveFileSetDlg::TSaveFileSetDlg(QWidget* parent, const char* formName)
-    : TWizardDlg(parent, formName) {
-  QGridLayout* grid = WorkLayout();
-  int row = NextRow();
-  grid->addWidget(NewLabel(Work(), "Label3", "Data Folder:"), row, 0);
-  auto* folder = new QLineEdit(Work());
-  folder->setObjectName("edtDataFolder");
-  grid->addWidget(folder, row, 1);
-  auto* browse = new QToolButton(Work());
-  browse->setObjectName("btnBrowseDataFolder");
-  browse->setText("...");
-  grid->addWidget(browse, row, 2);
-  connect(browse, &QToolButton::clicked, this, Guarded([this, folder] {
+    : TSavePageDlg(parent, formName) {
+  auto [folder, browse] = AddPathRow("Data Folder:", "edtDataFolder", "btnBrowseDataFolder");
+  connect(browse, &QToolButton::clicked, this, Guarded([this, folder = folder] {
             if (auto name = Dialogs().Folder(this, "Data Folder", folder->text().toStdString()))
               folder->setText(Q(*name));
           }));
-  row = NextRow();
-  grid->addWidget(NewLabel(Work(), "lblEncoding", "Encoding:"), row, 0);
-  grid->addWidget(NewCombo(Work(), "cbbEncoding", kEncodings, false), row, 1);
-  grid->setColumnStretch(1, 1);
+  AddEncodingRow();
 }
 
 TSaveFileSetDlg::TSaveFileSetDlg(QWidget* parent) : TSaveFileSetDlg(parent, "SaveFileSetDlg") {
@@ -684,43 +733,16 @@ TSaveFileSetDlg::TSaveFileSetDlg(QWidget* parent) : TSaveFileSetDlg(parent, "Sav
 }
 
 void TSaveFileSetDlg::AddFieldGrid() {
-  QGridLayout* grid = WorkLayout();
   auto* map = new QCheckBox("&Map Columns For Similar Files", Work());
   map->setObjectName("cbMapColumns");
-  grid->addWidget(map, NextRow(), 1);
-  QTableWidget* fields = NewGrid(
+  WorkLayout()->addWidget(map, NextRow(), 1);
+  AddGridRows(NewGrid(
       Work(), "grdFields",
-      {"Include", "Source Column", "Destination Column", "Date Format", "NullIf", "IsNumeric"});
-  const int gridRow = NextRow();
-  grid->addWidget(fields, gridRow, 0, 1, 3);
-  grid->setRowStretch(gridRow, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(NewButton(Work(), "btnSelectAll", "Select &All"));
-  buttons->addWidget(NewButton(Work(), "btnSelectNone", "Select N&one"));
-  grid->addLayout(buttons, NextRow(), 0, 1, 3);
+      {"Include", "Source Column", "Destination Column", "Date Format", "NullIf", "IsNumeric"}));
 }
 
 TSaveTxtSetDlg::TSaveTxtSetDlg(QWidget* parent) : TSaveFileSetDlg(parent, "SaveTxtSetDlg") {
-  QGridLayout* grid = WorkLayout();
-  int row = NextRow();
-  grid->addWidget(NewLabel(Work(), "Label4", "Delimiter:"), row, 0);
-  QComboBox* delimiter =
-      NewCombo(Work(), "cbbDelimiter", {",", "|", "#", "TAB", "WHITESPACE"}, true);
-  delimiter->setCurrentText("|");
-  grid->addWidget(delimiter, row, 1);
-  grid->addWidget(NewButton(Work(), "btnDelimiterCustom", "..."), row, 2);
-  row = NextRow();
-  grid->addWidget(NewLabel(Work(), "Label5", "Quoted By:"), row, 0);
-  grid->addWidget(NewCombo(Work(), "cbbQuote", {"\"", "'", "None"}, true), row, 1);
-  grid->addWidget(NewButton(Work(), "btnQuoteCustom", "..."), row, 2);
-  auto* header = new QCheckBox("Field Name In File &Header", Work());
-  header->setObjectName("chkHeader");
-  grid->addWidget(header, NextRow(), 1);
-  auto* crlf = new QCheckBox("&Replace CRLF With Space", Work());
-  crlf->setObjectName("chkReplaceCRLF");
-  crlf->setChecked(true);
-  grid->addWidget(crlf, NextRow(), 1);
+  AddTextOptions();
   AddFieldGrid();
 }
 
@@ -732,60 +754,31 @@ void TSaveTxtSetDlg::SetMode(const std::string& mode) {
 
 TSaveExcelSetDlg::TSaveExcelSetDlg(QWidget* parent) : TSaveFileSetDlg(parent, "SaveExcelSetDlg") {
   QGridLayout* grid = WorkLayout();
-  findChild<QWidget*>("lblEncoding")->hide();
-  findChild<QWidget*>("cbbEncoding")->hide();
-  int row = NextRow();
+  HideEncoding();
+  const int row = NextRow();
   grid->addWidget(NewLabel(Work(), "lbl1", "File Type:"), row, 0);
   auto* type = new TRadioGroup("", {"Xls (Excel)", "Xlsx (Excel 2007)"}, 2, Work());
   type->setObjectName("rgFileType");
   grid->addWidget(type, row, 1);
-  // What the run does to a sheet of that name in the workbook it keeps.
-  auto* saveType = new TRadioGroup("Existing Sheet", {"Replace", "Append"}, 2, Work());
-  saveType->setObjectName("rgSaveType");
-  saveType->SetItemIndex(0);
-  grid->addWidget(saveType, NextRow(), 1);
-  row = NextRow();
-  grid->addWidget(NewLabel(Work(), "lblSheetRecords", "Records Per Sheet:"), row, 0);
-  grid->addWidget(NewSpin(Work(), "edtRecordsPerSheet"), row, 1);
+  AddSheetOptions();
   AddFieldGrid();
 }
 
 TSaveXmlSetDlg::TSaveXmlSetDlg(QWidget* parent) : TSaveFileSetDlg(parent, "SaveXmlSetDlg") {
-  QGridLayout* grid = WorkLayout();
-  const int row = NextRow();
-  grid->addWidget(NewLabel(Work(), "lblFieldNodeType", "Node Type:"), row, 0);
-  grid->addWidget(NewCombo(Work(), "cbbFieldNodeType", {"Child Element", "Attribute"}, false), row,
-                  1);
+  AddNodeTypeRow();
   AddFieldGrid();
 }
 
 TSaveJsonSetDlg::TSaveJsonSetDlg(QWidget* parent) : TSaveFileSetDlg(parent, "SaveJsonSetDlg") {
-  QGridLayout* grid = WorkLayout();
-  const int row = NextRow();
-  grid->addWidget(NewLabel(Work(), "lblJsonFormat", "JSON Format:"), row, 0);
-  grid->addWidget(NewCombo(Work(), "cbbJsonFormat",
-                           {"Array With Name", "Array Without Name", "MongoDB Export Format",
-                            "JSON Lines", "One By One"},
-                           false),
-                  row, 1);
-  auto* name = new QLineEdit(Work());
-  name->setObjectName("edtArrayName");
+  QLineEdit* name = AddJsonFormatRow();
   // Each item's file names its array after the item: the page offers no name.
   name->hide();
   name->setEnabled(false);
-  grid->addWidget(name, row, 2);
   AddFieldGrid();
 }
 
 TSaveSqlSetDlg::TSaveSqlSetDlg(QWidget* parent) : TSaveFileSetDlg(parent, "SaveSqlSetDlg") {
-  QGridLayout* grid = WorkLayout();
-  const int row = NextRow();
-  grid->addWidget(NewLabel(Work(), "Label1", "DB Type:"), row, 0);
-  grid->addWidget(
-      NewCombo(Work(), "cbbDBType",
-               {"Access", "DB2", "DBF", "MySQL", "Oracle", "PostgreSQL", "SQL Server", "SQLite"},
-               false),
-      row, 1);
+  AddDbTypeRow();
   AddFieldGrid();
 }
 
@@ -801,11 +794,7 @@ TItemMapDlg::TItemMapDlg(QWidget* parent) : TWizardDlg(parent, "ItemMapDlg") {
   grid->addWidget(tables, 0, 0);
   grid->setRowStretch(0, 1);
   grid->setColumnStretch(0, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(NewButton(Work(), "btnSelectAll", "Select &All"));
-  buttons->addWidget(NewButton(Work(), "btnSelectNone", "Select N&one"));
-  grid->addLayout(buttons, 1, 0);
+  grid->addLayout(NewSelectButtons(Work()), 1, 0);
 }
 
 namespace {

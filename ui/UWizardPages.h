@@ -14,10 +14,13 @@
 
 class QGridLayout;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTableWidget;
+class QToolButton;
 
 namespace conversion {
 class TTaskSession;
@@ -80,6 +83,12 @@ class TSummaryDlg : public TWizardDlg {
   virtual void ShowSession(const conversion::TTaskSession& session) = 0;
   // Adds lines below the session's summary (nothing for an empty text).
   void AppendSummary(const std::string& text);
+
+ protected:
+  // "Label1" "Log File", the file-name edit "edtLogFile" and its browse button
+  // "btnBrowseLogFile" in the row: only the button changes the name (the run-option controller
+  // refuses typing).
+  void AddLogFileRow(int row);
 };
 
 class TConvertDlg : public TWizardDlg {
@@ -120,23 +129,50 @@ class TOpenQueryDlg : public TWizardDlg {
   explicit TOpenQueryDlg(QWidget* parent);
 };
 
+// What the pages that write one file and those that write a folder of files have in common: rows
+// placed one below another as the page asks for them, and the rows both kinds show. Each builder
+// makes its controls in the order Tab visits them.
+class TSavePageDlg : public TWizardDlg {
+ protected:
+  TSavePageDlg(QWidget* parent, const char* formName) : TWizardDlg(parent, formName) {}
+  // The row below which a format puts its own controls.
+  int NextRow() { return FRow++; }
+  // The label, the edit and its "..." button of the file or the folder; the page connects the
+  // button.
+  std::pair<QLineEdit*, QToolButton*> AddPathRow(const char* caption, const char* editName,
+                                                 const char* buttonName);
+  void AddEncodingRow();
+  // A workbook has no encoding.
+  void HideEncoding();
+  // "cbbDelimiter", "cbbQuote" with their "..." buttons, "chkHeader" and "chkReplaceCRLF".
+  void AddTextOptions();
+  // "rgSaveType" and "edtRecordsPerSheet".
+  void AddSheetOptions();
+  void AddNodeTypeRow();
+  // "cbbJsonFormat" and beside it "edtArrayName", which is returned.
+  QLineEdit* AddJsonFormatRow();
+  void AddDbTypeRow();
+  // The field grid across the page, then "btnSelectAll" and "btnSelectNone".
+  void AddGridRows(QTableWidget* fields);
+
+ private:
+  int FRow = 0;
+};
+
 // The frame of a page that writes one file: "Label3" "Filename:", "edtDataFile" with its browse
 // button, the encoding list and the field grid; the default extension and filter sit on the edit.
-class TSaveFileDlg : public TWizardDlg {
+class TSaveFileDlg : public TSavePageDlg {
  public:
   TSaveFileDlg(QWidget* parent, const char* formName, bool numericColumn);
   void SetFileKind(const std::string& defaultExt, const std::string& filter);
   const std::string& DefaultExt() const { return FDefaultExt; }
 
  protected:
-  // The row below which a format puts its own controls.
-  int NextRow() { return FRow++; }
   void AddFieldGrid(bool numericColumn);
 
  private:
   std::string FDefaultExt = "txt";
   std::string FFilter;
-  int FRow = 0;
 };
 
 class TSaveTxtDlg : public TSaveFileDlg {
@@ -201,19 +237,15 @@ class TSelectSourceDBSchemaDlg : public TWizardDlg {
 // The frame of a page that writes one file per item into a folder: "edtDataFolder" with its
 // browse button, "cbMapColumns", the encoding list and the six-column field grid; a format puts
 // its own controls between the folder and the grid.
-class TSaveFileSetDlg : public TWizardDlg {
+class TSaveFileSetDlg : public TSavePageDlg {
  public:
   // The page of a format without options of its own (HTML).
   explicit TSaveFileSetDlg(QWidget* parent);
 
  protected:
   TSaveFileSetDlg(QWidget* parent, const char* formName);
-  int NextRow() { return FRow++; }
   // The field grid and its buttons below the format's controls.
   void AddFieldGrid();
-
- private:
-  int FRow = 0;
 };
 
 class TSaveTxtSetDlg : public TSaveFileSetDlg {

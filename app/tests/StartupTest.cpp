@@ -15,6 +15,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <unistd.h>
 
@@ -22,6 +24,7 @@ namespace app {
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 using testing::StrEq;
 using testing::ThrowsMessage;
 
@@ -83,15 +86,31 @@ TEST(Startup, AnyParameterTakesTheCommandLineRoadAndLogsTheStart) {
   EXPECT_EQ(application.SessionManager()->BatchFileCreator(), creator);
 }
 
+// The window mode's error log takes the error lines logged while the windows run, and nothing
+// below error level, nor anything once the windows are closed.
 TEST(Startup, NoParameterRunsTheWindowModeWithTheErrorLog) {
+  class TLoggingApp : public TRecordingApp {
+   public:
+    using TRecordingApp::TRecordingApp;
+    int RunGUI() override {
+      foundation::TLog::Global().Info("an info line");
+      foundation::TLog::Global().Error("a window failed");
+      return TRecordingApp::RunGUI();
+    }
+  };
   const std::filesystem::path dataHome =
       std::filesystem::temp_directory_path() / ("brannoch_startup_" + std::to_string(::getpid()));
   ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-  TRecordingApp application("/usr/bin/brannoch", {});
+  TLoggingApp application("/usr/bin/brannoch", {});
   EXPECT_EQ(application.Run(), 0);
   EXPECT_EQ(application.GUIRuns, 1);
   EXPECT_TRUE(TApp::IsGUIMode());
-  EXPECT_TRUE(std::filesystem::is_directory(dataHome / "Brannoch"));
+  foundation::TLog::Global().Error("after the windows closed");
+  std::ifstream log(dataHome / "Brannoch" / "exception.log", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(text, HasSubstr("[error]\ta window failed"));
+  EXPECT_THAT(text, Not(HasSubstr("an info line")));
+  EXPECT_THAT(text, Not(HasSubstr("after the windows closed")));
   std::filesystem::remove_all(dataHome);
   ::unsetenv("XDG_DATA_HOME");
 }

@@ -34,14 +34,14 @@ std::string TDB2DBDictionary::QuoteName(const std::string& name) const {
   return DBHelper().QuoteName(name);
 }
 
+// A catalog that fails part way still gives the schemas read before the failure: only an empty
+// first list asks the older catalog view.
 std::vector<std::string> TDB2DBDictionary::GetSchemas() {
   std::vector<std::string> names;
-  if (ReadNames(RequireConnection(), "select name from sysibm.SYSSCHEMATA", names) &&
-      !names.empty())
-    return names;
-  names.clear();
-  if (!ReadNames(RequireConnection(), "select distinct table_schema from systables", names))
-    names.clear();
+  static_cast<void>(ReadNames(RequireConnection(), "select name from sysibm.SYSSCHEMATA", names));
+  if (names.empty())
+    static_cast<void>(
+        ReadNames(RequireConnection(), "select distinct table_schema from systables", names));
   return names;
 }
 

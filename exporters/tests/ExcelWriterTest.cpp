@@ -8,6 +8,7 @@
 #include "spreadsheet/core/api/Tessaroon5.h"
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/xls/XlsEngine.h"
 
 #include "conversion/USessionObjectFactory.h"
 
@@ -188,7 +189,39 @@ TEST_F(ExcelWriterTest, SheetNamesAreCutAndStoredAsTheWorkbookKeepsThem) {
   EXPECT_EQ(FWriter.BaseSheetName().size(), kMaxBaseSheetNameLength);
 }
 
-TEST(ExcelWriterRefusals, NoFileForXlsXlsbOrTooManyXlsColumns) {
+// The widest sheet an .xls holds: 255 columns are written and read back.
+TEST(ExcelWriterXls, TheWidestXlsSheetIsWritten) {
+  ssxls::RegisterXlsEngine();
+  struct TUnregister {
+    ~TUnregister() { sscore::RegisterXlsState(nullptr); }
+  } unregister;
+  const TTempFolder folder;
+  TDirectExcelWriter writer;
+  writer.SetFileName(folder.File("o.xls"));
+  std::vector<std::string> names;
+  for (int column = 0; column < 255; ++column) names.push_back("C" + std::to_string(column));
+  writer.SetFieldNames(names);
+  writer.SetSourceFieldNames(names);
+  writer.SetSheetName("Wide");
+  writer.BeforeWork();
+  writer.BeginRecord();
+  for (int column = 0; column < 255; ++column)
+    writer.SetValue(column, "v" + std::to_string(column));
+  writer.Write();
+  writer.AfterWork();
+
+  sscore::TTessaroon5 written;
+  written.SetFilename(folder.File("o.xls"));
+  written.Read();
+  ASSERT_EQ(written.Count(), 1);
+  sscore::TXLSWorksheet& sheet = written.GetItems(0);
+  EXPECT_EQ(sheet.GetName(), "Wide");
+  EXPECT_EQ(sheet.GetAsString(254, 0), "C254");
+  EXPECT_EQ(sheet.GetAsString(254, 1), "v254");
+  EXPECT_EQ(sheet.GetAsString(255, 1), "");
+}
+
+TEST(ExcelWriterRefusals, NoFileForXlsbOrTooManyXlsColumns) {
   struct TCase {
     const char* File;
     int Columns;
@@ -198,8 +231,6 @@ TEST(ExcelWriterRefusals, NoFileForXlsXlsbOrTooManyXlsColumns) {
       {"o.xls", 256,
        "Field count is more then Xls file max column count 255, please try Xlsx (Excel 2007) "
        "format."},
-      {"o.xls", 255,
-       "Xls (Excel) output is not available yet, please try Xlsx (Excel 2007) format."},
       {"o.XLSB", 2, "Xlsb files can not be written, please try Xlsx (Excel 2007) format."},
   };
   for (const TCase& c : cases) {

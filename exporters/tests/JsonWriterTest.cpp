@@ -61,6 +61,8 @@ TEST(JsonWriter, FiveLayoutsByteForByte) {
       {"One By One", twoRows,
        "{\r\n\t\"ID\":1,\r\n\t\"NAME\":\"a\\\"b\"\r\n},\r\n{\r\n\t\"ID\":2,\r\n\t\"NAME\":"
        "\"c\"\r\n}\r\n"},
+      // No object: an empty file, not a lone line end.
+      {"One By One", {}, ""},
       {"JSON Lines", oneRow, "{\"ID\":1,\"NAME\":\"a\\\"b\"}\r\n"},
       {"MongoDB Export Format", twoRows,
        "{\"ID\":1,\"NAME\":\"a\\\"b\"}\r\n{\"ID\":2,\"NAME\":\"c\"}\r\n"},

@@ -95,6 +95,8 @@ EOF
   # A role whose tests change its own password (a logon that can no longer reconnect); made
   # here too for clusters started before it existed.
   superuser_sql -c "DO \$\$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'db2gone') THEN CREATE ROLE db2gone LOGIN PASSWORD 'secret'; END IF; END \$\$;"
+  # A role whose schema catalog fails part way through its rows (made here for the same reason).
+  superuser_sql -c "DO \$\$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'db2partial') THEN CREATE ROLE db2partial LOGIN PASSWORD 'secret'; END IF; END \$\$;"
   load_fixtures
   print_env
   [ "$started" -eq 1 ] && echo "export BRANNOCH_PG_STARTED=1"

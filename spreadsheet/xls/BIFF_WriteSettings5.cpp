@@ -125,12 +125,17 @@ bool TXLSWriteBIFF::WriteSettingRecord(const TBIFFRecord& record) {
 }
 
 // Paper 0 is a sheet without printer data: the flag says so and the reader sets paper 0 again.
+// A sheet whose orientation was never set (every new sheet) prints upright: bit 6 says the
+// orientation is not set, and bit 1 says portrait for the readers that do not look at bit 6
+// (without it they take the sheet for landscape).
 void TXLSWriteBIFF::WriteSETUP() {
   const sscore::TXc12DataWorksheet& sheet = *FCurrent->Model;
   const sscore::TXc12PageSetup& setup = sheet.PageSetup;
   std::uint16_t flags = 0;
   if (setup.PageOrder == sscore::kPageOrderOverThenDown) flags |= 0x0001;
-  if (setup.Orientation == sscore::kOrientationPortrait) flags |= 0x0002;
+  if (setup.Orientation == sscore::kOrientationPortrait ||
+      setup.Orientation == sscore::kOrientationDefault)
+    flags |= 0x0002;
   if (setup.PaperSize == 0) flags |= 0x0004;
   if (setup.BlackAndWhite) flags |= 0x0008;
   if (setup.Draft) flags |= 0x0010;

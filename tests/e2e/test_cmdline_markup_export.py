@@ -201,6 +201,25 @@ class MarkupExport(ProgramRunCase):
                     f"Encoding={encoding}", f"JsonFormat={layout}", ORDERS_FIELDS]))
                 self.assertEqual(self.load_json(dest, codec, layout), ORDERS_JSON)
 
+    def test_json_layouts_of_a_query_without_rows(self):
+        # Each layout of no rows reads as its empty document; objects one by one and one per
+        # line leave the file empty.
+        cases = [("Array With Name", {"NONE": []}), ("Array Without Name", []),
+                 ("One By One", None), ("JSON Lines", None)]
+        for layout, document in cases:
+            with self.subTest(layout=layout):
+                dest = os.path.join(self.dir, "none.json")
+                self.run_session(self.session("j.ulq", [
+                    "ConvertType=QueryToSelectFile", "SourceType=Query", "DestType=Json",
+                    'Sql=select "ID" from "SALES"."ORDERS" where 1 = 0', f"DestFile={dest}",
+                    "ErrorsToAllow=0", "Encoding=UTF-8", f"JsonFormat={layout}",
+                    "ArrayName=NONE"]))
+                data = self.read_bytes(dest)
+                if document is None:
+                    self.assertEqual(data, b"")
+                else:
+                    self.assertEqual(json.loads(data), document)
+
     def test_json_special_values(self):
         dest = os.path.join(self.dir, "special.json")
         fields = "Fields=" + "|".join(

@@ -325,6 +325,27 @@ class ExcelSessions(ExcelTableCase):
         self.assertEqual(workbook_rows(os.path.join(out, "U.xlsx")), {"U": [["K", "N"], ["a", 1]]})
         self.assertEqual(list(workbook_rows(os.path.join(out, "T.xlsx"))), ["T_2", "T_3", "T"])
 
+    def test_excel_set_without_a_folder_fails_each_item(self):
+        # Without "DestFolder" (or with blanks only) no workbook may land in the file-system
+        # root: each item fails with the page's own message.
+        root_had_it = os.path.exists("/T.xlsx")
+        for folder in ([], ["DestFolder=  "]):
+            with self.subTest(folder=folder):
+                session = self.write_session("all.ula", [
+                    "ConvertType=TableSetToSelectFileSet", "SourceType=TableSet",
+                    "DestType=ExcelSet", f"SourceSchema={SCHEMA}", "SelectedItems=T",
+                    "FileType=Xlsx (Excel 2007)", "ErrorsToAllow=0", *folder])
+                result = subprocess.run([BRANNOCH, f"session={session}", *LOGON,
+                                         f"logfile={self.log}"],
+                                        capture_output=True, env=self.env, timeout=300)
+                self.assertEqual(result.returncode, 1, result.stderr.decode())
+                self.assertTrue(any("Please choice data file folder." in line
+                                    for line in self.log_lines()), self.log_lines())
+                self.assertEqual(os.path.exists("/T.xlsx"), root_had_it)
+                written = [name for _, _, names in os.walk(self.dir) for name in names
+                           if name.endswith(".xlsx")]
+                self.assertEqual(written, [])
+
     def test_xlsb_destinations_are_refused(self):
         cases = [
             ("old.xlsb", "Xlsb files can not be written, please try Xlsx (Excel 2007) format."),

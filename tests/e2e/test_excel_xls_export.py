@@ -118,6 +118,14 @@ class XlsSessions(ExcelTableCase):
         self.assertEqual([len(rows) for rows in sheets.values()], [3, 2, 3])
         ids = sorted(float.fromhex(r[0]) for rows in sheets.values() for r in rows[1:])
         self.assertEqual(ids, [1, 2, 3, 4, 5])
+        # Every new sheet prints upright in LibreOffice.
+        out = os.path.join(self.dir, "lo-split")
+        subprocess.run(["soffice", "--headless",
+                        f"-env:UserInstallation=file://{self.dir}/lo-profile",
+                        "--convert-to", "xlsx", "--outdir", out, split],
+                       check=True, capture_output=True, timeout=240)
+        converted = openpyxl.load_workbook(os.path.join(out, "split.xlsx"))
+        self.assertEqual([s.page_setup.orientation for s in converted], ["portrait"] * 3)
 
         # A new workbook over an existing file keeps that file as ".bak".
         self.run_excel(split, ["SheetName=Part", "ReplaceExistFile=1"])

@@ -56,6 +56,15 @@ TEST_F(DbServerDB2, SchemaListFallsBackToSystablesAndNeverFails) {
   EXPECT_EQ(bare.GetDictionary().GetCurrentSchema(), "");
 }
 
+// The schema catalog fails after more rows than one block holds: the schemas read before the
+// failure are the list (this role can not read the older catalog view at all).
+TEST_F(DbServerDB2, SchemaListKeepsWhatWasReadBeforeTheCatalogFailed) {
+  database::TDBObjectFactory partial("DB2");
+  ASSERT_TRUE(partial.GetLogon().LogonFromParams(LogonParams("db2partial")));
+  EXPECT_THAT(partial.GetDictionary().GetSchemas(),
+              ::testing::IsSupersetOf({"SALES", "HR", "sysibm", "FILLER_1"}));
+}
+
 TEST_F(DbServerDB2, DescribesColumnsIndexesAndKeys) {
   const foundation::TNameValueList types = Dictionary().GetDBFieldTypes("SALES", "ORDERS_2023");
   EXPECT_EQ(types.Text(), "ORDER_ID=int4\r\nTOTAL=numeric(10,3)\r\n");

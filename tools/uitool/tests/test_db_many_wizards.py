@@ -207,7 +207,8 @@ class ManyTableWizards(DatabaseWindowCase):
             for table in ("ITEMS_A", "ITEMS_C"):
                 with open(os.path.join(out, table + ".csv"), newline="",
                           encoding="utf-8") as handle:
-                    rows = list(csv.reader(handle))
+                    # A page whose quote was never chosen quotes with the apostrophe.
+                    rows = list(csv.reader(handle, quotechar="'"))
                 self.assertEqual(rows[0], ["ID", "NAME"])
                 self.assertEqual([tuple(row) for row in rows[1:]],
                                  [(str(key), name) for key, name in TABLES[table]])
@@ -319,7 +320,7 @@ class ManyTableWizards(DatabaseWindowCase):
             self.assertEqual(sorted(os.listdir(out)), ["ITEMS_A.tsv", "ITEMS_B.tsv", "ITEMS_C.tsv"])
             for table, rows in TABLES.items():
                 with open(os.path.join(out, table + ".tsv"), newline="", encoding="utf-8") as handle:
-                    read = list(csv.reader(handle, delimiter="\t"))
+                    read = list(csv.reader(handle, delimiter="\t", quotechar="'"))
                 self.assertEqual(read, [["LABEL"]] + [[name] for _, name in rows], table)
 
         check_files()
@@ -602,8 +603,9 @@ class ManyTableWizards(DatabaseWindowCase):
                     psql('select "ID", "NAME" from "{s}"."{t}" order by "ID"'
                          .format(s=schema, t=table)).split("\n")]
         delimiter = "\t" if ext == "tsv" else "|"
+        # The pages' own quote: the apostrophe.
         with open(name, newline="", encoding="utf-8") as handle:
-            rows = list(csv.reader(handle, delimiter=delimiter))
+            rows = list(csv.reader(handle, delimiter=delimiter, quotechar="'"))
         self.assertEqual(rows[0], ["ID", "NAME"])
         return [tuple(row) for row in rows[1:]]
 

@@ -101,7 +101,7 @@ class ScaledWindows(DatabaseWindowCase):
                 for page in pages:
                     self.assert_inside(self.dump(names[page]), page + " at " + scale)
                 with open(out, newline="", encoding="utf-8") as handle:
-                    rows = list(csv.reader(handle))
+                    rows = list(csv.reader(handle, quotechar="'"))  # the page's own quote
                 self.assertEqual(rows[0][:2], ["ID", "CUSTOMER"])
                 self.assertEqual([row[1] for row in rows[1:]],
                                  ["Alpha", "Müller & Söhne", "Nulls"])

@@ -163,7 +163,7 @@ class ServerRestart(WindowCase):
         self.assertIn(["MSG", '"%s" does not exist: the run wrote no file there.' % out], events)
         self.assertEqual(self.widget(self.dump("again.json"), "lblNotify")["text"], "Succeeded")
         with open(out, newline="", encoding="utf-8") as handle:
-            self.assertEqual(next(csv.reader(handle))[0], "ID")
+            self.assertEqual(next(csv.reader(handle, quotechar="'"))[0], "ID")
 
 
 if __name__ == "__main__":

@@ -32,8 +32,9 @@ def run_close():
 
 
 def rows_of(path):
+    """The rows of a file written through a text page quoting with its own apostrophe."""
     with open(path, newline="", encoding="utf-8") as handle:
-        return list(csv.reader(handle))
+        return list(csv.reader(handle, quotechar="'"))
 
 
 class WizardPages(DatabaseWindowCase):

@@ -56,6 +56,7 @@ class WizardRuns(DatabaseWindowCase):
         second = self.path("second.txt")
         result = self.uitool((
             start() + table_to_target("CSV") +
+            'dump "Target" {fresh}\n'
             'set "Target" edtDataFile {first}\n'
             # A custom quote is added once, and chosen.
             'answer OK ~\n'
@@ -79,7 +80,11 @@ class WizardRuns(DatabaseWindowCase):
             'gone "Target"\n'
             'quit\n').format(first=first, second=second, csvpage=self.path("csvpage.json"),
                             txtpage=self.path("txtpage.json"), custom=self.path("custom.json"),
-                            csvagain=self.path("csvagain.json")), "run")
+                            csvagain=self.path("csvagain.json"), fresh=self.path("fresh.json")),
+            "run")
+        # A text page of a user who never chose a quote starts at the apostrophe.
+        fresh = self.widget(self.dump("fresh.json"), "cbbQuote")
+        self.assertEqual((fresh["items"], fresh["text"]), (['"', "'", "None"], "'"))
         events = self.events(result)
         self.assertIn(["INPUT", "Custom Quote", "~"], events)
         self.assertIn(["INPUT", "Custom Delimiter", "Cancel"], events)
@@ -288,6 +293,50 @@ class WizardRuns(DatabaseWindowCase):
         self.assertEqual(lines[0], "[2026-01-01 00:00:00:000] earlier line")
         runs = [line for line in lines if line.endswith("] Start Convert")]
         self.assertEqual(len(runs), 2, lines)
+        self.assertTrue(any(line.endswith("] End Convert") for line in lines), lines)
+
+    def test_run_log_is_chosen_only_through_its_browse_button(self):
+        out = self.path("orders.csv")
+        chosen = self.path("chosen.log")
+        # A file where the folder should be: no log file can be made there, not even by root.
+        blocked = self.path("plain.txt")
+        with open(blocked, "w", encoding="utf-8") as handle:
+            handle.write("a file\n")
+        result = self.uitool((start() + table_to_target("CSV") +
+                     'set "Target" edtDataFile {out}\n'
+                     'click "Target" btnNext\n'
+                     'wait "Summary"\n'
+                     # The edit takes no typing.
+                     'dump "Summary" {typed}\n'
+                     # A place where no file can be made is refused and empties the name.
+                     'answer OK {blocked}/run.log\n'
+                     'click "Summary" btnBrowseLogFile\n'
+                     'dump "Summary" {refused}\n'
+                     'answer OK {chosen}\n'
+                     'click "Summary" btnBrowseLogFile\n'
+                     'dump "Summary" {browsed}\n'
+                     'click "Summary" btnNext\n'
+                     'wait "Convert"\n'
+                     'click "Convert" btnClose\n'
+                     'gone "Convert"\n'
+                     'quit\n').format(out=out, chosen=chosen, blocked=blocked,
+                                      typed=self.path("typed.json"),
+                                      refused=self.path("refused.json"),
+                                      browsed=self.path("browsed.json")), "run")
+        today = os.path.join(self.home, "data", "Brannoch",
+                             datetime.date.today().strftime("%Y%m%d") + ".log")
+        typed = self.widget(self.dump("typed.json"), "edtLogFile")
+        self.assertEqual((typed["text"], typed["readOnly"]), (today, True))
+        self.assertEqual(self.widget(self.dump("refused.json"), "edtLogFile")["text"], "")
+        messages = [e[1] for e in self.events(result) if e[0] == "MSG"]
+        self.assertEqual(len(messages), 1, messages)
+        self.assertTrue(messages[0].startswith('Can not create log file "%s/run.log": ' % blocked),
+                        messages)
+        self.assertTrue(messages[0].endswith(", please select another file."), messages)
+        self.assertEqual(self.widget(self.dump("browsed.json"), "edtLogFile")["text"], chosen)
+        with open(chosen, encoding="utf-8") as handle:
+            lines = handle.read().splitlines()
+        self.assertTrue(any(line.endswith("] Start Convert") for line in lines), lines)
         self.assertTrue(any(line.endswith("] End Convert") for line in lines), lines)
 
     def test_dead_connection_that_cannot_reopen_runs_nothing(self):

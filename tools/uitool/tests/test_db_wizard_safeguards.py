@@ -229,7 +229,7 @@ class WizardSafeguards(DatabaseWindowCase):
         self.assertIn("Tables (2): A, B",
                       self.widget(self.dump("summary.json"), "memSummary")["text"])
         with open(out, encoding="utf-8") as handle:
-            self.assertEqual(handle.read().splitlines()[1:], ['"1","a"', '"2","b"'])
+            self.assertEqual(handle.read().splitlines()[1:], ["'1','a'", "'2','b'"])
 
     def test_ordinary_mistakes_get_a_plain_message(self):
         junk = self.path("junk.uld")

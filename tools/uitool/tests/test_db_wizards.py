@@ -102,7 +102,7 @@ class ExportWizards(DatabaseWindowCase):
         # The session is saved, so closing asks nothing.
         self.assertNotIn("ASK", [event[0] for event in events])
         with open(out, newline="", encoding="utf-8") as handle:
-            rows = list(csv.reader(handle))
+            rows = list(csv.reader(handle, quotechar="'"))  # the page's own quote
         self.assertEqual(rows[0][:3], ["ID", "CUSTOMER", "AMOUNT"])
         self.assertEqual([row[1] for row in rows[1:]], ["Alpha", "Müller & Söhne", "Nulls"])
 
@@ -215,7 +215,7 @@ class ExportWizards(DatabaseWindowCase):
                 self.assertTrue(self.widget(target, "edtDataFile")["text"].endswith("/orders." + ext))
                 self.assertTrue(self.widget(target, "chkHeader")["checked"])
                 with open(out, newline="", encoding="utf-8") as handle:
-                    rows = list(csv.reader(handle, delimiter=delimiter))
+                    rows = list(csv.reader(handle, delimiter=delimiter, quotechar="'"))
                 self.assertEqual(rows[0][0], "ID")
                 self.assertEqual(rows[2][1], "Müller & Söhne")
 
