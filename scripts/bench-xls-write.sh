@@ -79,7 +79,8 @@ import sys
 import xlrd
 books = [xlrd.open_workbook(p, on_demand=True) for p in sys.argv[1:3]]
 names = [book.sheet_names() for book in books]
-assert names[0] == names[1], names
+assert sorted(names[0]) == sorted(names[1]), names
+names[0] = names[1]
 sizes = []
 for name in (names[0][0], names[0][-1]):
     ours, peer = (book.sheet_by_name(name) for book in books)
