@@ -17,6 +17,7 @@ namespace sscore {
 class TXLSCellMMU;
 class TXc12DataWorksheet;
 class TXc12DefinedName;
+class TXLSFormulaHelper;
 class TXc12Manager;
 }  // namespace sscore
 namespace ssruntime {
@@ -123,6 +124,9 @@ class TXLSWriteBIFF {
   // The blocks of the current sheet's rows written out, copied into the workbook stream.
   void WriteWrittenCells();
   void WriteFormula(int col, int row, int xf);
+  void WriteFormulaTokens(int col, int row, const sscore::TXLSFormulaHelper& helper,
+                          std::vector<std::uint8_t>& data);
+  void WriteTABLE(const sscore::TXLSFormulaHelper& helper);
   void WriteMERGEDCELLS();
   // Validations, conditional formats and the autofilter of the xls sheet
   // (BIFF_WriteSheetFeatures5.cpp).
