@@ -43,9 +43,7 @@ std::string HexToBytes(std::string_view hex) {
 
 }  // namespace
 
-TUniDBReader::TUniDBReader() {
-  FQuery.SetFetchRows(kDefaultFetchRows);
-}
+TUniDBReader::TUniDBReader() : FFetchRows(kDefaultFetchRows) {}
 TUniDBReader::~TUniDBReader() {
   FQuery.Close();
   EndReading();
@@ -165,6 +163,9 @@ void TUniDBReader::OpenQuery(bool run) {
   if (FieldNames().empty())
     for (std::size_t i = 0; i < FQuery.FieldCount(); ++i)
       MutableFieldNames().push_back(FQuery.Fields(i).FieldName());
+  FLobColumnFlags.clear();
+  for (std::size_t i = 0; i < FQuery.FieldCount(); ++i)
+    FLobColumnFlags.push_back(foundation::IsLobType(FQuery.Fields(i).DataType()) ? 1 : 0);
 }
 
 void TUniDBReader::CalcTotalRows() {
@@ -233,13 +234,14 @@ std::string TUniDBReader::FieldToText(int column, bool filtered) const {
 
 void TUniDBReader::ReadFilteredValue(int column, std::string& value) const {
   const database::TField& field = FQuery.Fields(static_cast<std::size_t>(column));
-  if (field.IsNull()) {
+  const auto index = static_cast<std::size_t>(column);
+  // Every value of every row passes here: whether a column holds large objects is known once.
+  if (index >= FLobColumnFlags.size() || FLobColumnFlags[index] == 0) {
+    field.ReadText(value);
+  } else if (field.IsNull()) {
     value.clear();
-  } else if (foundation::IsLobType(field.DataType())) {
-    value = LobFieldToText(field);
   } else {
-    const std::string_view text = field.Text();
-    value.assign(text.data(), text.size());
+    value = LobFieldToText(field);
   }
 }
 

@@ -47,9 +47,11 @@ class TUniDBReader : public TDBReader {
   std::string FilteredValue(int column) const override { return FieldToText(column, true); }
   void ReadFilteredValue(int column, std::string& value) const override;
   bool IsNull(int column) const override;
-  // The rows of each block fetch ("ReadBuffer" of config.ini).
-  void SetFetchRows(int rows) override { FQuery.SetFetchRows(rows); }
-  int GetFetchRows() const override { return FQuery.FetchRows(); }
+  // "ReadBuffer" of config.ini: the rows a reader opened for its first rows asks for. The run's
+  // own reads fetch blocks sized to the row's width (a few hundred rows), whatever this and
+  // the driver's own prefetch say.
+  void SetFetchRows(int rows) override { FFetchRows = rows; }
+  int GetFetchRows() const override { return FFetchRows; }
   // Rows per block fetch of the open result.
   std::size_t BlockRows() const { return FQuery.BlockRows(); }
 
@@ -90,6 +92,8 @@ class TUniDBReader : public TDBReader {
   TDescribedFields FDescribedFields;
   std::string FDescribedStatement;
   database::TQuery FQuery;
+  int FFetchRows;
+  std::vector<char> FLobColumnFlags;  // by column: it holds large objects
   std::unique_ptr<database::TDBHelper> FDBHelper;
   // Large-object files written since Open: records first..last, one file per column named.
   // Their names follow from these, so a long run keeps no list of paths.

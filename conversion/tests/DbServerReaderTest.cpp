@@ -128,24 +128,37 @@ TEST_F(DbServerReader, ReadingChangesNothing) {
   }
 }
 
-// "ReadBuffer" of config.ini is the number of rows each block fetch of a new reader asks for.
-TEST_F(DbServerReader, TheReadBufferSetsTheRowsPerBlockFetch) {
+// "ReadBuffer" of config.ini is what a new reader asks for its first rows; the run's own reads
+// fetch blocks of a few hundred rows sized to the row's width, whatever it and the driver's
+// prefetch say (the DSN's Fetch is 1000, psqlODBC's default 100).
+TEST_F(DbServerReader, BlocksAreSizedToTheRowNotToTheReadBuffer) {
   testing::TTempFolder folder;
   const testing_support::TEnvironmentGuard data("XDG_DATA_HOME", folder.File("data"));
   std::filesystem::create_directories(folder.File("data") + "/Brannoch");
-  for (const auto& [ini, rows] : std::vector<std::pair<std::string, std::size_t>>{
-           {"", 50}, {"[DBRead]\nReadBuffer=2\n", 2}, {"[Unload]\nReadBuffer=3\n", 3}}) {
+  for (const auto& [ini, fetchRows] : std::vector<std::pair<std::string, int>>{
+           {"", 50}, {"[DBRead]\nReadBuffer=2\n", 2}, {"[Unload]\nReadBuffer=3000\n", 3000}}) {
     SCOPED_TRACE(ini);
     std::ofstream(folder.File("data") + "/Brannoch/config.ini") << ini;
     TDBReadSettings::Reload();
     std::unique_ptr<TUniDBReader> reader = FConvertFactory.NewDataReader();
+    EXPECT_EQ(reader->GetFetchRows(), fetchRows);
     reader->SetSourceKind("Query");
     reader->SetSql("select \"ID\", \"CUSTOMER\" from \"SALES\".\"ORDERS\" order by \"ID\"");
     reader->Open();
-    EXPECT_EQ(reader->BlockRows(), rows);
+    EXPECT_EQ(reader->BlockRows(), 500u);
     std::vector<std::string> ids;
     for (; reader->HasNext(); reader->Next()) ids.push_back(reader->GetValue(0));
     EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "3"}));
+    reader->Close();
+    // A wide row takes fewer rows a block: 20 columns of 4,000 characters.
+    std::string wide = "select \"ID\"";
+    for (int column = 0; column < 20; ++column)
+      wide += ", cast(\"CUSTOMER\" as varchar(4000)) as c" + std::to_string(column);
+    reader->SetSql(wide + " from \"SALES\".\"ORDERS\" order by \"ID\"");
+    reader->Open();
+    EXPECT_GE(reader->BlockRows(), 1u);
+    EXPECT_LT(reader->BlockRows(), 50u);
+    reader->Close();
   }
   TDBReadSettings::Reload();
 }

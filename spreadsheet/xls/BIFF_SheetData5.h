@@ -2,6 +2,7 @@
 // sheet order beside the model's sheets. Chart sheets and VB modules have none.
 #pragma once
 
+#include "spreadsheet/runtime/Xc12Utils5.h"
 #include "spreadsheet/xls/BIFF_Autofilter5.h"
 #include "spreadsheet/xls/BIFF_CondFmt5.h"
 #include "spreadsheet/xls/BIFF_RecordStorage5.h"
@@ -16,6 +17,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace ssruntime {
+class TSpillFile;
+}
 
 namespace ssxls {
 
@@ -47,6 +52,24 @@ using TWorkspaceOptions = std::uint8_t;
 class TSheets;
 class TEscherDrawing;
 class TEscherGroup;
+
+// The rows of a sheet written out of memory before the workbook (TXLSWriteBIFF::WriteOutRows):
+// blocks of a temporary file, in row order, each the ROW records of its rows followed by their
+// cell records, as the sheet's cell block takes them; and the used area of the cells they hold.
+struct TWrittenCells {
+  struct TBlock {
+    std::int64_t Offset = 0;
+    std::int64_t Length = 0;
+  };
+  std::shared_ptr<ssruntime::TSpillFile> Data;  // one file for all the sheets of a workbook
+  std::vector<TBlock> Blocks;
+  ssruntime::TXLSCellArea Dimension;
+  int LastRow = -1;  // of the rows written out
+  // The sheet takes no more cells (WriteOutRows with finish); else cells of later rows may follow.
+  bool Finished = false;
+  // Writing out failed half-way: the sheet can not be written any more.
+  bool Broken = false;
+};
 
 class TSheet {
  public:
@@ -106,6 +129,8 @@ class TSheet {
   TDataValidations Validations;
   TConditionalFormats ConditionalFormats;
   TAutoFilters AutoFilters;
+  // Null while every row is in the model's cell store.
+  std::shared_ptr<TWrittenCells> WrittenCells;
 
  private:
   TSheets* FOwner;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace ssxls {
 
@@ -52,22 +53,27 @@ bool AllLatin1(const std::u16string& units) {
   return std::all_of(units.begin(), units.end(), [](char16_t unit) { return unit < 0x100; });
 }
 
-// Builds the SST and its CONTINUE records in memory; strings are split where the Part of the
-// format allows, characters never.
+// Builds the SST and its CONTINUE records; strings are split where the Part of the format
+// allows, characters never. Each record goes to the sink as soon as the next one begins, so the
+// table of a large workbook is never held whole.
 class TSSTBuilder {
  public:
-  TSSTBuilder() { FRecords.emplace_back(); }
+  // first: the SST record itself, else a CONTINUE.
+  using TSink = std::function<void(bool first, const std::vector<std::uint8_t>& data)>;
+  explicit TSSTBuilder(TSink sink) : FSink(std::move(sink)) {}
 
-  std::size_t Left() const { return kSSTRecordData - FRecords.back().size(); }
-  void NewRecord() { FRecords.emplace_back(); }
-  std::vector<std::uint8_t>& Current() { return FRecords.back(); }
-  // Byte offset of the current end, from the start of the first record's header.
-  std::size_t Offset() const {
-    std::size_t total = 0;
-    for (const auto& record : FRecords) total += 4 + record.size();
-    return total;
+  std::size_t Left() const { return kSSTRecordData - FCurrent.size(); }
+  void NewRecord() {
+    FSink(FWritten == 0, FCurrent);
+    FWritten += 4 + FCurrent.size();
+    FCurrent.clear();
   }
-  std::size_t OffsetInRecord() const { return 4 + FRecords.back().size(); }
+  // The last record to the sink.
+  void Finish() { NewRecord(); }
+  std::vector<std::uint8_t>& Current() { return FCurrent; }
+  // Byte offset of the current end, from the start of the first record's header.
+  std::size_t Offset() const { return FWritten + 4 + FCurrent.size(); }
+  std::size_t OffsetInRecord() const { return 4 + FCurrent.size(); }
 
   void Bytes(const std::uint8_t* data, std::size_t count) {
     Current().insert(Current().end(), data, data + count);
@@ -96,10 +102,11 @@ class TSSTBuilder {
     PutWord(Current(), first);
     PutWord(Current(), font);
   }
-  const std::vector<std::vector<std::uint8_t>>& Records() const { return FRecords; }
 
  private:
-  std::vector<std::vector<std::uint8_t>> FRecords;
+  TSink FSink;
+  std::vector<std::uint8_t> FCurrent;
+  std::size_t FWritten = 0;  // bytes of the records handed to the sink, headers included
 };
 
 }  // namespace
@@ -278,7 +285,13 @@ void TXLSWriteBIFF::WriteSST() {
   const int count = sst.Count();
   const int bucketSize = std::max(count / static_cast<int>(kExtSSTBuckets) + 1, kMinBucketSize);
   FLongStrings.assign(static_cast<std::size_t>(std::max(count, 0)), false);
-  TSSTBuilder builder;
+  // Strings of rows written out before the workbook are checked here, not at their cells.
+  const bool rowsWrittenOut =
+      std::any_of(FPlans.begin(), FPlans.end(),
+                  [this](const TSheetPlan& plan) { return WrittenCellsOf(plan) != nullptr; });
+  TSSTBuilder builder([this](bool first, const std::vector<std::uint8_t>& data) {
+    WriteRecord(first ? kRecIdSST : kRecIdCONTINUE, data);
+  });
   PutLong(builder.Current(), static_cast<std::uint32_t>(count));
   PutLong(builder.Current(), static_cast<std::uint32_t>(count));
   const std::int64_t start = FStream->GetPosition();
@@ -299,6 +312,9 @@ void TXLSWriteBIFF::WriteSST() {
     }
     std::u16string units = platform::Utf8ToUtf16(sst.GetDisplayText(index));
     if (units.size() > kXlsMaxText) {
+      if (rowsWrittenOut && index >= sst.SpilledFrom())
+        throw ESpreadsheetXls("Shared string " + std::to_string(index) +
+                              " is longer than the 32767 characters an xls cell holds");
       FLongStrings[static_cast<std::size_t>(index)] = true;
       std::size_t cut = kXlsMaxText;
       if (IsHighSurrogate(units[cut - 1])) --cut;
@@ -325,9 +341,7 @@ void TXLSWriteBIFF::WriteSST() {
                   font != nullptr ? FileFont(static_cast<std::size_t>(font->Index())) : 0);
     }
   }
-  const auto& records = builder.Records();
-  for (std::size_t record = 0; record < records.size(); ++record)
-    WriteRecord(record == 0 ? kRecIdSST : kRecIdCONTINUE, records[record]);
+  builder.Finish();
   std::vector<std::uint8_t> index;
   PutWord(index, static_cast<std::uint16_t>(bucketSize));
   for (const TBucket& bucket : buckets) {

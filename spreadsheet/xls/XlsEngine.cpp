@@ -6,6 +6,7 @@
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/xls/BIFF5.h"
 #include "spreadsheet/xls/BIFF_Template5.h"
+#include "spreadsheet/xls/BIFF_Write5.h"
 #include "spreadsheet/xls/XlsAfterRead.h"
 #include "spreadsheet/xls/XlsPictures.h"
 
@@ -61,6 +62,10 @@ class TXlsState : public sscore::TXLSXlsState {
   }
   void SheetsDeleted(int index, int count) override {
     for (int sheet = 0; sheet < count; ++sheet) FDocument.Sheets().Delete(index, false);
+  }
+  bool WriteOutRows(int sheetIndex, bool finish) override {
+    TXLSWriteBIFF writer(FDocument);
+    return writer.WriteOutRows(sheetIndex, finish);
   }
   void CopyPictures() override { CopyXlsPictures(FDocument, FComponent); }
   // With the notes go the validations, conditional formats and autofilters, which the model

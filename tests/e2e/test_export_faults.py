@@ -8,6 +8,8 @@ skip, and fail under CI=true."""
 import csv
 import io
 import os
+import re
+import signal
 import stat
 import subprocess
 import time
@@ -212,6 +214,49 @@ class ExportFaults(ProgramRunCase):
         failed = [line for line in self.log_lines() if line.startswith("Failed after ")]
         self.assertEqual(len(failed), 1)
         self.assertGreater(int(failed[0].split()[2]), 0)
+
+    def test_query_timeout_bounds_a_server_that_stops_after_the_first_rows(self):
+        """A server stopped in mid-fetch (its process stopped by SIGSTOP) held a scheduled run
+        for ever, also with a query timeout. The timeout bounds the wait for each further block
+        of rows as it does the first answer: the item fails, the log names the statement and
+        the rows it had given, and the earlier file stays."""
+        dest = self.earlier_file(os.path.join(self.dir, "out", "stalled.csv"))
+        sql = "select n, md5(n::text) as h from generate_series(1, 5000000) n"
+        session = self.write_session("stalled.ulq", [
+            "ConvertType=QueryToSelectFile", "SourceType=Query", "DestType=Csv", "FileType=Csv",
+            f"Sql={sql}", f"DestFile={dest}", "Encoding=UTF-8", "DestDelimiter=,",
+            "DestQuotedBy=None", "ErrorsToAllow=0"])
+        process = subprocess.Popen(self.command(f"session={session}", "db2_querytimeout=2"),
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
+        stopped = []
+        try:
+            self.wait_for_rows(dest, process)
+            # The run's own server process: every other session of the database is this test's
+            # psql (the test runs alone).
+            pids = psql("SELECT pid FROM pg_stat_activity WHERE datname = 'sample' "
+                        "AND pid <> pg_backend_pid() AND application_name <> 'psql' "
+                        "AND backend_type = 'client backend'").split()
+            self.assertEqual(len(pids), 1, pids)
+            os.kill(int(pids[0]), signal.SIGSTOP)
+            stopped.append(int(pids[0]))
+            started = time.monotonic()
+            stdout, stderr = process.communicate(timeout=60)
+            waited = time.monotonic() - started
+        finally:
+            for pid in stopped:
+                os.kill(pid, signal.SIGCONT)
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        result = subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
+        self.assert_failed_cleanly(result, dest, "Query timeout: no further rows within 2 s")
+        self.assertLess(waited, 30)
+        log = "\n".join(self.log_lines())
+        found = re.search(r"Query timeout: no further rows within 2 s after row (\d+) of the "
+                          r"statement: (.*)", log)
+        self.assertIsNotNone(found, log)
+        self.assertGreater(int(found.group(1)), 0)
+        self.assertEqual(found.group(2), sql)
 
     def test_every_row_arrives_once_in_order_and_a_failure_after_many_blocks_fails_the_item(self):
         # A result of many block fetches: every row arrives once and in the server's order, and

@@ -339,19 +339,21 @@ void TTessaroon5::WriteToStream(ssruntime::TStream& stream) {
 }
 
 bool TTessaroon5::WriteOutRows(int sheetIndex) {
-  if (FXls != nullptr || sheetIndex < 0 || sheetIndex >= Count()) return false;
+  if (sheetIndex < 0 || sheetIndex >= Count()) return false;
+  if (FXls != nullptr) return FXls->WriteOutRows(sheetIndex, true);
   TXLSWriteXLSX writer(*FModel, *this);
   return writer.WriteOutRows(GetItems(sheetIndex));
 }
 
 bool TTessaroon5::WriteOutRowsSoFar(int sheetIndex) {
-  if (FXls != nullptr || sheetIndex < 0 || sheetIndex >= Count()) return false;
+  if (sheetIndex < 0 || sheetIndex >= Count()) return false;
+  if (FXls != nullptr) return FXls->WriteOutRows(sheetIndex, false);
   TXLSWriteXLSX writer(*FModel, *this);
   return writer.WriteOutRowsSoFar(GetItems(sheetIndex));
 }
 
 void TTessaroon5::SpillStringsPast(std::size_t bytes) {
-  if (FXls == nullptr) FModel->GetSST().SpillPast(bytes);
+  FModel->GetSST().SpillPast(bytes);
 }
 
 }  // namespace sscore

@@ -63,6 +63,10 @@ class TXLSXlsState {
   virtual bool AddPicture(int, const TXLSXlsPicture&) { return false; }
   // The API gave the sheet at index a new name.
   virtual void SheetRenamed(int index, const std::string& name) = 0;
+  // Moves the rows the worksheet at index holds out of memory into a temporary file, from
+  // which the next write takes them; finish: the sheet takes no more cells. False, with
+  // nothing changed, where the state keeps them (see TTessaroon5::WriteOutRows).
+  virtual bool WriteOutRows(int /*sheetIndex*/, bool /*finish*/) { return false; }
 };
 using TXLSXlsStateFactory = std::function<std::unique_ptr<TXLSXlsState>(TTessaroon5& component)>;
 // The xls engine registers its state once (a program calls the engine's registration from its
@@ -142,17 +146,17 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   void WriteToStream(ssruntime::TStream& stream);
   // Empty unless the last read met such content.
   const std::string& NotWritable() const { return FNotWritable; }
-  // An xlsx workbook moves the rows of the finished worksheet at index out of memory into a
-  // temporary file, from which the next write takes them (TXLSWriteXLSX::WriteOutRows); false
-  // when it keeps them (an xls workbook, a sheet whose rows may still change). Raises when the
-  // temporary file can not be written.
+  // Moves the rows of the finished worksheet at index out of memory into a temporary file, from
+  // which the next write takes them (TXLSWriteXLSX::WriteOutRows, and for an xls workbook
+  // TXLSWriteBIFF::WriteOutRows); false when it keeps them (a sheet whose rows may still
+  // change). Raises when the temporary file can not be written.
   bool WriteOutRows(int sheetIndex);
   // The same for the rows the sheet at index holds now, while it goes on taking cells in the
   // rows after them (TXLSWriteXLSX::WriteOutRowsSoFar): an export moves its rows out while it
   // fills the sheet.
   bool WriteOutRowsSoFar(int sheetIndex);
-  // An xlsx workbook keeps at most about bytes of its shared strings in memory; further ones
-  // wait in a temporary file until the workbook is written (TXc12DataSST::SpillPast).
+  // The workbook keeps at most about bytes of its shared strings in memory; further ones wait
+  // in a temporary file until the workbook is written (TXc12DataSST::SpillPast).
   void SpillStringsPast(std::size_t bytes);
 
   // Asked for the password of a protected workbook; kept here for the xls state, which the
