@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +37,7 @@ class TEscherGroup;
 struct TChartSheet {
   std::string Name;
   int BoundsheetIndex = -1;
-  TChartRecord Root;
+  TChartRecord Root{TChartOwner::ChartSheet};
 };
 
 // A NAME record as read, beside the model's name it became: the writer writes it back while
@@ -103,6 +104,16 @@ class TBIFF5 {
   // read sets it when it opened an encrypted file with the published default password.
   const std::string& Password() const { return FPassword; }
   void SetPassword(std::string password) { FPassword = std::move(password); }
+  // Asked for the password of an encrypted file that the published default password does not
+  // open. The password it gives opens the file (an empty or a wrong one ends the read with
+  // its numbered error) and stays the workbook's, so that it is written back encrypted.
+  using TPasswordFn = std::function<void(std::string& password)>;
+  const TPasswordFn& OnPassword() const { return FOnPassword; }
+  void SetOnPassword(TPasswordFn event) { FOnPassword = std::move(event); }
+  // The workbook component's xls reader option, handed to every document it makes; the
+  // readers of this engine take no option from it.
+  bool ReaderOption() const { return FReaderOption; }
+  void SetReaderOption(bool value) { FReaderOption = value; }
 
   // The keep-macros switch: on, the VBA project of a file read is decoded and written back from
   // its own copy (off frees it; the project's storage still goes back among the kept elements).
@@ -139,6 +150,8 @@ class TBIFF5 {
   std::vector<TRawName> FRawNames;
   std::vector<TRawName> FBiff5Names;
   std::string FPassword;
+  TPasswordFn FOnPassword;
+  bool FReaderOption = false;
   std::unique_ptr<TXLSVBA> FVBA;
 };
 

@@ -156,6 +156,7 @@ class TXLSWriteBIFF {
 
   // Formulas and names compiled from text (BIFF_WriteFormulas5.cpp).
   void PlanFormulas();
+  void PlanExternalBooks(const std::string& text);
   void PlanNameIndexes();
   // Name tokens of formulas read from the file follow their names to the places written.
   void RenumberNames(std::uint8_t* tokens, std::size_t size) const;

@@ -423,6 +423,13 @@ def check_old_versions(folder):
     converted = soffice(folder, written, "xlsx", "biff4-written.xlsx")
     assert openpyxl.load_workbook(converted).active["A3"].value == "=IF(A1>30,A1,0)"
     assert openpyxl.load_workbook(converted, data_only=True).active["A3"].value == 35
+    # BIFF2 and BIFF3 worksheets have no form the engine writes: refused, nothing written.
+    for name in ("biff2", "biff3"):
+        target = os.path.join(folder, name + "-written.xls")
+        stderr = run("xls", "roundtrip", os.path.join(folder, name + ".xls"), target,
+                     expect=2).stderr.decode()
+        assert "Can not write Excel 2.1/3.0 files" in stderr, (name, stderr)
+        assert not os.path.exists(target), name
 
     for codepage, raw, text in ((1252, b"\x80 caf\xe9", "\u20ac caf\u00e9"),
                                 (1251, b"\xc0\xe1\xe2", "\u0410\u0431\u0432")):
