@@ -47,6 +47,15 @@ std::string TRunNames::UniqueOwner() {
   return "\x01item " + std::to_string(++State().NextOwner);
 }
 
+bool TRunNames::TakenByOther(const std::string& space, const std::string& name,
+                             const std::string& owner,
+                             const std::function<std::string(const std::string&)>& key) {
+  if (!InRun()) return false;
+  const auto& owners = State().Owners;
+  const auto found = owners.find({space, key(name)});
+  return found != owners.end() && found->second != owner;
+}
+
 std::string TRunNames::Claim(const std::string& space, const std::string& wanted,
                              const std::string& owner,
                              const std::function<std::string(int)>& variant,

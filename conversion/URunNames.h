@@ -31,6 +31,11 @@ class TRunNames {
   static std::string Claim(const std::string& space, const std::string& wanted,
                            const std::string& owner, const std::function<std::string(int)>& variant,
                            const std::function<std::string(const std::string&)>& key);
+  // Whether an item with another owner claimed `name` in `space` earlier in this run (compared
+  // by key(name)); never outside a run.
+  static bool TakenByOther(const std::string& space, const std::string& name,
+                           const std::string& owner,
+                           const std::function<std::string(const std::string&)>& key);
   // An owner no other claim of this run has: for what an item makes that no later item may
   // share. Empty outside a run.
   static std::string UniqueOwner();

@@ -65,8 +65,9 @@ bool IsNullNumberText(const std::string& text) {
   return false;
 }
 
-// The float values without a number literal, as the reader writes them ("nan", "inf") and as
-// other sources spell them; nullopt for anything else.
+// The float values without a number literal, as the reader writes them ("NaN", "Infinity",
+// "-Infinity") and as other sources spell them ("nan", "inf"), lower-cased; nullopt for anything
+// else.
 std::optional<database::TNonFinite> NonFiniteOf(const std::string& lower) {
   using database::TNonFinite;
   if (lower == "nan" || lower == "-nan" || lower == "+nan") return TNonFinite::NaN;

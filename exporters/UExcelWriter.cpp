@@ -12,6 +12,7 @@
 
 #include "foundation/UDataTypeUtil.h"
 
+#include "platform/DoubleText.h"
 #include "platform/FormatSettings.h"
 #include "platform/OutputFile.h"
 #include "platform/TextCase.h"
@@ -22,6 +23,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 namespace exporters {
 
@@ -37,6 +39,10 @@ constexpr const char* kColumnLimitMessage =
     "format.";
 constexpr const char* kXlsbMessage =
     "Xlsb files can not be written, please try Xlsx (Excel 2007) format.";
+constexpr const char* kLeftAsItWas = "; the file was left as it was";
+// The first bytes of a compound file, the container of an .xls workbook.
+constexpr char kCompoundFileSignature[] = {'\xD0', '\xCF', '\x11', '\xE0',
+                                           '\xA1', '\xB1', '\x1A', '\xE1'};
 
 std::string LowerExtension(const std::string& fileName) {
   return platform::LowerCaseText(std::filesystem::path(fileName).extension().string());
@@ -110,6 +116,28 @@ TDecimal ReadDecimal(std::string_view text, char point) {
   return result;
 }
 
+// Kinds of number column (TDirectExcelWriter::FNumberColumns): values fetched as doubles, and
+// exact decimals (DECIMAL, BIGINT), whose digits past a double's stay a text.
+constexpr char kFloatColumn = 1;
+constexpr char kDecimalColumn = 2;
+// Why a column's values became texts (TDirectExcelWriter::FWarnedColumns, bits): each is told
+// once per column.
+constexpr char kLongNumberWarned = 1;
+constexpr char kNonFiniteWarned = 2;
+
+bool IsFloatType(foundation::TFieldType type) {
+  return type == foundation::TFieldType::ftFloat || type == foundation::TFieldType::ftSingle ||
+         type == foundation::TFieldType::ftExtended;
+}
+
+// The texts the reader gives a double without a number ("NaN", "Infinity", "-Infinity"), in any
+// case and with the short spellings other sources use.
+bool IsNonFiniteText(std::string_view text) {
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  const std::string lower = platform::LowerCaseText(text);
+  return lower == "nan" || lower == "inf" || lower == "infinity";
+}
+
 }  // namespace
 
 BRANNOCH_REGISTER_CLASS(TDirectExcelWriter);
@@ -145,9 +173,8 @@ bool IsExactNumber(std::string_view text, double value) {
   if (!decimal.TooLong && decimal.Count <= kExactDigits && decimal.Exponent > -kExactExponent &&
       decimal.Exponent < kExactExponent)
     return true;
-  char shortest[32];  // fits any double
-  const auto [end, error] = std::to_chars(shortest, shortest + sizeof shortest, value);
-  if (error != std::errc()) return false;
+  char shortest[platform::kMaxDoubleTextLength];
+  const char* end = platform::PutDoubleText(shortest, value);
   return decimal == ReadDecimal(std::string_view(shortest, end - shortest), '.');
 }
 
@@ -182,11 +209,14 @@ void TExcelWriter::SetSheetName(const std::string& name) {
 void TExcelWriter::BeforeWork() {
   CreateFileFolder();
   FPendingNewSheet = true;
+  std::error_code error;
+  FIsNewFile = FStartNewWorkbook || !std::filesystem::exists(FileName(), error);
+  DecideFormat();
   CheckColumnLimit();
   if (LowerExtension(FileName()) == ".xlsb") throw conversion::EConversion(kXlsbMessage);
   DefaultRecordLimit();
   FHasFieldTypes = !FieldTypes().empty();
-  OpenOrCreate();
+  OpenWorkbook();
   // Items that append to one configured sheet mean to share it; any other item's sheets are
   // its own.
   FSheetOwner =
@@ -215,35 +245,63 @@ std::string TExcelWriter::ItemName() const {
   return TableName().empty() ? FConfiguredSheetName : TableName();
 }
 
-std::string TExcelWriter::ClaimSheetName(const std::string& wanted) const {
-  // Without a configured name the workbook names the sheet: nothing to claim.
-  if (FConfiguredSheetName.empty()) return wanted;
+std::string TExcelWriter::SheetSpace() const {
   std::error_code error;
   std::filesystem::path workbook = std::filesystem::absolute(FileName(), error);
   workbook = std::filesystem::weakly_canonical(workbook, error);
+  return "sheets of " + workbook.string();
+}
+
+std::string TExcelWriter::SheetClaimOwner(int sheetNumber) const {
+  return FSheetOwner + "#" + std::to_string(sheetNumber);
+}
+
+std::string TExcelWriter::SheetNameKey(const std::string& name) {
+  return platform::UpperCaseText(name);
+}
+
+std::string TExcelWriter::ClaimSheetName(const std::string& wanted) const {
+  // Without a configured name the workbook names the sheet: nothing to claim.
+  if (FConfiguredSheetName.empty()) return wanted;
   const std::string claimed = conversion::TRunNames::Claim(
-      "sheets of " + workbook.string(), wanted, FSheetOwner + "#" + std::to_string(FSheetNumber),
-      [&](int number) { return VariantSheetName(wanted, number); },
-      [](const std::string& name) { return platform::UpperCaseText(name); });
+      SheetSpace(), wanted, SheetClaimOwner(FSheetNumber),
+      [&](int number) { return VariantSheetName(wanted, number); }, SheetNameKey);
   if (claimed != wanted)
     LogWriterWarning("Sheet name " + claimed + " is used for table " + ItemName());
   return claimed;
 }
 
+void TExcelWriter::DecideFormat() {
+  FWritesXlsx = IsXlsxFamily(FileName());
+  FFormatMismatch = false;
+  if (FIsNewFile) return;
+  std::ifstream in(FileName(), std::ios::binary);
+  char head[sizeof kCompoundFileSignature] = {};
+  if (!in.read(head, sizeof head)) return;
+  bool xlsx = FWritesXlsx;
+  if (head[0] == 'P' && head[1] == 'K')
+    xlsx = true;
+  else if (std::equal(head, head + sizeof head, kCompoundFileSignature))
+    xlsx = false;
+  FFormatMismatch = xlsx != FWritesXlsx;
+  FWritesXlsx = xlsx;
+}
+
+void TExcelWriter::WarnFormatMismatch() const {
+  if (!FFormatMismatch) return;
+  const char* kind = FWritesXlsx ? ".xlsx" : ".xls";
+  LogWriterWarning(FileName() + ": the file is an " + kind +
+                   " workbook and its extension does not match: it is written as " + kind);
+}
+
 void TExcelWriter::CheckColumnLimit() const {
-  if (LowerExtension(FileName()) == ".xls" && GetColumnCount() > kMaxXlsColumns)
+  if (!FWritesXlsx && GetColumnCount() > kMaxXlsColumns)
     throw conversion::EConversion(kColumnLimitMessage);
 }
 
 void TExcelWriter::DefaultRecordLimit() {
-  FSheetRowLimit = SheetRowLimit(FileName());
+  FSheetRowLimit = FWritesXlsx ? kXlsxDefaultRecordLimit : kXlsDefaultRecordLimit;
   if (FRecordLimit <= 0 || FRecordLimit > FSheetRowLimit) FRecordLimit = FSheetRowLimit;
-}
-
-void TExcelWriter::OpenOrCreate() {
-  std::error_code error;
-  FIsNewFile = FStartNewWorkbook || !std::filesystem::exists(FileName(), error);
-  OpenWorkbook();
 }
 
 void TExcelWriter::NextSheet() {
@@ -264,6 +322,27 @@ void TExcelWriter::OpenNumberedSheet() {
   // A sheet of that name left by an earlier run is made anew.
   DeleteCurrentSheet();
   AddCurrentSheet();
+}
+
+void TExcelWriter::AfterWork() {
+  if (!FIsNewFile && !Appending()) RemoveStaleSheets();
+  CloseWorkbook();
+}
+
+// A replace that fills fewer numbered sheets than an earlier run removes the further ones an
+// append would go on in ("Data_3" after "Data_2"): their rows are that run's, not this one's.
+// A sheet another item of this run took stays, and so do the ones after it.
+void TExcelWriter::RemoveStaleSheets() {
+  if (FBaseSheetName.empty()) return;
+  for (int number = FSheetNumber + 1;; ++number) {
+    const std::string name = NumberedSheetName(FBaseSheetName, number);
+    if (conversion::TRunNames::TakenByOther(SheetSpace(), name, SheetClaimOwner(number),
+                                            SheetNameKey))
+      return;
+    if (!DeleteSheet(name)) return;
+    LogWriterWarning("Sheet " + name + " of an earlier run was removed: the rows of table " +
+                     ItemName() + " end in sheet " + FCurrentSheetName);
+  }
 }
 
 void TExcelWriter::BeginRecord() {
@@ -299,7 +378,7 @@ void TExcelWriter::Write() {
   // hold fails whole.
   for (std::size_t at = 0; at < FRecordSize; ++at)
     sscore::TXLSCellMMU::CheckPosition(FRecord[at].Column, FCurrentRow);
-  if (FSheetRowLimit == kXlsDefaultRecordLimit) CheckXlsTexts();
+  if (!FWritesXlsx) CheckXlsTexts();
   for (std::size_t at = 0; at < FRecordSize; ++at)
     WriteCell(FRecord[at].Column, FRecord[at].Text, FRecord[at].IsNull);
   FRecordSize = 0;
@@ -345,12 +424,12 @@ void TDirectExcelWriter::OpenWorkbook() {
   FWorkbook->SetDirectWrite(false);
   FWorkbook->SetFilename(FileName());
   FWorkbook->SetKeepMacros(FKeepMacros);
-  const bool xlsx = IsXlsxFamily(FileName());
+  const bool xlsx = WritesXlsx();
   // The xls engine may read .xls files before it writes them: such a target is refused before
   // any row is exported.
   if (!xlsx && !sscore::XlsStateWrites()) throw conversion::EConversion(sscore::kXlsNotAvailable);
   FWorkbook->SetVersion(xlsx ? ssruntime::xvExcel2007 : ssruntime::xvExcel97);
-  if (!IsNewFile()) FWorkbook->Read();
+  if (!IsNewFile()) ReadDestination();
   // Past this many bytes of shared strings, further distinct texts wait in a temporary file:
   // a table of millions of distinct texts does not hold them all in memory.
   if (xlsx) FWorkbook->SpillStringsPast(kStringsInMemory);
@@ -366,9 +445,26 @@ void TDirectExcelWriter::OpenWorkbook() {
       for (auto it = FieldTypes().begin(); it != FieldTypes().end(); ++it)
         if (platform::SameTextIgnoringCase(it->first, sources[column])) found = it;
     }
-    if (found != FieldTypes().end())
-      FNumberColumns[column] = foundation::IsNumberType(found->second) ? 1 : 0;
+    if (found == FieldTypes().end() || !foundation::IsNumberType(found->second)) continue;
+    FNumberColumns[column] = IsFloatType(found->second) ? kFloatColumn : kDecimalColumn;
   }
+}
+
+void TDirectExcelWriter::ReadDestination() {
+  try {
+    FWorkbook->Read();
+  } catch (const std::exception& error) {
+    // The item's message names its table; what failed here is the user's workbook, which is
+    // left untouched (the rows go to a temporary file that never takes its place).
+    const std::string& file = FileName();
+    std::string_view reason = error.what();
+    if (reason.substr(0, file.size() + 1) == file + " ")
+      throw conversion::EConversion(std::string(reason) + kLeftAsItWas);
+    if (reason.substr(0, file.size() + 2) == file + ": ") reason.remove_prefix(file.size() + 2);
+    throw conversion::EConversion(
+        file + ": can not append to this workbook: " + std::string(reason) + kLeftAsItWas);
+  }
+  WarnFormatMismatch();
 }
 
 void TDirectExcelWriter::CloseWorkbook() {
@@ -401,11 +497,16 @@ void TDirectExcelWriter::DeleteAllSheets() {
 }
 
 void TDirectExcelWriter::DeleteCurrentSheet() {
+  DeleteSheet(CurrentSheetName());
+}
+
+bool TDirectExcelWriter::DeleteSheet(const std::string& name) {
   RefreshSheetNames();
-  const int index = IndexOfSheet(CurrentSheetName());
-  if (index < 0) return;
+  const int index = IndexOfSheet(name);
+  if (index < 0) return false;
   FWorkbook->Delete(index, 1);
   RefreshSheetNames();
+  return true;
 }
 
 void TDirectExcelWriter::AddCurrentSheet() {
@@ -430,7 +531,10 @@ void TDirectExcelWriter::PrepareAppendSheet() {
     return;
   }
   FCurrentSheetAdded = false;
-  SetCurrentRow(std::max(sheet->GetLastRow(), -1) + 1);
+  // Rows go on after the last cell read, not after the used area the file claims: other
+  // writers leave that short (rows would land on existing cells) or far too long (a sheet of
+  // two rows would count as full).
+  SetCurrentRow(sheet->LastCellRow() + 1);
 }
 
 void TDirectExcelWriter::SelectSheet() {
@@ -449,24 +553,30 @@ void TDirectExcelWriter::WriteHeaderRow() {
   SetCurrentRow(1);
 }
 
-bool TDirectExcelWriter::IsNumberColumn(int columnIndex) const {
-  return columnIndex >= 0 && static_cast<std::size_t>(columnIndex) < FNumberColumns.size() &&
-         FNumberColumns[static_cast<std::size_t>(columnIndex)] != 0;
+char TDirectExcelWriter::NumberColumnKind(int columnIndex) const {
+  if (columnIndex < 0 || static_cast<std::size_t>(columnIndex) >= FNumberColumns.size()) return 0;
+  return FNumberColumns[static_cast<std::size_t>(columnIndex)];
 }
 
 void TDirectExcelWriter::WriteCell(int columnIndex, const std::string& text, bool isNull) {
   ++FCellsInMemory;
   if (isNull) return;
   sscore::TXLSWorksheet& sheet = FWorkbook->GetItems(FCurrentSheetIndex);
-  if (IsNumberColumn(columnIndex)) {
+  if (const char kind = NumberColumnKind(columnIndex); kind != 0) {
     if (text.empty()) return;
     if (const std::optional<double> number = ParseCellNumber(text)) {
-      // A number cell holds a double: digits it can not hold stay exact as a text.
-      if (IsExactNumber(text, *number)) {
+      // A value fetched as a double is one, whatever its digits. A number cell holds a double:
+      // digits of an exact decimal it can not hold stay exact as a text.
+      if (kind == kFloatColumn || IsExactNumber(text, *number)) {
         sheet.SetAsFloat(columnIndex, CurrentRow(), *number);
         return;
       }
-      WarnTextNumber(columnIndex);
+      WarnTextNumber(columnIndex, kLongNumberWarned,
+                     " holds numbers beyond 15 digits: written as text");
+    } else if (IsNonFiniteText(text)) {
+      // A cell has no number for these: the database's own word says what the value was.
+      WarnTextNumber(columnIndex, kNonFiniteWarned,
+                     " holds NaN or infinite values: written as text");
     }
     // A numeric field whose text is no number keeps its text.
   }
@@ -500,12 +610,11 @@ void TDirectExcelWriter::EndRow() {
   }
 }
 
-void TDirectExcelWriter::WarnTextNumber(int columnIndex) {
+void TDirectExcelWriter::WarnTextNumber(int columnIndex, char reason, const char* what) {
   char& warned = FWarnedColumns[static_cast<std::size_t>(columnIndex)];
-  if (warned != 0) return;
-  warned = 1;
-  LogWriterWarning("Column " + GetFieldNames()[static_cast<std::size_t>(columnIndex)] +
-                   " holds numbers beyond 15 digits: written as text");
+  if ((warned & reason) != 0) return;
+  warned = static_cast<char>(warned | reason);
+  LogWriterWarning("Column " + GetFieldNames()[static_cast<std::size_t>(columnIndex)] + what);
 }
 
 }  // namespace exporters

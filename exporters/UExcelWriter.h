@@ -66,7 +66,9 @@ class TExcelWriter : public conversion::TFileWriter {
   void BackupFile(bool move) { FStartNewWorkbook = move; }
 
   void BeforeWork() override;
-  void AfterWork() override { CloseWorkbook(); }
+  // A replace removes the numbered sheets an earlier run left past the ones it filled, then
+  // the workbook is written.
+  void AfterWork() override;
   void BeginRecord() override;
   void SetValue(int columnIndex, const std::string& value) override;
   void SetNull(int columnIndex) override;
@@ -82,6 +84,8 @@ class TExcelWriter : public conversion::TFileWriter {
  protected:
   virtual void PrepareAppendSheet() = 0;
   virtual void DeleteCurrentSheet() = 0;
+  // Deletes the sheet of that name (case ignored); false when the workbook has none.
+  virtual bool DeleteSheet(const std::string& name) = 0;
   virtual void AddCurrentSheet() = 0;
   virtual void DeleteAllSheets() {}
   virtual void SelectSheet() = 0;
@@ -94,17 +98,23 @@ class TExcelWriter : public conversion::TFileWriter {
   virtual void CloseWorkbook() = 0;
 
   bool StartNewWorkbook() const { return FStartNewWorkbook; }
+  // The format the workbook is written in: an existing workbook's own, whatever its extension
+  // says (the reader reads it by its content too), else the extension's.
+  bool WritesXlsx() const { return FWritesXlsx; }
+  // Logs that the existing workbook's extension names the other format.
+  void WarnFormatMismatch() const;
   bool HasFieldTypes() const { return FHasFieldTypes; }
   void SetCurrentRow(int value) { FCurrentRow = value; }
   // The name of the item's table in messages: the source table, else the configured sheet.
   std::string ItemName() const;
 
  private:
+  void DecideFormat();
   void CheckColumnLimit() const;
   void CheckXlsTexts() const;
   void DefaultRecordLimit();
-  void OpenOrCreate();
   void NextSheet();
+  void RemoveStaleSheets();
   void StartValue();
   // Rows go after those of an existing sheet (SaveType other than "replace").
   bool Appending() const;
@@ -114,6 +124,11 @@ class TExcelWriter : public conversion::TFileWriter {
   // The sheet name of this item's sheet number for this run: the wanted name, or a variant of
   // it when an earlier item of the run took it.
   std::string ClaimSheetName(const std::string& wanted) const;
+  // What the claims of this item's sheets in the run go by: the workbook, the owner of a sheet
+  // number, the key names compare by.
+  std::string SheetSpace() const;
+  std::string SheetClaimOwner(int sheetNumber) const;
+  static std::string SheetNameKey(const std::string& name);
 
   struct TPendingCell {
     int Column;
@@ -134,6 +149,8 @@ class TExcelWriter : public conversion::TFileWriter {
   bool FHasFieldTypes = false;
   int FCurrentRow = 0;
   bool FStartNewWorkbook = false;
+  bool FWritesXlsx = false;      // set at BeforeWork (WritesXlsx)
+  bool FFormatMismatch = false;  // the existing workbook's extension names the other format
   // The cells of the record being read: they reach the sheet only when the record is written,
   // so a record abandoned after an error leaves nothing behind in its row.
   std::vector<TPendingCell> FRecord;
@@ -155,6 +172,7 @@ class TDirectExcelWriter : public TExcelWriter {
  protected:
   void PrepareAppendSheet() override;
   void DeleteCurrentSheet() override;
+  bool DeleteSheet(const std::string& name) override;
   void AddCurrentSheet() override;
   void DeleteAllSheets() override;
   void SelectSheet() override;
@@ -167,21 +185,24 @@ class TDirectExcelWriter : public TExcelWriter {
   void CloseWorkbook() override;
 
  private:
+  // Reads the existing destination; a failure names the workbook and says it was left alone.
+  void ReadDestination();
   void RefreshSheetNames();
   void WriteHeaderRow();
   // Index of the name in SheetNames, case ignored; -1 when missing.
   int IndexOfSheet(const std::string& name) const;
-  bool IsNumberColumn(int columnIndex) const;
-  // Tells once per column that its numbers past a double's digits are texts.
-  void WarnTextNumber(int columnIndex);
+  // 0 for a column that is no number, else its kind (double or exact decimal).
+  char NumberColumnKind(int columnIndex) const;
+  // Tells once per column and reason that some of its values are texts, and why.
+  void WarnTextNumber(int columnIndex, char reason, const char* what);
 
   std::unique_ptr<sscore::TTessaroon5> FWorkbook;
   std::vector<std::string> FSheetNames;
   int FCurrentSheetIndex = -1;
   bool FCurrentSheetAdded = false;   // the current sheet was added by this item
   std::size_t FCellsInMemory = 0;    // given to the current sheet since its rows last went out
-  std::vector<char> FNumberColumns;  // by destination column, filled at SelectSheet
-  std::vector<char> FWarnedColumns;  // by destination column: the text-number line was logged
+  std::vector<char> FNumberColumns;  // by destination column: NumberColumnKind, set at open
+  std::vector<char> FWarnedColumns;  // by destination column: the reasons logged
   platform::TStagedFile FStaged;
   bool FKeepMacros = false;
 };

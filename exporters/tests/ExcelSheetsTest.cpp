@@ -165,6 +165,34 @@ TEST(ExcelSheets, SheetsPastTheNinetyNinthAreFoundAgainByTheNextRun) {
   EXPECT_THAT(sheets.at(base.substr(0, 27) + "_101"), ElementsAre("N", "101"));
 }
 
+// A Replace with fewer rows once left the earlier run's rows in the numbered sheets it did not
+// fill. It removes them now, up to a sheet another item of the run took.
+TEST(ExcelSheets, AReplaceRemovesTheNumberedSheetsAnEarlierRunLeft) {
+  const TTempFolder folder;
+  const std::string book = folder.File("book.xlsx");
+  const TItem seven{"Data", "Replace", {"1", "2", "3", "4", "5", "6", "7"}, 3};
+  RunItem(book, seven);
+  ASSERT_EQ(ReadSheets(book).size(), 4u);  // Data .. Data_4, two rows each under the header
+
+  TCmdLineLogCapture log;
+  RunItem(book, {"Data", "Replace", {"1", "2", "3"}, 3});
+  EXPECT_EQ(ReadSheets(book), (TSheets{{"Data", {"N", "1", "2"}}, {"Data_2", {"N", "3"}}}));
+  EXPECT_THAT(log.Lines(),
+              ElementsAre("[warn]\tSheet Data_3 of an earlier run was removed: the rows of "
+                          "table Data end in sheet Data_2",
+                          "[warn]\tSheet Data_4 of an earlier run was removed: the rows of "
+                          "table Data end in sheet Data_2"));
+
+  RunItem(book, seven);
+  {
+    const conversion::TRunScope run;
+    RunItem(book, {"Data_3", "Replace", {"x"}});
+    RunItem(book, {"Data", "Replace", {"1"}, 3});
+  }
+  EXPECT_EQ(ReadSheets(book),
+            (TSheets{{"Data", {"N", "1"}}, {"Data_3", {"N", "x"}}, {"Data_4", {"N", "7"}}}));
+}
+
 TEST(ExcelSheets, RowsBeyondASheetsRowsGoOnInTheNextNumberedSheet) {
   EXPECT_EQ(SheetRowLimit("a.xlsx"), 1048576);
   EXPECT_EQ(SheetRowLimit("a.XLSM"), 1048576);

@@ -33,21 +33,29 @@ using testing::TTempFolder;
 class ExcelWriterTest : public ::testing::Test {
  protected:
   void Start(const std::string& fileName = "out.xlsx", int limit = 0) {
-    FWriter.SetFileName(FFolder.File(fileName));
-    FWriter.SetFieldNames({"N", "T"});
-    FWriter.SetSourceFieldNames({"N", "T"});
-    FWriter.SetFieldType("N", TFieldType::ftFloat);
-    FWriter.SetFieldType("T", TFieldType::ftString);
-    FWriter.SetSheetName("Data");
-    FWriter.SetRecordLimit(limit);
-    FWriter.BackupFile(true);
-    FWriter.BeforeWork();
+    Start(FWriter, fileName, limit, TFieldType::ftFloat);
+  }
+  void Start(TDirectExcelWriter& writer, const std::string& fileName, int limit,
+             TFieldType numberType) {
+    writer.SetFileName(FFolder.File(fileName));
+    writer.SetFieldNames({"N", "T"});
+    writer.SetSourceFieldNames({"N", "T"});
+    writer.SetFieldType("N", numberType);
+    writer.SetFieldType("T", TFieldType::ftString);
+    writer.SetSheetName("Data");
+    writer.SetRecordLimit(limit);
+    writer.BackupFile(true);
+    writer.BeforeWork();
   }
   void Record(std::optional<std::string> n, std::optional<std::string> t, bool write = true) {
-    FWriter.BeginRecord();
-    n ? FWriter.SetValue(0, *n) : FWriter.SetNull(0);
-    t ? FWriter.SetValue(1, *t) : FWriter.SetNull(1);
-    if (write) FWriter.Write();
+    Record(FWriter, std::move(n), std::move(t), write);
+  }
+  static void Record(TDirectExcelWriter& writer, std::optional<std::string> n,
+                     std::optional<std::string> t, bool write = true) {
+    writer.BeginRecord();
+    n ? writer.SetValue(0, *n) : writer.SetNull(0);
+    t ? writer.SetValue(1, *t) : writer.SetNull(1);
+    if (write) writer.Write();
   }
   sscore::TXLSWorksheet& Sheet(int index) { return FWriter.Workbook()->GetItems(index); }
   // "none", "number 1.5" or "text 'x'": of the workbook in memory, or of another one.
@@ -67,44 +75,72 @@ class ExcelWriterTest : public ::testing::Test {
   TDirectExcelWriter FWriter;
 };
 
+// The cell each value gets in a column of doubles, of exact decimals and of texts.
+struct TCellCase {
+  std::optional<std::string> Value;
+  const char* Double;
+  const char* Decimal;
+  const char* Text;
+};
+const TCellCase kCellCases[] = {
+    {"1.5", "number 1.5", "number 1.5", "text '1.5'"},
+    {"-1e-05", "number -1E-5", "number -1E-5", "text '-1e-05'"},
+    {"0.30000000000000004", "number 0.30000000000000004", "number 0.30000000000000004",
+     "text '0.30000000000000004'"},
+    {"", "none", "none", "text ''"},
+    {std::nullopt, "none", "none", "none"},
+    {"12abc", "text '12abc'", "text '12abc'", "text '12abc'"},
+    {"=1+1", "text '=1+1'", "text '=1+1'", "text '=1+1'"},
+    // A double has no number for these: the database's words stay.
+    {"NaN", "text 'NaN'", "text 'NaN'", "text 'NaN'"},
+    {"-Infinity", "text '-Infinity'", "text '-Infinity'", "text '-Infinity'"},
+    // A value fetched as a double is one, whatever its digits (these were texts once); an exact
+    // decimal's digits that a double can not hold stay exact as a text.
+    {"1.4411518807585587e+17", "number 1.4411518807585587E17", "number 1.4411518807585587E17",
+     "text '1.4411518807585587e+17'"},
+    {"9223372036854775807", "number 9.223372036854776E18", "text '9223372036854775807'",
+     "text '9223372036854775807'"},
+    {"9007199254740993", "number 9.007199254740992E15", "text '9007199254740993'",
+     "text '9007199254740993'"},
+    {"123456789012345678.0123456789", "number 1.2345678901234568E17",
+     "text '123456789012345678.0123456789'", "text '123456789012345678.0123456789'"},
+    {"9007199254740992", "number 9.007199254740992E15", "number 9.007199254740992E15",
+     "text '9007199254740992'"},
+};
+
 TEST_F(ExcelWriterTest, EveryValueGetsTheCellItsFieldTypeAsks) {
-  Start();
-  struct TCase {
-    std::optional<std::string> Value;
-    const char* Numeric;
-    const char* Text;
+  struct TColumnCase {
+    TFieldType Type;
+    const char* TCellCase::*Expected;
+    std::vector<std::string> Log;  // once per column, however many of its values became texts
   };
-  const TCase cases[] = {
-      {"1.5", "number 1.5", "text '1.5'"},
-      {"-1e-05", "number -1E-5", "text '-1e-05'"},
-      {"0.30000000000000004", "number 0.30000000000000004", "text '0.30000000000000004'"},
-      {"", "none", "text ''"},
-      {std::nullopt, "none", "none"},
-      {"12abc", "text '12abc'", "text '12abc'"},
-      {"nan", "text 'nan'", "text 'nan'"},
-      {"=1+1", "text '=1+1'", "text '=1+1'"},
-      // A double can not hold these: their digits stay exact as texts.
-      {"9223372036854775807", "text '9223372036854775807'", "text '9223372036854775807'"},
-      {"9007199254740993", "text '9007199254740993'", "text '9007199254740993'"},
-      {"123456789012345678.0123456789", "text '123456789012345678.0123456789'",
-       "text '123456789012345678.0123456789'"},
-      {"9007199254740992", "number 9.007199254740992E15", "text '9007199254740992'"},
+  const TColumnCase columns[] = {
+      {TFieldType::ftFloat,
+       &TCellCase::Double,
+       {"[warn]\tColumn N holds NaN or infinite values: written as text"}},
+      {TFieldType::ftBCD,
+       &TCellCase::Decimal,
+       {"[warn]\tColumn N holds NaN or infinite values: written as text",
+        "[warn]\tColumn N holds numbers beyond 15 digits: written as text"}},
   };
-  const TCmdLineLogCapture log;
-  for (const TCase& c : cases) Record(c.Value, c.Value);
-  EXPECT_EQ(Cell(0, 0), "text 'N'");
-  EXPECT_EQ(Cell(1, 0), "text 'T'");
-  int row = 1;
-  for (const TCase& c : cases) {
-    EXPECT_EQ(Cell(0, row), c.Numeric) << row;
-    EXPECT_EQ(Cell(1, row), c.Text) << row;
-    ++row;
+  for (const TColumnCase& column : columns) {
+    SCOPED_TRACE(foundation::FieldTypeName(column.Type));
+    TDirectExcelWriter writer;
+    const TCmdLineLogCapture log;
+    Start(writer, "out.xlsx", 0, column.Type);
+    for (const TCellCase& c : kCellCases) Record(writer, c.Value, c.Value);
+    EXPECT_EQ(Cell(*writer.Workbook(), 0, 0, 0), "text 'N'");
+    EXPECT_EQ(Cell(*writer.Workbook(), 1, 0, 0), "text 'T'");
+    int row = 1;
+    for (const TCellCase& c : kCellCases) {
+      EXPECT_EQ(Cell(*writer.Workbook(), 0, row, 0), c.*column.Expected) << row;
+      EXPECT_EQ(Cell(*writer.Workbook(), 1, row, 0), c.Text) << row;
+      ++row;
+    }
+    EXPECT_EQ(log.Lines(), column.Log);
+    writer.AfterWork();
+    EXPECT_TRUE(std::filesystem::exists(FFolder.File("out.xlsx")));
   }
-  // Once per column, however many of its values became texts.
-  EXPECT_EQ(log.Lines(), std::vector<std::string>{
-                             "[warn]\tColumn N holds numbers beyond 15 digits: written as text"});
-  FWriter.AfterWork();
-  EXPECT_TRUE(std::filesystem::exists(FFolder.File("out.xlsx")));
 }
 
 TEST(ExcelCellNumbers, ANumberIsExactWhenItsShortestDoubleTextSpellsTheSameDecimal) {
@@ -127,6 +163,10 @@ TEST(ExcelCellNumbers, ANumberIsExactWhenItsShortestDoubleTextSpellsTheSameDecim
       {"9007199254740992", true},
       {"9007199254740993", false},
       {"9223372036854775807", false},
+      // 2^57: the double holds it, but its shortest text has fewer digits; spreadsheets show
+      // those, so a BIGINT of this value keeps its digits as a text.
+      {"144115188075855872", false},
+      {"1.4411518807585587e+17", true},
       {"99999999999999999", false},                     // 17 digits that round to 1e17
       {"0.1000000000000000055511151231257827", false},  // 0.1's double, written out in full
       {"123456789012.123456", false},

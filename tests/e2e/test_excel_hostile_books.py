@@ -187,7 +187,9 @@ class HostileWorkbooks(ProgramRunCase):
                 dest = os.path.join(self.dir, name)
                 stream_part(dest, source, "xl/sharedStrings.xml", pieces)
                 self.assertLess(os.path.getsize(dest), 8 << 20)
-                self.expect_refused(dest, f"{dest}: {message} (a damaged or hostile file)")
+                self.expect_refused(dest, f"{dest}: can not append to this workbook: {message} "
+                                          "(a damaged or hostile file); the file was left as it "
+                                          "was")
                 os.remove(dest)
 
 

@@ -52,6 +52,12 @@ bool StartsLikeZip(ssruntime::TStream& stream) {
   return got == 2 && magic[0] == 'P' && magic[1] == 'K';
 }
 
+bool FileStartsLikeZip(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  char magic[2] = {};
+  return in.read(magic, sizeof magic) && magic[0] == 'P' && magic[1] == 'K';
+}
+
 std::string LowerExtension(const std::string& fileName) {
   return platform::LowerCaseText(std::filesystem::path(fileName).extension().string());
 }
@@ -229,7 +235,8 @@ void TTessaroon5::SetOnWriteCell(TCellReadWriteEvent event) {
 
 void TTessaroon5::ReadFromFile(const std::string& fileName) {
   const std::string extension = LowerExtension(fileName);
-  if (extension == ".xls" || extension == ".xlm") {
+  // A file is read as what it holds: a package renamed to ".xls" is read as a package.
+  if ((extension == ".xls" || extension == ".xlm") && !FileStartsLikeZip(fileName)) {
     ReadXls([&](TXLSXlsState& state) { state.ReadFromFile(fileName); });
     return;
   }

@@ -120,8 +120,8 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   // Writes Filename in the workbook's format.
   void Write() { WriteToFile(GetFilename()); }
   // Empties the workbook and reads the file into it; raises on failure (the workbook is then
-  // left empty, without sheets). Names ending in ".xls" or ".xlm" are read as xls workbooks,
-  // and so is any stream that is no zip archive; both switch to the xls state.
+  // left empty, without sheets). A file is read as what it holds, whatever its extension: a zip
+  // archive as a package (leaving the xls state), an xls workbook into the xls state.
   void ReadFromFile(const std::string& fileName);
   void ReadFromStream(ssruntime::TStream& stream);
   // Creates or truncates the file and writes the workbook into it. The workbook's kind (macro

@@ -259,6 +259,15 @@ void TXLSWorksheet::CalcDimensions() {
   FModel.SetDimension({firstRow, lastRow, firstCol, lastCol});
 }
 
+int TXLSWorksheet::LastCellRow() {
+  int last = -1;
+  TXLSCellMMU& cells = Cells();
+  cells.SetIterateRow(-1);
+  while (cells.IterateNextRow())
+    if (cells.IterateNextCol()) last = cells.CurrentRow();
+  return last;
+}
+
 void TXLSWorksheet::UpdateDimension() {
   Cells().CalcDimensions();
   if (Cells().Dimension().Row1 < 0) FModel.SetDimension({0, 0, 0, 0});

@@ -151,6 +151,9 @@ class TXLSWorksheet {
   void CalcDimensions();
   // Blank cells and attribute-only rows count; an empty store gives 0, 0, 0, 0.
   void UpdateDimension();
+  // The last row that holds a cell, formatted blanks included, whatever used area the file
+  // claimed; -1 for a sheet without cells.
+  int LastCellRow();
 
   void SetAsFloat(int col, int row, double value);
   void SetAsString(int col, int row, std::string_view text);

@@ -76,6 +76,15 @@ class XlsWrite : public ::testing::Test {
     to.ReadFromStream(stream);
   }
 
+  // Writes the book into `out` and opens `stream` on it to read its records one by one.
+  static void WriteForRecords(sscore::TTessaroon5& book, ssruntime::TMemoryStream& out,
+                              TXLSStream& stream) {
+    book.WriteToStream(out);
+    out.SetPosition(0);
+    stream.SetSourceStream(&out);
+    ASSERT_EQ(stream.OpenRead(""), ssruntime::xvExcel97);
+  }
+
   static std::string WriteError(sscore::TTessaroon5& book) {
     ssruntime::TMemoryStream stream;
     try {
@@ -172,12 +181,8 @@ TEST_F(XlsWrite, StreamLayout) {
   book.Add().SetName("Two");
   book.GetItems(1).SetAsString(0, 0, "b");
   ssruntime::TMemoryStream out;
-  book.WriteToStream(out);
-  out.SetPosition(0);
-
   TXLSStream stream(nullptr);
-  stream.SetSourceStream(&out);
-  ASSERT_EQ(stream.OpenRead(""), ssruntime::xvExcel97);
+  ASSERT_NO_FATAL_FAILURE(WriteForRecords(book, out, stream));
   std::vector<std::uint32_t> offsets;
   std::vector<std::int64_t> bofs;
   int protects = 0;
@@ -219,12 +224,8 @@ TEST_F(XlsWrite, SharedStringsNeverSplitASurrogatePair) {
   NewBook(book, "Data");
   book.GetItems(0).SetAsString(0, 0, text);
   ssruntime::TMemoryStream out;
-  book.WriteToStream(out);
-  out.SetPosition(0);
-
   TXLSStream stream(nullptr);
-  stream.SetSourceStream(&out);
-  ASSERT_EQ(stream.OpenRead(""), ssruntime::xvExcel97);
+  ASSERT_NO_FATAL_FAILURE(WriteForRecords(book, out, stream));
   std::vector<std::vector<std::uint8_t>> strings;  // the SST and the CONTINUE records after it
   TBIFFHeader header;
   while (stream.ReadHeader(header) >= 4) {
