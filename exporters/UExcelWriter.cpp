@@ -153,7 +153,9 @@ int SheetRowLimit(const std::string& fileName) {
 
 std::string NumberedSheetName(const std::string& base, int number) {
   const std::string suffix = "_" + std::to_string(number);
-  return std::string(platform::Utf16Left(base, sscore::kMaxSheetNameLength - suffix.size())) +
+  return std::string(platform::Utf16Left(
+             base,
+             std::min(kMaxBaseSheetNameLength, sscore::kMaxSheetNameLength - suffix.size()))) +
          suffix;
 }
 
@@ -200,8 +202,9 @@ std::optional<double> ParseCellNumber(std::string_view text) {
 
 void TExcelWriter::SetSheetName(const std::string& name) {
   FConfiguredSheetName = name;
-  // The name as the workbook stores it, so that sheets are found by it.
-  FCurrentSheetName = sscore::CleanSheetName(platform::Utf16Left(name, kMaxBaseSheetNameLength));
+  // The name as the workbook stores it, whole, so that the user's sheet is found by it; only
+  // the numbered sheets that follow it are named from its first 28 characters.
+  FCurrentSheetName = sscore::CleanSheetName(name);
   FBaseSheetName = FCurrentSheetName;
   FSheetNumber = 1;
 }

@@ -27,7 +27,7 @@ class TTessaroon5;
 
 namespace exporters {
 
-// Characters of a configured sheet name that are kept (the rest is room for "_N").
+// Characters of a configured sheet name that numbered sheets keep (the rest is room for "_N").
 constexpr std::size_t kMaxBaseSheetNameLength = 28;
 constexpr int kMaxXlsColumns = 255;
 constexpr int kXlsxDefaultRecordLimit = 1048576;  // rows of an .xlsx sheet
@@ -45,8 +45,9 @@ std::optional<double> ParseCellNumber(std::string_view text);
 // that text spells (the point as ParseCellNumber takes it): "0.1" is, "9007199254740993" and
 // "0.12345678901234567" are not.
 bool IsExactNumber(std::string_view text, double value);
-// Name of the sheet number of a sheet name: base + "_" + number, the base cut so that the
-// whole fits a sheet name ("Data_2"; a 28-character base loses a character from "_100" on).
+// Name of the sheet number of a sheet name: base + "_" + number, the base cut to 28 characters
+// and so that the whole fits a sheet name ("Data_2"; a 28-character base loses a character from
+// "_100" on).
 std::string NumberedSheetName(const std::string& base, int number);
 // Another name for a sheet whose name an earlier item took: name + " (" + number + ")", cut to
 // fit a sheet name the same way.
@@ -54,7 +55,8 @@ std::string VariantSheetName(const std::string& name, int number);
 
 class TExcelWriter : public conversion::TFileWriter {
  public:
-  // CurrentSheetName and BaseSheetName := the first 28 characters of name; SheetNumber := 1.
+  // CurrentSheetName and BaseSheetName := name as a sheet name (cut to 31 characters, characters
+  // a sheet name can not hold replaced); SheetNumber := 1.
   void SetSheetName(const std::string& name);
   // Rows per sheet, the header included; 0 or less is the file type's default, and no value
   // goes past what a sheet of that type holds.

@@ -74,13 +74,13 @@ void RunItem(const std::string& path, const TItem& item) {
 TEST(ExcelSheets, ItemsOfOneRunGetASheetEachUnlessTheyAppendToTheSameOne) {
   const TTempFolder folder;
   const std::string book = folder.File("book.xlsx");
-  const std::string north = "Orders_of_the_last_quarter_2024_north";  // 28 kept: "..._2024"
+  const std::string north = "Orders_of_the_last_quarter_2024_north";  // 31 kept: "..._2024"
   const std::vector<TItem> items = {
       {"Ab", "Replace", {"1"}},      {"AB", "Replace", {"2"}},  {"A/B", "Replace", {"3"}},
       {"A:B", "Replace", {"4"}},     {"A_B", "", {"5"}},        {north, "Replace", {"6"}},
       {north + "_south", "", {"7"}}, {"Data", "Append", {"8"}}, {"Data", "append", {"9"}},
   };
-  const std::string cut = north.substr(0, 28);
+  const std::string cut = north.substr(0, 31);
   const std::string cutVariant = north.substr(0, 27) + " (2)";
   const auto runAll = [&] {
     const conversion::TRunScope run;
@@ -146,6 +146,34 @@ TEST(ExcelSheets, NumberedNamesFitTheSheetNameLimit) {
   const std::string smiles = std::string(27, 's') + "\xF0\x9F\x98\x80";
   EXPECT_EQ(NumberedSheetName(smiles, 100), std::string(27, 's') + "_100");
   EXPECT_EQ(NumberedSheetName(smiles, 10), smiles + "_10");
+}
+
+// A sheet name of 29 to 31 characters is the user's sheet, found by its whole name; only the
+// numbered sheets that follow it take the first 28 characters.
+TEST(ExcelSheets, ASheetNameOf29To31CharactersFindsTheUsersSheet) {
+  const std::string name31 = "Employees_of_the_northern_regio";
+  struct TCase {
+    std::string Sheet;       // in the workbook
+    std::string Configured;  // the session's sheet name
+  };
+  const TCase cases[] = {{name31.substr(0, 29), name31.substr(0, 29)},
+                         {name31, name31},
+                         {name31, name31 + "n_and_its_towns"}};  // cut to 31
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Configured);
+    const TTempFolder folder;
+    const std::string path = folder.File("book.xlsx");
+    {
+      sscore::TTessaroon5 made;
+      made.GetItems(0).SetName(c.Sheet);
+      made.GetItems(0).SetAsString(0, 0, "N");
+      made.GetItems(0).SetAsString(0, 1, "kept");
+      made.WriteToFile(path);
+    }
+    RunItem(path, {c.Configured, "Append", {"1", "2", "3"}, 4});
+    EXPECT_EQ(ReadSheets(path), (TSheets{{c.Sheet, {"N", "kept", "1", "2"}},
+                                         {c.Sheet.substr(0, 28) + "_2", {"N", "3"}}}));
+  }
 }
 
 TEST(ExcelSheets, SheetsPastTheNinetyNinthAreFoundAgainByTheNextRun) {

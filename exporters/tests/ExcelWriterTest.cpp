@@ -225,8 +225,8 @@ TEST_F(ExcelWriterTest, FullSheetsGoBeforeTheLastOneAndTheHeaderCountsAsARow) {
 
 TEST_F(ExcelWriterTest, SheetNamesAreCutAndStoredAsTheWorkbookKeepsThem) {
   FWriter.SetSheetName("a/b:c" + std::string(40, 'x'));
-  EXPECT_EQ(FWriter.CurrentSheetName(), "a_b_c" + std::string(23, 'x'));
-  EXPECT_EQ(FWriter.BaseSheetName().size(), kMaxBaseSheetNameLength);
+  EXPECT_EQ(FWriter.CurrentSheetName(), "a_b_c" + std::string(26, 'x'));
+  EXPECT_EQ(FWriter.BaseSheetName(), FWriter.CurrentSheetName());
 }
 
 // The widest sheet an .xls holds: 255 columns are written and read back.

@@ -395,6 +395,7 @@ void TOPCContainer::Open(TStream& stream, bool usePlatformZip) {
 
 void TOPCContainer::OpenWrite(TStream& stream, bool usePlatformZip) {
   (void)usePlatformZip;
+  FWritten.clear();
   FAdapter = std::make_unique<TXLSZipArchiveIntfXLS>();
   FState = kOPCStateWriting;
   FAdapter->OpenWrite(stream);
@@ -416,10 +417,35 @@ void TOPCContainer::Clear() {
   FContentTypes.Clear();
 }
 
+void TOPCContainer::NoteWritten(const TOPCItem& item) {
+  FWritten.insert(LowerText(item.GetFullName()));
+}
+
+std::string TOPCContainer::FreeTarget(const TOPCItem& parent, std::string_view target) const {
+  const std::string dir = parent.GetFullDir();
+  const auto fullName = [&](std::string_view name) {
+    if (!name.empty() && name.front() == '/') return LowerText(ResolveDotDot(name.substr(1)));
+    return LowerText(
+        ResolveDotDot(dir.empty() ? std::string(name) : dir + "/" + std::string(name)));
+  };
+  if (FWritten.count(fullName(target)) == 0) return std::string(target);
+  const std::size_t slash = target.rfind('/') == std::string_view::npos ? 0 : target.rfind('/') + 1;
+  std::size_t dot = target.find('.', slash);
+  if (dot == std::string_view::npos) dot = target.size();
+  std::size_t digits = dot;
+  while (digits > slash && target[digits - 1] >= '0' && target[digits - 1] <= '9') --digits;
+  for (int number = 1;; ++number) {
+    std::string candidate = std::string(target.substr(0, digits)) + std::to_string(number) +
+                            std::string(target.substr(dot));
+    if (FWritten.count(fullName(candidate)) == 0) return candidate;
+  }
+}
+
 TOPCItem& TOPCContainer::CreateItem(TOPCItem& parent, std::string_view relType,
                                     std::string_view contentType, std::string_view target) {
   TOPCItem& item = parent.AddChild(relType, target);
   item.FState = kOPCStateWriting;
+  NoteWritten(item);
   if (!contentType.empty()) FContentTypes.AddOverride(item.GetFullName(), contentType);
   return item;
 }
@@ -433,6 +459,7 @@ TOPCItem& TOPCContainer::CreateItemWithId(TOPCItem& parent, std::string_view rel
   item.FRelType = std::string(relType);
   item.SetTarget(target);
   item.FState = kOPCStateWriting;
+  NoteWritten(item);
   if (!contentType.empty()) FContentTypes.AddOverride(item.GetFullName(), contentType);
   return item;
 }
@@ -555,6 +582,17 @@ void TOPCContainer::CollectUnread(TOPCItem& item, TOPCItemList& list) {
 
 void TOPCContainer::GetUnreadItems(TOPCItemList& list) {
   CollectUnread(*FRoot, list);
+}
+
+std::string TOPCContainer::ContentTypeOf(const TOPCItem& item) const {
+  const std::string name = item.GetFullName();
+  int index = FContentTypes.FindOverride("/" + name);
+  if (index < 0) {
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && name.find('/', dot) == std::string::npos)
+      index = FContentTypes.FindDefault(std::string_view(name).substr(dot + 1));
+  }
+  return index >= 0 ? FContentTypes.GetItems(index).ContentType() : std::string();
 }
 
 void TOPCContainer::LoadItemData(TOPCItem& item) {

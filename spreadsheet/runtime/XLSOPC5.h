@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace ssruntime {
@@ -224,6 +225,10 @@ class TOPCContainer {
                              std::string_view contentType, std::string_view target,
                              std::string_view id);
   TOPCItem& CreateExternalItem(TOPCItem& parent, std::string_view relType, std::string_view target);
+  // The target, or when a part of this write already has that name, the same name with the
+  // first free number in place of its trailing digits ("../drawings/drawing3.xml" becomes
+  // "../drawings/drawing7.xml"): a part written back must not take the name of another.
+  std::string FreeTarget(const TOPCItem& parent, std::string_view target) const;
   // As CreateExternalItem, under the relationship id given when the parent has no child of that
   // id yet (else a new id).
   TOPCItem& CreateExternalItemWithId(TOPCItem& parent, std::string_view relType,
@@ -247,6 +252,9 @@ class TOPCContainer {
   void GetUnreadItems(TOPCItemList& list);
   void LoadItemData(TOPCItem& item);
   void LoadUnreadItems(TOPCItemList& list);
+
+  // The content type of a part read: its Override, else the Default of its extension.
+  std::string ContentTypeOf(const TOPCItem& item) const;
 
   std::uint8_t State() const { return FState; }
   TOPCItem& Root() { return *FRoot; }
@@ -272,6 +280,9 @@ class TOPCContainer {
   // The parts of the package being read by lower-case full name, and its relationship count.
   std::unordered_map<std::string, TOPCItem*> FParts;
   std::size_t FRelationshipCount = 0;
+  // Lower-case full names of the parts created since OpenWrite.
+  std::unordered_set<std::string> FWritten;
+  void NoteWritten(const TOPCItem& item);
 };
 
 // ASCII case-insensitive equality (part names, extensions, ids).

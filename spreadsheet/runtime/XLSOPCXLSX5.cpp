@@ -155,8 +155,9 @@ TOPCItem& TOPC_XLSX::CreateConnections() {
 }
 
 TOPCItem& TOPC_XLSX::CreateExternalLink(int number) {
-  return CreateItem(CheckWorkbookOpen(), kRelExternalLink, kCtExternalLink,
-                    Numbered("externalLinks/externalLink%d.xml", number));
+  return CreateItem(
+      CheckWorkbookOpen(), kRelExternalLink, kCtExternalLink,
+      FreeTarget(CheckWorkbookOpen(), Numbered("externalLinks/externalLink%d.xml", number)));
 }
 
 TOPCItem& TOPC_XLSX::CreatePivotCacheDefinition(TOPCItem* parent, int number) {
@@ -175,46 +176,53 @@ TOPCItem& TOPC_XLSX::CreatePivotCacheRecords(TOPCItem& parent, int number) {
 }
 
 TOPCItem& TOPC_XLSX::CreateDrawing(TOPCItem& sheet, int number) {
-  FCurrentDrawing =
-      &CreateItem(sheet, kRelDrawing, kCtDrawing, Numbered("../drawings/drawing%d.xml", number));
+  FCurrentDrawing = &CreateItem(sheet, kRelDrawing, kCtDrawing,
+                                FreeTarget(sheet, Numbered("../drawings/drawing%d.xml", number)));
   return *FCurrentDrawing;
 }
 
 TOPCItem& TOPC_XLSX::CreateVmlDrawing(TOPCItem& sheet, int number) {
-  return CreateItem(sheet, kRelVmlDrawing, "", Numbered("../drawings/vmlDrawing%d.vml", number));
+  return CreateItem(sheet, kRelVmlDrawing, "",
+                    FreeTarget(sheet, Numbered("../drawings/vmlDrawing%d.vml", number)));
 }
 
 TOPCItem& TOPC_XLSX::CreateComments(TOPCItem& sheet, int number) {
-  return CreateItem(sheet, kRelComments, kCtComments, Numbered("../comments%d.xml", number));
+  return CreateItem(sheet, kRelComments, kCtComments,
+                    FreeTarget(sheet, Numbered("../comments%d.xml", number)));
 }
 
 TOPCItem& TOPC_XLSX::CreateTable(TOPCItem& sheet) {
-  return CreateItem(sheet, kRelTable, kCtTable, Numbered("../tables/table%d.xml", ++FTableCount));
+  return CreateItem(sheet, kRelTable, kCtTable,
+                    FreeTarget(sheet, Numbered("../tables/table%d.xml", ++FTableCount)));
 }
 
 TOPCItem& TOPC_XLSX::CreateQueryTable(TOPCItem& table) {
-  return CreateItem(table, kRelQueryTable, kCtQueryTable,
-                    Numbered("../queryTables/queryTable%d.xml", ++FQueryTableCount));
+  return CreateItem(
+      table, kRelQueryTable, kCtQueryTable,
+      FreeTarget(table, Numbered("../queryTables/queryTable%d.xml", ++FQueryTableCount)));
 }
 
 TOPCItem& TOPC_XLSX::CreatePivotTable() {
   TOPCItem& sheet = CheckSheetOpen();
-  return CreateItem(sheet, kRelPivotTable, kCtPivotTable,
-                    Numbered("../pivotTables/pivotTable%d.xml", ++FPivotTableCount));
+  return CreateItem(
+      sheet, kRelPivotTable, kCtPivotTable,
+      FreeTarget(sheet, Numbered("../pivotTables/pivotTable%d.xml", ++FPivotTableCount)));
 }
 
 TOPCItem& TOPC_XLSX::CreateChart() {
   TOPCItem& drawing = CheckDrawingOpen();
-  return CreateItem(drawing, kRelChart, kCtChart, Numbered("../charts/chart%d.xml", ++FChartCount));
+  return CreateItem(drawing, kRelChart, kCtChart,
+                    FreeTarget(drawing, Numbered("../charts/chart%d.xml", ++FChartCount)));
 }
 
 TOPCItem& TOPC_XLSX::CreateChartStyle(TOPCItem& chart) {
-  return CreateItem(chart, kRelChartStyle, kCtChartStyle, Numbered("style%d.xml", FChartCount));
+  return CreateItem(chart, kRelChartStyle, kCtChartStyle,
+                    FreeTarget(chart, Numbered("style%d.xml", FChartCount)));
 }
 
 TOPCItem& TOPC_XLSX::CreateChartColors(TOPCItem& chart) {
   return CreateItem(chart, kRelChartColorStyle, kCtChartColors,
-                    Numbered("colors%d.xml", FChartCount));
+                    FreeTarget(chart, Numbered("colors%d.xml", FChartCount)));
 }
 
 TOPCItem& TOPC_XLSX::CreateImage(int number, std::string_view extension) {
@@ -310,7 +318,16 @@ std::unique_ptr<TStream> TOPC_XLSX::ReadConnections() {
 }
 
 std::unique_ptr<TStream> TOPC_XLSX::ReadDocPropsCore() {
-  return ReadAndClose(OpenItemByType(Root(), kRelCoreProperties));
+  TOPCItem* item = OpenItemByType(Root(), kRelCoreProperties);
+  // A relationship of a misspelt type still leads to the part by its content type: read, it is
+  // written back as the core properties, not kept beside a second docProps/core.xml.
+  for (int index = 0; item == nullptr && index < Root().Count(); ++index) {
+    TOPCItem& child = Root().GetItems(index);
+    if (child.IsExternal() || ContentTypeOf(child.Part()) != kCtCoreProperties) continue;
+    item = &child.Part();
+    item->SetState(kOPCStateReading);
+  }
+  return ReadAndClose(item);
 }
 
 std::unique_ptr<TStream> TOPC_XLSX::OpenWorksheet(std::string_view id) {

@@ -230,6 +230,7 @@ void TXLSReadBIFF::Place(std::uint16_t placeholder) {
 void TXLSReadBIFF::RecBOF() {
   FSharedFormulas.clear();
   FPendingArray.clear();
+  FDataTables.clear();
   Need(4);
   const std::uint16_t type = U16(2);
   switch (type) {
@@ -295,6 +296,7 @@ void TXLSReadBIFF::RecEOF() {
   FKeepRaw = false;
   FSharedFormulas.clear();
   FPendingArray.clear();
+  FDataTables.clear();
 }
 
 // RC4 opens under the published default password or, when the document has a password event,
@@ -351,6 +353,13 @@ bool TXLSReadBIFF::Dispatch() {
     case 0x0206:
     case 0x0406:
       RecFORMULA();
+      break;
+    case 0x0207:
+    case 0x0221:
+    case 0x0236:
+    case 0x04BC:
+    case 0x00BC:
+      RecStrayFormulaPart();
       break;
     case 0x000C:
     case 0x000D:

@@ -109,16 +109,17 @@ class ExcelSessions(ExcelTableCase):
 
     def test_full_sheets_go_before_the_last_and_names_are_cut(self):
         dest = os.path.join(self.dir, "split.xlsx")
-        base = "Orders_of_the_last_quarter_2024_all"  # 35 characters: 28 are kept
+        base = "Orders_of_the_last_quarter_2024_all"  # 35 characters: 31 are kept
         self.run_excel(dest, [f"SheetName={base}", "RecordLimit=3", "ReplaceExistFile=1"])
         # The full sheets' rows went out to a temporary file first: every part inflates to
         # the size and CRC-32 its entry gives.
         with zipfile.ZipFile(dest) as package:
             self.assertIsNone(package.testzip())
         rows = workbook_rows(dest)
-        cut = base[:28]
-        self.assertEqual(list(rows), [cut + "_2", cut + "_3", cut])
-        self.assertEqual([r[0] for r in rows[cut]], ["ID", 1, 2])
+        # The numbered sheets take 28 of them, so that "_N" fits.
+        first, cut = base[:31], base[:28]
+        self.assertEqual(list(rows), [cut + "_2", cut + "_3", first])
+        self.assertEqual([r[0] for r in rows[first]], ["ID", 1, 2])
         self.assertEqual([r[0] for r in rows[cut + "_2"]], ["ID", 3, 4])
         self.assertEqual([r[0] for r in rows[cut + "_3"]], ["ID", 5])
 

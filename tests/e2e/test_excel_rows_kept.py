@@ -15,7 +15,7 @@ from e2e_support import BRANNOCH, LOGON, ProgramRunCase
 from test_excel_export import psql
 
 SCHEMA = f"KEPT_{os.getpid()}"
-NORTH = "Orders_of_the_last_quarter_2024_north"  # the same first 28 characters as SOUTH
+NORTH = "Orders_of_the_last_quarter_2024_north"  # the same first 31 characters as SOUTH
 SOUTH = "Orders_of_the_last_quarter_2024_south"
 MAX_ROWS = 1048576
 
@@ -67,7 +67,7 @@ class ExcelRowsKept(ProgramRunCase):
         return [line[len("[warn]\t"):] for line in self.log_lines() if line.startswith("[warn]")]
 
     def test_tables_of_one_workspace_get_a_sheet_each_and_find_it_again(self):
-        """Names that differ in case, in characters a sheet name can not hold or after the 28th
+        """Names that differ in case, in characters a sheet name can not hold or after the 31st
         character: one workbook, sheets named after the tables, Replace and Append."""
         book = os.path.join(self.dir, "book.xlsx")
         items = [("Ab", "Replace"), ("AB", "Replace"), ("A/B", ""), ("A:B", "Replace"),
@@ -80,7 +80,7 @@ class ExcelRowsKept(ProgramRunCase):
             f.write("\n".join(sessions) + "\n")
 
         self.run_brannoch(f"workspace={workspace}")
-        cut = NORTH[:28]
+        cut = NORTH[:31]
         variant = NORTH[:27] + " (2)"
         expected = {
             "Ab": ["N", 1], "AB (2)": ["N", 10, 20], "A_B": ["N", 100, 200, 300],

@@ -202,10 +202,13 @@ void TXc12FileData::BeginWrite(ssruntime::TStream& stream) {
 
 ssruntime::TOPCItem& TXc12FileData::WriteKeptPart(ssruntime::TOPCItem& parent,
                                                   TXLSSavedFileData& kept, bool keepId) {
+  // A part the writer made meanwhile may have taken its name: the kept part then takes another
+  // (what it relates goes by relationship id, not by its name).
+  const std::string target = FContainer->FreeTarget(parent, kept.Target);
   ssruntime::TOPCItem& item =
-      keepId ? FContainer->CreateItemWithId(parent, kept.RelType, kept.ContentType, kept.Target,
-                                            kept.RelId)
-             : FContainer->CreateItem(parent, kept.RelType, kept.ContentType, kept.Target);
+      keepId
+          ? FContainer->CreateItemWithId(parent, kept.RelType, kept.ContentType, target, kept.RelId)
+          : FContainer->CreateItem(parent, kept.RelType, kept.ContentType, target);
   kept.Data->SetPosition(0);
   FContainer->WriteItem(item, *kept.Data);
   // Its bytes name what it relates by the ids read.

@@ -238,6 +238,9 @@ class TXc12CellStyles : public TXLSTypedStyleList<TXc12CellStyle> {
   // Names compared after lower-casing A..Z only; null when none.
   TXc12CellStyle* Find(std::string_view name) const;
   TXc12CellStyle& FindOrAdd(std::string_view name);
+  // The style a read cellStyle stands for: a built-in one (builtinId 0 or more) by its id and
+  // outline level, whatever the language of its name, else by name; added when there is none.
+  TXc12CellStyle& FindOrAddRead(std::string_view name, std::int32_t builtinId, std::int32_t level);
 };
 
 struct TXc12TableStyleElement {

@@ -368,6 +368,17 @@ TXc12CellStyle& TXc12CellStyles::FindOrAdd(std::string_view name) {
   return added;
 }
 
+TXc12CellStyle& TXc12CellStyles::FindOrAddRead(std::string_view name, std::int32_t builtinId,
+                                               std::int32_t level) {
+  if (builtinId >= 0) {
+    for (std::size_t i = 0; i < Count(); ++i) {
+      TXc12CellStyle* style = GetItems(i);
+      if (style && style->GetBuiltinId() == builtinId && style->GetLevel() == level) return *style;
+    }
+  }
+  return FindOrAdd(name);
+}
+
 void TXc12TableStyle::Clear() {
   FElements.clear();
   FName.clear();

@@ -256,9 +256,11 @@ void ReadStyleSheet(const xlsx::TCT_Stylesheet& root, TXc12DataStyleSheet& style
     styles.CellStyles().Clear();
     for (int index = 0; index < cellStyles.Count(); ++index) {
       const xlsx::TCT_CellStyle& element = cellStyles.GetItems(index);
-      // A name stands for one style: the file's "Normal" takes the place of the list's default
-      // (else every read and write would add one), and a name the file repeats is kept once.
-      TXc12CellStyle& style = styles.CellStyles().FindOrAdd(element.Name());
+      // A built-in style is one style whatever its name: the file's Normal ("Standard", "標準"
+      // ...) takes the place of the list's default (else the write gives two of builtinId 0,
+      // which readers refuse); a name the file repeats is kept once.
+      TXc12CellStyle& style =
+          styles.CellStyles().FindOrAddRead(element.Name(), element.BuiltinId(), element.ILevel());
       style.SetName(element.Name());
       style.SetXF(Find(styles.StyleXFs(), element.XfId()));
       style.SetBuiltinId(element.BuiltinId());

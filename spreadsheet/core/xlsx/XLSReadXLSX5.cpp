@@ -533,9 +533,9 @@ void TXLSReadXLSX::ReadRow(xlsx::TCT_Row& row) {
   attrs.Options =
       static_cast<std::uint8_t>(row.FHidden | row.FCustomHeight << 1 | row.FCollapsed << 2 |
                                 row.FThickTop << 3 | row.FThickBot << 4 | row.FPh << 5);
+  // Row formats alone do not make the sheet's used area: a sheet whose empty rows run to its
+  // last row is not full (an append goes on after its last cell).
   attrs.Write(FSheet->Cells().InitRowAttrs(FRow, xf));
-  if (FFirstRow < 0 || FRow < FFirstRow) FFirstRow = FRow;
-  FLastRow = std::max(FLastRow, FRow);
 }
 
 // Most files give every row the same set, so the set of the row before is tried first.

@@ -1,0 +1,168 @@
+// Workbooks as other programs write them, read and written back: what once changed a user's
+// workbook, broke the package or sent rows to another sheet. Each fixture is our own small
+// workbook with the other program's way put into its parts.
+#include "spreadsheet/core/api/Tessaroon5.h"
+#include "spreadsheet/core/api/XLSComment5.h"
+#include "spreadsheet/runtime/ESpreadsheet.h"
+#include "spreadsheet/runtime/UStream.h"
+#include "spreadsheet/runtime/tests/OPCTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <variant>
+
+namespace sscore {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// Our own workbook: sheet "Big" (A1 "first", A2 "second") and an empty "Other", as parts.
+ssruntime::TParts BaseParts() {
+  TTessaroon5 book;
+  book.GetItems(0).SetName("Big");
+  book.GetItems(0).SetAsString(0, 0, "first");
+  book.GetItems(0).SetAsString(0, 1, "second");
+  book.Add();
+  book.GetItems(1).SetName("Other");
+  ssruntime::TMemoryStream bytes;
+  book.WriteToStream(bytes);
+  return ssruntime::ReadZip(bytes);
+}
+
+std::string Replaced(const std::string& text, const std::string& pattern, const std::string& with) {
+  const std::string result = std::regex_replace(text, std::regex(pattern), with);
+  EXPECT_NE(result, text) << pattern;
+  return result;
+}
+
+void AddOverride(ssruntime::TParts& parts, const std::string& name, const std::string& type) {
+  std::string& types = parts["[Content_Types].xml"];
+  types = Replaced(types, "</Types>",
+                   "<Override PartName=\"/" + name + "\" ContentType=\"" + type + "\"/></Types>");
+}
+
+void Read(const ssruntime::TParts& parts, TTessaroon5& book) {
+  ssruntime::TMemoryStream bytes;
+  ssruntime::BuildZip(parts, bytes);
+  book.ReadFromStream(bytes);
+}
+
+ssruntime::TParts Written(TTessaroon5& book) {
+  ssruntime::TMemoryStream bytes;
+  book.WriteToStream(bytes);
+  return ssruntime::ReadZip(bytes);
+}
+
+ssruntime::TParts RoundTrip(const ssruntime::TParts& parts) {
+  TTessaroon5 book;
+  Read(parts, book);
+  return Written(book);
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++count;
+  return count;
+}
+
+// A workbook whose Normal style has the name of its language once came back with a second
+// style of builtinId 0, which readers refuse.
+TEST(OtherWriters, ALocalizedNormalStyleStaysTheOnlyNormal) {
+  for (const char* name : {"Standard", "標準", "표준", "常规"}) {
+    SCOPED_TRACE(name);
+    ssruntime::TParts parts = BaseParts();
+    parts["xl/styles.xml"] =
+        Replaced(parts["xl/styles.xml"], "name=\"Normal\"", "name=\"" + std::string(name) + "\"");
+    const std::string styles = RoundTrip(parts)["xl/styles.xml"];
+    EXPECT_EQ(Count(styles, "builtinId=\"0\""), 1u) << styles;
+    EXPECT_THAT(styles, HasSubstr("name=\"" + std::string(name) + "\""));
+    EXPECT_THAT(styles, Not(HasSubstr("name=\"Normal\"")));
+  }
+}
+
+// A core-properties relationship of a misspelt type left the part unread; kept, it was written
+// beside our own docProps/core.xml, and the write failed as a duplicate zip entry.
+TEST(OtherWriters, CorePropertiesBehindAMisspeltRelationshipAreReadOnce) {
+  ssruntime::TParts parts = BaseParts();
+  parts["_rels/.rels"] = Replaced(parts["_rels/.rels"], "relationships/metadata/core-properties",
+                                  "relationships/meatadata/core-properties");
+  parts["docProps/core.xml"] =
+      Replaced(parts["docProps/core.xml"], "<dc:creator/>|<dc:creator>[^<]*</dc:creator>",
+               "<dc:creator>Somebody</dc:creator>");
+  const ssruntime::TParts written = RoundTrip(parts);
+  EXPECT_THAT(written.at("docProps/core.xml"), HasSubstr("<dc:creator>Somebody</dc:creator>"));
+  EXPECT_THAT(written.at("_rels/.rels"), HasSubstr("relationships/metadata/core-properties"));
+  EXPECT_THAT(written.at("_rels/.rels"), Not(HasSubstr("meatadata")));
+}
+
+// The part a relationship of the rels part names ("" when none).
+std::string TargetOf(const ssruntime::TParts& parts, const std::string& rels,
+                     const std::string& pattern) {
+  const std::string& text = parts.at(rels);
+  const std::regex element("<Relationship [^>]*>"), target("Target=\"\\.\\./([^\"]+)\"");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), element);
+       it != std::sregex_iterator(); ++it) {
+    const std::string relationship = it->str();
+    std::smatch match;
+    if (std::regex_search(relationship, std::regex(pattern)) &&
+        std::regex_search(relationship, match, target))
+      return "xl/" + match[1].str();
+  }
+  return {};
+}
+
+// A part kept under a sheet (unknown to us) and a part the writer makes may have one name;
+// written twice, the package failed "Duplicate file ... in Zip". Whichever comes second takes
+// another name; what relates to it goes by id.
+TEST(OtherWriters, AKeptPartAndAWrittenPartNeverShareAName) {
+  ssruntime::TParts parts = BaseParts();
+  parts["xl/worksheets/_rels/sheet1.xml.rels"] =
+      ssruntime::Rels({{"rId7", "http://example.com/relationships/notes", "../comments1.xml"}});
+  const std::string notes = "<notes xmlns=\"http://example.com/notes\">kept</notes>";
+  parts["xl/comments1.xml"] = notes;
+  AddOverride(parts, "xl/comments1.xml", "application/x-notes+xml");
+  TTessaroon5 book;
+  Read(parts, book);
+  book.GetItems(1).Comments().SetAsPlainText(0, 0, "a note of ours");
+  const ssruntime::TParts written = Written(book);
+  const std::string kept = TargetOf(written, "xl/worksheets/_rels/sheet1.xml.rels", "Id=\"rId7\"");
+  const std::string ours =
+      TargetOf(written, "xl/worksheets/_rels/sheet2.xml.rels", "relationships/comments\"");
+  ASSERT_FALSE(kept.empty());
+  ASSERT_FALSE(ours.empty());
+  EXPECT_NE(kept, ours);
+  EXPECT_EQ(written.at(kept), notes);
+  EXPECT_THAT(written.at(ours), HasSubstr("a note of ours"));
+  const std::string types = written.at("[Content_Types].xml");
+  const std::size_t override = types.find("PartName=\"/" + kept + "\"");
+  ASSERT_NE(override, std::string::npos);
+  const std::size_t first = types.rfind('<', override), last = types.find('>', override);
+  EXPECT_THAT(types.substr(first, last - first),
+              HasSubstr("ContentType=\"application/x-notes+xml\""));
+}
+
+// Rows with a format but no cells once made the sheet's used area: a sheet whose empty rows ran
+// to its last row counted as full, and appended rows went to another sheet.
+TEST(OtherWriters, RowsWithoutCellsDoNotMakeASheetFull) {
+  ssruntime::TParts parts = BaseParts();
+  parts["xl/worksheets/sheet1.xml"] =
+      Replaced(parts["xl/worksheets/sheet1.xml"], "</sheetData>",
+               "<row r=\"100\" ht=\"20\" customHeight=\"1\"/><row r=\"1048576\" ht=\"20\" "
+               "customHeight=\"1\"/></sheetData>");
+  TTessaroon5 book;
+  Read(parts, book);
+  EXPECT_EQ(book.GetItems(0).GetLastRow(), 1);
+  // The rows' heights are written back all the same.
+  const std::string data = Written(book).at("xl/worksheets/sheet1.xml");
+  EXPECT_THAT(data, HasSubstr("r=\"1048576\""));
+  EXPECT_THAT(data, HasSubstr("r=\"100\""));
+}
+
+}  // namespace
+}  // namespace sscore
