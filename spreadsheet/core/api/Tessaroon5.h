@@ -115,6 +115,8 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   // Puts the picture into the xls workbook's sheet at index; false in the xlsx state. Raises
   // for a sheet index out of range, a name the store has already and a file of no known type.
   bool AddXlsPicture(int sheetIndex, const TXLSXlsPicture& picture) override;
+  // The xls writer adds a SUPBOOK for a book that a formula or name names.
+  bool WriterAddsBooks() const override { return FXls != nullptr; }
 
   void Read() { ReadFromFile(GetFilename()); }
   // Writes Filename in the workbook's format.

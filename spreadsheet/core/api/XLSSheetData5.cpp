@@ -549,10 +549,12 @@ TXLSName& TXLSWorkbook::AddName(std::string_view name, std::string_view definiti
   try {
     added.Compile();
   } catch (...) {
+    if (WriterAddsBooks() && FFormulas->NamesUnknownBook(definition)) return added;
     added.SetDeleted(true);
     throw;
   }
   if (!added.IsCompiled()) {
+    if (WriterAddsBooks() && FFormulas->NamesUnknownBook(definition)) return added;
     added.SetDeleted(true);
     throw ESpreadsheetCore("The definition of the name \"" + std::string(name) +
                            "\" can not be read: " + std::string(definition));

@@ -292,7 +292,8 @@ class TXLSWorkbook {
   TXLSNames* GetNames() const;
   // A new name (local to localSheet, -1 for the workbook) with a definition that compiles;
   // raises, adding nothing, for a name the scope has already or a definition that does not
-  // compile.
+  // compile. Where WriterAddsBooks, a definition naming a sheet of a workbook the file does not
+  // refer to yet is kept as its text: the writer adds the book and compiles it.
   TXLSName& AddName(std::string_view name, std::string_view definition, int localSheet);
 
   TXc12Manager& GetManager() const { return FManager; }
@@ -306,6 +307,10 @@ class TXLSWorkbook {
   TXLSOptionsDialog& Options() const { return *FOptions; }
   TXLSCmdFormat& CmdFormat() const { return *FCmdFormat; }
   TXLSClipboard& Clipboard() const { return *FClipboard; }
+
+  // Whether the writer adds the books that formulas and names typed through the API refer to
+  // (the xls writer does); this class writes none.
+  virtual bool WriterAddsBooks() const { return false; }
 
   // The picture into the sheet at index of an xls workbook; the workbook component does it, and
   // this class, which has no xls side, answers false.
