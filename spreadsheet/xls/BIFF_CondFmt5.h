@@ -159,6 +159,9 @@ class TCondFmtData {
   std::vector<std::uint8_t> SaveToRecord(const TTokenFixup& fixup) const;
   // The font is given, or some border or pattern flag is set.
   bool HasFormat() const;
+  // A condition of the workbook: read from a CF record (with a format or without one), or given
+  // a format since.
+  bool IsRule() const { return FRead || HasFormat(); }
   // Blocks, flags and formulas of the source.
   void Assign(const TCondFmtData& source) { *this = source; }
 
@@ -225,6 +228,7 @@ class TCondFmtData {
   TCondFmtFont FFont;
   TCondFmtBorder FBorder;
   TCondFmtPattern FPattern;
+  bool FRead = false;
   // Blocks this engine does not keep apart (number format, alignment, protection), between
   // the head and the formulas; the record then goes back as read.
   std::vector<std::uint8_t> FRawBody;
@@ -234,6 +238,11 @@ class TCondFmtData {
 
 class TConditionalFormat {
  public:
+  // Three at least; a CONDFMT read with more CF records (later editions write them) has more.
+  int ConditionCount() const { return static_cast<int>(FConditions.size()); }
+  void SetConditionCount(int count) {
+    if (count > ConditionCount()) FConditions.resize(static_cast<std::size_t>(count));
+  }
   TCondFmtData& Condition(int index) { return FConditions.at(static_cast<std::size_t>(index)); }
   const TCondFmtData& Condition(int index) const {
     return FConditions.at(static_cast<std::size_t>(index));
@@ -241,7 +250,7 @@ class TConditionalFormat {
   TCondFmtData& Condition1() { return FConditions[0]; }
   TCondFmtData& Condition2() { return FConditions[1]; }
   TCondFmtData& Condition3() { return FConditions[2]; }
-  // The number of its conditions that have a format.
+  // The number of its conditions (TCondFmtData::IsRule).
   int FormatCount() const;
   // The three conditions and the areas of the source.
   void Assign(const TConditionalFormat& source);
@@ -249,7 +258,7 @@ class TConditionalFormat {
   TCellAreas97 Areas;
 
  private:
-  std::array<TCondFmtData, 3> FConditions;
+  std::vector<TCondFmtData> FConditions = std::vector<TCondFmtData>(3);
 };
 
 class TConditionalFormats {
@@ -262,7 +271,7 @@ class TConditionalFormats {
   void Clear() { FItems.clear(); }
 
   // A new conditional format with the CONDFMT body's ranges; returns the number of CF records
-  // that follow, refusing 0 and more than 3.
+  // that follow.
   int LoadCondFmt(std::span<const std::uint8_t> body);
   // Loads the next CF record into the newest conditional format.
   void LoadCF(std::span<const std::uint8_t> body, int index);
