@@ -65,6 +65,7 @@ class TCfbWriter {
   std::uint64_t FTotalSectors = 0;
   std::vector<std::uint32_t> FFat;
   std::vector<std::uint32_t> FMiniFat;
+  std::vector<std::size_t> FMiniOrder;  // the entries of the mini stream, in their places
 };
 
 // Children of a storage take consecutive entries (in name order), then each child storage's
@@ -157,20 +158,28 @@ void TCfbWriter::Layout() {
     next += FMiniStreamSectors;
   }
   FMiniFat.assign(static_cast<std::size_t>(FMiniFatSectors) * kEntriesPerSector, kFreeSector);
+  // The largest stream of the mini stream starts it, the others follow in entry order: some
+  // readers find a small workbook stream only at the start of the mini stream.
+  for (std::size_t index = 0; index < FEntries.size(); ++index)
+    if (FEntries[index].InMiniStream) FMiniOrder.push_back(index);
+  const auto larger = std::max_element(
+      FMiniOrder.begin(), FMiniOrder.end(),
+      [&](std::size_t a, std::size_t b) { return FEntries[a].Size < FEntries[b].Size; });
+  if (larger != FMiniOrder.end()) std::rotate(FMiniOrder.begin(), larger, larger + 1);
   std::uint32_t nextMini = 0;
+  for (const std::size_t index : FMiniOrder) {
+    TEntry& entry = FEntries[index];
+    const std::uint64_t count = CeilDiv(entry.Size, kMiniSectorSize);
+    entry.StartSector = nextMini;
+    Chain(FMiniFat, nextMini, count);
+    nextMini += static_cast<std::uint32_t>(count);
+  }
   for (TEntry& entry : FEntries) {
-    if (!entry.Element->IsStream() || entry.Size == 0) continue;
-    if (entry.InMiniStream) {
-      const std::uint64_t count = CeilDiv(entry.Size, kMiniSectorSize);
-      entry.StartSector = nextMini;
-      Chain(FMiniFat, nextMini, count);
-      nextMini += static_cast<std::uint32_t>(count);
-    } else {
-      const std::uint64_t count = CeilDiv(entry.Size, kSectorSize);
-      entry.StartSector = next;
-      Chain(FFat, next, count);
-      next += static_cast<std::uint32_t>(count);
-    }
+    if (!entry.Element->IsStream() || entry.Size == 0 || entry.InMiniStream) continue;
+    const std::uint64_t count = CeilDiv(entry.Size, kSectorSize);
+    entry.StartSector = next;
+    Chain(FFat, next, count);
+    next += static_cast<std::uint32_t>(count);
   }
 }
 
@@ -268,8 +277,8 @@ void TCfbWriter::WriteSectors(const std::function<void(const std::uint8_t*, std:
   };
 
   // The mini stream: each small stream padded to whole mini sectors, the whole to a sector.
-  for (const TEntry& entry : FEntries) {
-    if (!entry.InMiniStream) continue;
+  for (const std::size_t index : FMiniOrder) {
+    const TEntry& entry = FEntries[index];
     stream(*entry.Element, entry.Size);
     pad(entry.Size, kMiniSectorSize);
   }

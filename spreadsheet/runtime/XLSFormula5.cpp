@@ -57,6 +57,22 @@ int TXLSFormulaHandler::Encode(std::string_view text, std::vector<std::uint8_t>&
   return CompileText(FModel, *FTokenizer, FTables, text, code, sheetIndex, col, row);
 }
 
+bool TXLSFormulaHandler::NamesUnknownBook(std::string_view text) {
+  FTokenizer->SetText(text);
+  std::unique_ptr<TXLSTokenList> tokens;
+  try {
+    tokens = FTokenizer->Tokenize();
+  } catch (const ESpreadsheet&) {
+    return false;
+  }
+  if (!tokens) return false;
+  for (int i = 0; i < tokens->Count(); ++i) {
+    const TXLSToken& token = (*tokens)[i];
+    if (token.Kind == xttWorkbook && FModel.FindBook(token.AsString) < 0) return true;
+  }
+  return false;
+}
+
 int TXLSFormulaHandler::EncodeFormula(std::string_view text, std::vector<std::uint8_t>& code,
                                       int sheetIndex) {
   return Encode(text, code, sheetIndex, -1, -1);

@@ -30,6 +30,7 @@ constexpr std::uint16_t kRecIdUSERSVIEWBEGIN = 0x01AA;
 constexpr std::uint16_t kRecIdUSERSVIEWEND = 0x01AB;
 constexpr int kUnknownEncryptionError = 1002;
 constexpr int kEncryptedFileError = 1003;
+constexpr int kWrongPasswordError = 1004;
 
 }  // namespace
 
@@ -76,8 +77,13 @@ void TXLSReadBIFF::ReadLoop() {
   TChartSheet* chartSheet = nullptr;
   std::vector<TDrawingRecord> chartRecords;  // of the chart sheet being read
   const auto finishChartSheet = [&] {
-    chartSheet->Root.Read(chartRecords, 0, &FManager.GetStyleSheet().Fonts(),
-                          &FDocument.DrawingGroup());
+    if (chartSheet->IsChart()) {
+      chartSheet->Root.Read(chartRecords, 0, &FManager.GetStyleSheet().Fonts(),
+                            &FDocument.DrawingGroup());
+    } else {
+      for (TDrawingRecord& record : chartRecords)
+        chartSheet->Records.push_back({record.Id, std::move(record.Data)});
+    }
     chartRecords.clear();
     chartSheet = nullptr;
   };
@@ -112,7 +118,8 @@ void TXLSReadBIFF::ReadLoop() {
         inCustomView = true;
         continue;
       }
-      if (IsBofId(FHeader.RecID) && FHeader.Length >= 4 && U16(2) == kBofChart) {
+      const bool sheetBof = IsBofId(FHeader.RecID) && FHeader.Length >= 4;
+      if (sheetBof && (U16(2) == kBofChart || (!inWorksheet && KeepsSheetAsRead(U16(2))))) {
         chartDepth = 1;
         if (inWorksheet) {
           if (!FPlainWorksheet) FCurrentList->Add(FHeader.RecID, FHeader.Length, FBuffer.data());
@@ -122,8 +129,12 @@ void TXLSReadBIFF::ReadLoop() {
         auto& added = FDocument.ChartSheets().emplace_back(std::make_unique<TChartSheet>());
         chartSheet = added.get();
         chartSheet->BoundsheetIndex = FBoundSheetIndex;
-        if (FBoundSheetIndex < static_cast<int>(FBoundSheets.size()))
-          chartSheet->Name = FBoundSheets[static_cast<std::size_t>(FBoundSheetIndex)].Name;
+        if (FBoundSheetIndex < static_cast<int>(FBoundSheets.size())) {
+          const TBoundSheet& entry = FBoundSheets[static_cast<std::size_t>(FBoundSheetIndex)];
+          chartSheet->Name = entry.Name;
+          chartSheet->Hidden = entry.Hidden;
+          if (U16(2) != kBofChart) chartSheet->SheetType = entry.SheetType;
+        }
         chartRecords.push_back(
             {FHeader.RecID,
              std::vector<std::uint8_t>(FBuffer.begin(), FBuffer.begin() + FHeader.Length)});
@@ -145,12 +156,22 @@ void TXLSReadBIFF::ReadLoop() {
       }
       if (FKeepRaw && !FPlainWorksheet)
         FCurrentList->Add(FHeader.RecID, FHeader.Length, FBuffer.data());
+      FPreviousId = FHeader.RecID;
     } catch (const std::exception& error) {
       throw ESpreadsheetXls(
           ReadRecordErrorMessage(recordNumber, FHeader.RecID, offset, error.what()));
     }
   }
   if (chartSheet != nullptr) finishChartSheet();  // a chart sheet cut off before its EOF
+}
+
+// A sheet whose BOUNDSHEET entry names another kind than a worksheet or a chart (a macro
+// sheet, a VB module) is kept as read, in its place among the sheets. One that BOUNDSHEET calls
+// a worksheet is read as one, whatever its BOF says.
+bool TXLSReadBIFF::KeepsSheetAsRead(std::uint16_t type) const {
+  if (type == kBofGlobals || type == kBofChart || type == kBofWorkspace) return false;
+  const auto next = static_cast<std::size_t>(FBoundSheetIndex + 1);
+  return next < FBoundSheets.size() && FBoundSheets[next].SheetType != 0;
 }
 
 void TXLSReadBIFF::ReadData() {
@@ -249,7 +270,9 @@ void TXLSReadBIFF::RecBOF() {
       return;
     case kBofVBModule:
     case kBofMacroSheet:
-      throw ESpreadsheetXls("Invalid sheet type in file");
+      // Listed as a worksheet (the others are kept as read before they get here).
+      BeginWorksheet();
+      return;
     case kBofWorkspace:
       throw ESpreadsheetXls("BIFF4 Workbook unhandled");
     default:
@@ -298,8 +321,9 @@ void TXLSReadBIFF::RecEOF() {
   FDataTables.clear();
 }
 
-// Only RC4 under the published default password opens; the document then keeps that password
-// so that the workbook is written back encrypted. FILEPASS itself is never kept.
+// RC4 opens under the published default password or, when the document has a password event,
+// under the password it gives; the document then keeps that password so that the workbook is
+// written back encrypted. FILEPASS itself is never kept.
 void TXLSReadBIFF::RecFILEPASS() {
   FKeepRaw = false;
   const std::span<const std::uint8_t> data(FBuffer.data(), FHeader.Length);
@@ -307,12 +331,20 @@ void TXLSReadBIFF::RecFILEPASS() {
   // left to the password check, which it fails.
   const bool typeRc4 = FHeader.Length >= 2 && FBuffer[0] == 1 && FBuffer[1] == 0;
   int error = 0;
-  if (!Is97() || !typeRc4 || FilePassKind(data) == TFilePassKind::CryptoApi)
+  std::string password = kDefaultXlsPassword;
+  if (!Is97() || !typeRc4 || FilePassKind(data) == TFilePassKind::CryptoApi) {
     error = kUnknownEncryptionError;
-  else if (!FStream->CheckPassword(data, kDefaultXlsPassword))
+  } else if (!FStream->CheckPassword(data, password)) {
     error = kEncryptedFileError;
+    if (FDocument.OnPassword()) {
+      password.clear();
+      FDocument.OnPassword()(password);
+      if (!password.empty())
+        error = FStream->CheckPassword(data, password) ? 0 : kWrongPasswordError;
+    }
+  }
   if (error == 0) {
-    FDocument.SetPassword(kDefaultXlsPassword);
+    FDocument.SetPassword(password);
     return;
   }
   FManager.GetErrors()->Error("", error);
@@ -325,10 +357,9 @@ bool TXLSReadBIFF::Dispatch() {
   const bool inGlobals = FCurrentList == &FDocument.Globals();
   switch (id) {
     case 0x0000:
-      if (FVersion == ssruntime::xvExcel50)
-        FKeepRaw = false;
-      else
-        RecDIMENSIONS();
+      // BIFF2's DIMENSIONS, which no later version has (some writers pad with empty records
+      // of that id): the used area comes from the cells.
+      FKeepRaw = false;
       break;
     case 0x0002:
       RecINTEGER();
@@ -491,17 +522,10 @@ bool TXLSReadBIFF::Dispatch() {
     case 0x01A9:
     case 0x020B:
     case 0x00ED:
-    case 0x0863:
-    case 0x087C:
-    case 0x087D:
-    case 0x088C:
-    case 0x088E:
-    case 0x0892:
-    case 0x0896:
-    case 0x089A:
-    case 0x089B:
-    case 0x08A3:
       FKeepRaw = false;
+      break;
+    case 0x0892:
+      RecSTYLEEXT();
       break;
     case 0x001E:
     case 0x041E:
@@ -545,6 +569,9 @@ bool TXLSReadBIFF::Dispatch() {
       break;
     case 0x0203:
       RecNUMBER();
+      break;
+    case 0x00D6:  // RSTRING: a LABEL with formatting runs after the text; the text is read
+      if (FVersion >= ssruntime::xvExcel50) RecLABEL();
       break;
     case 0x0204:
       if (FVersion <= ssruntime::xvExcel40)

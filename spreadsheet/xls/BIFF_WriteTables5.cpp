@@ -257,7 +257,12 @@ void TXLSWriteBIFF::WriteSTYLEs() {
     for (const auto& style : kFixed) WriteRecord(kRecIdSTYLE, {style, style + 4});
     return;
   }
-  for (const std::vector<std::uint8_t>& style : FDocument.Styles()) WriteRecord(kRecIdSTYLE, style);
+  const auto& extensions = FDocument.StyleExtensions();
+  for (std::size_t index = 0; index < FDocument.Styles().size(); ++index) {
+    WriteRecord(kRecIdSTYLE, FDocument.Styles()[index]);
+    if (index < extensions.size() && !extensions[index].empty())
+      WriteRecord(kRecIdSTYLEEXT, extensions[index]);
+  }
 }
 
 void TXLSWriteBIFF::WritePALETTE() {
@@ -356,16 +361,17 @@ void TXLSWriteBIFF::WriteSST() {
 
 void TXLSWriteBIFF::WriteCachedRows(const TSupBook& book) {
   for (std::size_t sheet = 0; sheet < book.CachedRows.size(); ++sheet) {
-    const auto& rows = book.CachedRows[sheet];
-    if (rows.empty()) continue;
+    const TCRNList& rows = book.CachedRows[sheet];
+    if (rows.Empty()) continue;
     // A count from 0x8000 on takes the negative form the reader counts back (0x10000 - word).
     const auto count =
-        static_cast<std::uint16_t>(rows.size() < 0x8000 ? rows.size() : 0x10000 - rows.size());
+        static_cast<std::uint16_t>(rows.Count() < 0x8000 ? rows.Count() : 0x10000 - rows.Count());
     std::vector<std::uint8_t> xct;
     PutWord(xct, count);
     PutWord(xct, static_cast<std::uint16_t>(sheet));
     WriteRecord(kRecIdXCT, xct);
-    for (const auto& row : rows) WriteRecord(kRecIdCRN, row);
+    for (int row = 0; row < rows.Count(); ++row)
+      WriteRecord(kRecIdCRN, rows.GetItems(row).Record());
   }
 }
 
@@ -400,7 +406,8 @@ void TXLSWriteBIFF::WriteNames() {
         if (internalBook < 0) internalBook = book;
       }
       WriteRecord(kRecIdSUPBOOK, data);
-      for (const auto& name : supBook.ExternNames) WriteRecord(kRecIdEXTERNNAME, name);
+      for (int name = 0; name < supBook.ExternNames.Count(); ++name)
+        WriteRecord(kRecIdEXTERNNAME, supBook.ExternNames.GetItems(name).Record());
       WriteCachedRows(supBook);
     }
     // Compiled formulas need an entry of this workbook's own book for every sheet.

@@ -5,7 +5,9 @@
 //                          shows, or the renderer's error; with --styles the cell's font and
 //                          number format), merged areas, hyperlinks, comments and tables
 // The same commands read .xls workbooks (sstool xls sheets / dump), by name or content.
-//   xlsx roundtrip IN OUT  read, then write (an xls workbook to an .xlsx name as a package)
+//   xlsx roundtrip [--password PW] IN OUT
+//                          read, then write (an xls workbook to an .xlsx name as a package);
+//                          PW answers the password event of an encrypted .xls workbook
 // A failed read prints "Can not read file "F" as Excel file: " and the reason, and exits 2.
 #include "exporters/UExcelObject.h"
 
@@ -32,8 +34,12 @@
 
 namespace sstool {
 
-std::unique_ptr<sscore::TTessaroon5> ReadXlsxWorkbook(const std::string& fileName) {
+std::unique_ptr<sscore::TTessaroon5> ReadXlsxWorkbook(const std::string& fileName,
+                                                      const std::string* password) {
   auto workbook = std::make_unique<sscore::TTessaroon5>();
+  if (password != nullptr)
+    workbook->SetOnPassword(
+        [answer = *password](sscore::TTessaroon5&, std::string& asked) { asked = answer; });
   try {
     workbook->ReadFromFile(fileName);
   } catch (const std::exception& error) {
@@ -267,8 +273,8 @@ int RunDump(const std::string& fileName, const TDumpOptions& options) {
   return 0;
 }
 
-int RunRoundtrip(const std::string& in, const std::string& out) {
-  const auto workbook = ReadXlsxWorkbook(in);
+int RunRoundtrip(const std::string& in, const std::string& out, const std::string* password) {
+  const auto workbook = ReadXlsxWorkbook(in, password);
   if (workbook == nullptr) return kReadErrorExit;
   try {
     // An xls workbook written to an .xlsx name goes through the model into a package.
@@ -305,8 +311,10 @@ int RunXlsxRead(const std::vector<std::string>& args) {
     }
     return RunDump(args.back(), options);
   }
+  // roundtrip [--password PW] IN OUT: PW answers the workbook's password event.
+  if (args.size() == 5 && args[1] == "--password") return RunRoundtrip(args[3], args[4], &args[2]);
   tools::RequireArgs(args, 3, 3);
-  return RunRoundtrip(args[1], args[2]);
+  return RunRoundtrip(args[1], args[2], nullptr);
 }
 
 }  // namespace sstool
