@@ -256,7 +256,8 @@ std::string DecodeFmla97(std::span<const std::uint8_t> tokens, char separator,
     }
     if (raw == 0) break;
     const std::uint8_t id = PtgToRefClassId(raw);
-    const int fixed = TokenSize(id);
+    // The engine's own intersection token carries its blank count; a file's is one byte.
+    const int fixed = id == 0x0F ? 1 : TokenSize(id);
     if (fixed > 0 && !need(static_cast<std::size_t>(fixed))) {
       stack.push_back("Unknown ptg[" + FormulaHex2(raw) + "]");
       break;

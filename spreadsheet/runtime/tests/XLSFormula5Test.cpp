@@ -189,6 +189,9 @@ TEST(DecodeFmla97, ReadsBiff8Tokens) {
       {{0x25, 0, 0, 1, 0, 0, 0xC0, 1, 0xC0, 0x22, 1, 4, 0}, "SUM(A1:B2)"},
       {{0x17, 3, 0, 'a', '"', 'b'}, "\"a\"\"b\""},
       {{0x1C, 0x07, 0x1D, 1, 0x10}, "#DIV/0!,TRUE"},
+      // The intersection operator is one byte in a file, also as the formula's last token.
+      {{0x25, 0, 0, 1, 0, 0, 0xC0, 1, 0xC0, 0x25, 0, 0, 1, 0, 1, 0xC0, 2, 0xC0, 0x0F},
+       "A1:B2 B1:C2"},
       {{0x1F, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F}, "1.5"},
       {{0x3A, 0, 0, 0, 0, 0, 0xC0}, "[ExternSheet]A1"},
       {{0x23, 1, 0, 0, 0}, "[EXTERNNAME]"},
