@@ -9,6 +9,7 @@
 #include "spreadsheet/runtime/XLSDecodeFmla5.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -35,6 +36,9 @@ void CheckedTokensDecodeWhole(const std::uint8_t* data, std::size_t size) {
   } catch (const ssruntime::ESpreadsheet&) {
     return;  // operands missing for a function: the stack, not the token stream
   }
+  // A text token may itself hold these words: only tokens without them tell.
+  const std::string_view bytes(reinterpret_cast<const char*>(record.data()), record.size());
+  if (bytes.find("Unknown") != std::string_view::npos) return;
   if (text.find("Unknown ptg[") != std::string::npos ||
       text.find("Unknown eptg[") != std::string::npos)
     fuzzing::Fail("accepted tokens decode to an unknown token", text);
