@@ -384,6 +384,8 @@ void TExcelWriter::Write() {
     sscore::TXLSCellMMU::CheckPosition(FRecord[at].Column, FCurrentRow);
   if (!FWritesXlsx) CheckXlsTexts();
   for (std::size_t at = 0; at < FRecordSize; ++at)
+    if (!FRecord[at].IsNull) CellComing(FRecord[at].Column, FRecord[at].Text);
+  for (std::size_t at = 0; at < FRecordSize; ++at)
     WriteCell(FRecord[at].Column, FRecord[at].Text, FRecord[at].IsNull);
   FRecordSize = 0;
   EndRow();
@@ -631,6 +633,10 @@ void TDirectExcelWriter::WriteCell(int columnIndex, const std::string& text, boo
 
 std::string TDirectExcelWriter::CellTextRefusal(const std::string& text) const {
   return FWorkbook != nullptr ? FWorkbook->CellTextRefusal(text) : std::string();
+}
+
+void TDirectExcelWriter::CellComing(int columnIndex, const std::string& text) {
+  if (NumberColumnKind(columnIndex) == 0) FWorkbook->PrefetchString(text);
 }
 
 void TDirectExcelWriter::SheetFilled() {
