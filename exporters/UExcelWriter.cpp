@@ -4,6 +4,7 @@
 #include "spreadsheet/core/api/XLSSheetData5.h"
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
 #include "spreadsheet/runtime/XLSSpillFile5.h"
+#include "spreadsheet/runtime/Xc12Utils5.h"
 
 #include "exporters/URunLog_p.h"
 
@@ -404,14 +405,28 @@ void TExcelWriter::CheckXlsTexts() const {
     if (cell.IsNull) continue;
     const std::size_t length = platform::Utf16Length(cell.Text);
     if (length <= kMaxXlsTextLength) continue;
-    const auto& names = GetFieldNames();
-    const std::string field =
-        cell.Column >= 0 && static_cast<std::size_t>(cell.Column) < names.size()
-            ? names[static_cast<std::size_t>(cell.Column)]
-            : std::to_string(cell.Column + 1);
-    throw conversion::EConversion("Field " + field + " holds " + std::to_string(length) +
+    throw conversion::EConversion("Field " + FieldName(cell.Column) + " holds " +
+                                  std::to_string(length) +
                                   " characters, more than the 32767 an xls cell holds");
   }
+  // An Excel 5.0/95 workbook holds 8-bit texts of its code page.
+  for (std::size_t at = 0; at < FRecordSize; ++at) {
+    const TPendingCell& cell = FRecord[at];
+    if (cell.IsNull) continue;
+    const std::string refusal = CellTextRefusal(cell.Text);
+    if (refusal.empty()) continue;
+    throw conversion::EConversion("Field " + FieldName(cell.Column) + " (cell " +
+                                  ssruntime::ColRowToRefStr(cell.Column, FCurrentRow) +
+                                  " of sheet \"" + FCurrentSheetName + "\" of " + FileName() +
+                                  ") " + refusal);
+  }
+}
+
+std::string TExcelWriter::FieldName(int column) const {
+  const auto& names = GetFieldNames();
+  return column >= 0 && static_cast<std::size_t>(column) < names.size()
+             ? names[static_cast<std::size_t>(column)]
+             : std::to_string(column + 1);
 }
 
 // --- TDirectExcelWriter -------------------------------------------------------------------------
@@ -458,23 +473,35 @@ void TDirectExcelWriter::OpenWorkbook() {
 void TDirectExcelWriter::ReadDestination() {
   try {
     FWorkbook->Read();
+    // Content the write could not keep refuses the workbook now, before a row is fetched.
+    FWorkbook->CheckWritable();
   } catch (const std::exception& error) {
     // The item's message names its table; what failed here is the user's workbook, which is
     // left untouched (the rows go to a temporary file that never takes its place).
-    const std::string& file = FileName();
-    std::string_view reason = error.what();
-    if (reason.substr(0, file.size() + 1) == file + " ")
-      throw conversion::EConversion(std::string(reason) + kLeftAsItWas);
-    if (reason.substr(0, file.size() + 2) == file + ": ") reason.remove_prefix(file.size() + 2);
-    throw conversion::EConversion(
-        file + ": can not append to this workbook: " + std::string(reason) + kLeftAsItWas);
+    throw conversion::EConversion(DestinationRefusal(error.what()));
   }
   WarnFormatMismatch();
 }
 
+std::string TDirectExcelWriter::DestinationRefusal(std::string_view reason) const {
+  const std::string& file = FileName();
+  if (reason.substr(0, file.size() + 1) == file + " ") return std::string(reason) + kLeftAsItWas;
+  if (reason.substr(0, file.size() + 2) == file + ": ") reason.remove_prefix(file.size() + 2);
+  return file + ": can not append to this workbook: " + std::string(reason) + kLeftAsItWas;
+}
+
 void TDirectExcelWriter::CloseWorkbook() {
   if (FWorkbook == nullptr) return;
-  FStaged.Write([&](const std::string& temporaryPath) { FWorkbook->WriteToFile(temporaryPath); });
+  try {
+    FStaged.Write([&](const std::string& temporaryPath) { FWorkbook->WriteToFile(temporaryPath); });
+  } catch (const ssruntime::ETemporaryFile&) {
+    throw;  // the disk, not the workbook
+  } catch (const ssruntime::ESpreadsheet& error) {
+    // The workbook refused what the rows made of it: the message names the user's file, which
+    // stays as it was.
+    if (IsNewFile()) throw conversion::EConversion(FileName() + ": " + error.what());
+    throw conversion::EConversion(DestinationRefusal(error.what()));
+  }
   FWorkbook.reset();
   FStaged.Commit();
 }
@@ -553,6 +580,16 @@ void TDirectExcelWriter::SelectSheet() {
 void TDirectExcelWriter::WriteHeaderRow() {
   sscore::TXLSWorksheet& sheet = FWorkbook->GetItems(FCurrentSheetIndex);
   const auto& names = GetFieldNames();
+  // A field name the workbook can not hold is known before any row is fetched.
+  for (std::size_t column = 0; column < names.size(); ++column) {
+    const std::string refusal = FWorkbook->CellTextRefusal(names[column]);
+    if (refusal.empty()) continue;
+    const std::string reason = "the field name " + names[column] + " (cell " +
+                               ssruntime::ColRowToRefStr(static_cast<int>(column), 0) +
+                               " of sheet \"" + CurrentSheetName() + "\") " + refusal;
+    throw conversion::EConversion(IsNewFile() ? FileName() + ": " + reason
+                                              : DestinationRefusal(reason));
+  }
   for (std::size_t column = 0; column < names.size(); ++column)
     sheet.SetAsString(static_cast<int>(column), 0, names[column]);
   SetCurrentRow(1);
@@ -592,6 +629,10 @@ void TDirectExcelWriter::WriteCell(int columnIndex, const std::string& text, boo
     // row can be written any more.
     throw platform::EOutputFile("Cannot write file \"" + FileName() + "\". " + error.what(), EIO);
   }
+}
+
+std::string TDirectExcelWriter::CellTextRefusal(const std::string& text) const {
+  return FWorkbook != nullptr ? FWorkbook->CellTextRefusal(text) : std::string();
 }
 
 void TDirectExcelWriter::CellComing(int columnIndex, const std::string& text) {

@@ -101,6 +101,9 @@ class TExcelWriter : public conversion::TFileWriter {
   virtual void SheetFilled() {}
   virtual void OpenWorkbook() = 0;
   virtual void CloseWorkbook() = 0;
+  // Why a cell of the workbook can not hold the text, or empty (an Excel 5.0/95 workbook's
+  // texts are in its code page).
+  virtual std::string CellTextRefusal(const std::string& /*text*/) const { return {}; }
 
   bool StartNewWorkbook() const { return FStartNewWorkbook; }
   // The format the workbook is written in: an existing workbook's own, whatever its extension
@@ -117,6 +120,8 @@ class TExcelWriter : public conversion::TFileWriter {
   void DecideFormat();
   void CheckColumnLimit() const;
   void CheckXlsTexts() const;
+  // The field's name in messages, or its number where it has none.
+  std::string FieldName(int column) const;
   void DefaultRecordLimit();
   void NextSheet();
   void RemoveStaleSheets();
@@ -190,8 +195,12 @@ class TDirectExcelWriter : public TExcelWriter {
   void EndRow() override;
   void OpenWorkbook() override;
   void CloseWorkbook() override;
+  std::string CellTextRefusal(const std::string& text) const override;
 
  private:
+  // "FILE: can not append to this workbook: REASON; the file was left as it was" (a reason
+  // naming the file already keeps its own words).
+  std::string DestinationRefusal(std::string_view reason) const;
   // Reads the existing destination; a failure names the workbook and says it was left alone.
   void ReadDestination();
   void RefreshSheetNames();

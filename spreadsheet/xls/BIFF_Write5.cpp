@@ -32,9 +32,21 @@ TXLSWriteBIFF::TXLSWriteBIFF(TBIFF5& document)
 
 TXLSWriteBIFF::~TXLSWriteBIFF() = default;
 
-void TXLSWriteBIFF::SaveToStream(ssruntime::TStream* stream) {
+void TXLSWriteBIFF::CheckEdition() const {
   if (FDocument.Version() != ssruntime::xvExcel97 && !Biff5())
     throw ESpreadsheetXls("Workbooks older than Excel 5.0/95 (BIFF5) can not be written");
+}
+
+void TXLSWriteBIFF::CheckWritable() {
+  CheckEdition();
+  if (Biff5()) CheckBiff5Content();
+  PlanSheets();
+  for (const TBoundsheet& entry : FBoundsheets) CheckSheetName(entry);
+  if (Biff5()) CheckBiff5Formulas();
+}
+
+void TXLSWriteBIFF::SaveToStream(ssruntime::TStream* stream) {
+  CheckEdition();
   if (Biff5()) CheckBiff5Content();
   PlanSheets();
   if (!Biff5()) PlanFormulas();
@@ -237,9 +249,8 @@ void TXLSWriteBIFF::WriteWINDOW1(const TBIFFRecord& stored) {
 
 void TXLSWriteBIFF::WriteBOUNDSHEETs() {
   for (TBoundsheet& entry : FBoundsheets) {
+    CheckSheetName(entry);
     const std::u16string name = platform::Utf8ToUtf16(entry.Name);
-    if (name.empty() || name.size() > 31)
-      throw ESpreadsheetXls("Sheet name \"" + entry.Name + "\" can not be written to an xls file");
     std::vector<std::uint8_t> data;
     PutLong(data, 0);
     data.push_back(entry.Hidden);
@@ -250,6 +261,14 @@ void TXLSWriteBIFF::WriteBOUNDSHEETs() {
     entry.Position = FStream->GetPosition();
     FStream->WriteRaw(data.data(), data.size());
   }
+}
+
+void TXLSWriteBIFF::CheckSheetName(const TBoundsheet& entry) const {
+  const std::size_t length =
+      Biff5() ? Biff5Text(entry.Name, "the sheet name \"" + entry.Name + "\"").size()
+              : platform::Utf8ToUtf16(entry.Name).size();
+  if (length == 0 || length > 31)
+    throw ESpreadsheetXls("Sheet name \"" + entry.Name + "\" can not be written to an xls file");
 }
 
 void TXLSWriteBIFF::PatchPosition(std::size_t entry) {

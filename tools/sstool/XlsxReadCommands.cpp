@@ -285,7 +285,9 @@ int RunRoundtrip(const std::string& in, const std::string& out, const std::strin
     workbook->SetFilename(out);
     workbook->Write();
   } catch (const std::exception& error) {
-    std::cerr << tools::MessageLines(error.what()) << "\n";
+    // What could not be written back is the input's content: the message names that file.
+    std::cerr << "Can not write file \"" << in << "\" back to \"" << out
+              << "\": " << tools::MessageLines(error.what()) << "\n";
     return kReadErrorExit;
   }
   return 0;
