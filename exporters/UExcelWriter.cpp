@@ -3,6 +3,7 @@
 #include "spreadsheet/core/api/Tessaroon5.h"
 #include "spreadsheet/core/api/XLSSheetData5.h"
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/runtime/XLSSpillFile5.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
 
@@ -221,6 +222,10 @@ void TExcelWriter::BeforeWork() {
   DefaultRecordLimit();
   FHasFieldTypes = !FieldTypes().empty();
   OpenWorkbook();
+  // A workbook another program wrote may hold a sheet whose name is longer than one set here
+  // may be: configured whole, that is the sheet the rows go to, and it keeps its name.
+  const std::string whole = SheetNamedWhole(FConfiguredSheetName);
+  if (!whole.empty()) FBaseSheetName = FCurrentSheetName = whole;
   // Items that append to one configured sheet mean to share it; any other item's sheets are
   // its own.
   FSheetOwner =
@@ -564,12 +569,26 @@ void TDirectExcelWriter::AddCurrentSheet() {
   const int index = FWorkbook->Count() > 0 ? FWorkbook->Count() - 1 : 0;
   FWorkbook->Insert(index, 1);
   // Without a configured name the sheet keeps the workbook's own unique one.
-  if (!CurrentSheetName().empty()) FWorkbook->GetItems(index).SetName(CurrentSheetName());
+  sscore::TXLSWorksheet& sheet = FWorkbook->GetItems(index);
+  if (!CurrentSheetName().empty()) sheet.SetName(CurrentSheetName());
+  // A whole name longer than the workbook gives its own sheets is one it holds already
+  // (SheetNamedWhole): the sheet that replaces that one takes it unchanged.
+  if (platform::Utf16Length(CurrentSheetName()) > sscore::kMaxSheetNameLength)
+    sheet.Model().Name = CurrentSheetName();
   FCurrentSheetIndex = index;
   FCurrentSheetAdded = true;
   FCellsInMemory = 0;
   RefreshSheetNames();
   SetCurrentRow(0);
+}
+
+std::string TDirectExcelWriter::SheetNamedWhole(const std::string& name) const {
+  if (platform::Utf16Length(name) <= sscore::kMaxSheetNameLength) return {};
+  for (int index = 0; index < FWorkbook->Count(); ++index) {
+    const std::string& held = FWorkbook->GetItems(index).GetName();
+    if (platform::SameTextIgnoringCase(held, name)) return held;
+  }
+  return {};
 }
 
 void TDirectExcelWriter::PrepareAppendSheet() {

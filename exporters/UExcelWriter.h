@@ -107,6 +107,9 @@ class TExcelWriter : public conversion::TFileWriter {
   // Why a cell of the workbook can not hold the text, or empty (an Excel 5.0/95 workbook's
   // texts are in its code page).
   virtual std::string CellTextRefusal(const std::string& /*text*/) const { return {}; }
+  // The name of the workbook's sheet that a configured name longer than a sheet name set here
+  // may be names whole (case ignored), or empty.
+  virtual std::string SheetNamedWhole(const std::string& /*name*/) const { return {}; }
 
   bool StartNewWorkbook() const { return FStartNewWorkbook; }
   // The format the workbook is written in: an existing workbook's own, whatever its extension
@@ -204,6 +207,7 @@ class TDirectExcelWriter : public TExcelWriter {
   void OpenWorkbook() override;
   void CloseWorkbook() override;
   std::string CellTextRefusal(const std::string& text) const override;
+  std::string SheetNamedWhole(const std::string& name) const override;
 
  private:
   // "FILE: can not append to this workbook: REASON; the file was left as it was" (a reason

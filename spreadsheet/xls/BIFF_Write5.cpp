@@ -263,11 +263,15 @@ void TXLSWriteBIFF::WriteBOUNDSHEETs() {
   }
 }
 
+// Names set through the workbook have 1 to 31 characters; a longer one comes from a file
+// another program wrote, which the readers of such files take whole: it is kept as long as the
+// record's count byte holds it.
 void TXLSWriteBIFF::CheckSheetName(const TBoundsheet& entry) const {
+  constexpr std::size_t kMaxNameInRecord = 255;
   const std::size_t length =
       Biff5() ? Biff5Text(entry.Name, "the sheet name \"" + entry.Name + "\"").size()
               : platform::Utf8ToUtf16(entry.Name).size();
-  if (length == 0 || length > 31)
+  if (length == 0 || length > kMaxNameInRecord)
     throw ESpreadsheetXls("Sheet name \"" + entry.Name + "\" can not be written to an xls file");
 }
 

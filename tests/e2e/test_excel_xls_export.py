@@ -12,6 +12,7 @@ import shutil
 import struct
 import subprocess
 import unittest
+import warnings
 
 import openpyxl
 import xlrd
@@ -232,6 +233,52 @@ class XlsSessions(ExcelTableCase):
                       "was left as it was", stderr + "\n".join(self.log_lines()))
         self.assertEqual(open(dest, "rb").read(), before)
         self.assertEqual([n for n in os.listdir(self.dir) if n.startswith(".formula")], [])
+
+    def test_a_sheet_name_longer_than_31_characters_stays_whole(self):
+        """gnumeric writes sheet names longer than the 31 characters a name set here has, and
+        every reader takes them whole: a session configured with the whole name appends to that
+        sheet and replaces it, and the name stays as it was."""
+        psql(f'DELETE FROM "{SCHEMA}"."T" WHERE "ID" = 3')  # its text does not fit a cell
+        name = "Quarterly exposures by counterparty and agreement"
+        source = os.path.join(self.dir, "long.xlsx")
+        book = openpyxl.Workbook()
+        book.active.title = name
+        book.active.append(NAMES)
+        book.active.append([99, "old row"])
+        book.create_sheet("Keep")["A1"] = "kept"
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")  # openpyxl warns of the length
+            book.save(source)
+        dest = os.path.join(self.dir, "long.xls")
+        subprocess.run(["ssconvert", source, dest], check=True, capture_output=True,
+                       timeout=240)
+        self.run_excel(dest, [f"SheetName={name}", "SaveType=Append"])
+        sheets = sheets_of(dest)
+        self.assertEqual(sorted(sheets), sorted([name, "Keep"]))
+        self.assertEqual([r[0] for r in sheets[name]],
+                         ["ID", float(99).hex()] + [float(i).hex() for i in (1, 2, 4, 5)])
+        self.run_excel(dest, [f"SheetName={name}", "SaveType=Replace"])
+        sheets = sheets_of(dest)
+        self.assertEqual(sorted(sheets), sorted([name, "Keep"]))
+        self.assertEqual([r[0] for r in sheets[name]],
+                         ["ID"] + [float(i).hex() for i in (1, 2, 4, 5)])
+        self.assertEqual(sheets["Keep"], [["kept"]])
+        # gnumeric and LibreOffice read the rows too (LibreOffice cuts the name to its own
+        # limit of 31 characters, as it does for gnumeric's file).
+        gnumeric = os.path.join(self.dir, "gnumeric.xlsx")
+        subprocess.run(["ssconvert", dest, gnumeric], check=True, capture_output=True,
+                       timeout=240)
+        out = os.path.join(self.dir, "lo")
+        subprocess.run(["soffice", "--headless",
+                        f"-env:UserInstallation=file://{self.dir}/lo-profile", "--convert-to",
+                        "xlsx", "--outdir", out, dest], check=True, capture_output=True,
+                       timeout=240)
+        for converted, title in ((gnumeric, name), (os.path.join(out, "long.xlsx"), name[:31])):
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore")
+                read = openpyxl.load_workbook(converted)
+            self.assertEqual([r[0].value for r in read[title].iter_rows()],
+                             ["ID", 1, 2, 4, 5], converted)
 
     def test_biff5_texts_outside_the_code_page(self):
         """A value the code page of a BIFF5 workbook can not hold is a row error naming its
