@@ -370,7 +370,18 @@ void TExcelWriter::SetValue(int columnIndex, const std::string& value) {
   TPendingCell& cell = FRecord[FRecordSize++];
   cell.Column = columnIndex;
   cell.IsNull = false;
+  cell.IsNumber = false;
   cell.Text.assign(value);
+}
+
+void TExcelWriter::SetNumber(int columnIndex, double value) {
+  StartValue();
+  if (FRecordSize == FRecord.size()) FRecord.emplace_back();
+  TPendingCell& cell = FRecord[FRecordSize++];
+  cell.Column = columnIndex;
+  cell.IsNull = false;
+  cell.IsNumber = true;
+  cell.Number = value;
 }
 
 void TExcelWriter::SetNull(int columnIndex) {
@@ -379,6 +390,7 @@ void TExcelWriter::SetNull(int columnIndex) {
   TPendingCell& cell = FRecord[FRecordSize++];
   cell.Column = columnIndex;
   cell.IsNull = true;
+  cell.IsNumber = false;
   cell.Text.clear();
 }
 
@@ -389,9 +401,15 @@ void TExcelWriter::Write() {
     sscore::TXLSCellMMU::CheckPosition(FRecord[at].Column, FCurrentRow);
   if (!FWritesXlsx) CheckXlsTexts();
   for (std::size_t at = 0; at < FRecordSize; ++at)
-    if (!FRecord[at].IsNull) CellComing(FRecord[at].Column, FRecord[at].Text);
-  for (std::size_t at = 0; at < FRecordSize; ++at)
-    WriteCell(FRecord[at].Column, FRecord[at].Text, FRecord[at].IsNull);
+    if (!FRecord[at].IsNull && !FRecord[at].IsNumber)
+      CellComing(FRecord[at].Column, FRecord[at].Text);
+  for (std::size_t at = 0; at < FRecordSize; ++at) {
+    const TPendingCell& cell = FRecord[at];
+    if (cell.IsNumber)
+      WriteNumberCell(cell.Column, cell.Number);
+    else
+      WriteCell(cell.Column, cell.Text, cell.IsNull);
+  }
   FRecordSize = 0;
   EndRow();
   ++FCurrentRow;
@@ -407,7 +425,7 @@ void TExcelWriter::Write() {
 void TExcelWriter::CheckXlsTexts() const {
   for (std::size_t at = 0; at < FRecordSize; ++at) {
     const TPendingCell& cell = FRecord[at];
-    if (cell.IsNull) continue;
+    if (cell.IsNull || cell.IsNumber) continue;
     const std::size_t length = platform::Utf16Length(cell.Text);
     if (length <= kMaxXlsTextLength) continue;
     throw conversion::EConversion("Field " + FieldName(cell.Column) + " holds " +
@@ -417,7 +435,7 @@ void TExcelWriter::CheckXlsTexts() const {
   // An Excel 5.0/95 workbook holds 8-bit texts of its code page.
   for (std::size_t at = 0; at < FRecordSize; ++at) {
     const TPendingCell& cell = FRecord[at];
-    if (cell.IsNull) continue;
+    if (cell.IsNull || cell.IsNumber) continue;  // a number's digits fit every code page
     const std::string refusal = CellTextRefusal(cell.Text);
     if (refusal.empty()) continue;
     throw conversion::EConversion("Field " + FieldName(cell.Column) + " (cell " +
@@ -652,6 +670,15 @@ void TDirectExcelWriter::WriteCell(int columnIndex, const std::string& text, boo
 
 std::string TDirectExcelWriter::CellTextRefusal(const std::string& text) const {
   return FWorkbook != nullptr ? FWorkbook->CellTextRefusal(text) : std::string();
+}
+
+void TDirectExcelWriter::WriteNumberCell(int columnIndex, double value) {
+  ++FCellsInMemory;
+  FWorkbook->GetItems(FCurrentSheetIndex).SetAsFloat(columnIndex, CurrentRow(), value);
+}
+
+bool TDirectExcelWriter::TakesNumbers(int columnIndex) const {
+  return NumberColumnKind(columnIndex) != 0;
 }
 
 void TDirectExcelWriter::CellComing(int columnIndex, const std::string& text) {

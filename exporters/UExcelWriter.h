@@ -75,6 +75,7 @@ class TExcelWriter : public conversion::TFileWriter {
   void BeginRecord() override;
   void SetValue(int columnIndex, const std::string& value) override;
   void SetNull(int columnIndex) override;
+  void SetNumber(int columnIndex, double value) override;
   void Write() override;
 
   const std::string& BaseSheetName() const { return FBaseSheetName; }
@@ -94,6 +95,8 @@ class TExcelWriter : public conversion::TFileWriter {
   virtual void SelectSheet() = 0;
   // One cell in CurrentRow; a NULL value writes no cell.
   virtual void WriteCell(int columnIndex, const std::string& text, bool isNull) = 0;
+  // A number cell in CurrentRow, for a value that came as a number (SetNumber).
+  virtual void WriteNumberCell(int columnIndex, double value) = 0;
   // Each value the record holds, before its cells are written.
   virtual void CellComing(int /*columnIndex*/, const std::string& /*text*/) {}
   virtual void EndRow() {}
@@ -146,6 +149,8 @@ class TExcelWriter : public conversion::TFileWriter {
   struct TPendingCell {
     int Column;
     bool IsNull;
+    bool IsNumber;  // Number holds the value, not Text
+    double Number;
     std::string Text;
   };
 
@@ -190,6 +195,9 @@ class TDirectExcelWriter : public TExcelWriter {
   void DeleteAllSheets() override;
   void SelectSheet() override;
   void WriteCell(int columnIndex, const std::string& text, bool isNull) override;
+  void WriteNumberCell(int columnIndex, double value) override;
+  // The number columns of the workbook take their numbers without a text between.
+  bool TakesNumbers(int columnIndex) const override;
   // The texts of a row are looked up in the shared strings together.
   void CellComing(int columnIndex, const std::string& text) override;
   // A sheet this item added moves its rows out of memory; a failure there fails the item.
