@@ -33,7 +33,15 @@ std::int64_t TStream::Size() {
 }
 
 void TStream::ReadBuffer(void* buffer, std::size_t count) {
-  if (count != 0 && Read(buffer, count) != count) throw ESpreadsheet("Stream read error");
+  // A stream may give fewer bytes than asked before its end (an entry inflated ahead hands out
+  // its blocks one at a time): only the end of the data is short.
+  auto* at = static_cast<std::uint8_t*>(buffer);
+  while (count != 0) {
+    const std::size_t got = Read(at, count);
+    if (got == 0) throw ESpreadsheet("Stream read error");
+    at += got;
+    count -= got;
+  }
 }
 
 void TStream::WriteBuffer(const void* buffer, std::size_t count) {

@@ -34,7 +34,9 @@ class TStream {
   // Size by seeking to the end and back; streams that know their size override it.
   virtual std::int64_t Size();
 
-  // Read/Write that throw ESpreadsheet "Stream read error" / "Stream write error" when short.
+  // Read/Write that throw ESpreadsheet "Stream read error" / "Stream write error" when short;
+  // ReadBuffer reads on while the stream gives bytes, so a stream that hands them out in pieces
+  // is read whole.
   void ReadBuffer(void* buffer, std::size_t count);
   void WriteBuffer(const void* buffer, std::size_t count);
   // Copies count bytes from source's current position (all the rest from 0 when count is 0,

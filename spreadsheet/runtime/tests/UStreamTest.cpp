@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace ssruntime {
@@ -49,6 +50,29 @@ TEST(Stream, FileStreamRoundTripsAndCopies) {
 
   EXPECT_THAT([&] { TFileStream missing(path.string() + ".none", TFileMode::fmOpenRead); },
               ThrowsMessage<ESpreadsheet>(StartsWith("Cannot open file \"")));
+}
+
+// A stream that gives at most a few bytes a read, as a stream inflated in blocks does at a block's
+// end.
+class TPiecewiseStream : public TMemoryStream {
+ public:
+  std::size_t Read(void* buffer, std::size_t count) override {
+    return TMemoryStream::Read(buffer, std::min<std::size_t>(count, 3));
+  }
+};
+
+TEST(Stream, ReadBufferAndCopyReadAStreamThatGivesBytesInPieces) {
+  TPiecewiseStream source;
+  source.WriteBuffer("0123456789", 10);
+  source.SetPosition(1);
+  char got[8] = {};
+  source.ReadBuffer(got, 8);
+  EXPECT_EQ(std::string(got, 8), "12345678");
+  EXPECT_THAT([&] { source.ReadBuffer(got, 2); },
+              ThrowsMessage<ESpreadsheet>(StartsWith("Stream read error")));
+  TMemoryStream copy;
+  EXPECT_EQ(copy.CopyFrom(source, 0), 10);
+  EXPECT_EQ(copy.ToString(), "0123456789");
 }
 
 }  // namespace
