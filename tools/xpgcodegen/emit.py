@@ -1175,12 +1175,22 @@ def source_root(out, unit):
 
 
 def source_root_dispatch(out, unit, members):
+    # A member that keeps foreign attributes itself takes every prefixed one: kept by the root
+    # as well, it would be written twice on one tag.
+    foreign = any(member.cls.foreign for member in members)
     out.append("  const auto keep = [&](std::initializer_list<std::string_view> taken,")
-    out.append("                        std::initializer_list<std::string_view> anyPrefix) {")
+    if foreign:
+        out.append("                        std::initializer_list<std::string_view> anyPrefix,")
+        out.append("                        bool foreign) {")
+    else:
+        out.append("                        std::initializer_list<std::string_view> anyPrefix) {")
     out.append("    auto& mapped = reader.MappedAttributes();")
     out.append("    for (int i = 0; i < mapped.Count(); ++i) {")
     out.append("      const std::string& attribute = mapped.GetAttributes(i);")
     out.append("      const bool takes =")
+    if foreign:
+        out.append("          (foreign && attribute.find(':') != std::string::npos &&")
+        out.append(f"           !{RT}XpgIsDeclaration(attribute)) ||")
     out.append("          std::find(taken.begin(), taken.end(), attribute) != taken.end() ||")
     out.append("          std::find(anyPrefix.begin(), anyPrefix.end(),")
     out.append(f"                    {RT}XmlStripPrefix(attribute)) != anyPrefix.end();")
@@ -1194,7 +1204,11 @@ def source_root_dispatch(out, unit, members):
         names = attribute_names(child.cls)
         plain = ", ".join(q(n) for n, any_prefix in names if not any_prefix)
         prefixed = ", ".join(q(n) for n, any_prefix in names if any_prefix)
-        lines.append(f"{pad}keep({{{plain}}}, {{{prefixed}}});")
+        if foreign:
+            flag = "true" if child.cls.foreign else "false"
+            lines.append(f"{pad}keep({{{plain}}}, {{{prefixed}}}, {flag});")
+        else:
+            lines.append(f"{pad}keep({{{plain}}}, {{{prefixed}}});")
         lines.append(f"{pad}return Hit({child_field(child)}.get());")
 
     dispatch(out, members, unit, on_hit=root_hit)

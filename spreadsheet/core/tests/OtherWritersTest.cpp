@@ -21,6 +21,9 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+constexpr const char* kRelNs =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
 // Our own workbook: sheet "Big" (A1 "first", A2 "second") and an empty "Other", as parts.
 ssruntime::TParts BaseParts() {
   TTessaroon5 book;
@@ -84,6 +87,38 @@ TEST(OtherWriters, ALocalizedNormalStyleStaysTheOnlyNormal) {
     EXPECT_THAT(styles, HasSubstr("name=\"" + std::string(name) + "\""));
     EXPECT_THAT(styles, Not(HasSubstr("name=\"Normal\"")));
   }
+}
+
+// A table whose document element carries a later edition's mc:Ignorable and xr:uid got both
+// twice on <table>: a part no XML reader accepts.
+TEST(OtherWriters, ATablesRevisionAttributesAreWrittenOnce) {
+  ssruntime::TParts parts = BaseParts();
+  parts["xl/worksheets/sheet1.xml"] =
+      Replaced(parts["xl/worksheets/sheet1.xml"], "</worksheet>",
+               "<tableParts count=\"1\"><tablePart r:id=\"rId9\"/></tableParts></worksheet>");
+  parts["xl/worksheets/_rels/sheet1.xml.rels"] =
+      ssruntime::Rels({{"rId9", std::string(kRelNs) + "/table", "../tables/table1.xml"}});
+  parts["xl/tables/table1.xml"] =
+      "<table xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+      "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+      "mc:Ignorable=\"xr xr3\" "
+      "xmlns:xr=\"http://schemas.microsoft.com/office/spreadsheetml/2014/revision\" "
+      "xmlns:xr3=\"http://schemas.microsoft.com/office/spreadsheetml/2016/revision3\" id=\"1\" "
+      "xr:uid=\"{734C305C-E988-46DA-A3A3-940444B6590B}\" name=\"T\" displayName=\"T\" "
+      "ref=\"A1:A2\"><autoFilter ref=\"A1:A2\"/><tableColumns count=\"1\"><tableColumn id=\"1\" "
+      "xr3:uid=\"{567ED1F1-0D45-476A-AE96-03B1753EA33D}\" name=\"first\"/></tableColumns>"
+      "<tableStyleInfo name=\"TableStyleMedium2\" showRowStripes=\"1\"/></table>";
+  AddOverride(parts, "xl/tables/table1.xml",
+              "application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml");
+  const ssruntime::TParts written = RoundTrip(parts);
+  ASSERT_TRUE(written.count("xl/tables/table1.xml"));
+  const std::string& table = written.at("xl/tables/table1.xml");
+  const std::string tag = table.substr(table.find("<table"), table.find('>', table.find("<table")));
+  for (const char* attribute : {"mc:Ignorable=", "xr:uid=", "xmlns:xr=", "xmlns:mc="}) {
+    SCOPED_TRACE(attribute);
+    EXPECT_EQ(Count(tag, attribute), 1u) << tag;
+  }
+  EXPECT_EQ(Count(table, "xr3:uid="), 1u);
 }
 
 // A core-properties relationship of a misspelt type left the part unread; kept, it was written
