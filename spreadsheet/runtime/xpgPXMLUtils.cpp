@@ -69,17 +69,18 @@ std::size_t DecodeReference(std::string_view raw, std::size_t pos, std::string& 
   return length;
 }
 
-// True when the bytes need more than a copy: references or non-ASCII bytes.
-bool NeedsDecoding(std::string_view raw) {
+// True when the bytes need more than a copy: references, line ends, non-ASCII bytes and in an
+// attribute value LF and tab.
+bool NeedsDecoding(std::string_view raw, bool attribute) {
   for (unsigned char c : raw)
-    if (c == '&' || c >= 0x80) return true;
+    if (c == '&' || c >= 0x80 || c == '\r' || (attribute && (c == '\n' || c == '\t'))) return true;
   return false;
 }
 
 }  // namespace
 
-void XpgAppendDecoded(std::string_view raw, std::string& out, bool references) {
-  if (!NeedsDecoding(raw)) {
+void XpgAppendDecoded(std::string_view raw, std::string& out, bool references, bool attribute) {
+  if (!NeedsDecoding(raw, attribute)) {
     out.append(raw);
     return;
   }
@@ -93,6 +94,13 @@ void XpgAppendDecoded(std::string_view raw, std::string& out, bool references) {
         continue;
       }
       out += '&';
+      ++pos;
+    } else if (c == '\r') {
+      out += attribute ? ' ' : '\n';
+      ++pos;
+      if (pos < raw.size() && raw[pos] == '\n') ++pos;
+    } else if (attribute && (c == '\n' || c == '\t')) {
+      out += ' ';
       ++pos;
     } else if (c < 0x80) {
       out += static_cast<char>(c);

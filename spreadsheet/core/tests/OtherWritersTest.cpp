@@ -182,6 +182,41 @@ TEST(OtherWriters, AKeptPartAndAWrittenPartNeverShareAName) {
               HasSubstr("ContentType=\"application/x-notes+xml\""));
 }
 
+// Texts as XML carries them: a literal CR LF is a line feed (it came back as a CR LF); a
+// formula's text result keeps the file's "_x000D_" form and shows a CR; a formula's result given
+// as a shared string shows that string, not its index; a formula without a cached result shows
+// nothing, not 0, and is written back without one.
+TEST(OtherWriters, TextsAndResultsReadAsOtherReadersReadThem) {
+  ssruntime::TParts parts = BaseParts();
+  parts["xl/sharedStrings.xml"] =
+      Replaced(parts["xl/sharedStrings.xml"], "<t>first</t>", "<t>one\r\ntwo\rthree</t>");
+  parts["xl/worksheets/sheet1.xml"] =
+      Replaced(parts["xl/worksheets/sheet1.xml"], "</sheetData>",
+               "<row r=\"3\"><c r=\"A3\" t=\"str\"><f>\"a\"&amp;CHAR(13)</f><v>a_x000D_</v></c>"
+               "<c r=\"B3\"><f>SUM(A1:A2)</f></c></row>"
+               "<row r=\"4\"><c r=\"A4\" t=\"str\"><f t=\"array\" "
+               "ref=\"A4:A5\">A1:A2</f><v>one</v></c></row>"
+               "<row r=\"5\"><c r=\"A5\" t=\"s\"><v>1</v></c></row></sheetData>");
+  TTessaroon5 book;
+  Read(parts, book);
+  TXLSWorksheet& sheet = book.GetItems(0);
+  EXPECT_EQ(sheet.GetAsString(0, 0), "one\ntwo\nthree");
+  EXPECT_EQ(sheet.GetAsString(0, 2), "a\r");
+  EXPECT_EQ(sheet.GetAsString(1, 2), "");
+  EXPECT_EQ(sheet.GetAsFmtString(1, 2), "");
+  EXPECT_EQ(std::get<std::uint8_t>(sheet.GetAsVariant(1, 2)), 0);
+  EXPECT_EQ(sheet.GetAsString(0, 4), "second");
+  const ssruntime::TParts written = Written(book);
+  const std::string& strings = written.at("xl/sharedStrings.xml");
+  EXPECT_THAT(strings, HasSubstr("one\ntwo\nthree"));
+  EXPECT_THAT(strings, Not(HasSubstr("&#13;")));
+  const std::string& data = written.at("xl/worksheets/sheet1.xml");
+  EXPECT_THAT(data, HasSubstr("<v>a_x000D_</v>"));
+  const std::size_t b3 = data.find("r=\"B3\"");
+  ASSERT_NE(b3, std::string::npos);
+  EXPECT_THAT(data.substr(b3, data.find("</c>", b3) - b3), Not(HasSubstr("<v>")));
+}
+
 // Rows with a format but no cells once made the sheet's used area: a sheet whose empty rows ran
 // to its last row counted as full, and appended rows went to another sheet.
 TEST(OtherWriters, RowsWithoutCellsDoNotMakeASheetFull) {

@@ -804,9 +804,21 @@ void TXLSReadXLSX::SetFormulaResult(TXLSFormulaHelper& formula, xlsx::TCT_Cell& 
       else
         formula.SetNumResult(0);
       break;
-    case xlsx::kST_CellType_str:
-    case xlsx::kST_CellType_s:
+    case xlsx::kST_CellType_s: {
+      // Some writers give a formula's text result as a shared string: its text, not its index
+      // (a cell of an array formula's range showed "1" for "Bob").
+      int index = -1;
+      if (ParseInt(value, index) && index >= 0 && index < FFileStrings &&
+          FManager.GetSST().GetItems(index) != nullptr)
+        formula.SetStrResult(std::string(FManager.GetSST().GetItemText(index)));
+      else
+        formula.SetStrResult(value);
+      break;
+    }
     case xlsx::kST_CellType_inlineStr:
+      formula.SetStrResult(value.empty() && cell.Is().Available() ? cell.Is().T() : value);
+      break;
+    case xlsx::kST_CellType_str:
       formula.SetStrResult(value);
       break;
     case xlsx::kST_CellType_d:
