@@ -68,6 +68,9 @@ class TXLSSavedFileDataList {
 struct TXLSSavedFileDataSheet {
   TXLSSavedFileDataList Parts;
   TXLSSavedFileDataList Tables;
+  // What the sheet's legacy (VML) drawing relates (the pictures of embedded objects): the
+  // drawing is made anew, these go under it with the ids its shapes name them by.
+  TXLSSavedFileDataList VmlParts;
 };
 
 // The core-properties document of a new workbook: empty creator and last writer, both dates
@@ -111,6 +114,8 @@ class TXc12FileData {
   void WriteSheetParts(int sheetIndex, ssruntime::TOPCItem& sheetItem);
   // The same for kept parts the caller holds (a model sheet's); nothing when parts is null.
   void WriteSheetParts(const TXLSSavedFileDataSheet* parts, ssruntime::TOPCItem& sheetItem);
+  // The parts kept for the sheet's legacy drawing, under the drawing written anew.
+  void WriteVmlParts(const TXLSSavedFileDataSheet* parts, ssruntime::TOPCItem& vmlItem);
   // Writes a sheet kept whole (a dialog or macro sheet) with its kept parts under the workbook;
   // returns its new relationship id.
   std::string WriteKeptSheet(TXLSSavedFileData& kept);
