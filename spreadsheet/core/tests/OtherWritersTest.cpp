@@ -234,5 +234,42 @@ TEST(OtherWriters, RowsWithoutCellsDoNotMakeASheetFull) {
   EXPECT_THAT(data, HasSubstr("r=\"100\""));
 }
 
+// Packages other readers open: folders separated by backslashes, a relationship to a part the
+// package lacks, a sheet listed without its part. The first two read and write back; the sheet
+// without a part reads empty and a write says it would become a sheet.
+TEST(OtherWriters, OddPackagesAreReadAsOtherReadersReadThem) {
+  {
+    ssruntime::TParts parts;
+    for (const auto& [name, text] : BaseParts()) {
+      std::string entry = name;
+      std::replace(entry.begin(), entry.end(), '/', '\\');
+      parts[entry == "[Content_Types].xml" ? "[content_types].xml" : entry] = text;
+    }
+    parts["xl\\_rels\\workbook.xml.rels"] =
+        Replaced(parts["xl\\_rels\\workbook.xml.rels"], "</Relationships>",
+                 "<Relationship Id=\"rId99\" Type=\"" + std::string(kRelNs) +
+                     "/connections\" Target=\"connections.xml\"/></Relationships>");
+    TTessaroon5 book;
+    Read(parts, book);
+    EXPECT_EQ(book.GetItems(0).GetAsString(0, 0), "first");
+    const ssruntime::TParts written = Written(book);
+    EXPECT_TRUE(written.count("xl/worksheets/sheet1.xml"));
+    EXPECT_THAT(written.at("xl/_rels/workbook.xml.rels"), Not(HasSubstr("connections")));
+  }
+  ssruntime::TParts parts = BaseParts();
+  parts["xl/workbook.xml"] = Replaced(parts["xl/workbook.xml"], "</sheets>",
+                                      "<sheet name=\"Module\" sheetId=\"3\" r:id=\"\"/></sheets>");
+  TTessaroon5 book;
+  Read(parts, book);
+  ASSERT_EQ(book.Count(), 3);
+  EXPECT_EQ(book.GetItems(2).GetName(), "Module");
+  EXPECT_EQ(book.GetItems(2).GetLastRow(), -1);
+  ssruntime::TMemoryStream bytes;
+  EXPECT_THAT([&] { book.WriteToStream(bytes); },
+              ::testing::ThrowsMessage<ssruntime::ESpreadsheet>(
+                  ::testing::StrEq("The workbook holds content that can not be written back yet: "
+                                   "\"xl/workbook.xml: sheet \"Module\" without its part\"")));
+}
+
 }  // namespace
 }  // namespace sscore

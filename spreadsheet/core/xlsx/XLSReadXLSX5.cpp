@@ -408,6 +408,12 @@ void TXLSReadXLSX::ReadSheets() {
   for (int index = 0; index < sheets.Count(); ++index) {
     TXc12DataWorksheet& sheet = sheets.GetItems(index);
     FManager.GetFileData().AddSheetId(sheet.RelId);
+    // A sheet the workbook lists without its part reads as an empty sheet, as other readers
+    // take it; written back it would become one.
+    if (!container.HasSheetPart(sheet.RelId)) {
+      NoteNotWritable("xl/workbook.xml: sheet \"" + sheet.Name + "\" without its part");
+      continue;
+    }
     // Dialog and macro sheets stay unread: kept whole once the package is read.
     if (container.IsKeptSheet(sheet.RelId)) {
       sheet.KeptPart = std::make_shared<TXLSSavedFileData>();
