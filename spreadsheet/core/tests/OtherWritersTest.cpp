@@ -271,5 +271,34 @@ TEST(OtherWriters, OddPackagesAreReadAsOtherReadersReadThem) {
                                    "\"xl/workbook.xml: sheet \"Module\" without its part\"")));
 }
 
+// What common readers expect of ours: rich text without an empty <t/> before its runs (taken
+// for the whole text), an <xf> with its ids also beside an alignment (skipped without them).
+TEST(OtherWriters, RichTextAndCellFormatsAsCommonReadersExpectThem) {
+  ssruntime::TParts parts = BaseParts();
+  parts["xl/sharedStrings.xml"] =
+      Replaced(parts["xl/sharedStrings.xml"], "<si><t>first</t></si>",
+               "<si><r><t>fi</t></r><r><rPr><b/></rPr><t>rst</t></r></si>");
+  parts["xl/styles.xml"] =
+      Replaced(parts["xl/styles.xml"], "<cellXfs count=\"1\">(.*)</cellXfs>",
+               "<cellXfs count=\"2\">$1<xf applyAlignment=\"1\"><alignment wrapText=\"1\"/></xf>"
+               "</cellXfs>");
+  parts["xl/worksheets/sheet1.xml"] =
+      Replaced(parts["xl/worksheets/sheet1.xml"], "<c r=\"A2\"", "<c r=\"A2\" s=\"1\"");
+  const ssruntime::TParts written = RoundTrip(parts);
+  const std::string& strings = written.at("xl/sharedStrings.xml");
+  EXPECT_THAT(strings, HasSubstr("<r>"));
+  EXPECT_THAT(strings, Not(HasSubstr("<t/>")));
+  const std::string& styles = written.at("xl/styles.xml");
+  const std::size_t xfs = styles.find("<cellXfs");
+  ASSERT_NE(xfs, std::string::npos);
+  for (std::size_t at = styles.find("<xf", xfs);
+       at != std::string::npos && at < styles.find("</cellXfs>"); at = styles.find("<xf", at + 1)) {
+    const std::string tag = styles.substr(at, styles.find('>', at) - at);
+    EXPECT_THAT(tag, HasSubstr("numFmtId=")) << tag;
+    EXPECT_THAT(tag, HasSubstr("fontId=")) << tag;
+  }
+  EXPECT_THAT(styles, HasSubstr("wrapText=\"1\""));
+}
+
 }  // namespace
 }  // namespace sscore
