@@ -1,9 +1,90 @@
 // The hand-written members of the comments, filter and conditional-format classes: the comment
 // item emptied after each comment read, the columns of a filter range, and a data bar whose
-// values decide what it holds; the sheet format's attributes of other namespaces.
+// values decide what it holds; the sheet format's attributes of other namespaces; a worksheet's
+// elements of other namespaces.
 #include "spreadsheet/spreadsheetml/xpgParserXLSX.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace spreadsheetml::xpgParserXLSX {
+
+TCT_Extension& TCT_Worksheet::Create_Kept(int place) {
+  if (!FKept[place]) FKept[place] = std::make_unique<TCT_Extension>(FOwner);
+  return *FKept[place];
+}
+
+// The schema index of the last child read so far, from the sheet data on (-1 before it).
+int TCT_Worksheet::LastChildRead() const {
+  constexpr int kConditionalFormatting = 11;  // a list: read once it holds an item
+  const ssruntime::TXPGBase* const children[] = {
+      FSheetData.get(),       FSheetCalcPr.get(),     FSheetProtection.get(),
+      FProtectedRanges.get(), FScenarios.get(),       FAutoFilter.get(),
+      FSortState.get(),       FDataConsolidate.get(), FCustomSheetViews.get(),
+      FMergeCells.get(),      FPhoneticPr.get(),      nullptr,
+      FDataValidations.get(), FHyperlinks.get(),      FPrintOptions.get(),
+      FPageMargins.get(),     FPageSetup.get(),       FHeaderFooter.get(),
+      FRowBreaks.get(),       FColBreaks.get(),       FCustomProperties.get(),
+      FCellWatches.get(),     FIgnoredErrors.get(),   FSmartTags.get(),
+      FDrawing.get(),         FLegacyDrawing.get(),   FLegacyDrawingHF.get(),
+      FPicture.get(),         FOleObjects.get(),      FControls.get(),
+      FWebPublishItems.get(), FTableParts.get(),      FExtLst.get()};
+  for (int index = static_cast<int>(std::size(children)) - 1; index >= 0; --index) {
+    if (index == kConditionalFormatting) {
+      if (FConditionalFormatting && FConditionalFormatting->Count() > 0) return index;
+    } else if (children[index] != nullptr && children[index]->Available()) {
+      return index;
+    }
+  }
+  return -1;
+}
+
+// Only prefixed names after the sheet data and before webPublishItems: an unknown element of
+// the main namespace, or one in a place the write can not keep, stays an error.
+ssruntime::TXPGBase* TCT_Worksheet::KeepForeign(ssruntime::TXPGReader& reader) {
+  constexpr int kOleObjects = 28, kControls = 29;
+  if (reader.QName().find(':') == std::string_view::npos) return nullptr;
+  const int last = LastChildRead();
+  if (last < 0 || last > kControls) return nullptr;
+  const int place = last == kControls     ? kKeptAfterControls
+                    : last == kOleObjects ? kKeptBeforeControls
+                                          : kKeptBeforeOle;
+  if (!FKept[place]) FKeptAfter[place] = last;
+  return Create_Kept(place).Keep(reader);
+}
+
+bool TCT_Worksheet::KeptOutOfPlace() const {
+  constexpr int kPicture = 27;
+  // Read after it, a child between its place and oleObjects would be written before it.
+  return FKept[kKeptBeforeOle] && std::min(LastChildRead(), kPicture) > FKeptAfter[kKeptBeforeOle];
+}
+
+int TCT_Worksheet::CountForeign() {
+  int count = 0;
+  for (const auto& kept : FKept) count += kept ? kept->Kept().Count() : 0;
+  return count;
+}
+
+void TCT_Worksheet::WriteKept(int place, ssruntime::TXpgWriteXML& writer) {
+  if (FKept[place]) FKept[place]->Kept().Write(writer);
+}
+
+void TCT_Worksheet::WriteKeptBeforeOle(ssruntime::TXpgWriteXML& writer) {
+  WriteKept(kKeptBeforeOle, writer);
+}
+
+void TCT_Worksheet::WriteKeptBeforeControls(ssruntime::TXpgWriteXML& writer) {
+  WriteKept(kKeptBeforeControls, writer);
+}
+
+void TCT_Worksheet::WriteKeptAfterControls(ssruntime::TXpgWriteXML& writer) {
+  WriteKept(kKeptAfterControls, writer);
+}
+
+void TCT_Worksheet::ClearForeign() {
+  for (auto& kept : FKept) kept.reset();
+  for (int& after : FKeptAfter) after = -1;
+}
 
 bool TCT_SheetFormatPr::TakeForeign(std::string_view name, const std::string& value) {
   return FForeign.Take(name, value);

@@ -186,6 +186,16 @@ void TXc12FileData::SaveUnreadParts() {
   }
 }
 
+bool TXc12FileData::KeepsSheetRelationship(std::string_view sheetRelId, std::string_view id) const {
+  const ssruntime::TOPCItem* workbook =
+      FContainer->Root().FindOneOfType(ssruntime::kRelOfficeDocument);
+  const ssruntime::TOPCItem* sheet = workbook ? workbook->FindById(sheetRelId) : nullptr;
+  const ssruntime::TOPCItem* child = sheet ? sheet->Part().FindById(id) : nullptr;
+  if (child == nullptr || child->IsExternal()) return false;
+  const ssruntime::TOPCItem& part = child->Part();
+  return !part.ReadFlag() && FContainer->HasPart(part.GetFullName()) && !NeverKept(part.Name());
+}
+
 std::unique_ptr<TXLSSavedFileData> TXc12FileData::MakeKept(ssruntime::TOPCItem& item) const {
   auto kept = std::make_unique<TXLSSavedFileData>();
   kept->RelType = item.RelType();

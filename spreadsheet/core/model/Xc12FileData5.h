@@ -104,6 +104,10 @@ class TXc12FileData {
   // The kept parts (by the last word of their relationship type, each kind once) that relate a
   // part a reader consumed or a part kept elsewhere: those relationships are not written back.
   const std::vector<std::string>& KeptWithLostLinks() const { return FLostLinks; }
+  // Whether the relationship id of the read sheet (by its id in the workbook part) leads to a
+  // part that stays under the sheet with that id: one no reader consumed and that is not made
+  // afresh (printer settings). Valid once the sheet's readers ran.
+  bool KeepsSheetRelationship(std::string_view sheetRelId, std::string_view id) const;
 
   // Starts a package on stream (not owned) and writes the core properties.
   void BeginWrite(ssruntime::TStream& stream);

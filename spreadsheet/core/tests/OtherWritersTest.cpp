@@ -234,6 +234,54 @@ TEST(OtherWriters, RowsWithoutCellsDoNotMakeASheetFull) {
   EXPECT_THAT(data, HasSubstr("r=\"100\""));
 }
 
+// Form controls and embedded objects of later editions come as alternate content among the
+// sheet's children: once refused, they are kept in their place, the parts they name kept under
+// the sheet with their ids. Content naming a relationship the write makes anew is refused,
+// naming part, element and relationship.
+TEST(OtherWriters, AlternateContentInAWorksheetIsKeptInItsPlace) {
+  const std::string controls =
+      "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/"
+      "2006\"><mc:Choice xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/"
+      "main\" Requires=\"x14\"><controls><control shapeId=\"1025\" r:id=\"rId5\" name=\"Check Box "
+      "1\"><controlPr defaultSize=\"0\"/></control></controls></mc:Choice><mc:Fallback/>"
+      "</mc:AlternateContent>";
+  const auto withControls = [&](const std::string& id) {
+    ssruntime::TParts parts = BaseParts();
+    std::string content = controls;
+    if (id != "rId5") content = Replaced(content, "rId5", id);
+    parts["xl/worksheets/sheet1.xml"] =
+        Replaced(parts["xl/worksheets/sheet1.xml"], "</worksheet>", content + "</worksheet>");
+    parts["xl/worksheets/_rels/sheet1.xml.rels"] = ssruntime::Rels(
+        {{"rId5", "http://schemas.microsoft.com/office/2006/relationships/ctrlProp",
+          "../ctrlProps/ctrlProp1.xml"},
+         {"rId6", std::string(kRelNs) + "/hyperlink", "https://example.com/", "External"}});
+    parts["xl/ctrlProps/ctrlProp1.xml"] =
+        "<formControlPr xmlns=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\" "
+        "objectType=\"CheckBox\"/>";
+    AddOverride(parts, "xl/ctrlProps/ctrlProp1.xml",
+                "application/vnd.ms-excel.controlproperties+xml");
+    return parts;
+  };
+  const ssruntime::TParts written = RoundTrip(withControls("rId5"));
+  const std::string& data = written.at("xl/worksheets/sheet1.xml");
+  EXPECT_THAT(data, HasSubstr("<control shapeId=\"1025\" r:id=\"rId5\" name=\"Check Box 1\""));
+  EXPECT_LT(data.find("</sheetData>"), data.find("AlternateContent"));
+  EXPECT_THAT(written.at("xl/worksheets/_rels/sheet1.xml.rels"),
+              HasSubstr("Id=\"rId5\" Type=\"http://schemas.microsoft.com/office/2006/relationships/"
+                        "ctrlProp\" Target=\"../ctrlProps/ctrlProp1.xml\""));
+  EXPECT_TRUE(written.count("xl/ctrlProps/ctrlProp1.xml"));
+
+  TTessaroon5 book;
+  Read(withControls("rId6"), book);
+  EXPECT_EQ(book.GetItems(0).GetAsString(0, 1), "second");
+  ssruntime::TMemoryStream bytes;
+  EXPECT_THAT([&] { book.WriteToStream(bytes); },
+              ::testing::ThrowsMessage<ssruntime::ESpreadsheet>(::testing::StrEq(
+                  "The workbook holds content that can not be written back yet: "
+                  "\"xl/worksheets/sheet1.xml: element 'mc:AlternateContent' (relationship "
+                  "rId6)\"")));
+}
+
 // Packages other readers open: folders separated by backslashes, a relationship to a part the
 // package lacks, a sheet listed without its part. The first two read and write back; the sheet
 // without a part reads empty and a write says it would become a sheet.

@@ -362,13 +362,8 @@ void TXLSReadXLSX::ReadWorkbook() {
       {root.KeptHead(), &FManager.GetWorkbook().KeptHead},
       {root.KeptTail(), &FManager.GetWorkbook().KeptTail}};
   for (const auto& [holder, target] : foreign) {
-    target->Clear();
-    if (holder == nullptr || holder->Kept().Count() == 0) continue;
-    // The holder is made by the workbook's hook, not by the reader: mark it read, as
-    // KeepElement takes only what was.
-    auto& source = const_cast<xlsx::TCT_Extension&>(*holder);
-    source.SetAssignedBits(source.AssignedBits() | ssruntime::kXpgAvailable);
-    KeepElement(source, "CT_Extension", *target);
+    KeepHeld(holder, *target);
+    if (target->Empty()) continue;
     if (target->Xml().find("r:id=") != std::string::npos ||
         target->Xml().find("officeDocument/2006/relationships") != std::string::npos) {
       target->Clear();
@@ -496,6 +491,26 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
   FRowItem = nullptr;
   container.CloseSheet();
   ReadSheetComments(FManager, sheet, events);
+  // Last: whether the parts its content names are kept is known once the sheet's readers ran.
+  KeepForeign(root, sheet);
+}
+
+// Elements of other namespaces among the sheet's children, kept in their place; they can be
+// written back only where the parts they name stay under the sheet with their ids.
+void TXLSReadXLSX::KeepForeign(const xlsx::TCT_Worksheet& root, TXc12DataWorksheet& sheet) {
+  for (int place = 0; place < static_cast<int>(sheet.Foreign.size()); ++place) {
+    TXc12KeptXml& kept = sheet.Foreign[static_cast<std::size_t>(place)];
+    const xlsx::TCT_Extension* holder = root.Kept(place);
+    KeepHeld(holder, kept);
+    if (kept.Empty()) continue;
+    const std::string element =
+        FSheetPart + ": element '" + holder->Kept().GetItems(0).Name() + "'";
+    if (place == xlsx::TCT_Worksheet::kKeptBeforeOle && root.KeptOutOfPlace())
+      NoteNotWritable(element);
+    for (const std::string& id : KeptRelationshipIds(kept))
+      if (!FManager.GetFileData().KeepsSheetRelationship(sheet.RelId, id))
+        NoteNotWritable(element + " (relationship " + id + ")");
+  }
 }
 
 TSubPartEvents TXLSReadXLSX::SubPartEvents() {
