@@ -117,6 +117,34 @@ void XpgAppendDecoded(std::string_view raw, std::string& out, bool references, b
   }
 }
 
+std::string_view XpgTransitionalNamespace(std::string_view uri) {
+  struct TPair {
+    std::string_view Strict;
+    std::string_view Transitional;
+  };
+  static constexpr TPair kPairs[] = {
+      {"http://purl.oclc.org/ooxml/spreadsheetml/main",
+       "http://schemas.openxmlformats.org/spreadsheetml/2006/main"},
+      {"http://purl.oclc.org/ooxml/officeDocument/relationships",
+       "http://schemas.openxmlformats.org/officeDocument/2006/relationships"},
+      {"http://purl.oclc.org/ooxml/drawingml/main",
+       "http://schemas.openxmlformats.org/drawingml/2006/main"},
+      {"http://purl.oclc.org/ooxml/drawingml/chart",
+       "http://schemas.openxmlformats.org/drawingml/2006/chart"},
+      {"http://purl.oclc.org/ooxml/drawingml/spreadsheetDrawing",
+       "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"},
+      {"http://purl.oclc.org/ooxml/drawingml/picture",
+       "http://schemas.openxmlformats.org/drawingml/2006/picture"},
+      {"http://purl.oclc.org/ooxml/officeDocument/extendedProperties",
+       "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties"},
+      {"http://purl.oclc.org/ooxml/officeDocument/docPropsVTypes",
+       "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes"},
+  };
+  for (const TPair& pair : kPairs)
+    if (pair.Strict == uri) return pair.Transitional;
+  return {};
+}
+
 std::uint32_t TXpgXMLAttributeList::GetHashA(int index) const {
   return XmlByteSumHash(FItems[Slot(index)].Name);
 }

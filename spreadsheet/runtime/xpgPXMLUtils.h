@@ -34,6 +34,10 @@ using TXpgXmlAttributeArray = std::vector<TXpgXmlAttribute>;
 void XpgAppendDecoded(std::string_view raw, std::string& out, bool references = true,
                       bool attribute = false);
 
+// The transitional namespace a Strict Open XML one maps onto one to one ("http://purl.oclc.org/
+// ooxml/spreadsheetml/main" is the SpreadsheetML main namespace); empty for any other.
+std::string_view XpgTransitionalNamespace(std::string_view uri);
+
 class TXpgXMLAttributeList {
  public:
   // Entries are added in steps of this many, so a tag's attributes rarely reallocate.

@@ -282,6 +282,34 @@ TEST(OtherWriters, AlternateContentInAWorksheetIsKeptInItsPlace) {
                   "rId6)\"")));
 }
 
+// Strict Open XML names its namespaces and relationships otherwise, one to one: it is read (it
+// was refused as "Can not find workbook in OPC"); written back it would change form, so a
+// write is refused and says why.
+TEST(OtherWriters, AStrictWorkbookIsReadAndNotWrittenBack) {
+  ssruntime::TParts parts;
+  for (auto [name, text] : BaseParts()) {
+    for (const auto& [transitional, strict] :
+         {std::pair{std::string("http://schemas.openxmlformats.org/spreadsheetml/2006/main"),
+                    std::string("http://purl.oclc.org/ooxml/spreadsheetml/main")},
+          std::pair{std::string(kRelNs),
+                    std::string("http://purl.oclc.org/ooxml/officeDocument/relationships")},
+          std::pair{std::string("relationships/extended-properties"),
+                    std::string("relationships/extendedProperties")}})
+      text = std::regex_replace(text, std::regex(transitional), strict);
+    parts[name] = text;
+  }
+  TTessaroon5 book;
+  Read(parts, book);
+  ASSERT_EQ(book.Count(), 2);
+  EXPECT_EQ(book.GetItems(0).GetName(), "Big");
+  EXPECT_EQ(book.GetItems(0).GetAsString(0, 1), "second");
+  ssruntime::TMemoryStream bytes;
+  EXPECT_THAT([&] { book.WriteToStream(bytes); },
+              ::testing::ThrowsMessage<ssruntime::ESpreadsheet>(::testing::StrEq(
+                  "The workbook holds content that can not be written back yet: \"Strict Open "
+                  "XML package\"")));
+}
+
 // Packages other readers open: folders separated by backslashes, a relationship to a part the
 // package lacks, a sheet listed without its part. The first two read and write back; the sheet
 // without a part reads empty and a write says it would become a sheet.
