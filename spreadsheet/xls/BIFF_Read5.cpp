@@ -229,6 +229,7 @@ void TXLSReadBIFF::Place(std::uint16_t placeholder) {
 void TXLSReadBIFF::RecBOF() {
   FSharedFormulas.clear();
   FPendingArray.clear();
+  FDataTables.clear();
   Need(4);
   const std::uint16_t type = U16(2);
   switch (type) {
@@ -294,6 +295,7 @@ void TXLSReadBIFF::RecEOF() {
   FKeepRaw = false;
   FSharedFormulas.clear();
   FPendingArray.clear();
+  FDataTables.clear();
 }
 
 // Only RC4 under the published default password opens; the document then keeps that password
@@ -341,6 +343,13 @@ bool TXLSReadBIFF::Dispatch() {
     case 0x0206:
     case 0x0406:
       RecFORMULA();
+      break;
+    case 0x0207:
+    case 0x0221:
+    case 0x0236:
+    case 0x04BC:
+    case 0x00BC:
+      RecStrayFormulaPart();
       break;
     case 0x000C:
     case 0x000D:

@@ -53,6 +53,11 @@ class TXLSReadBIFF {
     int Row1 = 0, Row2 = 0, Col1 = 0, Col2 = 0;
     std::vector<std::uint8_t> Tokens;
   };
+  // The cells of a data table: the TABLE record's range, whose top-left cell holds the table.
+  struct TDataTable {
+    int Row1 = 0, Row2 = 0, Col1 = 0, Col2 = 0;
+    int AnchorCol = 0, AnchorRow = 0;  // the cell whose FORMULA the TABLE record followed
+  };
   struct TBoundSheet {
     std::string Name;
     THiddenState Hidden;
@@ -107,7 +112,15 @@ class TXLSReadBIFF {
   void RecFORMULA34();
   void StoreOldFormulaValue(int col, int row, int xf, std::size_t resultAt);
   void ReadSharedFormula(std::uint16_t id);
+  void AddSharedFormula(std::span<const std::uint8_t> data);
   void StoreArrayFormula(int col, int row, int xf);
+  // A FORMULA whose tokens name the data table at (anchorCol, anchorRow): the table itself when
+  // a TABLE record follows, one of its cells when a table read before holds the cell; false
+  // when neither (the tokens are kept as read).
+  bool StoreDataTableCell(int col, int row, int xf, int anchorCol, int anchorRow);
+  // A record of a formula's group (STRING, ARRAY, TABLE, SHRFMLA) that follows no FORMULA: the
+  // cells are written anew, so kept as read it would land after some other cell.
+  void RecStrayFormulaPart();
   // Reads a following STRING record into text; false (nothing read) when none follows.
   bool FollowingString(std::string& text);
   // tokens: the formula's tokens followed by any array constants.
@@ -192,6 +205,7 @@ class TXLSReadBIFF {
   std::vector<TBoundSheet> FBoundSheets;
   std::vector<TSharedFormula> FSharedFormulas;
   std::vector<std::uint8_t> FPendingArray;
+  std::vector<TDataTable> FDataTables;  // of the current sheet
   bool FKeepRaw = false;
   int FCodePage = 1252;
   bool FPlainWorksheet = false;  // a BIFF2-4 worksheet file: one sheet, no BOUNDSHEET

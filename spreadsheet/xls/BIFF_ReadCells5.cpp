@@ -26,9 +26,21 @@ namespace {
 constexpr std::uint16_t kRecIdSHRFMLA = 0x04BC;
 constexpr std::uint16_t kRecIdSHRFMLA_BIFF5 = 0x00BC;
 constexpr std::uint16_t kRecIdARRAY = 0x0221;
+constexpr std::uint16_t kRecIdTABLE = 0x0236;
+constexpr std::size_t kTableSize = 16;
 constexpr std::uint16_t kRecIdSTRING = 0x0207;
 constexpr std::uint16_t kRecIdSTRING_BIFF2 = 0x0007;
 constexpr std::uint8_t kPtgExp = 0x01;
+constexpr std::uint8_t kPtgTbl = 0x02;
+// TABLE flags and the model's data-table options they become.
+constexpr std::uint8_t kTableRowInput = 0x04;
+constexpr std::uint8_t kTableTwoInputs = 0x08;
+constexpr std::uint8_t kTableDeleted1 = 0x10;
+constexpr std::uint8_t kTableDeleted2 = 0x20;
+constexpr std::uint8_t kOptionDeleted1 = 1;
+constexpr std::uint8_t kOptionDeleted2 = 2;
+constexpr std::uint8_t kOptionTwoInputs = 4;
+constexpr std::uint8_t kOptionRowInput = 8;
 constexpr std::size_t kFormulaTokens = 22;  // BIFF5/8 FORMULA: tokens after the u16 at 20
 constexpr std::uint16_t kFormulaShared = 0x0008;
 constexpr std::uint8_t kResultString = 0;
@@ -304,6 +316,9 @@ void TXLSReadBIFF::RecFORMULA() {
                   ssruntime::ColRowToRefStrAbs(col, row, true, true).c_str());
     throw ESpreadsheetXls(text);
   }
+  if (tokenLength >= 5 && tokens[0] == kPtgTbl &&
+      StoreDataTableCell(col, row, xf, Word(&tokens[3]), Word(&tokens[1])))
+    return;
   if (reference) {
     if (FStream->PeekRecordId() == kRecIdARRAY) {
       ReadNextRecord(kRecIdARRAY, FPendingArray);
@@ -366,6 +381,10 @@ void TXLSReadBIFF::RecFORMULA34() {
 void TXLSReadBIFF::ReadSharedFormula(std::uint16_t id) {
   std::vector<std::uint8_t> data;
   ReadNextRecord(id, data);
+  AddSharedFormula(data);
+}
+
+void TXLSReadBIFF::AddSharedFormula(std::span<const std::uint8_t> data) {
   if (data.size() < 10) throw ESpreadsheetXls("SHRFMLA record is shorter than 10 bytes");
   const std::size_t length = Word(&data[8]);
   if (10 + length > data.size())
@@ -409,6 +428,66 @@ void TXLSReadBIFF::StoreArrayFormula(int col, int row, int xf) {
     helper.SetPtgs(tokens.data(), static_cast<int>(tokenLength));
   SetFormulaResult(helper);
   StoreHelper(helper);
+}
+
+bool TXLSReadBIFF::StoreDataTableCell(int col, int row, int xf, int anchorCol, int anchorRow) {
+  sscore::TXLSFormulaHelper& helper = CurrentSheet().Cells().FormulaHelper();
+  if (FStream->PeekRecordId() == kRecIdTABLE) {
+    std::vector<std::uint8_t> table;
+    ReadNextRecord(kRecIdTABLE, table);
+    if (table.size() < kTableSize)
+      throw ESpreadsheetXls("TABLE record is shorter than 16 bytes (" +
+                            std::to_string(table.size()) + ")");
+    FDataTables.push_back({.Row1 = Word(&table[0]),
+                           .Row2 = Word(&table[2]),
+                           .Col1 = table[4],
+                           .Col2 = table[5],
+                           .AnchorCol = col,
+                           .AnchorRow = row});
+    const std::uint8_t flags = table[6];
+    helper.Clear();
+    helper.Col = col;
+    helper.Row = row;
+    helper.XF = xf;
+    helper.FormulaType = sscore::xcftDataTable;
+    helper.SetRefArea(table[4], Word(&table[0]), table[5], Word(&table[2]));
+    helper.DataTableOptions =
+        static_cast<std::uint8_t>(((flags & kTableDeleted1) != 0 ? kOptionDeleted1 : 0) |
+                                  ((flags & kTableDeleted2) != 0 ? kOptionDeleted2 : 0) |
+                                  ((flags & kTableTwoInputs) != 0 ? kOptionTwoInputs : 0) |
+                                  ((flags & kTableRowInput) != 0 ? kOptionRowInput : 0));
+    // The first input cell; the second only for a table of two inputs.
+    helper.SetR1(Word(&table[10]), Word(&table[8]));
+    if ((flags & kTableTwoInputs) != 0) helper.SetR2(Word(&table[14]), Word(&table[12]));
+    SetFormulaResult(helper);
+    StoreHelper(helper);
+    return true;
+  }
+  for (const TDataTable& table : FDataTables) {
+    if (table.AnchorCol != anchorCol || table.AnchorRow != anchorRow || row < table.Row1 ||
+        row > table.Row2 || col < table.Col1 || col > table.Col2)
+      continue;
+    helper.Clear();
+    helper.Col = col;
+    helper.Row = row;
+    helper.XF = xf;
+    helper.FormulaType = sscore::xcftDataTableChild;
+    helper.AnchorCol = anchorCol;
+    helper.AnchorRow = anchorRow;
+    SetFormulaResult(helper);
+    StoreHelper(helper);
+    return true;
+  }
+  return false;
+}
+
+void TXLSReadBIFF::RecStrayFormulaPart() {
+  // Outside a worksheet nothing is written anew around it: it stays where it was read.
+  if (!InWorksheet()) return;
+  FKeepRaw = false;
+  // A shared formula read out of its place still serves the cells that refer to it.
+  if (FHeader.RecID == kRecIdSHRFMLA || FHeader.RecID == kRecIdSHRFMLA_BIFF5)
+    AddSharedFormula(Data());
 }
 
 void TXLSReadBIFF::StoreFormulaCell(int col, int row, int xf, std::span<const std::uint8_t> tokens,

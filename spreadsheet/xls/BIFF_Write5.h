@@ -16,6 +16,7 @@
 namespace sscore {
 class TXc12DataWorksheet;
 class TXc12DefinedName;
+class TXLSFormulaHelper;
 class TXc12Manager;
 }  // namespace sscore
 namespace ssruntime {
@@ -103,6 +104,9 @@ class TXLSWriteBIFF {
   void WriteROWs();
   void WriteCells();
   void WriteFormula(int col, int row, int xf);
+  void WriteFormulaTokens(int col, int row, const sscore::TXLSFormulaHelper& helper,
+                          std::vector<std::uint8_t>& data);
+  void WriteTABLE(const sscore::TXLSFormulaHelper& helper);
   void WriteMERGEDCELLS();
   // Validations, conditional formats and the autofilter of the xls sheet
   // (BIFF_WriteSheetFeatures5.cpp).

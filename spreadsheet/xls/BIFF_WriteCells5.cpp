@@ -9,6 +9,7 @@
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
 #include "spreadsheet/runtime/BIFF_Utils5.h"
+#include "spreadsheet/runtime/Xc12Utils5.h"
 #include "spreadsheet/xls/BIFF5.h"
 #include "spreadsheet/xls/BIFF_RecordIds5.h"
 #include "spreadsheet/xls/BIFF_Stream5.h"
@@ -29,6 +30,9 @@ constexpr std::uint16_t kDefaultRowHeight = 255;
 constexpr std::size_t kMergedPerRecord = 1027;
 constexpr std::uint8_t kCompiled = 0xFF;
 constexpr std::uint8_t kCompiledWithArray = 0xFE;
+constexpr std::uint8_t kPtgExp = 0x01;  // the cell is part of the array formula of another
+constexpr std::uint8_t kPtgTbl = 0x02;  // the cell is part of the data table of another
+constexpr std::uint16_t kRecIdTABLE = 0x0236;
 
 double DecodeRK(std::uint32_t rk) {
   double value = 0;
@@ -289,9 +293,6 @@ void TXLSWriteBIFF::WriteFormula(int col, int row, int xf) {
   sscore::TXLSCellMMU& cells = FCurrent->Model->Cells();
   cells.IterateLoadFormula();
   sscore::TXLSFormulaHelper& helper = cells.FormulaHelper();
-  if (helper.FormulaType == sscore::xcftDataTable ||
-      helper.FormulaType == sscore::xcftDataTableChild)
-    return;
   std::vector<std::uint8_t> data;
   PutWord(data, static_cast<std::uint16_t>(row));
   PutWord(data, static_cast<std::uint16_t>(col));
@@ -325,18 +326,60 @@ void TXLSWriteBIFF::WriteFormula(int col, int row, int xf) {
   const bool calculate = FManager.GetWorkbook().CalcPr.FullCalcOnLoad || helper.NoResult();
   PutWord(data, calculate ? 2 : 0);
   PutLong(data, 0);
-  const auto reference = [&](int anchorRow, int anchorCol) {
+  // A cell of an array or data table names the cell that holds the array formula or the table.
+  const auto reference = [&](std::uint8_t token, int anchorRow, int anchorCol) {
     PutWord(data, 5);
-    data.push_back(0x01);  // the cell holds part of the array or table of the anchor
+    data.push_back(token);
     PutWord(data, static_cast<std::uint16_t>(anchorRow));
     PutWord(data, static_cast<std::uint16_t>(anchorCol));
   };
-  if (helper.FormulaType == sscore::xcftArrayChild ||
-      helper.FormulaType == sscore::xcftArrayChild97) {
-    reference(helper.AnchorRow, helper.AnchorCol);
-    WriteRecord(kRecIdFORMULA, data);
+  switch (helper.FormulaType) {
+    case sscore::xcftArrayChild:
+    case sscore::xcftArrayChild97:
+      reference(kPtgExp, helper.AnchorRow, helper.AnchorCol);
+      WriteRecord(kRecIdFORMULA, data);
+      break;
+    case sscore::xcftDataTableChild:
+      reference(kPtgTbl, helper.AnchorRow, helper.AnchorCol);
+      WriteRecord(kRecIdFORMULA, data);
+      break;
+    case sscore::xcftDataTable:
+      reference(kPtgTbl, row, col);
+      WriteRecord(kRecIdFORMULA, data);
+      WriteTABLE(helper);
+      break;
+    default:
+      WriteFormulaTokens(col, row, helper, data);
+      break;
+  }
+  // Whatever the formula's form, a text result follows its records.
+  if (helper.ResultKind() != sscore::xctStringFormula || text.empty()) return;
+  if (Biff5()) {
+    WriteSTRINGBiff5(text, col, row);
     return;
   }
+  // A long text goes on in CONTINUE records, each starting with the flag byte again.
+  const std::u16string units = platform::Utf8ToUtf16(text);
+  std::vector<std::uint8_t> string;
+  PutWord(string, static_cast<std::uint16_t>(units.size()));
+  PutFlaggedChars(string, units);
+  const bool wide = string[2] != 0;
+  const std::size_t width = wide ? 2 : 1;
+  std::size_t part = std::min(string.size(), 3 + (kMaxRecordData97 - 3) / width * width);
+  WriteRecord(kRecIdSTRING, {string.begin(), string.begin() + static_cast<std::ptrdiff_t>(part)});
+  for (std::size_t at = part; at < string.size(); at += part) {
+    part = std::min(string.size() - at, (kMaxRecordData97 - 1) / width * width);
+    std::vector<std::uint8_t> more(1, wide ? 1 : 0);
+    more.insert(more.end(), string.begin() + static_cast<std::ptrdiff_t>(at),
+                string.begin() + static_cast<std::ptrdiff_t>(at + part));
+    WriteRecord(kRecIdCONTINUE, more);
+  }
+}
+
+// The FORMULA of a formula with tokens of its own (compiled now when the model holds text), and
+// the ARRAY of an array formula. data holds the record up to its token length.
+void TXLSWriteBIFF::WriteFormulaTokens(int col, int row, const sscore::TXLSFormulaHelper& helper,
+                                       std::vector<std::uint8_t>& data) {
   const std::uint8_t* ptgs = helper.Ptgs();
   int size = helper.PtgsSize();
   std::vector<std::uint8_t> compiled;
@@ -367,46 +410,55 @@ void TXLSWriteBIFF::WriteFormula(int col, int row, int xf) {
     tokenLength = biff5Length;
     tokens = renumbered.data();
   }
-  if (helper.FormulaType == sscore::xcftArray) {
-    reference(row, col);
-    WriteRecord(kRecIdFORMULA, data);
-    const ssruntime::TXLSCellArea& area = helper.RefArea();
-    std::vector<std::uint8_t> array;
-    PutWord(array, static_cast<std::uint16_t>(area.Row1));
-    PutWord(array, static_cast<std::uint16_t>(area.Row2));
-    array.push_back(static_cast<std::uint8_t>(area.Col1));
-    array.push_back(static_cast<std::uint8_t>(area.Col2));
-    PutWord(array, 0);
-    PutLong(array, 0);
-    PutWord(array, static_cast<std::uint16_t>(tokenLength));
-    array.insert(array.end(), tokens, tokens + tokenLength + arrayLength);  // values follow
-    WriteRecord(kRecIdARRAY, array);
-  } else {
+  if (helper.FormulaType != sscore::xcftArray) {
     PutWord(data, static_cast<std::uint16_t>(tokenLength));
     data.insert(data.end(), tokens, tokens + tokenLength + arrayLength);
     WriteRecord(kRecIdFORMULA, data);
+    return;
   }
-  if (helper.ResultKind() == sscore::xctStringFormula && !text.empty() && Biff5()) {
-    WriteSTRINGBiff5(text, col, row);
-  } else if (helper.ResultKind() == sscore::xctStringFormula && !text.empty()) {
-    // A long text goes on in CONTINUE records, each starting with the flag byte again.
-    const std::u16string units = platform::Utf8ToUtf16(text);
-    std::vector<std::uint8_t> string;
-    PutWord(string, static_cast<std::uint16_t>(units.size()));
-    PutFlaggedChars(string, units);
-    const bool wide = string[2] != 0;
-    const std::size_t width = wide ? 2 : 1;
-    std::size_t at = 3;
-    std::size_t part = std::min(string.size(), 3 + (kMaxRecordData97 - 3) / width * width);
-    WriteRecord(kRecIdSTRING, {string.begin(), string.begin() + static_cast<std::ptrdiff_t>(part)});
-    for (at = part; at < string.size(); at += part) {
-      part = std::min(string.size() - at, (kMaxRecordData97 - 1) / width * width);
-      std::vector<std::uint8_t> more(1, wide ? 1 : 0);
-      more.insert(more.end(), string.begin() + static_cast<std::ptrdiff_t>(at),
-                  string.begin() + static_cast<std::ptrdiff_t>(at + part));
-      WriteRecord(kRecIdCONTINUE, more);
-    }
+  PutWord(data, 5);
+  data.push_back(kPtgExp);
+  PutWord(data, static_cast<std::uint16_t>(row));
+  PutWord(data, static_cast<std::uint16_t>(col));
+  WriteRecord(kRecIdFORMULA, data);
+  const ssruntime::TXLSCellArea& area = helper.RefArea();
+  std::vector<std::uint8_t> array;
+  PutWord(array, static_cast<std::uint16_t>(area.Row1));
+  PutWord(array, static_cast<std::uint16_t>(area.Row2));
+  array.push_back(static_cast<std::uint8_t>(area.Col1));
+  array.push_back(static_cast<std::uint8_t>(area.Col2));
+  PutWord(array, 0);
+  PutLong(array, 0);
+  PutWord(array, static_cast<std::uint16_t>(tokenLength));
+  array.insert(array.end(), tokens, tokens + tokenLength + arrayLength);  // values follow
+  WriteRecord(kRecIdARRAY, array);
+}
+
+// TABLE: the cells the data table fills, its options and its input cells (the second only for
+// a table of two inputs). An input cell the model does not know is written as A1.
+void TXLSWriteBIFF::WriteTABLE(const sscore::TXLSFormulaHelper& helper) {
+  const ssruntime::TXLSCellArea& area = helper.RefArea();
+  const std::uint8_t options = helper.DataTableOptions;
+  std::uint8_t flags = 0;
+  if ((options & 1) != 0) flags |= 0x10;  // the first input cell was deleted
+  if ((options & 2) != 0) flags |= 0x20;  // the second
+  if ((options & 4) != 0) flags |= 0x08;  // two inputs
+  if ((options & 8) != 0) flags |= 0x04;  // the input is a row input
+  std::vector<std::uint8_t> data;
+  PutWord(data, static_cast<std::uint16_t>(std::clamp(area.Row1, 0, kXlsMaxRow)));
+  PutWord(data, static_cast<std::uint16_t>(std::clamp(area.Row2, 0, kXlsMaxRow)));
+  data.push_back(static_cast<std::uint8_t>(std::clamp(area.Col1, 0, kXlsMaxCol)));
+  data.push_back(static_cast<std::uint8_t>(std::clamp(area.Col2, 0, kXlsMaxCol)));
+  data.push_back(flags);
+  data.push_back(0);
+  for (const std::string& input : {helper.GetR1Text(), helper.GetR2Text()}) {
+    int inputCol = 0, inputRow = 0;
+    if (!input.empty() && !ssruntime::RefStrToColRow(input, inputCol, inputRow))
+      inputCol = inputRow = 0;
+    PutWord(data, static_cast<std::uint16_t>(std::clamp(inputRow, 0, kXlsMaxRow)));
+    PutWord(data, static_cast<std::uint16_t>(std::clamp(inputCol, 0, kXlsMaxCol)));
   }
+  WriteRecord(kRecIdTABLE, data);
 }
 
 void TXLSWriteBIFF::WriteMERGEDCELLS() {

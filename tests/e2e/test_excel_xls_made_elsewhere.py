@@ -1,6 +1,7 @@
 """End-to-end Excel sessions (`brannoch session=...` against the test database) into .xls
 workbooks other programs made, read back by xlrd and LibreOffice: an append goes on after the
-last cell read, whatever used area the file claims."""
+last cell read, whatever used area the file claims; array formulas keep their records in the
+order readers demand (and their texts) through replaces of another sheet."""
 import os
 import struct
 import subprocess
@@ -8,6 +9,7 @@ import unittest
 
 import olefile
 import openpyxl
+import xlsxwriter
 import xlwt
 
 from test_excel_export import NAMES, SCHEMA, ExcelTableCase, psql
@@ -69,6 +71,30 @@ class XlsMadeElsewhere(ExcelTableCase):
             self.assertEqual([values.cell(row, 1).value for row in range(1, 9)],
                              ["ID", 101, 102, 103, 1, 2, 4, 5], label)
             self.assertEqual(values["B4"].value, "old 3", label)
+
+    def test_array_formulas_keep_their_records_through_replaces(self):
+        # gnumeric's workbook: an array formula whose results are texts and a formula with a
+        # text result, beside the sheet that a session replaces twice.
+        source = os.path.join(self.dir, "arrays.xlsx")
+        book = xlsxwriter.Workbook(source)
+        calc = book.add_worksheet("Calc")
+        for row, value in enumerate((1, 5, 9)):
+            calc.write_number(row, 0, value)
+        calc.write_array_formula("B1:B3", '{=IF(A1:A3>2,"big","small")}')
+        calc.write_formula("C1", '=CONCATENATE("n",A1)')
+        book.add_worksheet("Data").write_row(0, 0, NAMES)
+        book.close()
+        dest = os.path.join(self.dir, "arrays.xls")
+        subprocess.run(["ssconvert", "--recalc", source, dest], check=True, capture_output=True,
+                       timeout=120)
+        expected = sheets_of(dest)["Calc"]
+        self.assertEqual([r[1] for r in expected], ["small", "big", "big"])
+        for _ in range(2):
+            self.run_excel(dest, ["SheetName=Data", "SaveType=Replace"])
+            self.assertEqual(sheets_of(dest)["Calc"], expected)
+        values = openpyxl.load_workbook(soffice(self.dir, dest, "xlsx"), data_only=True)["Calc"]
+        self.assertEqual([values[f"B{row}"].value for row in (1, 2, 3)], ["small", "big", "big"])
+        self.assertEqual(values["C1"].value, "n1")
 
 
 if __name__ == "__main__":

@@ -122,9 +122,11 @@ int RunWriter(const TXlsxArgs& args) {
     writer.SetFileName(args.File);
     writer.SetFieldNames(names);
     writer.SetSourceFieldNames(names);
+    // The CSV's number columns hold decimal texts, as a DECIMAL column of the database gives
+    // them: digits past a double's stay a text cell.
     for (int column = 0; column < columns; ++column)
       writer.SetFieldType(names[static_cast<std::size_t>(column)],
-                          args.Numeric.count(column + 1) != 0 ? foundation::TFieldType::ftFloat
+                          args.Numeric.count(column + 1) != 0 ? foundation::TFieldType::ftBCD
                                                               : foundation::TFieldType::ftString);
     writer.SetSheetName(args.Sheet);
     writer.SetRecordLimit(args.Limit);
