@@ -266,9 +266,15 @@ TEST(OtherWriters, AlternateContentInAWorksheetIsKeptInItsPlace) {
   const std::string& data = written.at("xl/worksheets/sheet1.xml");
   EXPECT_THAT(data, HasSubstr("<control shapeId=\"1025\" r:id=\"rId5\" name=\"Check Box 1\""));
   EXPECT_LT(data.find("</sheetData>"), data.find("AlternateContent"));
-  EXPECT_THAT(written.at("xl/worksheets/_rels/sheet1.xml.rels"),
-              HasSubstr("Id=\"rId5\" Type=\"http://schemas.microsoft.com/office/2006/relationships/"
-                        "ctrlProp\" Target=\"../ctrlProps/ctrlProp1.xml\""));
+  const std::string& rels = written.at("xl/worksheets/_rels/sheet1.xml.rels");
+  const std::size_t link = rels.find("Target=\"../ctrlProps/ctrlProp1.xml\"");
+  ASSERT_NE(link, std::string::npos) << rels;
+  const std::string relationship =
+      rels.substr(rels.rfind('<', link), rels.find('>', link) - rels.rfind('<', link));
+  EXPECT_THAT(relationship, HasSubstr("Id=\"rId5\""));
+  EXPECT_THAT(
+      relationship,
+      HasSubstr("Type=\"http://schemas.microsoft.com/office/2006/relationships/ctrlProp\""));
   EXPECT_TRUE(written.count("xl/ctrlProps/ctrlProp1.xml"));
 
   TTessaroon5 book;
@@ -352,10 +358,10 @@ TEST(OtherWriters, OddPackagesAreReadAsOtherReadersReadThem) {
 TEST(OtherWriters, RichTextAndCellFormatsAsCommonReadersExpectThem) {
   ssruntime::TParts parts = BaseParts();
   parts["xl/sharedStrings.xml"] =
-      Replaced(parts["xl/sharedStrings.xml"], "<si><t>first</t></si>",
+      Replaced(parts["xl/sharedStrings.xml"], "<si>\\s*<t>first</t>\\s*</si>",
                "<si><r><t>fi</t></r><r><rPr><b/></rPr><t>rst</t></r></si>");
   parts["xl/styles.xml"] =
-      Replaced(parts["xl/styles.xml"], "<cellXfs count=\"1\">(.*)</cellXfs>",
+      Replaced(parts["xl/styles.xml"], "<cellXfs count=\"1\"\\s*>([\\s\\S]*)</cellXfs>",
                "<cellXfs count=\"2\">$1<xf applyAlignment=\"1\"><alignment wrapText=\"1\"/></xf>"
                "</cellXfs>");
   parts["xl/worksheets/sheet1.xml"] =
