@@ -96,6 +96,7 @@ void TCondFmtData::LoadFromRecord(std::span<const std::uint8_t> data) {
   }
   FFormula1 = body.Bytes(size1);
   FFormula2 = body.Bytes(size2);
+  FRead = true;
 }
 
 int TCondFmtData::Height20() const {
@@ -203,7 +204,7 @@ std::vector<std::uint8_t> TCondFmtData::SaveToRecord(const TTokenFixup& fixup) c
 
 int TConditionalFormat::FormatCount() const {
   return static_cast<int>(std::count_if(FConditions.begin(), FConditions.end(),
-                                        [](const TCondFmtData& data) { return data.HasFormat(); }));
+                                        [](const TCondFmtData& data) { return data.IsRule(); }));
 }
 
 TConditionalFormat& TConditionalFormats::Add() {
@@ -213,11 +214,11 @@ TConditionalFormat& TConditionalFormats::Add() {
 int TConditionalFormats::LoadCondFmt(std::span<const std::uint8_t> data) {
   TRecordBody body(data, "CONDFMT");
   const std::uint16_t count = body.Word();
-  if (count == 0 || count > 3) throw ESpreadsheetXls("Bad number of CF records.");
   body.Seek(12);
   const std::uint16_t ranges = body.Word();
   if (static_cast<std::size_t>(ranges) * 8 > body.Left()) body.Fail();
   TConditionalFormat& format = Add();
+  format.SetConditionCount(count);
   for (std::uint16_t range = 0; range < ranges; ++range) {
     const std::uint16_t row1 = body.Word();
     const std::uint16_t row2 = body.Word();
@@ -259,9 +260,9 @@ void TConditionalFormats::SaveToRecords(std::vector<TBIFFRecord>& records,
       PutWord(data, static_cast<std::uint16_t>(area.Col1));
       PutWord(data, static_cast<std::uint16_t>(area.Col2));
     }
-    for (int index = 0; index < 3; ++index) {
+    for (int index = 0; index < format->ConditionCount(); ++index) {
       const TCondFmtData& condition = format->Condition(index);
-      if (!condition.HasFormat()) continue;
+      if (!condition.IsRule()) continue;
       TBIFFRecord& cf = records.emplace_back();
       cf.Id = kRecIdCF;
       cf.Data = condition.SaveToRecord(fixup);

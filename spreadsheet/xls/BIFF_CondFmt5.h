@@ -32,6 +32,9 @@ class TCondFmtData {
   std::vector<std::uint8_t> SaveToRecord(const TTokenFixup& fixup) const;
   // The font is given, or some border or pattern flag is set.
   bool HasFormat() const;
+  // A condition of the workbook: read from a CF record (with a format or without one), or given
+  // a format since.
+  bool IsRule() const { return FRead || HasFormat(); }
 
   std::uint8_t ConditionType() const { return FHead[0]; }
   std::uint8_t CompOperator() const { return FHead[1]; }
@@ -70,6 +73,7 @@ class TCondFmtData {
   std::array<std::uint8_t, kBorderSize> FBorder{};
   std::array<std::uint8_t, kPatternSize> FPattern{};
   bool FFontAssigned = false;
+  bool FRead = false;
   std::array<bool, 4> FBorderFlags{};   // left, top, right, bottom
   std::array<bool, 3> FPatternFlags{};  // pattern, back colour, fore colour
   // Blocks this engine does not keep apart (number format, alignment, protection), between
@@ -81,17 +85,22 @@ class TCondFmtData {
 
 class TConditionalFormat {
  public:
+  // Three at least; a CONDFMT read with more CF records (later editions write them) has more.
+  int ConditionCount() const { return static_cast<int>(FConditions.size()); }
+  void SetConditionCount(int count) {
+    if (count > ConditionCount()) FConditions.resize(static_cast<std::size_t>(count));
+  }
   TCondFmtData& Condition(int index) { return FConditions.at(static_cast<std::size_t>(index)); }
   const TCondFmtData& Condition(int index) const {
     return FConditions.at(static_cast<std::size_t>(index));
   }
-  // The number of its conditions that have a format.
+  // The number of its conditions (TCondFmtData::IsRule).
   int FormatCount() const;
 
   TCellAreas97 Areas;
 
  private:
-  std::array<TCondFmtData, 3> FConditions;
+  std::vector<TCondFmtData> FConditions = std::vector<TCondFmtData>(3);
 };
 
 class TConditionalFormats {
@@ -104,7 +113,7 @@ class TConditionalFormats {
   void Clear() { FItems.clear(); }
 
   // A new conditional format with the CONDFMT body's ranges; returns the number of CF records
-  // that follow, refusing 0 and more than 3.
+  // that follow.
   int LoadCondFmt(std::span<const std::uint8_t> body);
   // Loads the next CF record into the newest conditional format.
   void LoadCF(std::span<const std::uint8_t> body, int index);

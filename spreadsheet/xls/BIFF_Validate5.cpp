@@ -42,10 +42,60 @@ std::string ReadText(TRecordBody& body) {
   return Trimmed(text);
 }
 
-std::vector<std::uint8_t> ReadFormula(TRecordBody& body) {
+// The number of array constants (ptgArray of any class) among the tokens; the walk ends at a
+// token it does not know.
+std::size_t ArrayTokens(const std::vector<std::uint8_t>& tokens) {
+  std::size_t arrays = 0;
+  std::size_t pos = 0;
+  while (pos < tokens.size()) {
+    const std::uint8_t* p = &tokens[pos];
+    const std::uint8_t id = p[0] < 0x20 ? p[0] : static_cast<std::uint8_t>((p[0] & 0x1F) | 0x20);
+    std::size_t size = 0;
+    if (id == 0x17) {
+      size = pos + 3 <= tokens.size() ? 3u + p[1] * ((p[2] & 1) != 0 ? 2u : 1u) : 0;
+    } else if (id == 0x19) {
+      size =
+          pos + 4 <= tokens.size() ? ((p[1] & 0x04) != 0 ? 2u * (p[2] | p[3] << 8) + 6u : 4u) : 0;
+    } else if (id == 0x20) {
+      size = 8;
+      ++arrays;
+    } else if (ssruntime::TokenSize(id) > 0) {
+      size = static_cast<std::size_t>(ssruntime::TokenSize(id));
+    }
+    if (size == 0) break;
+    pos += size;
+  }
+  return arrays;
+}
+
+// A formula's tokens; the values of its array constants, which follow the tokens (a count of
+// columns and rows, then the values row by row), into arrays.
+std::vector<std::uint8_t> ReadFormula(TRecordBody& body, std::vector<std::uint8_t>& arrays) {
   const std::uint16_t size = body.Word();
   body.Word();  // unused
-  return body.Bytes(size);
+  std::vector<std::uint8_t> tokens = body.Bytes(size);
+  arrays.clear();
+  const auto take = [&](std::size_t count) {
+    const std::vector<std::uint8_t> bytes = body.Bytes(count);
+    arrays.insert(arrays.end(), bytes.begin(), bytes.end());
+  };
+  for (std::size_t array = ArrayTokens(tokens); array > 0; --array) {
+    take(3);
+    const std::size_t values =
+        (arrays[arrays.size() - 3] + 1u) *
+        (static_cast<std::size_t>(arrays[arrays.size() - 2] | arrays[arrays.size() - 1] << 8) + 1u);
+    for (std::size_t value = 0; value < values; ++value) {
+      take(1);
+      if (arrays.back() != 0x02) {  // empty, number, boolean and error: 8 bytes
+        take(8);
+        continue;
+      }
+      take(3);  // a text: its count and flag byte, then the characters
+      const std::size_t count = arrays[arrays.size() - 3] | arrays[arrays.size() - 2] << 8;
+      take(count * ((arrays.back() & 1) != 0 ? 2 : 1));
+    }
+  }
+  return tokens;
 }
 
 void PutText(std::vector<std::uint8_t>& data, const std::string& text) {
@@ -60,13 +110,15 @@ void PutText(std::vector<std::uint8_t>& data, const std::string& text) {
   for (const char16_t unit : units) PutWord(data, unit);
 }
 
+// The token count covers the tokens alone; the values of their array constants follow them.
 void PutFormula(std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>& tokens,
-                const TTokenFixup& fixup) {
+                const std::vector<std::uint8_t>& arrays, const TTokenFixup& fixup) {
   PutWord(data, static_cast<std::uint16_t>(tokens.size()));
   PutWord(data, 0);
   const std::size_t at = data.size();
   data.insert(data.end(), tokens.begin(), tokens.end());
   if (fixup && !tokens.empty()) fixup(data.data() + at, tokens.size());
+  data.insert(data.end(), arrays.begin(), arrays.end());
 }
 
 }  // namespace
@@ -133,14 +185,24 @@ std::vector<std::uint8_t> CompileValidationFormula(TFormulaHandler& handler, std
 
 }  // namespace
 
+std::vector<std::uint8_t> TDataValidation::StoredForm(const std::vector<std::uint8_t>& tokens,
+                                                      const std::vector<std::uint8_t>& arrays) {
+  if (arrays.empty()) return tokens;
+  std::vector<std::uint8_t> stored = {0xFE};
+  PutWord(stored, static_cast<std::uint16_t>(arrays.size()));
+  stored.insert(stored.end(), tokens.begin(), tokens.end());
+  stored.insert(stored.end(), arrays.begin(), arrays.end());
+  return stored;
+}
+
 std::string TDataValidation::GetExpression1(const TFormulaHandler& handler) const {
   return FFormula1.empty() ? std::string()
-                           : handler.DecodeFormula(FFormula1, TopLeftCol(), TopLeftRow());
+                           : handler.DecodeFormula(StoredFormula1(), TopLeftCol(), TopLeftRow());
 }
 
 std::string TDataValidation::GetExpression2(const TFormulaHandler& handler) const {
   return FFormula2.empty() ? std::string()
-                           : handler.DecodeFormula(FFormula2, TopLeftCol(), TopLeftRow());
+                           : handler.DecodeFormula(StoredFormula2(), TopLeftCol(), TopLeftRow());
 }
 
 int TDataValidation::TopLeftCol() const {
@@ -183,6 +245,8 @@ void TDataValidation::SetFormulas(std::vector<std::uint8_t> formula1,
                                   std::vector<std::uint8_t> formula2) {
   if (formula1.size() > 0xFFFF || formula2.size() > 0xFFFF)
     throw ESpreadsheetXls("A validation formula is too long");
+  if (formula1 != FFormula1) FArrays1.clear();
+  if (formula2 != FFormula2) FArrays2.clear();
   FFormula1 = std::move(formula1);
   FFormula2 = std::move(formula2);
   FChanged = true;
@@ -199,6 +263,8 @@ void TDataValidation::Assign(const TDataValidation& source) {
   ErrorMsg = source.ErrorMsg;
   FFormula1 = source.FFormula1;
   FFormula2 = source.FFormula2;
+  FArrays1 = source.FArrays1;
+  FArrays2 = source.FArrays2;
   FValidationType = source.FValidationType;
   FValidationStyle = source.FValidationStyle;
   FValidationOperator = source.FValidationOperator;
@@ -220,8 +286,8 @@ void TDataValidation::LoadFromRecord(std::span<const std::uint8_t> data) {
   ErrorTitle = ReadText(body);
   InputMsg = ReadText(body);
   ErrorMsg = ReadText(body);
-  FFormula1 = ReadFormula(body);
-  FFormula2 = ReadFormula(body);
+  FFormula1 = ReadFormula(body, FArrays1);
+  FFormula2 = ReadFormula(body, FArrays2);
   Areas.Clear();
   std::uint16_t ranges = body.Word();
   if (ranges > kMaxRanges) ranges = 0;
@@ -252,8 +318,8 @@ std::vector<std::uint8_t> TDataValidation::SaveToRecord(const TTokenFixup& fixup
   PutText(data, ErrorTitle);
   PutText(data, InputMsg);
   PutText(data, ErrorMsg);
-  PutFormula(data, FFormula1, fixup);
-  PutFormula(data, FFormula2, fixup);
+  PutFormula(data, FFormula1, FArrays1, fixup);
+  PutFormula(data, FFormula2, FArrays2, fixup);
   const int count = std::min(Areas.Count(), static_cast<int>(kMaxRanges));
   PutWord(data, static_cast<std::uint16_t>(count));
   for (int index = 0; index < count; ++index) {

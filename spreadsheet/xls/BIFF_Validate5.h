@@ -62,8 +62,14 @@ class TDataValidation {
   void SetValidationStyle(TValidationStyle value);
   TValidationOperator GetValidationOperator() const { return FValidationOperator; }
   void SetValidationOperator(TValidationOperator value);
+  // The tokens of the formulas; the values of their array constants, which follow the tokens
+  // in the record, are kept apart.
   const std::vector<std::uint8_t>& Formula1() const { return FFormula1; }
   const std::vector<std::uint8_t>& Formula2() const { return FFormula2; }
+  // A formula as the decoder reads it: its tokens alone, or behind the marker 0xFE and the
+  // length of its array constants' values, with the values after them.
+  std::vector<std::uint8_t> StoredFormula1() const { return StoredForm(FFormula1, FArrays1); }
+  std::vector<std::uint8_t> StoredFormula2() const { return StoredForm(FFormula2, FArrays2); }
   void SetFormulas(std::vector<std::uint8_t> formula1, std::vector<std::uint8_t> formula2);
   // The formulas as text through the document's formula handler (empty without tokens); set,
   // the text is compiled in the reference class into at most 512 bytes (an empty text drops the
@@ -89,6 +95,8 @@ class TDataValidation {
   TCellAreas97 Areas;
 
  private:
+  static std::vector<std::uint8_t> StoredForm(const std::vector<std::uint8_t>& tokens,
+                                              const std::vector<std::uint8_t>& arrays);
   // The cell relative references of the formulas count from: the first range's top left.
   int TopLeftCol() const;
   int TopLeftRow() const;
@@ -98,6 +106,8 @@ class TDataValidation {
   std::uint8_t FOptions = voAllowEmptyCells | voShowPromptBox | voShowErrorBox;
   std::vector<std::uint8_t> FFormula1;
   std::vector<std::uint8_t> FFormula2;
+  std::vector<std::uint8_t> FArrays1;  // the values of the array constants of FFormula1
+  std::vector<std::uint8_t> FArrays2;
   TValidationType FValidationType = vtNumber;
   TValidationStyle FValidationStyle = vsStop;
   TValidationOperator FValidationOperator = vopEqual;

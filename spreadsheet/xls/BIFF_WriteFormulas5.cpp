@@ -218,8 +218,13 @@ std::vector<std::uint8_t> TXLSWriteBIFF::NameRecord(const sscore::TXc12DefinedNa
       tokens = CompileFormula(name.GetContent(), name.GetLocalSheet(), 0x20, kNameFormulaCapacity,
                               &arrayData);
     } catch (const ssruntime::ESpreadsheet& error) {
-      throw ESpreadsheetXls("Defined name \"" + name.GetFileName() + "\" (" + name.GetContent() +
-                            ") can not be written to an xls file: " + error.what());
+      // A definition that lost its sheet (OFFSET(#REF!,3,#REF!), #REF!,#REF!) stands for no
+      // cells any more: it is written as the error it gives.
+      if (name.GetContent().find(kRefErrorText) == std::string::npos)
+        throw ESpreadsheetXls("Defined name \"" + name.GetFileName() + "\" (" + name.GetContent() +
+                              ") can not be written to an xls file: " + error.what());
+      tokens = {kPtgErr, kErrorRef};
+      arrayData = 0;
     }
   }
   const bool builtIn = name.GetBuiltIn() < std::size(kBuiltInCodes);

@@ -76,8 +76,8 @@ void CopyValidations(const TDataValidations& source, const TFormulaHandler& hand
     copy.Prompt = validation.InputMsg;
     copy.ErrorTitle = validation.ErrorTitle;
     copy.Error = validation.ErrorMsg;
-    copy.Formula1 = FormulaText(handler, validation.Formula1(), validation.Areas);
-    copy.Formula2 = FormulaText(handler, validation.Formula2(), validation.Areas);
+    copy.Formula1 = FormulaText(handler, validation.StoredFormula1(), validation.Areas);
+    copy.Formula2 = FormulaText(handler, validation.StoredFormula2(), validation.Areas);
     CopyAreas(validation.Areas, copy.Sqref);
   }
 }
@@ -172,9 +172,9 @@ void CopyConditionalFormats(const TConditionalFormats& source, const TFormulaHan
     if (format.Areas.Count() == 0 || format.FormatCount() == 0) continue;
     sscore::TXc12ConditionalFormatting& copy = target.Add();
     CopyAreas(format.Areas, copy.Sqref);
-    for (int at = 0; at < 3; ++at) {
+    for (int at = 0; at < format.ConditionCount(); ++at) {
       const TCondFmtData& condition = format.Condition(at);
-      if (!condition.HasFormat()) continue;
+      if (!condition.IsRule()) continue;
       sscore::TXc12CfRule& rule = copy.Rules.Add();
       rule.Priority = ++priority;
       if (condition.ConditionType() == 1) {

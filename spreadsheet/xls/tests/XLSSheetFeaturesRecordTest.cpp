@@ -246,6 +246,65 @@ TEST_F(XlsSheetFeatureRecords, ReadIntoTheSheetAndWrittenBackInTheirPlaces) {
   EXPECT_TRUE(std::equal(title.begin(), title.end(), dv.begin() + 4));
 }
 
+// Later editions give one range more than three conditions, and a condition may come without
+// any format (a formula alone): every CF read is written back, none of its ranges lost.
+TEST_F(XlsSheetFeatureRecords, EveryConditionReadIsWrittenBack) {
+  Bytes bare = {2, 0};  // a formula condition: ptgBool TRUE, no format blocks
+  Put16(bare, 2);
+  Put16(bare, 0);
+  Put32(bare, 0);
+  Put16(bare, 0);
+  bare = Cat({bare, Bytes{0x1D, 1}});
+  Bytes sheet = Rec(0x0200, Bytes(14, 0));
+  for (const std::uint16_t count : {5, 1}) {
+    sheet = Cat({sheet, Rec(0x01B0, CondFmtBody(count))});
+    for (std::uint16_t index = 0; index < count; ++index)
+      sheet = Cat({sheet, Rec(0x01B1, index % 2 == 0 ? bare : CfBody(false))});
+  }
+  Load(sheet);
+  ASSERT_EQ(Sheet().ConditionalFormats.Count(), 2);
+  EXPECT_EQ(Sheet().ConditionalFormats.GetItems(0).FormatCount(), 5);
+  EXPECT_EQ(Sheet().ConditionalFormats.GetItems(1).FormatCount(), 1);
+
+  const Records written = SheetRecords(Save());
+  std::vector<std::string> conditions;
+  for (const auto& record : written) {
+    if (record.first == 0x01B0)
+      conditions.push_back("CONDFMT " + std::to_string(record.second[0]) + " ranges " +
+                           std::to_string(record.second[12]));
+    if (record.first == 0x01B1) conditions.push_back(record.second == bare ? "bare" : "pattern");
+  }
+  EXPECT_THAT(conditions, testing::ElementsAre("CONDFMT 5 ranges 2", "bare", "pattern", "bare",
+                                               "pattern", "bare", "CONDFMT 1 ranges 2", "bare"));
+}
+
+// A list validation whose items are an array constant, as gnumeric writes it: the values follow
+// the tokens, which the token count leaves out. They are read with their formula, not as the
+// second formula and the ranges, and written back after the tokens again.
+TEST_F(XlsSheetFeatureRecords, ValidationListAsArrayConstantKeepsItsCells) {
+  Bytes dv;
+  Put32(dv, 0x00080103);
+  for (int text = 0; text < 4; ++text) dv = Cat({dv, Bytes{0, 0, 0}});
+  const Bytes formula = Cat({Words({8, 0}), Bytes{0x60, 2, 0, 0, 0, 0, 0, 0}});
+  const Bytes values = Cat({Bytes{2, 0, 0}, Bytes{2, 5, 0, 0, 'a', 'p', 'p', 'l', 'e'},
+                            Bytes{2, 4, 0, 0, 'p', 'e', 'a', 'r'}, Bytes{1}, Bytes(8, 0)});
+  const Bytes tail = Cat({formula, values, Words({0, 0}), Words({2, 1, 4, 1, 1, 6, 6, 3, 3})});
+  dv = Cat({dv, tail});
+  Load(Cat({Rec(0x0200, Bytes(14, 0)), Rec(0x01B2, DvalBody(1)), Rec(0x01BE, dv)}));
+  ASSERT_EQ(Sheet().Validations.Count(), 1);
+  const TDataValidation& validation = Sheet().Validations.GetDataValidation(0);
+  EXPECT_EQ(validation.Formula1(), (Bytes{0x60, 2, 0, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(validation.Formula2().empty());
+  ASSERT_EQ(validation.Areas.Count(), 2);
+  EXPECT_EQ(validation.Areas.Items(1).Row1, 6);
+
+  const Records written = SheetRecords(Save());
+  const Bytes* back = Find(written, 0x01BE);
+  ASSERT_NE(back, nullptr);
+  ASSERT_GE(back->size(), tail.size());
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), back->end() - static_cast<long>(tail.size())));
+}
+
 TEST_F(XlsSheetFeatureRecords, AutofilterWithoutCriteriaKeepsItsInfoRecord) {
   Load(Cat({Rec(0x0055, Words({8})), Rec(0x009D, Words({3})), Rec(0x0200, Bytes(14, 0))}));
   const Records written = SheetRecords(Save());
@@ -298,7 +357,8 @@ TEST_F(XlsSheetFeatureRecords, RecordsClaimingMoreThanTheyHoldAreRefused) {
       {"CF formula", Cat({Rec(0x01B0, CondFmtBody(1)), Rec(0x01B1, cfFormula)}),
        "Record CF is shorter than its contents"},
       {"CONDFMT ranges", Rec(0x01B0, condRanges), "Record CONDFMT is shorter than its contents"},
-      {"CONDFMT four", Rec(0x01B0, CondFmtBody(4)), "Bad number of CF records."},
+      {"CONDFMT four", Cat({Rec(0x01B0, CondFmtBody(4)), Rec(0x01B1, CfBody(false)), noCf}),
+       "Excpected record missing: CF"},
       {"CONDFMT no CF", Cat({Rec(0x01B0, CondFmtBody(2)), Rec(0x01B1, CfBody(false)), noCf}),
        "Excpected record missing: CF"},
       {"AUTOFILTER text", Rec(0x009E, filterText),

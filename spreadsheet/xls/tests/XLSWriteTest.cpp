@@ -6,6 +6,7 @@
 #include "spreadsheet/core/api/XLSSheetData5.h"
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/core/model/Xc12DefinedNames5.h"
 #include "spreadsheet/core/model/Xc12Hyperlinks5.h"
 #include "spreadsheet/runtime/BIFF_Utils5.h"
 #include "spreadsheet/runtime/UStream.h"
@@ -135,6 +136,30 @@ TEST_F(XlsWrite, ValuesAndSheetsComeBack) {
               (row % 2 == 0 ? "text " : "tekst \xE6\x97\xA5 ") + std::to_string(row));
   EXPECT_EQ(read.GetAsString(1, 2), longText + "\xE2\x82\xAC");
   EXPECT_EQ(back.GetItems(1).GetAsString(255, 65535), "corner");
+}
+
+// Names whose sheet went (a replace deletes it) stand for no cells any more: whatever the form
+// their definition took, they are written as #REF!, and a name that never pointed at that sheet
+// keeps its definition.
+TEST_F(XlsWrite, NamesThatLostTheirSheetAreWrittenAsTheError) {
+  sscore::TTessaroon5 book;
+  NewBook(book, "Keep");
+  book.Add().SetName("Gone");
+  book.GetItems(0).SetAsFloat(0, 0, 1);
+  book.AddName("Whole", "Gone!$A$1", -1);
+  book.AddName("Offset", "OFFSET(Gone!$A$1,3,Gone!$B$1)", -1);
+  book.AddName("Union", "Gone!$A$1,Gone!$B$2", -1);
+  book.AddName("Kept", "Keep!$A$1", -1);
+  book.Delete(1, 1);
+
+  sscore::TTessaroon5 back;
+  ReadBack(book, back);
+  std::vector<std::string> names;
+  const sscore::TXc12DefinedNames& read = back.GetManager().GetWorkbook().DefinedNames();
+  for (int index = 0; index < read.Count(); ++index)
+    names.push_back(read.GetItems(index).GetName() + "=" + read.GetItems(index).GetContent());
+  EXPECT_EQ(names, (std::vector<std::string>{"Whole=#REF!", "Offset=#REF!", "Union=#REF!",
+                                             "Kept=Keep!$A$1"}));
 }
 
 // What an xls sheet cannot hold fails the write, naming the sheet and the cell; nothing is
