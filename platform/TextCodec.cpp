@@ -54,6 +54,12 @@ void Convert(iconv_t handle, std::string_view input, std::string& out, TOnInvali
     inPtr += skip;
     inLeft -= skip;
   }
+  // A converter may hold back the last character (code page 1258 waits for a combining mark
+  // that could follow it): the end of the input gives it out.
+  char* outPtr = buffer;
+  std::size_t outLeft = sizeof buffer;
+  if (iconv(handle, nullptr, nullptr, &outPtr, &outLeft) != static_cast<std::size_t>(-1))
+    out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
 }
 
 }  // namespace

@@ -44,6 +44,9 @@ TEST(TextCodec, CodePagesOfOldWorkbooks) {
       {932, "\x82\xA0", "\xE3\x81\x82"},  // Shift-JIS: a two-byte character
       {932, "a\x82", "a\xEF\xBF\xBD"},    // cut off in the middle of one
       {4711, "\x80", "\xE2\x82\xAC"},     // unknown to the system
+      // Vietnamese: a combining mark joins the letter before it, and the last letter, which
+      // the converter holds back for a mark that could follow, is not lost.
+      {1258, "Vi\xEA\xF2t", "Vi\xE1\xBB\x87t"},
   };
   for (const TCase& c : cases) EXPECT_EQ(CodePageToUtf8(c.CodePage, c.Bytes), c.Utf8) << c.CodePage;
 }

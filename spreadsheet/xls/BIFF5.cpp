@@ -65,6 +65,15 @@ void TBIFF5::NamesChanged(int position, int delta) {
   for (const auto& chart : FChartSheets) ChartFollowsNames(chart->Root, index, delta);
 }
 
+std::vector<TEscherDrawing*> TBIFF5::Drawings() const {
+  std::vector<TEscherDrawing*> drawings;
+  for (int index = 0; index < FSheets.Count(); ++index)
+    if (FSheets.GetSheet(index).Drawing) drawings.push_back(FSheets.GetSheet(index).Drawing.get());
+  const std::vector<TEscherDrawing*> charts = ChartDrawings();
+  drawings.insert(drawings.end(), charts.begin(), charts.end());
+  return drawings;
+}
+
 std::vector<TEscherDrawing*> TBIFF5::ChartDrawings() const {
   std::vector<TEscherDrawing*> drawings;
   for (int index = 0; index < FSheets.Count(); ++index) {
@@ -89,6 +98,7 @@ void TBIFF5::Clear() {
   FSheets.SetDrawingGroup(group.get());
   FSheets.Reset();
   FStyles.clear();
+  FStyleExtensions.clear();
   FExtras.Clear();
   FFileSharing.clear();
   FChartSheets.clear();

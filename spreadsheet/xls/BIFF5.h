@@ -32,11 +32,19 @@ namespace ssxls {
 class TEscherDrawing;
 class TEscherGroup;
 
-// A chart sheet: its substream, BOF to EOF, as a record tree.
+// A chart sheet: its substream, BOF to EOF, as a record tree. A sheet of another kind that the
+// engine does not read (a macro sheet, a VB module) is kept in the same place of the sheet list,
+// its substream as read.
 struct TChartSheet {
+  static constexpr std::uint8_t kChart = 0x02;  // the BOUNDSHEET sheet type of a chart sheet
+
   std::string Name;
   int BoundsheetIndex = -1;
-  TChartRecord Root;
+  std::uint8_t SheetType = kChart;  // as BOUNDSHEET gives it
+  std::uint8_t Hidden = 0;
+  TChartRecord Root;                 // a chart sheet's records
+  std::vector<TBIFFRecord> Records;  // those of a sheet of another kind, BOF to EOF
+  bool IsChart() const { return SheetType == kChart; }
 };
 
 // A NAME record as read, beside the model's name it became: the writer writes it back while
@@ -84,11 +92,16 @@ class TBIFF5 {
   TExtraObjects& Extras() { return FExtras; }
   // The meaningful part of every STYLE record read, in file order.
   std::vector<std::vector<std::uint8_t>>& Styles() { return FStyles; }
+  // The STYLEEXT record (later editions) read right after STYLE record i, at index i; empty
+  // where there was none. Written back after its STYLE.
+  std::vector<std::vector<std::uint8_t>>& StyleExtensions() { return FStyleExtensions; }
   std::vector<std::uint8_t>& FileSharing() { return FFileSharing; }
   std::vector<std::unique_ptr<TChartSheet>>& ChartSheets() { return FChartSheets; }
   // The drawings of shapes inside charts: those of the sheets' embedded charts, then those of
   // the chart sheets.
   std::vector<TEscherDrawing*> ChartDrawings() const;
+  // Every drawing: the sheets' drawings, then those inside charts.
+  std::vector<TEscherDrawing*> Drawings() const;
   std::vector<TRawName>& RawNames() { return FRawNames; }
   // The names of a BIFF5 workbook in the order of their NAME records, which stay raw in the
   // globals list (Data empty).
@@ -132,6 +145,7 @@ class TBIFF5 {
   TExternalNames FExternNames;
   std::unique_ptr<TFormulaHandler> FFormulaHandler;
   std::vector<std::vector<std::uint8_t>> FStyles;
+  std::vector<std::vector<std::uint8_t>> FStyleExtensions;
   TRecordStorageGlobals FGlobals;
   TExtraObjects FExtras;
   std::vector<std::uint8_t> FFileSharing;

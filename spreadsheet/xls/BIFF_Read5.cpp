@@ -76,8 +76,13 @@ void TXLSReadBIFF::ReadLoop() {
   TChartSheet* chartSheet = nullptr;
   std::vector<TDrawingRecord> chartRecords;  // of the chart sheet being read
   const auto finishChartSheet = [&] {
-    chartSheet->Root.Read(chartRecords, 0, &FManager.GetStyleSheet().Fonts(),
-                          &FDocument.DrawingGroup());
+    if (chartSheet->IsChart()) {
+      chartSheet->Root.Read(chartRecords, 0, &FManager.GetStyleSheet().Fonts(),
+                            &FDocument.DrawingGroup());
+    } else {
+      for (TDrawingRecord& record : chartRecords)
+        chartSheet->Records.push_back({record.Id, std::move(record.Data)});
+    }
     chartRecords.clear();
     chartSheet = nullptr;
   };
@@ -112,7 +117,8 @@ void TXLSReadBIFF::ReadLoop() {
         inCustomView = true;
         continue;
       }
-      if (IsBofId(FHeader.RecID) && FHeader.Length >= 4 && U16(2) == kBofChart) {
+      const bool sheetBof = IsBofId(FHeader.RecID) && FHeader.Length >= 4;
+      if (sheetBof && (U16(2) == kBofChart || (!inWorksheet && KeepsSheetAsRead(U16(2))))) {
         chartDepth = 1;
         if (inWorksheet) {
           if (!FPlainWorksheet) FCurrentList->Add(FHeader.RecID, FHeader.Length, FBuffer.data());
@@ -122,8 +128,12 @@ void TXLSReadBIFF::ReadLoop() {
         auto& added = FDocument.ChartSheets().emplace_back(std::make_unique<TChartSheet>());
         chartSheet = added.get();
         chartSheet->BoundsheetIndex = FBoundSheetIndex;
-        if (FBoundSheetIndex < static_cast<int>(FBoundSheets.size()))
-          chartSheet->Name = FBoundSheets[static_cast<std::size_t>(FBoundSheetIndex)].Name;
+        if (FBoundSheetIndex < static_cast<int>(FBoundSheets.size())) {
+          const TBoundSheet& entry = FBoundSheets[static_cast<std::size_t>(FBoundSheetIndex)];
+          chartSheet->Name = entry.Name;
+          chartSheet->Hidden = entry.Hidden;
+          if (U16(2) != kBofChart) chartSheet->SheetType = entry.SheetType;
+        }
         chartRecords.push_back(
             {FHeader.RecID,
              std::vector<std::uint8_t>(FBuffer.begin(), FBuffer.begin() + FHeader.Length)});
@@ -145,12 +155,22 @@ void TXLSReadBIFF::ReadLoop() {
       }
       if (FKeepRaw && !FPlainWorksheet)
         FCurrentList->Add(FHeader.RecID, FHeader.Length, FBuffer.data());
+      FPreviousId = FHeader.RecID;
     } catch (const std::exception& error) {
       throw ESpreadsheetXls(
           ReadRecordErrorMessage(recordNumber, FHeader.RecID, offset, error.what()));
     }
   }
   if (chartSheet != nullptr) finishChartSheet();  // a chart sheet cut off before its EOF
+}
+
+// A sheet whose BOUNDSHEET entry names another kind than a worksheet or a chart (a macro
+// sheet, a VB module) is kept as read, in its place among the sheets. One that BOUNDSHEET calls
+// a worksheet is read as one, whatever its BOF says.
+bool TXLSReadBIFF::KeepsSheetAsRead(std::uint16_t type) const {
+  if (type == kBofGlobals || type == kBofChart || type == kBofWorkspace) return false;
+  const auto next = static_cast<std::size_t>(FBoundSheetIndex + 1);
+  return next < FBoundSheets.size() && FBoundSheets[next].SheetType != 0;
 }
 
 void TXLSReadBIFF::ReadData() {
@@ -249,7 +269,9 @@ void TXLSReadBIFF::RecBOF() {
       return;
     case kBofVBModule:
     case kBofMacroSheet:
-      throw ESpreadsheetXls("Invalid sheet type in file");
+      // Listed as a worksheet (the others are kept as read before they get here).
+      BeginWorksheet();
+      return;
     case kBofWorkspace:
       throw ESpreadsheetXls("BIFF4 Workbook unhandled");
     default:
@@ -325,10 +347,9 @@ bool TXLSReadBIFF::Dispatch() {
   const bool inGlobals = FCurrentList == &FDocument.Globals();
   switch (id) {
     case 0x0000:
-      if (FVersion == ssruntime::xvExcel50)
-        FKeepRaw = false;
-      else
-        RecDIMENSIONS();
+      // BIFF2's DIMENSIONS, which no later version has (some writers pad with empty records
+      // of that id): the used area comes from the cells.
+      FKeepRaw = false;
       break;
     case 0x0002:
       RecINTEGER();
@@ -491,17 +512,10 @@ bool TXLSReadBIFF::Dispatch() {
     case 0x01A9:
     case 0x020B:
     case 0x00ED:
-    case 0x0863:
-    case 0x087C:
-    case 0x087D:
-    case 0x088C:
-    case 0x088E:
-    case 0x0892:
-    case 0x0896:
-    case 0x089A:
-    case 0x089B:
-    case 0x08A3:
       FKeepRaw = false;
+      break;
+    case 0x0892:
+      RecSTYLEEXT();
       break;
     case 0x001E:
     case 0x041E:
@@ -545,6 +559,9 @@ bool TXLSReadBIFF::Dispatch() {
       break;
     case 0x0203:
       RecNUMBER();
+      break;
+    case 0x00D6:  // RSTRING: a LABEL with formatting runs after the text; the text is read
+      if (FVersion >= ssruntime::xvExcel50) RecLABEL();
       break;
     case 0x0204:
       if (FVersion <= ssruntime::xvExcel40)

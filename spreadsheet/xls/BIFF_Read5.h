@@ -61,6 +61,7 @@ class TXLSReadBIFF {
   struct TBoundSheet {
     std::string Name;
     THiddenState Hidden;
+    std::uint8_t SheetType = 0;  // 0 worksheet, 1 macro sheet, 2 chart, 6 VB module
   };
 
   // The loop and the records it handles itself (BIFF_Read5.cpp).
@@ -73,6 +74,7 @@ class TXLSReadBIFF {
   void RecEOF();
   void RecFILEPASS();
   void BeginWorksheet();
+  bool KeepsSheetAsRead(std::uint16_t type) const;
   // The record's data as an exact-length view.
   std::span<const std::uint8_t> Data() const { return {FBuffer.data(), FHeader.Length}; }
   // Raises "Record %.4X is shorter than N bytes" unless the record holds that many.
@@ -151,6 +153,7 @@ class TXLSReadBIFF {
   void ReadXFBiff5(sscore::TXc12XF& xf);
   void RecXF_BIFF2();
   void RecSTYLE();
+  void RecSTYLEEXT();
   void RecPALETTE();
   void RecNAME();
   void RecBOUNDSHEET();
@@ -207,6 +210,7 @@ class TXLSReadBIFF {
   std::vector<std::uint8_t> FPendingArray;
   std::vector<TDataTable> FDataTables;  // of the current sheet
   bool FKeepRaw = false;
+  std::uint16_t FPreviousId = 0;  // the record dispatched before the current one
   int FCodePage = 1252;
   bool FPlainWorksheet = false;  // a BIFF2-4 worksheet file: one sheet, no BOUNDSHEET
   int FFormatBase = -1;          // BIFF2-4: the number-format index of the file's first FORMAT

@@ -102,6 +102,11 @@ void TXLSReadBIFF::FinishDrawings() {
     sheet.Charts.SetFormulaHandler(&FDocument.FormulaHandler());
     sheet.Charts.ShapesRead(*sheet.Drawing);
   }
+  // What the store counts beyond the shapes read stays counted when the shapes change.
+  TEscherGroup& group = FDocument.DrawingGroup();
+  std::vector<std::int32_t> uses(group.PictureCount(), 0);
+  for (const TEscherDrawing* drawing : FDocument.Drawings()) drawing->CountPictureUse(uses);
+  group.NoteReadUses(uses);
 }
 
 }  // namespace ssxls

@@ -88,7 +88,17 @@ bool TXLSReadBIFF::RecSheetSetting() {
 // unset: the model says so with paper 0 and the default orientation, which the writer turns
 // back into that bit.
 void TXLSReadBIFF::RecSETUP(sscore::TXc12DataWorksheet& sheet) {
-  Need(34);
+  constexpr std::size_t kSetupSize = 34;
+  if (FHeader.Length < kSetupSize) {
+    // Some writers leave the last fields out: those that are missing are the defaults of a
+    // sheet's own SETUP (no printer data, margins of half an inch).
+    static constexpr std::uint8_t kDefaults[kSetupSize] = {
+        0, 0, 100, 0, 1, 0,    1,    0, 1, 0, 0xB6, 0x06, 0x58, 0x02, 0x58, 0x02, 0,
+        0, 0, 0,   0, 0, 0xE0, 0x3F, 0, 0, 0, 0,    0,    0,    0xE0, 0x3F, 1,    0};
+    if (FBuffer.size() < kSetupSize) FBuffer.resize(kSetupSize);
+    std::memcpy(&FBuffer[FHeader.Length], &kDefaults[FHeader.Length], kSetupSize - FHeader.Length);
+    FHeader.Length = kSetupSize;
+  }
   sscore::TXc12PageSetup& setup = sheet.PageSetup;
   const std::uint16_t flags = U16(10);
   setup.PaperSize = U16(0);
@@ -364,7 +374,10 @@ void TXLSReadBIFF::RecHLINK() {
       address = prefix + address;
       kind = sscore::kHyperlinkFile;
     } else {
-      throw ESpreadsheetXls("Hyperlink with a moniker of an unknown kind");
+      // Another kind of moniker (an item or composite one): the link is kept as read, and its
+      // tooltip after it.
+      FKeepRaw = true;
+      return;
     }
   }
   if ((flags & kHlinkHasLocation) != 0) {

@@ -28,6 +28,8 @@ namespace ssxls {
 namespace {
 
 constexpr std::uint16_t kRecIdCRN = 0x005A;
+constexpr std::uint16_t kRecIdSTYLE = 0x0293;
+constexpr std::size_t kFirstOwnFormat = 164;
 constexpr int kFontsBeforeGap = 5;     // the default font and the file's first four fonts
 constexpr std::size_t kKeptXFs = 22;   // the default XF and the file's first 21
 constexpr int kMaxPaletteColors = 58;  // entries 8..65 of the engine palette
@@ -198,10 +200,15 @@ void TXLSReadBIFF::RecFORMAT() {
   FKeepRaw = false;
   sscore::TXc12NumberFormats& formats = FManager.GetStyleSheet().NumFmts();
   if (Is97()) {
-    formats.StoreFormat(RecordText(4, U16(2), true), U16(0));
+    // Some writers count one character more than the record holds: the text is what is there.
+    Need(5);
+    const std::size_t width = (U8(4) & 1) != 0 ? 2 : 1;
+    const std::size_t count = std::min<std::size_t>(U16(2), (FHeader.Length - 5) / width);
+    formats.StoreFormat(RecordText(4, count, true), U16(0));
   } else if (FVersion == ssruntime::xvExcel50) {
     Need(3);
-    formats.StoreFormat(RecordText(3, U8(2), false), U16(0));
+    formats.StoreFormat(RecordText(3, std::min<std::size_t>(U8(2), FHeader.Length - 3u), false),
+                        U16(0));
   } else {
     // BIFF2-4 formats have no index: the XF records count them in file order, after the
     // built-in formats.
@@ -223,6 +230,12 @@ void TXLSReadBIFF::RecXF() {
   const std::size_t font = static_cast<std::size_t>(U16(0)) + 1;
   if (font < styles.Fonts().Count()) xf->SetFont(styles.Fonts().GetItems(font));
   const std::size_t format = U16(2);
+  // A built-in format of the desktop program's own locale (a Japanese era date is 56; they lie
+  // below 164, where the workbook's own formats begin) has no FORMAT record: the cell format
+  // keeps its number, which readers know.
+  if (format >= static_cast<std::size_t>(sscore::kBuiltinFormatCount) && format < kFirstOwnFormat &&
+      (format >= styles.NumFmts().Count() || styles.NumFmts().GetItems(format) == nullptr))
+    styles.NumFmts().StoreFormat("", static_cast<int>(format));
   if (format < styles.NumFmts().Count() && styles.NumFmts().GetItems(format) != nullptr)
     xf->SetNumFmt(styles.NumFmts().GetItems(format));
   if (Is97()) {
@@ -375,6 +388,16 @@ void TXLSReadBIFF::RecSTYLE() {
                                   FBuffer.begin() + static_cast<std::ptrdiff_t>(length));
 }
 
+// A STYLEEXT belongs to the STYLE before it and goes back right after it; one that follows no
+// STYLE stays where it was read.
+void TXLSReadBIFF::RecSTYLEEXT() {
+  if (FPreviousId != kRecIdSTYLE || FDocument.Styles().empty()) return;
+  FKeepRaw = false;
+  auto& extensions = FDocument.StyleExtensions();
+  extensions.resize(FDocument.Styles().size());
+  extensions.back().assign(FBuffer.begin(), FBuffer.begin() + FHeader.Length);
+}
+
 void TXLSReadBIFF::RecPALETTE() {
   FKeepRaw = false;
   const int count = std::min<int>(U16(0), kMaxPaletteColors);
@@ -459,8 +482,10 @@ void TXLSReadBIFF::RecBOUNDSHEET() {
   Need(8);
   const std::uint8_t hidden = U8(4) & 3;
   const std::string name = RecordText(7, U8(6), true);
-  FBoundSheets.push_back({name, static_cast<THiddenState>(hidden)});
-  if ((U8(5) & 0x02) != 0) return;  // a chart sheet or VB module: a place in the list only
+  const std::uint8_t type = U8(5);
+  FBoundSheets.push_back({name, static_cast<THiddenState>(hidden), type});
+  // A chart sheet, macro sheet or VB module: a place in the list only.
+  if (type != 0) return;
   FDocument.Sheets().Add(0).Name = name;
   sscore::TXc12DataWorksheet& sheet = FManager.GetSheets().Add(-1);
   sheet.Name = name;

@@ -132,10 +132,6 @@ std::unique_ptr<TBIFFRecord> NewRecord(std::uint16_t id, std::uint16_t length, c
 
 }  // namespace
 
-std::string SizeMismatchMessage(std::uint16_t id) {
-  return "Size missmatch on default record " + Hex4(id);
-}
-
 std::string DefaultNotFoundMessage(std::uint16_t id) {
   return "Excpected default record " + Hex4(id) + " not found.";
 }
@@ -246,9 +242,9 @@ void TRecordStorageDefault::CopyDefaults() {
 void TRecordStorageDefault::StoreRecord(std::uint16_t id, std::uint16_t length, const void* data) {
   const int present = IndexOfId(id);
   if (present >= 0) {
-    TBIFFRecord& record = GetItems(static_cast<std::size_t>(present));
-    if (record.Length() != length) throw ESpreadsheetXls(SizeMismatchMessage(id));
-    if (data != nullptr && length > 0) std::memcpy(record.Data.data(), data, length);
+    // A record met twice: the later one holds, with its own length (other programs write
+    // some of these records again, and longer or shorter).
+    if (data != nullptr) ReplaceData(static_cast<std::size_t>(present), length, data);
     return;
   }
   const auto match = std::find_if(FDefaults.begin(), FDefaults.end(),

@@ -19,9 +19,8 @@ namespace ssxls {
 
 class TXLSStream;
 
-// "Size missmatch on default record %.4X" and "Excpected default record %.4X not found." with
-// the id (the spelling is that of the messages users and logs have always seen).
-std::string SizeMismatchMessage(std::uint16_t id);
+// "Excpected default record %.4X not found." with the id (the spelling is that of the message
+// users and logs have always seen).
 std::string DefaultNotFoundMessage(std::uint16_t id);
 
 // One stored record: its id and data (the length is the data's size, at most 65,535).
@@ -89,8 +88,8 @@ class TRecordStorageDefault : public TBaseRecordStorage {
   // Empties the list and fills it with copies of every default still in the default list;
   // typed references keep pointing at the defaults.
   void CopyDefaults();
-  // When the list holds a record with the id, the data is copied over it (nothing when data is
-  // nullptr); another length raises SizeMismatchMessage. Otherwise the defaults up to and
+  // When the list holds a record with the id, the data and length replace its own (nothing
+  // when data is nullptr). Otherwise the defaults up to and
   // including the first of that id move into the list, in order, the matching one with the
   // given length and data (zeros when data is nullptr); DefaultNotFoundMessage when no default
   // has the id.

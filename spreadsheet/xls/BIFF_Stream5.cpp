@@ -38,6 +38,9 @@ bool ContinuesRecord(std::uint16_t id) {
 }
 
 // The version of a plain BIFF file by its first record id.
+constexpr std::uint16_t kBofVersionBiff8 = 0x0600;
+constexpr std::uint16_t kBofVersionBiff5 = 0x0500;
+
 ssruntime::TExcelVersion PlainVersion(std::uint16_t firstId) {
   if (firstId == kRecIdBOF_BIFF2) return ssruntime::xvExcel21;
   if ((firstId & 0xFF00) == 0x0200) return ssruntime::xvExcel30;
@@ -182,6 +185,15 @@ void TXLSStream::OpenCompound(platform::TCompoundFile file,
     FWorkbookBytes = std::move(stream->Bytes());
     FReader = ReaderOver(FWorkbookBytes);
     FStreamSize = static_cast<std::int64_t>(FWorkbookBytes.size());
+  }
+  // The first BOF names the version of the records; the stream's name only guesses it. A few
+  // writers put BIFF8 records into a stream named "Book".
+  std::uint8_t head[6] = {};
+  const std::size_t count = FReader->Read(head, sizeof head);
+  FReader->SetPosition(0);
+  if (count == sizeof head && Get16(head) == kRecIdBOF) {
+    if (Get16(head + 4) == kBofVersionBiff8) FVersion = ssruntime::xvExcel97;
+    if (Get16(head + 4) == kBofVersionBiff5) FVersion = ssruntime::xvExcel50;
   }
   if (FVBA != nullptr) FVBA->Read(root);
   if (FExtraObjects != nullptr) {

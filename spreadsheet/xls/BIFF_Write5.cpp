@@ -115,7 +115,8 @@ void TXLSWriteBIFF::PlanSheets() {
     for (std::size_t chart = 0; chart < charts.size(); ++chart) {
       if (listed[chart] || charts[chart]->BoundsheetIndex >= below) continue;
       listed[chart] = true;
-      FBoundsheets.push_back({true, static_cast<int>(chart), charts[chart]->Name, 0, -1});
+      FBoundsheets.push_back({true, static_cast<int>(chart), charts[chart]->Name,
+                              charts[chart]->Hidden, -1, charts[chart]->SheetType});
     }
   };
   for (std::size_t index = 0; index < FPlans.size(); ++index) {
@@ -236,7 +237,7 @@ void TXLSWriteBIFF::WriteBOUNDSHEETs() {
     std::vector<std::uint8_t> data;
     PutLong(data, 0);
     data.push_back(entry.Hidden);
-    data.push_back(entry.Chart ? 0x02 : 0x00);
+    data.push_back(entry.SheetType);
     data.push_back(static_cast<std::uint8_t>(name.size()));
     PutFlaggedChars(data, name);
     FStream->WriteHeader(kRecIdBOUNDSHEET, static_cast<std::uint16_t>(data.size()));
@@ -256,6 +257,11 @@ void TXLSWriteBIFF::PatchPosition(std::size_t entry) {
 
 void TXLSWriteBIFF::WriteChartSheet(TChartSheet& chart, std::size_t entry) {
   PatchPosition(entry);
+  FChartWritten[static_cast<std::size_t>(FBoundsheets[entry].Index)] = true;
+  if (!chart.IsChart()) {
+    for (const TBIFFRecord& record : chart.Records) WriteStored(record);
+    return;
+  }
   std::vector<TDrawingRecord> records;
   chart.Root.Write(records, ChartFontMap());
   for (const TDrawingRecord& record : records) {
@@ -265,7 +271,6 @@ void TXLSWriteBIFF::WriteChartSheet(TChartSheet& chart, std::size_t entry) {
     else
       WriteRecord(record.Id, record.Data);
   }
-  FChartWritten[static_cast<std::size_t>(FBoundsheets[entry].Index)] = true;
 }
 
 // --- Sheets ----------------------------------------------------------------------------------

@@ -57,11 +57,12 @@ class TXLSWriteBIFF {
  private:
   // One BOUNDSHEET entry, in file order.
   struct TBoundsheet {
-    bool Chart = false;
-    int Index = 0;  // model sheet index, or chart-sheet index
+    bool Chart = false;  // a chart sheet, or another sheet kept as read
+    int Index = 0;       // model sheet index, or chart-sheet index
     std::string Name;
     std::uint8_t Hidden = 0;
     std::int64_t Position = -1;  // stream position of the record's BOF-offset field
+    std::uint8_t SheetType = 0;  // as BOUNDSHEET writes it
   };
   // A model sheet and the record list that goes with it.
   struct TSheetPlan {

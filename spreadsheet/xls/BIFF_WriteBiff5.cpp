@@ -112,7 +112,7 @@ bool TXLSWriteBIFF::WriteBiff5GlobalRecord(const TBIFFRecord& record) {
         std::vector<std::uint8_t> data;
         PutLong(data, 0);
         data.push_back(entry.Hidden);
-        data.push_back(entry.Chart ? 0x02 : 0x00);
+        data.push_back(entry.SheetType);
         data.push_back(static_cast<std::uint8_t>(name.size()));
         data.insert(data.end(), name.begin(), name.end());
         FStream->WriteHeader(kRecIdBOUNDSHEET, static_cast<std::uint16_t>(data.size()));

@@ -8,6 +8,7 @@
 #include "spreadsheet/xls/drawing/EscherDrawing.h"
 #include "spreadsheet/xls/drawing/EscherGroup.h"
 
+#include <utility>
 #include <vector>
 
 namespace ssxls {
@@ -19,12 +20,18 @@ TChartFontMap TXLSWriteBIFF::ChartFontMap() const {
 
 void TXLSWriteBIFF::WriteDrawingGroup() {
   TEscherGroup& group = FDocument.DrawingGroup();
-  for (int index = 0; index < FDocument.Sheets().Count(); ++index) {
-    TSheet& sheet = FDocument.Sheets().GetSheet(index);
-    if (sheet.Drawing) sheet.Drawing->CountPictureUse();
-  }
-  for (TEscherDrawing* drawing : FDocument.ChartDrawings()) drawing->CountPictureUse();
+  // Each store entry counts the shapes that show it now; one that none shows any more (its
+  // sheet went) leaves the store, and the shapes follow the entries to their new places.
+  const std::vector<TEscherDrawing*> drawings = FDocument.Drawings();
+  std::vector<std::int32_t> uses(group.PictureCount(), 0);
+  for (const TEscherDrawing* drawing : drawings) drawing->CountPictureUse(uses);
+  const std::vector<std::int32_t> places = group.SettleReferences(uses);
+  if (!places.empty())
+    for (TEscherDrawing* drawing : drawings) drawing->RemapPictureIds(places);
   if (!group.HasData()) return;
+  std::vector<std::uint32_t> drawingIds;
+  for (const TEscherDrawing* drawing : drawings) drawingIds.push_back(drawing->DrawingId());
+  group.ArrangeClusters(std::move(drawingIds));
   const std::vector<std::uint8_t> data = group.Write();
   FStream->WriteRecordContinued(kRecIdMSODRAWINGGROUP, data.data(), data.size());
 }

@@ -250,7 +250,12 @@ void TXLSWriteBIFF::WriteSTYLEs() {
     for (const auto& style : kFixed) WriteRecord(kRecIdSTYLE, {style, style + 4});
     return;
   }
-  for (const std::vector<std::uint8_t>& style : FDocument.Styles()) WriteRecord(kRecIdSTYLE, style);
+  const auto& extensions = FDocument.StyleExtensions();
+  for (std::size_t index = 0; index < FDocument.Styles().size(); ++index) {
+    WriteRecord(kRecIdSTYLE, FDocument.Styles()[index]);
+    if (index < extensions.size() && !extensions[index].empty())
+      WriteRecord(kRecIdSTYLEEXT, extensions[index]);
+  }
 }
 
 void TXLSWriteBIFF::WritePALETTE() {

@@ -14,6 +14,7 @@ constexpr std::uint16_t kRecIdFONT = 0x0031;
 constexpr std::uint16_t kRecIdFORMAT = 0x041E;
 constexpr std::uint16_t kRecIdXF = 0x00E0;
 constexpr std::uint16_t kRecIdSTYLE = 0x0293;
+constexpr std::uint16_t kRecIdSTYLEEXT = 0x0892;
 constexpr std::uint16_t kRecIdPALETTE = 0x0092;
 constexpr std::uint16_t kRecIdEXTSST = 0x00FF;
 constexpr std::uint16_t kRecIdNAME = 0x0018;

@@ -147,6 +147,7 @@ int XlsCharts(const std::string& fileName) {
       lister.Chart(sheet.Name, "embedded", sheet.Charts.GetDrwChart(item).Chart());
   }
   for (const auto& chart : document.ChartSheets()) {
+    if (!chart->IsChart()) continue;
     ssxls::TChartBinding binding(chart->Root, &document.FormulaHandler());
     lister.Chart(chart->Name, "sheet", binding);
   }

@@ -1,6 +1,6 @@
 // sstool xls shapes F prints the drawing layer of an .xls file as one JSON object:
-//   {"spidMax": N, "clusters": [[dgid, used ids], ...],
-//    "pictures": [{"type": T, "size": BYTES, "md4": "hex", "refs": N, "name": S}, ...],
+//   {"group": {"spidMax": N, "clusters": [[dgid, used ids], ...],
+//              "pictures": [{"type": T, "size": BYTES, "md4": "hex", "refs": N, "name": S}, ...]},
 //    "sheets": [{"name": S, "dgid": N or null, "shapes": [SHAPE, ...]}, ...]}
 // SHAPE: {"spid": N, "type": shape type, "anchor": [col1, dx1, row1, dy1, col2, dx2, row2, dy2]
 // or null, "obj": ftCmo object type or null, "text": T or null, "note": {"ref": "A1", "author":
@@ -26,7 +26,7 @@ namespace {
 
 void PrintGroup(const ssxls::TEscherGroup& group) {
   const ssxls::TDGG& clusters = group.Clusters();
-  std::cout << "{\"spidMax\": " << clusters.SpidMax << ", \"clusters\": [";
+  std::cout << "{\"group\": {\"spidMax\": " << clusters.SpidMax << ", \"clusters\": [";
   for (std::size_t index = 0; index < clusters.Entries.size(); ++index)
     std::cout << (index == 0 ? "" : ", ") << '[' << clusters.Entries[index].Dgid << ", "
               << clusters.Entries[index].CspidCur << ']';
@@ -38,7 +38,7 @@ void PrintGroup(const ssxls::TEscherGroup& group) {
               << platform::Md4Hex(picture.Uid()) << "\", \"refs\": " << picture.RefCount()
               << ", \"name\": " << JsonString(picture.FileName()) << '}';
   }
-  std::cout << ']';
+  std::cout << "]}";
 }
 
 void PrintShape(const ssxls::TShape& shape) {

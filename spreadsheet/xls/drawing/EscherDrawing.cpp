@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace ssxls {
@@ -296,15 +297,19 @@ void RemapShape(TShape& shape, const std::vector<std::int32_t>& pictureIds) {
   shape.Properties.SetPictureIndex(static_cast<std::int32_t>(found - pictureIds.begin()) + 1);
 }
 
-void CountShapeUse(const TShape& shape, TEscherGroup& group) {
-  for (const auto& child : shape.Children) CountShapeUse(*child, group);
-  if (shape.IsGroup() || shape.ShapeType != TShape::kPictureFrame) return;
+// A shape shows the entry its picture property names: a picture, or the picture that fills
+// another shape.
+void CountShapeUse(const TShape& shape, std::vector<std::int32_t>& uses) {
+  for (const auto& child : shape.Children) CountShapeUse(*child, uses);
+  if (shape.IsGroup()) return;
   const std::int32_t index = shape.Properties.FindPictureIndex();
   if (index <= 0) return;
-  if (static_cast<std::size_t>(index) > group.PictureCount())
+  if (static_cast<std::size_t>(index) <= uses.size()) {
+    ++uses[static_cast<std::size_t>(index) - 1];
+    return;
+  }
+  if (shape.ShapeType == TShape::kPictureFrame)
     throw ESpreadsheetXls("Unassigned picture in file.");
-  TMSOPicture& picture = group.GetMSOPicture(static_cast<std::size_t>(index) - 1);
-  if (picture.RefCount() == 0) picture.SetRefCount(1);
 }
 
 void NameShapePicture(const TShape& shape, TEscherGroup& group) {
@@ -328,8 +333,74 @@ void TEscherDrawing::RemapPictureIds(const std::vector<std::int32_t>& pictureIds
   for (const auto& shape : FRoot.Children) RemapShape(*shape, pictureIds);
 }
 
-void TEscherDrawing::CountPictureUse() {
-  for (const auto& shape : FRoot.Children) CountShapeUse(*shape, FGroup);
+namespace {
+
+void CollectShapeIds(const TShape& shape, std::vector<std::uint32_t>& ids) {
+  ids.push_back(shape.Spid);
+  for (const auto& child : shape.Children) CollectShapeIds(*child, ids);
+}
+
+// Shape properties whose value is a shape id: the next shape of a text chain, the master shape.
+constexpr std::uint16_t kPropTextNextShape = 0x008A;
+constexpr std::uint16_t kPropMasterShape = 0x0301;
+// Solver container rules and where their shape ids stand: connector (three), arc and callout.
+constexpr std::uint16_t kFbtConnectorRule = 0xF012;
+constexpr std::uint16_t kFbtArcRule = 0xF014;
+constexpr std::uint16_t kFbtCalloutRule = 0xF017;
+
+}  // namespace
+
+std::vector<std::uint32_t> TEscherDrawing::ShapeIds() const {
+  std::vector<std::uint32_t> ids;
+  CollectShapeIds(FRoot, ids);
+  return ids;
+}
+
+void TEscherDrawing::RenumberShapes(const std::vector<std::uint32_t>& ids,
+                                    const std::vector<std::uint32_t>& renumbered) {
+  const auto map = [&](std::uint32_t id) {
+    const auto found = std::lower_bound(ids.begin(), ids.end(), id);
+    return found != ids.end() && *found == id
+               ? renumbered[static_cast<std::size_t>(found - ids.begin())]
+               : id;
+  };
+  const std::function<void(TShape&)> visit = [&](TShape& shape) {
+    shape.Spid = map(shape.Spid);
+    for (const std::uint16_t property : {kPropTextNextShape, kPropMasterShape}) {
+      const int at = shape.Properties.IndexOfId(property);
+      if (at >= 0 && !shape.Properties.Entry(static_cast<std::size_t>(at)).IsComplex())
+        shape.Properties.SetValue(static_cast<std::size_t>(at),
+                                  static_cast<std::int32_t>(map(static_cast<std::uint32_t>(
+                                      shape.Properties.GetValue(static_cast<std::size_t>(at))))));
+    }
+    for (const auto& child : shape.Children) visit(*child);
+  };
+  visit(FRoot);
+  for (std::size_t index = 0; index < FTrailing.Count(); ++index) {
+    const std::uint16_t fbt = FTrailing.GetHeader(index).Fbt;
+    std::vector<std::size_t> offsets;  // after the record's header
+    if (fbt == kFbtConnectorRule) offsets = {4, 8, 12};
+    if (fbt == kFbtArcRule || fbt == kFbtCalloutRule) offsets = {4};
+    std::vector<std::uint8_t>& rule = FTrailing.Item(index);
+    for (const std::size_t offset : offsets) {
+      const std::size_t at = kMSOHeaderSize + offset;
+      if (at + 4 > rule.size()) continue;
+      const std::uint32_t id =
+          static_cast<std::uint32_t>(rule[at] | rule[at + 1] << 8 | rule[at + 2] << 16) |
+          static_cast<std::uint32_t>(rule[at + 3]) << 24;
+      const std::uint32_t moved = map(id);
+      for (std::size_t byte = 0; byte < 4; ++byte)
+        rule[at + byte] = static_cast<std::uint8_t>(moved >> (8 * byte));
+    }
+  }
+  std::uint32_t highest = 0;
+  for (const std::uint32_t id : renumbered) highest = std::max(highest, id);
+  FDgSpidCur = highest;
+  FNextShapeId = highest + 1;
+}
+
+void TEscherDrawing::CountPictureUse(std::vector<std::int32_t>& uses) const {
+  for (const auto& shape : FRoot.Children) CountShapeUse(*shape, uses);
 }
 
 namespace {

@@ -198,6 +198,11 @@ class TEscherDrawing : public TClusterDrawing {
     return static_cast<std::uint32_t>(FRoot.Children.size());
   }
   std::uint32_t NextShapeId() const override { return FNextShapeId; }
+  std::vector<std::uint32_t> ShapeIds() const override;
+  // The shapes' ids, the ids that shapes' properties name (master shape, next shape of a text
+  // chain) and the solver container's rules follow.
+  void RenumberShapes(const std::vector<std::uint32_t>& ids,
+                      const std::vector<std::uint32_t>& renumbered) override;
 
   const TShape& Root() const { return FRoot; }
   TShape& Root() { return FRoot; }
@@ -225,8 +230,9 @@ class TEscherDrawing : public TClusterDrawing {
   void Clear();
   // After a read: picture references follow the store entries kept (their file positions).
   void RemapPictureIds(const std::vector<std::int32_t>& pictureIds);
-  // Before a write: every picture in use counts at least one reference.
-  void CountPictureUse();
+  // Adds a use to the store entry (uses[picture index - 1]) that each of its shapes shows.
+  // "Unassigned picture in file." for a picture shape whose entry the store does not have.
+  void CountPictureUse(std::vector<std::int32_t>& uses) const;
   // The drawings of shapes inside the drawing's embedded charts (and inside theirs).
   void ChartDrawings(std::vector<TEscherDrawing*>& out) const;
   // After a read: a store entry without a name takes the picture name (property 261) of the

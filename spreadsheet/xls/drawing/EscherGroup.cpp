@@ -33,6 +33,30 @@ void TEscherGroup::GetPictureIds(std::vector<std::int32_t>& ids) const {
   for (const auto& picture : FPictures) ids.push_back(picture->PictureId());
 }
 
+void TEscherGroup::NoteReadUses(const std::vector<std::int32_t>& uses) {
+  for (std::size_t index = 0; index < FPictures.size() && index < uses.size(); ++index)
+    FPictures[index]->SetOtherUses(std::max(0, FPictures[index]->RefCount() - uses[index]));
+}
+
+std::vector<std::int32_t> TEscherGroup::SettleReferences(const std::vector<std::int32_t>& uses) {
+  std::vector<std::int32_t> places;
+  std::vector<std::unique_ptr<TMSOPicture>> kept;
+  for (std::size_t index = 0; index < FPictures.size(); ++index) {
+    TMSOPicture& picture = *FPictures[index];
+    const std::int32_t count = picture.OtherUses() + (index < uses.size() ? uses[index] : 0);
+    if (count <= 0) continue;
+    picture.SetRefCount(count);
+    places.push_back(static_cast<std::int32_t>(index) + 1);
+    kept.push_back(std::move(FPictures[index]));
+  }
+  const bool dropped = kept.size() < FPictures.size();
+  FPictures = std::move(kept);
+  for (std::size_t index = 0; index < FPictures.size(); ++index)
+    FPictures[index]->SetPictureId(static_cast<std::int32_t>(index) + 1);
+  if (!dropped) places.clear();
+  return places;
+}
+
 void TEscherGroup::NewDrawing(TClusterDrawing& drawing, std::uint32_t& dgid,
                               std::uint32_t& firstShapeId) {
   if (FDGG.Entries.empty()) {
@@ -107,6 +131,45 @@ void TEscherGroup::ForgetDrawing(std::uint32_t dgid) noexcept {
   if (found == FDGG.Entries.end()) return;
   FDGG.Entries.erase(found);
   if (FDGG.CdgSaved > 0) --FDGG.CdgSaved;
+}
+
+void TEscherGroup::ArrangeClusters(std::vector<std::uint32_t> drawingIds) {
+  std::sort(drawingIds.begin(), drawingIds.end());
+  if (std::adjacent_find(drawingIds.begin(), drawingIds.end()) != drawingIds.end()) return;
+  std::vector<TClusterDrawing*> drawings;
+  for (const TDGGData& entry : FDGG.Entries) {
+    if (entry.Drawing == nullptr) continue;
+    if (std::find(drawings.begin(), drawings.end(), entry.Drawing) != drawings.end()) continue;
+    drawings.push_back(entry.Drawing);
+  }
+  for (TClusterDrawing* drawing : drawings) {
+    const auto blocksOf = [&] {
+      std::vector<std::uint32_t> blocks;
+      for (std::size_t index = 0; index < FDGG.Entries.size(); ++index)
+        if (FDGG.Entries[index].Drawing == drawing)
+          blocks.push_back(static_cast<std::uint32_t>(index) + 1);
+      return blocks;
+    };
+    std::vector<std::uint32_t> ids = drawing->ShapeIds();
+    std::vector<std::uint32_t> blocks = blocksOf();
+    const bool inPlace = std::all_of(ids.begin(), ids.end(), [&](std::uint32_t id) {
+      return std::find(blocks.begin(), blocks.end(), id / kClusterSize) != blocks.end();
+    });
+    if (inPlace) continue;
+    while (blocks.size() * kClusterSize < ids.size()) {
+      FDGG.Entries.push_back({drawing->DrawingId(), 0, drawing, true});
+      blocks = blocksOf();
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    std::vector<std::uint32_t> renumbered;
+    for (std::size_t at = 0; at < ids.size(); ++at)
+      renumbered.push_back(blocks[at / kClusterSize] * kClusterSize +
+                           static_cast<std::uint32_t>(at % kClusterSize));
+    drawing->RenumberShapes(ids, renumbered);
+    for (TDGGData& entry : FDGG.Entries)
+      if (entry.Drawing == drawing) entry.New = true;
+  }
 }
 
 bool TEscherGroup::HasData() const {

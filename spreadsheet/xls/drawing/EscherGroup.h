@@ -30,6 +30,15 @@ class TClusterDrawing {
   virtual std::uint32_t TopLevelShapeCount() const = 0;
   // The id the next shape of the drawing would get.
   virtual std::uint32_t NextShapeId() const = 0;
+  // Every shape id the drawing uses, its own group's included.
+  virtual std::vector<std::uint32_t> ShapeIds() const { return {}; }
+  // The shapes take new ids: renumbered[i] for ids[i] (ShapeIds order), and what refers to a
+  // shape by its id follows.
+  virtual void RenumberShapes(const std::vector<std::uint32_t>& ids,
+                              const std::vector<std::uint32_t>& renumbered) {
+    static_cast<void>(ids);
+    static_cast<void>(renumbered);
+  }
 };
 
 enum TMSOPictureType : std::uint8_t {
@@ -55,6 +64,10 @@ class TMSOPicture {
   const std::vector<std::uint8_t>& Data() const { return FData; }
   std::int32_t RefCount() const { return FRefCount; }
   void SetRefCount(std::int32_t value) { FRefCount = value; }
+  // References to the entry that are no shape's (the file counted more than its shapes show):
+  // they stay in the count written.
+  std::int32_t OtherUses() const { return FOtherUses; }
+  void SetOtherUses(std::int32_t value) { FOtherUses = value; }
   const std::string& FileName() const { return FFileName; }
   void SetFileName(const std::string& value) { FFileName = value; }
   const std::string& DisplayName() const { return FDisplayName; }
@@ -84,6 +97,7 @@ class TMSOPicture {
   std::vector<std::uint8_t> FData;
   std::vector<std::uint8_t> FCompressed;  // only between PrepareWrite and WriteTo
   std::int32_t FRefCount = 0;
+  std::int32_t FOtherUses = 0;
   std::string FFileName;
   std::string FDisplayName;
   platform::TMd4Digest FUid{};
@@ -130,6 +144,14 @@ class TEscherGroup {
   // Takes back the picture added last (one that could not be loaded).
   void DeleteLastPicture() { FPictures.pop_back(); }
   void GetPictureIds(std::vector<std::int32_t>& ids) const;
+  // After a read, with the uses the shapes make of each entry: what the file counted beyond
+  // them is kept as the entries' other uses.
+  void NoteReadUses(const std::vector<std::int32_t>& uses);
+  // Before a write, with the uses the shapes make of each entry now: each entry counts them
+  // and its other uses. Entries nothing uses any more leave the store: the result then lists
+  // where each entry that stays stood (1-based, for RemapPictureIds), else it is empty. The
+  // entries' picture ids become their places.
+  std::vector<std::int32_t> SettleReferences(const std::vector<std::int32_t>& uses);
 
   // A new sheet drawing: its drawing id (one above the highest in use) and the first id of its
   // block of shape ids. The first drawing of an empty group gives the group its defaults.
@@ -142,6 +164,13 @@ class TEscherGroup {
   void ForgetDrawing(std::uint32_t dgid) noexcept;
   // Something to write: clusters, pictures or default properties.
   bool HasData() const;
+  // Before a write: entry i of the cluster table holds the shape ids (i + 1) * 1024 to
+  // (i + 1) * 1024 + 1023 of its drawing. A drawing whose shapes lie elsewhere (an entry before
+  // it went with its sheet, or it was made after the file's clusters) is renumbered into the
+  // clusters of its entries, and more entries are added when its shapes need them. drawingIds
+  // are those of every drawing of the workbook: where two share one (one program gives every
+  // drawing the same), nothing moves.
+  void ArrangeClusters(std::vector<std::uint32_t> drawingIds);
 
   // The whole MSODRAWINGGROUP data, its continuations joined.
   void Read(std::span<const std::uint8_t> data);

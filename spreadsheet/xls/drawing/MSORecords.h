@@ -89,6 +89,8 @@ class TMSORecords {
   void Clear() { FItems.clear(); }
   std::size_t Count() const { return FItems.size(); }
   const std::vector<std::uint8_t>& GetItems(std::size_t index) const { return FItems[index]; }
+  // The record's header and data, to change its data in place.
+  std::vector<std::uint8_t>& Item(std::size_t index) { return FItems[index]; }
   TMSOHeader GetHeader(std::size_t index) const;
 
  private:

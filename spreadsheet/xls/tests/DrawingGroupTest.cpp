@@ -87,9 +87,18 @@ class TFakeDrawing : public TClusterDrawing {
   std::uint32_t Dgid = 0;
   std::uint32_t Shapes = 0;
   std::uint32_t Next = 0;
+  std::vector<std::uint32_t> Ids;  // the shape ids it holds
   std::uint32_t DrawingId() const override { return Dgid; }
   std::uint32_t TopLevelShapeCount() const override { return Shapes; }
   std::uint32_t NextShapeId() const override { return Next; }
+  std::vector<std::uint32_t> ShapeIds() const override { return Ids; }
+  void RenumberShapes(const std::vector<std::uint32_t>& ids,
+                      const std::vector<std::uint32_t>& renumbered) override {
+    for (std::uint32_t& id : Ids)
+      id =
+          renumbered[static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin())];
+    Next = *std::max_element(Ids.begin(), Ids.end()) + 1;
+  }
 };
 
 // --- Property tables and anchors -------------------------------------------------------------
@@ -257,6 +266,76 @@ TEST(DrawingGroup, DrawingIdsAndShapeIdBlocks) {
   TFakeDrawing added;
   read.NewDrawing(added, dgid, base);
   EXPECT_EQ(std::make_pair(dgid, base), std::make_pair(4u, 4096u));
+}
+
+// Entry i of the cluster table holds the ids (i + 1) * 1024 on of its drawing: after an entry
+// before them went with its sheet, and for a drawing made after the file's clusters, the shapes
+// move into the clusters of their entries; a drawing too big for one gets another.
+TEST(DrawingGroup, ShapeIdsLieInTheClustersOfTheirDrawings) {
+  TEscherGroup group;
+  group.Read(Container(kFbtDggContainer, Dgg(4100, {{1, 3}, {2, 3}, {3, 3}})));
+  TFakeDrawing first, second, third;
+  first.Dgid = 1, second.Dgid = 2, third.Dgid = 3;
+  first.Ids = {1024, 1025, 1026};
+  second.Ids = {2048, 2049, 2050};
+  third.Ids = {3072, 3073, 3074};
+  for (TFakeDrawing* drawing : {&first, &second, &third}) group.AttachDrawing(*drawing);
+  group.DeleteDrawing(1);
+  TFakeDrawing added;
+  std::uint32_t dgid = 0, base = 0;
+  group.NewDrawing(added, dgid, base);
+  added.Dgid = dgid;
+  for (std::uint32_t id = 0; id < 1500; ++id) added.Ids.push_back(base + id);
+  group.ArrangeClusters({2, 3, 4});
+  EXPECT_THAT(second.Ids, testing::ElementsAre(1024, 1025, 1026));
+  EXPECT_THAT(third.Ids, testing::ElementsAre(2048, 2049, 2050));
+  EXPECT_EQ(added.Ids.front(), 3072u);
+  EXPECT_EQ(added.Ids.back(), 4096u + 1500 - 1024 - 1);
+  std::vector<std::uint32_t> owners;
+  for (const TDGGData& entry : group.Clusters().Entries) owners.push_back(entry.Dgid);
+  EXPECT_THAT(owners, testing::ElementsAre(2, 3, 4, 4));
+  // In place now: nothing moves again.
+  group.ArrangeClusters({2, 3, 4});
+  EXPECT_EQ(third.Ids.front(), 2048u);
+}
+
+// Drawings that share a drawing id (one program writes every drawing so) can not be told apart
+// by the cluster table: their shapes keep their ids, which never collide.
+TEST(DrawingGroup, DrawingsSharingAnIdKeepTheirShapeIds) {
+  TEscherGroup group;
+  group.Read(Container(kFbtDggContainer, Dgg(2052, {{1, 4}, {2, 4}})));
+  TFakeDrawing first, second;
+  first.Dgid = second.Dgid = 1;
+  first.Ids = {1024, 1025, 1026};
+  second.Ids = {2048, 2049, 2050};
+  for (TFakeDrawing* drawing : {&first, &second}) group.AttachDrawing(*drawing);
+  group.ArrangeClusters({1, 1});
+  EXPECT_THAT(first.Ids, testing::ElementsAre(1024, 1025, 1026));
+  EXPECT_THAT(second.Ids, testing::ElementsAre(2048, 2049, 2050));
+}
+
+// Each store entry counts the shapes that show it and what the file counted beyond its shapes;
+// an entry nothing uses any more leaves the store, and the entries after it move up.
+TEST(DrawingGroupPictures, ReferenceCountsFollowTheShapes) {
+  const Bytes store = Container(kFbtBStoreContainer,
+                                Cat({Bse(mptPNG, 2, BitmapBlip(mptPNG, 0x6E0, {1})),
+                                     Bse(mptPNG, 1, BitmapBlip(mptPNG, 0x6E0, {2})),
+                                     Bse(mptPNG, 3, BitmapBlip(mptPNG, 0x6E0, {3}))}),
+                                3);
+  TEscherGroup group;
+  group.Read(Container(kFbtDggContainer, store));
+  // As read, the shapes show the first entry twice, the second once and the third once: the
+  // third's file counts two more users the shapes do not show.
+  group.NoteReadUses({2, 1, 1});
+  EXPECT_TRUE(group.SettleReferences({2, 1, 1}).empty());
+  EXPECT_EQ(group.GetMSOPicture(2).RefCount(), 3);
+  // The sheet with the second entry's shape and one of the first's went.
+  EXPECT_THAT(group.SettleReferences({1, 0, 1}), testing::ElementsAre(1, 3));
+  ASSERT_EQ(group.PictureCount(), 2u);
+  EXPECT_EQ(group.GetMSOPicture(0).RefCount(), 1);
+  EXPECT_EQ(group.GetMSOPicture(1).Data(), Bytes({3}));
+  EXPECT_EQ(group.GetMSOPicture(1).RefCount(), 3);
+  EXPECT_EQ(group.GetMSOPicture(1).PictureId(), 2);
 }
 
 TEST(DrawingGroup, KeepsWhatItDoesNotReadAndWritesWithoutDefaults) {

@@ -133,11 +133,17 @@ TEST(RecordStorage, SheetRecordsFollowTheirTypedReferences) {
   EXPECT_EQ(sheet.BOF(), sheet.DefaultItem(0));
 }
 
+// Other programs write some records twice, and the second one longer or shorter.
+TEST(RecordStorage, ARecordMetAgainTakesThePlaceOfTheFirst) {
+  TRecordStorageSheet sheet;
+  ASSERT_TRUE(sheet.StoreDefaultRecord(kRecIdPROTECT, 2, "\x01\x00"));
+  ASSERT_TRUE(sheet.StoreDefaultRecord(kRecIdPROTECT, 3, "\x00\x00\x07"));
+  ASSERT_EQ(sheet.IndexOfId(kRecIdPROTECT), sheet.Count() - 1);
+  EXPECT_EQ(sheet.GetItems(sheet.Count() - 1).Data, std::vector<std::uint8_t>({0, 0, 7}));
+}
+
 TEST(RecordStorage, ErrorsNameTheRecord) {
   TRecordStorageGlobals globals;
-  ASSERT_TRUE(globals.StoreDefaultRecord(kRecIdCODEPAGE, 2, "\xE4\x04"));
-  EXPECT_THAT([&] { (void)globals.StoreDefaultRecord(kRecIdCODEPAGE, 4, "\0\0\0\0"); },
-              ThrowsMessage<ESpreadsheetXls>(StrEq("Size missmatch on default record 0042")));
   // A BOF of another version in the globals has no default of its id.
   EXPECT_THAT([&] { (void)globals.StoreDefaultRecord(kRecIdBOF_BIFF4, 6, "\0\0\0\0\0\0"); },
               ThrowsMessage<ESpreadsheetXls>(StrEq("Excpected default record 0409 not found.")));

@@ -460,12 +460,13 @@ def check_storage_order(folder):
         "S0 0081 2", "S0 0203 14", "S0 8101 0", "S0 8102 0", "S0 8103 0", "S0 0083 2",
         "S0 0084 2", "S0 00A1 34", "S0 0012 2", "S0 0055 2", "S0 0200 14", "S0 8104 0",
         "S0 8105 0", "S0 023E 18", "S0 8106 0", "S0 000A 0", ""], lines
-    # The same records with CODEPAGE grown to 4 bytes: a default read twice with two lengths.
-    bad = os.path.join(folder, "bad-order.xls")
-    gsf_file(bad, 512, {"Workbook": stream.replace(rec(0x0042, b"\xe4\x04"),
-                                                    rec(0x0042, b"\xe4\x04\0\0"))})
-    result = run("xls", "storage", bad, expect=2)
-    assert result.stderr.decode().strip() == "Size missmatch on default record 0042", result.stderr
+    # The same records with CODEPAGE grown to 4 bytes, as some writers leave it: read as the
+    # peers read it, and kept with the length it had.
+    grown = os.path.join(folder, "grown-codepage.xls")
+    gsf_file(grown, 512, {"Workbook": stream.replace(rec(0x0042, b"\xe4\x04"),
+                                                      rec(0x0042, b"\xe4\x04\0\0"))})
+    lines = run("xls", "storage", grown).stdout.decode().split("\n")
+    assert "G 0042 4" in lines and "G 0042 2" not in lines, lines
 
 
 # --- Damaged and unusual input ----------------------------------------------------------------

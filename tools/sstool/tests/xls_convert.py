@@ -111,7 +111,7 @@ def check(folder, label, path):
               for s in dumped["sheets"]}
     assert listed == expected, (label, listed)
     # The pictures: the bytes of the .xls store, where LibreOffice puts them.
-    stored = sorted({p["md4"] for p in xls_drawings.shapes(path)["pictures"]})
+    stored = sorted({p["md4"] for p in xls_drawings.shapes(path)["group"]["pictures"]})
     assert media(target) == stored, (label, media(target), stored)
     # Where the pictures lie: the xls anchors in EMU, in the cells LibreOffice puts them in.
     assert close(anchors(target), expected_offsets(path)), (label, anchors(target),

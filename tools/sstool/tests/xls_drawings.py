@@ -149,6 +149,10 @@ def check_drawing_records(path, strict=True):
                 if strict:
                     assert spid not in seen and spid <= spid_max, (path, spid, spid_max)
                     assert owners.setdefault(spid // 1024, drawings) == drawings, (path, spid)
+                    # The id lies in a cluster the group gives this drawing.
+                    block = spid // 1024 - 1
+                    assert 0 <= block < len(clusters) and clusters[block][0] == dgid, \
+                        (path, spid, dgid, clusters)
                 seen.add(spid)
             if fbt == 0xF00B:
                 for i in range(inst):
@@ -224,13 +228,14 @@ def notes(path):
 
 def check_roundtrip(folder, label, path, files):
     before = shapes(path)
-    for picture in before["pictures"]:
+    for picture in before["group"]["pictures"]:
         assert picture["md4"] in files, (label, picture)
     target = os.path.join(folder, "rt-" + label + ".xls")
     run("xls", "roundtrip", path, target)
     after = shapes(target)
-    for key in ("pictures", "sheets", "clusters"):
-        assert after[key] == before[key], (label, key, before[key], after[key])
+    for part, key in (("group", "pictures"), ("group", "clusters"), (None, "sheets")):
+        old, new = (before, after) if part is None else (before[part], after[part])
+        assert new[key] == old[key], (label, key, old[key], new[key])
     assert notes(target) == notes(path), (label, notes(target), notes(path))
     # gnumeric gives every drawing the same id and root shape id: kept as it wrote them.
     refs, uses = check_drawing_records(target, strict=label != "gnumeric")
@@ -262,16 +267,34 @@ def check_export(folder, label, path, before):
     after = shapes(target)
     by_name = {s["name"]: s for s in after["sheets"]}
     assert by_name["One"]["shapes"] == [], by_name["One"]
+    # Sheet Two keeps its shapes and pictures; where the cluster of One went, they take ids in
+    # Two's own, and where a store entry of One's went, they name the entry of their picture
+    # at its new place.
     two = next(s for s in before["sheets"] if s["name"] == "Two")
-    assert by_name["Two"] == two, (label, by_name["Two"], two)
+    def as_shown(sheet, group):
+        md4 = [picture["md4"] for picture in group["pictures"]]
+        def entry(index):
+            return index and md4[index - 1]
+        return {**sheet, "shapes": [
+            {**shape, "spid": None, "picture": entry(shape["picture"]),
+             "properties": [[key, entry(value) if key == 260 else value]
+                            for key, value in shape["properties"]]}
+            for shape in sheet["shapes"]]}
+    assert as_shown(by_name["Two"], after["group"]) == as_shown(two, before["group"]), \
+        (label, by_name["Two"], two)
     live = sorted(s["dgid"] for s in after["sheets"] if s["dgid"] is not None)
     one = next(s for s in before["sheets"] if s["name"] == "One")
     if label != "gnumeric":  # gnumeric gives every drawing the same id
-        assert sorted(c[0] for c in after["clusters"]) == live and one["dgid"] not in live, after
-    assert after["pictures"] == before["pictures"], label
+        clusters = after["group"]["clusters"]
+        assert sorted(c[0] for c in clusters) == live and one["dgid"] not in live, after
+    # The store keeps the pictures Two shows; each counts the shapes that show it now.
+    shown = {shape["picture"] and before["group"]["pictures"][shape["picture"] - 1]["md4"]
+             for shape in two["shapes"]} - {None}
+    assert {p["md4"] for p in after["group"]["pictures"]} == shown, (label, after["group"])
     kept = notes(target)
     assert kept["Two"] == notes(path)["Two"] and kept["One"] == [], kept
-    check_drawing_records(target, strict=label != "gnumeric")
+    refs, uses = check_drawing_records(target, strict=label != "gnumeric")
+    assert refs == uses, (label, refs, uses)
 
 
 def main():

@@ -74,7 +74,7 @@ def main():
         refs, uses = check_drawing_records(work)
         assert refs == uses, (refs, uses)
         listed = shapes(work)
-        assert [p["name"] for p in listed["pictures"][1:]] == ["dot.bmp", "blue.png"], listed
+        assert [p["name"] for p in listed["group"]["pictures"][1:]] == ["dot.bmp", "blue.png"], listed
         pictures = {s["name"]: [x["picture"] for x in s["shapes"] if x["type"] == 75]
                     for s in listed["sheets"]}
         assert pictures == {"Data": [1, 2], "Other": [2, 3]}, pictures

@@ -490,19 +490,39 @@ def check_damaged(folder):
                   "Record 0204 is shorter than 59 bytes"),
         "filepass": (rec(0x002F, b"\1\0" + b"\0" * 52), good,
                      "File is encrypted, password missing"),
-        "macro sheet": (b"", b"", "Invalid sheet type in file"),
     }
     for label, (globals_extra, body, message) in cases.items():
-        sheets = [("S", 1 if label == "macro sheet" else 0, body)]
-        data = biff8(sheets, globals_extra=globals_extra)
-        if label == "macro sheet":
-            data = data.replace(bof(0x0010), bof(0x0040))
+        data = biff8([("S", 0, body)], globals_extra=globals_extra)
         path = os.path.join(folder, "damaged.xls")
         save_xls(path, data)
         result = run("xls", "dump", path, expect=2)
         error = result.stderr.decode()
         assert "Error on reading record # " in error and message in error, (label, error)
         assert result.stdout == b"", label
+
+
+def check_macro_sheet(folder):
+    """A macro sheet is no damage: the worksheet beside it is read as xlrd reads it, and a
+    write keeps the macro sheet in its place with its records."""
+    data = biff8([("Macro1", 1, number(0, 0, 5.0)), ("S", 0, number(1, 1, 7.0))])
+    data = data.replace(bof(0x0010), bof(0x0040), 1)
+    path, written = os.path.join(folder, "macro.xls"), os.path.join(folder, "macro-w.xls")
+    save_xls(path, data)
+    compare_with_xlrd(path, "macro sheet", styles=False)
+    run("xls", "roundtrip", path, written)
+    compare_with_xlrd(written, "macro sheet written", styles=False)
+    book = xlrd.open_workbook(written)
+    assert book.sheet_by_name("S").cell_value(1, 1) == 7.0
+    ole = olefile.OleFileIO(written)
+    stream = ole.openstream("Workbook").read()
+    ole.close()
+    sheets, pos = [], 0
+    while pos + 4 <= len(stream):
+        record_id, length = struct.unpack_from("<HH", stream, pos)
+        if record_id == 0x0085:  # BOUNDSHEET: its sheet type and name
+            sheets.append((stream[pos + 9], stream[pos + 12:pos + 4 + length]))
+        pos += 4 + length
+    assert sheets == [(1, b"Macro1"), (0, b"S")], sheets
 
 
 # --- The built-in empty workbook ---------------------------------------------------------------
@@ -537,6 +557,7 @@ def main():
         check_external_references(folder)
         check_old_versions(folder)
         check_damaged(folder)
+        check_macro_sheet(folder)
         check_program_files(folder)
     print("ok")
 

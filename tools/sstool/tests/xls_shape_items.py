@@ -103,7 +103,7 @@ def main():
         assert (picture["type"], picture["obj"], picture["anchorFlags"]) == (75, 8, 2), picture
         assert picture["anchor"] == [1, 0, 7, 0, 3, 0, 11, 0], picture["anchor"]
         assert picture["pictureName"] == "blue.png", picture
-        stored = shapes(work)["pictures"]
+        stored = shapes(work)["group"]["pictures"]
         assert picture["picture"] == len(stored), (picture, stored)
         assert stored[-1]["md4"] == xls_drawings.md4(open(blue, "rb").read()), stored
         refs, uses = check_drawing_records(work)
