@@ -456,6 +456,8 @@ void TDirectExcelWriter::OpenWorkbook() {
 void TDirectExcelWriter::ReadDestination() {
   try {
     FWorkbook->Read();
+    // Content the write could not keep refuses the workbook now, before a row is fetched.
+    FWorkbook->CheckWritable();
   } catch (const std::exception& error) {
     // The item's message names its table; what failed here is the user's workbook, which is
     // left untouched (the rows go to a temporary file that never takes its place).

@@ -4,18 +4,22 @@
 // elements of other namespaces.
 #include "spreadsheet/spreadsheetml/xpgParserXLSX.h"
 
-#include <algorithm>
 #include <iterator>
 
 namespace spreadsheetml::xpgParserXLSX {
+
+namespace {
+// The worksheet's children from the sheet data to the extension list.
+constexpr int kChildrenFromSheetData = 33;
+}  // namespace
 
 TCT_Extension& TCT_Worksheet::Create_Kept(int place) {
   if (!FKept[place]) FKept[place] = std::make_unique<TCT_Extension>(FOwner);
   return *FKept[place];
 }
 
-// The schema index of the last child read so far, from the sheet data on (-1 before it).
-int TCT_Worksheet::LastChildRead() const {
+// Whether the child of this schema index, counted from the sheet data, was read.
+bool TCT_Worksheet::ChildRead(int index) const {
   constexpr int kConditionalFormatting = 11;  // a list: read once it holds an item
   const ssruntime::TXPGBase* const children[] = {
       FSheetData.get(),       FSheetCalcPr.get(),     FSheetProtection.get(),
@@ -29,13 +33,17 @@ int TCT_Worksheet::LastChildRead() const {
       FDrawing.get(),         FLegacyDrawing.get(),   FLegacyDrawingHF.get(),
       FPicture.get(),         FOleObjects.get(),      FControls.get(),
       FWebPublishItems.get(), FTableParts.get(),      FExtLst.get()};
-  for (int index = static_cast<int>(std::size(children)) - 1; index >= 0; --index) {
-    if (index == kConditionalFormatting) {
-      if (FConditionalFormatting && FConditionalFormatting->Count() > 0) return index;
-    } else if (children[index] != nullptr && children[index]->Available()) {
-      return index;
-    }
-  }
+  static_assert(std::size(children) == kChildrenFromSheetData);
+  if (index < 0 || index >= static_cast<int>(std::size(children))) return false;
+  if (index == kConditionalFormatting)
+    return FConditionalFormatting && FConditionalFormatting->Count() > 0;
+  return children[index] != nullptr && children[index]->Available();
+}
+
+// The schema index of the last child read so far, from the sheet data on (-1 before it).
+int TCT_Worksheet::LastChildRead() const {
+  for (int index = kChildrenFromSheetData - 1; index >= 0; --index)
+    if (ChildRead(index)) return index;
   return -1;
 }
 
@@ -55,8 +63,12 @@ ssruntime::TXPGBase* TCT_Worksheet::KeepForeign(ssruntime::TXPGReader& reader) {
 
 bool TCT_Worksheet::KeptOutOfPlace() const {
   constexpr int kPicture = 27;
-  // Read after it, a child between its place and oleObjects would be written before it.
-  return FKept[kKeptBeforeOle] && std::min(LastChildRead(), kPicture) > FKeptAfter[kKeptBeforeOle];
+  // Read after it, a child between its place and oleObjects would be written before it; one
+  // after oleObjects (an extension list) is written after it, as it came.
+  if (!FKept[kKeptBeforeOle]) return false;
+  for (int index = FKeptAfter[kKeptBeforeOle] + 1; index <= kPicture; ++index)
+    if (ChildRead(index)) return true;
+  return false;
 }
 
 int TCT_Worksheet::CountForeign() {

@@ -188,8 +188,8 @@ class ExcelSessions(ExcelTableCase):
         self.assertEqual([r[0] for r in rows["Data"]], ["ID", 1, 2, 3, 4, 5, 1, 2, 3, 4, 5])
         untouched(dest)
 
-        # A workbook with content that can not be written back yet is refused and left as it
-        # was.
+        # A workbook with content that can not be written back yet is refused before a row is
+        # fetched and left as it was; the message names the file, the part and the element.
         with zipfile.ZipFile(dest) as package:
             parts = {item.filename: package.read(item) for item in package.infolist()}
         first = "xl/worksheets/sheet1.xml"
@@ -200,7 +200,9 @@ class ExcelSessions(ExcelTableCase):
         before = self.read_bytes(dest)
         stderr = self.run_excel(dest, ["SheetName=Data", "ReplaceExistFile=0",
                                        "SaveType=Replace"], expect=1)
-        self.assertIn("can not be written back yet", stderr)
+        self.assertIn(f"{dest}: can not append to this workbook: The workbook holds content "
+                      "that can not be written back yet: \"xl/worksheets/sheet1.xml: element "
+                      "'customThing'\"; the file was left as it was", stderr)
         self.assertEqual(self.read_bytes(dest), before)
 
     def test_replace_and_append_into_workbooks_of_every_maker_in_either_sheet_order(self):
@@ -260,7 +262,8 @@ class ExcelSessions(ExcelTableCase):
                                                    "SaveType=Replace"], expect=None)
                     if "can not be written back yet" in stderr:
                         self.assertEqual(self.read_bytes(dest), made_bytes)
-                        refused = stderr.split("yet: ", 1)[1].strip().split(", ")
+                        refused = stderr.split("yet: ", 1)[1].split("; the file was left")[0]
+                        refused = refused.strip().split(", ")
                         self.assertLessEqual(set(refused), {
                             '"definedName"', '"sheetProtection"', '"start"', '"color"',
                             '"end"'}, stderr)

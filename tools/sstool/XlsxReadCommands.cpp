@@ -278,7 +278,9 @@ int RunRoundtrip(const std::string& in, const std::string& out) {
     workbook->SetFilename(out);
     workbook->Write();
   } catch (const std::exception& error) {
-    std::cerr << error.what() << "\n";
+    // What could not be written back is the input's content: the message names that file.
+    std::cerr << "Can not write file \"" << in << "\" back to \"" << out << "\": " << error.what()
+              << "\n";
     return kReadErrorExit;
   }
   return 0;

@@ -142,6 +142,9 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   void WriteToStream(ssruntime::TStream& stream);
   // Empty unless the last read met such content.
   const std::string& NotWritable() const { return FNotWritable; }
+  // Raises the message WriteToStream would raise for such content; nothing otherwise. A caller
+  // that is to write the workbook back learns it before the work is done.
+  void CheckWritable() const;
   // An xlsx workbook moves the rows of the finished worksheet at index out of memory into a
   // temporary file, from which the next write takes them (TXLSWriteXLSX::WriteOutRows); false
   // when it keeps them (an xls workbook, a sheet whose rows may still change). Raises when the
@@ -178,7 +181,6 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   void SheetsCleared() override;
 
  private:
-  void CheckWritable() const;
   // Clears, enters the xls state and lets it read; on failure the workbook is left empty in
   // the xlsx state.
   void ReadXls(const std::function<void(TXLSXlsState& state)>& read);

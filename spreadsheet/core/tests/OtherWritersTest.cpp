@@ -245,9 +245,9 @@ TEST(OtherWriters, AlternateContentInAWorksheetIsKeptInItsPlace) {
       "main\" Requires=\"x14\"><controls><control shapeId=\"1025\" r:id=\"rId5\" name=\"Check Box "
       "1\"><controlPr defaultSize=\"0\"/></control></controls></mc:Choice><mc:Fallback/>"
       "</mc:AlternateContent>";
-  const auto withControls = [&](const std::string& id) {
+  const auto withControls = [&](const std::string& id, const std::string& after = "") {
     ssruntime::TParts parts = BaseParts();
-    std::string content = controls;
+    std::string content = controls + after;
     if (id != "rId5") content = Replaced(content, "rId5", id);
     parts["xl/worksheets/sheet1.xml"] =
         Replaced(parts["xl/worksheets/sheet1.xml"], "</worksheet>", content + "</worksheet>");
@@ -276,6 +276,17 @@ TEST(OtherWriters, AlternateContentInAWorksheetIsKeptInItsPlace) {
       relationship,
       HasSubstr("Type=\"http://schemas.microsoft.com/office/2006/relationships/ctrlProp\""));
   EXPECT_TRUE(written.count("xl/ctrlProps/ctrlProp1.xml"));
+
+  // An extension list read after it is written after it, as it came: no reason to refuse (it
+  // was taken for a child the write puts before the kept content).
+  const std::string extensions =
+      "<extLst><ext uri=\"{64002731-A6B0-56B0-2670-7721B7C09600}\" "
+      "xmlns:mx=\"http://schemas.microsoft.com/office/mac/excel/2008/main\"><mx:PLV Mode=\"0\"/>"
+      "</ext></extLst>";
+  const std::string withList =
+      RoundTrip(withControls("rId5", extensions)).at("xl/worksheets/sheet1.xml");
+  EXPECT_LT(withList.find("AlternateContent"), withList.find("<extLst"));
+  EXPECT_THAT(withList, HasSubstr("<mx:PLV Mode=\"0\""));
 
   TTessaroon5 book;
   Read(withControls("rId6"), book);
