@@ -2,13 +2,10 @@
 
 #include "app/EApp.h"
 
-#include "foundation/UTextUtil.h"
-
-#include "platform/TextCase.h"
+#include "database/ULogonOption.h"
 
 #include <cstring>
 #include <memory>
-#include <string_view>
 
 namespace app {
 
@@ -19,17 +16,15 @@ std::unique_ptr<TBrannoch>& Owned() {
 }
 
 // The process list shows the argument memory for the whole run: once the words are copied, the
-// characters of a password given as db2_password= are overwritten there, as database clients
-// do. (A saved logon or the session's encrypted [SourceDB] keeps it off the list altogether.)
+// characters of a password are overwritten there, as database clients do. Every word the logon
+// takes a password from counts, by the logon's own name test (db2_password= or password=, any
+// case). (A saved logon or the session's encrypted [SourceDB] keeps it off the list altogether.)
 void HidePasswordArguments(int argc, char** argv) {
-  constexpr std::string_view kKey = "db2_password";
   for (int index = 1; index < argc; ++index) {
     char* word = argv[index];
-    char* equals = std::strchr(word, '=');
-    if (equals == nullptr) continue;
-    const std::string name = foundation::TrimText(std::string(word, equals));
-    if (!platform::SameTextIgnoringCase(name, kKey)) continue;
-    for (char* at = equals + 1; *at != '\0'; ++at) *at = 'x';
+    if (!database::IsParamNamed(word, "db2_password") && !database::IsParamNamed(word, "password"))
+      continue;
+    for (char* at = std::strchr(word, '=') + 1; *at != '\0'; ++at) *at = 'x';
   }
 }
 }  // namespace

@@ -29,9 +29,14 @@ void TDBTableStruct::FillStruct() {
 }
 
 void TDBTableStruct::FetchFieldNamesAndTypes(const std::string& sql) {
+  SetFieldNamesAndTypes(Database().FetchFields(sql));
+}
+
+void TDBTableStruct::SetFieldNamesAndTypes(
+    const std::vector<std::pair<std::string, foundation::TFieldType>>& fields) {
   std::vector<std::string> names;
   FieldTypes().clear();
-  for (const auto& [name, type] : Database().FetchFields(sql)) {
+  for (const auto& [name, type] : fields) {
     names.push_back(name);
     FieldTypes()[name] = type;
   }

@@ -5,6 +5,8 @@
 #include "conversion/UTableStruct.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace conversion {
 
@@ -17,6 +19,9 @@ class TDBTableStruct : public TTableStruct {
   void FillStruct();
   // The result columns of the query, in order.
   void FetchFieldNamesAndTypes(const std::string& sql);
+  // The result columns as described already (name, type), in order.
+  void SetFieldNamesAndTypes(
+      const std::vector<std::pair<std::string, foundation::TFieldType>>& fields);
 };
 
 }  // namespace conversion

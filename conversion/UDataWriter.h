@@ -136,8 +136,8 @@ class TFlatFileWriter : public TFileWriter {
 
   // Folder, new empty file under a temporary name beside the destination (platform's
   // TStagedFile: a destination that is not a regular file, or that another run is writing, is
-  // refused), byte-order mark. Throws platform::EOutputFile "I/O error <code>: <reason>" when
-  // the file cannot be created and EConversion for an unknown encoding.
+  // refused), byte-order mark. Throws platform::EOutputFile "I/O error <code>: <reason>
+  // ("<destination>")" when the file cannot be created and EConversion for an unknown encoding.
   void OpenFile();
   void WriteBom();
   // The text in the file's encoding; no mark, line ends are part of the text.

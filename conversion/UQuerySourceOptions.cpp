@@ -3,6 +3,7 @@
 #include "conversion/EConversion.h"
 #include "conversion/UDBTableStruct.h"
 #include "conversion/USourceDatabase.h"
+#include "conversion/UUniDBReader.h"
 
 #include "database/UScript.h"
 
@@ -74,10 +75,18 @@ void TQuerySourceOptions::SetupDataReader() {
 }
 
 void TQuerySourceOptions::LoadTableStruct() {
-  // The fields of the statement whose rows are read: the last one.
+  // The fields of the statement whose rows are read: the last one. As the reader described it
+  // when it was opened last, after the statements before it: prepared on its own it may name
+  // what only those make (a temporary table), which the reader's transaction took back.
   const std::vector<std::string> statements = database::SplitScript(QueryToRun(Sql()));
-  static_cast<TDBTableStruct&>(TableStruct())
-      .FetchFieldNamesAndTypes(statements.empty() ? Sql() : statements.back());
+  const std::string statement = statements.empty() ? Sql() : statements.back();
+  auto& structure = static_cast<TDBTableStruct&>(TableStruct());
+  const auto* reader = dynamic_cast<const TUniDBReader*>(BaseReader());
+  if (reader != nullptr && !reader->DescribedFields().empty() &&
+      reader->DescribedStatement() == statement)
+    structure.SetFieldNamesAndTypes(reader->DescribedFields());
+  else
+    structure.FetchFieldNamesAndTypes(statement);
 }
 
 std::string TQuerySourceOptions::GetSourceDescription() const {

@@ -43,12 +43,15 @@ std::string HexToBytes(std::string_view hex) {
 
 }  // namespace
 
-TUniDBReader::TUniDBReader() {
-  FQuery.SetFetchRows(kDefaultFetchRows);
+TUniDBReader::TUniDBReader() : FFetchRows(kDefaultFetchRows) {}
+TUniDBReader::~TUniDBReader() {
+  FQuery.Close();
+  EndReading();
 }
-TUniDBReader::~TUniDBReader() = default;
 
 void TUniDBReader::SetConnection(database::TConnection* connection) {
+  FQuery.Close();
+  EndReading();
   FConnection = connection;
   FQuery.SetConnection(connection);
   FDBHelper = connection == nullptr
@@ -99,8 +102,37 @@ void TUniDBReader::OpenFirst(std::int64_t /*rowCount*/) {
   SetTotalRows(-1);
 }
 
+void TUniDBReader::BeginReading() {
+  if (FInTransaction || FConnection == nullptr) return;
+  try {
+    platform::TOdbcConnection& odbc = FConnection->Odbc();
+    if (!odbc.AutoCommit()) return;
+    odbc.SetAutoCommit(false);
+    FInTransaction = true;
+  } catch (const platform::EOdbc& error) {
+    throw database::EDatabase(error.what());
+  }
+}
+
+void TUniDBReader::EndReading() noexcept {
+  if (!FInTransaction) return;
+  FInTransaction = false;
+  try {
+    platform::TOdbcConnection& odbc = FConnection->Odbc();
+    odbc.Rollback();
+    odbc.SetAutoCommit(true);
+  } catch (const std::exception& error) {
+    // A connection that was lost or closed meanwhile has nothing left to undo.
+    Global().Debug("TUniDBReader.EndReading: " + std::string(error.what()));
+  }
+}
+
 void TUniDBReader::OpenQuery(bool run) {
   FQuery.Close();
+  EndReading();
+  FDescribedFields.clear();
+  FDescribedStatement.clear();
+  BeginReading();
   // Statements before the last one (settings, temporary tables) run as a script; the rows
   // come from the last statement.
   const std::vector<std::string> statements = database::SplitScript(Sql());
@@ -117,9 +149,23 @@ void TUniDBReader::OpenQuery(bool run) {
                                                  error.what());
     throw;
   }
+  // A statement without a result set (DDL, DML) is no query: it is refused, and what it did
+  // is rolled back with the reader.
+  if (run && FQuery.FieldCount() == 0) {
+    const std::string statement = FQuery.SQL();
+    FQuery.Close();
+    EndReading();
+    throw EConversion("The query returns no rows: " + statement);
+  }
+  for (std::size_t i = 0; i < FQuery.FieldCount(); ++i)
+    FDescribedFields.emplace_back(FQuery.Fields(i).FieldName(), FQuery.Fields(i).DataType());
+  FDescribedStatement = FQuery.SQL();
   if (FieldNames().empty())
     for (std::size_t i = 0; i < FQuery.FieldCount(); ++i)
       MutableFieldNames().push_back(FQuery.Fields(i).FieldName());
+  FLobColumnFlags.clear();
+  for (std::size_t i = 0; i < FQuery.FieldCount(); ++i)
+    FLobColumnFlags.push_back(foundation::IsLobType(FQuery.Fields(i).DataType()) ? 1 : 0);
 }
 
 void TUniDBReader::CalcTotalRows() {
@@ -149,6 +195,7 @@ void TUniDBReader::Close() {
   FLobColumns.clear();
   MutableFieldNames().clear();
   FQuery.Close();
+  EndReading();
   SetTotalRows(0);
 }
 
@@ -187,13 +234,14 @@ std::string TUniDBReader::FieldToText(int column, bool filtered) const {
 
 void TUniDBReader::ReadFilteredValue(int column, std::string& value) const {
   const database::TField& field = FQuery.Fields(static_cast<std::size_t>(column));
-  if (field.IsNull()) {
+  const auto index = static_cast<std::size_t>(column);
+  // Every value of every row passes here: whether a column holds large objects is known once.
+  if (index >= FLobColumnFlags.size() || FLobColumnFlags[index] == 0) {
+    field.ReadText(value);
+  } else if (field.IsNull()) {
     value.clear();
-  } else if (foundation::IsLobType(field.DataType())) {
-    value = LobFieldToText(field);
   } else {
-    const std::string_view text = field.Text();
-    value.assign(text.data(), text.size());
+    value = LobFieldToText(field);
   }
 }
 

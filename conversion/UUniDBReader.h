@@ -1,6 +1,9 @@
 // The database reader: runs the source's SELECT on a connection and reads its result forward
 // only, a block of rows per round trip, handing each value out as text. The DB2 reader
 // (UDB2Reader) differs only in how it counts rows.
+//
+// A reader never changes the database, whatever its SQL says: from the first statement it runs
+// to Close, the connection works in a transaction of its own that Close rolls back.
 #pragma once
 
 #include "conversion/UDataReader.h"
@@ -8,6 +11,9 @@
 #include "database/UQuery.h"
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace database {
 class TConnection;
@@ -19,6 +25,7 @@ namespace conversion {
 class TUniDBReader : public TDBReader {
  public:
   TUniDBReader();
+  // Rolls back what an unclosed reader ran.
   ~TUniDBReader() override;
 
   // Runs Sql once (statements before the last run as a script; the last one's rows are
@@ -40,9 +47,11 @@ class TUniDBReader : public TDBReader {
   std::string FilteredValue(int column) const override { return FieldToText(column, true); }
   void ReadFilteredValue(int column, std::string& value) const override;
   bool IsNull(int column) const override;
-  // The rows of each block fetch ("ReadBuffer" of config.ini).
-  void SetFetchRows(int rows) override { FQuery.SetFetchRows(rows); }
-  int GetFetchRows() const override { return FQuery.FetchRows(); }
+  // "ReadBuffer" of config.ini: the rows a reader opened for its first rows asks for. The run's
+  // own reads fetch blocks sized to the row's width (a few hundred rows), whatever this and
+  // the driver's own prefetch say.
+  void SetFetchRows(int rows) override { FFetchRows = rows; }
+  int GetFetchRows() const override { return FFetchRows; }
   // Rows per block fetch of the open result.
   std::size_t BlockRows() const { return FQuery.BlockRows(); }
 
@@ -55,6 +64,13 @@ class TUniDBReader : public TDBReader {
 
   database::TConnection* Connection() const { return FConnection; }
 
+  // The result columns (name, type) of the statement the last OpenFirst or Open described, and
+  // that statement; they outlast Close. Described after the statements before it ran, in the
+  // same transaction: what those made (a temporary table, a setting) is gone again afterwards.
+  using TDescribedFields = std::vector<std::pair<std::string, foundation::TFieldType>>;
+  const TDescribedFields& DescribedFields() const { return FDescribedFields; }
+  const std::string& DescribedStatement() const { return FDescribedStatement; }
+
  protected:
   std::int64_t CountRowsByQuery();
 
@@ -65,9 +81,19 @@ class TUniDBReader : public TDBReader {
   void RunLeadingStatements(const std::vector<std::string>& statements);
   // The leading statements, then the last one run (or only prepared) and FieldNames filled.
   void OpenQuery(bool run);
+  // Autocommit off until EndReading, when the connection had it on (otherwise a transaction
+  // that is not the reader's is open, and the reader leaves it alone).
+  void BeginReading();
+  // Rolls back everything run since BeginReading and turns autocommit on again.
+  void EndReading() noexcept;
 
   database::TConnection* FConnection = nullptr;  // not owned
+  bool FInTransaction = false;                   // between BeginReading and EndReading
+  TDescribedFields FDescribedFields;
+  std::string FDescribedStatement;
   database::TQuery FQuery;
+  int FFetchRows;
+  std::vector<char> FLobColumnFlags;  // by column: it holds large objects
   std::unique_ptr<database::TDBHelper> FDBHelper;
   // Large-object files written since Open: records first..last, one file per column named.
   // Their names follow from these, so a long run keeps no list of paths.

@@ -70,6 +70,20 @@ std::string_view TField::Text() const {
   return FOwner->ValueText(FIndex);
 }
 
+bool TField::ReadText(std::string& out) const {
+  return FOwner->ReadValueText(FIndex, out);
+}
+
+bool TDataSet::ReadValueText(std::size_t index, std::string& out) const {
+  if (ValueIsNull(index)) {
+    out.clear();
+    return false;
+  }
+  const std::string_view text = ValueText(index);
+  out.assign(text.data(), text.size());
+  return true;
+}
+
 const TField& TDataSet::Fields(std::size_t index) const {
   if (index >= FFields.size())
     throw EDatabase("Field index " + std::to_string(index) + " out of range (" +

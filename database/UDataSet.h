@@ -40,6 +40,8 @@ class TField {
   bool IsNull() const;
   // The current row's value; the view is valid until the data set moves on.
   std::string_view Text() const;
+  // The same text put into out (whatever it held goes); false, with out empty, for NULL.
+  bool ReadText(std::string& out) const;
   std::string AsString() const { return std::string(Text()); }
 
  private:
@@ -75,6 +77,8 @@ class TDataSet {
   friend class TField;
   virtual bool ValueIsNull(std::size_t index) const = 0;
   virtual std::string_view ValueText(std::size_t index) const = 0;
+  // ValueText put into out; data sets that build their texts override it to build them there.
+  virtual bool ReadValueText(std::size_t index, std::string& out) const;
 
   void SetColumns(const std::vector<platform::TOdbcColumn>& columns);
   void ClearFields() { FFields.clear(); }

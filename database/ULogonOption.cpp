@@ -96,14 +96,15 @@ void TLogonOption::SetLastServer(const std::string& logonName, const std::string
   WriteRegText(GetRegistryKey(), "Last" + direction + "Server", logonName);
 }
 
+bool IsParamNamed(const std::string& item, const std::string& name) {
+  const std::size_t equals = item.find('=');
+  return equals != std::string::npos &&
+         platform::SameTextIgnoringCase(foundation::TrimText(item.substr(0, equals)), name);
+}
+
 std::string ParamValue(const TParamList& params, const std::string& name) {
-  for (const std::string& item : params) {
-    const std::size_t equals = item.find('=');
-    if (equals == std::string::npos) continue;
-    if (!platform::SameTextIgnoringCase(foundation::TrimText(item.substr(0, equals)), name))
-      continue;
-    return foundation::TrimText(item.substr(equals + 1));
-  }
+  for (const std::string& item : params)
+    if (IsParamNamed(item, name)) return foundation::TrimText(item.substr(item.find('=') + 1));
   return {};
 }
 

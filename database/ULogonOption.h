@@ -76,6 +76,10 @@ class TLogonOption : public foundation::TObject {
   std::string FErrorMessage;
 };
 
+// Whether item is a parameter of that name: the text before its first '=', trimmed, is name
+// with case ignored. The one name test of the logon parameters.
+bool IsParamNamed(const std::string& item, const std::string& name);
+
 // The trimmed value of the first item named name (case ignored); empty when there is none.
 std::string ParamValue(const TParamList& params, const std::string& name);
 

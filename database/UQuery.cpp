@@ -111,4 +111,16 @@ std::string_view TQuery::ValueText(std::size_t index) const {
   }
 }
 
+bool TQuery::ReadValueText(std::size_t index, std::string& out) const {
+  if (!Active() || Eof()) {
+    out.clear();
+    return false;
+  }
+  try {
+    return FStatement->ReadText(index, out);
+  } catch (const platform::EOdbc& error) {
+    throw EDatabase(error.what());
+  }
+}
+
 }  // namespace database

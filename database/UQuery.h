@@ -48,6 +48,7 @@ class TQuery : public TDataSet {
  protected:
   bool ValueIsNull(std::size_t index) const override;
   std::string_view ValueText(std::size_t index) const override;
+  bool ReadValueText(std::size_t index, std::string& out) const override;
 
  private:
   platform::TOdbcStatement& Statement();

@@ -435,7 +435,7 @@ void TDirectExcelWriter::OpenWorkbook() {
   if (!IsNewFile()) ReadDestination();
   // Past this many bytes of shared strings, further distinct texts wait in a temporary file:
   // a table of millions of distinct texts does not hold them all in memory.
-  if (xlsx) FWorkbook->SpillStringsPast(kStringsInMemory);
+  FWorkbook->SpillStringsPast(kStringsInMemory);
 
   FNumberColumns.assign(static_cast<std::size_t>(GetColumnCount()), 0);
   FWarnedColumns.assign(FNumberColumns.size(), 0);
@@ -474,7 +474,7 @@ void TDirectExcelWriter::ReadDestination() {
 
 void TDirectExcelWriter::CloseWorkbook() {
   if (FWorkbook == nullptr) return;
-  FWorkbook->WriteToFile(FStaged.TemporaryPath());
+  FStaged.Write([&](const std::string& temporaryPath) { FWorkbook->WriteToFile(temporaryPath); });
   FWorkbook.reset();
   FStaged.Commit();
 }

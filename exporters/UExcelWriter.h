@@ -1,9 +1,10 @@
 // The Excel destination: the rows of an item go into one sheet of a workbook, which is created or
 // changed. TExcelWriter holds the sheet logic (which sheet receives the rows, the header row, when
 // a sheet is full and a further one begins, the column limit of .xls); TDirectExcelWriter carries
-// it out on the workbook component, which keeps the whole workbook in memory and writes it when
-// the item ends. The workbook is written under a temporary name beside the destination and put
-// in place only then (the earlier file becoming the ".bak" copy), so a failed run leaves the
+// it out on the workbook component, which writes the workbook when the item ends; the rows of the
+// sheets the item fills go out of memory as they are filled (xls and xlsx alike), so memory does
+// not grow with the rows. The workbook is written under a temporary name beside the destination and
+// put in place only then (the earlier file becoming the ".bak" copy), so a failed run leaves the
 // destination as it was.
 //
 // Within one run (conversion::TRunScope) every item gets a sheet of its own: a sheet name that

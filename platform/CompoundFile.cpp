@@ -144,6 +144,24 @@ TCfbElement& TCfbElement::CreateStream(std::string_view name, std::vector<std::u
   return stream;
 }
 
+void TCfbElement::SetSource(std::uint64_t size, TStreamSource source) {
+  if (!IsStream()) throw ECompoundFile("compound file: only a stream has bytes");
+  FBytes.clear();
+  FBytes.shrink_to_fit();
+  FSource = std::move(source);
+  FSourceSize = size;
+}
+
+void TCfbElement::ReadStream(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) const {
+  if (offset > StreamSize() || count > StreamSize() - offset)
+    throw ECompoundFile("compound file: a read past the end of stream " + cfb::Quoted(FName));
+  if (count == 0) return;
+  if (FSource)
+    FSource(offset, buffer, count);
+  else
+    std::memcpy(buffer, FBytes.data() + offset, count);
+}
+
 TCfbElement& TCfbElement::OpenOrCreateStorage(std::string_view name) {
   if (TCfbElement* found = IsStorage() ? Find(name) : nullptr) {
     if (!found->IsStorage())
@@ -184,9 +202,11 @@ void TCfbElement::CopyChildrenTo(TCfbElement& destination) const {
     target->FStateBits = child->FStateBits;
     target->FCreationTime = child->FCreationTime;
     target->FModificationTime = child->FModificationTime;
-    if (child->IsStream())
+    if (child->IsStream()) {
       target->FBytes = child->FBytes;
-    else
+      target->FSource = child->FSource;
+      target->FSourceSize = child->FSourceSize;
+    } else
       child->CopyChildrenTo(*target);
   }
 }

@@ -63,10 +63,27 @@ class TCfbElement {
   std::uint64_t ModificationTime() const { return FModificationTime; }
   void SetModificationTime(std::uint64_t time) { FModificationTime = time; }
 
-  // Stream contents (empty for a storage).
+  // Stream contents (empty for a storage, and for a stream whose bytes come from a source).
   const std::vector<std::uint8_t>& Bytes() const { return FBytes; }
   std::vector<std::uint8_t>& Bytes() { return FBytes; }
-  void SetBytes(std::vector<std::uint8_t> bytes) { FBytes = std::move(bytes); }
+  void SetBytes(std::vector<std::uint8_t> bytes) {
+    FBytes = std::move(bytes);
+    FSource = nullptr;
+    FSourceSize = 0;
+  }
+  // Fills buffer with count bytes of the stream from offset; throws when it can not.
+  using TStreamSource =
+      std::function<void(std::uint64_t offset, std::uint8_t* buffer, std::size_t count)>;
+  // A stream whose size bytes are read from source only while the file is saved, a piece at a
+  // time, so that a large stream is never held in memory. The source must stay readable until
+  // then; its bytes replace any held ones.
+  void SetSource(std::uint64_t size, TStreamSource source);
+  bool HasSource() const { return static_cast<bool>(FSource); }
+  // Bytes of the stream, held or from its source.
+  std::uint64_t StreamSize() const { return FSource ? FSourceSize : FBytes.size(); }
+  // Reads the stream's bytes from offset, held or from its source; offset + count must lie
+  // within StreamSize.
+  void ReadStream(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) const;
 
   // Children of a storage in name order.
   std::size_t Count() const { return FChildren.size(); }
@@ -113,6 +130,8 @@ class TCfbElement {
   std::uint64_t FCreationTime = 0;
   std::uint64_t FModificationTime = 0;
   std::vector<std::uint8_t> FBytes;
+  TStreamSource FSource;
+  std::uint64_t FSourceSize = 0;
   std::vector<std::unique_ptr<TCfbElement>> FChildren;
 };
 

@@ -21,6 +21,8 @@ constexpr std::uint32_t kEntriesPerSector = kSectorSize / 4;
 constexpr std::uint32_t kDifatEntriesPerSector = kEntriesPerSector - 1;  // the last is the link
 // Version 3 stream sizes are 32-bit; MS-CFB keeps them below 2 GB.
 constexpr std::uint64_t kMaxVersion3StreamSize = 0x80000000ULL;
+// Bytes of a stream read from its source at a time while the file is written.
+constexpr std::uint64_t kSourcePiece = 1 << 20;
 
 std::uint64_t CeilDiv(std::uint64_t value, std::uint64_t divisor) {
   return (value + divisor - 1) / divisor;
@@ -63,6 +65,7 @@ class TCfbWriter {
   std::uint64_t FTotalSectors = 0;
   std::vector<std::uint32_t> FFat;
   std::vector<std::uint32_t> FMiniFat;
+  std::vector<std::size_t> FMiniOrder;  // the entries of the mini stream, in their places
 };
 
 // Children of a storage take consecutive entries (in name order), then each child storage's
@@ -102,7 +105,7 @@ void TCfbWriter::Layout() {
   std::uint64_t regularSectors = 0;
   for (TEntry& entry : FEntries) {
     if (!entry.Element->IsStream()) continue;
-    entry.Size = entry.Element->Bytes().size();
+    entry.Size = entry.Element->StreamSize();
     if (entry.Size >= kMaxVersion3StreamSize)
       throw ECompoundFile("compound file: stream " + Quoted(entry.Element->NameUtf16()) +
                           " is too large for a version 3 file");
@@ -155,20 +158,28 @@ void TCfbWriter::Layout() {
     next += FMiniStreamSectors;
   }
   FMiniFat.assign(static_cast<std::size_t>(FMiniFatSectors) * kEntriesPerSector, kFreeSector);
+  // The largest stream of the mini stream starts it, the others follow in entry order: some
+  // readers find a small workbook stream only at the start of the mini stream.
+  for (std::size_t index = 0; index < FEntries.size(); ++index)
+    if (FEntries[index].InMiniStream) FMiniOrder.push_back(index);
+  const auto larger = std::max_element(
+      FMiniOrder.begin(), FMiniOrder.end(),
+      [&](std::size_t a, std::size_t b) { return FEntries[a].Size < FEntries[b].Size; });
+  if (larger != FMiniOrder.end()) std::rotate(FMiniOrder.begin(), larger, larger + 1);
   std::uint32_t nextMini = 0;
+  for (const std::size_t index : FMiniOrder) {
+    TEntry& entry = FEntries[index];
+    const std::uint64_t count = CeilDiv(entry.Size, kMiniSectorSize);
+    entry.StartSector = nextMini;
+    Chain(FMiniFat, nextMini, count);
+    nextMini += static_cast<std::uint32_t>(count);
+  }
   for (TEntry& entry : FEntries) {
-    if (!entry.Element->IsStream() || entry.Size == 0) continue;
-    if (entry.InMiniStream) {
-      const std::uint64_t count = CeilDiv(entry.Size, kMiniSectorSize);
-      entry.StartSector = nextMini;
-      Chain(FMiniFat, nextMini, count);
-      nextMini += static_cast<std::uint32_t>(count);
-    } else {
-      const std::uint64_t count = CeilDiv(entry.Size, kSectorSize);
-      entry.StartSector = next;
-      Chain(FFat, next, count);
-      next += static_cast<std::uint32_t>(count);
-    }
+    if (!entry.Element->IsStream() || entry.Size == 0 || entry.InMiniStream) continue;
+    const std::uint64_t count = CeilDiv(entry.Size, kSectorSize);
+    entry.StartSector = next;
+    Chain(FFat, next, count);
+    next += static_cast<std::uint32_t>(count);
   }
 }
 
@@ -248,17 +259,34 @@ void TCfbWriter::WriteSectors(const std::function<void(const std::uint8_t*, std:
 
   writeTable(FMiniFat);
 
+  // A stream's bytes: held ones at once, those of a source a piece at a time.
+  std::vector<std::uint8_t> piece;
+  const auto stream = [&](const TCfbElement& element, std::uint64_t size) {
+    if (!element.HasSource()) {
+      sink(element.Bytes().data(), size);
+      return;
+    }
+    piece.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, kSourcePiece)));
+    for (std::uint64_t done = 0; done < size;) {
+      const auto count =
+          static_cast<std::size_t>(std::min<std::uint64_t>(size - done, kSourcePiece));
+      element.ReadStream(done, piece.data(), count);
+      sink(piece.data(), count);
+      done += count;
+    }
+  };
+
   // The mini stream: each small stream padded to whole mini sectors, the whole to a sector.
-  for (const TEntry& entry : FEntries) {
-    if (!entry.InMiniStream) continue;
-    sink(entry.Element->Bytes().data(), entry.Size);
+  for (const std::size_t index : FMiniOrder) {
+    const TEntry& entry = FEntries[index];
+    stream(*entry.Element, entry.Size);
     pad(entry.Size, kMiniSectorSize);
   }
   pad(FMiniSectors * kMiniSectorSize, kSectorSize);
 
   for (const TEntry& entry : FEntries) {
     if (!entry.Element->IsStream() || entry.InMiniStream || entry.Size == 0) continue;
-    sink(entry.Element->Bytes().data(), entry.Size);
+    stream(*entry.Element, entry.Size);
     pad(entry.Size, kSectorSize);
   }
 }

@@ -1,6 +1,7 @@
 #include "platform/Http.h"
 
 #include "platform/EPlatform.h"
+#include "platform/StagedFile.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -160,6 +161,10 @@ THttpResponse HttpGet(const std::string& url, long timeoutSeconds) {
 
 void HttpGetToFile(const std::string& url, const std::string& path, const THttpProgressFn& progress,
                    long timeoutSeconds) {
+  // As the exports do: under the file's lock, partial files beside it are those of killed runs.
+  TDestinationLock lock;
+  lock.Take(path);
+  lock.RemoveStaleFiles(".part");
   TFileSink sink;
   const std::string partial = CreatePartialFile(path, sink.File);
   const std::filesystem::path folder = std::filesystem::path(partial).parent_path();

@@ -39,13 +39,16 @@ struct THttpFormPart {
 // certificate); an error status is an answer, not a failure.
 THttpResponse HttpGet(const std::string& url, long timeoutSeconds = kHttpTimeoutSeconds);
 
-// Receives the body into the file (written under a temporary name of its own beside it, created
-// exclusively, renamed into place only when the whole body arrived with status 200).
+// Receives the body into the file (written under a temporary name of its own beside it,
+// ".<name>.XXXXXX.part", created exclusively, renamed into place only when the whole body
+// arrived with status 200). One download at a time writes a file, under the lock the exports
+// take (TDestinationLock); partial files that killed downloads of it left are removed first.
 // progress(received, total) may answer false to stop; total is 0 when the server does not say.
 // Throws EPlatform naming the URL or the file: EHttpStalled "HTTP GET <url>: no data for 60 s"
 // when no byte arrives for kHttpStallSeconds (": less than 1 byte a second for 60 s" for a
 // trickle), "HTTP GET <url>: N bytes are larger than the M bytes free for \"FILE\"" when the
-// length the server announced does not fit the file's folder.
+// length the server announced does not fit the file's folder, and the lock's EOutputFile
+// "Cannot write "FILE": another run is writing it".
 using THttpProgressFn = std::function<bool(std::int64_t received, std::int64_t total)>;
 void HttpGetToFile(const std::string& url, const std::string& path,
                    const THttpProgressFn& progress = {}, long timeoutSeconds = kHttpTimeoutSeconds);

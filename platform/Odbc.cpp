@@ -23,8 +23,6 @@ namespace {
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC must use 2-byte SQLWCHAR");
 
-// The bound buffers of one block stay within this, however wide the rows.
-constexpr std::size_t kMaxBlockBytes = 4 * 1024 * 1024;
 // Character columns wider than this are long: read in chunks with SQLGetData, row by row.
 constexpr std::size_t kMaxBoundChars = 4000;
 // Where the driver lets SQLGetData read a value of a block again, long character columns are
@@ -359,10 +357,12 @@ void TOdbcConnection::Open(const std::string& connectionString, int loginTimeout
   std::u16string wide = Wide(connectionString);
   SQLWCHAR completed[1024];
   SQLSMALLINT completedLength = 0;
+  FHandles->Stall.NoteSocketsBefore();
   const SQLRETURN rc = SQLDriverConnectW(FHandles->Connection, nullptr, WidePtr(wide),
                                          static_cast<SQLSMALLINT>(wide.size()), completed,
                                          static_cast<SQLSMALLINT>(std::size(completed)),
                                          &completedLength, SQL_DRIVER_NOPROMPT);
+  FHandles->Stall.NoteSocketsAfter();
   if (!SQL_SUCCEEDED(rc)) {
     std::string message = Diagnostics(SQL_HANDLE_DBC, FHandles->Connection);
     FHandles->Release();
@@ -375,6 +375,8 @@ void TOdbcConnection::Open(const std::string& connectionString, int loginTimeout
                                 sizeof extensions, nullptr))) {
     constexpr SQLUINTEGER kNeeded = SQL_GD_BOUND | SQL_GD_BLOCK;
     FHandles->RereadsBlockValues = (extensions & kNeeded) == kNeeded;
+    constexpr SQLUINTEGER kUnbound = SQL_GD_ANY_COLUMN | SQL_GD_BLOCK;
+    FHandles->ReadsUnboundInBlocks = (extensions & kUnbound) == kUnbound;
   }
 }
 
@@ -413,6 +415,10 @@ std::string TOdbcConnection::DbmsName() const {
 
 TOdbcStatement::TOdbcStatement(TOdbcConnection& connection) : FState(std::make_unique<TState>()) {
   if (!connection.IsOpen()) throw EOdbc("the connection is not open");
+  if (connection.FHandles->Stall.CutOff())
+    throw EOdbc(
+        "the connection was cut off when its server did not answer within the query "
+        "timeout");
   FState->Connection = connection.FHandles.get();
   SQLHDBC handle = FState->Connection->Connection;
   Check(SQLAllocHandle(SQL_HANDLE_STMT, handle, &FState->Statement), SQL_HANDLE_DBC, handle,
@@ -424,26 +430,51 @@ TOdbcStatement::TOdbcStatement(TOdbcConnection& connection) : FState(std::make_u
         reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(FState->Connection->QueryTimeout)), 0);
 }
 
-void TOdbcStatement::TState::CheckRun(SQLRETURN rc, const char* call, std::string_view sql) const {
-  if (SQL_SUCCEEDED(rc)) return;
+namespace {
+
+// The statement as a timeout's message shows it.
+std::string ShownStatement(std::string_view sql) {
+  constexpr std::size_t kShown = 200;
+  std::string shown(sql.substr(0, kShown));
+  if (sql.size() > kShown) shown += "...";
+  return shown;
+}
+
+}  // namespace
+
+void TOdbcStatement::TState::CheckRun(SQLRETURN rc, const char* call, std::string_view sql,
+                                      bool stalled) const {
+  if (SQL_SUCCEEDED(rc) && !stalled) return;
+  const std::string seconds = std::to_string(Connection->QueryTimeout);
+  // The rows handed out before a further block stalled: the statement had answered.
+  const std::string what =
+      RowSerial > 0 ? "Query timeout: no further rows within " + seconds + " s after row " +
+                          std::to_string(RowSerial) + " of the statement: "
+                    : "Query timeout: no answer within " + seconds + " s to the statement: ";
+  std::string message;
+  std::string state;
   try {
     Fail(call);
   } catch (const EOdbc& error) {
-    // HYT00: the driver's own timeout; 57014 with these words: the server's statement timeout
-    // that a driver sets for it.
-    const bool timedOut =
-        Connection->QueryTimeout > 0 &&
-        (error.State() == "HYT00" ||
-         (error.State() == "57014" &&
-          std::string_view(error.what()).find("timeout") != std::string_view::npos));
-    if (!timedOut) throw;
-    constexpr std::size_t kShown = 200;
-    std::string shown(sql.substr(0, kShown));
-    if (sql.size() > kShown) shown += "...";
-    throw EOdbc("Query timeout: no answer within " + std::to_string(Connection->QueryTimeout) +
-                    " s to the statement: " + shown + "\n" + error.what(),
-                error.State());
+    message = error.what();
+    state = error.State();
   }
+  // HYT00: the driver's own timeout; 57014 with these words: the server's statement timeout
+  // that a driver sets for it.
+  const bool timedOut =
+      stalled ||
+      (Connection->QueryTimeout > 0 &&
+       (state == "HYT00" || (state == "57014" && message.find("timeout") != std::string::npos)));
+  if (!timedOut) throw EOdbc(message, state);
+  if (stalled) message = "the server sent nothing; the connection was cut off";
+  throw EOdbc(what + ShownStatement(sql) + "\n" + message, state);
+}
+
+long long TOdbcStatement::TState::StallBound(bool firstAnswer) const {
+  if (Connection->QueryTimeout <= 0) return 0;
+  // The driver's own bound on a first answer goes first; the guard is for a server that
+  // answers nothing at all, not even to the driver's cancel.
+  return Connection->QueryTimeout * 1000LL + (firstAnswer ? odbc::kStallGraceMilliseconds : 0);
 }
 
 TOdbcStatement::~TOdbcStatement() {
@@ -462,7 +493,8 @@ void TOdbcStatement::TState::Describe() {
   Check(SQLNumResultCols(Statement, &count), "SQLNumResultCols");
   Columns.resize(static_cast<std::size_t>(std::max<SQLSMALLINT>(count, 0)));
   FirstLong = Columns.size();
-  Rereadable.clear();
+  ReadAlone.assign(Columns.size(), 0);
+  RowReads.clear();
   std::size_t rowWidth = 0;
   for (std::size_t index = 0; index < Columns.size(); ++index) {
     SQLWCHAR name[512];
@@ -495,16 +527,25 @@ void TOdbcStatement::TState::Describe() {
     column.DecimalDigits = digits;
     column.Nullable = nullable != SQL_NO_NULLS;
     column.Kind = KindOf(sqlType, size);
-    // Drivers may read unbound columns only after the last bound one: from the first column
-    // that cannot be bound on, every column is read with SQLGetData.
-    const bool bindable = !IsLong(column.Kind) || (column.Kind == TOdbcValueKind::LongText &&
-                                                   Connection->RereadsBlockValues);
+    const bool bindable =
+        !RowByRow && (!IsLong(column.Kind) ||
+                      (column.Kind == TOdbcValueKind::LongText && Connection->RereadsBlockValues));
+    // A column that can not be bound is read alone for each row where the driver reads unbound
+    // columns anywhere in a block; other drivers read unbound columns only after the last bound
+    // one: from the first such column on, every column is read with SQLGetData, row by row.
+    if (!bindable && !RowByRow && Connection->ReadsUnboundInBlocks) {
+      ReadAlone[index] = 1;
+      RowReads.push_back(index);
+      continue;
+    }
     if (!bindable && FirstLong == Columns.size()) FirstLong = index;
     if (index < FirstLong) {
       rowWidth += BoundWidth(column) + sizeof(SQLLEN);
-      if (IsText(column.Kind) && Connection->RereadsBlockValues) Rereadable.push_back(index);
+      if (IsText(column.Kind) && Connection->RereadsBlockValues) RowReads.push_back(index);
     }
   }
+  // With columns from FirstLong on read row by row, the reads of a row stay before them.
+  std::erase_if(RowReads, [this](std::size_t index) { return index >= FirstLong; });
   RowWidth = rowWidth;
 }
 
@@ -520,7 +561,7 @@ void TOdbcStatement::TState::Bind() {
   const std::size_t rowWidth = RowWidth;
   BlockRows = FirstLong < Columns.size()
                   ? 1
-                  : std::clamp<SQLULEN>(kMaxBlockBytes / std::max<std::size_t>(rowWidth, 1), 1,
+                  : std::clamp<SQLULEN>(odbc::kBlockBytes / std::max<std::size_t>(rowWidth, 1), 1,
                                         MaxBlockRows);
   Check(SQLSetStmtAttr(Statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(BlockRows),
                        0),
@@ -528,8 +569,9 @@ void TOdbcStatement::TState::Bind() {
   Check(SQLSetStmtAttr(Statement, SQL_ATTR_ROWS_FETCHED_PTR, &RowsFetched, 0), "SQLSetStmtAttr");
   Values.resize(Columns.size());
   for (std::size_t index = 0; index < Columns.size(); ++index) {
-    if (IsLong(Columns[index].Kind) && index >= FirstLong) continue;
     TBoundColumn& value = Values[index];
+    value.Bound = index < FirstLong && ReadAlone[index] == 0;
+    if (IsLong(Columns[index].Kind) && !value.Bound) continue;
     value.Width = BoundWidth(Columns[index]);
     value.Buffer.assign(value.Width * BlockRows, 0);
     value.Indicators.assign(BlockRows, SQL_NULL_DATA);
@@ -546,11 +588,14 @@ bool TOdbcStatement::Execute(std::string_view sql) {
   FState->Reset();
   FState->Sql = sql;
   std::u16string wide = Wide(sql);
+  odbc::TStallGuard& stall = FState->Connection->Stall;
+  stall.Arm(FState->StallBound(true));
   const SQLRETURN rc =
       SQLExecDirectW(FState->Statement, WidePtr(wide), static_cast<SQLINTEGER>(wide.size()));
+  const bool stalled = stall.Disarm();
   // SQL_NO_DATA: a searched UPDATE or DELETE that touched no row.
-  if (rc == SQL_NO_DATA) return false;
-  FState->CheckRun(rc, "SQLExecDirect", sql);
+  if (rc == SQL_NO_DATA && !stalled) return false;
+  FState->CheckRun(rc, "SQLExecDirect", sql, stalled);
   SQLSMALLINT count = 0;
   FState->Check(SQLNumResultCols(FState->Statement, &count), "SQLNumResultCols");
   if (count == 0) return false;
@@ -607,9 +652,12 @@ bool TOdbcStatement::ExecutePrepared() {
   state.RowsFetched = 0;
   state.RowInBlock = 0;
   state.RowSerial = 0;
+  odbc::TStallGuard& stall = state.Connection->Stall;
+  stall.Arm(state.StallBound(true));
   const SQLRETURN rc = SQLExecute(state.Statement);
-  if (rc == SQL_NO_DATA) return false;
-  state.CheckRun(rc, "SQLExecute", state.Sql);
+  const bool stalled = stall.Disarm();
+  if (rc == SQL_NO_DATA && !stalled) return false;
+  state.CheckRun(rc, "SQLExecute", state.Sql, stalled);
   state.DescribeWhenDue();
   if (state.Columns.empty()) return false;
   if (state.Values.empty()) state.Bind();
@@ -662,6 +710,10 @@ void TOdbcStatement::SetMaxBlockRows(std::size_t rows) {
   FState->MaxBlockRows = std::max<SQLULEN>(rows, 1);
 }
 
+void TOdbcStatement::SetRowByRow(bool rowByRow) {
+  FState->RowByRow = rowByRow;
+}
+
 std::size_t TOdbcStatement::BlockRows() const {
   return FState->BlockRows;
 }
@@ -688,19 +740,23 @@ bool TOdbcStatement::Fetch() {
   if (state.RowSerial > 0 && state.RowInBlock + 1 < state.RowsFetched) {
     ++state.RowInBlock;
     ++state.RowSerial;
-    state.RereadTooLong();
+    state.ReadRowValues();
     return true;
   }
+  // Each further block is bounded by the query timeout as the first answer is.
+  odbc::TStallGuard& stall = state.Connection->Stall;
+  stall.Arm(state.StallBound(state.RowSerial == 0));
   const SQLRETURN rc = SQLFetch(state.Statement);
-  if (rc == SQL_NO_DATA) {
+  const bool stalled = stall.Disarm();
+  if (rc == SQL_NO_DATA && !stalled) {
     state.RowsFetched = 0;
     return false;
   }
-  state.CheckRun(rc, "SQLFetch", state.Sql);
+  state.CheckRun(rc, "SQLFetch", state.Sql, stalled);
   if (state.RowsFetched == 0) return false;
   state.RowInBlock = 0;
   ++state.RowSerial;
-  state.RereadTooLong();
+  state.ReadRowValues();
   for (std::size_t column = state.FirstLong; column < state.Columns.size(); ++column) {
     if (IsLong(state.Columns[column].Kind)) {
       state.ReadLongValue(column);
@@ -715,9 +771,22 @@ bool TOdbcStatement::Fetch() {
   return true;
 }
 
-void TOdbcStatement::TState::RereadTooLong() {
-  for (const std::size_t column : Rereadable) {
+void TOdbcStatement::TState::ReadRowValues() {
+  bool positioned = BlockRows == 1;
+  const auto position = [&] {
+    if (positioned) return;
+    Check(SQLSetPos(Statement, static_cast<SQLSETPOSIROW>(RowInBlock + 1), SQL_POSITION,
+                    SQL_LOCK_NO_CHANGE),
+          "SQLSetPos");
+    positioned = true;
+  };
+  for (const std::size_t column : RowReads) {
     TBoundColumn& value = Values[column];
+    if (!value.Bound) {
+      position();
+      ReadLongValue(column);
+      continue;
+    }
     value.Whole = false;
     const SQLLEN indicator = value.Indicators[RowInBlock];
     if (indicator == SQL_NULL_DATA ||
@@ -725,10 +794,7 @@ void TOdbcStatement::TState::RereadTooLong() {
          static_cast<std::size_t>(indicator) <= value.Width - sizeof(SQLWCHAR)))
       continue;
     // The bound buffer holds only the start of this value: read it again, whole.
-    if (BlockRows > 1)
-      Check(SQLSetPos(Statement, static_cast<SQLSETPOSIROW>(RowInBlock + 1), SQL_POSITION,
-                      SQL_LOCK_NO_CHANGE),
-            "SQLSetPos");
+    position();
     const std::size_t bytes = ReadLongValue(column);
     if (value.LongIsNull ||
         (indicator != SQL_NO_TOTAL && bytes != static_cast<std::size_t>(indicator)))
@@ -857,6 +923,20 @@ std::string_view TOdbcStatement::Text(std::size_t column) {
     value.TextRow = state.RowSerial;
   }
   return value.Text;
+}
+
+bool TOdbcStatement::ReadText(std::size_t column, std::string& out) {
+  TState& state = *FState;
+  if (column >= state.Columns.size())
+    throw EOdbc("column index " + std::to_string(column) + " is out of range");
+  out.clear();
+  if (IsNull(column)) return false;
+  const TBoundColumn& value = state.Values[column];
+  if (value.Whole)
+    out = value.Long;
+  else
+    state.FormatBound(column, out);
+  return true;
 }
 
 void TOdbcStatement::CloseCursor() {

@@ -190,9 +190,12 @@ class TOdbcStatement {
   void ReadColumns(std::string_view schema, std::string_view table);
   void ReadStatistics(std::string_view schema, std::string_view table);
 
-  // At most this many rows per block fetch (at least 1) for the results read after it; the
-  // bound buffers of a block stay within a few megabytes whatever is asked.
+  // At most this many rows per block fetch (at least 1) for the results read after it; blocks
+  // are otherwise sized to the row's width, a few hundred rows of a narrow row.
   void SetMaxBlockRows(std::size_t rows);
+  // Results read after it take every column with SQLGetData, one row per fetch, as for a
+  // driver that binds no column: the values are the same text either way (tests compare them).
+  void SetRowByRow(bool rowByRow);
   // The rows per block fetch of the current result.
   std::size_t BlockRows() const;
 
@@ -208,6 +211,9 @@ class TOdbcStatement {
   // The value of the current row as UTF-8 text (empty for NULL); the view stays valid until
   // the next Fetch. Throws EOdbc when a value could not be read whole.
   std::string_view Text(std::size_t column);
+  // The same text put into out (whatever it held goes); false, with out empty, for NULL. A
+  // row's values go this way into a caller's buffer without a copy of their own.
+  bool ReadText(std::size_t column, std::string& out);
 
   // Ends the current result set (the statement may run again).
   void CloseCursor();

@@ -32,7 +32,9 @@ void TOutputFile::Create(const std::string& path, const std::string& shownName) 
   const int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (handle < 0) {
     const int code = errno;
-    throw EOutputFile("I/O error " + std::to_string(code) + ": " + Reason(code), code);
+    throw EOutputFile(
+        "I/O error " + std::to_string(code) + ": " + Reason(code) + " (\"" + FShownName + "\")",
+        code);
   }
   FHandle = handle;
   FBuffer.reserve(kBufferSize);

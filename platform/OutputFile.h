@@ -12,7 +12,8 @@
 namespace platform {
 
 // A failed creation, write or close of an output file. Code() is the system's error number;
-// the message of a failed creation is "I/O error " + that number + ": " + the system's text.
+// the message of a failed creation is "I/O error " + that number + ": " + the system's text,
+// then the file's name in brackets and quotes.
 class EOutputFile : public EPlatform {
  public:
   EOutputFile(const std::string& message, int code) : EPlatform(message), FCode(code) {}
@@ -32,7 +33,7 @@ class TOutputFile {
 
   // Creates the file (or truncates it) for writing. Messages name the file as shownName when
   // given (the destination of a temporary file), else as path. Throws EOutputFile
-  // "I/O error <errno>: <reason>".
+  // "I/O error <errno>: <reason> ("<name>")".
   void Create(const std::string& path, const std::string& shownName = {});
   bool IsOpen() const { return FHandle >= 0; }
   const std::string& Path() const { return FPath; }

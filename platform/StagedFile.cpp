@@ -21,8 +21,10 @@ namespace {
 // destination's lock; a few attempts settle such a race.
 constexpr int kLockAttempts = 8;
 
-[[noreturn]] void FailCreate(int code) {
-  throw EOutputFile("I/O error " + std::to_string(code) + ": " + std::strerror(code), code);
+[[noreturn]] void FailCreate(const std::string& destination, int code) {
+  throw EOutputFile("I/O error " + std::to_string(code) + ": " + std::strerror(code) + " (\"" +
+                        destination + "\")",
+                    code);
 }
 
 [[noreturn]] void FailPermission(const std::string& destination) {
@@ -45,13 +47,19 @@ std::string SiblingPath(const std::string& destination, const char* suffix) {
 }
 
 // Whether name is one of the hidden files a run of destinationName leaves beside it while it
-// writes: ".<name>.XXXXXX" (mkostemp's six letters and digits), with ".bak" for the copy of the
-// earlier file before it takes its place.
-bool IsTemporarySibling(const std::string& name, const std::string& destinationName) {
+// writes: ".<name>.XXXXXX" + suffix (mkostemp's six letters and digits); without a suffix also
+// with ".bak" for the copy of the earlier file before it takes its place.
+bool IsTemporarySibling(const std::string& name, const std::string& destinationName,
+                        const std::string& suffix) {
   const std::string prefix = "." + destinationName + ".";
   if (!name.starts_with(prefix)) return false;
   std::string_view rest = std::string_view(name).substr(prefix.size());
-  if (rest.ends_with(".bak")) rest.remove_suffix(4);
+  if (!suffix.empty()) {
+    if (!rest.ends_with(suffix)) return false;
+    rest.remove_suffix(suffix.size());
+  } else if (rest.ends_with(".bak")) {
+    rest.remove_suffix(4);
+  }
   return rest.size() == 6 && std::all_of(rest.begin(), rest.end(), [](char c) {
            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
          });
@@ -84,18 +92,35 @@ void TStagedFile::Begin(const std::string& destination) {
                       EEXIST);
   if (exists && IsWriteProtected(destination, existing)) FailPermission(destination);
   FDestination = destination;
-  Lock();
-  RemoveStaleFiles();
+  FLock.Take(destination);
+  FLock.RemoveStaleFiles("");
   std::string temporary = SiblingPath(destination, ".XXXXXX");
   const int handle = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (handle < 0) {
     const int code = errno;
-    Unlock();
+    FLock.Release();
     if (code == EACCES || code == EPERM) FailPermission(destination);
-    FailCreate(code);
+    FailCreate(destination, code);
   }
   ::close(handle);
   FTemporaryPath = std::move(temporary);
+}
+
+void TStagedFile::Write(const std::function<void(const std::string& temporaryPath)>& write) {
+  try {
+    write(FTemporaryPath);
+  } catch (const std::exception& error) {
+    std::string message = error.what();
+    bool named = false;
+    for (std::size_t at = FTemporaryPath.empty() ? std::string::npos : message.find(FTemporaryPath);
+         at != std::string::npos; at = message.find(FTemporaryPath, at + FDestination.size())) {
+      message.replace(at, FTemporaryPath.size(), FDestination);
+      named = true;
+    }
+    if (!named) throw;
+    const auto* output = dynamic_cast<const EOutputFile*>(&error);
+    throw EOutputFile(message, output != nullptr ? output->Code() : EIO);
+  }
 }
 
 bool DestinationBeingWritten(const std::string& destination) {
@@ -107,51 +132,54 @@ bool DestinationBeingWritten(const std::string& destination) {
   return busy;
 }
 
-void TStagedFile::Lock() {
+void TDestinationLock::Take(const std::string& destination) {
+  Release();
+  FDestination = destination;
   FLockPath = SiblingPath(FDestination, ".lock");
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
     const int handle = ::open(FLockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (handle < 0 && (errno == EACCES || errno == EPERM)) FailPermission(FDestination);
-    if (handle < 0) FailCreate(errno);
+    if (handle < 0) FailCreate(FDestination, errno);
     if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
       const int code = errno;
       ::close(handle);
       if (code == EWOULDBLOCK)
         throw EOutputFile("Cannot write \"" + FDestination + "\": another run is writing it", code);
-      FailCreate(code);
+      FailCreate(FDestination, code);
     }
     struct stat locked {};
     struct stat named {};
     if (::fstat(handle, &locked) == 0 && ::stat(FLockPath.c_str(), &named) == 0 &&
         locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
-      FLockHandle = handle;
+      FHandle = handle;
       return;
     }
     ::close(handle);
   }
-  FailCreate(EAGAIN);
+  FailCreate(FDestination, EAGAIN);
 }
 
-void TStagedFile::RemoveStaleFiles() noexcept {
+void TDestinationLock::RemoveStaleFiles(const std::string& suffix) const noexcept {
   // Under the lock no other run writes this destination: hidden files of its pattern are what
   // killed runs left behind.
+  if (FHandle < 0) return;
   const std::filesystem::path path(FDestination);
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
   const std::string name = path.filename().string();
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string entryName = entry.path().filename().string();
-    if (IsTemporarySibling(entryName, name) && entry.is_regular_file(error))
+    if (IsTemporarySibling(entryName, name, suffix) && entry.is_regular_file(error))
       ::unlink(entry.path().c_str());
   }
 }
 
-void TStagedFile::Unlock() noexcept {
-  if (FLockHandle < 0) return;
+void TDestinationLock::Release() noexcept {
+  if (FHandle < 0) return;
   // Removed while still locked: a run that opened it meanwhile sees that it is stale.
   ::unlink(FLockPath.c_str());
-  ::close(FLockHandle);
-  FLockHandle = -1;
+  ::close(FHandle);
+  FHandle = -1;
 }
 
 void TStagedFile::Commit() {
@@ -184,13 +212,13 @@ void TStagedFile::Commit() {
   }
   if (linked || movedAway) (void)::rename(pendingBackup.c_str(), backup.c_str());
   FTemporaryPath.clear();
-  Unlock();
+  FLock.Release();
 }
 
 void TStagedFile::Abandon() noexcept {
   if (!FTemporaryPath.empty()) ::unlink(FTemporaryPath.c_str());
   FTemporaryPath.clear();
-  Unlock();
+  FLock.Release();
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 // and writes TemporaryPath().
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -18,6 +19,32 @@ bool DestinationBeingWritten(const std::string& destination);
 // True when a regular file stands at the destination that Begin refuses as write-protected
 // (read-only for the user; for root, without any write bit).
 bool DestinationWriteProtected(const std::string& destination);
+
+// The advisory lock one run holds on a destination while it writes it: ".<name>.lock" beside
+// it, taken with flock, so that a killed run's lock is free again. Under it, hidden files that
+// a writer of that destination leaves beside it can only be those of dead runs.
+class TDestinationLock {
+ public:
+  TDestinationLock() = default;
+  ~TDestinationLock() { Release(); }
+  TDestinationLock(const TDestinationLock&) = delete;
+  TDestinationLock& operator=(const TDestinationLock&) = delete;
+
+  // Throws EOutputFile "Cannot write "<destination>": another run is writing it" while another
+  // run holds it, "Can not write <destination>: permission denied" and "I/O error <code>:
+  // <reason> ("<destination>")" when the lock file cannot be made.
+  void Take(const std::string& destination);
+  void Release() noexcept;
+  // Removes the hidden files ".<name>.XXXXXX" + suffix (mkostemp's six letters and digits)
+  // beside the destination, and for an empty suffix their ".bak" copies too: what killed runs
+  // left behind. Only while the lock is held.
+  void RemoveStaleFiles(const std::string& suffix) const noexcept;
+
+ private:
+  std::string FDestination;
+  std::string FLockPath;
+  int FHandle = -1;
+};
 
 class TStagedFile {
  public:
@@ -31,10 +58,16 @@ class TStagedFile {
   // link) or that the user may not write ("Can not write <destination>: permission denied",
   // also for a folder the user may not write in), takes the destination's lock, removes the
   // temporary files that killed runs left beside it and creates an empty temporary file. Nothing at
-  // the destination is touched. Throws EOutputFile: "I/O error <code>: <reason>" when the temporary
-  // file cannot be created otherwise, and the messages of the checks naming the destination. A file
-  // begun earlier and not committed is abandoned first.
+  // the destination is touched. Throws EOutputFile: "I/O error <code>: <reason> ("<destination>")"
+  // when the lock or the temporary file cannot be created otherwise (a read-only file system),
+  // and the messages of the checks naming the destination. A file begun earlier and not
+  // committed is abandoned first.
   void Begin(const std::string& destination);
+  // Runs write, which fills the temporary file at the path it is given. A failure whose message
+  // names the temporary file (a full disk) is thrown again as EOutputFile naming the
+  // destination instead: the hidden name means nothing to the user. Other failures pass as
+  // they are.
+  void Write(const std::function<void(const std::string& temporaryPath)>& write);
   // An earlier file at the destination is moved to destination + ".bak" (an older ".bak" is
   // replaced; failures there only cost the copy), then the temporary file is renamed into
   // place with the mode of the file it replaces, else 0666 less the umask. The lock is
@@ -48,15 +81,9 @@ class TStagedFile {
   const std::string& TemporaryPath() const { return FTemporaryPath; }
 
  private:
-  void Lock();
-  void Unlock() noexcept;
-  // Removes the hidden temporary files that killed runs left beside the destination.
-  void RemoveStaleFiles() noexcept;
-
   std::string FDestination;
   std::string FTemporaryPath;  // empty when nothing is begun
-  std::string FLockPath;
-  int FLockHandle = -1;
+  TDestinationLock FLock;
 };
 
 }  // namespace platform

@@ -3,7 +3,9 @@
 # database to CSV, TSV, JSON, XML, HTML and an SQL script through session files with the release
 # build, and in the same run times
 # `psql \copy (...) to ... csv` of the same query and, when the database benchmark is built
-# (-DBRANNOCH_BENCHMARKS=ON), the plain block-fetch ODBC read of the 1,000,000 rows.
+# (-DBRANNOCH_BENCHMARKS=ON), the plain block-fetch ODBC read of the 1,000,000 rows. Both ODBC
+# readers go through a data source with the driver's defaults (psqlODBC's own prefetch of 100
+# rows; the test DSN's Fetch=1000 left out), so that the figures do not hang on a driver setting.
 #   bench-export.sh [ROWS [ROUNDS]]   (ROWS at most 1000000, the default; run 100000 too: memory
 #                                       stays flat. ROUNDS: 3 unless given; medians are reported)
 set -euo pipefail
@@ -24,6 +26,11 @@ query="select * from bench.rows1m where id <= $rows"
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+
+# The test data source without its Fetch setting; UseDeclareFetch stays (without it the driver
+# reads the whole result into memory before the first row).
+grep -v '^Fetch=' "$ODBCINI" >"$out/odbc.ini"
+export ODBCINI=$out/odbc.ini
 
 now() { date +%s.%N; }
 rate() { python3 -c "import sys; print(round($rows / (float(sys.argv[2]) - float(sys.argv[1]))))" "$1" "$2"; }

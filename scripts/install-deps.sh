@@ -19,7 +19,7 @@ packages=(
   gnumeric python3-xlsxwriter  # more workbook peers: ssconvert and XlsxWriter
   python3-xlwt python3-gi gir1.2-gsf-1 libgsf-bin  # .xls and compound-file peers of the tests
   python3-msoffcrypto-tool  # decrypts encrypted workbooks in tests
-  libfreexl-dev  # an .xls reader the benchmarks compare with
+  libfreexl-dev  # an .xls reader the benchmarks compare with and the tests read through
   g++ openssh-client  # named by scripts/peers.txt; other packages bring them too
   time  # /usr/bin/time measures the peak memory of hostile reads in tests
   # A display with a window manager and real input for the window tests that need them

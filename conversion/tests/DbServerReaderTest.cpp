@@ -5,6 +5,7 @@
 #include "conversion/URunOptions.h"
 #include "conversion/UUniDBReader.h"
 
+#include "database/UConnection.h"
 #include "database/UDBObjectFactory.h"
 #include "database/UQuery.h"
 #include "database/tests/TestServer.h"
@@ -83,24 +84,81 @@ TEST_F(DbServerReader, OpenFirstDescribesWithoutRunning) {
   EXPECT_EQ(count.Fields(0).AsString(), "0");
 }
 
-// "ReadBuffer" of config.ini is the number of rows each block fetch of a new reader asks for.
-TEST_F(DbServerReader, TheReadBufferSetsTheRowsPerBlockFetch) {
+// A query's SQL once ran DDL and DML and the run ended as if it had read nothing. What a reader
+// runs is rolled back when it closes, rows read or not, and a statement that gives no result
+// set is refused; the connection is left in autocommit as it was.
+TEST_F(DbServerReader, ReadingChangesNothing) {
+  const auto staff = [&] {
+    database::TQuery count(&FFactory.GetConnection());
+    count.SetSQL("select count(*) from \"HR\".\"STAFF\"");
+    count.Open();
+    return count.Fields(0).AsString();
+  };
+  const std::string before = staff();
+  FReader->SetSourceKind("Query");
+  FReader->SetSql(
+      "delete from \"HR\".\"STAFF\"; insert into \"HR\".\"STAFF\" (\"NAME\") values ('read') "
+      "returning \"NAME\"");
+  FReader->Open();
+  ASSERT_TRUE(FReader->HasNext());
+  EXPECT_EQ(FReader->GetValue(0), "read");
+  FReader->Close();
+  EXPECT_EQ(staff(), before);
+  EXPECT_TRUE(FFactory.GetConnection().Odbc().AutoCommit());
+
+  struct TCase {
+    const char* sql;
+    const char* refused;  // the statement named
+  };
+  const TCase cases[] = {
+      {"delete from \"HR\".\"STAFF\"", "delete from \"HR\".\"STAFF\""},
+      {"drop table \"HR\".\"STAFF\"", "drop table \"HR\".\"STAFF\""},
+      {"select 1; create table \"HR\".\"GONE\" (\"X\" integer)",
+       "create table \"HR\".\"GONE\" (\"X\" integer)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    FReader->SetSql(c.sql);
+    EXPECT_THAT([&] { FReader->Open(); },
+                ::testing::ThrowsMessage<EConversion>(
+                    ::testing::StrEq(std::string("The query returns no rows: ") + c.refused)));
+    FReader->Close();
+    EXPECT_EQ(staff(), before);
+    EXPECT_TRUE(FFactory.GetConnection().Odbc().AutoCommit());
+  }
+}
+
+// "ReadBuffer" of config.ini is what a new reader asks for its first rows; the run's own reads
+// fetch blocks of a few hundred rows sized to the row's width, whatever it and the driver's
+// prefetch say (the DSN's Fetch is 1000, psqlODBC's default 100).
+TEST_F(DbServerReader, BlocksAreSizedToTheRowNotToTheReadBuffer) {
   testing::TTempFolder folder;
   const testing_support::TEnvironmentGuard data("XDG_DATA_HOME", folder.File("data"));
   std::filesystem::create_directories(folder.File("data") + "/Brannoch");
-  for (const auto& [ini, rows] : std::vector<std::pair<std::string, std::size_t>>{
-           {"", 50}, {"[DBRead]\nReadBuffer=2\n", 2}, {"[Unload]\nReadBuffer=3\n", 3}}) {
+  for (const auto& [ini, fetchRows] : std::vector<std::pair<std::string, int>>{
+           {"", 50}, {"[DBRead]\nReadBuffer=2\n", 2}, {"[Unload]\nReadBuffer=3000\n", 3000}}) {
     SCOPED_TRACE(ini);
     std::ofstream(folder.File("data") + "/Brannoch/config.ini") << ini;
     TDBReadSettings::Reload();
     std::unique_ptr<TUniDBReader> reader = FConvertFactory.NewDataReader();
+    EXPECT_EQ(reader->GetFetchRows(), fetchRows);
     reader->SetSourceKind("Query");
     reader->SetSql("select \"ID\", \"CUSTOMER\" from \"SALES\".\"ORDERS\" order by \"ID\"");
     reader->Open();
-    EXPECT_EQ(reader->BlockRows(), rows);
+    EXPECT_EQ(reader->BlockRows(), 500u);
     std::vector<std::string> ids;
     for (; reader->HasNext(); reader->Next()) ids.push_back(reader->GetValue(0));
     EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "3"}));
+    reader->Close();
+    // A wide row takes fewer rows a block: 20 columns of 4,000 characters.
+    std::string wide = "select \"ID\"";
+    for (int column = 0; column < 20; ++column)
+      wide += ", cast(\"CUSTOMER\" as varchar(4000)) as c" + std::to_string(column);
+    reader->SetSql(wide + " from \"SALES\".\"ORDERS\" order by \"ID\"");
+    reader->Open();
+    EXPECT_GE(reader->BlockRows(), 1u);
+    EXPECT_LT(reader->BlockRows(), 50u);
+    reader->Close();
   }
   TDBReadSettings::Reload();
 }

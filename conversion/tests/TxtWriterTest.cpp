@@ -239,7 +239,8 @@ TEST(TxtWriter, CreationFailureNamesTheSystemError) {
   writer.SetFileName(folder.File("plain/out.csv"));
   writer.SetEncoding("UTF-8");
   EXPECT_THAT([&] { writer.BeforeWork(); },
-              ThrowsMessage<platform::EOutputFile>(StrEq("I/O error 20: Not a directory")));
+              ThrowsMessage<platform::EOutputFile>(StrEq("I/O error 20: Not a directory (\"" +
+                                                         folder.File("plain/out.csv") + "\")")));
 }
 
 TEST(TxtWriter, DestinationNamesOfTheOptionsWinOverTheSourceNames) {

@@ -88,6 +88,46 @@ TEST_F(DbServerDataAccess, ReadsEveryKindOfValueAsText) {
   }
 }
 
+// Every kind of value the fixtures hold (a table with large objects among its columns, and the
+// DB2-like types around them), read in blocks with the large objects alone row by row, gives
+// the very text and NULLs of the same rows read column by column with SQLGetData.
+TEST_F(DbServerDataAccess, BlocksGiveTheTextOfColumnByColumnReads) {
+  const std::string orders = "select * from \"SALES\".\"ORDERS\" order by \"ID\"";
+  const std::string kinds =
+      "select n, \"ID\", \"PHOTO\", n::bigint * 1234567890123 as big, n::smallint as small,\n"
+      "  (n / 3.0)::real as r, (n / 7.0)::double precision as d, (n * 1.005)::numeric(31,9) as "
+      "dec,\n"
+      "  time '12:34:56' + n * interval '1 second' as t, date '2020-02-29' + n as dt,\n"
+      "  timestamp '2020-01-02 03:04:05.120' + n * interval '1 microsecond' as ts,\n"
+      "  ('c' || n)::char(5) as fixed, ('ä' || n)::varchar(10) as var, n % 2 = 0 as flag,\n"
+      "  decode(md5(n::text), 'hex') as bytes, \"NOTE\", repeat('x', (n % 13) * 700) as longtext,\n"
+      "  case when n % 3 = 0 then null else n end as sometimes\n"
+      "from generate_series(1, 1200) as n cross join \"SALES\".\"ORDERS\" order by n, \"ID\"";
+  for (const std::string& sql : {orders, kinds}) {
+    SCOPED_TRACE(sql);
+    const auto read = [&](bool rowByRow, std::size_t& blockRows) {
+      platform::TOdbcStatement statement(FConnection.Odbc());
+      statement.SetRowByRow(rowByRow);
+      EXPECT_TRUE(statement.Execute(sql));
+      blockRows = statement.BlockRows();
+      std::vector<std::string> cells;
+      while (statement.Fetch())
+        for (std::size_t column = 0; column < statement.ColumnCount(); ++column)
+          cells.push_back(statement.IsNull(column) ? std::string("<NULL>")
+                                                   : std::string(statement.Text(column)));
+      return cells;
+    };
+    std::size_t blockRows = 0;
+    std::size_t rowByRowRows = 0;
+    const std::vector<std::string> blocks = read(false, blockRows);
+    const std::vector<std::string> rows = read(true, rowByRowRows);
+    EXPECT_GT(blockRows, 1u);
+    EXPECT_EQ(rowByRowRows, 1u);
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_EQ(blocks, rows);
+  }
+}
+
 TEST_F(DbServerDataAccess, TellsNullFromEmptyAndFindsFieldsIgnoringCase) {
   TQuery query(&FConnection);
   query.SetSQL(

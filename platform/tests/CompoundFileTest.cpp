@@ -96,6 +96,39 @@ TEST(CompoundFile, ManyChildrenAndStreamsNeedingDifatSectorsRoundTrip) {
   EXPECT_EQ(Dump(TCompoundFile::OpenFile(folder.File("big.cfb"))), Dump(file));
 }
 
+// A stream whose bytes come from a source while the file is written gives the file its held
+// bytes give, in the mini stream and in regular sectors, pieces larger than one read included.
+TEST(CompoundFile, StreamsReadFromASourceWhileWrittenGiveTheSameFile) {
+  for (const std::size_t size : {0u, 100u, 4095u, 4096u, 70000u, 3'000'000u}) {
+    SCOPED_TRACE(size);
+    const std::vector<std::uint8_t> bytes = Pattern(size, 9);
+    TCompoundFile held;
+    held.Root().CreateStream("Workbook", bytes);
+    held.Root().CreateStream("small", Pattern(30, 1));
+    TCompoundFile sourced;
+    std::size_t reads = 0;
+    sourced.Root()
+        .CreateStream("Workbook")
+        .SetSource(size, [&](std::uint64_t offset, std::uint8_t* buffer, std::size_t count) {
+          ++reads;
+          std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), count, buffer);
+        });
+    sourced.Root().CreateStream("small", Pattern(30, 1));
+    EXPECT_EQ(sourced.Root().Find("Workbook")->StreamSize(), size);
+    EXPECT_EQ(sourced.SaveToBytes(), held.SaveToBytes());
+    EXPECT_EQ(reads, (size + (1u << 20) - 1) >> 20);
+  }
+  // A source that fails fails the write.
+  TCompoundFile failing;
+  failing.Root()
+      .CreateStream("Workbook")
+      .SetSource(5000, [](std::uint64_t, std::uint8_t*, std::size_t) {
+        throw ECompoundFile("the source is gone");
+      });
+  EXPECT_THAT([&] { failing.SaveToBytes(); },
+              ThrowsMessage<ECompoundFile>(StrEq("the source is gone")));
+}
+
 TEST(CompoundFile, NamesCompareByLengthThenUpperCase) {
   struct TCase {
     const char16_t* left;

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <stdexcept>
 #include <vector>
 
 namespace platform {
@@ -198,7 +200,43 @@ TEST(StagedFile, UnwritableFolderNamesTheSystemError) {
   WriteBytes(folder.File("plain"), "a file where a folder should be");
   TStagedFile staged;
   EXPECT_THAT([&] { staged.Begin(folder.File("plain/out.csv")); },
-              ThrowsMessage<EOutputFile>(StrEq("I/O error 20: Not a directory")));
+              ThrowsMessage<EOutputFile>(StrEq("I/O error 20: Not a directory (\"" +
+                                               folder.File("plain/out.csv") + "\")")));
+}
+
+TEST(StagedFile, WriteFailuresNameTheDestinationNotTheHiddenFile) {
+  // A full disk once read 'Cannot write file ".../.big.xls.sCAiST". No space left on device'.
+  TTestFolder folder;
+  const std::string out = folder.File("big.xls");
+  TStagedFile staged;
+  staged.Begin(out);
+  const std::string hidden = staged.TemporaryPath();
+  EXPECT_THAT(
+      [&] {
+        staged.Write([](const std::string& path) {
+          throw std::runtime_error("Cannot write file \"" + path + "\". No space left on device");
+        });
+      },
+      ThrowsMessage<EOutputFile>(
+          StrEq("Cannot write file \"" + out + "\". No space left on device")));
+  // The system's error number stays with a failure of the output file itself.
+  try {
+    staged.Write([](const std::string& path) {
+      throw EOutputFile("Cannot close file \"" + path + "\". Disk quota exceeded", EDQUOT);
+    });
+    ADD_FAILURE();
+  } catch (const EOutputFile& error) {
+    EXPECT_EQ(error.Code(), EDQUOT);
+    EXPECT_EQ(std::string(error.what()), "Cannot close file \"" + out + "\". Disk quota exceeded");
+  }
+  // What does not name the hidden file passes as it is.
+  EXPECT_THROW(staged.Write([](const std::string&) { throw std::out_of_range("index 3"); }),
+               std::out_of_range);
+  // Whatever happened, the file is still the one begun, and commits.
+  staged.Write([](const std::string& path) { WriteBytes(path, "done"); });
+  EXPECT_EQ(staged.TemporaryPath(), hidden);
+  staged.Commit();
+  EXPECT_EQ(ReadBytes(out), "done");
 }
 
 }  // namespace

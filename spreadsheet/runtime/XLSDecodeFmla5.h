@@ -54,6 +54,15 @@ using TFmla97NameFn = std::function<std::string(int kind, int index1, int index2
 std::string DecodeFmla97(std::span<const std::uint8_t> tokens, char separator,
                          const TFmla97NameFn& names, int col, int row);
 
+// Checks BIFF8 formula tokens as a record holds them: the first tokenLength bytes of data are
+// the tokens, the rest their trailing data (array constants, memory areas), in token order.
+// Throws ESpreadsheet naming the first token that does not decode to its end: a token or its
+// text or jump table running past the tokens, a byte that is no BIFF8 token (tExp and tTbl only
+// as the first token), an unknown extended token, an array constant or memory area missing from
+// the trailing data, a defined name whose 1-based index is not among the nameCount names.
+void CheckFmla97(std::span<const std::uint8_t> data, std::size_t tokenLength,
+                 std::size_t nameCount);
+
 // Turns the relative tokens of a BIFF8 shared formula (ptgRefN, ptgAreaN of every class) into
 // ptgRef and ptgArea for the cell (col, row), in place. Throws ESpreadsheet
 // "Unknown ptg[%.2X] in Shared Formula" for a token it cannot step over.

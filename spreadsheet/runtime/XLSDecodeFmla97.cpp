@@ -95,7 +95,133 @@ std::string ArrayText(const std::uint8_t*& extra, const std::uint8_t* end, char 
   return text + "}";
 }
 
+// The size of the BIFF8 extended token (ptg 0x18) with this eptg; 0 when unknown.
+std::size_t ExtendedTokenSize(std::uint8_t eptg) {
+  if (eptg == 0x01 || eptg == 0x02 || eptg == 0x03 || eptg == 0x06 || eptg == 0x07 ||
+      (eptg >= 0x0C && eptg <= 0x10) || eptg == 0x1D)
+    return 6;
+  if (eptg == 0x0A || eptg == 0x0B) return 15;
+  return 0;
+}
+
+// The size of a BIFF8 token of fixed size (id with its class bits cleared); 0 for none.
+std::size_t FixedTokenSize(std::uint8_t id) {
+  switch (id) {
+    case 0x1C:  // tErr
+    case 0x1D:  // tBool
+      return 2;
+    case 0x1E:  // tInt
+    case 0x21:  // tFunc
+    case 0x29:  // tMemFunc
+      return 3;
+    case 0x22:  // tFuncVar
+      return 4;
+    case 0x23:  // tName
+    case 0x24:  // tRef
+    case 0x2A:  // tRefErr
+    case 0x2C:  // tRefN
+      return 5;
+    case 0x26:  // tMemArea
+    case 0x27:  // tMemErr
+    case 0x28:  // tMemNoMem
+    case 0x39:  // tNameX
+    case 0x3A:  // tRef3d
+    case 0x3C:  // tRefErr3d
+      return 7;
+    case 0x20:  // tArray
+      return 8;
+    case 0x1F:  // tNum
+    case 0x25:  // tArea
+    case 0x2B:  // tAreaErr
+    case 0x2D:  // tAreaN
+      return 9;
+    case 0x3B:  // tArea3d
+    case 0x3D:  // tAreaErr3d
+      return 11;
+    default:
+      return 0;
+  }
+}
+
+// PtgExtraMem of a tMemArea: a u16 count of Ref8U areas of 8 bytes. Advances extra past it;
+// false when it runs past end.
+bool SkipExtraMem(const std::uint8_t*& extra, const std::uint8_t* end) {
+  if (end - extra < 2) return false;
+  const std::size_t size = 2 + 8u * ReadU16(extra);
+  if (static_cast<std::size_t>(end - extra) < size) return false;
+  extra += size;
+  return true;
+}
+
+// PtgExtraArray of a tArray (see ArrayText); advances extra past it, false when it runs past
+// end or holds an unknown value type.
+bool SkipExtraArray(const std::uint8_t*& extra, const std::uint8_t* end) {
+  if (end - extra < 3) return false;
+  const std::size_t values = (extra[0] + 1u) * (ReadU16(extra + 1) + 1u);
+  extra += 3;
+  for (std::size_t value = 0; value < values; ++value) {
+    if (extra >= end) return false;
+    const std::uint8_t kind = *extra++;
+    std::size_t size = 8;
+    if (kind == 0x02) {
+      if (end - extra < 3) return false;
+      size = 3 + ReadU16(extra) * ((extra[2] & 0x01) != 0 ? 2u : 1u);
+    } else if (kind != 0x00 && kind != 0x01 && kind != 0x04 && kind != 0x10) {
+      return false;
+    }
+    if (static_cast<std::size_t>(end - extra) < size) return false;
+    extra += size;
+  }
+  return true;
+}
+
 }  // namespace
+
+void CheckFmla97(std::span<const std::uint8_t> data, std::size_t tokenLength,
+                 std::size_t nameCount) {
+  if (tokenLength > data.size()) tokenLength = data.size();
+  const std::uint8_t* const begin = data.data();
+  const std::uint8_t* const end = begin + tokenLength;
+  const std::uint8_t* extra = end;
+  const std::uint8_t* const extraEnd = begin + data.size();
+  for (const std::uint8_t* p = begin; p < end;) {
+    const std::uint8_t raw = *p;
+    const std::size_t left = static_cast<std::size_t>(end - p);
+    const std::string token =
+        "Formula token " + FormulaHex2(raw) + " at byte " + std::to_string(p - begin);
+    const auto fail = [&](const std::string& what) { throw ESpreadsheet(token + what); };
+    const std::uint8_t id = raw < 0x20 ? raw : static_cast<std::uint8_t>((raw & 0x1F) | 0x20);
+    std::size_t size = 0;
+    if (raw >= 0x80) {
+      fail(" is no token");
+    } else if (id == 0x01 || id == 0x02) {
+      if (p != begin) fail(" is no token here");
+      size = 5;
+    } else if (id >= 0x03 && id <= 0x16) {
+      size = 1;
+    } else if (id == 0x17) {
+      size = left < 3 ? 3 : 3 + p[1] * ((p[2] & 0x01) != 0 ? 2u : 1u);
+    } else if (id == 0x18) {
+      if (left < 2) fail(" runs past the end of the formula");
+      size = ExtendedTokenSize(p[1]);
+      if (size == 0) fail(" holds unknown extended token " + FormulaHex2(p[1]));
+    } else if (id == 0x19) {
+      size = left < 4 ? 4 : ((p[1] & kAttrChoose) != 0 ? 2u * ReadU16(p + 2) + 6 : 4u);
+    } else {
+      size = FixedTokenSize(id);
+      if (size == 0) fail(" is no token");
+    }
+    if (size > left) fail(" runs past the end of the formula");
+    if (id == 0x20 && !SkipExtraArray(extra, extraEnd)) fail(" has no whole array constant");
+    if (id == 0x26 && !SkipExtraMem(extra, extraEnd)) fail(" has no whole memory area");
+    if (id == 0x23) {
+      const std::uint32_t index = ReadU32(p + 1);
+      if (index == 0 || index > nameCount)
+        fail(" names defined name " + std::to_string(index) + " of " + std::to_string(nameCount));
+    }
+    p += size;
+  }
+}
 
 std::string DecodeFmla97(std::span<const std::uint8_t> tokens, char separator,
                          const TFmla97NameFn& names, int col, int row) {
@@ -130,7 +256,8 @@ std::string DecodeFmla97(std::span<const std::uint8_t> tokens, char separator,
     }
     if (raw == 0) break;
     const std::uint8_t id = PtgToRefClassId(raw);
-    const int fixed = TokenSize(id);
+    // The engine's own intersection token carries its blank count; a file's is one byte.
+    const int fixed = id == 0x0F ? 1 : TokenSize(id);
     if (fixed > 0 && !need(static_cast<std::size_t>(fixed))) {
       stack.push_back("Unknown ptg[" + FormulaHex2(raw) + "]");
       break;
@@ -322,7 +449,12 @@ std::string DecodeFmla97(std::span<const std::uint8_t> tokens, char separator,
         break;
       }
       case 0x26:
+        // Its area list precedes later array constants in the trailing data.
+        SkipExtraMem(extra, tokens.data() + tokens.size());
+        p += 7;
+        break;
       case 0x27:
+      case 0x28:
         p += 7;
         break;
       case 0x29:

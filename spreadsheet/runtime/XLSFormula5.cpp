@@ -57,6 +57,22 @@ int TXLSFormulaHandler::Encode(std::string_view text, std::vector<std::uint8_t>&
   return CompileText(FModel, *FTokenizer, FTables, text, code, sheetIndex, col, row);
 }
 
+bool TXLSFormulaHandler::NamesUnknownBook(std::string_view text) {
+  FTokenizer->SetText(text);
+  std::unique_ptr<TXLSTokenList> tokens;
+  try {
+    tokens = FTokenizer->Tokenize();
+  } catch (const ESpreadsheet&) {
+    return false;
+  }
+  if (!tokens) return false;
+  for (int i = 0; i < tokens->Count(); ++i) {
+    const TXLSToken& token = (*tokens)[i];
+    if (token.Kind == xttWorkbook && FModel.FindBook(token.AsString) < 0) return true;
+  }
+  return false;
+}
+
 int TXLSFormulaHandler::EncodeFormula(std::string_view text, std::vector<std::uint8_t>& code,
                                       int sheetIndex) {
   return Encode(text, code, sheetIndex, -1, -1);
@@ -86,8 +102,9 @@ std::string TXLSFormulaHandler::DecodeFormula(const TXLSCellMMU* cells, int shee
     if (kind == 2 && index2 < 0) return ExternSheetPrefix(FModel, index1);
     if (kind == 2) return "[EXTERNNAME X]";
     if (kind == 0) {
-      // A defined name of the workbook: its 1-based index in the NAME table as read.
-      std::string name = FModel.DefinedNameText(index1 - 1);
+      // A defined name of the workbook: its 1-based index in the NAME table as read. The
+      // index is the token's 32 bits as they stand, so anything below 1 may come.
+      std::string name = index1 < 1 ? std::string() : FModel.DefinedNameText(index1 - 1);
       return name.empty() ? std::string("[EXTERNNAME]") : name;
     }
     return {};

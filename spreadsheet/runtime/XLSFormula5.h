@@ -29,6 +29,10 @@ class TXLSFormulaHandler {
   // As EncodeFormula for the formula of a cell; sets the separators first (the setting stays).
   int EncodeCellFormula(std::string_view text, std::vector<std::uint8_t>& code, int sheetIndex,
                         int col, int row, bool stdSeparators);
+  // Whether text names a sheet of a workbook the model has no link to, as in
+  // 'C:\Data\[Other.xls]Prices'!A1: such a formula compiles only for a writer that adds the
+  // book. False for text that does not tokenize.
+  bool NamesUnknownBook(std::string_view text);
   // The text of code: a stored shared-formula reference (0xB9) is resolved through cells,
   // BIFF8 code (0xFE/0xFF) goes to DecodeFmla97 with the model's sheets for 3-D references.
   std::string DecodeFormula(const TXLSCellMMU* cells, int sheetIndex,

@@ -43,10 +43,10 @@ void TSpillFile::RaiseWrite(int error) const {
                        std::strerror(error));
 }
 
-void TSpillFile::WriteOut(const void* buffer, std::size_t count) {
+void TSpillFile::WriteOut(const void* buffer, std::size_t count, std::int64_t offset) {
   const char* at = static_cast<const char*>(buffer);
   while (count > 0) {
-    const ssize_t written = ::pwrite(FHandle, at, count, FFileSize);
+    const ssize_t written = ::pwrite(FHandle, at, count, offset);
     if (written < 0) {
       if (errno == EINTR) continue;
       RaiseWrite(errno);
@@ -54,7 +54,8 @@ void TSpillFile::WriteOut(const void* buffer, std::size_t count) {
     if (written == 0) RaiseWrite(ENOSPC);
     at += written;
     count -= static_cast<std::size_t>(written);
-    FFileSize += written;
+    offset += written;
+    FFileSize = std::max(FFileSize, offset);
   }
 }
 
@@ -64,18 +65,21 @@ void TSpillFile::Flush() {
   std::vector<char> bytes;
   bytes.swap(FGathered);
   FGathered.reserve(kGatherBytes);
-  WriteOut(bytes.data(), bytes.size());
+  WriteOut(bytes.data(), bytes.size(), FFileSize);
 }
 
 std::size_t TSpillFile::Write(const void* buffer, std::size_t count) {
-  // Only appends: a file of rows is written once, start to end.
+  // Bytes written over (a length or an offset patched in) go to the system at once; appends
+  // are gathered.
   if (FPosition != FFileSize + static_cast<std::int64_t>(FGathered.size())) {
     Flush();
-    if (FPosition != FFileSize) throw ETemporaryFile("A temporary file is written only at its end");
+    WriteOut(buffer, count, FPosition);
+    FPosition += static_cast<std::int64_t>(count);
+    return count;
   }
   if (FGathered.size() + count > kGatherBytes) Flush();
   if (count >= kGatherBytes) {
-    WriteOut(buffer, count);
+    WriteOut(buffer, count, FFileSize);
   } else {
     FGathered.insert(FGathered.end(), static_cast<const char*>(buffer),
                      static_cast<const char*>(buffer) + count);

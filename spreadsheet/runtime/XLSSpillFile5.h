@@ -1,7 +1,8 @@
 // A file in the temporary folder for what a large workbook moves out of memory while it is
-// built (the rows of finished sheets). The file has no name once created, so nothing is left
-// behind whatever becomes of the process. Writes are gathered and handed to the system in
-// blocks; a write the system refuses (a full disk) raises at once, naming the folder.
+// built (the rows of finished sheets, the stream of a large xls workbook). The file has no name
+// once created, so nothing is left behind whatever becomes of the process. Appends are gathered
+// and handed to the system in blocks, bytes written over go at once; a write the system refuses
+// (a full disk) raises at once, naming the folder.
 #pragma once
 
 #include "spreadsheet/runtime/UStream.h"
@@ -32,7 +33,7 @@ class TSpillFile : public TStream {
   const std::string& Folder() const { return FFolder; }
 
  private:
-  void WriteOut(const void* buffer, std::size_t count);
+  void WriteOut(const void* buffer, std::size_t count, std::int64_t offset);
   [[noreturn]] void RaiseWrite(int error) const;
 
   std::string FFolder;

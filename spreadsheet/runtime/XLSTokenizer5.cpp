@@ -610,9 +610,9 @@ TXLSTokenizer::TParse TXLSTokenizer::ParseUnquotedSheets(std::size_t start) {
 }
 
 TXLSTokenizer::TParse TXLSTokenizer::ParseQuotedPrefix() {
-  const std::size_t open = FPos;
+  const std::size_t quote = FPos;
   std::u16string text;
-  std::size_t pos = open + 1;
+  std::size_t pos = quote + 1;
   // '' inside the quotes stands for one apostrophe.
   while (true) {
     if (pos >= FEnd) return Failed(4013, "'");
@@ -626,22 +626,27 @@ TXLSTokenizer::TParse TXLSTokenizer::ParseQuotedPrefix() {
   if (At(close + 1) != u'!') return Failed(4013, "!");
   if (text.empty()) return Failed(4011);
   std::u16string_view rest(text);
-  if (rest.front() == u'[') {
-    const std::size_t bracket = rest.find(u']');
-    if (bracket == std::u16string_view::npos || bracket + 1 == rest.size() || bracket < 2) {
+  // '[Book.xls]Sheet' and, with the book's folder before it, 'C:\Data\[Book.xls]Sheet': a sheet
+  // name holds no bracket, so the book is the folder and the file name together.
+  const std::size_t open = rest.find(u'[');
+  if (open != std::u16string_view::npos) {
+    const std::size_t bracket = rest.find(u']', open);
+    if (bracket == std::u16string_view::npos || bracket + 1 == rest.size() || bracket < open + 2) {
       return Failed(4012);
     }
-    AddString(xttWorkbook, open + 2, open + bracket, rest.substr(1, bracket - 1));
+    std::u16string book(rest.substr(0, open));
+    book += rest.substr(open + 1, bracket - open - 1);
+    AddString(xttWorkbook, quote + (open == 0 ? 2 : 1), quote + bracket, book);
     rest.remove_prefix(bracket + 1);
   }
   const std::size_t colon = rest.find(u':');
   if (colon != std::u16string_view::npos) {
     if (colon == 0 || colon + 1 == rest.size()) return Failed(4011);
-    AddString(xttSheet, open + 1, close - 1, rest.substr(0, colon));
-    Add(xttRefSep, open + 1, close - 1);
-    AddString(xttSheet, open + 1, close - 1, rest.substr(colon + 1));
+    AddString(xttSheet, quote + 1, close - 1, rest.substr(0, colon));
+    Add(xttRefSep, quote + 1, close - 1);
+    AddString(xttSheet, quote + 1, close - 1, rest.substr(colon + 1));
   } else {
-    AddString(xttSheet, open + 1, close - 1, rest);
+    AddString(xttSheet, quote + 1, close - 1, rest);
   }
   Add(xttSheetEnd, close + 1, close + 1);
   FPos = close + 2;

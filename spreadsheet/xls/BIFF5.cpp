@@ -7,6 +7,7 @@
 #include "spreadsheet/xls/BIFF_InternalNames5.h"
 #include "spreadsheet/xls/BIFF_Read5.h"
 #include "spreadsheet/xls/BIFF_Write5.h"
+#include "spreadsheet/xls/ESpreadsheetXls.h"
 #include "spreadsheet/xls/drawing/ControlShapes.h"
 #include "spreadsheet/xls/drawing/EscherDrawing.h"
 #include "spreadsheet/xls/drawing/EscherGroup.h"
@@ -17,8 +18,13 @@ TBIFF5::TBIFF5(sscore::TXc12Manager& manager)
     : FManager(manager), FDrawingGroup(std::make_unique<TEscherGroup>()) {
   FGlobals.SetDefaults();
   FSheets.SetDrawingGroup(FDrawingGroup.get());
+  FSheets.SetModelSheets(&FManager.GetSheets());
   FSheets.SetMacroName([this](const std::string& name, std::uint16_t& nameIndex,
                               std::uint16_t& xti) { MacroName(name, nameIndex, xti); });
+  FSheets.SetFindName([this](const std::string& name) {
+    const int index = FFormulaHandler->InternalNames().FindByName(name);
+    return static_cast<std::uint16_t>(index < 0 || index >= 0xFFFF ? 0 : index + 1);
+  });
   FSheets.SetNameText([this](std::uint16_t index) {
     const TInternalNames& names = FFormulaHandler->InternalNames();
     return index == 0 || index > names.Count() ? std::string()
@@ -47,11 +53,12 @@ void TBIFF5::MacroName(const std::string& name, std::uint16_t& nameIndex, std::u
   sscore::TXc12DefinedNames& names = FManager.GetWorkbook().DefinedNames();
   int modelIndex = names.FindLocal(name, -1);
   if (modelIndex < 0) {
-    const sscore::TXc12DefinedName* added = &names.Add(name, -1);
+    // An empty name is refused ("Name is empty").
+    const sscore::TXc12DefinedName* added = &TInternalNames(names).Add(name).Model();
     modelIndex = 0;
     while (&names.GetItems(modelIndex) != added) ++modelIndex;
   }
-  names.GetItems(modelIndex).Xlm = true;
+  TInternalName(names.GetItems(modelIndex)).SetMacro(true);
   nameIndex = static_cast<std::uint16_t>(TInternalNames(names).IndexOfModelName(modelIndex) + 1);
   xti = static_cast<std::uint16_t>(
       FExternNames.FindOrAddInternalXti(kSelfSheet, kSelfSheet, FSheets.Count()));
@@ -144,6 +151,10 @@ void TBIFF5::LoadFromStream(ssruntime::TStream* stream) {
 }
 
 void TBIFF5::SaveToStream(ssruntime::TStream* stream) {
+  // Worksheets read from BIFF2 and BIFF3 files have no form this engine writes (BIFF4 ones
+  // are written as BIFF5).
+  if (FVersion == ssruntime::xvExcel21 || FVersion == ssruntime::xvExcel30)
+    throw ESpreadsheetXls("Can not write Excel 2.1/3.0 files");
   TXLSWriteBIFF writer(*this);
   writer.SaveToStream(stream);
 }

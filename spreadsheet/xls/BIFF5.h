@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,8 +43,8 @@ struct TChartSheet {
   int BoundsheetIndex = -1;
   std::uint8_t SheetType = kChart;  // as BOUNDSHEET gives it
   std::uint8_t Hidden = 0;
-  TChartRecord Root;                 // a chart sheet's records
-  std::vector<TBIFFRecord> Records;  // those of a sheet of another kind, BOF to EOF
+  TChartRecord Root{TChartOwner::ChartSheet};  // a chart sheet's records
+  std::vector<TBIFFRecord> Records;            // those of a sheet of another kind, BOF to EOF
   bool IsChart() const { return SheetType == kChart; }
 };
 
@@ -116,6 +117,16 @@ class TBIFF5 {
   // read sets it when it opened an encrypted file with the published default password.
   const std::string& Password() const { return FPassword; }
   void SetPassword(std::string password) { FPassword = std::move(password); }
+  // Asked for the password of an encrypted file that the published default password does not
+  // open. The password it gives opens the file (an empty or a wrong one ends the read with
+  // its numbered error) and stays the workbook's, so that it is written back encrypted.
+  using TPasswordFn = std::function<void(std::string& password)>;
+  const TPasswordFn& OnPassword() const { return FOnPassword; }
+  void SetOnPassword(TPasswordFn event) { FOnPassword = std::move(event); }
+  // The workbook component's xls reader option, handed to every document it makes; the
+  // readers of this engine take no option from it.
+  bool ReaderOption() const { return FReaderOption; }
+  void SetReaderOption(bool value) { FReaderOption = value; }
 
   // The keep-macros switch: on, the VBA project of a file read is decoded and written back from
   // its own copy (off frees it; the project's storage still goes back among the kept elements).
@@ -153,6 +164,8 @@ class TBIFF5 {
   std::vector<TRawName> FRawNames;
   std::vector<TRawName> FBiff5Names;
   std::string FPassword;
+  TPasswordFn FOnPassword;
+  bool FReaderOption = false;
   std::unique_ptr<TXLSVBA> FVBA;
 };
 

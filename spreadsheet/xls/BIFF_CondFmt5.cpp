@@ -1,11 +1,13 @@
 #include "spreadsheet/xls/BIFF_CondFmt5.h"
 
+#include "spreadsheet/xls/BIFF_FormulaHandler5.h"
 #include "spreadsheet/xls/BIFF_RecordBody5.h"
 #include "spreadsheet/xls/BIFF_RecordStorage5.h"
 #include "spreadsheet/xls/BIFF_Write_p.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace ssxls {
 
@@ -21,8 +23,8 @@ constexpr std::uint32_t kOtherBlocks = (1u << 25) | (1u << 27) | (1u << 30);
 constexpr std::array<std::uint32_t, 4> kBorderBits = {1u << 10, 1u << 12, 1u << 11, 1u << 13};
 constexpr std::array<std::uint32_t, 3> kPatternBits = {1u << 16, 1u << 17, 1u << 18};
 constexpr std::uint8_t kCompareCell = 1;
-constexpr std::uint8_t kCoEqual = 3;
 constexpr std::uint32_t kNothingModified = 0x3FFFFF;
+constexpr int kConditionFormulaCapacity = 1024;
 
 void PutLongAt(std::uint8_t* at, std::uint32_t value) {
   for (int byte = 0; byte < 4; ++byte) at[byte] = static_cast<std::uint8_t>(value >> (8 * byte));
@@ -42,19 +44,224 @@ void FixFormulas(std::uint8_t* tokens, std::size_t size1, std::size_t size2,
 
 }  // namespace
 
+// --- Font block -------------------------------------------------------------------------------
+// Offsets: height (64), options (68: bit 1 italic, bit 7 strike-out), weight (72), escapement
+// (74), underline (76), colour (80), not-modified flags (88: bit 1 style, bit 7 strike-out),
+// escapement not modified (92), underline not modified (96).
+
+namespace {
+
+constexpr std::size_t kFontHeight = 64;
+constexpr std::size_t kFontOptions = 68;
+constexpr std::size_t kFontWeight = 72;
+constexpr std::size_t kFontEscapement = 74;
+constexpr std::size_t kFontUnderline = 76;
+constexpr std::size_t kFontColor = 80;
+constexpr std::size_t kFontNotModified = 88;
+constexpr std::size_t kFontEscapementKept = 92;
+constexpr std::size_t kFontUnderlineKept = 96;
+constexpr std::uint8_t kFontNothingModified = 0x9A;
+constexpr std::uint8_t kUnderlineCodes[] = {0x00, 0x01, 0x02, 0x21, 0x22};
+constexpr int kAutomaticColor = 64;
+
+}  // namespace
+
+TCondFmtFont::TCondFmtFont() {
+  PutLongAt(&FBlock[kFontHeight], 0xFFFFFFFF);  // height not given
+  FBlock[kFontWeight] = 400 & 0xFF;             // normal weight
+  FBlock[kFontWeight + 1] = 400 >> 8;
+  PutLongAt(&FBlock[kFontColor], 0xFFFFFFFF);  // colour not given
+  FBlock[kFontNotModified] = kFontNothingModified;
+  FBlock[kFontEscapementKept] = 1;
+  FBlock[kFontUnderlineKept] = 1;
+  FBlock[116] = 1;
+}
+
+int TCondFmtFont::Height20() const {
+  const auto height = static_cast<std::int32_t>(LongAt(&FBlock[kFontHeight]));
+  return FAssigned && height > 0 ? height : 0;
+}
+
+void TCondFmtFont::SetHeight20(int value) {
+  PutLongAt(&FBlock[kFontHeight], value == 0 ? 0xFFFFFFFF : static_cast<std::uint32_t>(value));
+  FAssigned = value != 0;
+}
+
+std::uint8_t TCondFmtFont::FontStyle() const {
+  std::uint8_t style = 0;
+  if ((FBlock[kFontWeight] | FBlock[kFontWeight + 1] << 8) >= 700) style |= kCondFmtBold;
+  if ((FBlock[kFontOptions] & 0x02) != 0) style |= kCondFmtItalic;
+  if ((FBlock[kFontOptions] & 0x80) != 0) style |= kCondFmtStrikeOut;
+  return style;
+}
+
+void TCondFmtFont::SetFontStyle(std::uint8_t value) {
+  if (value == FontStyle()) return;
+  std::uint8_t options = 0;
+  std::uint8_t notModified = kFontNothingModified;
+  if ((value & kCondFmtItalic) != 0) {
+    options = 0x02;
+    notModified &= static_cast<std::uint8_t>(~0x02u);
+  }
+  if ((value & kCondFmtStrikeOut) != 0) {
+    options |= 0x80;
+    notModified &= static_cast<std::uint8_t>(~0x80u);
+  }
+  const int weight = (value & kCondFmtBold) != 0 ? 700 : 400;
+  if (weight == 700) notModified &= static_cast<std::uint8_t>(~0x02u);
+  PutLongAt(&FBlock[kFontOptions], options);
+  PutLongAt(&FBlock[kFontNotModified], notModified);
+  FBlock[kFontWeight] = static_cast<std::uint8_t>(weight);
+  FBlock[kFontWeight + 1] = static_cast<std::uint8_t>(weight >> 8);
+  FAssigned = true;
+}
+
+int TCondFmtFont::Escapment() const {
+  return FBlock[kFontEscapement] | FBlock[kFontEscapement + 1] << 8;
+}
+
+void TCondFmtFont::SetEscapment(int value) {
+  if (value == Escapment()) return;
+  FBlock[kFontEscapement] = static_cast<std::uint8_t>(value);
+  FBlock[kFontEscapement + 1] = static_cast<std::uint8_t>(value >> 8);
+  PutLongAt(&FBlock[kFontEscapementKept], 0);
+  FAssigned = true;
+}
+
+int TCondFmtFont::Underline() const {
+  const auto* found =
+      std::find(std::begin(kUnderlineCodes), std::end(kUnderlineCodes), FBlock[kFontUnderline]);
+  return found == std::end(kUnderlineCodes) ? 0
+                                            : static_cast<int>(found - std::begin(kUnderlineCodes));
+}
+
+void TCondFmtFont::SetUnderline(int value) {
+  if (value == Underline() || value < 0 || value >= static_cast<int>(std::size(kUnderlineCodes)))
+    return;
+  FBlock[kFontUnderline] = kUnderlineCodes[value];
+  PutLongAt(&FBlock[kFontUnderlineKept], 0);
+  FAssigned = true;
+}
+
+int TCondFmtFont::Color() const {
+  const std::uint32_t color = LongAt(&FBlock[kFontColor]);
+  return !FAssigned || color == 0xFFFFFFFF ? kAutomaticColor : static_cast<int>(color & 0x7F);
+}
+
+void TCondFmtFont::SetColor(int value) {
+  const std::uint32_t before = LongAt(&FBlock[kFontColor]);
+  const std::uint32_t stored =
+      value == kAutomaticColor ? 0xFFFFFFFF : static_cast<std::uint32_t>(value) & 0x7F;
+  PutLongAt(&FBlock[kFontColor], stored);
+  if (stored != before) FAssigned = true;
+}
+
+// --- Border block -----------------------------------------------------------------------------
+// The line styles in 4 bits each (left, right, top, bottom) in the first word; the colours in 7
+// bits each from byte 2: left, right, then from byte 4 top and bottom.
+
+namespace {
+
+constexpr int kStyleShift[4] = {0, 8, 4, 12};   // left, top, right, bottom
+constexpr int kColorShift[4] = {16, 0, 23, 7};  // in the first or the second long word
+constexpr std::size_t kColorWord[4] = {0, 4, 0, 4};
+
+}  // namespace
+
+TCondFmtBorder::TCondFmtBorder() {
+  PutLongAt(&FBlock[2], 0x20402040);  // all four colours 64
+}
+
+int TCondFmtBorder::Style(TLine line) const {
+  return static_cast<int>(LongAt(&FBlock[0]) >> kStyleShift[line & 3] & 0xF);
+}
+
+void TCondFmtBorder::SetStyle(TLine line, int value) {
+  if (value == Style(line)) return;
+  const std::uint32_t mask = 0xFu << kStyleShift[line & 3];
+  const std::uint32_t word = (LongAt(&FBlock[0]) & ~mask) |
+                             (static_cast<std::uint32_t>(value & 0xF) << kStyleShift[line & 3]);
+  PutLongAt(&FBlock[0], word);
+  FChanged.at(line) = value != 0;
+}
+
+int TCondFmtBorder::Color(TLine line) const {
+  const int color =
+      static_cast<int>(LongAt(&FBlock[kColorWord[line & 3]]) >> kColorShift[line & 3] & 0x7F);
+  return color >= kAutomaticColor ? kAutomaticColor : color;
+}
+
+void TCondFmtBorder::SetColor(TLine line, int value) {
+  if (value == Color(line)) return;
+  const std::size_t at = kColorWord[line & 3];
+  const std::uint32_t mask = 0x7Fu << kColorShift[line & 3];
+  PutLongAt(&FBlock[at], (LongAt(&FBlock[at]) & ~mask) |
+                             (static_cast<std::uint32_t>(value & 0x7F) << kColorShift[line & 3]));
+}
+
+bool TCondFmtBorder::AnyChanged() const {
+  return std::find(FChanged.begin(), FChanged.end(), true) != FChanged.end();
+}
+
+// --- Pattern block ----------------------------------------------------------------------------
+// The fill pattern in bits 10-15 of the first word; the back colour in bits 0-6 and the fore
+// colour in bits 7-13 of the second.
+
+int TCondFmtPattern::FillPattern() const {
+  return (FBlock[0] | FBlock[1] << 8) >> 10;
+}
+
+void TCondFmtPattern::SetFillPattern(int value) {
+  const int word = ((FBlock[0] | FBlock[1] << 8) & 0x03FF) | (value & 0x3F) << 10;
+  FBlock[0] = static_cast<std::uint8_t>(word);
+  FBlock[1] = static_cast<std::uint8_t>(word >> 8);
+  FChanged[ppPattern] = value != 0;
+}
+
+namespace {
+
+int PatternColor(const std::array<std::uint8_t, TCondFmtPattern::kSize>& block, int shift) {
+  const int color = ((block[2] | block[3] << 8) >> shift) & 0x7F;
+  return color == 0 || color > kAutomaticColor ? kAutomaticColor : color;
+}
+
+void SetPatternColor(std::array<std::uint8_t, TCondFmtPattern::kSize>& block, int shift, int value,
+                     bool& changed) {
+  int word = (block[2] | block[3] << 8) & ~(0x7F << shift);
+  changed = value != 0 && value != kAutomaticColor;
+  if (changed) word |= (value & 0x7F) << shift;
+  block[2] = static_cast<std::uint8_t>(word);
+  block[3] = static_cast<std::uint8_t>(word >> 8);
+}
+
+}  // namespace
+
+int TCondFmtPattern::BackColor() const {
+  return PatternColor(FBlock, 0);
+}
+
+void TCondFmtPattern::SetBackColor(int value) {
+  SetPatternColor(FBlock, 0, value, FChanged[ppBackColor]);
+}
+
+int TCondFmtPattern::ForeColor() const {
+  return PatternColor(FBlock, 7);
+}
+
+void TCondFmtPattern::SetForeColor(int value) {
+  SetPatternColor(FBlock, 7, value, FChanged[ppForeColor]);
+}
+
+bool TCondFmtPattern::AnyChanged() const {
+  return std::find(FChanged.begin(), FChanged.end(), true) != FChanged.end();
+}
+
+// --- Conditions -------------------------------------------------------------------------------
+
 TCondFmtData::TCondFmtData() {
   FHead[0] = kCompareCell;
-  FHead[1] = kCoEqual;
+  FHead[1] = coEqual;
   PutLongAt(&FHead[6], kNothingModified);
-  PutLongAt(&FFont[64], 0xFFFFFFFF);  // height not given
-  FFont[72] = 400 & 0xFF;             // normal weight
-  FFont[73] = 400 >> 8;
-  PutLongAt(&FFont[80], 0xFFFFFFFF);  // colour not given
-  FFont[88] = 0x9A;                   // nothing modified
-  FFont[92] = 1;
-  FFont[96] = 1;
-  FFont[116] = 1;
-  PutLongAt(&FBorder[2], 0x20402040);  // all four colours 64
 }
 
 std::uint32_t TCondFmtData::Flags() const {
@@ -75,92 +282,75 @@ void TCondFmtData::LoadFromRecord(std::span<const std::uint8_t> data) {
     FRawBody.assign(data.begin(), data.end());
     body.Seek(data.size() - size1 - size2);
   }
-  FFontAssigned = (flags & kHasFont) != 0;
-  if (FRawBody.empty() && FFontAssigned) {
+  FFont.SetAssigned((flags & kHasFont) != 0);
+  if (FRawBody.empty() && FFont.Assigned()) {
     const std::vector<std::uint8_t> font = body.Bytes(kFontSize);
-    std::copy(font.begin(), font.end(), FFont.begin());
+    std::copy(font.begin(), font.end(), FFont.Block().begin());
   }
   const bool border = (flags & kHasBorder) != 0;
   for (std::size_t line = 0; line < 4; ++line)
-    FBorderFlags[line] = border && (flags & kBorderBits[line]) == 0;
+    FBorder.SetChanged(static_cast<TCondFmtBorder::TLine>(line),
+                       border && (flags & kBorderBits[line]) == 0);
   if (FRawBody.empty() && border) {
     const std::vector<std::uint8_t> block = body.Bytes(kBorderSize);
-    std::copy(block.begin(), block.end(), FBorder.begin());
+    std::copy(block.begin(), block.end(), FBorder.Block().begin());
   }
   const bool pattern = (flags & kHasPattern) != 0;
   for (std::size_t part = 0; part < 3; ++part)
-    FPatternFlags[part] = pattern && (flags & kPatternBits[part]) == 0;
+    FPattern.SetChanged(static_cast<TCondFmtPattern::TPart>(part),
+                        pattern && (flags & kPatternBits[part]) == 0);
   if (FRawBody.empty() && pattern) {
     const std::vector<std::uint8_t> block = body.Bytes(kPatternSize);
-    std::copy(block.begin(), block.end(), FPattern.begin());
+    std::copy(block.begin(), block.end(), FPattern.Block().begin());
   }
   FFormula1 = body.Bytes(size1);
   FFormula2 = body.Bytes(size2);
   FRead = true;
 }
 
-int TCondFmtData::Height20() const {
-  const auto height = static_cast<std::int32_t>(LongAt(&FFont[64]));
-  return FFontAssigned && height > 0 ? height : 0;
-}
-
 bool TCondFmtData::StyleModified() const {
-  return FFontAssigned && (FFont[88] & 0x02) == 0;
+  return FFont.Assigned() && (FFont.Block()[kFontNotModified] & 0x02) == 0;
 }
 
 bool TCondFmtData::Bold() const {
-  return StyleModified() && (FFont[72] | FFont[73] << 8) >= 700;
+  return StyleModified() && (FFont.FontStyle() & kCondFmtBold) != 0;
 }
 
 bool TCondFmtData::Italic() const {
-  return StyleModified() && (FFont[68] & 0x02) != 0;
+  return StyleModified() && (FFont.FontStyle() & kCondFmtItalic) != 0;
 }
 
 bool TCondFmtData::StrikeOut() const {
-  return FFontAssigned && (FFont[88] & 0x80) == 0 && (FFont[68] & 0x80) != 0;
+  return FFont.Assigned() && (FFont.Block()[kFontNotModified] & 0x80) == 0 &&
+         (FFont.FontStyle() & kCondFmtStrikeOut) != 0;
 }
 
 std::uint8_t TCondFmtData::Underline() const {
-  return FFontAssigned && LongAt(&FFont[96]) == 0 ? FFont[76] : 0;
+  return FFont.Assigned() && LongAt(&FFont.Block()[kFontUnderlineKept]) == 0
+             ? FFont.Block()[kFontUnderline]
+             : 0;
 }
 
-int TCondFmtData::FontColor() const {
-  const std::uint32_t color = LongAt(&FFont[80]);
-  return !FFontAssigned || color == 0xFFFFFFFF ? 64 : static_cast<int>(color & 0x7F);
+std::string TCondFmtData::Formula1Text(const TFormulaHandler& handler, int col, int row) const {
+  return FFormula1.empty() ? std::string() : handler.DecodeFormula(FFormula1, col, row);
 }
 
-int TCondFmtData::FillPattern() const {
-  return (FPattern[0] | FPattern[1] << 8) >> 10;
+std::string TCondFmtData::Formula2Text(const TFormulaHandler& handler, int col, int row) const {
+  return FFormula2.empty() ? std::string() : handler.DecodeFormula(FFormula2, col, row);
 }
 
-int TCondFmtData::BackColor() const {
-  const int color = FPattern[2] & 0x7F;
-  return color == 0 || color > 64 ? 64 : color;
+void TCondFmtData::SetFormula1(const std::string& text, TFormulaHandler& handler) {
+  FFormula1 = text.empty() ? std::vector<std::uint8_t>()
+                           : handler.EncodeFormula(text, 0, kConditionFormulaCapacity);
 }
 
-int TCondFmtData::ForeColor() const {
-  const int color = ((FPattern[2] | FPattern[3] << 8) >> 7) & 0x7F;
-  return color == 0 || color > 64 ? 64 : color;
-}
-
-// The border block: the four line styles in 4 bits each (left, right, top, bottom), the left
-// and right colours in 7 bits each from bit 16; then the top and bottom colours in 7 bits each.
-int TCondFmtData::BorderStyle(int line) const {
-  static constexpr int kShift[4] = {0, 8, 4, 12};
-  return static_cast<int>(LongAt(&FBorder[0]) >> kShift[line & 3] & 0xF);
-}
-
-int TCondFmtData::BorderColor(int line) const {
-  static constexpr int kShift[4] = {16, 0, 23, 7};
-  const std::uint32_t bits = line == 0 || line == 2 ? LongAt(&FBorder[0]) : LongAt(&FBorder[4]);
-  const int color = static_cast<int>(bits >> kShift[line & 3] & 0x7F);
-  return color >= 64 ? 64 : color;
+void TCondFmtData::SetFormula2(const std::string& text, TFormulaHandler& handler) {
+  FFormula2 = text.empty() ? std::vector<std::uint8_t>()
+                           : handler.EncodeFormula(text, 0, kConditionFormulaCapacity);
 }
 
 bool TCondFmtData::HasFormat() const {
-  return !FRawBody.empty() || FFontAssigned ||
-         std::find(FBorderFlags.begin(), FBorderFlags.end(), true) != FBorderFlags.end() ||
-         std::find(FPatternFlags.begin(), FPatternFlags.end(), true) != FPatternFlags.end();
+  return !FRawBody.empty() || FFont.Assigned() || FBorder.AnyChanged() || FPattern.AnyChanged();
 }
 
 std::vector<std::uint8_t> TCondFmtData::SaveToRecord(const TTokenFixup& fixup) const {
@@ -171,20 +361,26 @@ std::vector<std::uint8_t> TCondFmtData::SaveToRecord(const TTokenFixup& fixup) c
     return data;
   }
   std::uint32_t flags = Flags() & ~(kHasFont | kHasBorder | kHasPattern);
-  if (FFontAssigned) flags |= kHasFont;
-  const bool border =
-      std::find(FBorderFlags.begin(), FBorderFlags.end(), true) != FBorderFlags.end();
+  if (FFont.Assigned()) flags |= kHasFont;
+  const bool border = FBorder.AnyChanged();
   if (border) {
     flags |= kHasBorder;
-    for (std::size_t line = 0; line < 4; ++line)
-      if (FBorderFlags[line]) flags &= ~kBorderBits[line];
+    for (std::size_t line = 0; line < 4; ++line) {
+      if (FBorder.Changed(static_cast<TCondFmtBorder::TLine>(line)))
+        flags &= ~kBorderBits[line];
+      else
+        flags |= kBorderBits[line];
+    }
   }
-  const bool pattern =
-      std::find(FPatternFlags.begin(), FPatternFlags.end(), true) != FPatternFlags.end();
+  const bool pattern = FPattern.AnyChanged();
   if (pattern) {
     flags |= kHasPattern;
-    for (std::size_t part = 0; part < 3; ++part)
-      if (FPatternFlags[part]) flags &= ~kPatternBits[part];
+    for (std::size_t part = 0; part < 3; ++part) {
+      if (FPattern.Changed(static_cast<TCondFmtPattern::TPart>(part)))
+        flags &= ~kPatternBits[part];
+      else
+        flags |= kPatternBits[part];
+    }
   }
   std::vector<std::uint8_t> data(FHead.begin(), FHead.end());
   data[2] = static_cast<std::uint8_t>(FFormula1.size());
@@ -192,14 +388,19 @@ std::vector<std::uint8_t> TCondFmtData::SaveToRecord(const TTokenFixup& fixup) c
   data[4] = static_cast<std::uint8_t>(FFormula2.size());
   data[5] = static_cast<std::uint8_t>(FFormula2.size() >> 8);
   PutLongAt(&data[6], flags);
-  if (FFontAssigned) data.insert(data.end(), FFont.begin(), FFont.end());
-  if (border) data.insert(data.end(), FBorder.begin(), FBorder.end());
-  if (pattern) data.insert(data.end(), FPattern.begin(), FPattern.end());
+  if (FFont.Assigned()) data.insert(data.end(), FFont.Block().begin(), FFont.Block().end());
+  if (border) data.insert(data.end(), FBorder.Block().begin(), FBorder.Block().end());
+  if (pattern) data.insert(data.end(), FPattern.Block().begin(), FPattern.Block().end());
   const std::size_t at = data.size();
   data.insert(data.end(), FFormula1.begin(), FFormula1.end());
   data.insert(data.end(), FFormula2.begin(), FFormula2.end());
   FixFormulas(data.data() + at, FFormula1.size(), FFormula2.size(), fixup);
   return data;
+}
+
+void TConditionalFormat::Assign(const TConditionalFormat& source) {
+  FConditions = source.FConditions;
+  Areas.Assign(source.Areas);
 }
 
 int TConditionalFormat::FormatCount() const {

@@ -22,6 +22,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 #include <unordered_map>
 
 namespace ssxls {
@@ -36,11 +38,13 @@ constexpr std::size_t kMaxString = 255;  // characters of a string constant
 constexpr int kMaxBlankRun = 255;
 
 constexpr std::uint8_t kPtgAdd = 0x03;
+constexpr std::uint8_t kPtgIsect = 0x0F;
 constexpr std::uint8_t kPtgParen = 0x15;
 constexpr std::uint8_t kPtgMissArg = 0x16;
 constexpr std::uint8_t kPtgStr = 0x17;
 constexpr std::uint8_t kPtgAttr = 0x19;
 constexpr std::uint8_t kPtgAttrSpace = 0x40;
+constexpr std::uint8_t kPtgErr = 0x1C;
 constexpr std::uint8_t kPtgBool = 0x1D;
 constexpr std::uint8_t kPtgInt = 0x1E;
 constexpr std::uint8_t kPtgNum = 0x1F;
@@ -334,7 +338,17 @@ void TXLSTokenizer::Tokenize(std::string_view text) {
         pos = closing + 1;
         continue;
       }
-      case '#':  // error constants are not encoded: refused rather than dropped
+      case '#': {  // an error constant; any other text after '#' is refused
+        static constexpr std::string_view kErrors[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!",
+                                                       "#NAME?", "#NUM!",   "#N/A"};
+        const auto error = std::find_if(std::begin(kErrors), std::end(kErrors), [&](auto name) {
+          return std::string_view(FText).substr(pos, name.size()) == name;
+        });
+        if (error == std::end(kErrors)) throw ESpreadsheetXls("Error in formula");
+        Add(ttError, std::string(*error));
+        pos += error->size();
+        continue;
+      }
       case '}':
         throw ESpreadsheetXls("Error in formula");
       case '{':
@@ -614,8 +628,60 @@ void TEncodeFormula::Prefix() {
     TakeBlanks();
     ++FPos;
   }
-  Primary();
+  Intersection();
   for (auto sign = signs.rbegin(); sign != signs.rend(); ++sign) WriteToken({*sign});
+}
+
+// The end of a reference operand that starts at the token at (a cell or an area, of this sheet,
+// of another sheet or of another workbook, or a name); 0 when none starts there.
+std::size_t TEncodeFormula::ReferenceEnd(std::size_t at) const {
+  const auto& tokens = FTokenizer.Tokens();
+  const auto kindAt = [&](std::size_t offset) {
+    return at + offset < tokens.size() ? tokens[at + offset].Kind : ttNone;
+  };
+  switch (kindAt(0)) {
+    case ttRef:
+    case ttArea:
+      return at + 1;
+    case ttName:
+      return tokens[at].Text == "TRUE" || tokens[at].Text == "FALSE" ? 0 : at + 1;
+    case ttSheetName:
+      return kindAt(1) == ttRef3d || kindAt(1) == ttArea3d ? at + 2 : 0;
+    case ttPath:
+      return kindAt(1) == ttFile && kindAt(2) == ttSheetNameX &&
+                     (kindAt(3) == ttRefX || kindAt(3) == ttAreaX)
+                 ? at + 4
+                 : 0;
+    default:
+      return 0;
+  }
+}
+
+// Blanks between two references are the intersection operator: "A1:C3 B2:D4" is the cells that
+// both areas hold. Its operands are references, whatever the formula asks of its result.
+void TEncodeFormula::Intersection() {
+  const auto& tokens = FTokenizer.Tokens();
+  const auto nextIntersected = [&](std::size_t at) {
+    if (at >= tokens.size() || tokens[at].Kind != ttSpace) return std::size_t{0};
+    while (at < tokens.size() && tokens[at].Kind == ttSpace) ++at;
+    return ReferenceEnd(at) != 0 ? at : std::size_t{0};
+  };
+  std::size_t first = FPos;
+  while (first < tokens.size() && tokens[first].Kind == ttSpace) ++first;
+  const std::size_t firstEnd = ReferenceEnd(first);
+  if (firstEnd == 0 || nextIntersected(firstEnd) == 0) {
+    Primary();
+    return;
+  }
+  const std::uint8_t outer = FClass;
+  FClass = kClassReference;
+  Primary();
+  for (std::size_t next = nextIntersected(FPos); next != 0; next = nextIntersected(FPos)) {
+    FPos = next;  // the blanks are the operator, not blanks to keep
+    Primary();
+    WriteToken({kPtgIsect});
+  }
+  FClass = outer;
 }
 
 void TEncodeFormula::Primary() {
@@ -757,6 +823,10 @@ void TEncodeFormula::WriteReference(std::uint8_t id, const std::string& text, bo
 }
 
 void TEncodeFormula::Constant(const TXLSToken& token) {
+  if (token.Kind == ttError) {
+    WriteToken({kPtgErr, static_cast<std::uint8_t>(ErrorCode(token.Text))});
+    return;
+  }
   if (token.Kind == ttString) {
     const std::u16string units = platform::Utf8ToUtf16(token.Text);
     if (units.size() > kMaxString) Fail("Strings can have max 255 characthers");

@@ -143,6 +143,8 @@ class TEncodeFormula {
   void Power();
   void Percent();
   void Prefix();
+  void Intersection();
+  std::size_t ReferenceEnd(std::size_t at) const;
   void Primary();
   void Operand();
   bool ReferenceOperand(const biff8::TXLSToken& token);

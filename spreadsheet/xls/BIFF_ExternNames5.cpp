@@ -4,6 +4,7 @@
 #include "spreadsheet/runtime/BIFF_Utils5.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace ssxls {
@@ -120,8 +121,8 @@ std::string TSupBook::GetDisplayName() const {
 }
 
 void TExternalNames::Clear() {
-  FBooks.clear();
-  FXtis.clear();
+  FBooks.Clear();
+  FXtis.Clear();
 }
 
 void TExternalNames::ReadSupBook(const std::uint8_t* data, std::size_t length) {
@@ -144,12 +145,12 @@ void TExternalNames::ReadSupBook(const std::uint8_t* data, std::size_t length) {
     for (int sheet = 0; sheet < book.SheetCount; ++sheet)
       book.SheetNames.push_back(ReadCountedText(data, length, pos));
   }
-  FBooks.push_back(std::move(book));
+  FBooks.Add(std::move(book));
 }
 
 void TExternalNames::AddExternName(const std::uint8_t* data, std::size_t length) {
-  if (FBooks.empty()) throw ESpreadsheetXls("No SUPBOOK for EXTERNNAME");
-  FBooks.back().ExternNames.emplace_back(data, data + length);
+  if (FBooks.Empty()) throw ESpreadsheetXls("No SUPBOOK for EXTERNNAME");
+  static_cast<void>(FBooks.Last().ExternNames.Add(data, length));
 }
 
 void TExternalNames::ReadExternSheet(const std::uint8_t* data, std::size_t length) {
@@ -158,30 +159,28 @@ void TExternalNames::ReadExternSheet(const std::uint8_t* data, std::size_t lengt
   if (2 + count * 6 > length)
     throw ESpreadsheetXls("EXTERNSHEET announces " + std::to_string(count) + " entries in " +
                           std::to_string(length) + " bytes");
-  FXtis.clear();
+  FXtis.Clear();
   for (std::size_t index = 0; index < count; ++index) {
     const std::uint8_t* entry = data + 2 + index * 6;
-    FXtis.push_back({U16(entry), U16(entry + 2), U16(entry + 4)});
+    FXtis.Add(U16(entry), U16(entry + 2), U16(entry + 4));
   }
 }
 
 void TExternalNames::AddCRN(int sheetIndex, const std::uint8_t* data, std::size_t length) {
-  if (FBooks.empty()) throw ESpreadsheetXls("No SUPBOOK for CRN");
-  TSupBook& book = FBooks.back();
+  if (FBooks.Empty()) throw ESpreadsheetXls("No SUPBOOK for CRN");
+  TSupBook& book = FBooks.Last();
   if (sheetIndex < 0 || sheetIndex >= book.SheetCount)
     throw ESpreadsheetXls("Invalid SUPBOOK Sheet Index");
-  // Last and first column, row, then the values.
-  if (length < 4) throw ESpreadsheetXls("CRN record is shorter than 4 bytes");
   if (book.CachedRows.size() <= static_cast<std::size_t>(sheetIndex))
     book.CachedRows.resize(static_cast<std::size_t>(sheetIndex) + 1);
-  book.CachedRows[static_cast<std::size_t>(sheetIndex)].emplace_back(data, data + length);
+  book.CachedRows[static_cast<std::size_t>(sheetIndex)].Add(data, length);
 }
 
 bool TExternalNames::ExternSheetRange(int index, int& firstSheet, int& lastSheet) const {
   if (index < 0 || index >= XtiCount()) return false;
-  const TXti& xti = FXtis[static_cast<std::size_t>(index)];
+  const TXti& xti = FXtis.GetItems(index);
   if (xti.Book < 0 || xti.Book >= BookCount()) return false;
-  if (FBooks[static_cast<std::size_t>(xti.Book)].Kind != TSupBookKind::Internal) return false;
+  if (FBooks.GetItems(xti.Book).Kind != TSupBookKind::Internal) return false;
   firstSheet = xti.FirstSheet;
   lastSheet = xti.LastSheet;
   return true;
@@ -189,9 +188,9 @@ bool TExternalNames::ExternSheetRange(int index, int& firstSheet, int& lastSheet
 
 std::string TExternalNames::ExternBookPrefix(int index) const {
   if (index < 0 || index >= XtiCount()) return {};
-  const TXti& xti = FXtis[static_cast<std::size_t>(index)];
+  const TXti& xti = FXtis.GetItems(index);
   if (xti.Book < 0 || xti.Book >= BookCount()) return {};
-  const TSupBook& book = FBooks[static_cast<std::size_t>(xti.Book)];
+  const TSupBook& book = FBooks.GetItems(xti.Book);
   if (book.Kind != TSupBookKind::External) return {};
   if (xti.FirstSheet < 0 || xti.FirstSheet >= static_cast<int>(book.SheetNames.size())) return {};
   std::string sheets = book.SheetNames[static_cast<std::size_t>(xti.FirstSheet)];
@@ -207,31 +206,24 @@ std::string TExternalNames::ExternBookPrefix(int index) const {
 
 int TExternalNames::FindOrAddXti(int book, int firstSheet, int lastSheet) {
   for (int index = 0; index < XtiCount(); ++index) {
-    const TXti& xti = FXtis[static_cast<std::size_t>(index)];
+    const TXti& xti = FXtis.GetItems(index);
     if (xti.Book == book && xti.FirstSheet == firstSheet && xti.LastSheet == lastSheet)
       return index;
   }
-  FXtis.push_back({book, firstSheet, lastSheet});
-  return XtiCount() - 1;
+  return FXtis.Add(book, firstSheet, lastSheet);
 }
 
 int TExternalNames::FindOrAddInternalXti(int firstSheet, int lastSheet, int sheetCount) {
   for (int book = 0; book < BookCount(); ++book)
-    if (FBooks[static_cast<std::size_t>(book)].Kind == TSupBookKind::Internal)
+    if (FBooks.GetItems(book).Kind == TSupBookKind::Internal)
       return FindOrAddXti(book, firstSheet, lastSheet);
-  TSupBook& added = FBooks.emplace_back();
-  added.Kind = TSupBookKind::Internal;
-  added.SheetCount = sheetCount;
-  added.Data = {static_cast<std::uint8_t>(sheetCount & 0xFF),
-                static_cast<std::uint8_t>(sheetCount >> 8), kInternalBook & 0xFF,
-                kInternalBook >> 8};
-  return FindOrAddXti(BookCount() - 1, firstSheet, lastSheet);
+  return FindOrAddXti(FBooks.AddInternal(sheetCount, kInternalBook), firstSheet, lastSheet);
 }
 
 int TExternalNames::FindOrAddExtSheet(const std::string& encodedName,
                                       const std::string& sheetName) {
   for (int book = 0; book < BookCount(); ++book) {
-    TSupBook& entry = FBooks[static_cast<std::size_t>(book)];
+    TSupBook& entry = FBooks.GetItems(book);
     if (entry.Kind != TSupBookKind::External ||
         !SameAsciiIgnoringCase(entry.EncodedName, encodedName))
       continue;
@@ -245,7 +237,7 @@ int TExternalNames::FindOrAddExtSheet(const std::string& encodedName,
     const int sheet = entry.SheetCount - 1;
     return FindOrAddXti(book, sheet, sheet);
   }
-  TSupBook& added = FBooks.emplace_back();
+  TSupBook& added = FBooks.Add(TSupBook());
   added.EncodedName = encodedName;
   added.SheetNames.push_back(sheetName);
   added.SheetCount = 1;
@@ -257,9 +249,9 @@ int TExternalNames::FindExtSheet(const std::string& path, const std::string& fil
                                  const std::string& sheetName) const {
   const std::string wanted = WithBackslash(path) + file;
   for (int index = 0; index < XtiCount(); ++index) {
-    const TXti& xti = FXtis[static_cast<std::size_t>(index)];
+    const TXti& xti = FXtis.GetItems(index);
     if (xti.Book < 0 || xti.Book >= BookCount()) continue;
-    const TSupBook& book = FBooks[static_cast<std::size_t>(xti.Book)];
+    const TSupBook& book = FBooks.GetItems(xti.Book);
     if (book.Kind != TSupBookKind::External || xti.FirstSheet != xti.LastSheet ||
         xti.FirstSheet < 0 || xti.FirstSheet >= static_cast<int>(book.SheetNames.size()) ||
         !SameAsciiIgnoringCase(book.GetFileName(), wanted) ||
@@ -279,25 +271,22 @@ int TExternalNames::FindOrAddExtSheet(const std::string& path, const std::string
   for (const TSupBook& book : FBooks)
     if (book.Kind == TSupBookKind::External && SameAsciiIgnoringCase(book.GetFileName(), wanted))
       return FindOrAddExtSheet(book.EncodedName, sheetName);
-  // The directories end with a separator code before the file name.
-  std::string directories = path;
-  while (!directories.empty() && directories.back() == '\\') directories.pop_back();
-  return FindOrAddExtSheet(directories + '\x03' + file, sheetName);
+  return FindOrAddXti(FBooks.AddExternal(path, file, sheetName), 0, 0);
 }
 
 bool TExternalNames::FindExtName(const std::string& fileName, const std::string& name,
                                  int& nameIndex, int& entry) {
   for (int book = 0; book < BookCount(); ++book) {
-    const TSupBook& supBook = FBooks[static_cast<std::size_t>(book)];
+    const TSupBook& supBook = FBooks.GetItems(book);
     if (supBook.Kind != TSupBookKind::External ||
         !SameAsciiIgnoringCase(supBook.GetFileName(), fileName))
       continue;
-    for (int index = 0; index < static_cast<int>(supBook.ExternNames.size()); ++index) {
+    for (int index = 0; index < supBook.ExternNames.Count(); ++index) {
       if (!SameAsciiIgnoringCase(ExternNameText(book, index), name)) continue;
       nameIndex = index;
       entry = -1;
       for (int at = 0; at < XtiCount() && entry < 0; ++at)
-        if (FXtis[static_cast<std::size_t>(at)].Book == book) entry = at;
+        if (FXtis.GetItems(at).Book == book) entry = at;
       if (entry < 0) entry = FindOrAddXti(book, kSelfSheet, kSelfSheet);
       return true;
     }
@@ -307,15 +296,139 @@ bool TExternalNames::FindExtName(const std::string& fileName, const std::string&
 
 std::string TExternalNames::ExternNameText(int book, int index) const {
   if (book < 0 || book >= BookCount()) return {};
-  const auto& names = FBooks[static_cast<std::size_t>(book)].ExternNames;
-  if (index < 0 || index >= static_cast<int>(names.size())) return {};
-  // Options, two words, the character count (byte 6) and the flagged characters.
-  const std::vector<std::uint8_t>& data = names[static_cast<std::size_t>(index)];
-  if (data.size() < 8) return {};
+  const TExtNameList& names = FBooks.GetItems(book).ExternNames;
+  if (index < 0 || index >= names.Count()) return {};
+  return names.GetItems(index).Name();
+}
+
+// --- Typed lists ------------------------------------------------------------------------------
+
+// Options, two words (the OLE storage id), the character count (byte 6) and the flagged
+// characters; a name then has its definition's size and tokens. A record that does not hold
+// what it announces keeps its data and an empty name.
+std::unique_ptr<TExtName> TExtName::Read(const std::uint8_t* data, std::size_t length) {
+  const std::uint16_t options = length >= 2 ? U16(data) : 0;
+  std::unique_ptr<TExtName> name;
+  TExtNameName* plain = nullptr;
+  TExtNameOLE* ole = nullptr;
+  if (options <= 1) {
+    auto made = std::make_unique<TExtNameName>();
+    plain = made.get();
+    name = std::move(made);
+  } else if ((options & kOleBit) != 0) {
+    auto made = std::make_unique<TExtNameOLE>();
+    ole = made.get();
+    name = std::move(made);
+  } else {
+    name = std::make_unique<TExtNameDDE>();
+  }
+  name->FOptions = options;
+  name->FRecord.assign(data, data + length);
+  if (ole != nullptr && length >= 6)
+    ole->FStorageId =
+        static_cast<std::uint32_t>(U16(data + 2)) | static_cast<std::uint32_t>(U16(data + 4)) << 16;
+  if (length < 8) return name;
   const std::size_t count = data[6];
   const std::size_t bytes = count * ((data[7] & 1) != 0 ? 2 : 1);
-  if (8 + bytes > data.size()) return {};
-  return ssruntime::FlaggedCharsToStr(data.data() + 7, data.size() - 7, static_cast<int>(count));
+  if (8 + bytes > length) return name;
+  name->FName = ssruntime::FlaggedCharsToStr(data + 7, length - 7, static_cast<int>(count));
+  const std::size_t after = 8 + bytes;
+  if (plain != nullptr && after + 2 <= length) {
+    const std::size_t size = U16(data + after);
+    if (after + 2 + size <= length)
+      plain->FDefinition.assign(data + after + 2, data + after + 2 + size);
+  }
+  return name;
+}
+
+const TExtName& TExtNameList::Add(const std::uint8_t* data, std::size_t length) {
+  return *FItems.emplace_back(TExtName::Read(data, length));
+}
+
+std::vector<std::uint8_t> TCRN::Record() const {
+  std::vector<std::uint8_t> data = {LastCol, FirstCol, static_cast<std::uint8_t>(Row),
+                                    static_cast<std::uint8_t>(Row >> 8)};
+  data.insert(data.end(), Values.begin(), Values.end());
+  return data;
+}
+
+void TCRNList::Add(const std::uint8_t* data, std::size_t length) {
+  if (length < 4) throw ESpreadsheetXls("CRN record is shorter than 4 bytes");
+  TCRN& crn = FItems.emplace_back();
+  crn.LastCol = data[0];
+  crn.FirstCol = data[1];
+  crn.Row = U16(data + 2);
+  crn.Values.assign(data + 4, data + length);
+}
+
+namespace {
+
+// The file name as the SUPBOOK record encodes it: the encoding mark, the drive (or "@" and the
+// server of a UNC path), each directory followed by a separator code ("..": its own code), then
+// the file. Readers that find no encoding mark take every character as it is.
+std::string EncodeBookPath(const std::string& path, const std::string& file) {
+  std::string rest = path;
+  std::string encoded = "\x01";
+  if (rest.size() >= 2 && rest[1] == ':') {
+    encoded += std::string("\x01") + rest[0];
+    rest.erase(0, 2);
+  } else if (rest.rfind("\\\\", 0) == 0) {
+    encoded += "\x01@";
+    rest.erase(0, 2);
+  }
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    const std::size_t end = std::min(rest.find('\\', start), rest.size());
+    const std::string part = rest.substr(start, end - start);
+    if (part == "..")
+      encoded += '\x04';
+    else if (!part.empty())
+      encoded += part + '\x03';
+    start = end + 1;
+  }
+  return encoded + file;
+}
+
+}  // namespace
+
+int TSupBookList::AddExternal(const std::string& path, const std::string& file,
+                              const std::string& sheet) {
+  TSupBook& added = Add(TSupBook());
+  added.EncodedName = EncodeBookPath(path, file);
+  added.SheetNames.push_back(sheet);
+  added.SheetCount = 1;
+  EncodeBookData(added);
+  return Count() - 1;
+}
+
+int TSupBookList::AddInternal(int sheetCount, std::uint16_t kindCode) {
+  TSupBook& added = Add(TSupBook());
+  added.Kind = kindCode == kAddInBook ? TSupBookKind::AddIn : TSupBookKind::Internal;
+  added.SheetCount = sheetCount;
+  added.Data = {static_cast<std::uint8_t>(sheetCount & 0xFF),
+                static_cast<std::uint8_t>(sheetCount >> 8), static_cast<std::uint8_t>(kindCode),
+                static_cast<std::uint8_t>(kindCode >> 8)};
+  return Count() - 1;
+}
+
+int TExtSheetList::Add(int book, int firstSheet, int lastSheet) {
+  FItems.push_back({book, firstSheet, lastSheet});
+  return Count() - 1;
+}
+
+std::vector<std::uint8_t> TExtSheetList::Record() const {
+  std::vector<std::uint8_t> data;
+  const auto word = [&](int value) {
+    data.push_back(static_cast<std::uint8_t>(value));
+    data.push_back(static_cast<std::uint8_t>(value >> 8));
+  };
+  word(Count());
+  for (const TXti& xti : FItems) {
+    word(xti.Book);
+    word(xti.FirstSheet);
+    word(xti.LastSheet);
+  }
+  return data;
 }
 
 int TExternalNames::GetSheetIndex(int entry) const {
@@ -327,8 +440,7 @@ void TExternalNames::SheetInserted(int sheet) {
   constexpr int kSpecial = 0xF000;  // 0xFFFE the book itself, 0xFFFF a deleted sheet
   for (TXti& xti : FXtis) {
     if (xti.Book < 0 || xti.Book >= BookCount() ||
-        FBooks[static_cast<std::size_t>(xti.Book)].Kind != TSupBookKind::Internal ||
-        xti.FirstSheet < sheet)
+        FBooks.GetItems(xti.Book).Kind != TSupBookKind::Internal || xti.FirstSheet < sheet)
       continue;
     if (xti.FirstSheet < kSpecial) ++xti.FirstSheet;
     if (xti.LastSheet >= sheet && xti.LastSheet < kSpecial) ++xti.LastSheet;
@@ -346,8 +458,8 @@ void TExternalNames::SheetDeleted(int sheet) {
   };
   for (TXti& xti : FXtis) {
     if (xti.Book < 0 || xti.Book >= BookCount() ||
-        FBooks[static_cast<std::size_t>(xti.Book)].Kind != TSupBookKind::Internal ||
-        xti.FirstSheet < sheet || xti.FirstSheet >= kSpecial)
+        FBooks.GetItems(xti.Book).Kind != TSupBookKind::Internal || xti.FirstSheet < sheet ||
+        xti.FirstSheet >= kSpecial)
       continue;
     follow(xti.FirstSheet);
     follow(xti.LastSheet);

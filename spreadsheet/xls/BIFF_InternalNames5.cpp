@@ -3,7 +3,37 @@
 #include "spreadsheet/core/model/Xc12DefinedNames5.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
 
+#include <iterator>
+
 namespace ssxls {
+
+namespace {
+
+// BIFF codes of the model's built-in names, by the model's id (Consolidate_Area, Extract,
+// Database, Criteria, Print_Area, Print_Titles, Sheet_Title, _FilterDatabase).
+constexpr int kBuiltInCodes[] = {0, 3, 4, 5, 6, 7, 12, 13};
+
+}  // namespace
+
+const std::string& TInternalName::GetName() const {
+  return FName.GetName();
+}
+
+int TInternalName::GetBuiltInCode() const {
+  const std::uint8_t builtIn = FName.GetBuiltIn();
+  return builtIn < std::size(kBuiltInCodes) ? kBuiltInCodes[builtIn] : kNoBuiltIn;
+}
+
+void TInternalName::SetMacro(bool on) {
+  FName.Xlm = on;
+}
+
+TInternalName TInternalNames::Add(const std::string& text, int sheetIndex) {
+  if (text.empty()) throw ESpreadsheetXls("Name is empty");
+  if (FNames.FindLocal(text, sheetIndex) >= 0)
+    throw ESpreadsheetXls("There is allready an area named " + text);
+  return TInternalName(FNames.Add(text, sheetIndex));
+}
 
 int TInternalNames::Count() const {
   int live = 0;

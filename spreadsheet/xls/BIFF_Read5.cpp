@@ -30,6 +30,7 @@ constexpr std::uint16_t kRecIdUSERSVIEWBEGIN = 0x01AA;
 constexpr std::uint16_t kRecIdUSERSVIEWEND = 0x01AB;
 constexpr int kUnknownEncryptionError = 1002;
 constexpr int kEncryptedFileError = 1003;
+constexpr int kWrongPasswordError = 1004;
 
 }  // namespace
 
@@ -320,8 +321,9 @@ void TXLSReadBIFF::RecEOF() {
   FDataTables.clear();
 }
 
-// Only RC4 under the published default password opens; the document then keeps that password
-// so that the workbook is written back encrypted. FILEPASS itself is never kept.
+// RC4 opens under the published default password or, when the document has a password event,
+// under the password it gives; the document then keeps that password so that the workbook is
+// written back encrypted. FILEPASS itself is never kept.
 void TXLSReadBIFF::RecFILEPASS() {
   FKeepRaw = false;
   const std::span<const std::uint8_t> data(FBuffer.data(), FHeader.Length);
@@ -329,12 +331,20 @@ void TXLSReadBIFF::RecFILEPASS() {
   // left to the password check, which it fails.
   const bool typeRc4 = FHeader.Length >= 2 && FBuffer[0] == 1 && FBuffer[1] == 0;
   int error = 0;
-  if (!Is97() || !typeRc4 || FilePassKind(data) == TFilePassKind::CryptoApi)
+  std::string password = kDefaultXlsPassword;
+  if (!Is97() || !typeRc4 || FilePassKind(data) == TFilePassKind::CryptoApi) {
     error = kUnknownEncryptionError;
-  else if (!FStream->CheckPassword(data, kDefaultXlsPassword))
+  } else if (!FStream->CheckPassword(data, password)) {
     error = kEncryptedFileError;
+    if (FDocument.OnPassword()) {
+      password.clear();
+      FDocument.OnPassword()(password);
+      if (!password.empty())
+        error = FStream->CheckPassword(data, password) ? 0 : kWrongPasswordError;
+    }
+  }
   if (error == 0) {
-    FDocument.SetPassword(kDefaultXlsPassword);
+    FDocument.SetPassword(password);
     return;
   }
   FManager.GetErrors()->Error("", error);

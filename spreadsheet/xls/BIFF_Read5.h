@@ -51,7 +51,8 @@ class TXLSReadBIFF {
  private:
   struct TSharedFormula {
     int Row1 = 0, Row2 = 0, Col1 = 0, Col2 = 0;
-    std::vector<std::uint8_t> Tokens;
+    std::vector<std::uint8_t> Tokens;  // the tokens, then their trailing data
+    std::size_t TokenLength = 0;
   };
   // The cells of a data table: the TABLE record's range, whose top-left cell holds the table.
   struct TDataTable {
@@ -114,6 +115,11 @@ class TXLSReadBIFF {
   void RecFORMULA34();
   void StoreOldFormulaValue(int col, int row, int xf, std::size_t resultAt);
   void ReadSharedFormula(std::uint16_t id);
+  // Refuses BIFF8 tokens (and their trailing data) that do not decode to their end, naming
+  // what holds them ("FORMULA of B3"): a damaged formula is not read as a plausible one and
+  // written back.
+  void CheckFormulaTokens(const std::string& holder, std::span<const std::uint8_t> data,
+                          std::size_t tokenLength) const;
   void AddSharedFormula(std::span<const std::uint8_t> data);
   void StoreArrayFormula(int col, int row, int xf);
   // A FORMULA whose tokens name the data table at (anchorCol, anchorRow): the table itself when

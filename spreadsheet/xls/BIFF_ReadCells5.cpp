@@ -307,8 +307,8 @@ void TXLSReadBIFF::RecFORMULA() {
           refCol > shared.Col2)
         continue;
       std::vector<std::uint8_t> own = shared.Tokens;
-      ssruntime::FixupSharedFormula(Is97(), own, col, row);
-      StoreFormulaCell(col, row, xf, own, own.size());
+      ssruntime::FixupSharedFormula(Is97(), std::span(own).first(shared.TokenLength), col, row);
+      StoreFormulaCell(col, row, xf, own, shared.TokenLength);
       return;
     }
     char text[128];
@@ -390,12 +390,29 @@ void TXLSReadBIFF::AddSharedFormula(std::span<const std::uint8_t> data) {
   if (10 + length > data.size())
     throw ESpreadsheetXls("SHRFMLA tokens run past the record (" + std::to_string(length) +
                           " bytes)");
+  // Array constants of the tokens follow them in the record.
+  const std::span<const std::uint8_t> tokens = std::span(data).subspan(10);
+  if (Is97())
+    CheckFormulaTokens(
+        "SHRFMLA of " + ssruntime::AreaToRefStr(data[4], Word(&data[0]), data[5], Word(&data[2])),
+        tokens, length);
   TSharedFormula& shared = FSharedFormulas.emplace_back();
   shared.Row1 = Word(&data[0]);
   shared.Row2 = Word(&data[2]);
   shared.Col1 = data[4];
   shared.Col2 = data[5];
-  shared.Tokens.assign(data.begin() + 10, data.begin() + 10 + static_cast<std::ptrdiff_t>(length));
+  shared.Tokens.assign(tokens.begin(), tokens.end());
+  shared.TokenLength = length;
+}
+
+void TXLSReadBIFF::CheckFormulaTokens(const std::string& holder, std::span<const std::uint8_t> data,
+                                      std::size_t tokenLength) const {
+  try {
+    ssruntime::CheckFmla97(data, tokenLength,
+                           static_cast<std::size_t>(FManager.GetWorkbook().DefinedNames().Count()));
+  } catch (const ssruntime::ESpreadsheet& error) {
+    throw ESpreadsheetXls(holder + ": " + error.what());
+  }
 }
 
 void TXLSReadBIFF::StoreArrayFormula(int col, int row, int xf) {
@@ -414,6 +431,9 @@ void TXLSReadBIFF::StoreArrayFormula(int col, int row, int xf) {
     return;
   }
   if (!Is97()) tokens = converted;
+  CheckFormulaTokens(
+      "ARRAY of " + ssruntime::AreaToRefStr(array[4], Word(&array[0]), array[5], Word(&array[2])),
+      tokens, tokenLength);
   sscore::TXLSFormulaHelper& helper = CurrentSheet().Cells().FormulaHelper();
   helper.Clear();
   helper.Col = col;
@@ -499,6 +519,7 @@ void TXLSReadBIFF::StoreFormulaCell(int col, int row, int xf, std::span<const st
     return;
   }
   if (!Is97()) tokens = converted;
+  CheckFormulaTokens("FORMULA of " + ssruntime::ColRowToRefStr(col, row), tokens, tokenLength);
   sscore::TXLSFormulaHelper& helper = CurrentSheet().Cells().FormulaHelper();
   helper.Clear();
   helper.Col = col;

@@ -2,10 +2,14 @@
 
 #include "spreadsheet/xls/drawing/EscherDrawing.h"
 
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/core/model/Xc12SheetViews5.h"
 #include "spreadsheet/runtime/BIFF_Utils5.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
 
 namespace ssxls {
 
@@ -44,6 +48,10 @@ TSheet::TSheet(int id, TSheets* owner)
         throw ESpreadsheetXls("Macro \"" + name + "\" can not be given to a shape of sheet \"" +
                               Name + "\": the workbook's names are not at hand");
       FOwner->MacroName()(name, nameIndex, xti);
+    };
+  if (owner != nullptr)
+    host.FindName = [this](const std::string& name) -> std::uint16_t {
+      return FOwner->FindName() ? FOwner->FindName()(name) : 0;
     };
   DrawingObjects.SetHost(std::move(host));
   ControlObjects.SetNameText([this](std::uint16_t index) {
@@ -141,7 +149,229 @@ void TSheet::Assign(const TSheet& source) {
   SetWorkspaceOptions(source.GetWorkspaceOptions());
   SetZoom(source.GetZoom());
   SetZoomPreview(source.GetZoomPreview());
+  RecalcFormulas = source.RecalcFormulas;
   Hidden = source.Hidden;
+  if (source.Model() == nullptr || Model() == nullptr || source.Model() == Model()) return;
+  SetSheetProtection(source.GetSheetProtection());
+  sscore::TXc12MergedCells& merged = MergedCells();
+  merged.Clear();
+  const sscore::TXc12MergedCells& from = source.MergedCells();
+  for (int index = 0; index < from.Count(); ++index) merged.AddArea(from[index].GetArea());
+}
+
+void TSheet::Clear() {
+  FRecords.Clear();
+  FRecords.SetDefaults();
+  Filled = false;
+  Validations.Clear();
+  DrawingObjects.Forget();
+  ControlObjects.Forget();
+  Charts.Forget();
+  Drawing.reset();
+  ConditionalFormats.Clear();
+  AutoFilters.Clear();
+  FirstRow = LastRow = FirstCol = LastCol = 0;
+  if (Model() == nullptr) return;
+  MergedCells().Clear();
+  FPane.Clear();
+  FSelectedAreas.Clear();
+  SetSheetProtection(kAllSheetProtections);
+}
+
+sscore::TXc12DataWorksheet* TSheet::Model() const {
+  if (FOwner == nullptr || FOwner->ModelSheets() == nullptr) return nullptr;
+  const int index = FOwner->IndexOf(*this);
+  sscore::TXc12DataWorksheets& sheets = *FOwner->ModelSheets();
+  return index >= 0 && index < sheets.Count() ? &sheets.GetItems(index) : nullptr;
+}
+
+sscore::TXc12SheetView* TSheet::ModelView() const {
+  sscore::TXc12DataWorksheet* model = Model();
+  if (model == nullptr) return nullptr;
+  if (model->SheetViews.Count() == 0) model->SheetViews.Add();
+  return &model->SheetViews.GetItems(0);
+}
+
+sscore::TXc12MergedCells& TSheet::MergedCells() const {
+  sscore::TXc12DataWorksheet* model = Model();
+  if (model == nullptr)
+    throw ESpreadsheetXls("Sheet \"" + Name + "\" belongs to no workbook that holds cells");
+  return model->MergedCells();
+}
+
+namespace {
+
+// The model's protection settings in the order of the TSheetProtection bits.
+std::array<bool sscore::TXc12SheetProtection::*, 15> ProtectionFields() {
+  using P = sscore::TXc12SheetProtection;
+  return {&P::Objects,       &P::Scenarios,     &P::FormatCells,        &P::FormatColumns,
+          &P::FormatRows,    &P::InsertColumns, &P::InsertRows,         &P::InsertHyperlinks,
+          &P::DeleteColumns, &P::DeleteRows,    &P::SelectLockedCells,  &P::Sort,
+          &P::AutoFilter,    &P::PivotTables,   &P::SelectUnlockedCells};
+}
+
+}  // namespace
+
+TSheetProtections TSheet::GetSheetProtection() const {
+  const sscore::TXc12DataWorksheet* model = Model();
+  if (model == nullptr) return kAllSheetProtections;
+  TSheetProtections bits = 0;
+  const auto fields = ProtectionFields();
+  for (std::size_t bit = 0; bit < fields.size(); ++bit)
+    if (model->SheetProtection.*fields[bit]) bits |= static_cast<TSheetProtections>(1u << bit);
+  return bits;
+}
+
+void TSheet::SetSheetProtection(TSheetProtections value) {
+  sscore::TXc12DataWorksheet* model = Model();
+  if (model == nullptr) return;
+  const auto fields = ProtectionFields();
+  for (std::size_t bit = 0; bit < fields.size(); ++bit)
+    model->SheetProtection.*fields[bit] = (value & (1u << bit)) != 0;
+}
+
+// --- Pane and selection ----------------------------------------------------------------------
+
+TPaneType TPane::PaneType() const {
+  const sscore::TXc12SheetView* view = FSheet.ModelView();
+  if (view == nullptr || !view->Pane.Present) return ptNone;
+  return view->Pane.State == sscore::kPaneSplit ? ptSplit : ptFrozen;
+}
+
+void TPane::SetPaneType(TPaneType value) {
+  sscore::TXc12SheetView* view = FSheet.ModelView();
+  if (view == nullptr) return;
+  view->Pane.Present = value != ptNone;
+  view->Pane.State = value == ptSplit ? sscore::kPaneSplit : sscore::kPaneFrozen;
+}
+
+int TPane::SplitColX() const {
+  const sscore::TXc12SheetView* view = FSheet.ModelView();
+  return view == nullptr ? 0 : static_cast<int>(view->Pane.XSplit);
+}
+
+void TPane::SetSplitColX(int value) {
+  if (sscore::TXc12SheetView* view = FSheet.ModelView()) view->Pane.XSplit = value;
+}
+
+int TPane::SplitRowY() const {
+  const sscore::TXc12SheetView* view = FSheet.ModelView();
+  return view == nullptr ? 0 : static_cast<int>(view->Pane.YSplit);
+}
+
+void TPane::SetSplitRowY(int value) {
+  if (sscore::TXc12SheetView* view = FSheet.ModelView()) view->Pane.YSplit = value;
+}
+
+int TPane::LeftCol() const {
+  const sscore::TXc12SheetView* view = FSheet.ModelView();
+  return view == nullptr ? 0 : std::max(view->Pane.TopLeftCell.Col1, 0);
+}
+
+void TPane::SetLeftCol(int value) {
+  sscore::TXc12SheetView* view = FSheet.ModelView();
+  if (view == nullptr) return;
+  ssruntime::TXLSCellArea& cell = view->Pane.TopLeftCell;
+  cell.Col1 = cell.Col2 = value;
+  if (cell.Row1 < 0) cell.Row1 = cell.Row2 = 0;
+}
+
+int TPane::TopRow() const {
+  const sscore::TXc12SheetView* view = FSheet.ModelView();
+  return view == nullptr ? 0 : std::max(view->Pane.TopLeftCell.Row1, 0);
+}
+
+void TPane::SetTopRow(int value) {
+  sscore::TXc12SheetView* view = FSheet.ModelView();
+  if (view == nullptr) return;
+  ssruntime::TXLSCellArea& cell = view->Pane.TopLeftCell;
+  cell.Row1 = cell.Row2 = value;
+  if (cell.Col1 < 0) cell.Col1 = cell.Col2 = 0;
+}
+
+std::uint8_t TPane::ActivePane() const {
+  const sscore::TXc12SheetView* view = FSheet.ModelView();
+  return view == nullptr ? std::uint8_t{sscore::kPaneTopLeft} : view->Pane.ActivePane;
+}
+
+void TPane::SetActivePane(std::uint8_t value) {
+  if (sscore::TXc12SheetView* view = FSheet.ModelView()) view->Pane.ActivePane = value;
+}
+
+void TPane::Clear() {
+  sscore::TXc12SheetView* view = FSheet.ModelView();
+  if (view == nullptr) return;
+  view->Pane.Reset();
+  view->Selections.Clear();
+}
+
+namespace {
+
+// The first selection of the sheet's view, made (A1) when there is none; null without a model.
+sscore::TXc12Selection* FirstSelection(const TSheet& sheet) {
+  sscore::TXc12SheetView* view = sheet.ModelView();
+  if (view == nullptr) return nullptr;
+  if (view->Selections.Count() == 0) {
+    sscore::TXc12Selection& selection = view->Selections.Add();
+    selection.Pane =
+        view->Pane.Present ? view->Pane.ActivePane : std::uint8_t{sscore::kPaneTopLeft};
+  }
+  return &view->Selections.GetItems(0);
+}
+
+}  // namespace
+
+int TSelectedAreas::Count() const {
+  const sscore::TXc12SheetView* view = FSheet.ModelView();
+  return view == nullptr || view->Selections.Count() == 0
+             ? 0
+             : view->Selections.GetItems(0).Sqref.Count();
+}
+
+ssruntime::TXLSCellArea TSelectedAreas::GetItems(int index) const {
+  const sscore::TXc12Selection* selection = FirstSelection(FSheet);
+  if (selection == nullptr || index < 0 || index >= selection->Sqref.Count())
+    throw ESpreadsheetXls("List index out of bounds (" + std::to_string(index) + ")");
+  return selection->Sqref.GetItems(index).GetArea();
+}
+
+int TSelectedAreas::ActiveCol() const {
+  const sscore::TXc12SheetView* view = FSheet.ModelView();
+  return view == nullptr || view->Selections.Count() == 0 ? 0
+                                                          : view->Selections.GetItems(0).ActiveCol;
+}
+
+int TSelectedAreas::ActiveRow() const {
+  const sscore::TXc12SheetView* view = FSheet.ModelView();
+  return view == nullptr || view->Selections.Count() == 0 ? 0
+                                                          : view->Selections.GetItems(0).ActiveRow;
+}
+
+void TSelectedAreas::Add() {
+  if (sscore::TXc12Selection* selection = FirstSelection(FSheet)) selection->Sqref.AddCell(0, 0);
+}
+
+void TSelectedAreas::AddCell(int col, int row) {
+  sscore::TXc12Selection* selection = FirstSelection(FSheet);
+  if (selection == nullptr) return;
+  selection->Sqref.AddCell(col, row);
+  selection->ActiveCol = col;
+  selection->ActiveRow = row;
+  selection->ActiveCellId = selection->Sqref.Count() - 1;
+}
+
+void TSelectedAreas::SelectCell(int col, int row) {
+  sscore::TXc12Selection* selection = FirstSelection(FSheet);
+  if (selection == nullptr) return;
+  selection->Sqref.Clear();
+  selection->Sqref.AddCell(col, row);
+  selection->ActiveCol = col;
+  selection->ActiveRow = row;
+  selection->ActiveCellId = 0;
+}
+
+void TSelectedAreas::Clear() {
+  if (sscore::TXc12SheetView* view = FSheet.ModelView()) view->Selections.Clear();
 }
 
 TSheet& TSheets::Add(std::uint8_t kind) {
@@ -164,6 +394,12 @@ void TSheets::Delete(int index, bool keepOne) {
   if (index < 0 || index >= Count()) return;
   FItems.erase(FItems.begin() + index);
   if (FItems.empty() && keepOne) Add(0);
+}
+
+int TSheets::IndexOf(const TSheet& sheet) const {
+  for (std::size_t index = 0; index < FItems.size(); ++index)
+    if (FItems[index].get() == &sheet) return static_cast<int>(index);
+  return -1;
 }
 
 TSheet* TSheets::SheetByName(std::string_view name) const {

@@ -4,6 +4,7 @@
 #include "platform/Utf16.h"
 #include "spreadsheet/runtime/BIFF_Utils5.h"
 #include "spreadsheet/runtime/UStream.h"
+#include "spreadsheet/runtime/XLSSpillFile5.h"
 #include "spreadsheet/runtime/XLSUtils5.h"
 #include "spreadsheet/xls/BIFF_RecordIds5.h"
 #include "spreadsheet/xls/BIFF_VBA5.h"
@@ -127,6 +128,7 @@ TXLSStream::~TXLSStream() = default;
 
 ssruntime::TStream& TXLSStream::Data() {
   if (FWriter) return *FWriter;
+  if (FAppendTo != nullptr) return *FAppendTo;
   if (FReader) return *FReader;
   throw ESpreadsheetXls("The xls stream is not open");
 }
@@ -218,8 +220,14 @@ void TXLSStream::OpenWrite(const std::string& fileName, ssruntime::TExcelVersion
   if (FTargetStream == nullptr && fileName.empty()) throw ESpreadsheetXls(kFilenameMissing);
   FVersion = version;
   FFileName = fileName;
-  FWriter = std::make_unique<ssruntime::TMemoryStream>();
   FOutput = version < ssruntime::xvExcel50 ? TOutput::Plain : TOutput::Compound;
+  if (FOutput == TOutput::Compound && FWorkbookOnDisk) {
+    FWriter = std::make_unique<ssruntime::TSpillFile>();
+  } else {
+    auto memory = std::make_unique<ssruntime::TMemoryStream>();
+    FMemoryWriter = memory.get();
+    FWriter = std::move(memory);
+  }
   if (FOutput == TOutput::Plain) return;
   FRoot = std::make_unique<platform::TCompoundFile>();
   if (FExtraObjects != nullptr && FExtraObjects->Storage() != nullptr)
@@ -232,7 +240,17 @@ void TXLSStream::OpenWrite(const std::string& fileName, ssruntime::TExcelVersion
 void TXLSStream::OpenMemory() {
   Close();
   FVersion = ssruntime::xvExcel97;
-  FWriter = std::make_unique<ssruntime::TMemoryStream>();
+  auto memory = std::make_unique<ssruntime::TMemoryStream>();
+  FMemoryWriter = memory.get();
+  FWriter = std::move(memory);
+  FOutput = TOutput::Memory;
+}
+
+void TXLSStream::OpenAppend(ssruntime::TStream& target) {
+  Close();
+  FVersion = ssruntime::xvExcel97;
+  FAppendTo = &target;
+  FAppendTo->Seek(0, ssruntime::TSeekOrigin::soEnd);
   FOutput = TOutput::Memory;
 }
 
@@ -246,11 +264,22 @@ void TXLSStream::Close() {
 }
 
 void TXLSStream::Commit() {
-  std::vector<std::uint8_t> workbook = FWriter->TakeBytes();
+  std::vector<std::uint8_t> workbook;
+  if (FMemoryWriter != nullptr) workbook = FMemoryWriter->TakeBytes();
   try {
     if (FOutput == TOutput::Compound) {
       const char* name = FVersion == ssruntime::xvExcel50 ? kBookStreamName : kWorkbookStreamName;
-      FRoot->Root().CreateStream(name, std::move(workbook));
+      platform::TCfbElement& stream = FRoot->Root().CreateStream(name, std::move(workbook));
+      if (FMemoryWriter == nullptr) {
+        // Read back from the temporary file while the compound file is written.
+        ssruntime::TStream& onDisk = *FWriter;
+        const std::int64_t size = onDisk.Seek(0, ssruntime::TSeekOrigin::soEnd);
+        stream.SetSource(static_cast<std::uint64_t>(size),
+                         [&onDisk](std::uint64_t offset, std::uint8_t* buffer, std::size_t count) {
+                           onDisk.SetPosition(static_cast<std::int64_t>(offset));
+                           onDisk.ReadBuffer(buffer, count);
+                         });
+      }
       if (FTargetStream != nullptr)
         FRoot->Save([&](const std::uint8_t* data, std::size_t size) {
           FTargetStream->WriteBuffer(data, size);
@@ -273,6 +302,8 @@ void TXLSStream::Release() {
   FRoot.reset();
   FReader.reset();
   FWriter.reset();
+  FMemoryWriter = nullptr;
+  FAppendTo = nullptr;
   FWorkbookBytes.clear();
   FWorkbookBytes.shrink_to_fit();
   FOutput = TOutput::None;

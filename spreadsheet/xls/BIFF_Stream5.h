@@ -101,6 +101,10 @@ class TXLSStream {
   void SetExtraObjects(TExtraObjects* extras) { FExtraObjects = extras; }
   void SetSaveMacros(bool save) { FSaveMacros = save; }
   bool SaveMacros() const { return FSaveMacros; }
+  // The workbook stream of a compound file is written into a temporary file and read from it
+  // into the file on Close, so that a large workbook is never held in memory whole. Not for an
+  // encrypted workbook (EncryptStream works in memory). Off by default.
+  void SetWorkbookOnDisk(bool onDisk) { FWorkbookOnDisk = onDisk; }
 
   // --- Opening and closing -------------------------------------------------------------------
   // Opens a compound file (from the source stream, else the named file) and its "Workbook"
@@ -114,6 +118,9 @@ class TXLSStream {
   void OpenWrite(const std::string& fileName, ssruntime::TExcelVersion version);
   // Replaces any output by an empty memory stream, version xvExcel97, for building record data.
   void OpenMemory();
+  // Writes records, version xvExcel97, onto the end of a caller's stream (not owned), which
+  // keeps them: Close commits nothing.
+  void OpenAppend(ssruntime::TStream& target);
   // Commits an output (the file is written here; failures raise) and releases everything.
   void Close();
 
@@ -225,7 +232,9 @@ class TXLSStream {
   std::unique_ptr<platform::TCompoundFile> FRoot;  // the compound file being written
   std::vector<std::uint8_t> FWorkbookBytes;        // the workbook stream (or plain file) read
   std::unique_ptr<ssruntime::TStream> FReader;  // FWorkbookBytes, a stream on disk or a plain file
-  std::unique_ptr<ssruntime::TMemoryStream> FWriter;  // the workbook stream being written
+  std::unique_ptr<ssruntime::TStream> FWriter;  // the workbook stream being written
+  ssruntime::TMemoryStream* FMemoryWriter = nullptr;  // FWriter when it is held in memory
+  ssruntime::TStream* FAppendTo = nullptr;            // OpenAppend's target
   TOutput FOutput = TOutput::None;
   std::string FFileName;  // the named output written on Close
   ssruntime::TStream* FTargetStream = nullptr;
@@ -244,6 +253,7 @@ class TXLSStream {
   std::int64_t FRecordDataEnd = 0;
   bool FContinueRead = false;
   bool FSaveMacros = false;
+  bool FWorkbookOnDisk = false;
   // Document encryption: the password digest from which block keys derive, the RC4 state of
   // the current block key, that block's number (-1 none yet) and the stream position the
   // keystream has reached. FEncrypted is set by a verified password.

@@ -160,7 +160,9 @@ void TXLSStream::CreateFilePass(TFilePassData& data, std::string_view password) 
 // it stands. A piece shorter than a header at the end is left alone.
 void TXLSStream::EncryptStream() {
   if (!FHasDigest || !FWriter) throw ESpreadsheetXls("No FILEPASS created for the encryption");
-  ssruntime::TMemoryStream& stream = *FWriter;
+  if (FMemoryWriter == nullptr)
+    throw ESpreadsheetXls("An encrypted workbook stream is written in memory, not on disk");
+  ssruntime::TMemoryStream& stream = *FMemoryWriter;
   const std::int64_t size = stream.Size();
   std::uint8_t* bytes = stream.Data();
   std::int64_t position = 0;

@@ -131,8 +131,8 @@ std::vector<std::uint8_t> DecompressVBA(std::span<const std::uint8_t> data, std:
       }
     }
     if (out.size() > maxOutput)
-      throw EVBADamaged("Compressed VBA container decompresses to more than " +
-                        std::to_string(maxOutput) + " bytes");
+      throw EVBATooLarge("Compressed VBA container decompresses to more than " +
+                         std::to_string(maxOutput) + " bytes");
   }
   return out;
 }
@@ -190,7 +190,7 @@ TVBADir ParseVBADir(std::span<const std::uint8_t> dir) {
   return parsed;
 }
 
-void SplitModuleText(std::string_view text, TVBAModuleSource& module) {
+void SplitModuleText(std::string_view text, TVBAModuleSource& module, std::size_t maxLines) {
   module.Attributes.clear();
   module.Source.clear();
   const std::size_t lastFeed = text.rfind('\n');
@@ -199,6 +199,9 @@ void SplitModuleText(std::string_view text, TVBAModuleSource& module) {
   std::size_t start = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
     if (text[at] != '\r' && text[at] != '\n') continue;
+    if (lines.size() == maxLines)
+      throw EVBATooLarge("VBA module \"" + module.Name + "\" holds more than " +
+                         std::to_string(maxLines) + " lines");
     lines.emplace_back(text.substr(start, at - start));
     if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
     start = at + 1;
@@ -258,9 +261,22 @@ int TXLSVBA::Read(const platform::TCfbElement& root) {
 }
 
 // Each module's source is looked up by its MODULESTREAMNAME (the Unicode form when there is
-// one); a module whose stream is missing is listed without source.
+// one); a module whose stream is missing is listed without source. All of it together stays
+// within one TVBADecodeBudget.
 void TXLSVBA::Decode(const platform::TCfbElement& vba) {
-  TVBADir parsed = ParseVBADir(DecompressVBA(vba.Find(std::string_view(kDirName))->Bytes(), 0));
+  TVBADecodeBudget budget;
+  const auto decompress = [&](std::span<const std::uint8_t> data, std::size_t offset) {
+    std::vector<std::uint8_t> out;
+    try {
+      out = DecompressVBA(data, offset, budget.Bytes);
+    } catch (const EVBATooLarge&) {
+      throw EVBADamaged("VBA project decompresses to more than " +
+                        std::to_string(TVBADecodeBudget::kBytes) + " bytes");
+    }
+    budget.Bytes -= std::min(out.size(), budget.Bytes);
+    return out;
+  };
+  TVBADir parsed = ParseVBADir(decompress(vba.Find(std::string_view(kDirName))->Bytes(), 0));
   for (auto& module : parsed.Modules) {
     const TVBARecord* unicodeName = module->Records.Find(kSTREAMNAMEUNICODE);
     const TVBARecord* streamName = module->Records.Find(kMODULESTREAMNAME);
@@ -271,8 +287,15 @@ void TXLSVBA::Decode(const platform::TCfbElement& vba) {
       stream = vba.Find(
           std::string_view(platform::CodePageToUtf8(parsed.CodePage, AsText(streamName->Data))));
     if (stream == nullptr || !stream->IsStream()) continue;
-    const std::vector<std::uint8_t> text = DecompressVBA(stream->Bytes(), module->TextOffset);
-    SplitModuleText(platform::CodePageToUtf8(parsed.CodePage, AsText(text)), *module);
+    const std::vector<std::uint8_t> text = decompress(stream->Bytes(), module->TextOffset);
+    try {
+      SplitModuleText(platform::CodePageToUtf8(parsed.CodePage, AsText(text)), *module,
+                      budget.Lines);
+    } catch (const EVBATooLarge&) {
+      throw EVBADamaged("VBA project holds more than " + std::to_string(TVBADecodeBudget::kLines) +
+                        " lines");
+    }
+    budget.Lines -= module->Attributes.size() + module->Source.size();
     module->HasSource = true;
   }
   FProject = std::move(parsed.Project);

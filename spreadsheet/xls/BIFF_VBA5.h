@@ -27,9 +27,15 @@ class EVBADamaged : public ESpreadsheetXls {
   using ESpreadsheetXls::ESpreadsheetXls;
 };
 
+// A container whose output would pass the bound its reader set.
+class EVBATooLarge : public EVBADamaged {
+ public:
+  using EVBADamaged::EVBADamaged;
+};
+
 // Decompresses an MS-OVBA compressed container starting at offset: chunk by chunk, each chunk
-// whole. Throws EVBADamaged when a chunk or copy token reaches outside its buffer, or the output
-// would pass maxOutput bytes.
+// whole. Throws EVBADamaged when a chunk or copy token reaches outside its buffer, EVBATooLarge
+// when the output would pass maxOutput bytes.
 std::vector<std::uint8_t> DecompressVBA(std::span<const std::uint8_t> data, std::size_t offset,
                                         std::size_t maxOutput = 64u << 20);
 
@@ -79,8 +85,22 @@ struct TVBADir {
 };
 TVBADir ParseVBADir(std::span<const std::uint8_t> dir);
 
-// A module's decompressed text split into attribute and source lines.
-void SplitModuleText(std::string_view text, TVBAModuleSource& module);
+// A module's decompressed text split into attribute and source lines. Throws EVBATooLarge when
+// the text holds more than maxLines lines.
+void SplitModuleText(std::string_view text, TVBAModuleSource& module,
+                     std::size_t maxLines = SIZE_MAX);
+
+// What decoding one whole project may produce, its dir stream and all its modules together. A
+// damaged dir stream may name one highly compressed stream from any number of modules, each
+// decoded anew, so a bound on each stream alone does not bound the project. Real projects stay
+// far below both figures.
+struct TVBADecodeBudget {
+  static constexpr std::size_t kBytes = 16u << 20;  // decompressed bytes
+  static constexpr std::size_t kLines = 1u << 20;   // source and attribute lines
+
+  std::size_t Bytes = kBytes;  // left
+  std::size_t Lines = kLines;  // left
+};
 
 class TXLSVBA {
  public:
@@ -90,7 +110,8 @@ class TXLSVBA {
   TXLSVBA& operator=(const TXLSVBA&) = delete;
 
   // Reads the project from the file's root storage: 0 when there is none, 1 when one was read.
-  // The storage is kept whole; a damaged dir stream or module leaves the modules undecoded.
+  // The storage is kept whole; a damaged dir stream or module, or a project that decodes to
+  // more than TVBADecodeBudget allows, leaves the modules undecoded.
   int Read(const platform::TCfbElement& root);
   // Writes the kept project into the storage that the workbook stream has just created.
   void Write(platform::TCfbElement& destination) const;

@@ -41,6 +41,12 @@ void TXLSWriteBIFF::SaveToStream(ssruntime::TStream* stream) {
   FStream = std::make_unique<TXLSStream>(FDocument.VBA());
   FStream->SetExtraObjects(&FDocument.Extras());
   FStream->SetSaveMacros(true);
+  // A workbook whose rows went out of memory while it was filled is large: its stream waits on
+  // disk as well (but for an encrypted one, which is enciphered in memory).
+  FStream->SetWorkbookOnDisk(FDocument.Password().empty() &&
+                             std::any_of(FPlans.begin(), FPlans.end(), [](const TSheetPlan& plan) {
+                               return WrittenCellsOf(plan) != nullptr;
+                             }));
   FStream->SetTargetStream(stream);
   FStream->OpenWrite(FDocument.FileName(), Biff5() ? ssruntime::xvExcel50 : ssruntime::xvExcel97);
   WriteGlobals();
@@ -303,8 +309,10 @@ void TXLSWriteBIFF::WriteSheetRecord(const TBIFFRecord& record) {
       WriteCOLINFOs();
       return;
     case kPlaceCells:
-      WriteROWs();
-      WriteCells();
+      // Rows written out before the workbook come first, then those the cell store holds.
+      WriteWrittenCells();
+      WriteROWs(FCurrent->Model->Cells());
+      WriteCells(FCurrent->Model->Cells());
       return;
     case kPlaceObjects:
       if (FCurrent->Sheet != nullptr) WriteDrawing(*FCurrent->Sheet);

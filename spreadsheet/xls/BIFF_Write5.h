@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace sscore {
+class TXLSCellMMU;
 class TXc12DataWorksheet;
 class TXc12DefinedName;
 class TXLSFormulaHelper;
@@ -35,6 +36,7 @@ struct TSupBook;
 class TXLSStream;
 struct TBIFFRecord;
 struct TRawName;
+struct TWrittenCells;
 
 // "Error on writing record # %d\r" followed by the failure's own message.
 std::string WriteRecordErrorMessage(int recordNumber, const std::string& message);
@@ -53,6 +55,17 @@ class TXLSWriteBIFF {
   // The whole write; stream nullptr writes the document's file name. Nothing is written when
   // the write fails.
   void SaveToStream(ssruntime::TStream* stream);
+  // Moves the rows the cell store of the worksheet at index holds out of memory: renders them as
+  // the sheet's cell block will hold them (their ROW records, then their cell records) into a
+  // temporary file that the next write copies them from, and empties the store; the shared
+  // strings and formats of the cells keep their places. With finish the sheet takes no more
+  // cells; without, cells of rows after those written out may follow (a row block of their
+  // own). False, with nothing changed, for a sheet whose rows depend on what may still change
+  // or that the document does not hold in step: a chart sheet, one with formulas, one of a
+  // BIFF5 workbook, one finished already. Raises with the cell named for a cell an xls sheet
+  // can not hold (nothing changed), and when the temporary file can not be made (nothing
+  // changed) or written (the sheet can then not be written any more).
+  bool WriteOutRows(int sheetIndex, bool finish);
 
  private:
   // One BOUNDSHEET entry, in file order.
@@ -102,8 +115,15 @@ class TXLSWriteBIFF {
   // Cells, rows and columns (BIFF_WriteCells5.cpp).
   void WriteDIMENSIONS();
   void WriteCOLINFOs();
-  void WriteROWs();
-  void WriteCells();
+  void WriteROWs(sscore::TXLSCellMMU& cells);
+  void WriteCells(sscore::TXLSCellMMU& cells);
+  // Whether the shared string at index is longer than an xls cell holds (its cell's write then
+  // fails, naming it).
+  bool LongString(int index) const;
+  // Rows written out before the workbook (BIFF_WriteOutRows5.cpp): null when none.
+  static const TWrittenCells* WrittenCellsOf(const TSheetPlan& plan);
+  // The blocks of the current sheet's rows written out, copied into the workbook stream.
+  void WriteWrittenCells();
   void WriteFormula(int col, int row, int xf);
   void WriteFormulaTokens(int col, int row, const sscore::TXLSFormulaHelper& helper,
                           std::vector<std::uint8_t>& data);
@@ -161,6 +181,7 @@ class TXLSWriteBIFF {
 
   // Formulas and names compiled from text (BIFF_WriteFormulas5.cpp).
   void PlanFormulas();
+  void PlanExternalBooks(const std::string& text);
   void PlanNameIndexes();
   // Name tokens of formulas read from the file follow their names to the places written.
   void RenumberNames(std::uint8_t* tokens, std::size_t size) const;
@@ -189,6 +210,9 @@ class TXLSWriteBIFF {
   bool FOwnSheetEntries = false;        // formulas or names to compile: every sheet has an entry
   std::vector<int> FNameIndexes;        // NAME read (1-based) -> written; empty: no change
   TSheetPlan* FCurrent = nullptr;
+  // Reused by every record of a cell (FCellData) and of a run of cells (FRunData).
+  std::vector<std::uint8_t> FCellData;
+  std::vector<std::uint8_t> FRunData;
   // The RK and MULBLANK runs of the row being written.
   struct TRKEntry {
     std::uint16_t XF;

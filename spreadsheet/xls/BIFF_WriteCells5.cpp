@@ -12,6 +12,7 @@
 #include "spreadsheet/runtime/Xc12Utils5.h"
 #include "spreadsheet/xls/BIFF5.h"
 #include "spreadsheet/xls/BIFF_RecordIds5.h"
+#include "spreadsheet/xls/BIFF_SheetData5.h"
 #include "spreadsheet/xls/BIFF_Stream5.h"
 #include "spreadsheet/xls/BIFF_Write_p.h"
 
@@ -88,10 +89,21 @@ std::string TXLSWriteBIFF::CellName(int col, int row) const {
 }
 
 void TXLSWriteBIFF::WriteDIMENSIONS() {
-  const ssruntime::TXLSCellArea& area = FCurrent->Model->Cells().Dimension();
-  std::vector<std::uint8_t> data;
-  const bool empty =
+  ssruntime::TXLSCellArea area = FCurrent->Model->Cells().Dimension();
+  bool empty =
       area.Row2 < area.Row1 || area.Col2 < area.Col1 || FCurrent->Model->Cells().GetLastRow() < 0;
+  // Rows written out before the workbook count as well.
+  if (const TWrittenCells* written = WrittenCellsOf(*FCurrent)) {
+    const ssruntime::TXLSCellArea& out = written->Dimension;
+    if (out.Row1 >= 0 && empty) {
+      area = out;
+      empty = false;
+    } else if (out.Row1 >= 0) {
+      area = {std::min(area.Row1, out.Row1), std::max(area.Row2, out.Row2),
+              std::min(area.Col1, out.Col1), std::max(area.Col2, out.Col2)};
+    }
+  }
+  std::vector<std::uint8_t> data;
   PutLong(data, empty ? 0 : static_cast<std::uint32_t>(area.Row1));
   PutLong(data, empty ? 1 : static_cast<std::uint32_t>(std::min(area.Row2, kXlsMaxRow) + 1));
   PutWord(data, empty ? 0 : static_cast<std::uint16_t>(std::min(area.Col1, kXlsMaxCol)));
@@ -121,8 +133,7 @@ void TXLSWriteBIFF::WriteCOLINFOs() {
   }
 }
 
-void TXLSWriteBIFF::WriteROWs() {
-  sscore::TXLSCellMMU& cells = FCurrent->Model->Cells();
+void TXLSWriteBIFF::WriteROWs(sscore::TXLSCellMMU& cells) {
   const ssruntime::TXLSCellArea& area = cells.Dimension();
   const auto lastCol = static_cast<std::uint16_t>(std::clamp(area.Col2, 0, kXlsMaxCol));
   cells.SetIterateRow(-1);
@@ -140,7 +151,8 @@ void TXLSWriteBIFF::WriteROWs() {
     if ((options & 2) != 0) flags |= 0x40;
     const std::uint16_t xf = MapXF(rowXF);
     if (xf != kDefaultCellXF) flags |= 0x80;
-    std::vector<std::uint8_t> data;
+    std::vector<std::uint8_t>& data = FCellData;
+    data.clear();
     PutWord(data, static_cast<std::uint16_t>(row));
     PutWord(data, 0);
     PutWord(data, lastCol);
@@ -155,7 +167,8 @@ void TXLSWriteBIFF::WriteROWs() {
 
 void TXLSWriteBIFF::FlushRK(int row) {
   if (FRKRun.empty()) return;
-  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t>& data = FRunData;
+  data.clear();
   PutWord(data, static_cast<std::uint16_t>(row));
   PutWord(data, static_cast<std::uint16_t>(FRKFirst));
   if (FRKRun.size() == 1) {
@@ -176,7 +189,8 @@ void TXLSWriteBIFF::FlushRK(int row) {
 
 void TXLSWriteBIFF::FlushBlanks(int row) {
   if (FBlankRun.empty()) return;
-  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t>& data = FRunData;
+  data.clear();
   PutWord(data, static_cast<std::uint16_t>(row));
   PutWord(data, static_cast<std::uint16_t>(FBlankFirst));
   for (const std::uint16_t xf : FBlankRun) PutWord(data, xf);
@@ -190,8 +204,7 @@ void TXLSWriteBIFF::FlushBlanks(int row) {
   FBlankFirst = -1;
 }
 
-void TXLSWriteBIFF::WriteCells() {
-  sscore::TXLSCellMMU& cells = FCurrent->Model->Cells();
+void TXLSWriteBIFF::WriteCells(sscore::TXLSCellMMU& cells) {
   FRKRun.clear();
   FBlankRun.clear();
   FRKFirst = FBlankFirst = -1;
@@ -216,7 +229,9 @@ void TXLSWriteBIFF::WriteCells() {
       FlushBlanks(row);
     }
     const std::uint16_t xf = MapXF(sscore::TXLSCellMMU::GetXF(item));
-    std::vector<std::uint8_t> data;
+    // One buffer for every cell: a sheet's cells allocate nothing each.
+    std::vector<std::uint8_t>& data = FCellData;
+    data.clear();
     PutWord(data, static_cast<std::uint16_t>(row));
     PutWord(data, static_cast<std::uint16_t>(col));
     PutWord(data, xf);
@@ -254,8 +269,7 @@ void TXLSWriteBIFF::WriteCells() {
           WriteLABEL(data, col, row, index);
           break;
         }
-        if (static_cast<std::size_t>(index) < FLongStrings.size() &&
-            FLongStrings[static_cast<std::size_t>(index)])
+        if (LongString(index))
           throw ESpreadsheetXls("The text of cell " + CellName(col, row) +
                                 " is longer than the 32767 characters an xls cell holds");
         PutLong(data, static_cast<std::uint32_t>(index));

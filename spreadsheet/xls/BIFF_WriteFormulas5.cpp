@@ -120,13 +120,13 @@ void TXLSWriteBIFF::PlanFormulas() {
   sscore::TXc12DefinedNames& names = FManager.GetWorkbook().DefinedNames();
   for (int index = 0; index < names.Count(); ++index) {
     const sscore::TXc12DefinedName& name = names.GetItems(index);
-    if (!name.GetDeleted() && RawNameOf(name) == nullptr) {
-      FOwnSheetEntries = true;
-      return;
-    }
+    if (name.GetDeleted() || RawNameOf(name) != nullptr) continue;
+    FOwnSheetEntries = true;
+    if (!(name.Xlm && name.GetContent().empty()) && name.GetContent() != kRefErrorText)
+      PlanExternalBooks(name.GetContent());
   }
-  for (TSheetPlan& plan : FPlans) {
-    sscore::TXLSCellMMU& cells = plan.Model->Cells();
+  for (std::size_t plan = 0; plan < FPlans.size(); ++plan) {
+    sscore::TXLSCellMMU& cells = FPlans[plan].Model->Cells();
     if (!cells.HasFormulas()) continue;
     cells.BeginIterate(0);
     while (cells.IterateNext()) {
@@ -139,8 +139,34 @@ void TXLSWriteBIFF::PlanFormulas() {
           helper.FormulaType == sscore::xcftDataTableChild || HoldsBiffTokens(helper))
         continue;
       FOwnSheetEntries = true;
-      return;
+      // Formulas in the engine's own code name no other workbook: only texts are looked at.
+      if (!helper.HasPtgs()) PlanExternalBooks(helper.Formula);
     }
+  }
+}
+
+// A formula or name typed through the API may name a sheet of another workbook that the file
+// does not refer to yet: its book and EXTERNSHEET entry are added now, before the globals that
+// hold them are written. Everything else in the text is checked when it is compiled for real.
+void TXLSWriteBIFF::PlanExternalBooks(const std::string& text) {
+  if (text.find('[') == std::string::npos) return;
+  TEncodeFormula encoder;
+  encoder.OnGetName = [](const std::string&) { return 0; };
+  encoder.OnGetExternSheet = [&](const std::string& path, const std::string& file, bool wantsSheet,
+                                 const std::string&, const std::string& sheet) {
+    TExternSheetAnswer answer;
+    if (!wantsSheet) return answer;
+    answer.Index = 0;
+    if (!path.empty() || !file.empty())
+      answer.Index = answer.Xti = FDocument.ExternNames().FindOrAddExtSheet(path, file, sheet);
+    return answer;
+  };
+  std::string body = text;
+  if (!body.empty() && body[0] == '=') body.erase(0, 1);
+  try {
+    static_cast<void>(encoder.Encode(body, 0, kCellFormulaCapacity));
+  } catch (const ssruntime::ESpreadsheet&) {
+    // Reported with the cell or the name when the formula is compiled.
   }
 }
 
@@ -155,8 +181,8 @@ std::vector<std::uint8_t> TXLSWriteBIFF::CompileFormula(const std::string& text,
     TExternSheetAnswer answer;
     if (!wantsSheet) return answer;
     if (!path.empty() || !file.empty()) {
-      // A sheet of another workbook that the file read refers to already: its entry keeps its
-      // place in the EXTERNSHEET written. Books are not added while writing.
+      // A sheet of another workbook: the file read referred to it already, or PlanFormulas
+      // added its book; its entry keeps its place in the EXTERNSHEET written.
       answer.Xti = FDocument.ExternNames().FindExtSheet(path, file, sheet);
       answer.Index = answer.Xti;
       return answer;
@@ -218,8 +244,8 @@ std::vector<std::uint8_t> TXLSWriteBIFF::NameRecord(const sscore::TXc12DefinedNa
       tokens = CompileFormula(name.GetContent(), name.GetLocalSheet(), 0x20, kNameFormulaCapacity,
                               &arrayData);
     } catch (const ssruntime::ESpreadsheet& error) {
-      // A definition that lost its sheet (OFFSET(#REF!,3,#REF!), #REF!,#REF!) stands for no
-      // cells any more: it is written as the error it gives.
+      // A definition that lost its sheet and does not compile with its #REF! constants
+      // (#REF!,#REF!) stands for no cells any more: it is written as the error it gives.
       if (name.GetContent().find(kRefErrorText) == std::string::npos)
         throw ESpreadsheetXls("Defined name \"" + name.GetFileName() + "\" (" + name.GetContent() +
                               ") can not be written to an xls file: " + error.what());

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace ssxls {
 
@@ -52,22 +53,27 @@ bool AllLatin1(const std::u16string& units) {
   return std::all_of(units.begin(), units.end(), [](char16_t unit) { return unit < 0x100; });
 }
 
-// Builds the SST and its CONTINUE records in memory; strings are split where the Part of the
-// format allows, characters never.
+// Builds the SST and its CONTINUE records; strings are split where the Part of the format
+// allows, characters never. Each record goes to the sink as soon as the next one begins, so the
+// table of a large workbook is never held whole.
 class TSSTBuilder {
  public:
-  TSSTBuilder() { FRecords.emplace_back(); }
+  // first: the SST record itself, else a CONTINUE.
+  using TSink = std::function<void(bool first, const std::vector<std::uint8_t>& data)>;
+  explicit TSSTBuilder(TSink sink) : FSink(std::move(sink)) {}
 
-  std::size_t Left() const { return kSSTRecordData - FRecords.back().size(); }
-  void NewRecord() { FRecords.emplace_back(); }
-  std::vector<std::uint8_t>& Current() { return FRecords.back(); }
-  // Byte offset of the current end, from the start of the first record's header.
-  std::size_t Offset() const {
-    std::size_t total = 0;
-    for (const auto& record : FRecords) total += 4 + record.size();
-    return total;
+  std::size_t Left() const { return kSSTRecordData - FCurrent.size(); }
+  void NewRecord() {
+    FSink(FWritten == 0, FCurrent);
+    FWritten += 4 + FCurrent.size();
+    FCurrent.clear();
   }
-  std::size_t OffsetInRecord() const { return 4 + FRecords.back().size(); }
+  // The last record to the sink.
+  void Finish() { NewRecord(); }
+  std::vector<std::uint8_t>& Current() { return FCurrent; }
+  // Byte offset of the current end, from the start of the first record's header.
+  std::size_t Offset() const { return FWritten + 4 + FCurrent.size(); }
+  std::size_t OffsetInRecord() const { return 4 + FCurrent.size(); }
 
   void Bytes(const std::uint8_t* data, std::size_t count) {
     Current().insert(Current().end(), data, data + count);
@@ -96,10 +102,11 @@ class TSSTBuilder {
     PutWord(Current(), first);
     PutWord(Current(), font);
   }
-  const std::vector<std::vector<std::uint8_t>>& Records() const { return FRecords; }
 
  private:
-  std::vector<std::vector<std::uint8_t>> FRecords;
+  TSink FSink;
+  std::vector<std::uint8_t> FCurrent;
+  std::size_t FWritten = 0;  // bytes of the records handed to the sink, headers included
 };
 
 }  // namespace
@@ -283,7 +290,13 @@ void TXLSWriteBIFF::WriteSST() {
   const int count = sst.Count();
   const int bucketSize = std::max(count / static_cast<int>(kExtSSTBuckets) + 1, kMinBucketSize);
   FLongStrings.assign(static_cast<std::size_t>(std::max(count, 0)), false);
-  TSSTBuilder builder;
+  // Strings of rows written out before the workbook are checked here, not at their cells.
+  const bool rowsWrittenOut =
+      std::any_of(FPlans.begin(), FPlans.end(),
+                  [this](const TSheetPlan& plan) { return WrittenCellsOf(plan) != nullptr; });
+  TSSTBuilder builder([this](bool first, const std::vector<std::uint8_t>& data) {
+    WriteRecord(first ? kRecIdSST : kRecIdCONTINUE, data);
+  });
   PutLong(builder.Current(), static_cast<std::uint32_t>(count));
   PutLong(builder.Current(), static_cast<std::uint32_t>(count));
   const std::int64_t start = FStream->GetPosition();
@@ -304,6 +317,9 @@ void TXLSWriteBIFF::WriteSST() {
     }
     std::u16string units = platform::Utf8ToUtf16(sst.GetDisplayText(index));
     if (units.size() > kXlsMaxText) {
+      if (rowsWrittenOut && index >= sst.SpilledFrom())
+        throw ESpreadsheetXls("Shared string " + std::to_string(index) +
+                              " is longer than the 32767 characters an xls cell holds");
       FLongStrings[static_cast<std::size_t>(index)] = true;
       std::size_t cut = kXlsMaxText;
       if (IsHighSurrogate(units[cut - 1])) --cut;
@@ -330,9 +346,7 @@ void TXLSWriteBIFF::WriteSST() {
                   font != nullptr ? FileFont(static_cast<std::size_t>(font->Index())) : 0);
     }
   }
-  const auto& records = builder.Records();
-  for (std::size_t record = 0; record < records.size(); ++record)
-    WriteRecord(record == 0 ? kRecIdSST : kRecIdCONTINUE, records[record]);
+  builder.Finish();
   std::vector<std::uint8_t> index;
   PutWord(index, static_cast<std::uint16_t>(bucketSize));
   for (const TBucket& bucket : buckets) {
@@ -347,16 +361,17 @@ void TXLSWriteBIFF::WriteSST() {
 
 void TXLSWriteBIFF::WriteCachedRows(const TSupBook& book) {
   for (std::size_t sheet = 0; sheet < book.CachedRows.size(); ++sheet) {
-    const auto& rows = book.CachedRows[sheet];
-    if (rows.empty()) continue;
+    const TCRNList& rows = book.CachedRows[sheet];
+    if (rows.Empty()) continue;
     // A count from 0x8000 on takes the negative form the reader counts back (0x10000 - word).
     const auto count =
-        static_cast<std::uint16_t>(rows.size() < 0x8000 ? rows.size() : 0x10000 - rows.size());
+        static_cast<std::uint16_t>(rows.Count() < 0x8000 ? rows.Count() : 0x10000 - rows.Count());
     std::vector<std::uint8_t> xct;
     PutWord(xct, count);
     PutWord(xct, static_cast<std::uint16_t>(sheet));
     WriteRecord(kRecIdXCT, xct);
-    for (const auto& row : rows) WriteRecord(kRecIdCRN, row);
+    for (int row = 0; row < rows.Count(); ++row)
+      WriteRecord(kRecIdCRN, rows.GetItems(row).Record());
   }
 }
 
@@ -391,7 +406,8 @@ void TXLSWriteBIFF::WriteNames() {
         if (internalBook < 0) internalBook = book;
       }
       WriteRecord(kRecIdSUPBOOK, data);
-      for (const auto& name : supBook.ExternNames) WriteRecord(kRecIdEXTERNNAME, name);
+      for (int name = 0; name < supBook.ExternNames.Count(); ++name)
+        WriteRecord(kRecIdEXTERNNAME, supBook.ExternNames.GetItems(name).Record());
       WriteCachedRows(supBook);
     }
     // Compiled formulas need an entry of this workbook's own book for every sheet.

@@ -1,14 +1,17 @@
 #include "spreadsheet/xls/XlsEngine.h"
 
 #include "spreadsheet/core/api/Tessaroon5.h"
+#include "spreadsheet/core/api/XLSDrawing5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/xls/BIFF5.h"
 #include "spreadsheet/xls/BIFF_Template5.h"
+#include "spreadsheet/xls/BIFF_Write5.h"
 #include "spreadsheet/xls/XlsAfterRead.h"
 #include "spreadsheet/xls/XlsPictures.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace ssxls {
@@ -17,8 +20,15 @@ namespace {
 
 class TXlsState : public sscore::TXLSXlsState {
  public:
+  // The document takes the component's password event and xls reader option.
   explicit TXlsState(sscore::TTessaroon5& component)
-      : FComponent(component), FManager(component.GetManager()), FDocument(FManager) {}
+      : FComponent(component), FManager(component.GetManager()), FDocument(FManager) {
+    if (FComponent.GetOnPassword())
+      FDocument.SetOnPassword([this](std::string& password) {
+        if (FComponent.GetOnPassword()) FComponent.GetOnPassword()(FComponent, password);
+      });
+    FDocument.SetReaderOption(FComponent.GetXlsReaderOption());
+  }
 
   void ReadFromFile(const std::string& fileName) override {
     FDocument.SetFileName(fileName);
@@ -61,6 +71,16 @@ class TXlsState : public sscore::TXLSXlsState {
   }
   void SheetsDeleted(int index, int count) override {
     for (int sheet = 0; sheet < count; ++sheet) FDocument.Sheets().Delete(index, false);
+  }
+  bool WriteOutRows(int sheetIndex, bool finish) override {
+    TXLSWriteBIFF writer(FDocument);
+    return writer.WriteOutRows(sheetIndex, finish);
+  }
+  void AttachDrawings() override {
+    const int count = std::min(FComponent.Count(), FDocument.Sheets().Count());
+    for (int index = 0; index < count; ++index)
+      FComponent.GetItems(index).GetDrawing().SetXlsObjects(
+          &FDocument.Sheets().GetSheet(index).DrawingObjects);
   }
   void CopyPictures() override { CopyXlsPictures(FDocument, FComponent); }
   // With the notes go the validations, conditional formats and autofilters, which the model

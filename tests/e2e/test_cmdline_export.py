@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from e2e_support import BRANNOCH, DSN, LOGON, ProgramRunCase
+from e2e_support import BRANNOCH, DSN, LOGON, ProgramRunCase, psql
 
 ORDERS_HEADER = ["ID", "CUSTOMER", "AMOUNT", "ORDER_DATE", "CREATED", "RATE", "CODE", "STATUS",
                  "NOTE", "PHOTO"]
@@ -179,27 +179,35 @@ class CommandLineExport(ProgramRunCase):
                       "\n".join(self.log_lines()))
 
     def test_the_password_is_not_shown_in_the_process_list(self):
-        """Once db2_password= stayed readable in `ps` for the whole run."""
+        """Once db2_password= stayed readable in `ps` for the whole run, and password= (which the
+        logon takes as well, in any case) was never hidden."""
         script = os.path.join(self.dir, "slow.sql")
         with open(script, "w") as f:
-            f.write("select pg_sleep(3);\n")
-        process = subprocess.Popen([BRANNOCH, f"sql={script}", *LOGON, f"logfile={self.log}"],
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
-        seen = []
-        try:
-            deadline = time.monotonic() + 60
-            while process.poll() is None and time.monotonic() < deadline:
-                with open(f"/proc/{process.pid}/cmdline", "rb") as f:
-                    words = f.read().split(b"\0")
-                if any(word.startswith(b"logfile=") for word in words):
-                    seen = [w for w in words if w.lower().startswith(b"db2_password=")]
-                    if seen and b"secret" not in b"".join(words):
-                        break
-                time.sleep(0.1)
-        finally:
-            stdout, stderr = process.communicate(timeout=120)
-        self.assertEqual(seen, [b"db2_password=xxxxxx"])
-        self.assertEqual(process.returncode, 0, stderr)
+            f.write("select pg_sleep(2);\n")
+        for name in ("db2_password", "password", "PASSWORD", "Db2_Password"):
+            with self.subTest(name):
+                self.log = os.path.join(self.dir, f"{name}.log")
+                logon = [f"db2_server={DSN}", "db2_username=db2inst1", f"{name}=secret"]
+                process = subprocess.Popen([BRANNOCH, f"sql={script}", *logon,
+                                            f"logfile={self.log}"], stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE, env=self.env)
+                seen = []
+                try:
+                    deadline = time.monotonic() + 60
+                    while process.poll() is None and time.monotonic() < deadline:
+                        with open(f"/proc/{process.pid}/cmdline", "rb") as f:
+                            words = f.read().split(b"\0")
+                        if any(word.startswith(b"logfile=") for word in words):
+                            seen = [w for w in words if w.startswith(name.encode() + b"=")]
+                            if seen and b"secret" not in b"".join(words):
+                                break
+                        time.sleep(0.1)
+                finally:
+                    stdout, stderr = process.communicate(timeout=120)
+                self.assertEqual(seen, [name.encode() + b"=xxxxxx"])
+                # The logon still had the password: the script ran.
+                self.assertEqual(process.returncode, 0, stderr)
+                self.assertIn("[info]\tend execute sql.", self.log_lines())
 
     def test_query_timeout_bounds_a_statement_that_never_answers(self):
         """A statement that never returned held a scheduled run for ever. The logon's query
@@ -239,6 +247,74 @@ class CommandLineExport(ProgramRunCase):
                 self.assertRegex(log, f"Query timeout: no answer within {timeout} s to the "
                                       rf"statement: [^\n]*pg_sleep\({sleep}\)")
                 self.assertFalse(os.path.exists(dest))
+
+
+class QuerySessionsChangeNothing(ProgramRunCase):
+    """A query session's SQL once ran DDL and DML and the run ended exit 0 with "Total Convert
+    Records: 0". Now whatever the query runs is rolled back, and a last statement that returns
+    no result set is refused. The database is checked with psql after each run."""
+
+    SCHEMA = f"READONLY_{os.getpid()}"
+
+    def setUp(self):
+        super().setUp()
+        psql(f'DROP SCHEMA IF EXISTS "{self.SCHEMA}" CASCADE; CREATE SCHEMA "{self.SCHEMA}"; '
+             f'CREATE TABLE "{self.SCHEMA}"."T" ("ID" integer); '
+             f'INSERT INTO "{self.SCHEMA}"."T" VALUES (1), (2);')
+
+    def tearDown(self):
+        psql(f'DROP SCHEMA IF EXISTS "{self.SCHEMA}" CASCADE;')
+        super().tearDown()
+
+    def database_state(self):
+        tables = psql("select table_name from information_schema.tables "
+                      f"where table_schema = '{self.SCHEMA}' order by 1")
+        return tables, psql(f'select "ID" from "{self.SCHEMA}"."T" order by 1')
+
+    def run_query(self, sql, dest):
+        session = self.write_session("q.ulq", [
+            "ConvertType=QueryToSelectFile", "SourceType=Query", "DestType=Csv", "FileType=Csv",
+            f"Sql={sql}", f"DestFile={dest}", "Encoding=UTF-8", "DestHeader=0",
+            "DestQuotedBy=None"])
+        if os.path.exists(self.log):
+            os.remove(self.log)
+        return subprocess.run([BRANNOCH, f"session={session}", *LOGON, f"logfile={self.log}"],
+                              capture_output=True, env=self.env, timeout=120)
+
+    def test_statements_without_rows_are_refused_and_undone(self):
+        s = f'"{self.SCHEMA}"'
+        before = self.database_state()
+        for sql in (f"create table {s}.\"NEW\" (\"X\" integer)",
+                    f'insert into {s}."T" values (3)',
+                    f'delete from {s}."T"',
+                    f'drop table {s}."T"',
+                    f'select 1; drop table {s}."T"'):
+            with self.subTest(sql):
+                dest = os.path.join(self.dir, "none.csv")
+                result = self.run_query(sql, dest)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                last = sql.split("; ")[-1]
+                self.assertIn(f"The query returns no rows: {last}", self.log_lines())
+                self.assertIn("Convert Failed", self.log_lines())
+                self.assertFalse(os.path.exists(dest))
+                self.assertEqual(self.database_state(), before)
+
+    def test_rows_of_a_changing_query_are_read_and_the_change_undone(self):
+        s = f'"{self.SCHEMA}"'
+        before = self.database_state()
+        cases = [  # the SQL, the rows it exports
+            (f'insert into {s}."T" values (7) returning "ID"', "7\r\n"),
+            (f'delete from {s}."T" where "ID" = 1; select "ID" from {s}."T" order by 1', "2\r\n"),
+            (f'create table {s}."TMP" as select 5 as "ID"; select "ID" from {s}."TMP"',
+             "5\r\n"),
+        ]
+        for sql, rows in cases:
+            with self.subTest(sql):
+                dest = os.path.join(self.dir, "rows.csv")
+                result = self.run_query(sql, dest)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(self.read_bytes(dest).decode(), rows)
+                self.assertEqual(self.database_state(), before)
 
 
 if __name__ == "__main__":

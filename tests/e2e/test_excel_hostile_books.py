@@ -13,7 +13,9 @@ import time
 import unittest
 import zipfile
 
+import olefile
 import xlsxwriter
+import xlwt
 
 from e2e_support import BRANNOCH, LOGON, ProgramRunCase
 from test_excel_export import psql
@@ -191,6 +193,23 @@ class HostileWorkbooks(ProgramRunCase):
                                           "(a damaged or hostile file); the file was left as it "
                                           "was")
                 os.remove(dest)
+
+    def test_damaged_formula_tokens_of_an_xls_are_refused_naming_the_record(self):
+        """A FORMULA whose tokens do not decode to their end (here a text longer than the
+        tokens) was read as a plausible formula, and an append wrote it back with exit 0."""
+        book = xlwt.Workbook()
+        book.add_sheet("Big").write(0, 0, xlwt.Formula("1+2"))
+        book.add_sheet("Other").write(0, 0, "kept")
+        dest = os.path.join(self.dir, "formula.xls")
+        book.save(dest)
+        ole = olefile.OleFileIO(dest, write_mode=True)
+        stream = ole.openstream("Workbook").read()
+        tokens = b"\x1e\x01\x00\x1e\x02\x00\x03"  # 1 2 +
+        self.assertEqual(stream.count(tokens), 1)
+        ole.write_stream("Workbook", stream.replace(tokens, b"\x1e\x01\x00\x17\x10\x00a"))
+        ole.close()
+        self.expect_refused(
+            dest, "FORMULA of A1: Formula token 17 at byte 3 runs past the end of the formula")
 
 
 if __name__ == "__main__":

@@ -13,6 +13,7 @@ import subprocess
 import unittest
 
 import openpyxl
+import xlrd
 
 from e2e_support import BRANNOCH, DSN, LOGON, ProgramRunCase
 from test_excel_export import psql
@@ -24,6 +25,9 @@ NAMES = ["ID", "DEPT", "AMT", "HIRED", "NOTE"]
 # Rows of about 1 KB of distinct text each: half of them are past 64 MB of shared strings.
 TEXT_ROWS = 200000
 TEXT_SHEET_ROWS = 25000
+# An .xls export: seven sheets of the header and 65,535 rows, half of them for the other run.
+XLS_ROWS = 400000
+XLS_SHEET_ROWS = 65536
 
 
 def setUpModule():
@@ -38,6 +42,9 @@ def setUpModule():
           CASE WHEN n % 5 = 0 THEN NULL ELSE 'note ' || (n % 500) END AS "NOTE"
           FROM generate_series(1, {ROWS}) n;
         CREATE TABLE "{SCHEMA}"."HALF" AS SELECT * FROM "{SCHEMA}"."BIG" WHERE "ID" <= {ROWS // 2};
+        CREATE TABLE "{SCHEMA}"."XLS" AS SELECT * FROM "{SCHEMA}"."BIG" WHERE "ID" <= {XLS_ROWS};
+        CREATE TABLE "{SCHEMA}"."XLS_HALF" AS
+          SELECT * FROM "{SCHEMA}"."BIG" WHERE "ID" <= {XLS_ROWS // 2};
         CREATE TABLE "{SCHEMA}"."TEXTS" AS SELECT n AS "ID",
           ('Dept ' || (n % 40))::varchar(20) AS "DEPT",
           (CASE WHEN n % 1000 = 7 THEN '_x0041_ éĀ ' ELSE '' END
@@ -131,6 +138,33 @@ class ExcelScale(ProgramRunCase):
                     self.fail(f"sheet {name}: {row[:2]} ... != {n}")
         book.close()
         self.assertEqual(n, TEXT_ROWS)
+        self.assertLessEqual(peak, 1.2 * half_peak, f"{peak} KiB against {half_peak} KiB")
+
+    def test_xls_sheets_leave_memory_as_they_fill(self):
+        """An .xls export of 400,000 rows: full sheets go out of memory as the rows go on, and
+        the workbook stream waits on disk until it goes into the file, so twice the rows peak
+        at most 1.2 times as high. Every row is read back by xlrd."""
+        half_peak = self.export("XLS_HALF", os.path.join(self.dir, "half.xls"))
+        dest = os.path.join(self.dir, "big.xls")
+        peak = self.export("XLS", dest)
+
+        book = xlrd.open_workbook(dest, on_demand=True, logfile=open(os.devnull, "w"))
+        sheets = -(-XLS_ROWS // (XLS_SHEET_ROWS - 1))
+        names = ["Data"] + [f"Data_{k}" for k in range(2, sheets + 1)]
+        self.assertEqual(sorted(book.sheet_names()), sorted(names))
+        n = 0
+        for name in names:
+            sheet = book.sheet_by_name(name)
+            self.assertEqual(sheet.row_values(0), NAMES)
+            for index in range(1, sheet.nrows):
+                n += 1
+                ident, dept, amount, hired, note = expected_row(n)
+                row = sheet.row_values(index)
+                if row != [float(ident), dept, amount, hired, note or ""]:
+                    self.fail(f"sheet {name}, row {index + 1}: {row} != {expected_row(n)}")
+            self.assertEqual(sheet.nrows, min(XLS_SHEET_ROWS, XLS_ROWS - (n - sheet.nrows + 1) + 1))
+            book.unload_sheet(name)
+        self.assertEqual(n, XLS_ROWS)
         self.assertLessEqual(peak, 1.2 * half_peak, f"{peak} KiB against {half_peak} KiB")
 
 

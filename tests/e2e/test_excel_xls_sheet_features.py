@@ -171,6 +171,40 @@ class XlsSheetFeatures(ExcelTableCase):
                 self.assertEqual(gnumeric_features(path), gnumeric_before, (maker, extra))
                 self.assertEqual(xlrd_names(path), names_before, (maker, extra))
 
+    def test_names_whose_sheet_a_replace_took_stay_writable(self):
+        """Names of the workbook that point at the replaced sheet (a cell, a union of two
+        cells) become #REF! like the formulas pointing there, and the workbook takes a replace
+        again; a name of another sheet keeps its cell."""
+        psql(f'DELETE FROM "{SCHEMA}"."T" WHERE "ID" = 3')  # its text does not fit a cell
+        source = os.path.join(self.dir, "names.xlsx")
+        book = openpyxl.Workbook()
+        book.active.title = "Keep"
+        book.active["A1"] = 1
+        book.create_sheet("Data")["A1"] = 5
+        book.defined_names.append(DefinedName("DataCell", attr_text="Data!$A$1"))
+        book.defined_names.append(DefinedName("DataPair", attr_text="Data!$A$1,Data!$B$2"))
+        book.defined_names.append(DefinedName("KeepCell", attr_text="Keep!$A$1"))
+        book.save(source)
+        out = tempfile.mkdtemp(dir=self.dir)
+        subprocess.run(["soffice", "--headless",
+                        f"-env:UserInstallation=file://{self.dir}/lo-profile",
+                        "--convert-to", "xls", "--outdir", out, source],
+                       check=True, capture_output=True, timeout=240)
+        path = os.path.join(out, "names.xls")
+        for _ in range(2):
+            self.run_excel(path, ["SheetName=Data", "SaveType=Replace"])
+            book = xlrd.open_workbook(path, logfile=open(os.devnull, "w"))
+            self.assertEqual(book.sheet_by_name("Data").cell_value(0, 0), NAMES[0])
+            texts = {n.name: n.result.text if n.result else None for n in book.name_obj_list}
+            self.assertEqual(sorted(texts), ["DataCell", "DataPair", "KeepCell"], texts)
+            self.assertEqual(texts["KeepCell"], "Keep!$A$1")
+            for name in ("DataCell", "DataPair"):
+                self.assertNotIn("Data!", texts[name] or "", texts)
+        names = {n.get("name"): n.text for n in ET.fromstring(zipfile.ZipFile(
+            lo_xlsx(self.dir, path)).read("xl/workbook.xml")).iter(MAIN + "definedName")}
+        self.assertEqual(names["KeepCell"], "Keep!$A$1")
+        self.assertIn("#REF!", names["DataCell"])
+
 
 if __name__ == "__main__":
     unittest.main()

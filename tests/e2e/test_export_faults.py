@@ -8,6 +8,8 @@ skip, and fail under CI=true."""
 import csv
 import io
 import os
+import re
+import signal
 import stat
 import subprocess
 import time
@@ -124,26 +126,56 @@ class ExportFaults(ProgramRunCase):
             time.sleep(0.02)
         self.fail("the export wrote no rows in time")
 
+    def excel_session(self, dest):
+        return self.write_session("excel.uld", [
+            "ConvertType=TableToSelectFile", "SourceType=Table", "DestType=Excel",
+            f"SourceSchema={SCHEMA}", "SourceTable=BIG", f"DestFile={dest}", "SheetName=Data",
+            "RecordLimit=30000", "ReplaceExistFile=1", "ErrorsToAllow=0"])
+
     def test_full_disk_fails_the_item_and_keeps_the_earlier_file(self):
-        folder = self.mount_small_disk()
+        """The message names the file the user chose: once the workbooks' read 'Cannot write
+        file ".../.big.xls.sCAiST". No space left on device', the run's hidden file."""
+        folder = self.mount_small_disk("512k")
         cases = [
-            ("big.csv", lambda dest: self.table_session(dest)),
+            ("big.csv", lambda dest: self.table_session(dest), True),
             # Several tables into one XML file: the first fits, the second fills the disk. The
             # file must not be closed as if whole.
             ("all.xml", lambda dest: self.set_session(["SMALL", "BIG"], [f"DestFile={dest}"],
-                                                       dest_type="Xml")),
+                                                       dest_type="Xml"), True),
+            # Workbooks are written whole when their item ends.
+            ("big.xlsx", self.excel_session, False),
+            ("big.xls", self.excel_session, False),
         ]
-        for name, make_session in cases:
+        for name, make_session, rows_fail in cases:
             with self.subTest(name):
                 dest = self.earlier_file(os.path.join(folder, name))
                 result = self.run_brannoch(f"session={make_session(dest)}")
-                self.assert_failed_cleanly(result, dest, "No space left on device")
+                self.assert_failed_cleanly(result, dest, f'Cannot write file "{dest}"')
+                self.assertIn("No space left on device", result.stderr.decode())
                 log = self.log_lines()
-                self.assertTrue(any(line.startswith("Failed after ") for line in log), log)
+                if rows_fail:
+                    self.assertTrue(any(line.startswith("Failed after ") for line in log), log)
                 self.assertIn("Total Convert Records: 0", log)
                 self.assertFalse(any("rows can not convert" in line for line in log), log)
                 os.remove(dest)
                 os.remove(self.log)
+
+    def test_read_only_file_system_is_named_with_the_destination(self):
+        """Once "I/O error 30: Read-only file system" alone."""
+        folder = self.mount_small_disk()
+        dests = [self.earlier_file(os.path.join(folder, name))
+                 for name in ("ro.csv", "ro.xlsx", "ro.xls")]
+        subprocess.run(["mount", "-o", "remount,ro", folder], check=True)
+        for dest in dests:
+            with self.subTest(dest):
+                make = self.excel_session if dest.endswith(("xls", "xlsx")) else \
+                    lambda dest: self.table_session(dest, table="ok")
+                result = self.run_brannoch(f"session={make(dest)}", log=False)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(f'I/O error 30: Read-only file system ("{dest}")',
+                              result.stderr.decode())
+                self.assertEqual(self.read_bytes(dest), EARLIER)
+        self.assertEqual(sorted(os.listdir(folder)), ["ro.csv", "ro.xls", "ro.xlsx"])
 
     def test_full_temporary_folder_fails_an_excel_export_and_keeps_the_earlier_file(self):
         """Full sheets of an Excel export, and shared strings past the bound kept in memory,
@@ -182,6 +214,49 @@ class ExportFaults(ProgramRunCase):
         failed = [line for line in self.log_lines() if line.startswith("Failed after ")]
         self.assertEqual(len(failed), 1)
         self.assertGreater(int(failed[0].split()[2]), 0)
+
+    def test_query_timeout_bounds_a_server_that_stops_after_the_first_rows(self):
+        """A server stopped in mid-fetch (its process stopped by SIGSTOP) held a scheduled run
+        for ever, also with a query timeout. The timeout bounds the wait for each further block
+        of rows as it does the first answer: the item fails, the log names the statement and
+        the rows it had given, and the earlier file stays."""
+        dest = self.earlier_file(os.path.join(self.dir, "out", "stalled.csv"))
+        sql = "select n, md5(n::text) as h from generate_series(1, 5000000) n"
+        session = self.write_session("stalled.ulq", [
+            "ConvertType=QueryToSelectFile", "SourceType=Query", "DestType=Csv", "FileType=Csv",
+            f"Sql={sql}", f"DestFile={dest}", "Encoding=UTF-8", "DestDelimiter=,",
+            "DestQuotedBy=None", "ErrorsToAllow=0"])
+        process = subprocess.Popen(self.command(f"session={session}", "db2_querytimeout=2"),
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
+        stopped = []
+        try:
+            self.wait_for_rows(dest, process)
+            # The run's own server process: every other session of the database is this test's
+            # psql (the test runs alone).
+            pids = psql("SELECT pid FROM pg_stat_activity WHERE datname = 'sample' "
+                        "AND pid <> pg_backend_pid() AND application_name <> 'psql' "
+                        "AND backend_type = 'client backend'").split()
+            self.assertEqual(len(pids), 1, pids)
+            os.kill(int(pids[0]), signal.SIGSTOP)
+            stopped.append(int(pids[0]))
+            started = time.monotonic()
+            stdout, stderr = process.communicate(timeout=60)
+            waited = time.monotonic() - started
+        finally:
+            for pid in stopped:
+                os.kill(pid, signal.SIGCONT)
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        result = subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
+        self.assert_failed_cleanly(result, dest, "Query timeout: no further rows within 2 s")
+        self.assertLess(waited, 30)
+        log = "\n".join(self.log_lines())
+        found = re.search(r"Query timeout: no further rows within 2 s after row (\d+) of the "
+                          r"statement: (.*)", log)
+        self.assertIsNotNone(found, log)
+        self.assertGreater(int(found.group(1)), 0)
+        self.assertEqual(found.group(2), sql)
 
     def test_every_row_arrives_once_in_order_and_a_failure_after_many_blocks_fails_the_item(self):
         # A result of many block fetches: every row arrives once and in the server's order, and

@@ -194,12 +194,15 @@ class RowsAndExecutions(SettingsCase):
         self.assertEqual(self.executions(), 1)
         self.assertEqual(len(self.csv_ids(dest)), 995)
 
-    def test_a_statement_that_changes_data_changes_it_once(self):
+    def test_a_statement_that_changes_data_runs_once_and_changes_nothing(self):
         psql(f'CREATE TABLE "{SCHEMA}"."LOG" ("ID" serial, "T" text)')
         dest = os.path.join(self.dir, "added.csv")
         sql = f'insert into "{SCHEMA}"."LOG" ("T") values (\'x\') returning "ID"'
         self.run_session("i.ulq", self.query_lines("Csv", dest, sql, ["DestDelimiter=,"]))
-        self.assertEqual(psql(f'SELECT count(*) FROM "{SCHEMA}"."LOG"').strip(), "1")
+        # A query session writes into no database: the row is taken back. The sequence, which
+        # no rollback resets, shows that the statement ran once.
+        self.assertEqual(psql(f'SELECT count(*) FROM "{SCHEMA}"."LOG"').strip(), "0")
+        self.assertEqual(psql(f'SELECT last_value FROM "{SCHEMA}"."LOG_ID_seq"').strip(), "1")
         self.assertEqual(self.csv_ids(dest), ["1"])
 
     def test_row_windows(self):

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,16 @@ struct TCommand {
 struct EUsage {
   std::string Message;
 };
+
+// An error message as printed: the engine parts a record's or shape's position from the
+// message behind it with a bare carriage return, which on a terminal would let the second part
+// overwrite the first; each such CR becomes a line feed.
+inline std::string MessageLines(std::string_view text) {
+  std::string out(text);
+  for (std::size_t at = 0; at < out.size(); ++at)
+    if (out[at] == '\r' && (at + 1 == out.size() || out[at + 1] != '\n')) out[at] = '\n';
+  return out;
+}
 
 inline std::map<std::string, TCommand>& CommandTable() {
   static std::map<std::string, TCommand> table;
@@ -66,7 +77,7 @@ inline int RunCommand(const char* toolName, const std::vector<std::string>& word
     std::cerr << usage.Message << "\nusage: " << toolName << " " << found->second.Usage << "\n";
     return 1;
   } catch (const std::exception& error) {
-    std::cerr << error.what() << "\n";
+    std::cerr << MessageLines(error.what()) << "\n";
     return 1;
   }
 }

@@ -110,7 +110,7 @@ int RunBiffEncode(const std::vector<std::string>& args) {
     }
     std::cout << text << '\n';
   } catch (const ssxls::ESpreadsheetXls& error) {
-    std::cerr << error.what() << '\n';
+    std::cerr << tools::MessageLines(error.what()) << '\n';
     return 2;
   }
   return 0;

@@ -259,7 +259,7 @@ int RunCells(const std::vector<std::string>& args) {
     if (command == "link") return Link(rest);
     if (command == "bench") return Bench(rest);
   } catch (const ssruntime::ESpreadsheet& error) {
-    std::cerr << error.what() << '\n';
+    std::cerr << tools::MessageLines(error.what()) << '\n';
     return kEngineErrorExit;
   }
   throw tools::EUsage{"unknown cells subcommand '" + command + "'"};

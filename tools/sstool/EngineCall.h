@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/EBrannoch.h"
+#include "tools/common/ToolCommands.h"
 
 #include <functional>
 #include <iostream>
@@ -15,7 +16,7 @@ inline int EngineCall(const std::function<int()>& body) {
     return body();
   } catch (const EBrannoch& error) {
     std::cout.flush();
-    std::cerr << error.what() << "\n";
+    std::cerr << tools::MessageLines(error.what()) << "\n";
     return 2;
   }
 }

@@ -140,7 +140,7 @@ int RunFormula(const std::vector<std::string>& args) {
       throw tools::EUsage{"unknown formula subcommand '" + command + "'"};
     }
   } catch (const ssruntime::ESpreadsheet& error) {
-    std::cerr << error.what() << '\n';
+    std::cerr << tools::MessageLines(error.what()) << '\n';
     return kEngineErrorExit;
   }
   return 0;
@@ -156,7 +156,7 @@ int RunBiff(const std::vector<std::string>& args) {
     const std::vector<std::uint8_t> tokens = ParseHex(rest);
     std::cout << ssruntime::DecodeFmla97(tokens, ',', sstool::BiffNames(args), 0, 0) << '\n';
   } catch (const ssruntime::ESpreadsheet& error) {
-    std::cerr << error.what() << '\n';
+    std::cerr << tools::MessageLines(error.what()) << '\n';
     return kEngineErrorExit;
   }
   return 0;

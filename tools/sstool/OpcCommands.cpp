@@ -177,7 +177,7 @@ int RunGuarded(const std::function<int()>& run) {
     return run();
   } catch (const ssruntime::ESpreadsheet& error) {
     std::cout.flush();
-    std::cerr << error.what() << "\n";
+    std::cerr << tools::MessageLines(error.what()) << "\n";
     return 2;
   }
 }

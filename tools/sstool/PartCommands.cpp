@@ -102,7 +102,7 @@ int Guarded(const std::function<void()>& run) {
     throw;
   } catch (const std::exception& error) {
     std::cout.flush();
-    std::cerr << error.what() << "\n";
+    std::cerr << tools::MessageLines(error.what()) << "\n";
     return 2;
   }
 }

@@ -19,11 +19,20 @@
 //   xls template OUT          the built-in empty workbook's compound file
 //   xls vba F, xls roundtrip --keep-macros IN OUT
 //                             the VBA project (XlsVbaCommands.cpp)
+//   xls roundtrip --password PW IN OUT
+//                             an encrypted workbook opened with PW (its password event's
+//                             answer), written back encrypted with it
 //   xls shapes F              the drawing group and the sheet drawings as JSON (XlsShapes.cpp)
 //   xls convert IN OUT        IN read, written as .xlsx with its notes and pictures
 //                             (XlsConvert.cpp)
 //   xls charts F              the charts and their series as JSON (XlsCharts.cpp)
 //   xls controls F            the form controls of the sheets as JSON (XlsControls.cpp)
+//   xls addcondfmt IN|- OUT SHEET AREA KEY=VALUE...
+//                             a conditional format made on the xls side (XlsCondFmtCommands.cpp)
+//   xls objects F             per sheet the xls drawing objects its API drawing holds
+//                             (XlsxEditCommands.cpp)
+//   xls copyshapes IN OUT FROM TO
+//                             the shapes of sheet FROM copied to sheet TO (XlsCopyShapes.cpp)
 //   xls picture IN OUT --sheet NAME --from CELL --to CELL FILE, xls addshape IN OUT SHEET KIND
 //                             [KEY=VALUE...]: a picture or a shape put into IN, written as OUT
 //                             (XlsDrawingObjects.cpp)
@@ -320,6 +329,9 @@ int RunXls(const std::vector<std::string>& args) {
     return sstool::EngineCall([&] { return sstool::XlsControls(args[1]); });
   }
   if (sub == "addcontrol") return sstool::RunXlsAddControl(args);
+  if (sub == "addcondfmt") return sstool::RunXlsAddCondFmt(args);
+  if (sub == "copyshapes") return sstool::RunXlsCopyShapes(args);
+  if (sub == "objects") return sstool::RunXlsxEdit(args);
   throw tools::EUsage{"unknown subcommand '" + sub + "'"};
 }
 
@@ -328,13 +340,15 @@ const bool kRegisteredCfb =
 const bool kRegisteredXls = tools::RegisterCommand(
     {"xls",
      "xls version F | records F | rawcopy IN OUT | storage F | shapes F | sheets F | dump "
-     "[--formatted] [--styles] IN | template OUT | new OUT | roundtrip [--keep-macros] IN OUT | "
+     "[--formatted] [--styles] IN | template OUT | new OUT | roundtrip [--keep-macros | "
+     "--password PW] IN OUT | "
      "vba F | write OUT --sheet NAME --csv IN [--numeric 1,3] | export --file W --sheet NAME "
      "--mode new|replace|append --csv IN [--numeric 1,3] [--limit N] [--keep-macros] | "
      "setformula IN|- OUT SHEET!CELL=TEXT... | convert IN OUT | charts F | picture IN OUT "
      "--sheet NAME --from CELL --to CELL FILE | addshape IN OUT SHEET KIND [KEY=VALUE...] | "
      "controls F | addcontrol IN OUT --sheet NAME --kind listbox|dropdown|button|checkbox|radio "
-     "--from CELL --to CELL [--link CELL] [--source AREA] [--text TEXT] [--macro NAME]",
+     "--from CELL --to CELL [--link CELL] [--source AREA] [--text TEXT] [--macro NAME] | "
+     "addcondfmt IN|- OUT SHEET AREA KEY=VALUE... | copyshapes IN OUT FROM TO | objects F",
      RunXls});
 
 }  // namespace

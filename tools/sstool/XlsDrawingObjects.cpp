@@ -187,7 +187,7 @@ int RunXlsPicture(const std::vector<std::string>& args) {
     const std::string bytes = platform::ReadFileBytes(file);
     picture.Name = std::filesystem::path(file).filename().string();
     picture.Data.assign(bytes.begin(), bytes.end());
-    if (!book.AddXlsPicture(SheetIndex(book, sheet), picture))
+    if (!book.GetItems(SheetIndex(book, sheet)).AddXlsPicture(picture))
       throw ssxls::ESpreadsheetXls("The workbook is not an xls workbook");
     book.WriteToFile(args[2]);
     return 0;

@@ -144,7 +144,7 @@ int RunWriter(const TXlsxArgs& args) {
     reader.Close();
   } catch (const std::exception& error) {
     writer.AbortWork();
-    std::cerr << error.what() << "\n";
+    std::cerr << tools::MessageLines(error.what()) << "\n";
     return kEngineErrorExit;
   }
   return 0;
@@ -202,7 +202,7 @@ int RunWriteDirect(const TXlsxArgs& args) {
     book.WriteToFile(args.File);
     reader.Close();
   } catch (const std::exception& error) {
-    std::cerr << error.what() << "\n";
+    std::cerr << tools::MessageLines(error.what()) << "\n";
     return kEngineErrorExit;
   }
   return 0;

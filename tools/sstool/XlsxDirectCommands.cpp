@@ -103,7 +103,8 @@ int RunReadDirect(const std::string& fileName, bool countOnly) {
     book.ReadFromFile(fileName);
   } catch (const std::exception& error) {
     std::cout.flush();
-    std::cerr << "Can not read file \"" << fileName << "\" as Excel file: " << error.what() << "\n";
+    std::cerr << "Can not read file \"" << fileName
+              << "\" as Excel file: " << tools::MessageLines(error.what()) << "\n";
     return kReadErrorExit;
   }
   for (const auto& [sheet, lastRow] : lastRows) std::cout << sheet << "\t" << lastRow << "\n";

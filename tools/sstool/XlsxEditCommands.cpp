@@ -4,6 +4,8 @@
 //                          3 "#REF!" or another workbook's reference)
 //   xlsx drawing IN        one line per sheet: NAME<TAB>IMAGES<TAB>SHAPES<TAB>TEXTBOXES<TAB>
 //                          CHARTS<TAB>WORDARTS<TAB>HIGHEST OBJECT ID (1000 at least)
+//   xls objects IN         one line per sheet: NAME<TAB>PICTURES<TAB>NOTES<TAB>TEXTBOXES<TAB>
+//                          SHAPES, the xls drawing objects the API drawing holds ("-" for none)
 //   xlsx edit IN OUT CMD... the commands applied in order, then OUT written. Sheets count from 0,
 //                          COL is a column's letters, ROW a 1-based row, REF a cell as in A1:
 //     delete-sheet N | insert-sheet N NAME | rename-sheet N NAME
@@ -296,6 +298,22 @@ int RunDrawing(const std::string& fileName) {
   return 0;
 }
 
+int RunObjects(const std::string& fileName) {
+  const auto book = ReadXlsxWorkbook(fileName);
+  if (book == nullptr) return kEngineErrorExit;
+  for (int index = 0; index < book->Count(); ++index) {
+    sscore::TXLSWorksheet& sheet = book->GetItems(index);
+    const sscore::TXLSXlsDrawingObjects* objects = sheet.GetDrawing().XlsObjects();
+    std::cout << sheet.GetName();
+    if (objects == nullptr)
+      std::cout << "\t-\n";
+    else
+      std::cout << "\t" << objects->PictureCount() << "\t" << objects->NoteCount() << "\t"
+                << objects->TextBoxCount() << "\t" << objects->ShapeCount() << "\n";
+  }
+  return 0;
+}
+
 int RunEdit(const std::vector<std::string>& args) {
   if (args.size() < 3) throw tools::EUsage{"edit takes IN OUT CMD..."};
   // Every command is checked for its word and arguments before the file is read.
@@ -328,7 +346,7 @@ int RunEdit(const std::vector<std::string>& args) {
     std::filesystem::rename(temporary, out);
   } catch (const std::exception& error) {
     std::remove(temporary.c_str());
-    std::cerr << error.what() << "\n";
+    std::cerr << tools::MessageLines(error.what()) << "\n";
     return kEngineErrorExit;
   }
   return 0;
@@ -344,6 +362,10 @@ int RunXlsxEdit(const std::vector<std::string>& args) {
   if (args[0] == "drawing") {
     tools::RequireArgs(args, 2, 2);
     return RunDrawing(args[1]);
+  }
+  if (args[0] == "objects") {
+    tools::RequireArgs(args, 2, 2);
+    return RunObjects(args[1]);
   }
   return RunEdit(args);
 }

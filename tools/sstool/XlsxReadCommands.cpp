@@ -5,7 +5,9 @@
 //                          shows, or the renderer's error; with --styles the cell's font and
 //                          number format), merged areas, hyperlinks, comments and tables
 // The same commands read .xls workbooks (sstool xls sheets / dump), by name or content.
-//   xlsx roundtrip IN OUT  read, then write (an xls workbook to an .xlsx name as a package)
+//   xlsx roundtrip [--password PW] IN OUT
+//                          read, then write (an xls workbook to an .xlsx name as a package);
+//                          PW answers the password event of an encrypted .xls workbook
 // A failed read prints "Can not read file "F" as Excel file: " and the reason, and exits 2.
 #include "exporters/UExcelObject.h"
 
@@ -26,17 +28,23 @@
 #include <cctype>
 #include <iostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace sstool {
 
-std::unique_ptr<sscore::TTessaroon5> ReadXlsxWorkbook(const std::string& fileName) {
+std::unique_ptr<sscore::TTessaroon5> ReadXlsxWorkbook(const std::string& fileName,
+                                                      const std::string* password) {
   auto workbook = std::make_unique<sscore::TTessaroon5>();
+  if (password != nullptr)
+    workbook->SetOnPassword(
+        [answer = *password](sscore::TTessaroon5&, std::string& asked) { asked = answer; });
   try {
     workbook->ReadFromFile(fileName);
   } catch (const std::exception& error) {
-    std::cerr << "Can not read file \"" << fileName << "\" as Excel file: " << error.what() << "\n";
+    std::cerr << "Can not read file \"" << fileName
+              << "\" as Excel file: " << tools::MessageLines(error.what()) << "\n";
     return nullptr;
   }
   return workbook;
@@ -207,9 +215,11 @@ void SubPartsJson(sscore::TXLSWorksheet& sheet, std::string& out) {
   out += "]";
 }
 
-void SheetJson(sscore::TXLSWorksheet& sheet, const TDumpOptions& options, std::string& out) {
+// Written cell by cell: a sheet's JSON may be far larger than the workbook (one long text
+// shown by many cells), so only one cell's text is held at a time.
+void SheetJson(sscore::TXLSWorksheet& sheet, const TDumpOptions& options, std::ostream& stream) {
   const sscore::TXc12DataWorksheet& model = sheet.Model();
-  out += "{\"name\":" + JsonString(sheet.GetName());
+  std::string out = "{\"name\":" + JsonString(sheet.GetName());
   out += ",\"dimension\":" + AreaJson(model.GetDimension()) + ",\"cells\":[";
   sscore::TXLSCellMMU& cells = sheet.Cells();
   cells.SetIterateRow(-1);
@@ -219,6 +229,8 @@ void SheetJson(sscore::TXLSWorksheet& sheet, const TDumpOptions& options, std::s
       if (!first) out += ",";
       first = false;
       CellJson(sheet, options, out);
+      stream << out;
+      out.clear();
     }
   }
   out += "],\"merged\":[";
@@ -233,6 +245,7 @@ void SheetJson(sscore::TXLSWorksheet& sheet, const TDumpOptions& options, std::s
   out += "]";
   SubPartsJson(sheet, out);
   out += "}";
+  stream << out;
 }
 
 // Through the Excel page's workbook reader: every sheet, also those it leaves out of its list
@@ -242,7 +255,7 @@ int RunSheets(const std::string& fileName) {
   try {
     excel.Load(fileName);
   } catch (const std::exception& error) {
-    std::cerr << error.what() << "\n";
+    std::cerr << tools::MessageLines(error.what()) << "\n";
     return kReadErrorExit;
   }
   const sscore::TTessaroon5& workbook = excel.Workbook();
@@ -256,18 +269,17 @@ int RunSheets(const std::string& fileName) {
 int RunDump(const std::string& fileName, const TDumpOptions& options) {
   const auto workbook = ReadXlsxWorkbook(fileName);
   if (workbook == nullptr) return kReadErrorExit;
-  std::string out = "{\"sheets\":[";
+  std::cout << "{\"sheets\":[";
   for (int index = 0; index < workbook->Count(); ++index) {
-    if (index > 0) out += ",";
-    SheetJson(workbook->GetItems(index), options, out);
+    if (index > 0) std::cout << ",";
+    SheetJson(workbook->GetItems(index), options, std::cout);
   }
-  out += "]}\n";
-  std::cout << out;
+  std::cout << "]}\n";
   return 0;
 }
 
-int RunRoundtrip(const std::string& in, const std::string& out) {
-  const auto workbook = ReadXlsxWorkbook(in);
+int RunRoundtrip(const std::string& in, const std::string& out, const std::string* password) {
+  const auto workbook = ReadXlsxWorkbook(in, password);
   if (workbook == nullptr) return kReadErrorExit;
   try {
     // An xls workbook written to an .xlsx name goes through the model into a package.
@@ -279,8 +291,8 @@ int RunRoundtrip(const std::string& in, const std::string& out) {
     workbook->Write();
   } catch (const std::exception& error) {
     // What could not be written back is the input's content: the message names that file.
-    std::cerr << "Can not write file \"" << in << "\" back to \"" << out << "\": " << error.what()
-              << "\n";
+    std::cerr << "Can not write file \"" << in << "\" back to \"" << out
+              << "\": " << tools::MessageLines(error.what()) << "\n";
     return kReadErrorExit;
   }
   return 0;
@@ -306,8 +318,10 @@ int RunXlsxRead(const std::vector<std::string>& args) {
     }
     return RunDump(args.back(), options);
   }
+  // roundtrip [--password PW] IN OUT: PW answers the workbook's password event.
+  if (args.size() == 5 && args[1] == "--password") return RunRoundtrip(args[3], args[4], &args[2]);
   tools::RequireArgs(args, 3, 3);
-  return RunRoundtrip(args[1], args[2]);
+  return RunRoundtrip(args[1], args[2], nullptr);
 }
 
 }  // namespace sstool

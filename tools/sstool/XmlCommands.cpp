@@ -300,7 +300,7 @@ int RunXml(const std::vector<std::string>& args) {
     }
   } catch (const ssruntime::ESpreadsheet& error) {
     std::cout.flush();
-    std::cerr << error.what() << "\n";
+    std::cerr << tools::MessageLines(error.what()) << "\n";
     return 2;
   }
   throw tools::EUsage{"unknown subcommand '" + args[0] + "'"};

@@ -2,6 +2,7 @@
 
 #include "spreadsheet/core/ESpreadsheetCore.h"
 #include "spreadsheet/core/api/XLSClassFactoryImpl5.h"
+#include "spreadsheet/core/api/XLSDrawing5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/core/styles/Xc12DataSST5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
@@ -30,6 +31,7 @@ namespace sscore {
 namespace {
 
 constexpr int kMaxSheetsOnClear = 255;
+constexpr int kWarningDataDiscarded = 6003;  // a workbook with data switched to xls
 
 TXLSXlsStateFactory& XlsStateFactory() {
   static TXLSXlsStateFactory factory;
@@ -182,12 +184,21 @@ void TTessaroon5::SetVersion(ssruntime::TExcelVersion version) {
   if (version == GetVersion()) return;
   if (version == ssruntime::xvExcel97) {
     if (!XlsStateFactory()) throw ESpreadsheetCore(kXlsNotAvailable);
+    // "Workbook not empty. Data will be discarded when changing filetype.": the switch goes on.
+    if (Count() > 1 || (Count() == 1 && !GetItems(0).IsEmpty()))
+      FErrors->Warning("", kWarningDataDiscarded);
     ReadXls([](TXLSXlsState& state) { state.ReadTemplate(); });
     FModel->GetStyleSheet().XFEditor().KeepAll();
     return;
   }
-  FXls.reset();
+  LeaveXlsState();
   FModel->SetVersion(ssruntime::xvExcel2007);
+}
+
+void TTessaroon5::LeaveXlsState() {
+  for (int index = 0; index < Count(); ++index)
+    if (TXLSDrawing* drawing = GetItems(index).MadeDrawing()) drawing->SetXlsObjects(nullptr);
+  FXls.reset();
 }
 
 const std::string& TTessaroon5::GetFilename() const {
@@ -248,6 +259,7 @@ void TTessaroon5::ReadXls(const std::function<void(TXLSXlsState& state)>& read) 
     read(*FXls);
     FModel->AfterRead();
     AttachModelSheets();
+    FXls->AttachDrawings();
     CopyXlsPictures();
     CopyXlsNotes();
   } catch (...) {
@@ -277,7 +289,7 @@ void TTessaroon5::ReadFromStream(ssruntime::TStream& stream) {
   }
   if (FXls != nullptr) {
     // An xlsx package ends the xls state.
-    FXls.reset();
+    LeaveXlsState();
     FModel->SetVersion(ssruntime::xvExcel2007);
   }
   Clear(0);
@@ -304,7 +316,9 @@ void TTessaroon5::WriteToFile(const std::string& fileName) {
 }
 
 void TTessaroon5::SheetsInserted(int index, int count) {
-  if (FXls != nullptr) FXls->SheetsInserted(index, count);
+  if (FXls == nullptr) return;
+  FXls->SheetsInserted(index, count);
+  FXls->AttachDrawings();
 }
 
 void TTessaroon5::SheetsDeleted(int index, int count) {
@@ -339,19 +353,21 @@ void TTessaroon5::WriteToStream(ssruntime::TStream& stream) {
 }
 
 bool TTessaroon5::WriteOutRows(int sheetIndex) {
-  if (FXls != nullptr || sheetIndex < 0 || sheetIndex >= Count()) return false;
+  if (sheetIndex < 0 || sheetIndex >= Count()) return false;
+  if (FXls != nullptr) return FXls->WriteOutRows(sheetIndex, true);
   TXLSWriteXLSX writer(*FModel, *this);
   return writer.WriteOutRows(GetItems(sheetIndex));
 }
 
 bool TTessaroon5::WriteOutRowsSoFar(int sheetIndex) {
-  if (FXls != nullptr || sheetIndex < 0 || sheetIndex >= Count()) return false;
+  if (sheetIndex < 0 || sheetIndex >= Count()) return false;
+  if (FXls != nullptr) return FXls->WriteOutRows(sheetIndex, false);
   TXLSWriteXLSX writer(*FModel, *this);
   return writer.WriteOutRowsSoFar(GetItems(sheetIndex));
 }
 
 void TTessaroon5::SpillStringsPast(std::size_t bytes) {
-  if (FXls == nullptr) FModel->GetSST().SpillPast(bytes);
+  FModel->GetSST().SpillPast(bytes);
 }
 
 }  // namespace sscore

@@ -27,21 +27,6 @@ class TXLSClassFactoryImpl;
 // What the xls engine adds to a component in the xls state: the xls document, which reads
 // .xls files and streams into the component's model and writes them. The reads fill the model
 // (sheets, cells, styles, shared strings, names); the component attaches its API sheets after.
-// A picture file put into a sheet of an xls workbook: its name (its extension gives the picture
-// type), its bytes and its anchor, the offsets as fractions of the column and of the row.
-struct TXLSXlsPicture {
-  std::string Name;
-  std::vector<std::uint8_t> Data;
-  int Col1 = 0;
-  double Col1Offset = 0;
-  int Row1 = 0;
-  double Row1Offset = 0;
-  int Col2 = 0;
-  double Col2Offset = 0;
-  int Row2 = 0;
-  double Row2Offset = 0;
-};
-
 class TXLSXlsState {
  public:
   virtual ~TXLSXlsState() = default;
@@ -54,6 +39,9 @@ class TXLSXlsState {
   // The API inserted or deleted sheets: the state's own sheet list follows.
   virtual void SheetsInserted(int index, int count) = 0;
   virtual void SheetsDeleted(int index, int count) = 0;
+  // After a read, with the API sheets attached, and after the API inserted sheets: every API
+  // drawing holds the drawing objects of the xls sheet of its index.
+  virtual void AttachDrawings() {}
   // After a read, with the API sheets attached: the file's pictures go into the API drawings
   // and its notes into the API comments of the sheets of the same index.
   virtual void CopyPictures() {}
@@ -63,6 +51,10 @@ class TXLSXlsState {
   virtual bool AddPicture(int, const TXLSXlsPicture&) { return false; }
   // The API gave the sheet at index a new name.
   virtual void SheetRenamed(int index, const std::string& name) = 0;
+  // Moves the rows the worksheet at index holds out of memory into a temporary file, from
+  // which the next write takes them; finish: the sheet takes no more cells. False, with
+  // nothing changed, where the state keeps them (see TTessaroon5::WriteOutRows).
+  virtual bool WriteOutRows(int /*sheetIndex*/, bool /*finish*/) { return false; }
 };
 using TXLSXlsStateFactory = std::function<std::unique_ptr<TXLSXlsState>(TTessaroon5& component)>;
 // The xls engine registers its state once (a program calls the engine's registration from its
@@ -115,6 +107,9 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   // decoded as well. Off by default; the project is written back either way.
   bool GetKeepMacros() const { return FKeepMacros; }
   void SetKeepMacros(bool value) { FKeepMacros = value; }
+  // Handed to every xls document the component makes (off by default).
+  bool GetXlsReaderOption() const { return FXlsReaderOption; }
+  void SetXlsReaderOption(bool value) { FXlsReaderOption = value; }
   // Null in the xlsx state.
   TXLSXlsState* XlsState() const { return FXls.get(); }
   // The pictures and notes of the xls document into the API sheets (done after every xls
@@ -123,7 +118,9 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   void CopyXlsNotes();
   // Puts the picture into the xls workbook's sheet at index; false in the xlsx state. Raises
   // for a sheet index out of range, a name the store has already and a file of no known type.
-  bool AddXlsPicture(int sheetIndex, const TXLSXlsPicture& picture);
+  bool AddXlsPicture(int sheetIndex, const TXLSXlsPicture& picture) override;
+  // The xls writer adds a SUPBOOK for a book that a formula or name names.
+  bool WriterAddsBooks() const override { return FXls != nullptr; }
 
   void Read() { ReadFromFile(GetFilename()); }
   // Writes Filename in the workbook's format.
@@ -145,21 +142,22 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   // Raises the message WriteToStream would raise for such content; nothing otherwise. A caller
   // that is to write the workbook back learns it before the work is done.
   void CheckWritable() const;
-  // An xlsx workbook moves the rows of the finished worksheet at index out of memory into a
-  // temporary file, from which the next write takes them (TXLSWriteXLSX::WriteOutRows); false
-  // when it keeps them (an xls workbook, a sheet whose rows may still change). Raises when the
-  // temporary file can not be written.
+  // Moves the rows of the finished worksheet at index out of memory into a temporary file, from
+  // which the next write takes them (TXLSWriteXLSX::WriteOutRows, and for an xls workbook
+  // TXLSWriteBIFF::WriteOutRows); false when it keeps them (a sheet whose rows may still
+  // change). Raises when the temporary file can not be written.
   bool WriteOutRows(int sheetIndex);
   // The same for the rows the sheet at index holds now, while it goes on taking cells in the
   // rows after them (TXLSWriteXLSX::WriteOutRowsSoFar): an export moves its rows out while it
   // fills the sheet.
   bool WriteOutRowsSoFar(int sheetIndex);
-  // An xlsx workbook keeps at most about bytes of its shared strings in memory; further ones
-  // wait in a temporary file until the workbook is written (TXc12DataSST::SpillPast).
+  // The workbook keeps at most about bytes of its shared strings in memory; further ones wait
+  // in a temporary file until the workbook is written (TXc12DataSST::SpillPast).
   void SpillStringsPast(std::size_t bytes);
 
-  // Asked for the password of a protected workbook; kept here for the xls state, which the
-  // component hands it to.
+  // Asked for the password of an encrypted .xls workbook that the published default password
+  // does not open; handed to every xls document the component makes. The password it gives
+  // opens the file and stays the workbook's, which is then written back encrypted with it.
   using TPasswordEvent = std::function<void(TTessaroon5& sender, std::string& password)>;
   const TPasswordEvent& GetOnPassword() const { return FOnPassword; }
   void SetOnPassword(TPasswordEvent event) { FOnPassword = std::move(event); }
@@ -181,6 +179,8 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   void SheetsCleared() override;
 
  private:
+  // The xls state goes: the API drawings let go of its drawing objects first.
+  void LeaveXlsState();
   // Clears, enters the xls state and lets it read; on failure the workbook is left empty in
   // the xlsx state.
   void ReadXls(const std::function<void(TXLSXlsState& state)>& read);
@@ -189,6 +189,7 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   std::unique_ptr<TXLSXlsState> FXls;
   TPasswordEvent FOnPassword;
   bool FKeepMacros = false;
+  bool FXlsReaderOption = false;
 };
 
 }  // namespace sscore

@@ -2,6 +2,7 @@
 
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
 #include "spreadsheet/core/styles/Xc12StyleParts5.h"
+#include "spreadsheet/runtime/BIFF_Utils5.h"
 
 namespace sscore {
 
@@ -113,6 +114,122 @@ void TXLSCmdFormat::SetLocked(bool value) {
 void TXLSCmdFormat::SetHidden(bool value) {
   FHidden = value ? 1 : 0;
   Changed(cfpProtection);
+}
+
+// --- Parts ------------------------------------------------------------------------------------
+
+TXc12XF& TXLSCmdFormatAlignment::Format() const {
+  return FCommand.Format();
+}
+
+bool TXLSCmdFormatAlignment::Changed(TXLSCmdAlignmentFlag flag) const {
+  return FCommand.AlignmentChanged(flag);
+}
+
+void TXLSCmdFormatAlignment::Mark(TXLSCmdAlignmentFlag flag) {
+  FCommand.MarkAlignment(flag);
+}
+
+TXc12NumberFormat& TXLSCmdFormatNumber::NumberFormat() const {
+  return FCommand.NumberFormat();
+}
+
+bool TXLSCmdFormatNumber::Changed() const {
+  return FCommand.PartChanged(cfpNumber);
+}
+
+void TXLSCmdFormatNumber::Mark() {
+  FCommand.MarkNumber();
+}
+
+TXc12Font& TXLSCmdFormatFont::Font() const {
+  return FCommand.Font();
+}
+
+bool TXLSCmdFormatFont::Changed(TXLSCmdFontFlag flag) const {
+  return FCommand.FontChanged(flag);
+}
+
+void TXLSCmdFormatFont::Mark(TXLSCmdFontFlag flag) {
+  FCommand.MarkFont(flag);
+}
+
+TXLSCmdFormatColor& TXLSCmdFormatFont::Color() {
+  return FCommand.FontColor();
+}
+
+TXc12Fill& TXLSCmdFormatFill::Fill() const {
+  return FCommand.Fill();
+}
+
+bool TXLSCmdFormatFill::Changed(TXLSCmdFillFlag flag) const {
+  return FCommand.FillChanged(flag);
+}
+
+void TXLSCmdFormatFill::SetPattern(std::uint8_t pattern) {
+  FCommand.SetFillPattern(pattern);
+}
+
+TXLSCmdFormatColor& TXLSCmdFormatFill::ForegroundColor() {
+  return FCommand.FillForeground();
+}
+
+TXLSCmdFormatColor& TXLSCmdFormatFill::BackgroundColor() {
+  return FCommand.FillBackground();
+}
+
+TXc12Border& TXLSCmdFormatBorder::Border() const {
+  return FCommand.Border();
+}
+
+std::uint8_t TXLSCmdFormatBorder::Side(TXLSCmdBorderSide side) const {
+  return FCommand.BorderSide(side);
+}
+
+void TXLSCmdFormatBorder::SetSide(TXLSCmdBorderSide side, bool on) {
+  FCommand.SetBorderSide(side, on);
+}
+
+std::uint8_t TXLSCmdFormatBorder::Style() const {
+  return FCommand.BorderStyle();
+}
+
+void TXLSCmdFormatBorder::SetStyle(std::uint8_t style) {
+  FCommand.SetBorderStyle(style);
+}
+
+std::uint8_t TXLSCmdFormatProtection::Locked() const {
+  return FCommand.Locked();
+}
+
+std::uint8_t TXLSCmdFormatProtection::Hidden() const {
+  return FCommand.Hidden();
+}
+
+void TXLSCmdFormatProtection::SetLocked(bool value) {
+  FCommand.SetLocked(value);
+}
+
+void TXLSCmdFormatProtection::SetHidden(bool value) {
+  FCommand.SetHidden(value);
+}
+
+// --- Formats kept by name --------------------------------------------------------------------
+
+TXLSDefaultFormats::TXLSDefaultFormats() = default;
+TXLSDefaultFormats::~TXLSDefaultFormats() = default;
+
+TXc12XF& TXLSDefaultFormats::Add(const std::string& name, const TXc12XF& format) {
+  auto copy = std::make_unique<TXc12XF>(nullptr);
+  copy->Assign(format);
+  std::unique_ptr<TXc12XF>& slot = FItems[ssruntime::XLSUpperCase(name)];
+  slot = std::move(copy);
+  return *slot;
+}
+
+TXc12XF* TXLSDefaultFormats::Find(const std::string& name) const {
+  const auto found = FItems.find(ssruntime::XLSUpperCase(name));
+  return found == FItems.end() ? nullptr : found->second.get();
 }
 
 }  // namespace sscore

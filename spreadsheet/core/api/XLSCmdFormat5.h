@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -82,6 +83,100 @@ enum TXLSCmdFormatPart : std::uint8_t {
 };
 constexpr int kCmdFormatPartCount = 6;
 
+class TXLSCmdFormat;
+
+// The parts of a format command, each a view of the command's part and its change flags.
+class TXLSCmdFormatAlignment {
+ public:
+  explicit TXLSCmdFormatAlignment(TXLSCmdFormat& command) : FCommand(command) {}
+  TXc12XF& Format() const;
+  bool Changed(TXLSCmdAlignmentFlag flag) const;
+  void Mark(TXLSCmdAlignmentFlag flag);
+
+ private:
+  TXLSCmdFormat& FCommand;
+};
+
+class TXLSCmdFormatNumber {
+ public:
+  explicit TXLSCmdFormatNumber(TXLSCmdFormat& command) : FCommand(command) {}
+  TXc12NumberFormat& NumberFormat() const;
+  bool Changed() const;
+  void Mark();
+
+ private:
+  TXLSCmdFormat& FCommand;
+};
+
+class TXLSCmdFormatFont {
+ public:
+  explicit TXLSCmdFormatFont(TXLSCmdFormat& command) : FCommand(command) {}
+  TXc12Font& Font() const;
+  bool Changed(TXLSCmdFontFlag flag) const;
+  void Mark(TXLSCmdFontFlag flag);
+  TXLSCmdFormatColor& Color();
+
+ private:
+  TXLSCmdFormat& FCommand;
+};
+
+class TXLSCmdFormatFill {
+ public:
+  explicit TXLSCmdFormatFill(TXLSCmdFormat& command) : FCommand(command) {}
+  TXc12Fill& Fill() const;
+  bool Changed(TXLSCmdFillFlag flag) const;
+  void SetPattern(std::uint8_t pattern);
+  TXLSCmdFormatColor& ForegroundColor();
+  TXLSCmdFormatColor& BackgroundColor();
+
+ private:
+  TXLSCmdFormat& FCommand;
+};
+
+class TXLSCmdFormatBorder {
+ public:
+  explicit TXLSCmdFormatBorder(TXLSCmdFormat& command) : FCommand(command) {}
+  TXc12Border& Border() const;
+  std::uint8_t Side(TXLSCmdBorderSide side) const;
+  void SetSide(TXLSCmdBorderSide side, bool on);
+  std::uint8_t Style() const;
+  void SetStyle(std::uint8_t style);
+
+ private:
+  TXLSCmdFormat& FCommand;
+};
+
+class TXLSCmdFormatProtection {
+ public:
+  explicit TXLSCmdFormatProtection(TXLSCmdFormat& command) : FCommand(command) {}
+  std::uint8_t Locked() const;
+  std::uint8_t Hidden() const;
+  void SetLocked(bool value);
+  void SetHidden(bool value);
+
+ private:
+  TXLSCmdFormat& FCommand;
+};
+
+// Formats kept under a name (letter case ignored) for later commands; the list owns its copies.
+class TXLSDefaultFormats {
+ public:
+  TXLSDefaultFormats();
+  ~TXLSDefaultFormats();
+  TXLSDefaultFormats(const TXLSDefaultFormats&) = delete;
+  TXLSDefaultFormats& operator=(const TXLSDefaultFormats&) = delete;
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  // A copy of the format under the name; one the name had goes.
+  TXc12XF& Add(const std::string& name, const TXc12XF& format);
+  // Null when no format has the name.
+  TXc12XF* Find(const std::string& name) const;
+  void Clear() { FItems.clear(); }
+
+ private:
+  std::map<std::string, std::unique_ptr<TXc12XF>> FItems;  // by the upper-cased name
+};
+
 class TXLSCmdFormat {
  public:
   TXLSCmdFormat(TXc12Manager& manager, TXc12DataStyleSheet& styles);
@@ -128,6 +223,15 @@ class TXLSCmdFormat {
   void SetLocked(bool value);
   void SetHidden(bool value);
 
+  // The parts as objects of their own, and the formats kept by name.
+  TXLSCmdFormatAlignment& AlignmentPart() { return FAlignmentPart; }
+  TXLSCmdFormatNumber& NumberPart() { return FNumberPart; }
+  TXLSCmdFormatFont& FontPart() { return FFontPart; }
+  TXLSCmdFormatFill& FillPart() { return FFillPart; }
+  TXLSCmdFormatBorder& BorderPart() { return FBorderPart; }
+  TXLSCmdFormatProtection& ProtectionPart() { return FProtectionPart; }
+  TXLSDefaultFormats& DefaultFormats() { return FDefaultFormats; }
+
   bool PartChanged(TXLSCmdFormatPart part) const { return FPartChanged[part]; }
   // How many settings were changed since Reset.
   int ChangeCount() const { return FChangeCount; }
@@ -155,6 +259,13 @@ class TXLSCmdFormat {
   TXLSCmdFormatColor FFontColor;
   TXLSCmdFormatColor FFillForeground;
   TXLSCmdFormatColor FFillBackground;
+  TXLSCmdFormatAlignment FAlignmentPart{*this};
+  TXLSCmdFormatNumber FNumberPart{*this};
+  TXLSCmdFormatFont FFontPart{*this};
+  TXLSCmdFormatFill FFillPart{*this};
+  TXLSCmdFormatBorder FBorderPart{*this};
+  TXLSCmdFormatProtection FProtectionPart{*this};
+  TXLSDefaultFormats FDefaultFormats;
 };
 
 }  // namespace sscore

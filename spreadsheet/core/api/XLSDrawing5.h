@@ -101,6 +101,17 @@ struct TXLSXlsPictureAnchor {
   std::int64_t Row2Offset = 0;
 };
 
+// The drawing objects of an xls sheet as the xls engine keeps them beside the sheet's drawing
+// part (pictures, notes, text boxes and the basic and auto shapes made through them), counted.
+class TXLSXlsDrawingObjects {
+ public:
+  virtual ~TXLSXlsDrawingObjects() = default;
+  virtual int PictureCount() const = 0;
+  virtual int NoteCount() const = 0;
+  virtual int TextBoxCount() const = 0;
+  virtual int ShapeCount() const = 0;
+};
+
 class TXLSDrawing {
  public:
   static constexpr int kFirstObjectId = 1000;
@@ -136,6 +147,11 @@ class TXLSDrawing {
   TXLSDrawingImage* AddXlsImage(const std::string& name, ssruntime::TStream& stream,
                                 const TXLSXlsPictureAnchor& anchor);
 
+  // The drawing objects of the sheet's xls side while the workbook is in the xls state (set
+  // after every xls read); null otherwise. Not owned.
+  TXLSXlsDrawingObjects* XlsObjects() const { return FXlsObjects; }
+  void SetXlsObjects(TXLSXlsDrawingObjects* objects) { FXlsObjects = objects; }
+
   // The highest object id of the part's anchors: 1000 at least.
   int MaxId() const { return FMaxId; }
   const TXLSDrawingList<TXLSDrawingImage>& Images() const { return FImages; }
@@ -149,6 +165,7 @@ class TXLSDrawing {
 
   TXc12Manager& FManager;
   TXc12SheetDrawingDoc* FDrawing;  // not owned
+  TXLSXlsDrawingObjects* FXlsObjects = nullptr;
   int FMaxId = kFirstObjectId;
   TXLSDrawingList<TXLSDrawingImage> FImages;
   TXLSDrawingList<TXLSDrawingShape> FShapes;

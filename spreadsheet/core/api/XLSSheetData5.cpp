@@ -107,8 +107,51 @@ TXc12Selection& TXLSWorksheet::Selection() {
   return view.Selections.GetItems(0);
 }
 
-TCellAreas* TXLSWorksheet::SelectedAreas() {
+TCellAreas* TXLSWorksheet::SelectionAreas() {
   return &Selection().Sqref;
+}
+
+TXLSSelectedAreas& TXLSWorksheet::SelectedAreas() {
+  if (!FSelectedAreas) FSelectedAreas = std::make_unique<TXLSSelectedAreas>(*this);
+  return *FSelectedAreas;
+}
+
+TXLSRange& TXLSWorksheet::Range(int col1, int row1, int col2, int row2) {
+  if (!FRange) FRange = std::make_unique<TXLSRange>(FManager, Cell(col1, row1));
+  FRange->SetArea(col1, row1, col2, row2);
+  return *FRange;
+}
+
+bool TXLSWorksheet::AddXlsPicture(const TXLSXlsPicture& picture) {
+  return FWorkbook.AddXlsPicture(Index(), picture);
+}
+
+int TXLSSelectedAreas::Count() const {
+  return FSheet.Selection().Sqref.Count();
+}
+
+TXLSSelectedArea TXLSSelectedAreas::GetItems(int index) const {
+  return TXLSSelectedArea(FSheet.Selection().Sqref.GetItems(index));
+}
+
+int TXLSSelectedAreas::ActiveCol() const {
+  return FSheet.Selection().ActiveCol;
+}
+
+int TXLSSelectedAreas::ActiveRow() const {
+  return FSheet.Selection().ActiveRow;
+}
+
+void TXLSSelectedAreas::AddSelection(int col, int row) {
+  TXc12Selection& selection = FSheet.Selection();
+  selection.Sqref.AddCell(col, row);
+  selection.ActiveCol = col;
+  selection.ActiveRow = row;
+  selection.ActiveCellId = selection.Sqref.Count() - 1;
+}
+
+TXLSSelectedArea TXLSSelectedAreas::Add() {
+  return TXLSSelectedArea(FSheet.Selection().Sqref.Add());
 }
 
 TXLSPane& TXLSWorksheet::Pane() {
@@ -511,10 +554,12 @@ TXLSName& TXLSWorkbook::AddName(std::string_view name, std::string_view definiti
   try {
     added.Compile();
   } catch (...) {
+    if (WriterAddsBooks() && FFormulas->NamesUnknownBook(definition)) return added;
     added.SetDeleted(true);
     throw;
   }
   if (!added.IsCompiled()) {
+    if (WriterAddsBooks() && FFormulas->NamesUnknownBook(definition)) return added;
     added.SetDeleted(true);
     throw ESpreadsheetCore("The definition of the name \"" + std::string(name) +
                            "\" can not be read: " + std::string(definition));
@@ -523,6 +568,10 @@ TXLSName& TXLSWorkbook::AddName(std::string_view name, std::string_view definiti
 }
 
 TXLSWorkbook::~TXLSWorkbook() = default;
+
+bool TXLSWorkbook::AddXlsPicture(int /*sheetIndex*/, const TXLSXlsPicture& /*picture*/) {
+  return false;
+}
 
 TXLSWorksheet& TXLSWorkbook::GetItems(int index) const {
   if (index < 0 || index >= Count()) RaiseIndex(index);

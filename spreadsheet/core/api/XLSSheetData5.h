@@ -3,6 +3,7 @@
 // exporter and the package writer use these operations only.
 #pragma once
 
+#include "spreadsheet/core/cells/XLSCellAreas5.h"
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
 
 #include <cstdint>
@@ -36,6 +37,7 @@ class TXLSColumns;
 class TXLSDrawing;
 class TXLSComments;
 class TXLSRows;
+class TXLSWorksheet;
 class TXLSName;
 class TXLSNames;
 class TXLSWorkbook;
@@ -63,6 +65,67 @@ inline constexpr std::string_view kReservedSheetName = "History";
 // The text cut to 31 characters with the characters of kSheetNameInvalidChars, and an
 // apostrophe at either end, turned into "_"; the reserved name gets a "_" after it ("History_").
 std::string CleanSheetName(std::string_view text);
+
+// A picture file put into a sheet of an xls workbook: its name (its extension gives the picture
+// type), its bytes and its anchor, the offsets as fractions of the column and of the row.
+struct TXLSXlsPicture {
+  std::string Name;
+  std::vector<std::uint8_t> Data;
+  int Col1 = 0;
+  double Col1Offset = 0;
+  int Row1 = 0;
+  double Row1Offset = 0;
+  int Col2 = 0;
+  double Col2Offset = 0;
+  int Row2 = 0;
+  double Row2Offset = 0;
+};
+
+// The cells a sheet's formatting calls work on: an area of the sheet, with the sheet's cell
+// wrapper and the model manager at hand.
+class TXLSRange : public TCellAreaImpl {
+ public:
+  TXLSRange(TXc12Manager& manager, TXLSCell& cell) : FManager(manager), FCell(cell) {}
+  TXc12Manager& GetManager() const { return FManager; }
+  TXLSCell& Cell() const { return FCell; }
+
+ private:
+  TXc12Manager& FManager;
+  TXLSCell& FCell;
+};
+
+// The formatting of one cell as a formatting call sees it; it holds nothing of its own.
+class TXLSFormattedCell {};
+
+// One area of a sheet's selection: a view of the area the model keeps.
+class TXLSSelectedArea {
+ public:
+  explicit TXLSSelectedArea(TCellArea& area) : FArea(area) {}
+  TCellArea& Area() const { return FArea; }
+  ssruntime::TXLSCellArea GetArea() const { return FArea.GetArea(); }
+
+ private:
+  TCellArea& FArea;
+};
+
+// The selection of a sheet: the areas and the active cell of the first selection of its first
+// view (made when missing), so that what is set here is what the file gets. A new sheet's
+// selection is A1 with the active cell A1.
+class TXLSSelectedAreas {
+ public:
+  explicit TXLSSelectedAreas(TXLSWorksheet& sheet) : FSheet(sheet) {}
+  int Count() const;
+  TXLSSelectedArea GetItems(int index) const;
+  int ActiveCol() const;
+  int ActiveRow() const;
+  // An area of the one cell appended; it holds the active cell from now on.
+  void AddSelection(int col, int row);
+  // A new area (A1) appended.
+  TXLSSelectedArea Add();
+
+ private:
+  TXLSWorksheet& FSheet;
+};
 
 // One sheet of the workbook over its model sheet (name, cells, used area, page setup).
 class TXLSWorksheet {
@@ -131,6 +194,8 @@ class TXLSWorksheet {
   TXLSComments& Comments();
   // The API objects of the sheet's drawing part, made on first use (and after every read).
   TXLSDrawing& GetDrawing();
+  // Null until GetDrawing made them.
+  TXLSDrawing* MadeDrawing() const { return FDrawing.get(); }
   // The format wrappers of the sheet's columns, rows and cells, made on first use.
   TXLSColumns& Columns();
   TXLSRows& Rows();
@@ -142,6 +207,14 @@ class TXLSWorksheet {
   // The first selection of the first view (both made when missing): a new sheet's is A1 with
   // the active cell A1.
   TXc12Selection& Selection();
+  // The areas of that selection.
+  TXLSSelectedAreas& SelectedAreas();
+  // The area wrapper positioned on the area, and the formatted-cell object of the sheet.
+  TXLSRange& Range(int col1, int row1, int col2, int row2);
+  TXLSFormattedCell& FormattedCell() { return FFormattedCell; }
+  // The picture into this sheet of an xls workbook (TXLSWorkbook::AddXlsPicture with the sheet's
+  // index); false when the workbook is no xls workbook.
+  bool AddXlsPicture(const TXLSXlsPicture& picture);
   // The frozen panes of the first view, the page setup with header, footer and page breaks, and
   // the protection of the sheet; made on first use over the model's objects.
   TXLSPane& Pane();
@@ -156,7 +229,7 @@ class TXLSWorksheet {
 
  private:
   TXc12SheetView& FirstView();
-  TCellAreas* SelectedAreas();
+  TCellAreas* SelectionAreas();
   // Booleans, errors and strings (also as formula results); empty for the rest.
   std::string PlainText(const TXLSCellItem& item);
 
@@ -171,6 +244,9 @@ class TXLSWorksheet {
   std::unique_ptr<TXLSPane> FPane;
   std::unique_ptr<TXLSPrintSettings> FPrintSettings;
   std::unique_ptr<TXLSSheetProtection> FProtection;
+  std::unique_ptr<TXLSSelectedAreas> FSelectedAreas;
+  std::unique_ptr<TXLSRange> FRange;
+  TXLSFormattedCell FFormattedCell;
 };
 
 class TXLSWorkbook {
@@ -216,7 +292,8 @@ class TXLSWorkbook {
   TXLSNames* GetNames() const;
   // A new name (local to localSheet, -1 for the workbook) with a definition that compiles;
   // raises, adding nothing, for a name the scope has already or a definition that does not
-  // compile.
+  // compile. Where WriterAddsBooks, a definition naming a sheet of a workbook the file does not
+  // refer to yet is kept as its text: the writer adds the book and compiles it.
   TXLSName& AddName(std::string_view name, std::string_view definition, int localSheet);
 
   TXc12Manager& GetManager() const { return FManager; }
@@ -230,6 +307,14 @@ class TXLSWorkbook {
   TXLSOptionsDialog& Options() const { return *FOptions; }
   TXLSCmdFormat& CmdFormat() const { return *FCmdFormat; }
   TXLSClipboard& Clipboard() const { return *FClipboard; }
+
+  // Whether the writer adds the books that formulas and names typed through the API refer to
+  // (the xls writer does); this class writes none.
+  virtual bool WriterAddsBooks() const { return false; }
+
+  // The picture into the sheet at index of an xls workbook; the workbook component does it, and
+  // this class, which has no xls side, answers false.
+  virtual bool AddXlsPicture(int sheetIndex, const TXLSXlsPicture& picture);
 
  protected:
   // Told after Insert and Delete changed the sheet list, for state that keeps one entry per
@@ -258,7 +343,7 @@ T* TXLSWorksheet::GetObjectOfClass() {
   if constexpr (std::is_same_v<T, TXc12DataWorksheet>)
     return &FModel;
   else if constexpr (std::is_same_v<T, TCellAreas>)
-    return SelectedAreas();
+    return SelectionAreas();
   else if constexpr (std::is_same_v<T, TXLSColumns>)
     return &Columns();
   else if constexpr (std::is_same_v<T, TXLSRows>)

@@ -36,12 +36,6 @@ void AddBreak(TXc12PageBreaks& breaks, int position, std::uint32_t max) {
   added.Man = true;
 }
 
-void Wrap(TXc12PageBreaks& breaks, std::vector<std::unique_ptr<TXLSPagebreak>>& wrappers) {
-  wrappers.clear();
-  for (int index = 0; index < breaks.Count(); ++index)
-    wrappers.push_back(std::make_unique<TXLSPagebreak>(breaks.GetItems(index)));
-}
-
 }  // namespace
 
 TXc12Pane& TXLSPane::Model() const {
@@ -150,8 +144,8 @@ bool TXLSPagebreak::GetManual() const {
 
 TXLSPrintSettings::TXLSPrintSettings(TXc12DataWorksheet& model)
     : FModel(model), FHeaderFooter(model.HeaderFooter) {
-  Wrap(FModel.RowBreaks, FHorizBreaks);
-  Wrap(FModel.ColBreaks, FVertBreaks);
+  FHorizBreaks.Wrap(FModel.RowBreaks);
+  FVertBreaks.Wrap(FModel.ColBreaks);
 }
 
 TXLSPrintSettings::~TXLSPrintSettings() = default;
@@ -164,26 +158,18 @@ void TXLSPrintSettings::SetPaperSize(int value) {
   FModel.PageSetup.PaperSize = static_cast<std::uint32_t>(value & 0x7F);
 }
 
-TXLSPagebreak& TXLSPrintSettings::HorizPagebreak(int index) const {
-  return *FHorizBreaks.at(static_cast<std::size_t>(index));
-}
-
-TXLSPagebreak& TXLSPrintSettings::VertPagebreak(int index) const {
-  return *FVertBreaks.at(static_cast<std::size_t>(index));
-}
-
 void TXLSPrintSettings::AddHorizPagebreak(int row) {
   if (row < 1 || row > kMaxRow)
     throw ESpreadsheetCore("No page break before row " + std::to_string(row));
   AddBreak(FModel.RowBreaks, row, kRowBreakMax);
-  Wrap(FModel.RowBreaks, FHorizBreaks);
+  FHorizBreaks.Wrap(FModel.RowBreaks);
 }
 
 void TXLSPrintSettings::AddVertPagebreak(int col) {
   if (col < 1 || col > kMaxCol)
     throw ESpreadsheetCore("No page break before column " + std::to_string(col));
   AddBreak(FModel.ColBreaks, col, kColBreakMax);
-  Wrap(FModel.ColBreaks, FVertBreaks);
+  FVertBreaks.Wrap(FModel.ColBreaks);
 }
 
 int TXLSWorkbookData::GetActiveSheet() const {

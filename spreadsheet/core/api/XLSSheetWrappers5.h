@@ -4,6 +4,8 @@
 // model holds (and a written file shows) is always what the wrapper reports.
 #pragma once
 
+#include "spreadsheet/core/model/Xc12SheetPrint5.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,7 +14,6 @@
 
 namespace sscore {
 
-class TXc12Break;
 class TXc12BookViews;
 class TXc12CalcPr;
 class TXc12DataWorksheet;
@@ -89,6 +90,35 @@ class TXLSPagebreak {
   TXc12Break& FModel;
 };
 
+// A break after a row (horizontal) or after a column (vertical).
+class TXLSHorizPagebreak : public TXLSPagebreak {
+ public:
+  using TXLSPagebreak::TXLSPagebreak;
+};
+class TXLSVertPagebreak : public TXLSPagebreak {
+ public:
+  using TXLSPagebreak::TXLSPagebreak;
+};
+
+// One wrapper per model break of a sheet's row (column) breaks, in the model's order.
+template <typename T>
+class TXLSPagebreakList {
+ public:
+  int Count() const { return static_cast<int>(FItems.size()); }
+  T& GetItems(int index) const { return *FItems.at(static_cast<std::size_t>(index)); }
+  // The wrappers made anew over the breaks.
+  void Wrap(TXc12PageBreaks& breaks) {
+    FItems.clear();
+    for (int index = 0; index < breaks.Count(); ++index)
+      FItems.push_back(std::make_unique<T>(breaks.GetItems(index)));
+  }
+
+ private:
+  std::vector<std::unique_ptr<T>> FItems;
+};
+using TXLSHorizPagebreaks = TXLSPagebreakList<TXLSHorizPagebreak>;
+using TXLSVertPagebreaks = TXLSPagebreakList<TXLSVertPagebreak>;
+
 // The print settings of a sheet: paper size and the row and column breaks. The break wrappers
 // are made over the model's breaks as they are; a break read as automatic stays automatic.
 class TXLSPrintSettings {
@@ -103,10 +133,12 @@ class TXLSPrintSettings {
   void SetPaperSize(int value);
   TXLSHeaderFooter& HeaderFooter() { return FHeaderFooter; }
   // Horizontal breaks (after a row) and vertical breaks (after a column), in the model's order.
-  int HorizPagebreakCount() const { return static_cast<int>(FHorizBreaks.size()); }
-  TXLSPagebreak& HorizPagebreak(int index) const;
-  int VertPagebreakCount() const { return static_cast<int>(FVertBreaks.size()); }
-  TXLSPagebreak& VertPagebreak(int index) const;
+  const TXLSHorizPagebreaks& HorizPagebreaks() const { return FHorizBreaks; }
+  const TXLSVertPagebreaks& VertPagebreaks() const { return FVertBreaks; }
+  int HorizPagebreakCount() const { return FHorizBreaks.Count(); }
+  TXLSHorizPagebreak& HorizPagebreak(int index) const { return FHorizBreaks.GetItems(index); }
+  int VertPagebreakCount() const { return FVertBreaks.Count(); }
+  TXLSVertPagebreak& VertPagebreak(int index) const { return FVertBreaks.GetItems(index); }
   // A manual break before the row (column), 0-based: it starts a new page. An existing break
   // there becomes manual. Raises "No page break before row %d" for row 0 or past the sheet.
   void AddHorizPagebreak(int row);
@@ -115,8 +147,8 @@ class TXLSPrintSettings {
  private:
   TXc12DataWorksheet& FModel;
   TXLSHeaderFooter FHeaderFooter;
-  std::vector<std::unique_ptr<TXLSPagebreak>> FHorizBreaks;
-  std::vector<std::unique_ptr<TXLSPagebreak>> FVertBreaks;
+  TXLSHorizPagebreaks FHorizBreaks;
+  TXLSVertPagebreaks FVertBreaks;
 };
 
 // The workbook's window: which sheet is active and which tab is shown first.

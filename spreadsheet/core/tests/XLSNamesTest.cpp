@@ -136,6 +136,8 @@ TEST(XLSNamesTest, AddedNamesCompileOrAddNothing) {
   EXPECT_ANY_THROW(book.AddName("Bad", "Missing!$A$1", -1));
   EXPECT_ANY_THROW(book.AddName("Total", "Data!$A$1", -1));  // the workbook has one
   EXPECT_ANY_THROW(book.AddName("Broken", "SUM(", -1));
+  // Only the xls writer adds the book of another workbook's sheet.
+  EXPECT_ANY_THROW(book.AddName("Price", "'C:\\Data\\[Other.xls]Prices'!$B$2", -1));
   TXc12DefinedNames& names = book.GetManager().GetWorkbook().DefinedNames();
   int live = 0;
   for (int i = 0; i < names.Count(); ++i) live += names.GetItems(i).GetDeleted() ? 0 : 1;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace sscore {
 namespace {
@@ -201,6 +202,55 @@ TEST(XLSSheetWrappersTest, ASheetHandsOutItsObjectsByClass) {
   EXPECT_EQ(sheet.Selection().ActiveRow, 0);
   sheet.Select({.Row1 = 1, .Row2 = 3, .Col1 = 1, .Col2 = 2});
   EXPECT_EQ(sheet.GetObjectOfClass<TCellAreas>()->GetAsString(), "B2:C4");
+}
+
+// The selection as a list of areas over the model's: a new sheet has A1; a cell added holds the
+// active cell; what is set is what a written workbook selects.
+TEST(XLSSheetWrappersTest, SelectedAreasAreTheModelsSelection) {
+  TTessaroon5 book;
+  TXLSSelectedAreas& selection = book.GetItems(0).SelectedAreas();
+  ASSERT_EQ(selection.Count(), 1);
+  EXPECT_EQ(selection.GetItems(0).Area().GetAsString(), "A1");
+  selection.AddSelection(2, 4);
+  selection.Add().Area().SetArea(5, 5, 6, 9);
+  EXPECT_EQ(std::make_pair(selection.ActiveCol(), selection.ActiveRow()), std::make_pair(2, 4));
+  TTessaroon5 read;
+  WriteAndRead(book, read);
+  const TXc12Selection& written = read.GetItems(0).Selection();
+  EXPECT_EQ(written.Sqref.GetAsString(), "A1 C5 F6:G10");
+  EXPECT_EQ(std::make_pair(written.ActiveCol, written.ActiveRow), std::make_pair(2, 4));
+
+  // The range wrapper sits on the sheet's cell wrapper; a workbook without an xls side takes no
+  // xls picture.
+  TXLSRange& range = book.GetItems(0).Range(1, 2, 3, 4);
+  EXPECT_EQ(range.GetAsString(), "B3:D5");
+  EXPECT_EQ(&range.GetManager(), &book.GetManager());
+  EXPECT_FALSE(book.GetItems(0).AddXlsPicture(TXLSXlsPicture{}));
+}
+
+TEST(XLSSheetWrappersTest, FormatCommandPartsAndKeptFormats) {
+  TTessaroon5 book;
+  TXLSCmdFormat& command = book.CmdFormat();
+  command.FontPart().Mark(cffSize);
+  command.FillPart().SetPattern(1);
+  command.BorderPart().SetSide(cbsTop, true);
+  command.ProtectionPart().SetLocked(false);
+  EXPECT_TRUE(command.FontChanged(cffSize));
+  EXPECT_TRUE(command.PartChanged(cfpFont));
+  EXPECT_TRUE(command.FillPart().Changed(cflPattern));
+  EXPECT_EQ(command.BorderPart().Side(cbsTop), 1);
+  EXPECT_EQ(command.BorderPart().Side(cbsLeft), kCmdFormatNotSet);
+  EXPECT_EQ(command.ProtectionPart().Locked(), 0);
+  EXPECT_FALSE(command.NumberPart().Changed());
+  command.NumberPart().Mark();
+  EXPECT_TRUE(command.PartChanged(cfpNumber));
+
+  TXLSDefaultFormats& kept = command.DefaultFormats();
+  kept.Add("Heading", command.Format());
+  EXPECT_NE(kept.Find("HEADING"), nullptr) << "letter case is ignored";
+  EXPECT_EQ(kept.Find("Other"), nullptr);
+  kept.Add("heading", command.Format());
+  EXPECT_EQ(kept.Count(), 1);
 }
 
 }  // namespace

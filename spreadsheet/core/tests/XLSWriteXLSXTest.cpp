@@ -317,7 +317,7 @@ TEST(XLSWriteXLSXTest, FormatSettingsComeBackAfterAWriteAndAFailedOne) {
   EXPECT_EQ(platform::FormatSettings().ListSeparator, ';');
 }
 
-TEST(TTessaroon5Test, XlsStateNeedsTheXlsEngineAndReadingWaitsForTheReader) {
+TEST(TTessaroon5Test, WithoutTheXlsEngineTheXlsStateIsRefusedAndNothingChanges) {
   TTessaroon5 book;
   EXPECT_STREQ(TTessaroon5::kComponentVersion, "5.1.0");
   try {

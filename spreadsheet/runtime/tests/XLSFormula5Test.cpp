@@ -189,6 +189,9 @@ TEST(DecodeFmla97, ReadsBiff8Tokens) {
       {{0x25, 0, 0, 1, 0, 0, 0xC0, 1, 0xC0, 0x22, 1, 4, 0}, "SUM(A1:B2)"},
       {{0x17, 3, 0, 'a', '"', 'b'}, "\"a\"\"b\""},
       {{0x1C, 0x07, 0x1D, 1, 0x10}, "#DIV/0!,TRUE"},
+      // The intersection operator is one byte in a file, also as the formula's last token.
+      {{0x25, 0, 0, 1, 0, 0, 0xC0, 1, 0xC0, 0x25, 0, 0, 1, 0, 1, 0xC0, 2, 0xC0, 0x0F},
+       "A1:B2 B1:C2"},
       {{0x1F, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F}, "1.5"},
       {{0x3A, 0, 0, 0, 0, 0, 0xC0}, "[ExternSheet]A1"},
       {{0x23, 1, 0, 0, 0}, "[EXTERNNAME]"},
@@ -217,6 +220,117 @@ TEST(DecodeFmla97, ReadsBiff8Tokens) {
       DecodeFmla97(std::vector<std::uint8_t>{0x3A, 0, 0, 0, 0, 0, 0xC0, 0x23, 3, 0, 0, 0, 0x03},
                    ',', names, 0, 0),
       "Data!A1+Name3");
+}
+
+TEST(DecodeFmla97, MemoryTokensPushNothingAndKeepTheirAreasFromLaterArrays) {
+  // tMemNoMem once ended the formula as "Unknown ptg[28]"; a tMemArea's area list, which
+  // precedes the array constants in the trailing data, was read as the array.
+  const std::vector<std::uint8_t> noMem = {0x28, 0, 0, 0, 0, 3, 0, 0x1E, 7, 0};
+  EXPECT_EQ(DecodeFmla97(noMem, ',', nullptr, 0, 0), "7");
+  std::vector<std::uint8_t> memArea = {0xFE, 22, 0, 0x26, 0, 0, 0, 0, 8, 0};
+  memArea.insert(memArea.end(), {0x60, 0, 0, 0, 0, 0, 0, 0});                 // tArray
+  memArea.insert(memArea.end(), {1, 0, 0, 0, 0, 0, 0, 0, 0, 0});              // one area (not read)
+  memArea.insert(memArea.end(), {0, 0, 0, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x40});  // {2}
+  EXPECT_EQ(DecodeFmla97(memArea, ',', nullptr, 0, 0), "{2}");
+}
+
+TEST(CheckFmla97, RefusesTokensThatDoNotDecodeToTheirEnd) {
+  // Tokens as a FORMULA record holds them: tokenLength bytes, then the trailing data.
+  struct TCase {
+    const char* label;
+    std::vector<std::uint8_t> data;
+    std::size_t tokenLength;
+    const char* message;  // empty: accepted
+  };
+  const std::vector<std::uint8_t> array = {0x60, 0, 0, 0, 0, 0, 0, 0};
+  const auto join = [](std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const TCase cases[] = {
+      {"sum", {0x25, 0, 0, 1, 0, 0, 0xC0, 1, 0xC0, 0x22, 1, 4, 0}, 13, ""},
+      {"string, wide", {0x17, 2, 1, 'a', 0, 'b', 0}, 7, ""},
+      {"choose", {0x1E, 1, 0, 0x19, 0x04, 1, 0, 4, 0, 8, 0, 0x1E, 2, 0, 0x19, 0x08, 3, 0}, 18, ""},
+      {"shared", {0x01, 0, 0, 0, 0}, 5, ""},
+      {"data table", {0x02, 0, 0, 0, 0}, 5, ""},
+      {"name", {0x23, 2, 0, 0, 0}, 5, ""},
+      {"names of other books", {0x39, 0, 0, 9, 0, 0, 0}, 7, ""},
+      {"memory", {0x28, 0, 0, 0, 0, 3, 0, 0x1E, 7, 0}, 10, ""},
+      {"array, text and number",
+       join(array, {1, 0, 0, 0x02, 2, 0, 0, 'h', 'i', 0x01, 0, 0, 0, 0, 0, 0, 0, 0}), 8, ""},
+      {"memory area, then array",
+       join(join({0x26, 0, 0, 0, 0, 0, 0}, array),
+            {1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0x04, 1, 0, 0, 0, 0, 0, 0, 0}),
+       15, ""},
+      {"extended", {0x18, 0x0A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 15, ""},
+      {"string past the tokens",
+       {0x17, 16, 0, 'a', 'b', 'c'},
+       6,
+       "Formula token 17 at byte 0 runs past the end of the formula"},
+      {"cut reference",
+       {0x1E, 1, 0, 0x24, 0, 0},
+       6,
+       "Formula token 24 at byte 3 runs past the end of the formula"},
+      {"choose of 65,535 offsets",
+       {0x1E, 1, 0, 0x19, 0x04, 0xFF, 0xFF, 0x1E, 1, 0},
+       10,
+       "Formula token 19 at byte 3 runs past the end of the formula"},
+      {"attribute cut",
+       {0x19, 0x40},
+       2,
+       "Formula token 19 at byte 0 runs past the end of the formula"},
+      {"zero byte", {0x1E, 1, 0, 0x00}, 4, "Formula token 00 at byte 3 is no token"},
+      {"gap of the ids", {0x3E}, 1, "Formula token 3E at byte 0 is no token"},
+      {"our own id", {0x89, 1, 0, 0, 0}, 5, "Formula token 89 at byte 0 is no token"},
+      {"shared later",
+       {0x1E, 1, 0, 0x01, 0, 0, 0, 0},
+       8,
+       "Formula token 01 at byte 3 is no token here"},
+      {"unknown extended token",
+       {0x18, 0x55, 0, 0, 0, 0},
+       6,
+       "Formula token 18 at byte 0 holds unknown extended token 55"},
+      {"array without constant", array, 8,
+       "Formula token 60 at byte 0 has no whole array constant"},
+      {"array constant cut", join(array, {1, 1, 0, 0x01, 0, 0}), 8,
+       "Formula token 60 at byte 0 has no whole array constant"},
+      {"array value of no type", join(array, {0, 0, 0, 0x03, 0, 0, 0, 0, 0, 0, 0, 0}), 8,
+       "Formula token 60 at byte 0 has no whole array constant"},
+      {"memory area without its list",
+       {0x26, 0, 0, 0, 0, 0, 0},
+       7,
+       "Formula token 26 at byte 0 has no whole memory area"},
+      {"name 0", {0x23, 0, 0, 0, 0}, 5, "Formula token 23 at byte 0 names defined name 0 of 2"},
+      {"name 0x80000000",
+       {0x43, 0, 0, 0, 0x80, 0, 0},
+       7,
+       "Formula token 43 at byte 0 names defined name 2147483648 of 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (*c.message == '\0') {
+      EXPECT_NO_THROW(CheckFmla97(c.data, c.tokenLength, 2));
+    } else {
+      EXPECT_THAT([&] { CheckFmla97(c.data, c.tokenLength, 2); },
+                  ThrowsMessage<ESpreadsheet>(StrEq(c.message)));
+    }
+  }
+}
+
+TEST(XLSFormulaHandler, DefinedNameIndexesOutsideTheTableDecodeAsUnknown) {
+  // A tName of index 0x80000000 read from an .xls file overflowed "index - 1" (signed).
+  TXLSFormulaSheets model;
+  TXLSFormulaHandler handler(model);
+  for (const std::uint32_t index : {0x80000000u, 0u, 0xFFFFFFFFu, 7u}) {
+    SCOPED_TRACE(index);
+    const std::vector<std::uint8_t> code = {0xFF,
+                                            0x23,
+                                            static_cast<std::uint8_t>(index),
+                                            static_cast<std::uint8_t>(index >> 8),
+                                            static_cast<std::uint8_t>(index >> 16),
+                                            static_cast<std::uint8_t>(index >> 24)};
+    EXPECT_EQ(handler.DecodeFormula(nullptr, 0, code, false), "[EXTERNNAME]");
+  }
 }
 
 TEST(FixupSharedFormula, MakesRelativeTokensConcrete) {

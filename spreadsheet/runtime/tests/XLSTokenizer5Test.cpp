@@ -80,6 +80,12 @@ TEST(XLSTokenizer, SplitsFormulasIntoTokens) {
       {"[1]Data!B2", "xttWorkbook[1] xttSheet[Data] xttSheetEnd xttCol[1] xttRow[1]"},
       {"'[Book 1.xlsx]Data'!B2",
        "xttWorkbook[Book 1.xlsx] xttSheet[Data] xttSheetEnd xttCol[1] xttRow[1]"},
+      // The book's folder before its bracketed name belongs to the book, a colon in it too.
+      {"'C:\\Data\\[Other.xls]Prices'!$B$2",
+       "xttWorkbook[C:\\Data\\Other.xls] xttSheet[Prices] xttSheetEnd xttColAbs[1] xttRowAbs[1]"},
+      {"'/srv/[It''s.xls]Jan:Feb'!A1",
+       "xttWorkbook[/srv/It's.xls] xttSheet[Jan] xttRefSep xttSheet[Feb] xttSheetEnd xttCol[0] "
+       "xttRow[0]"},
       {"'It''s'!A1", "xttSheet[It's] xttSheetEnd xttCol[0] xttRow[0]"},
       {"Sheet2!#REF!", "xttSheet[Sheet2] xttSheetEnd xttErrRef"},
       {"#N/A", "xttErrNA"},
@@ -122,6 +128,8 @@ TEST(XLSTokenizer, ReportsNumberedErrors) {
       {"'Sheet1'A1", "E4013: Missing \"!\""},
       {"''!A1", "E4011: Invalid sheet name"},
       {"'[]Sheet1'!A1", "E4012: Invalid workbook name"},
+      {"'C:\\[]Sheet1'!A1", "E4012: Invalid workbook name"},
+      {"'C:\\[Book.xls'!A1", "E4012: Invalid workbook name"},
       {"A:1", "E4010: Invalid cell reference"},
       {"-", "E4008: Invalid use of \"-\""},
       {")", "E4006: Error in formula"},

@@ -50,7 +50,9 @@ bool FileIndexOf(const sscore::TXc12Font* font, const TChartFontMap& fonts, std:
 TChartRecord::TChartRecord(TChartRecord* parent, std::uint16_t id, std::vector<std::uint8_t> data)
     : FParent(parent), FId(id), FData(std::move(data)) {}
 
-TChartRecord::TChartRecord() : TChartRecord(nullptr, kChartRecIdRoot, {}) {}
+TChartRecord::TChartRecord(TChartOwner owner) : TChartRecord(nullptr, kChartRecIdRoot, {}) {
+  FOwner = owner;
+}
 
 // The children go first: their drawings leave the group before this record's own does.
 TChartRecord::~TChartRecord() {
@@ -178,6 +180,8 @@ std::size_t TChartRecord::ReadLevel(const std::vector<TDrawingRecord>& records, 
       continue;
     }
     if (record.Id == kRecIdDrawing && group != nullptr && record.Data.size() >= kMinDrawingSize) {
+      if (Owner() == TChartOwner::None)
+        throw ESpreadsheetXls("Chart record parent is not of excpected type");
       const std::size_t used = ReadDrawing(records, at - 1, fonts, *group);
       if (used > 0) {
         at += used - 1;

@@ -37,11 +37,16 @@ struct TChartFontMap {
   std::function<std::uint16_t(std::size_t)> FileIndex;
 };
 
+// What a chart's record tree belongs to: the shapes drawn inside the chart become a drawing
+// of the chart it belongs to (an embedded chart's companion or a chart sheet).
+enum class TChartOwner : std::uint8_t { None, Companion, ChartSheet };
+
 class TChartRecord {
  public:
   TChartRecord(TChartRecord* parent, std::uint16_t id, std::vector<std::uint8_t> data);
   // A root: id 0xFFFA, no data.
-  TChartRecord();
+  explicit TChartRecord(TChartOwner owner = TChartOwner::None);
+  TChartOwner Owner() const { return GetRoot().FOwner; }
   ~TChartRecord();
   TChartRecord(const TChartRecord&) = delete;
   TChartRecord& operator=(const TChartRecord&) = delete;
@@ -83,7 +88,8 @@ class TChartRecord {
   // position after the last record taken. A font index that names no font of fonts (or no
   // fonts at all) keeps the record as read. With a drawing group, the shapes inside the chart
   // are read into a drawing of that group; without one, or when they do not read as a drawing,
-  // their records stay in the tree as read.
+  // their records stay in the tree as read. A tree that belongs to no chart takes no drawing:
+  // "Chart record parent is not of excpected type".
   std::size_t Read(const std::vector<TDrawingRecord>& records, std::size_t at,
                    sscore::TXc12Fonts* fonts, TEscherGroup* group = nullptr);
   // The children as BIFF records; a record with children is followed by BEGIN, the children
@@ -100,6 +106,7 @@ class TChartRecord {
   int Depth() const;
 
   TChartRecord* FParent;
+  TChartOwner FOwner = TChartOwner::None;  // of a root
   std::uint16_t FId;
   std::vector<std::uint8_t> FData;
   sscore::TXc12Font* FFont = nullptr;

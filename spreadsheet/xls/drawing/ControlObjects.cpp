@@ -174,7 +174,12 @@ void TControlTextMacro::SetMacroName(const std::string& value) {
   std::uint16_t nameIndex = 0;
   std::uint16_t xti = 0;
   host.MacroName(value, nameIndex, xti);
-  Control().Macro().SetNameIndex(nameIndex, xti);
+  // The name is there now; the control points its macro at it.
+  Control().SetMacroName(
+      value, host.FindName ? host.FindName : TMacroNameIndexFn([nameIndex](const std::string&) {
+        return nameIndex;
+      }),
+      xti);
 }
 
 void TControlCheckBox::SetLinkedCell(const std::string& value) {

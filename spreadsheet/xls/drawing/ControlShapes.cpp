@@ -234,6 +234,19 @@ void TControlMacro::ShiftNameIndex(int delta) {
 
 // --- Buttons, check boxes, radio buttons -----------------------------------------------------
 
+std::string TShapeOutsideMsoBaseTextMacro::GetMacroName(const TMacroNameTextFn& nameText) const {
+  const std::uint16_t index = FMacro.NameIndex();
+  return index == 0 || !nameText ? std::string() : nameText(index);
+}
+
+void TShapeOutsideMsoBaseTextMacro::SetMacroName(const std::string& name,
+                                                 const TMacroNameIndexFn& findName,
+                                                 std::uint16_t xti) {
+  const std::uint16_t index = findName ? findName(name) : 0;
+  if (index == 0) throw ESpreadsheetXls("Can not find Name " + name);
+  FMacro.SetNameIndex(index, xti);
+}
+
 TShapeOutsideMsoBaseTextMacro::TShapeOutsideMsoBaseTextMacro(TShapeOutsideKind kind,
                                                              std::uint16_t objType,
                                                              std::uint16_t objId,

@@ -8,6 +8,7 @@
 #include "spreadsheet/xls/drawing/EscherDrawing.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,11 @@ class TControlMacro {
   std::vector<std::uint8_t> FBytes;
 };
 
+// The workbook's own names as a macro finds them: the 1-based index of the name of that text
+// (letter case ignored), 0 when the workbook has none; and the text of a 1-based index.
+using TMacroNameIndexFn = std::function<std::uint16_t(const std::string& name)>;
+using TMacroNameTextFn = std::function<std::string(std::uint16_t index)>;
+
 // Buttons, check boxes and radio buttons: a caption (the TXO) and a macro.
 class TShapeOutsideMsoBaseTextMacro : public TShapeOutsideMsoBaseText {
  public:
@@ -109,6 +115,11 @@ class TShapeOutsideMsoBaseTextMacro : public TShapeOutsideMsoBaseText {
   TControlMacro& Macro() { return FMacro; }
   const TControlMacro& Macro() const { return FMacro; }
   const TObjCmo& Cmo() const { return FCmo; }
+  // The name the macro points to; empty without a macro.
+  std::string GetMacroName(const TMacroNameTextFn& nameText) const;
+  // Points the macro at a name the workbook has, through that EXTERNSHEET entry: "Can not find
+  // Name " + name when it has none (the macro then stays as it was).
+  void SetMacroName(const std::string& name, const TMacroNameIndexFn& findName, std::uint16_t xti);
 
  protected:
   TObjCmo FCmo;

@@ -4,6 +4,8 @@
 // bound to that shape instead. Items read and write the shape's anchor, properties and companion.
 #pragma once
 
+#include "spreadsheet/core/api/XLSDrawing5.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +35,8 @@ struct TDrawingObjectsHost {
   // macros are refused.
   std::function<void(const std::string& name, std::uint16_t& nameIndex, std::uint16_t& xti)>
       MacroName;
+  // The 1-based index of the workbook name of that text, 0 when none; nothing added.
+  std::function<std::uint16_t(const std::string& name)> FindName;
 };
 
 // One item: a client-anchored shape with a name.
@@ -234,10 +238,11 @@ using TDrwBasics = TDrwCollection<TDrwBasic>;
 using TDrwAutoShapes = TDrwCollection<TDrwAutoShape>;
 using TDrwPictures = TDrwCollection<TDrwPicture>;
 
-class TDrawingObjects {
+// The API drawing of the sheet holds these after an xls read (TXLSDrawing::XlsObjects).
+class TDrawingObjects : public sscore::TXLSXlsDrawingObjects {
  public:
   explicit TDrawingObjects(TDrawingObjectsHost host);
-  ~TDrawingObjects();
+  ~TDrawingObjects() override;
   TDrawingObjects(const TDrawingObjects&) = delete;
   TDrawingObjects& operator=(const TDrawingObjects&) = delete;
 
@@ -246,6 +251,10 @@ class TDrawingObjects {
   TDrwBasics& Basics() { return FBasics; }
   TDrwAutoShapes& AutoShapes() { return FAutoShapes; }
   TDrwPictures& Pictures() { return FPictures; }
+  int PictureCount() const override { return FPictures.Count(); }
+  int NoteCount() const override { return FNotes.Count(); }
+  int TextBoxCount() const override { return FTexts.Count(); }
+  int ShapeCount() const override { return FBasics.Count() + FAutoShapes.Count(); }
   const TDrawingObjectsHost& Host() const { return FHost; }
   void SetHost(TDrawingObjectsHost host) { FHost = std::move(host); }
   // Removes every item's shape from the drawing and empties the collections.

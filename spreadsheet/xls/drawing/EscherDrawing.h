@@ -89,9 +89,12 @@ class TShapeOutsideMsoChart : public TShapeOutsideMso {
   TChartRecord& Root() { return FRoot; }
   void ReadRecords(TDrawingRecordReader& reader) override;
   void WriteRecords(TDrawingRecordWriter& writer) const override;
+  // The chart's records into another chart companion, as written and read again (fonts and the
+  // drawing group those of the workbook): "Wrong type of shape in Assign" for any other.
+  void Assign(TShapeOutsideMso& destination, sscore::TXc12Fonts* fonts, TEscherGroup* group) const;
 
  private:
-  TChartRecord FRoot;
+  TChartRecord FRoot{TChartOwner::Companion};
 };
 
 // A shape's text: the TXO record and its text and formatting runs in CONTINUE records.
@@ -100,6 +103,8 @@ class TShapeOutsideMsoBaseText : public TShapeOutsideMso {
   static constexpr std::size_t kTxoFixedSize = 18;
 
   explicit TShapeOutsideMsoBaseText(TShapeOutsideKind kind);
+  // The TXO, the text and its runs of another text companion.
+  void AssignText(const TShapeOutsideMsoBaseText& source);
   bool HasText() const override { return true; }
   // Defaults of a new text shape: options 0x0212 and two empty runs.
   void InitText();
@@ -179,6 +184,16 @@ class TShape {
   void NamesChanged(std::uint16_t index, int delta);
   TShapeOutsideMsoNote* Note() const;
   TShapeOutsideMsoBaseText* TextCompanion() const;
+  // Makes destination a copy of this shape in the drawing it goes to: type, flags, properties
+  // (with a new text id), the records kept, the OBJ, the anchor, a copy of the companion (notes
+  // stay notes, other texts become text boxes, charts copy their records) and, for a group, its
+  // rectangle and a copy of each child with a new shape id from that drawing. Raises "Can not
+  // assign this interface" for a companion of another kind (a control), "ClientAnchor in
+  // ShapeGroup" for a group holding a client-anchored shape and "Dont know how to Copy this
+  // shape" for a child without an anchor.
+  void Assign(TShape& destination, TEscherDrawing& drawing) const;
+  // The OBJ id, in the field and in the OBJ's ftCmo as kept.
+  void SetObjId(std::uint16_t id);
   // Bytes of the shape's Office Drawing records: a group's own container (with the group
   // container header) and, for GetSize, its children.
   std::size_t GetOwnSize() const;
@@ -225,6 +240,8 @@ class TEscherDrawing : public TClusterDrawing {
   // Before a shape is added: a new drawing gets its id and block of shape ids.
   void EnsureDrawing();
   std::uint32_t TakeShapeId() { return FNextShapeId++; }
+  sscore::TXc12Fonts* Fonts() const { return FFonts; }
+  TEscherGroup& Group() const { return FGroup; }
   std::uint32_t NextObjId() { return ++FHighestObjId; }
   void DeleteShape(std::uint32_t spid);
   void Clear();

@@ -4,10 +4,12 @@
 #include "spreadsheet/xls/drawing/ChartRecords.h"
 
 #include "spreadsheet/core/styles/Xc12StyleParts5.h"
+#include "spreadsheet/xls/ESpreadsheetXls.h"
 #include "spreadsheet/xls/drawing/EscherDrawing.h"
 #include "spreadsheet/xls/drawing/EscherGroup.h"
 #include "spreadsheet/xls/tests/DrawingBytes.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -230,7 +232,7 @@ TEST(ChartRecordsTest, ShapesInsideAChartAreADrawingOfTheirOwn) {
   const Records input = ChartWithTextBox();
   TEscherGroup group;
   {
-    TChartRecord root;
+    TChartRecord root(TChartOwner::Companion);
     ASSERT_EQ(root.Read(input, 0, nullptr, &group), input.size());
     std::vector<TEscherDrawing*> drawings;
     root.Drawings(drawings);
@@ -254,7 +256,7 @@ TEST(ChartRecordsTest, ShapesInsideAChartAreADrawingOfTheirOwn) {
   Records broken = input;
   broken[5].Data.resize(90);
   for (const Records* records : {static_cast<const Records*>(&broken), &input}) {
-    TChartRecord root;
+    TChartRecord root(TChartOwner::Companion);
     ASSERT_EQ(root.Read(*records, 0, nullptr, records == &input ? nullptr : &group),
               records->size());
     std::vector<TEscherDrawing*> drawings;
@@ -264,6 +266,36 @@ TEST(ChartRecordsTest, ShapesInsideAChartAreADrawingOfTheirOwn) {
     root.Write(out, {});
     ExpectSame(*records, out);
   }
+}
+
+// A chart's shapes belong to the chart that holds them: a tree of no chart takes none, and a
+// chart copied into another chart companion carries its records and its drawing along.
+TEST(ChartRecordsTest, ChartsCopyIntoChartsOnly) {
+  const Records input = ChartWithTextBox();
+  TEscherGroup group;
+  TChartRecord loose;
+  EXPECT_THAT([&] { static_cast<void>(loose.Read(input, 0, nullptr, &group)); },
+              testing::ThrowsMessage<ESpreadsheetXls>(
+                  testing::StrEq("Chart record parent is not of excpected type")));
+
+  TShapeOutsideMsoChart chart;
+  ASSERT_EQ(chart.Root().Read(input, 0, nullptr, &group), input.size());
+  TShapeOutsideMsoChart copy;
+  chart.Assign(copy, nullptr, &group);
+  Records original;
+  chart.Root().Write(original, {});
+  Records copied;
+  copy.Root().Write(copied, {});
+  ExpectSame(original, copied);
+  std::vector<TEscherDrawing*> drawings;
+  copy.Root().Drawings(drawings);
+  ASSERT_EQ(drawings.size(), 1u);
+  EXPECT_EQ(drawings[0]->Root().Children[0]->TextCompanion()->TextUtf8(), "hi");
+
+  TShapeOutsideMsoNote note;
+  EXPECT_THAT(
+      [&] { chart.Assign(note, nullptr, &group); },
+      testing::ThrowsMessage<ESpreadsheetXls>(testing::StrEq("Wrong type of shape in Assign")));
 }
 
 }  // namespace

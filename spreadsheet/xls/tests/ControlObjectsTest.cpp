@@ -92,6 +92,19 @@ TEST(ControlObjects, NewControlsReadBackWithTheirSettings) {
   button.SetMacroName("Module1.Export");
   box.SetLinkedCell("F1");
   EXPECT_EQ(button.MacroName(), "Module1.Export");
+  // The control's own macro points only at names the workbook has: a missing one is refused,
+  // and no name is added for it.
+  TShapeOutsideMsoBaseTextMacro& shape = button.Control();
+  const TMacroNameIndexFn& findName = book.Document().Sheets().FindName();
+  const auto names = book.Component().GetManager().GetWorkbook().DefinedNames().Count();
+  EXPECT_EQ(Message([&] { shape.SetMacroName("Module1.Missing", findName, 0); }),
+            "Can not find Name Module1.Missing");
+  EXPECT_EQ(book.Component().GetManager().GetWorkbook().DefinedNames().Count(), names);
+  EXPECT_EQ(button.MacroName(), "Module1.Export");
+  const std::vector<std::uint8_t> macro = shape.Macro().Bytes();
+  const auto xti = static_cast<std::uint16_t>(macro.at(7) | (macro.at(8) << 8));
+  shape.SetMacroName("MODULE1.EXPORT", findName, xti);
+  EXPECT_EQ(shape.Macro().Bytes(), macro) << "letter case is ignored";
 
   const auto again = book.RoundTrip();
   TControlObjects& read = again->Controls();

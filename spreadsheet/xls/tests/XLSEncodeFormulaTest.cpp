@@ -72,6 +72,14 @@ TEST(XlsEncodeFormula, TokensAsWorkedOutByHand) {
       {"rate*2", 0, "43 01 00 00 00 1E 02 00 05"},
       {"1 +2", 0, "1E 01 00 1E 02 00 19 40 00 01 03"},
       {"( 1)", 0, "19 40 00 01 1E 01 00 15"},
+      // Error constants, and the blank between two references: their intersection, whose
+      // operands are references whatever the formula's own class.
+      {"#N/A", 0, "1C 2A"},
+      {"IF(#DIV/0!,#REF!,#NULL!)", 0, "1C 07 1C 17 1C 00 42 03 01 00"},
+      {"A1:B2 B1:C3", 0, "25 00 00 01 00 00 C0 01 C0 25 00 00 02 00 01 C0 02 C0 0F"},
+      {"SUM(A1:A3  Data!A2:A3 rate)", 0,
+       "25 00 00 02 00 00 C0 00 C0 3B 00 00 01 00 02 00 00 C0 00 C0 0F 23 01 00 00 00 0F "
+       "42 01 04 00"},
       // Whole rows and columns: the sides the text leaves out are absolute and span the sheet.
       {"SUM($1:$1)", 0, "25 00 00 00 00 00 00 FF 00 42 01 04 00"},
       {"2:3", 0, "45 01 00 02 00 00 80 FF 80"},
@@ -105,6 +113,7 @@ TEST(XlsEncodeFormula, DecodesBackToTheFormula) {
       {"ROUND(PI(),3)", "ROUND(PI(),3)"},
       {"SUM({1,2;3,4})*{\"x\"}", "SUM({1,2;3,4})*{\"x\"}"},
       {"COUNT(A:B,3:3)", "COUNT(A$1:B$65536,$A3:$IV3)"},
+      {"ISNA(#N/A)+SUM(A1:C3 B2:D4)", "ISNA(#N/A)+SUM(A1:C3 B2:D4)"},
   };
   for (const TCase& test : cases) {
     TEncodeFormula encoder = Encoder();
@@ -125,7 +134,8 @@ TEST(XlsEncodeFormula, RefusesWithItsMessages) {
   const TCase cases[] = {
       // Left-over operands and error constants are refused, never dropped.
       {"1 2", "Error in formula"},
-      {"#REF!", "Error in formula"},
+      {"#BAD!", "Error in formula"},
+      {"A1 2", "Error in formula"},
       {"1)", "Error in formula"},
       {"SUM(1 2)", "Error in formula"},
       {"{1,2", "Error in formula"},

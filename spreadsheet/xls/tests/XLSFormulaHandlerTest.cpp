@@ -100,9 +100,11 @@ TEST(XlsFormulaHandler, OtherWorkbooksGetTheirBooksOnce) {
   const TSupBook& book = document.Externals.Book(0);
   EXPECT_EQ(book.GetFileName(), "C:\\Data\\Book1.xls");
   EXPECT_EQ(book.GetDisplayName(), "C:\\Data\\[Book1.xls]");
-  // SUPBOOK: one sheet; the file name "C:\Data", separator code 3, "Book1.xls"; "Sheet1".
+  // SUPBOOK: one sheet; the file name encoded (the mark 1, drive code 1 and "C", "Data",
+  // separator code 3, "Book1.xls"), so that other programs find the directory; "Sheet1".
   std::vector<std::uint8_t> expected = {0x01, 0x00, 17, 0x00, 0x01};
-  for (char ch : std::string("C:\\Data\x03"
+  for (char ch : std::string("\x01\x01"
+                             "CData\x03"
                              "Book1.xls")) {
     expected.push_back(static_cast<std::uint8_t>(ch));
     expected.push_back(0);

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <tuple>
+#include <vector>
+
 #include <string>
 
 namespace ssxls {
@@ -22,9 +26,30 @@ class XlsComponent : public testing::Test {
 };
 
 TEST_F(XlsComponent, SwitchingToXlsReadsTheBuiltInEmptyWorkbook) {
+  // Only a workbook holding data warns that its data goes ("W6003").
+  std::vector<std::string> warnings;
+  const auto listen = [&](sscore::TTessaroon5& book) {
+    book.Errors().SetOnError([&](ssruntime::TXLSErrorManager&, ssruntime::TXLSErrorLevel,
+                                 const std::string& text) { warnings.push_back(text); });
+  };
+  sscore::TTessaroon5 empty;
+  listen(empty);
+  empty.SetVersion(ssruntime::xvExcel97);
+  EXPECT_TRUE(warnings.empty());
+  sscore::TTessaroon5 twoSheets;
+  listen(twoSheets);
+  twoSheets.Add();
+  twoSheets.SetVersion(ssruntime::xvExcel97);
+  EXPECT_EQ(warnings, std::vector<std::string>{
+                          "W6003: Workbook not empty. Data will be discarded when changing "
+                          "filetype."});
+  EXPECT_EQ(twoSheets.Count(), 1);
+
   sscore::TTessaroon5 workbook;
+  listen(workbook);
   workbook.GetItems(0).SetAsFloat(0, 0, 1);
   workbook.SetVersion(ssruntime::xvExcel97);
+  EXPECT_EQ(warnings.size(), 2u);
   ASSERT_NE(workbook.XlsState(), nullptr);
   EXPECT_EQ(workbook.GetVersion(), ssruntime::xvExcel97);
   ASSERT_EQ(workbook.Count(), 1);
@@ -157,12 +182,63 @@ TEST(XlsExternNames, CachedRowsGoToTheSheetTheirXctNames) {
   names.AddCRN(1, row, sizeof row);
   names.AddCRN(1, row, 4);
   ASSERT_EQ(names.Book(0).CachedRows.size(), 2U);
-  EXPECT_TRUE(names.Book(0).CachedRows[0].empty());
-  EXPECT_EQ(names.Book(0).CachedRows[1].size(), 2U);
-  EXPECT_EQ(names.Book(0).CachedRows[1][0].size(), sizeof row);
+  EXPECT_TRUE(names.Book(0).CachedRows[0].Empty());
+  ASSERT_EQ(names.Book(0).CachedRows[1].Count(), 2);
+  const TCRN& crn = names.Book(0).CachedRows[1].GetItems(0);
+  EXPECT_EQ(std::make_tuple(crn.FirstCol, crn.LastCol, crn.Row), std::make_tuple(0, 0, 3));
+  EXPECT_EQ(crn.Record(), std::vector<std::uint8_t>(std::begin(row), std::end(row)));
   for (const int sheet : {-1, 2, 0xFFFE})
     EXPECT_THROW(names.AddCRN(sheet, row, sizeof row), ESpreadsheetXls) << sheet;
   EXPECT_THROW(names.AddCRN(0, row, 3), ESpreadsheetXls);
+}
+
+// The books a formula names: an internal book written back as read, an external one made from
+// a path, its names by kind, and the EXTERNSHEET record of the entries.
+TEST(XlsExternNames, TypedListsOfBooksNamesAndEntries) {
+  TExternalNames names;
+  const std::uint8_t internal[] = {0x02, 0x00, 0x01, 0x04};
+  names.ReadSupBook(internal, sizeof internal);
+  EXPECT_EQ(names.Book(0).Kind, TSupBookKind::Internal);
+  EXPECT_EQ(names.Book(0).SheetCount, 2);
+  EXPECT_EQ(names.Book(0).Data,
+            std::vector<std::uint8_t>(std::begin(internal), std::end(internal)));
+
+  TSupBookList books;
+  const int book = books.AddExternal("C:\\Data\\", "Book1.xls", "Sheet1");
+  EXPECT_EQ(books.GetItems(book).EncodedName,
+            "\x01\x01"
+            "CData\x03"
+            "Book1.xls");
+  EXPECT_EQ(books.GetItems(books.AddExternal("\\\\srv\\share\\..\\", "a.xls", "S")).GetFileName(),
+            "\\\\srv\\share\\..\\a.xls");
+  EXPECT_EQ(books.GetItems(book).GetFileName(), "C:\\Data\\Book1.xls");
+  EXPECT_EQ(books.GetItems(book).GetDisplayName(), "C:\\Data\\[Book1.xls]");
+  const int addIn = books.AddInternal(1, 0x3A01);
+  EXPECT_EQ(books.GetItems(addIn).Kind, TSupBookKind::AddIn);
+  EXPECT_EQ(books.GetItems(addIn).Data, (std::vector<std::uint8_t>{1, 0, 0x01, 0x3A}));
+
+  // EXTERNNAME: a name with a definition (options 0), a DDE link (options 2) and an OLE link.
+  const std::uint8_t name[] = {0, 0, 0, 0, 0, 0, 3, 0, 'A', 'b', 'c', 3, 0, 0x1E, 5, 0};
+  const std::uint8_t dde[] = {0x02, 0, 0, 0, 0, 0, 1, 0, 'x'};
+  const std::uint8_t ole[] = {0x12, 0, 0x78, 0x56, 0x34, 0x12, 1, 0, 'y'};
+  const std::uint8_t damaged[] = {0, 0, 0, 0, 0, 0, 9, 0, 'z'};
+  TExtNameList list;
+  EXPECT_EQ(list.Add(name, sizeof name).Kind(), 0);
+  EXPECT_EQ(list.Add(dde, sizeof dde).Kind(), 1);
+  EXPECT_EQ(list.Add(ole, sizeof ole).Kind(), 2);
+  EXPECT_EQ(list.Add(damaged, sizeof damaged).Name(), "") << "kept, with no name";
+  EXPECT_EQ(list.GetItems(0).Name(), "Abc");
+  EXPECT_EQ(dynamic_cast<const TExtNameName&>(list.GetItems(0)).Definition(),
+            (std::vector<std::uint8_t>{0x1E, 5, 0}));
+  EXPECT_EQ(list.GetItems(1).Name(), "x");
+  EXPECT_EQ(dynamic_cast<const TExtNameOLE&>(list.GetItems(2)).StorageId(), 0x12345678u);
+  EXPECT_EQ(list.GetItems(3).Record().size(), sizeof damaged);
+
+  TExtSheetList entries;
+  entries.Add(0, 2, 3);
+  entries.Add(1, 0xFFFE, 0xFFFE);
+  EXPECT_EQ(entries.Record(),
+            (std::vector<std::uint8_t>{2, 0, 0, 0, 2, 0, 3, 0, 1, 0, 0xFE, 0xFF, 0xFE, 0xFF}));
 }
 
 }  // namespace

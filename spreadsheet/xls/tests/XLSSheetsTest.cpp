@@ -1,9 +1,17 @@
 #include "spreadsheet/xls/BIFF_SheetData5.h"
 
+#include "spreadsheet/core/api/Tessaroon5.h"
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/runtime/UStream.h"
+#include "spreadsheet/xls/BIFF5.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
+#include "spreadsheet/xls/XlsEngine.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <tuple>
+#include <utility>
 
 namespace ssxls {
 namespace {
@@ -81,6 +89,67 @@ TEST(XlsSheets, AssignTakesTheSettingsButNotTheName) {
   EXPECT_EQ(target.GetDefaultColWidth(), 14);
   EXPECT_EQ(target.Hidden, hsVeryHidden);
   EXPECT_EQ(target.Name, "Sheet2");
+}
+
+// The pane, the selection, the merged cells and the protection of an xls sheet are views of its
+// model sheet: what is set through them is what a written workbook holds, and a read fills them.
+TEST(XlsSheets, PaneSelectionMergedCellsAndProtectionAreTheModelSheets) {
+  RegisterXlsEngine();
+  struct TUnregister {
+    ~TUnregister() { sscore::RegisterXlsState(nullptr); }
+  } unregister;
+  sscore::TTessaroon5 book;
+  book.SetVersion(ssruntime::xvExcel97);
+  book.Add();
+  TSheets& sheets = XlsDocument(book)->Sheets();
+  TSheet& first = sheets.GetSheet(0);
+  EXPECT_EQ(first.Pane().PaneType(), ptNone);
+  EXPECT_EQ(first.SelectedAreas().Count(), 1) << "A1";
+  first.Pane().SetPaneType(ptFrozen);
+  first.Pane().SetSplitColX(1);
+  first.Pane().SetSplitRowY(2);
+  first.Pane().SetLeftCol(1);
+  first.Pane().SetTopRow(2);
+  first.Pane().SetActivePane(sscore::kPaneBottomRight);
+  first.SelectedAreas().SelectCell(3, 4);
+  first.SelectedAreas().AddCell(5, 6);
+  first.MergedCells().AddArea(ssruntime::TXLSCellArea{10, 11, 0, 2});
+  first.SetSheetProtection(
+      static_cast<TSheetProtections>(1u << spSelectLockedCells | 1u << spSelectUnlockedCells));
+  EXPECT_TRUE(book.GetItems(0).Model().SheetProtection.SelectLockedCells);
+  EXPECT_FALSE(book.GetItems(0).Model().SheetProtection.FormatCells);
+  first.RecalcFormulas = false;
+
+  TSheet& second = sheets.GetSheet(1);
+  second.Assign(first);
+  EXPECT_EQ(second.MergedCells().Count(), 1);
+  EXPECT_EQ(second.GetSheetProtection(), first.GetSheetProtection());
+  EXPECT_FALSE(second.RecalcFormulas);
+
+  ssruntime::TMemoryStream stream;
+  book.WriteToStream(stream);
+  stream.SetPosition(0);
+  sscore::TTessaroon5 read;
+  read.ReadFromStream(stream);
+  TSheet& back = XlsDocument(read)->Sheets().GetSheet(0);
+  EXPECT_EQ(back.Pane().PaneType(), ptFrozen);
+  EXPECT_EQ(std::make_tuple(back.Pane().SplitColX(), back.Pane().SplitRowY(), back.Pane().LeftCol(),
+                            back.Pane().TopRow()),
+            std::make_tuple(1, 2, 1, 2));
+  ASSERT_EQ(back.SelectedAreas().Count(), 2);
+  EXPECT_EQ(back.SelectedAreas().GetItems(0).Col1, 3);
+  EXPECT_EQ(std::make_pair(back.SelectedAreas().ActiveCol(), back.SelectedAreas().ActiveRow()),
+            std::make_pair(5, 6));
+  ASSERT_EQ(back.MergedCells().Count(), 1);
+  EXPECT_EQ(back.MergedCells()[0].GetAsString(), "A11:C12");
+  EXPECT_EQ(XlsDocument(read)->Sheets().GetSheet(1).MergedCells().Count(), 1);
+
+  back.Clear();
+  EXPECT_EQ(back.Pane().PaneType(), ptNone);
+  EXPECT_EQ(back.SelectedAreas().Count(), 0) << "no area at all, unlike a new sheet";
+  EXPECT_EQ(back.MergedCells().Count(), 0);
+  EXPECT_EQ(back.GetSheetProtection(), kAllSheetProtections);
+  EXPECT_EQ(back.Name, "Sheet1");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // stored uncompressed, damaged containers), the dir stream and the split of a module's text.
 #include "spreadsheet/xls/BIFF_VBA5.h"
 
+#include "platform/CompoundFile.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -187,6 +189,79 @@ TEST(XLSVBA, LeadingAttributeLinesAreSplitFromTheSource) {
   SplitModuleText("no line feed", module);
   EXPECT_TRUE(module.Attributes.empty());
   EXPECT_TRUE(module.Source.empty());
+}
+
+// A container of literal-only chunks (3,584 bytes each: 448 flag bytes of eight literals).
+Bytes LiteralContainer(const Bytes& data) {
+  Bytes out = {0x01};
+  for (std::size_t start = 0; start < data.size(); start += 3584) {
+    const std::size_t end = std::min(data.size(), start + 3584);
+    Bytes body;
+    for (std::size_t at = start; at < end; ++at) {
+      if ((at - start) % 8 == 0) body.push_back(0x00);
+      body.push_back(data[at]);
+    }
+    const std::uint16_t header = static_cast<std::uint16_t>(0xB000 | (body.size() + 2 - 3));
+    out.push_back(static_cast<std::uint8_t>(header));
+    out.push_back(static_cast<std::uint8_t>(header >> 8));
+    out.insert(out.end(), body.begin(), body.end());
+  }
+  return out;
+}
+
+// A container of count chunks of 6 bytes, each 4,096 times the byte: a literal, then a copy of
+// offset 1 and length 4,095.
+Bytes RepeatContainer(std::uint8_t byte, std::size_t count) {
+  Bytes out = {0x01};
+  for (std::size_t chunk = 0; chunk < count; ++chunk)
+    out.insert(out.end(), {0x03, 0xB0, 0x02, byte, 0xFC, 0x0F});
+  return out;
+}
+
+// A project of modules that all name one stream, as a damaged dir stream may.
+platform::TCompoundFile ProjectNamingOneStream(std::size_t modules, const Bytes& stream) {
+  Bytes dir = Join(
+      {Record(0x0003, {0xE4, 0x04}), Record(0x000F, {static_cast<std::uint8_t>(modules),
+                                                     static_cast<std::uint8_t>(modules >> 8)})});
+  for (std::size_t index = 0; index < modules; ++index)
+    dir = Join({dir, Record(0x0019, Ascii("M" + std::to_string(index))),
+                Record(0x001A, Ascii("Shared")), Record(0x0031, {0, 0, 0, 0}), Record(0x0021, {}),
+                Record(0x002B, {})});
+  dir = Join({dir, Record(0x0010, {})});
+  platform::TCompoundFile file;
+  platform::TCfbElement& vba = file.Root().CreateStorage("_VBA_PROJECT_CUR").CreateStorage("VBA");
+  vba.CreateStream("dir", LiteralContainer(dir));
+  vba.CreateStream("Shared", stream);
+  return file;
+}
+
+TEST(XLSVBA, OneBudgetBoundsTheWholeProject) {
+  // Each module decoded its stream anew: 64 modules naming one stream of 96 KB that inflates to
+  // 64 MB of line feeds once took gigabytes. Past the project's budget it is kept undecoded.
+  struct TCase {
+    const char* label;
+    std::size_t modules;
+    Bytes stream;
+    const char* error;  // empty: decoded
+  };
+  const TCase cases[] = {
+      {"many modules, one stream", 64, RepeatContainer('\n', 16384),
+       "VBA project decompresses to more than 16777216 bytes"},
+      {"bytes past the budget only together", 5, RepeatContainer('a', 1000),
+       "VBA project decompresses to more than 16777216 bytes"},
+      {"within the budget", 4, RepeatContainer('a', 1000), ""},
+      {"lines", 2, RepeatContainer('\n', 200), "VBA project holds more than 1048576 lines"},
+      {"lines within the budget", 1, RepeatContainer('\n', 200), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    platform::TCompoundFile file = ProjectNamingOneStream(c.modules, c.stream);
+    TXLSVBA project;
+    ASSERT_EQ(project.Read(file.Root()), 1);
+    EXPECT_TRUE(project.HasVBA());
+    EXPECT_EQ(project.DecodeError(), c.error);
+    EXPECT_EQ(project.ModuleCount(), *c.error ? 0u : c.modules);
+  }
 }
 
 }  // namespace

@@ -138,9 +138,9 @@ TEST_F(XlsWrite, ValuesAndSheetsComeBack) {
   EXPECT_EQ(back.GetItems(1).GetAsString(255, 65535), "corner");
 }
 
-// Names whose sheet went (a replace deletes it) stand for no cells any more: whatever the form
-// their definition took, they are written as #REF!, and a name that never pointed at that sheet
-// keeps its definition.
+// Names whose sheet went (a replace deletes it) stand for no cells any more: a definition that
+// compiles with its #REF! constants keeps its form, any other is written as #REF!, and a name
+// that never pointed at that sheet keeps its definition.
 TEST_F(XlsWrite, NamesThatLostTheirSheetAreWrittenAsTheError) {
   sscore::TTessaroon5 book;
   NewBook(book, "Keep");
@@ -158,8 +158,8 @@ TEST_F(XlsWrite, NamesThatLostTheirSheetAreWrittenAsTheError) {
   const sscore::TXc12DefinedNames& read = back.GetManager().GetWorkbook().DefinedNames();
   for (int index = 0; index < read.Count(); ++index)
     names.push_back(read.GetItems(index).GetName() + "=" + read.GetItems(index).GetContent());
-  EXPECT_EQ(names, (std::vector<std::string>{"Whole=#REF!", "Offset=#REF!", "Union=#REF!",
-                                             "Kept=Keep!$A$1"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Whole=#REF!", "Offset=OFFSET(#REF!,3,#REF!)",
+                                             "Union=#REF!", "Kept=Keep!$A$1"}));
 }
 
 // What an xls sheet cannot hold fails the write, naming the sheet and the cell; nothing is

@@ -116,6 +116,53 @@ class Download(unittest.TestCase):
         self.assertLess(time.monotonic() - started, STALL_SECONDS + 30)
         self.assertEqual(os.listdir(self.folder.name), [])
 
+    def test_partial_files_of_killed_downloads_go_with_the_next_download(self):
+        """A download killed with SIGKILL left ".<name>.XXXXXX.part" that nothing removed. The
+        next download of that file removes it; one still being written is left alone, and its
+        file refused to a second download meanwhile."""
+        target = os.path.join(self.folder.name, "copy.bin")
+        other = os.path.join(self.folder.name, "other.bin")
+
+        def start(url, path):
+            return subprocess.Popen([DBTOOL, "download", url, path], stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, text=True)
+
+        def partials(name):
+            return sorted(n for n in os.listdir(self.folder.name)
+                          if n.startswith(f".{name}.") and n.endswith(".part"))
+
+        def wait_for_partial(name, other_than=()):
+            deadline = time.monotonic() + 30
+            while not set(partials(name)) - set(other_than):
+                self.assertLess(time.monotonic(), deadline)
+                time.sleep(0.05)
+
+        # The second killed download removes what the first left, and leaves its own.
+        left = []
+        for _ in range(2):
+            killed = start(self.base + "stall", target)
+            wait_for_partial("copy.bin", left)
+            killed.kill()
+            killed.communicate()
+            self.assertEqual(len(partials("copy.bin")), 1)
+            self.assertNotEqual(partials("copy.bin"), left)
+            left = partials("copy.bin")
+        live = start(self.base + "stall", other)
+        wait_for_partial("other.bin")
+        try:
+            busy = self.run_download(self.base + "data.bin", other)
+            self.assertEqual(busy.returncode, 1)
+            self.assertIn(f'Cannot write "{other}": another run is writing it', busy.stderr)
+            result = self.run_download(self.base + "data.bin", target)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(partials("copy.bin"), [])
+            self.assertEqual(len(partials("other.bin")), 1)
+        finally:
+            live.kill()
+            live.communicate()
+        with open(target, "rb") as handle:
+            self.assertEqual(handle.read(), self.body)
+
     def test_a_link_planted_at_the_old_temporary_name_is_not_followed(self):
         victim = os.path.join(self.folder.name, "victim.txt")
         with open(victim, "w") as handle:

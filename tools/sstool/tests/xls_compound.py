@@ -4,6 +4,7 @@ files large enough for DIFAT sectors), .xls files from LibreOffice, gnumeric (BI
 and xlwt, plain BIFF2-4 files written here; what sstool writes is read back by olefile, xlrd and
 gsf, and its directory is checked to hold valid red-black trees. Damaged files made from good
 ones must end in a message within a time limit."""
+import ctypes
 import json
 import os
 import re
@@ -525,6 +526,42 @@ def check_damaged(folder):
         expect=2)
 
 
+def freexl_sheets(path):
+    """The number of sheets FreeXL finds, or None where it opens no workbook."""
+    lib = ctypes.CDLL("libfreexl.so.1")
+    lib.freexl_open_info.argtypes = [ctypes.c_char_p, ctypes.POINTER(ctypes.c_void_p)]
+    lib.freexl_get_info.argtypes = [ctypes.c_void_p, ctypes.c_ushort,
+                                    ctypes.POINTER(ctypes.c_uint)]
+    lib.freexl_close.argtypes = [ctypes.c_void_p]
+    handle = ctypes.c_void_p()
+    if lib.freexl_open_info(path.encode(), ctypes.byref(handle)) != 0 or not handle.value:
+        return None
+    count = ctypes.c_uint()
+    lib.freexl_get_info(handle, 32010, ctypes.byref(count))  # FREEXL_BIFF_SHEET_COUNT
+    lib.freexl_close(handle)
+    return count.value
+
+
+def check_small_workbook_stream(folder):
+    """A workbook stream under the 4,096-byte cutoff beside other small streams (LibreOffice
+    writes its Ole and CompObj streams so): the largest stream starts the mini stream, where
+    FreeXL looks for the workbook."""
+    book = xlwt.Workbook()
+    book.add_sheet("Small").write(0, 0, 1.5)
+    made = os.path.join(folder, "small-xlwt.xls")
+    book.save(made)
+    data = workbook_stream(made)
+    # xlwt pads the stream to the cutoff: it ends after its last EOF record here.
+    data = data[:max(pos + 4 for pos, record_id, _ in records(data) if record_id == 0x000A)]
+    assert len(data) < 4096, len(data)
+    source, written = os.path.join(folder, "small.xls"), os.path.join(folder, "small-w.xls")
+    gsf_file(source, 512, {"\x01Ole": pattern(20, 3), "\x01CompObj": pattern(73, 4),
+                           "Workbook": data})
+    run("xls", "roundtrip", source, written)
+    assert freexl_sheets(written) == 1, written
+    assert xlrd_values(written) == {"Small": [[1.5]]}
+
+
 def main():
     with tempfile.TemporaryDirectory() as folder:
         check_gsf_files(folder)
@@ -533,6 +570,7 @@ def main():
         check_workbook_streams(folder, fixtures)
         check_storage(fixtures)
         check_storage_order(folder)
+        check_small_workbook_stream(folder)
         check_damaged(folder)
     print("ok")
 

@@ -68,6 +68,12 @@ def fixture(folder):
     button = os.path.join(folder, "button.xls")
     run("xls", "addcontrol", plain, button, "--sheet", "Controls", "--kind", "button", "--from",
         "B5", "--to", "C6", "--text", "Run", "--macro", "RunMe")
+    # A macro needs a name: an empty one is refused and nothing is written.
+    refused = os.path.join(folder, "no-name.xls")
+    result = run("xls", "addcontrol", plain, refused, "--sheet", "Controls", "--kind", "button",
+                 "--from", "B5", "--to", "C6", "--macro", "", expect=2)
+    assert "Name is empty" in result.stderr.decode(), result.stderr
+    assert not os.path.exists(refused)
     made = os.path.join(folder, "macros.xls")
     run("xls", "addshape", button, made, "Controls", "basic", "type=rectangle", "col1=5",
         "row1=1", "col2=7", "row2=4", "macro=Paint")

@@ -2,8 +2,9 @@
 sheets / dump / roundtrip / export: fixtures from xlwt and LibreOffice encrypted here by
 xls_crypt (checked once against msoffcrypto-tool), with and without INTERFACEHDR after
 FILEPASS. What sstool writes is decrypted by msoffcrypto-tool and read by xlrd, and opened by
-LibreOffice and gnumeric without a password. Other passwords and other kinds of encryption
-end in their numbered errors and leave the target as it was."""
+LibreOffice and gnumeric without a password. Other passwords open when the password event gives
+them (sstool xls roundtrip --password); without it, and for other kinds of encryption, they end
+in their numbered errors and leave the target as it was."""
 import csv
 import io
 import os
@@ -170,6 +171,28 @@ def check_refused(folder, source):
         assert open(path, "rb").read() == before, label
 
 
+def check_password_event(folder, source):
+    """A password given through the workbook's password event opens a file encrypted with
+    another password; the workbook goes back encrypted with it. An empty or wrong answer ends
+    in its numbered error and writes nothing."""
+    path = xls_crypt.encrypt_file(source, os.path.join(folder, "secret.xls"), password="secret")
+    out = os.path.join(folder, "secret-out.xls")
+    run("xls", "roundtrip", "--password", "secret", path, out)
+    assert stream_records(out)[:2] == [0x0809, 0x002F]
+    assert values(decrypted(out, "secret")) == values(source)
+    for answer, message in (("", PASSWORD_MISSING),
+                            ("wrong", "E1004: File is encrypted, password is wrong.")):
+        target = os.path.join(folder, "refused-%s.xls" % (answer or "empty"))
+        stderr = run("xls", "roundtrip", "--password", answer, path, target,
+                     expect=2).stderr.decode()
+        assert message in stderr, (answer, stderr)
+        assert not os.path.exists(target), answer
+    # The event is asked only when the published default password does not open the file.
+    plain = xls_crypt.encrypt_file(source, os.path.join(folder, "default.xls"))
+    run("xls", "roundtrip", "--password", "wrong", plain, out)
+    assert values(decrypted(out)) == values(source)
+
+
 def main():
     folder = tempfile.mkdtemp(prefix="brannoch-xls-encrypted-")
     try:
@@ -178,6 +201,7 @@ def main():
             check_reading_and_writing_back(folder, label, source)
             check_export_modes(folder, label, source)
         check_refused(folder, made[0][1])
+        check_password_event(folder, made[0][1])
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

@@ -3,8 +3,8 @@ tokens: `sstool xls setformula` on a workbook that LibreOffice converted from op
 defined name read from the file) and on a new one. LibreOffice and gnumeric recalculate the
 written formulas (values through csv, formula texts through LibreOffice's xlsx conversion), xlrd
 reads the names; names added through the workbook API (`sstool xlsx edit add-name`) are
-compiled too. A formula that does not compile fails the write with its cell named and leaves no
-file behind."""
+compiled too, and a formula or name naming another workbook's sheet gets its book. A formula
+that does not compile fails the write with its cell named and leaves no file behind."""
 import csv
 import os
 import shutil
@@ -39,6 +39,17 @@ FORMULAS = [
     ("SUM(A:A)", "10", "SUM(A:A)"),
     ("SUM({1,2;3,4})*2", "20", "SUM({1,2;3,4})*2"),
     ('INDEX({"x";"y"},2)&COUNT(Data!$A:$A)', "y3", 'INDEX({"x";"y"},2)&COUNT(Data!$A:$A)'),
+    # The intersection operator: the blank between two references.
+    ("SUM(A1:A3 A2:A3)", "8", "SUM(A1:A3 A2:A3)"),
+]
+# Error constants, with the values gnumeric computes (LibreOffice reads the error constants of
+# .xls formulas as nothing, other than #N/A, whatever program wrote them).
+ERROR_FORMULAS = [
+    ("ISERROR(#DIV/0!)", "TRUE"),
+    ('IF(ISERROR(#VALUE!),"e","")', "e"),
+    ("ISNA(#N/A)+0", "1"),
+    ("#REF!", "#REF!"),
+    ("ISERR(#NUM!)*2", "2"),
 ]
 
 
@@ -121,12 +132,19 @@ def check_formulas(folder, source):
     assert book.name_map["rate"][0].result.text == "Data!$A$2"
     assert book.sheet_by_name("Data").col_values(0) == [2.0, 3.0, 5.0] + [""] * (len(FORMULAS) - 3)
 
+    errors = os.path.join(folder, os.path.basename(source) + "-errors.xls")
+    cells = ["Data!D%d=%s" % (row, text) for row, (text, _) in enumerate(ERROR_FORMULAS, start=1)]
+    run("xls", "setformula", source, errors, *cells)
+    got = [row[3] for row in gnumeric_values(errors)[:len(ERROR_FORMULAS)]]
+    assert got == [value for _, value in ERROR_FORMULAS], got
+
 
 def check_refused(folder, source):
-    """Left-over operands, error constants and unknown functions or names: the write fails with
-    the cell and the reason, and no file is left."""
+    """Left-over operands, unknown error constants and unknown functions or names: the write
+    fails with the cell and the reason, and no file is left."""
     out = os.path.join(folder, "refused.xls")
-    for text, reason in (("1 2", "Error in formula"), ("#REF!+1", "Error in formula"),
+    for text, reason in (("1 2", "Error in formula"), ("#WRONG!+1", "Error in formula"),
+                         ("A1 2", "Error in formula"),
                          ("NOSUCH(1)", "Invalid function name NOSUCH"),
                          ("Nowhere*2", "Unknown name NOWHERE"),
                          ("Other!A1", "Unknown name OTHER"),
@@ -135,6 +153,26 @@ def check_refused(folder, source):
         assert 'The formula of cell C4 of sheet "Data" (%s)' % text in result.stderr, result.stderr
         assert reason in result.stderr, (text, result.stderr)
         assert not os.path.exists(out), text
+
+
+def check_other_workbooks(folder, source):
+    """A formula and a name that name a sheet of a workbook the file does not refer to yet: the
+    write adds its book, and LibreOffice finds the reference in both."""
+    formulas = os.path.join(folder, "external-formula.xls")
+    run("xls", "setformula", source, formulas, "Data!D1='C:\\Data\\[Other.xls]Prices'!B2*2")
+    out = os.path.join(folder, "external.xls")
+    run("xlsx", "edit", formulas, out, "add-name", "Price", "'C:\\Data\\[Other.xls]Prices'!$B$2")
+    with zipfile.ZipFile(soffice(folder, out, "xlsx")) as package:
+        links = [name for name in package.namelist() if name.startswith("xl/externalLinks/")]
+        rels = [package.read(name).decode() for name in links if name.endswith(".rels")]
+        link = ET.fromstring(package.read("xl/externalLinks/externalLink1.xml"))
+    # The path is encoded as the format has it: LibreOffice finds the directory and the file.
+    assert any("C:/Data/Other.xls" in text for text in rels), rels
+    sheets = [s.get("val") for s in link.iter("{%s}sheetName" % NS["m"])]
+    assert sheets == ["Prices"], sheets
+    formulas, names = lo_xlsx(folder, out)
+    assert formulas["D1"] == "[1]Prices!B2*2", formulas
+    assert names[("Price", None)] == "[1]Prices!$B$2", names
 
 
 def check_new_workbook_and_names(folder):
@@ -199,6 +237,7 @@ def main():
         for source in fixtures(folder).values():
             check_formulas(folder, source)
         check_refused(folder, source)
+        check_other_workbooks(folder, source)
         check_new_workbook_and_names(folder)
         check_replace_keeps_name_references(folder)
     finally:

@@ -423,6 +423,13 @@ def check_old_versions(folder):
     converted = soffice(folder, written, "xlsx", "biff4-written.xlsx")
     assert openpyxl.load_workbook(converted).active["A3"].value == "=IF(A1>30,A1,0)"
     assert openpyxl.load_workbook(converted, data_only=True).active["A3"].value == 35
+    # BIFF2 and BIFF3 worksheets have no form the engine writes: refused, nothing written.
+    for name in ("biff2", "biff3"):
+        target = os.path.join(folder, name + "-written.xls")
+        stderr = run("xls", "roundtrip", os.path.join(folder, name + ".xls"), target,
+                     expect=2).stderr.decode()
+        assert "Can not write Excel 2.1/3.0 files" in stderr, (name, stderr)
+        assert not os.path.exists(target), name
 
     for codepage, raw, text in ((1252, b"\x80 caf\xe9", "\u20ac caf\u00e9"),
                                 (1251, b"\xc0\xe1\xe2", "\u0410\u0431\u0432")):
@@ -463,6 +470,23 @@ def check_old_versions(folder):
         formulas_of(ours[0])
 
 
+def check_shared_array_constants(folder):
+    """A shared formula's array constants follow its tokens in SHRFMLA; they were cut off (the
+    cells showed "{}"), and are now kept for every cell of the formula."""
+    shared = b"\x60" + bytes(7) + b"\x4c\x00\x00\xff\xc0\x05"  # {2} * the cell to the left
+    constant = struct.pack("<BHBd", 0, 0, 0x01, 2.0)
+    body = number(0, 0, 1) + number(1, 0, 3)
+    for row in (0, 1):
+        body += rec(0x0006, struct.pack("<HHHdHIH", row, 1, 15, 2.0 * (2 * row + 1), 8, 0, 5) +
+                    struct.pack("<BHH", 1, 0, 1))
+        if row == 0:
+            body += rec(0x04BC, struct.pack("<HHBBHH", 0, 1, 1, 1, 0, len(shared)) + shared +
+                        constant)
+    path = os.path.join(folder, "shared-array.xls")
+    save_xls(path, biff8([("S", 0, body)]))
+    assert formulas_of(dump(path)["sheets"][0]) == {"B1": "{2}*A1", "B2": "{2}*A2"}
+
+
 def check_damaged(folder):
     """Each damaged record ends the read with the record wrapper's message and its own."""
     good = number(0, 0, 1)
@@ -491,6 +515,37 @@ def check_damaged(folder):
         "filepass": (rec(0x002F, b"\1\0" + b"\0" * 52), good,
                      "File is encrypted, password missing"),
     }
+    # Token streams that do not decode to their end were once read as "[ERROR]",
+    # "Unknown ptg[24]", "{}" or a plausible 1 and written back.
+    def tokens(data, extra=b""):
+        return rec(0x0006, struct.pack("<HHHdHIH", 2, 1, 15, 1.0, 0, 0, len(data)) + data + extra)
+    one = b"\x1e\x01\x00"  # tInt 1
+    for label, body, message in [
+            ("tStr longer than the tokens", tokens(b"\x17\x10\x00abc"),
+             "FORMULA of B3: Formula token 17 at byte 0 runs past the end of the formula"),
+            ("cut tRef", tokens(one + b"\x24\x00\x00"),
+             "FORMULA of B3: Formula token 24 at byte 3 runs past the end of the formula"),
+            ("tAttrChoose of 65535 offsets", tokens(one + b"\x19\x04\xff\xff" + one),
+             "FORMULA of B3: Formula token 19 at byte 3 runs past the end of the formula"),
+            ("undefined token", tokens(one + b"\x2f"),
+             "FORMULA of B3: Formula token 2F at byte 3 is no token"),
+            ("our own token", tokens(one + b"\x89\x01\x00\x00\x00"),
+             "FORMULA of B3: Formula token 89 at byte 3 is no token"),
+            ("missing array constant", tokens(b"\x60" + bytes(7)),
+             "FORMULA of B3: Formula token 60 at byte 0 has no whole array constant"),
+            ("cut array constant", tokens(b"\x60" + bytes(7), b"\x01\x00\x00\x01" + bytes(8)),
+             "FORMULA of B3: Formula token 60 at byte 0 has no whole array constant"),
+            ("defined name 0x80000000", tokens(b"\x23\x00\x00\x00\x80\x00\x00"),
+             "FORMULA of B3: Formula token 23 at byte 0 names defined name 2147483648 of 0"),
+            ("shared formula", rec(0x0006, struct.pack("<HHHdHIH", 2, 1, 15, 1.0, 8, 0, 5) +
+                                   struct.pack("<BHH", 1, 2, 1)) +
+             rec(0x04BC, struct.pack("<HHBBHH", 2, 4, 1, 1, 0, 4) + one + b"\x99"),
+             "SHRFMLA of B3:B5: Formula token 99 at byte 3 is no token"),
+            ("array formula", rec(0x0006, struct.pack("<HHHdHIH", 2, 1, 15, 1.0, 0, 0, 5) +
+                                  struct.pack("<BHH", 1, 2, 1)) +
+             rec(0x0221, struct.pack("<HHBBHIH", 2, 3, 1, 1, 0, 0, 4) + one + b"\x00"),
+             "ARRAY of B3:B4: Formula token 00 at byte 3 is no token")]:
+        cases[label] = (b"", body, message)
     for label, (globals_extra, body, message) in cases.items():
         data = biff8([("S", 0, body)], globals_extra=globals_extra)
         path = os.path.join(folder, "damaged.xls")
@@ -498,6 +553,9 @@ def check_damaged(folder):
         result = run("xls", "dump", path, expect=2)
         error = result.stderr.decode()
         assert "Error on reading record # " in error and message in error, (label, error)
+        # The record's position and the message on lines of their own: a bare CR between them
+        # let a terminal write the second over the first.
+        assert "\r" not in error and "Offs: " in error.splitlines()[0], (label, error)
         assert result.stdout == b"", label
 
 
@@ -556,6 +614,7 @@ def main():
         check_sheets_and_charts(folder)
         check_external_references(folder)
         check_old_versions(folder)
+        check_shared_array_constants(folder)
         check_damaged(folder)
         check_macro_sheet(folder)
         check_program_files(folder)

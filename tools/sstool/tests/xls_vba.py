@@ -20,6 +20,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xls_crypt  # noqa: E402
 import xls_read  # noqa: E402  (the fixtures of the reading checks)
 import xls_vba_project as project  # noqa: E402
+import xlsx_direct  # noqa: E402  (peak memory of a run)
 
 SSTOOL = sys.argv[1]
 TIME_LIMIT = 240
@@ -132,6 +133,31 @@ def check_damaged(folder, plain):
     assert storage(path + ".rt.xls") == storage(path)
 
 
+def check_one_budget_for_the_project(folder, plain):
+    """64 modules naming one stream of 96 KB that inflates to 64 MB of line feeds: each module
+    was decoded anew, 1.5 GB and more (sstool xls vba, roundtrip --keep-macros). Past the
+    project's budget the project is kept undecoded, as a damaged one is."""
+    modules = [(f"M{index}", 0x21, "Bomb", "") for index in range(64)]
+    tree = project.project_tree()
+    chunk = b"\x03\xb0\x02\n\xfc\x0f"  # a line feed, copied 4,095 times
+    tree["VBA"] = {"dir": project.compress(project.dir_stream(modules)),
+                   "_VBA_PROJECT": tree["VBA"]["_VBA_PROJECT"],
+                   "Bomb": bytes(123) + b"\x01" + chunk * 16384}
+    path = with_project(plain, os.path.join(folder, "bomb.xls"), tree)
+    assert os.path.getsize(path) < 200_000
+    kept = storage(path)
+    result = run("xls", "vba", path)
+    assert json.loads(result.stdout) == [], result.stdout
+    assert result.stderr == b"VBA project decompresses to more than 16777216 bytes\n", result.stderr
+    copy = path + ".rt.xls"
+    # The instrumented build's own overhead included; the fault took gigabytes.
+    for args in (["xls", "vba", path], ["xls", "roundtrip", "--keep-macros", path, copy]):
+        peak = xlsx_direct.peak_kb(*args)
+        assert peak < 400 * 1024, (args, peak)
+    assert storage(copy) == kept
+    assert values(copy) == values(plain)
+
+
 def check_no_project(folder, plain):
     out = os.path.join(folder, "none.xls")
     run("xls", "roundtrip", "--keep-macros", plain, out)
@@ -146,6 +172,7 @@ def main():
         for label, plain in made:
             check_kept_and_decoded(folder, label, plain)
         check_damaged(folder, made[0][1])
+        check_one_budget_for_the_project(folder, made[0][1])
         check_no_project(folder, made[0][1])
     finally:
         shutil.rmtree(folder, ignore_errors=True)

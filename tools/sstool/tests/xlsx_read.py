@@ -14,7 +14,11 @@ import tempfile
 import zipfile
 
 import openpyxl
+import xlsxwriter
 from openpyxl.styles import Font
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xlsx_direct  # noqa: E402  (peak memory of a run)
 
 SSTOOL = sys.argv[1]
 
@@ -306,6 +310,32 @@ def check_kept_parts(folder, source):
     assert openpyxl.load_workbook(out).sheetnames == ["First", "Empty", "Third"]
 
 
+def check_dump_streams(folder):
+    """A workbook of one long text shown by many cells: the dump, many times the workbook's
+    size, was built whole in memory (8.4 GB for a text of 1 MB in 12,000 cells). It is written
+    cell by cell."""
+    text = "0123456789abcdef" * 65536  # 1 MiB, past what XlsxWriter writes: put in afterwards
+    cells = 150
+    source = os.path.join(folder, "one-text.xlsx")
+    book = xlsxwriter.Workbook(source)
+    sheet = book.add_worksheet("First")
+    for row in range(cells):
+        sheet.write_string(row, 0, "x")
+    book.close()
+    path = os.path.join(folder, "long-text.xlsx")
+    rewrite_part(source, path, "xl/sharedStrings.xml",
+                 lambda xml: xml.replace("<t>x</t>", f"<t>{text}</t>"))
+    assert os.path.getsize(path) < 64 * 1024
+    # The whole dump takes more than 150 MB, a cell's text 1 MB; reading the workbook alone
+    # takes what it takes.
+    read = xlsx_direct.peak_kb("xlsx", "sheets", path)
+    peak = xlsx_direct.peak_kb("xlsx", "dump", path)
+    assert peak < read + 32 * 1024, (read, peak)
+    first = dump(path)["sheets"][0]
+    assert first["name"] == "First" and len(first["cells"]) == cells, len(first["cells"])
+    assert all(c["type"] == "string" and c["value"] == text for c in first["cells"])
+
+
 def check_failures(folder):
     cases = {
         "missing.xlsx": None,
@@ -355,6 +385,7 @@ def main():
         ours = check_roundtrip(folder, source)
         check_edited_packages(folder, ours)
         check_failures(folder)
+        check_dump_streams(folder)
         check_kept_parts(folder, source)
         check_not_writable(folder, source)
         check_other_makers(folder, source)
