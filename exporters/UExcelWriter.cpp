@@ -383,6 +383,8 @@ void TExcelWriter::Write() {
     sscore::TXLSCellMMU::CheckPosition(FRecord[at].Column, FCurrentRow);
   if (!FWritesXlsx) CheckXlsTexts();
   for (std::size_t at = 0; at < FRecordSize; ++at)
+    if (!FRecord[at].IsNull) CellComing(FRecord[at].Column, FRecord[at].Text);
+  for (std::size_t at = 0; at < FRecordSize; ++at)
     WriteCell(FRecord[at].Column, FRecord[at].Text, FRecord[at].IsNull);
   FRecordSize = 0;
   EndRow();
@@ -592,6 +594,10 @@ void TDirectExcelWriter::WriteCell(int columnIndex, const std::string& text, boo
     // row can be written any more.
     throw platform::EOutputFile("Cannot write file \"" + FileName() + "\". " + error.what(), EIO);
   }
+}
+
+void TDirectExcelWriter::CellComing(int columnIndex, const std::string& text) {
+  if (NumberColumnKind(columnIndex) == 0) FWorkbook->PrefetchString(text);
 }
 
 void TDirectExcelWriter::SheetFilled() {

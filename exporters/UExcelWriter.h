@@ -94,6 +94,8 @@ class TExcelWriter : public conversion::TFileWriter {
   virtual void SelectSheet() = 0;
   // One cell in CurrentRow; a NULL value writes no cell.
   virtual void WriteCell(int columnIndex, const std::string& text, bool isNull) = 0;
+  // Each value the record holds, before its cells are written.
+  virtual void CellComing(int /*columnIndex*/, const std::string& /*text*/) {}
   virtual void EndRow() {}
   // The current sheet took its last row: the next record goes to the next sheet.
   virtual void SheetFilled() {}
@@ -180,6 +182,8 @@ class TDirectExcelWriter : public TExcelWriter {
   void DeleteAllSheets() override;
   void SelectSheet() override;
   void WriteCell(int columnIndex, const std::string& text, bool isNull) override;
+  // The texts of a row are looked up in the shared strings together.
+  void CellComing(int columnIndex, const std::string& text) override;
   // A sheet this item added moves its rows out of memory; a failure there fails the item.
   void SheetFilled() override;
   // So does a sheet this item added every so many cells while it is filled.

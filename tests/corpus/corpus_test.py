@@ -513,7 +513,10 @@ def check_workbook(rel, fmt, entry, ctx):
                     if "sheets" in again else None
             for problem in compare_values(step, peer, entry, answer, formulas, reread):
                 result.fail(step, problem)
-    keep = in_libreoffice_share(rel, ctx.libreoffice_every) and "libreoffice" in readers
+    # LibreOffice also reads the writes of the files it failed on before, so that a mended one
+    # is reported.
+    keep = (in_libreoffice_share(rel, ctx.libreoffice_every) or rel in ctx.office_listed) and \
+        "libreoffice" in readers
     if not keep:
         for path in result.outputs.values():
             os.remove(path)
@@ -528,19 +531,35 @@ def check_libreoffice(results, baseline, ctx):
         return
     by_path = {path: (result, step) for result, step, path in jobs}
 
+    differing = {}  # path -> LibreOffice's answer, of the writes that differ from the baseline
+
     def handle(path, answer):
         result, step = by_path[path]
-        entry = baseline["files"][result.rel]
         result.peers_ran.add("libreoffice")
         if "sheets" not in answer:
             result.fail(step, f"LibreOffice can not open it: {answer.get('error')}")
-        else:
-            for problem in compare_values(step, "libreoffice", entry, answer, None,
-                                          lambda: None):
-                result.fail(step, problem)
+        elif compare_values(step, "libreoffice", baseline["files"][result.rel], answer, None,
+                            lambda: None):
+            differing[path] = answer
     ctx.office.read_many(list(by_path), handle)
     for path in by_path:
         os.remove(path)
+    # LibreOffice calculates every formula again when it loads a workbook: where one calls
+    # TODAY(), NOW() or RAND(), itself or through a name, the workbook shows other values on
+    # another day than the baseline's. A write that differs is compared with what LibreOffice
+    # finds in the workbook itself on this run.
+    sources = sorted({os.path.join(ctx.corpus, by_path[path][0].rel) for path in differing})
+    today = {}
+    if sources:
+        ctx.office.read_many(sources, today.__setitem__)
+    for path, answer in differing.items():
+        result, step = by_path[path]
+        entry = baseline["files"][result.rel]
+        now = today.get(os.path.join(ctx.corpus, result.rel), {})
+        if "sheets" in now:
+            entry = dict(entry, libreoffice=verdict(now))
+        for problem in compare_values(step, "libreoffice", entry, answer, None, lambda: None):
+            result.fail(step, problem)
 
 
 # --- Known failures, rates, the report ---------------------------------------------------------
@@ -677,6 +696,8 @@ def run_checks(args, files, ctx, started):
         return 1
     write_rows_csv(os.path.join(ctx.work, "rows.csv"))
     known = load_known(args.known_failures)
+    ctx.office_listed = {rel for (rel, _), reason in known.items() if "LibreOffice" in reason}
+
     def one(item):
         rel, fmt = item
         try:

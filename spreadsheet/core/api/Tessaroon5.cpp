@@ -370,4 +370,8 @@ void TTessaroon5::SpillStringsPast(std::size_t bytes) {
   FModel->GetSST().SpillPast(bytes);
 }
 
+void TTessaroon5::PrefetchString(std::string_view text) const {
+  if (FXls == nullptr) FModel->GetSST().Prefetch(text);
+}
+
 }  // namespace sscore

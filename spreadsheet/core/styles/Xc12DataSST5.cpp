@@ -446,6 +446,11 @@ int TXc12DataSST::AddStoredString(std::string_view text) {
   return index;
 }
 
+void TXc12DataSST::Prefetch(std::string_view text) const {
+  if (FHashSize == 0 || !FHashValid) return;
+  __builtin_prefetch(&FHash[SlotHash(HashText(text)) & (FHashSize - 1)]);
+}
+
 int TXc12DataSST::AppendString(std::string_view text) {
   return AppendEntry(MakeEntry(text, 0, {}));
 }
@@ -555,8 +560,8 @@ TXc12DynFontRunArray TXc12DataSST::GetFontRuns(int index) const {
 // --- Hash --------------------------------------------------------------------------------------
 
 int TXc12DataSST::HashFind(std::string_view text, std::uint64_t hash) const {
-  if (FHash.empty()) return -1;
-  const std::size_t mask = FHash.size() - 1;
+  if (FHashSize == 0) return -1;
+  const std::size_t mask = FHashSize - 1;
   const std::uint32_t wanted = SlotHash(hash);
   for (std::size_t slot = wanted & mask;; slot = (slot + 1) & mask) {
     const THashSlot& found = FHash[slot];
@@ -568,8 +573,8 @@ int TXc12DataSST::HashFind(std::string_view text, std::uint64_t hash) const {
 }
 
 void TXc12DataSST::HashInsert(int index, std::uint32_t hash) {
-  if ((FHashUsed + 1) * 2 > FHash.size()) HashGrow();
-  const std::size_t mask = FHash.size() - 1;
+  if ((FHashUsed + 1) * 2 > FHashSize) HashGrow();
+  const std::size_t mask = FHashSize - 1;
   std::size_t slot = hash & mask;
   while (FHash[slot].Entry != kEmptyEntry && FHash[slot].Entry != kDeletedEntry)
     slot = (slot + 1) & mask;
@@ -579,8 +584,8 @@ void TXc12DataSST::HashInsert(int index, std::uint32_t hash) {
 }
 
 void TXc12DataSST::HashRemove(int index) {
-  if (FHash.empty()) return;
-  const std::size_t mask = FHash.size() - 1;
+  if (FHashSize == 0) return;
+  const std::size_t mask = FHashSize - 1;
   const std::uint32_t hash = SlotHash(HashText(SSTEntryText(At(static_cast<std::size_t>(index)))));
   const std::uint32_t entry = static_cast<std::uint32_t>(index) + 1;
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
@@ -598,16 +603,19 @@ void TXc12DataSST::HashRemove(int index) {
 void TXc12DataSST::HashReset(std::size_t liveCount) {
   std::size_t capacity = kMinHashSlots;
   while (capacity < (liveCount + 1) * 2 + 2) capacity *= 2;
-  FHash.assign(capacity, {});
+  FHashMemory = platform::TZeroedMemory(capacity * sizeof(THashSlot));
+  FHash = static_cast<THashSlot*>(FHashMemory.Data());
+  FHashSize = capacity;
   FHashUsed = FHashLive = 0;
 }
 
 // Rehashes from the kept hash bits (deleted markers dropped), doubling as needed: no text is
 // read again.
 void TXc12DataSST::HashGrow() {
-  std::vector<THashSlot> old = std::move(FHash);
+  const platform::TZeroedMemory old = std::move(FHashMemory);
+  const std::span<const THashSlot> slots(FHash, FHashSize);
   HashReset(FHashLive);
-  for (const THashSlot& slot : old)
+  for (const THashSlot& slot : slots)
     if (slot.Entry != kEmptyEntry && slot.Entry != kDeletedEntry)
       HashInsert(static_cast<int>(slot.Entry - 1), slot.Hash);
 }
@@ -660,7 +668,9 @@ void TXc12DataSST::Clear() {
   FCount = 0;
   FFreeSlotCount = 0;
   FFreeSlots = {};
-  FHash = {};
+  FHashMemory = {};
+  FHash = nullptr;
+  FHashSize = 0;
   FHashUsed = FHashLive = 0;
   FHashValid = false;
   FKept.clear();
@@ -671,8 +681,7 @@ void TXc12DataSST::Clear() {
 
 std::size_t TXc12DataSST::MemoryUsed() const {
   return FStore->BytesReserved() + FItems.capacity() * sizeof(std::uint32_t) +
-         FHash.capacity() * sizeof(THashSlot) +
-         static_cast<std::size_t>(FFreeSlotCount) * sizeof(int) +
+         FHashSize * sizeof(THashSlot) + static_cast<std::size_t>(FFreeSlotCount) * sizeof(int) +
          FSpillMarks.capacity() * sizeof(std::int64_t) + FSpillBlock.capacity() +
          FSpillRead.capacity();
 }

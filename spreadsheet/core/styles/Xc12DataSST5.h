@@ -13,6 +13,8 @@
 #include "spreadsheet/core/styles/Xc12Common5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
 
+#include "platform/ZeroedMemory.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -61,6 +63,10 @@ class TXc12DataSST : public TXc12Data {
   int AddString(std::string_view text);
   // The same for a text in the form a file stores it (its escapes are not escaped again).
   int AddStoredString(std::string_view text);
+  // Starts reading the place where text is looked up, for a caller that adds several texts
+  // soon (the cells of a row): their places are read together instead of one after another.
+  // The text in its stored form; any other form only makes the call useless.
+  void Prefetch(std::string_view text) const;
   // Appends a plain entry as it is, without lookup and without touching the hash (readers).
   int AppendString(std::string_view text);
   // The xls reader's appends; the caller has turned the 8-bit or 16-bit characters into UTF-8.
@@ -167,7 +173,11 @@ class TXc12DataSST : public TXc12Data {
     std::uint32_t Hash = 0;
     std::uint32_t Entry = 0;
   };
-  std::vector<THashSlot> FHash;
+  // The slots in zeroed memory of their own (an empty slot is all zeros): a large table is
+  // read at random, one slot a lookup.
+  platform::TZeroedMemory FHashMemory;
+  THashSlot* FHash = nullptr;
+  std::size_t FHashSize = 0;
   std::unordered_map<int, TXc12KeptXml> FKept;  // few entries have any
   std::size_t FHashUsed = 0;                    // slots holding an index or a deleted marker
   std::size_t FHashLive = 0;                    // slots holding an index

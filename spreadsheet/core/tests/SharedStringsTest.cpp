@@ -246,6 +246,28 @@ TEST(SharedStrings, RandomAddsAndReleasesAgreeWithAReferenceModel) {
   for (const auto& [text, entry] : model) EXPECT_EQ(table.AddString(text), entry.first);
 }
 
+TEST(SharedStrings, ATableOfManyTextsFindsEachAgainAfterGrowingAndClearing) {
+  // Past some hundred thousand texts the hash outgrows the heap's blocks into pages of its own.
+  constexpr int kTexts = 300'000;
+  TXc12DataSST table(nullptr);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (int n = 0; n < kTexts; ++n) {
+      const std::string text = "name " + std::to_string(n * 7 + round);
+      table.Prefetch(text);
+      ASSERT_EQ(AddUse(table, text), n);
+    }
+    for (int n = kTexts; n-- > 0;) {
+      const std::string text = "name " + std::to_string(n * 7 + round);
+      ASSERT_EQ(table.AddString(text), n);
+    }
+    EXPECT_EQ(table.Count(), kTexts);
+    table.Clear();
+    EXPECT_EQ(table.AddString("name 0"), 0);
+    table.Clear();
+  }
+}
+
 TEST(SharedStrings, EntriesPastTheBoundLeaveMemoryAndReadBackInAnyOrder) {
   TXc12DataStyleSheet styles;
   TXc12DataSST table(&styles);

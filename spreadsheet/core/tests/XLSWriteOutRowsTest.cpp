@@ -3,10 +3,14 @@
 #include "spreadsheet/core/api/Tessaroon5.h"
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/core/styles/Xc12DataSST5.h"
+#include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
 #include "spreadsheet/runtime/ESpreadsheet.h"
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/XLSSpillFile5.h"
 #include "spreadsheet/runtime/XLSZip5.h"
+#include "spreadsheet/runtime/Xc12Utils5.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -43,13 +48,36 @@ std::map<std::string, std::string> Parts(TTessaroon5& workbook) {
   return parts;
 }
 
+// A cell format of its own.
+int AddMoneyFormat(TTessaroon5& book) {
+  TXc12DataStyleSheet& styles = book.GetManager().GetStyleSheet();
+  TXc12XF& xf = styles.XFs().Add();
+  styles.SetDefaultParts(xf);
+  xf.SetNumFmt(&styles.NumFmts().StoreFormat("#,##0.00", 164));
+  return xf.Index();
+}
+
+// Every kind of cell a sheet part holds, some with a cell format: booleans, blanks, errors,
+// numbers of every written form, texts.
+void FillKinds(TXLSCellMMU& cells, int row, int money) {
+  static constexpr double kNumbers[] = {-0.0, 1e20, 1.5e-7, -123456789012345678.0, 0.1 + 0.2, 42};
+  const int xf = row % 3 == 0 ? money : 0;
+  cells.SetBoolean(5, row, row % 2 == 0, xf);
+  cells.SetBlank(6, row, money);
+  cells.StoreFloat(7, row, kNumbers[row % std::size(kNumbers)], xf);
+  cells.SetError(8, row, ssruntime::errDiv0, xf);
+  cells.StoreString(9, row, "formatted " + std::to_string(row), xf);
+}
+
 // Three sheets as an export fills them: texts shared between sheets and repeated, numbers,
-// empty texts, gaps in rows and columns, and texts the XML must escape. Enough rows that the
-// rendered rows pass the writers' buffers.
+// empty texts, gaps in rows and columns, and texts the XML must escape; in the first, cells of
+// every kind, and past its middle shared strings beyond 65,535. Enough rows that the rendered
+// rows pass the writers' buffers.
 void Fill(TTessaroon5& book, const std::function<void(int sheet, int row)>& afterRow = nullptr) {
   book.GetItems(0).SetName("Data");
   book.Add().SetName("Data_2");
   book.Add().SetName("Data_3");
+  const int money = AddMoneyFormat(book);
   for (int sheet = 0; sheet < 3; ++sheet) {
     TXLSWorksheet& cells = book.GetItems(sheet);
     cells.SetAsString(0, 0, "ID");
@@ -61,6 +89,11 @@ void Fill(TTessaroon5& book, const std::function<void(int sheet, int row)>& afte
         cells.SetAsString(3, row,
                           "row " + std::to_string(row) + " of " + std::to_string(sheet) + "\x01\"");
       if (row % 11 == 0) cells.SetAsString(4, row, "");
+      if (sheet == 0 && row % 5 == 0) FillKinds(cells.Cells(), row, money);
+      if (sheet == 0 && row == 1500) {
+        TXc12DataSST& strings = book.GetManager().GetSST();
+        for (int n = 0; n < 66'000; ++n) strings.AddString("unused " + std::to_string(n));
+      }
       if (afterRow) afterRow(sheet, row);
     }
   }

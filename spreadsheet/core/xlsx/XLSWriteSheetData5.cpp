@@ -144,6 +144,50 @@ void FillCell(TXLSCellMMU& cells, xlsx::TCT_Cell& cell, ssruntime::TXLSFormulaHa
     cell.FV.clear();
 }
 
+bool WritePlainCell(TXLSCellMMU& cells, ssruntime::TXpgWriteXML& writer) {
+  const TXLSCellItem& item = cells.CurrentItem();
+  const std::uint8_t code = item.Type & kCellCodeMask;
+  std::string_view type;
+  std::string value;
+  switch (TXLSCellMMU::XLateCellType(item.Type)) {
+    case xctBlank:
+      break;
+    case xctBoolean:
+      type = "t=\"b\" ";
+      value = TXLSCellMMU::GetBoolean(item) ? "1" : "0";
+      break;
+    case xctString:
+      if (code != kCellStringU16 && code != kCellStringInt32) return false;
+      type = "t=\"s\" ";
+      value = DecimalText(TXLSCellMMU::GetSSTIndex(item));
+      break;
+    case xctFloat:
+      if (code < kCellInt8 || code > kCellDouble) return false;
+      value = XLSXNumberText(TXLSCellMMU::GetFloat(item));
+      break;
+    default:
+      return false;
+  }
+  // What the writer makes of the item's attributes (each followed by a blank) and elements.
+  writer.WriteString("<c r=\"");
+  writer.WriteString(ssruntime::ColRowToRefStr(cells.CurrentCol(), cells.CurrentRow()));
+  writer.WriteString("\" ");
+  if (const int xf = TXLSCellMMU::GetXF(item); xf != 0) {
+    writer.WriteString("s=\"");
+    writer.WriteString(DecimalText(xf));
+    writer.WriteString("\" ");
+  }
+  writer.WriteString(type);
+  if (value.empty()) {
+    writer.WriteString("/>\r");
+    return true;
+  }
+  writer.WriteString(">\r<v>");
+  writer.WriteString(value);
+  writer.WriteString("</v>\r</c>\r");
+  return true;
+}
+
 void FillEventCell(const TXLSEventCell& event, xlsx::TCT_Cell& cell) {
   cell.FR = ssruntime::ColRowToRefStr(event.GetCol(), event.GetRow());
   if (event.XF != nullptr) cell.FS = static_cast<int>(event.XF->Index());

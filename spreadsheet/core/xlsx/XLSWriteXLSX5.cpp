@@ -222,14 +222,16 @@ class TRowRenderer {
   }
 
   void Render(TXLSCellMMU& cells) {
+    ssruntime::TXpgWriteXML writer;
     xlsx::TCT_SheetData& data = FDoc.GetWorksheet().SheetData();
     data.SetOnWriteItem(
         [&cells](xlsx::TCT_Row* row, bool& more) { more = FillNextRow(cells, *row); });
-    data.Item().SetOnWriteItem([this, &cells](xlsx::TCT_Cell* cell, bool& more) {
-      more = cells.IterateNextCol();
+    // Most cells go straight into the writer; the cell item takes the others.
+    data.Item().SetOnWriteItem([this, &cells, &writer](xlsx::TCT_Cell* cell, bool& more) {
+      while ((more = cells.IterateNextCol()) && WritePlainCell(cells, writer)) {
+      }
       if (more) FillCell(cells, *cell, FFormulas, cells.SheetIndex());
     });
-    ssruntime::TXpgWriteXML writer;
     writer.BeginFragment(FTarget);
     cells.SetIterateRow(-1);
     data.WriteItems(writer);

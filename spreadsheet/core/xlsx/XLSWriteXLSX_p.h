@@ -22,6 +22,7 @@ class TCT_Stylesheet;
 namespace ssruntime {
 struct TXc12Color;
 class TXLSFormulaHandler;
+class TXpgWriteXML;
 }  // namespace ssruntime
 
 namespace sscore {
@@ -56,6 +57,10 @@ void FillRowAttributes(const std::uint8_t* attrs, spreadsheetml::xpgParserXLSX::
 // A compiled formula is written as the text formulas decode for the sheet at sheetIndex.
 void FillCell(TXLSCellMMU& cells, spreadsheetml::xpgParserXLSX::TCT_Cell& cell,
               ssruntime::TXLSFormulaHandler& formulas, int sheetIndex);
+// The cell at the walk cursor as its element, straight into writer, when it holds a number, a
+// shared string, a boolean or nothing: the bytes FillCell and the cell item give, without the
+// item. False, with nothing written, for any other cell.
+bool WritePlainCell(TXLSCellMMU& cells, ssruntime::TXpgWriteXML& writer);
 // The cell the application gave in the direct-write event: a string (also a formula's) is
 // written inline as t="str", a formula with the event's text as it is.
 void FillEventCell(const TXLSEventCell& event, spreadsheetml::xpgParserXLSX::TCT_Cell& cell);

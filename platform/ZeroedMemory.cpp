@@ -1,0 +1,72 @@
+#include "platform/ZeroedMemory.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// The size of a huge page on x86-64: smaller tables come from the heap.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+}  // namespace
+
+TZeroedMemory::TZeroedMemory(std::size_t bytes) : FSize(bytes) {
+  if (bytes == 0) return;
+  if (bytes < kHugePage) {
+    FData = std::calloc(bytes, 1);
+    if (FData == nullptr) throw std::bad_alloc();
+    return;
+  }
+  // A mapping a huge page longer than asked, trimmed to start and end on huge-page boundaries:
+  // only whole aligned pages can become huge pages.
+  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  const std::size_t mapped = rounded + kHugePage;
+  void* start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (start == MAP_FAILED) throw std::bad_alloc();
+  const auto address = reinterpret_cast<std::uintptr_t>(start);
+  const std::uintptr_t aligned = (address + kHugePage - 1) / kHugePage * kHugePage;
+  if (aligned > address) munmap(start, aligned - address);
+  const std::uintptr_t end = address + mapped;
+  if (end > aligned + rounded)
+    munmap(reinterpret_cast<void*>(aligned + rounded), end - aligned - rounded);
+  FData = reinterpret_cast<void*>(aligned);
+  FMapped = rounded;
+  // Only advice: where the system has no huge pages the table works the same in small ones.
+  madvise(FData, FMapped, MADV_HUGEPAGE);
+}
+
+TZeroedMemory::~TZeroedMemory() {
+  Release();
+}
+
+TZeroedMemory::TZeroedMemory(TZeroedMemory&& other) noexcept
+    : FData(std::exchange(other.FData, nullptr)),
+      FSize(std::exchange(other.FSize, 0)),
+      FMapped(std::exchange(other.FMapped, 0)) {}
+
+TZeroedMemory& TZeroedMemory::operator=(TZeroedMemory&& other) noexcept {
+  if (this == &other) return *this;
+  Release();
+  FData = std::exchange(other.FData, nullptr);
+  FSize = std::exchange(other.FSize, 0);
+  FMapped = std::exchange(other.FMapped, 0);
+  return *this;
+}
+
+void TZeroedMemory::Release() noexcept {
+  if (FData == nullptr) return;
+  if (FMapped != 0)
+    munmap(FData, FMapped);
+  else
+    std::free(FData);
+  FData = nullptr;
+  FSize = FMapped = 0;
+}
+
+}  // namespace platform
