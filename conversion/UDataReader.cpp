@@ -84,6 +84,11 @@ bool TPartColumnDataReader::IsNull(int column) const {
   return inner < 0 || Inner().IsNull(inner);
 }
 
+bool TPartColumnDataReader::ReadNumber(int column, double& value) const {
+  const int inner = FColumnIndexes.at(static_cast<std::size_t>(column));
+  return inner >= 0 && Inner().ReadNumber(inner, value);
+}
+
 TDataReader& TPartColumnDataReaderAdapter::Wrap(TDataReader& reader, std::vector<int> indexes) {
   FReader.reset();
   FReader = std::make_unique<TPartColumnDataReader>(reader, std::move(indexes));

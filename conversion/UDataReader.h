@@ -42,6 +42,10 @@ class TDataReader : public foundation::TObject {
   // True when the current row holds NULL in the column; its text is then empty. The flag
   // travels beside the text to the writer, which alone knows how its output shows NULL.
   virtual bool IsNull(int /*column*/) const { return false; }
+  // The value as the double its text (ReadFilteredValue) stands for, when the source holds it
+  // as a binary number a double holds exactly; false for any other value, whose text is read
+  // instead. A writer that takes numbers gets them without a text made and parsed again.
+  virtual bool ReadNumber(int /*column*/, double& /*value*/) const { return false; }
   // Negative when the number of rows is unknown.
   virtual std::int64_t GetTotalRows() const = 0;
   virtual int GetColumnCount() const = 0;
@@ -128,6 +132,9 @@ class TFilterDataReader : public TDataReader {
     FInner->ReadFilteredValue(column, value);
   }
   bool IsNull(int column) const override { return FInner->IsNull(column); }
+  bool ReadNumber(int column, double& value) const override {
+    return FInner->ReadNumber(column, value);
+  }
   std::int64_t GetTotalRows() const override { return FInner->GetTotalRows(); }
   void SetTotalWanted(bool wanted) override { FInner->SetTotalWanted(wanted); }
   int GetColumnCount() const override { return FInner->GetColumnCount(); }
@@ -154,6 +161,7 @@ class TPartColumnDataReader : public TFilterDataReader {
   std::string FilteredValue(int column) const override;
   void ReadFilteredValue(int column, std::string& value) const override;
   bool IsNull(int column) const override;
+  bool ReadNumber(int column, double& value) const override;
 
  private:
   std::vector<int> FColumnIndexes;

@@ -45,6 +45,10 @@ class TDataWriter : public foundation::TObject {
   // A NULL value. Outputs that tell NULL from the empty text (SQL, JSON, XML, workbooks)
   // override it; the others write the empty text.
   virtual void SetNull(int columnIndex) { SetValue(columnIndex, std::string()); }
+  // True when a value of the column may come as the number its text stands for (SetNumber), to
+  // be written as SetValue would write that text; asked once the work began.
+  virtual bool TakesNumbers(int /*columnIndex*/) const { return false; }
+  virtual void SetNumber(int /*columnIndex*/, double /*value*/) {}
   virtual void Write() {}
   virtual std::string GetDestDescription() const { return ""; }
   virtual bool NeedInitBySourceTableStruct() const { return true; }

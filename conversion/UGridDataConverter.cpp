@@ -63,6 +63,9 @@ void TGridDataConverter::StartConvert() {
       FWriter->BeforeWork();
       if (FItem->IsSharedOutput()) FItem->SetSharedWriterBegun(true);
     }
+    FNumberColumns.assign(static_cast<std::size_t>(std::max(FColumnCount, 0)), 0);
+    for (int column = 0; column < FColumnCount; ++column)
+      FNumberColumns[static_cast<std::size_t>(column)] = FWriter->TakesNumbers(column);
     Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
     // Row 1 is where a row window skips its rows, whatever the total says.
     FReader->GotoIndex(1);
@@ -152,10 +155,16 @@ void TGridDataConverter::ConvertOneRecord() {
   FWriter->BeginRecord();
   for (int column = 0; column < FColumnCount; ++column) {
     bool isNull = false;
+    bool isNumber = false;
+    double number = 0;
     try {
       isNull = FReader->IsNull(column);
       if (isNull)
         FValue.clear();
+      else if (static_cast<std::size_t>(column) < FNumberColumns.size() &&
+               FNumberColumns[static_cast<std::size_t>(column)] != 0 &&
+               FReader->ReadNumber(column, number))
+        isNumber = true;  // a number the writer takes needs no text
       else
         FReader->ReadFilteredValue(column, FValue);
     } catch (const std::exception& error) {
@@ -168,9 +177,13 @@ void TGridDataConverter::ConvertOneRecord() {
     try {
       if (isNull)
         FWriter->SetNull(column);
+      else if (isNumber)
+        FWriter->SetNumber(column, number);
       else
         FWriter->SetValue(column, FValue);
     } catch (const std::exception& error) {
+      // The message shows the value as text.
+      if (isNumber) FReader->ReadFilteredValue(column, FValue);
       Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(column) +
             ")");
       HandleSetValueError(column, FValue, error);

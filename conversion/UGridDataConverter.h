@@ -55,6 +55,8 @@ class TGridDataConverter : public TIterativeConverter {
   TDataWriter* FWriter = nullptr;
   TBadFileCreator* FBadFileCreator = nullptr;
   std::string FValue;  // reused per cell
+  // By column: the writer takes its numbers as numbers (TDataWriter::TakesNumbers).
+  std::vector<char> FNumberColumns;
   std::string FKeptDestination;
 };
 

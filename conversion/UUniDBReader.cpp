@@ -245,6 +245,12 @@ void TUniDBReader::ReadFilteredValue(int column, std::string& value) const {
   }
 }
 
+bool TUniDBReader::ReadNumber(int column, double& value) const {
+  const auto index = static_cast<std::size_t>(column);
+  if (index < FLobColumnFlags.size() && FLobColumnFlags[index] != 0) return false;
+  return FQuery.Fields(index).ReadNumber(value);
+}
+
 std::string TUniDBReader::LobFieldToText(const database::TField& field) const {
   const auto* blob = dynamic_cast<const TBlobUnloadOptions*>(LobOptions());
   if (blob == nullptr || !blob->ToSeparateFile()) return field.AsString();

@@ -47,6 +47,7 @@ class TUniDBReader : public TDBReader {
   std::string FilteredValue(int column) const override { return FieldToText(column, true); }
   void ReadFilteredValue(int column, std::string& value) const override;
   bool IsNull(int column) const override;
+  bool ReadNumber(int column, double& value) const override;
   // "ReadBuffer" of config.ini: the rows a reader opened for its first rows asks for. The run's
   // own reads fetch blocks sized to the row's width (a few hundred rows), whatever this and
   // the driver's own prefetch say.

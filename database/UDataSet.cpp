@@ -74,6 +74,10 @@ bool TField::ReadText(std::string& out) const {
   return FOwner->ReadValueText(FIndex, out);
 }
 
+bool TField::ReadNumber(double& value) const {
+  return FOwner->ReadValueNumber(FIndex, value);
+}
+
 bool TDataSet::ReadValueText(std::size_t index, std::string& out) const {
   if (ValueIsNull(index)) {
     out.clear();

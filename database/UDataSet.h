@@ -42,6 +42,10 @@ class TField {
   std::string_view Text() const;
   // The same text put into out (whatever it held goes); false, with out empty, for NULL.
   bool ReadText(std::string& out) const;
+  // The current row's value as the double its text stands for, when the source gives it as
+  // a binary number a double holds exactly (platform::TOdbcStatement::ReadNumber); false for
+  // any other value, whose text is read instead.
+  bool ReadNumber(double& value) const;
   std::string AsString() const { return std::string(Text()); }
 
  private:
@@ -79,6 +83,8 @@ class TDataSet {
   virtual std::string_view ValueText(std::size_t index) const = 0;
   // ValueText put into out; data sets that build their texts override it to build them there.
   virtual bool ReadValueText(std::size_t index, std::string& out) const;
+  // TField::ReadNumber; a data set without binary numbers has none.
+  virtual bool ReadValueNumber(std::size_t /*index*/, double& /*value*/) const { return false; }
 
   void SetColumns(const std::vector<platform::TOdbcColumn>& columns);
   void ClearFields() { FFields.clear(); }

@@ -111,6 +111,11 @@ std::string_view TQuery::ValueText(std::size_t index) const {
   }
 }
 
+bool TQuery::ReadValueNumber(std::size_t index, double& value) const {
+  if (!Active() || Eof()) return false;
+  return FStatement->ReadNumber(index, value);
+}
+
 bool TQuery::ReadValueText(std::size_t index, std::string& out) const {
   if (!Active() || Eof()) {
     out.clear();

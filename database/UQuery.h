@@ -49,6 +49,7 @@ class TQuery : public TDataSet {
   bool ValueIsNull(std::size_t index) const override;
   std::string_view ValueText(std::size_t index) const override;
   bool ReadValueText(std::size_t index, std::string& out) const override;
+  bool ReadValueNumber(std::size_t index, double& value) const override;
 
  private:
   platform::TOdbcStatement& Statement();

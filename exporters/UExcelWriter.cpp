@@ -3,7 +3,9 @@
 #include "spreadsheet/core/api/Tessaroon5.h"
 #include "spreadsheet/core/api/XLSSheetData5.h"
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/runtime/XLSSpillFile5.h"
+#include "spreadsheet/runtime/Xc12Utils5.h"
 
 #include "exporters/URunLog_p.h"
 
@@ -220,6 +222,10 @@ void TExcelWriter::BeforeWork() {
   DefaultRecordLimit();
   FHasFieldTypes = !FieldTypes().empty();
   OpenWorkbook();
+  // A workbook another program wrote may hold a sheet whose name is longer than one set here
+  // may be: configured whole, that is the sheet the rows go to, and it keeps its name.
+  const std::string whole = SheetNamedWhole(FConfiguredSheetName);
+  if (!whole.empty()) FBaseSheetName = FCurrentSheetName = whole;
   // Items that append to one configured sheet mean to share it; any other item's sheets are
   // its own.
   FSheetOwner =
@@ -364,7 +370,18 @@ void TExcelWriter::SetValue(int columnIndex, const std::string& value) {
   TPendingCell& cell = FRecord[FRecordSize++];
   cell.Column = columnIndex;
   cell.IsNull = false;
+  cell.IsNumber = false;
   cell.Text.assign(value);
+}
+
+void TExcelWriter::SetNumber(int columnIndex, double value) {
+  StartValue();
+  if (FRecordSize == FRecord.size()) FRecord.emplace_back();
+  TPendingCell& cell = FRecord[FRecordSize++];
+  cell.Column = columnIndex;
+  cell.IsNull = false;
+  cell.IsNumber = true;
+  cell.Number = value;
 }
 
 void TExcelWriter::SetNull(int columnIndex) {
@@ -373,6 +390,7 @@ void TExcelWriter::SetNull(int columnIndex) {
   TPendingCell& cell = FRecord[FRecordSize++];
   cell.Column = columnIndex;
   cell.IsNull = true;
+  cell.IsNumber = false;
   cell.Text.clear();
 }
 
@@ -383,9 +401,15 @@ void TExcelWriter::Write() {
     sscore::TXLSCellMMU::CheckPosition(FRecord[at].Column, FCurrentRow);
   if (!FWritesXlsx) CheckXlsTexts();
   for (std::size_t at = 0; at < FRecordSize; ++at)
-    if (!FRecord[at].IsNull) CellComing(FRecord[at].Column, FRecord[at].Text);
-  for (std::size_t at = 0; at < FRecordSize; ++at)
-    WriteCell(FRecord[at].Column, FRecord[at].Text, FRecord[at].IsNull);
+    if (!FRecord[at].IsNull && !FRecord[at].IsNumber)
+      CellComing(FRecord[at].Column, FRecord[at].Text);
+  for (std::size_t at = 0; at < FRecordSize; ++at) {
+    const TPendingCell& cell = FRecord[at];
+    if (cell.IsNumber)
+      WriteNumberCell(cell.Column, cell.Number);
+    else
+      WriteCell(cell.Column, cell.Text, cell.IsNull);
+  }
   FRecordSize = 0;
   EndRow();
   ++FCurrentRow;
@@ -401,17 +425,31 @@ void TExcelWriter::Write() {
 void TExcelWriter::CheckXlsTexts() const {
   for (std::size_t at = 0; at < FRecordSize; ++at) {
     const TPendingCell& cell = FRecord[at];
-    if (cell.IsNull) continue;
+    if (cell.IsNull || cell.IsNumber) continue;
     const std::size_t length = platform::Utf16Length(cell.Text);
     if (length <= kMaxXlsTextLength) continue;
-    const auto& names = GetFieldNames();
-    const std::string field =
-        cell.Column >= 0 && static_cast<std::size_t>(cell.Column) < names.size()
-            ? names[static_cast<std::size_t>(cell.Column)]
-            : std::to_string(cell.Column + 1);
-    throw conversion::EConversion("Field " + field + " holds " + std::to_string(length) +
+    throw conversion::EConversion("Field " + FieldName(cell.Column) + " holds " +
+                                  std::to_string(length) +
                                   " characters, more than the 32767 an xls cell holds");
   }
+  // An Excel 5.0/95 workbook holds 8-bit texts of its code page.
+  for (std::size_t at = 0; at < FRecordSize; ++at) {
+    const TPendingCell& cell = FRecord[at];
+    if (cell.IsNull || cell.IsNumber) continue;  // a number's digits fit every code page
+    const std::string refusal = CellTextRefusal(cell.Text);
+    if (refusal.empty()) continue;
+    throw conversion::EConversion("Field " + FieldName(cell.Column) + " (cell " +
+                                  ssruntime::ColRowToRefStr(cell.Column, FCurrentRow) +
+                                  " of sheet \"" + FCurrentSheetName + "\" of " + FileName() +
+                                  ") " + refusal);
+  }
+}
+
+std::string TExcelWriter::FieldName(int column) const {
+  const auto& names = GetFieldNames();
+  return column >= 0 && static_cast<std::size_t>(column) < names.size()
+             ? names[static_cast<std::size_t>(column)]
+             : std::to_string(column + 1);
 }
 
 // --- TDirectExcelWriter -------------------------------------------------------------------------
@@ -463,20 +501,30 @@ void TDirectExcelWriter::ReadDestination() {
   } catch (const std::exception& error) {
     // The item's message names its table; what failed here is the user's workbook, which is
     // left untouched (the rows go to a temporary file that never takes its place).
-    const std::string& file = FileName();
-    std::string_view reason = error.what();
-    if (reason.substr(0, file.size() + 1) == file + " ")
-      throw conversion::EConversion(std::string(reason) + kLeftAsItWas);
-    if (reason.substr(0, file.size() + 2) == file + ": ") reason.remove_prefix(file.size() + 2);
-    throw conversion::EConversion(
-        file + ": can not append to this workbook: " + std::string(reason) + kLeftAsItWas);
+    throw conversion::EConversion(DestinationRefusal(error.what()));
   }
   WarnFormatMismatch();
 }
 
+std::string TDirectExcelWriter::DestinationRefusal(std::string_view reason) const {
+  const std::string& file = FileName();
+  if (reason.substr(0, file.size() + 1) == file + " ") return std::string(reason) + kLeftAsItWas;
+  if (reason.substr(0, file.size() + 2) == file + ": ") reason.remove_prefix(file.size() + 2);
+  return file + ": can not append to this workbook: " + std::string(reason) + kLeftAsItWas;
+}
+
 void TDirectExcelWriter::CloseWorkbook() {
   if (FWorkbook == nullptr) return;
-  FStaged.Write([&](const std::string& temporaryPath) { FWorkbook->WriteToFile(temporaryPath); });
+  try {
+    FStaged.Write([&](const std::string& temporaryPath) { FWorkbook->WriteToFile(temporaryPath); });
+  } catch (const ssruntime::ETemporaryFile&) {
+    throw;  // the disk, not the workbook
+  } catch (const ssruntime::ESpreadsheet& error) {
+    // The workbook refused what the rows made of it: the message names the user's file, which
+    // stays as it was.
+    if (IsNewFile()) throw conversion::EConversion(FileName() + ": " + error.what());
+    throw conversion::EConversion(DestinationRefusal(error.what()));
+  }
   FWorkbook.reset();
   FStaged.Commit();
 }
@@ -521,12 +569,26 @@ void TDirectExcelWriter::AddCurrentSheet() {
   const int index = FWorkbook->Count() > 0 ? FWorkbook->Count() - 1 : 0;
   FWorkbook->Insert(index, 1);
   // Without a configured name the sheet keeps the workbook's own unique one.
-  if (!CurrentSheetName().empty()) FWorkbook->GetItems(index).SetName(CurrentSheetName());
+  sscore::TXLSWorksheet& sheet = FWorkbook->GetItems(index);
+  if (!CurrentSheetName().empty()) sheet.SetName(CurrentSheetName());
+  // A whole name longer than the workbook gives its own sheets is one it holds already
+  // (SheetNamedWhole): the sheet that replaces that one takes it unchanged.
+  if (platform::Utf16Length(CurrentSheetName()) > sscore::kMaxSheetNameLength)
+    sheet.Model().Name = CurrentSheetName();
   FCurrentSheetIndex = index;
   FCurrentSheetAdded = true;
   FCellsInMemory = 0;
   RefreshSheetNames();
   SetCurrentRow(0);
+}
+
+std::string TDirectExcelWriter::SheetNamedWhole(const std::string& name) const {
+  if (platform::Utf16Length(name) <= sscore::kMaxSheetNameLength) return {};
+  for (int index = 0; index < FWorkbook->Count(); ++index) {
+    const std::string& held = FWorkbook->GetItems(index).GetName();
+    if (platform::SameTextIgnoringCase(held, name)) return held;
+  }
+  return {};
 }
 
 void TDirectExcelWriter::PrepareAppendSheet() {
@@ -555,6 +617,16 @@ void TDirectExcelWriter::SelectSheet() {
 void TDirectExcelWriter::WriteHeaderRow() {
   sscore::TXLSWorksheet& sheet = FWorkbook->GetItems(FCurrentSheetIndex);
   const auto& names = GetFieldNames();
+  // A field name the workbook can not hold is known before any row is fetched.
+  for (std::size_t column = 0; column < names.size(); ++column) {
+    const std::string refusal = FWorkbook->CellTextRefusal(names[column]);
+    if (refusal.empty()) continue;
+    const std::string reason = "the field name " + names[column] + " (cell " +
+                               ssruntime::ColRowToRefStr(static_cast<int>(column), 0) +
+                               " of sheet \"" + CurrentSheetName() + "\") " + refusal;
+    throw conversion::EConversion(IsNewFile() ? FileName() + ": " + reason
+                                              : DestinationRefusal(reason));
+  }
   for (std::size_t column = 0; column < names.size(); ++column)
     sheet.SetAsString(static_cast<int>(column), 0, names[column]);
   SetCurrentRow(1);
@@ -594,6 +666,19 @@ void TDirectExcelWriter::WriteCell(int columnIndex, const std::string& text, boo
     // row can be written any more.
     throw platform::EOutputFile("Cannot write file \"" + FileName() + "\". " + error.what(), EIO);
   }
+}
+
+std::string TDirectExcelWriter::CellTextRefusal(const std::string& text) const {
+  return FWorkbook != nullptr ? FWorkbook->CellTextRefusal(text) : std::string();
+}
+
+void TDirectExcelWriter::WriteNumberCell(int columnIndex, double value) {
+  ++FCellsInMemory;
+  FWorkbook->GetItems(FCurrentSheetIndex).SetAsFloat(columnIndex, CurrentRow(), value);
+}
+
+bool TDirectExcelWriter::TakesNumbers(int columnIndex) const {
+  return NumberColumnKind(columnIndex) != 0;
 }
 
 void TDirectExcelWriter::CellComing(int columnIndex, const std::string& text) {

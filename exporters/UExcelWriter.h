@@ -75,6 +75,7 @@ class TExcelWriter : public conversion::TFileWriter {
   void BeginRecord() override;
   void SetValue(int columnIndex, const std::string& value) override;
   void SetNull(int columnIndex) override;
+  void SetNumber(int columnIndex, double value) override;
   void Write() override;
 
   const std::string& BaseSheetName() const { return FBaseSheetName; }
@@ -94,6 +95,8 @@ class TExcelWriter : public conversion::TFileWriter {
   virtual void SelectSheet() = 0;
   // One cell in CurrentRow; a NULL value writes no cell.
   virtual void WriteCell(int columnIndex, const std::string& text, bool isNull) = 0;
+  // A number cell in CurrentRow, for a value that came as a number (SetNumber).
+  virtual void WriteNumberCell(int columnIndex, double value) = 0;
   // Each value the record holds, before its cells are written.
   virtual void CellComing(int /*columnIndex*/, const std::string& /*text*/) {}
   virtual void EndRow() {}
@@ -101,6 +104,12 @@ class TExcelWriter : public conversion::TFileWriter {
   virtual void SheetFilled() {}
   virtual void OpenWorkbook() = 0;
   virtual void CloseWorkbook() = 0;
+  // Why a cell of the workbook can not hold the text, or empty (an Excel 5.0/95 workbook's
+  // texts are in its code page).
+  virtual std::string CellTextRefusal(const std::string& /*text*/) const { return {}; }
+  // The name of the workbook's sheet that a configured name longer than a sheet name set here
+  // may be names whole (case ignored), or empty.
+  virtual std::string SheetNamedWhole(const std::string& /*name*/) const { return {}; }
 
   bool StartNewWorkbook() const { return FStartNewWorkbook; }
   // The format the workbook is written in: an existing workbook's own, whatever its extension
@@ -117,6 +126,8 @@ class TExcelWriter : public conversion::TFileWriter {
   void DecideFormat();
   void CheckColumnLimit() const;
   void CheckXlsTexts() const;
+  // The field's name in messages, or its number where it has none.
+  std::string FieldName(int column) const;
   void DefaultRecordLimit();
   void NextSheet();
   void RemoveStaleSheets();
@@ -138,6 +149,8 @@ class TExcelWriter : public conversion::TFileWriter {
   struct TPendingCell {
     int Column;
     bool IsNull;
+    bool IsNumber;  // Number holds the value, not Text
+    double Number;
     std::string Text;
   };
 
@@ -182,6 +195,9 @@ class TDirectExcelWriter : public TExcelWriter {
   void DeleteAllSheets() override;
   void SelectSheet() override;
   void WriteCell(int columnIndex, const std::string& text, bool isNull) override;
+  void WriteNumberCell(int columnIndex, double value) override;
+  // The number columns of the workbook take their numbers without a text between.
+  bool TakesNumbers(int columnIndex) const override;
   // The texts of a row are looked up in the shared strings together.
   void CellComing(int columnIndex, const std::string& text) override;
   // A sheet this item added moves its rows out of memory; a failure there fails the item.
@@ -190,8 +206,13 @@ class TDirectExcelWriter : public TExcelWriter {
   void EndRow() override;
   void OpenWorkbook() override;
   void CloseWorkbook() override;
+  std::string CellTextRefusal(const std::string& text) const override;
+  std::string SheetNamedWhole(const std::string& name) const override;
 
  private:
+  // "FILE: can not append to this workbook: REASON; the file was left as it was" (a reason
+  // naming the file already keeps its own words).
+  std::string DestinationRefusal(std::string_view reason) const;
   // Reads the existing destination; a failure names the workbook and says it was left alone.
   void ReadDestination();
   void RefreshSheetNames();

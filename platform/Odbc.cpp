@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -937,6 +938,33 @@ bool TOdbcStatement::ReadText(std::size_t column, std::string& out) {
   else
     state.FormatBound(column, out);
   return true;
+}
+
+bool TOdbcStatement::ReadNumber(std::size_t column, double& value) const {
+  const TState& state = *FState;
+  if (column >= state.Columns.size() || IsNull(column)) return false;
+  const TBoundColumn& bound = state.Values[column];
+  if (bound.Whole) return false;
+  const unsigned char* data = bound.Buffer.data() + bound.Width * state.RowInBlock;
+  switch (state.Columns[column].Kind) {
+    case TOdbcValueKind::Integer: {
+      constexpr SQLBIGINT kExactLimit = SQLBIGINT{1} << 53;
+      SQLBIGINT number = 0;
+      std::memcpy(&number, data, sizeof number);
+      if (number < -kExactLimit || number > kExactLimit) return false;
+      value = static_cast<double>(number);
+      return true;
+    }
+    case TOdbcValueKind::Float: {
+      SQLDOUBLE number = 0;
+      std::memcpy(&number, data, sizeof number);
+      if (!std::isfinite(number)) return false;
+      value = number;
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 void TOdbcStatement::CloseCursor() {

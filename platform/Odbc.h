@@ -214,6 +214,11 @@ class TOdbcStatement {
   // The same text put into out (whatever it held goes); false, with out empty, for NULL. A
   // row's values go this way into a caller's buffer without a copy of their own.
   bool ReadText(std::size_t column, std::string& out);
+  // The value of the current row as the double its text stands for, where that text is an
+  // integer a double holds exactly (at most 2^53 in size) or the shortest form of a double: a
+  // bound integer or floating-point value, NaN and the infinities left out. False for every
+  // other value (NULL among them), whose text is to be read instead.
+  bool ReadNumber(std::size_t column, double& value) const;
 
   // Ends the current result set (the statement may run again).
   void CloseCursor();

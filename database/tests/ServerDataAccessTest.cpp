@@ -12,6 +12,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cstdint>
+
 namespace database {
 namespace {
 
@@ -210,15 +214,26 @@ TEST_F(DbServerDataAccess, ReadsLongCharacterValuesInBlocksWithoutCuttingAny) {
 
 // Integers, dates and times at the edges of their ranges (the extreme integers, an era, an
 // infinity, a time zone, fractions) as the driver hands them over, between NULLs in blocks.
+// Also which values come as numbers (TField::ReadNumber) and that such a number is the one the
+// text stands for: integers a double holds exactly and doubles with a number, nothing else.
 TEST_F(DbServerDataAccess, FormatsIntegersDatesAndTimesAtTheirEdges) {
   struct TCase {
     const char* Sql;
     const char* Text;
+    bool Number = false;
   };
   const TCase cases[] = {
       {"bigint '-9223372036854775808'", "-9223372036854775808"},
       {"bigint '9223372036854775807'", "9223372036854775807"},
-      {"smallint '-7'", "-7"},
+      {"bigint '9007199254740992'", "9007199254740992", true},
+      {"bigint '-9007199254740993'", "-9007199254740993"},
+      {"smallint '-7'", "-7", true},
+      {"float8 '-0'", "-0", true},
+      {"float8 '1e-310'", "1e-310", true},
+      {"float8 '0.1'", "0.1", true},
+      {"float8 'NaN'", "NaN"},
+      {"float8 '-infinity'", "-Infinity"},
+      {"numeric '1.50'", "1.50"},
       {"date '2020-02-29'", "2020-02-29"},
       {"date '0044-03-15 BC'", "0044-03-15"},
       {"time '12:34:56.789'", "12:34:56"},
@@ -245,6 +260,13 @@ TEST_F(DbServerDataAccess, FormatsIntegersDatesAndTimesAtTheirEdges) {
       ASSERT_FALSE(query.Eof());
       EXPECT_EQ(query.Fields(1).IsNull(), row % 3 != 1);
       EXPECT_EQ(query.Fields(1).AsString(), row % 3 == 1 ? item.Text : "");
+      double number = 0;
+      ASSERT_EQ(query.Fields(1).ReadNumber(number), row % 3 == 1 && item.Number);
+      if (row % 3 != 1 || !item.Number) continue;
+      const std::string_view text = item.Text;
+      double parsed = 0;
+      std::from_chars(text.data(), text.data() + text.size(), parsed);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(number), std::bit_cast<std::uint64_t>(parsed));
     }
   }
 }

@@ -32,9 +32,21 @@ TXLSWriteBIFF::TXLSWriteBIFF(TBIFF5& document)
 
 TXLSWriteBIFF::~TXLSWriteBIFF() = default;
 
-void TXLSWriteBIFF::SaveToStream(ssruntime::TStream* stream) {
+void TXLSWriteBIFF::CheckEdition() const {
   if (FDocument.Version() != ssruntime::xvExcel97 && !Biff5())
     throw ESpreadsheetXls("Workbooks older than Excel 5.0/95 (BIFF5) can not be written");
+}
+
+void TXLSWriteBIFF::CheckWritable() {
+  CheckEdition();
+  if (Biff5()) CheckBiff5Content();
+  PlanSheets();
+  for (const TBoundsheet& entry : FBoundsheets) CheckSheetName(entry);
+  if (Biff5()) CheckBiff5Formulas();
+}
+
+void TXLSWriteBIFF::SaveToStream(ssruntime::TStream* stream) {
+  CheckEdition();
   if (Biff5()) CheckBiff5Content();
   PlanSheets();
   if (!Biff5()) PlanFormulas();
@@ -237,9 +249,8 @@ void TXLSWriteBIFF::WriteWINDOW1(const TBIFFRecord& stored) {
 
 void TXLSWriteBIFF::WriteBOUNDSHEETs() {
   for (TBoundsheet& entry : FBoundsheets) {
+    CheckSheetName(entry);
     const std::u16string name = platform::Utf8ToUtf16(entry.Name);
-    if (name.empty() || name.size() > 31)
-      throw ESpreadsheetXls("Sheet name \"" + entry.Name + "\" can not be written to an xls file");
     std::vector<std::uint8_t> data;
     PutLong(data, 0);
     data.push_back(entry.Hidden);
@@ -250,6 +261,18 @@ void TXLSWriteBIFF::WriteBOUNDSHEETs() {
     entry.Position = FStream->GetPosition();
     FStream->WriteRaw(data.data(), data.size());
   }
+}
+
+// Names set through the workbook have 1 to 31 characters; a longer one comes from a file
+// another program wrote, which the readers of such files take whole: it is kept as long as the
+// record's count byte holds it.
+void TXLSWriteBIFF::CheckSheetName(const TBoundsheet& entry) const {
+  constexpr std::size_t kMaxNameInRecord = 255;
+  const std::size_t length =
+      Biff5() ? Biff5Text(entry.Name, "the sheet name \"" + entry.Name + "\"").size()
+              : platform::Utf8ToUtf16(entry.Name).size();
+  if (length == 0 || length > kMaxNameInRecord)
+    throw ESpreadsheetXls("Sheet name \"" + entry.Name + "\" can not be written to an xls file");
 }
 
 void TXLSWriteBIFF::PatchPosition(std::size_t entry) {

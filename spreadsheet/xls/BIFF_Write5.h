@@ -38,6 +38,10 @@ struct TBIFFRecord;
 struct TRawName;
 struct TWrittenCells;
 
+// Why a cell of the BIFF5 workbook can not hold the text (a character outside its code page,
+// more bytes than a cell record holds); empty when it can, and for other editions.
+std::string Biff5CellTextRefusal(TBIFF5& document, const std::string& text);
+
 // "Error on writing record # %d\r" followed by the failure's own message.
 std::string WriteRecordErrorMessage(int recordNumber, const std::string& message);
 
@@ -55,6 +59,11 @@ class TXLSWriteBIFF {
   // The whole write; stream nullptr writes the document's file name. Nothing is written when
   // the write fails.
   void SaveToStream(ssruntime::TStream* stream);
+  // Raises what SaveToStream would refuse before writing a cell: a workbook older than BIFF5,
+  // a BIFF5 workbook's password and changed names, sheet names an xls file can not hold, and
+  // the formulas of a BIFF5 workbook that its tokens can not carry. Nothing is written and the
+  // document stays as it is, so a caller learns it before doing work the write would throw away.
+  void CheckWritable();
   // Moves the rows the cell store of the worksheet at index holds out of memory: renders them as
   // the sheet's cell block will hold them (their ROW records, then their cell records) into a
   // temporary file that the next write copies them from, and empties the store; the shared
@@ -100,6 +109,9 @@ class TXLSWriteBIFF {
   void WriteFILEPASS(const TBIFFRecord& bof);
   void WriteWINDOW1(const TBIFFRecord& stored);
   void WriteBOUNDSHEETs();
+  void CheckEdition() const;
+  // Raises for a sheet name the file can not hold (its bytes in a BIFF5 workbook's code page).
+  void CheckSheetName(const TBoundsheet& entry) const;
 
   // Sheet settings, window and hyperlinks from the model sheet (BIFF_WriteSettings5.cpp).
   // False when the record is none of them.
@@ -152,6 +164,8 @@ class TXLSWriteBIFF {
   // A workbook read as BIFF5 written in that format (BIFF_WriteBiff5.cpp).
   bool Biff5() const;
   void CheckBiff5Content();
+  // Every formula of the workbook in its BIFF5 form, or the refusal naming its cell.
+  void CheckBiff5Formulas();
   std::string Biff5Text(const std::string& text, const std::string& where) const;
   bool WriteBiff5GlobalRecord(const TBIFFRecord& record);
   bool WriteBiff5SheetRecord(const TBIFFRecord& record);

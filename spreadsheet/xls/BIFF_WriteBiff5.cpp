@@ -49,17 +49,44 @@ bool TXLSWriteBIFF::Biff5() const {
   return FDocument.Version() == ssruntime::xvExcel50;
 }
 
-// Before anything is written: what this writer cannot put into a BIFF5 file fails the write.
-void TXLSWriteBIFF::CheckBiff5Content() {
-  FCodePage = 1252;
-  TRecordStorageGlobals& globals = FDocument.Globals();
+namespace {
+
+// The code page of the workbook's 8-bit texts.
+int Biff5CodePage(TBIFF5& document) {
+  int codePage = 1252;
+  TRecordStorageGlobals& globals = document.Globals();
   for (std::size_t index = 0; index < globals.Count(); ++index) {
     const TBIFFRecord& record = globals.GetItems(index);
-    if (record.Id == kRecIdCODEPAGE && record.Data.size() >= 2) FCodePage = record.Word(0);
+    if (record.Id == kRecIdCODEPAGE && record.Data.size() >= 2) codePage = record.Word(0);
   }
   // A worksheet file read (BIFF4 and older) has no globals of its own: those of the built-in
   // empty workbook say UTF-16, which 8-bit texts can not be.
-  if (FCodePage == kCodePageUtf16) FCodePage = 1252;
+  return codePage == kCodePageUtf16 ? 1252 : codePage;
+}
+
+std::string CodePageRefusal(int codePage) {
+  return "holds characters that code page " + std::to_string(codePage) +
+         " of this Excel 5.0/95 (BIFF5) workbook can not hold";
+}
+
+std::string LabelLengthRefusal() {
+  return "is longer than the " + std::to_string(kMaxBiff5Label) +
+         " bytes an Excel 5.0/95 (BIFF5) cell holds";
+}
+
+}  // namespace
+
+std::string Biff5CellTextRefusal(TBIFF5& document, const std::string& text) {
+  if (document.Version() != ssruntime::xvExcel50) return {};
+  const int codePage = Biff5CodePage(document);
+  std::string bytes;
+  if (!platform::Utf8ToCodePage(codePage, text, bytes)) return CodePageRefusal(codePage);
+  return bytes.size() > kMaxBiff5Label ? LabelLengthRefusal() : std::string();
+}
+
+// Before anything is written: what this writer cannot put into a BIFF5 file fails the write.
+void TXLSWriteBIFF::CheckBiff5Content() {
+  FCodePage = Biff5CodePage(FDocument);
   if (!FDocument.Password().empty())
     throw ESpreadsheetXls("An Excel 5.0/95 (BIFF5) workbook can not be written with a password");
   // Names go back as read (their tokens are BIFF5 ones): a name added or changed since can not.
@@ -81,9 +108,7 @@ void TXLSWriteBIFF::CheckBiff5Content() {
 std::string TXLSWriteBIFF::Biff5Text(const std::string& text, const std::string& where) const {
   std::string bytes;
   if (!platform::Utf8ToCodePage(FCodePage, text, bytes))
-    throw ESpreadsheetXls("The text of " + where + " holds characters that code page " +
-                          std::to_string(FCodePage) +
-                          " of this Excel 5.0/95 (BIFF5) workbook can not hold");
+    throw ESpreadsheetXls("The text of " + where + " " + CodePageRefusal(FCodePage));
   return bytes;
 }
 
@@ -105,10 +130,8 @@ bool TXLSWriteBIFF::WriteBiff5GlobalRecord(const TBIFFRecord& record) {
       return true;
     case kPlaceSheets:
       for (TBoundsheet& entry : FBoundsheets) {
+        CheckSheetName(entry);
         const std::string name = Biff5Text(entry.Name, "the sheet name \"" + entry.Name + "\"");
-        if (name.empty() || name.size() > 31)
-          throw ESpreadsheetXls("Sheet name \"" + entry.Name +
-                                "\" can not be written to an xls file");
         std::vector<std::uint8_t> data;
         PutLong(data, 0);
         data.push_back(entry.Hidden);
@@ -284,9 +307,7 @@ std::vector<std::uint8_t> TXLSWriteBIFF::Biff5Formula(const std::uint8_t* tokens
 void TXLSWriteBIFF::WriteSTRINGBiff5(const std::string& text, int col, int row) {
   const std::string bytes = Biff5Text(text, "cell " + CellName(col, row));
   if (bytes.size() > kMaxBiff5Label)
-    throw ESpreadsheetXls("The text of cell " + CellName(col, row) + " is longer than the " +
-                          std::to_string(kMaxBiff5Label) +
-                          " bytes an Excel 5.0/95 (BIFF5) cell holds");
+    throw ESpreadsheetXls("The text of cell " + CellName(col, row) + " " + LabelLengthRefusal());
   std::vector<std::uint8_t> data;
   PutWord(data, static_cast<std::uint16_t>(bytes.size()));
   data.insert(data.end(), bytes.begin(), bytes.end());
@@ -384,9 +405,7 @@ void TXLSWriteBIFF::WriteLABEL(std::vector<std::uint8_t>& data, int col, int row
   const std::string text = sst.GetItems(sstIndex) != nullptr ? sst.GetDisplayText(sstIndex) : "";
   const std::string bytes = Biff5Text(text, "cell " + CellName(col, row));
   if (bytes.size() > kMaxBiff5Label)
-    throw ESpreadsheetXls("The text of cell " + CellName(col, row) + " is longer than the " +
-                          std::to_string(kMaxBiff5Label) +
-                          " bytes an Excel 5.0/95 (BIFF5) cell holds");
+    throw ESpreadsheetXls("The text of cell " + CellName(col, row) + " " + LabelLengthRefusal());
   PutWord(data, static_cast<std::uint16_t>(bytes.size()));
   data.insert(data.end(), bytes.begin(), bytes.end());
   WriteRecord(kRecIdLABEL, data);

@@ -52,6 +52,32 @@ std::uint64_t Bits(double value) {
   return bits;
 }
 
+// Stored tokens (0xFF and the tokens, or 0xFE, the size of the array values, the tokens and
+// the values) split into the tokens and the array values after them.
+struct TStoredTokens {
+  const std::uint8_t* Tokens = nullptr;
+  std::size_t TokenLength = 0;
+  std::size_t ArrayLength = 0;
+};
+
+TStoredTokens SplitStored(const std::uint8_t* ptgs, int size) {
+  TStoredTokens stored{ptgs + 1, static_cast<std::size_t>(size) - 1, 0};
+  if (ptgs[0] == kCompiledWithArray) {
+    if (size < 3) throw ESpreadsheetXls("Invalid stored formula");
+    stored.ArrayLength = static_cast<std::size_t>(ptgs[1] | ptgs[2] << 8);
+    if (stored.ArrayLength > static_cast<std::size_t>(size) - 3)
+      throw ESpreadsheetXls("Invalid stored formula");
+    stored.Tokens = ptgs + 3;
+    stored.TokenLength = static_cast<std::size_t>(size) - 3 - stored.ArrayLength;
+  }
+  return stored;
+}
+
+bool HoldsStoredTokens(const sscore::TXLSFormulaHelper& helper) {
+  return helper.Ptgs() != nullptr && helper.PtgsSize() >= 1 &&
+         (helper.Ptgs()[0] == kCompiled || helper.Ptgs()[0] == kCompiledWithArray);
+}
+
 }  // namespace
 
 // Each form is taken only when decoding it gives the value back bit for bit: a product y = x *
@@ -397,20 +423,15 @@ void TXLSWriteBIFF::WriteFormulaTokens(int col, int row, const sscore::TXLSFormu
   const std::uint8_t* ptgs = helper.Ptgs();
   int size = helper.PtgsSize();
   std::vector<std::uint8_t> compiled;
-  if (ptgs == nullptr || size < 1 || (ptgs[0] != kCompiled && ptgs[0] != kCompiledWithArray)) {
+  if (!HoldsStoredTokens(helper)) {
     compiled = CompileCellFormula(col, row);
     ptgs = compiled.data();
     size = static_cast<int>(compiled.size());
   }
-  std::size_t tokenLength = static_cast<std::size_t>(size) - 1;
-  std::size_t arrayLength = 0;
-  const std::uint8_t* tokens = ptgs + 1;
-  if (ptgs[0] == kCompiledWithArray) {
-    if (size < 3) throw ESpreadsheetXls("Invalid stored formula");
-    arrayLength = static_cast<std::size_t>(ptgs[1] | ptgs[2] << 8);
-    tokens = ptgs + 3;
-    tokenLength = static_cast<std::size_t>(size) - 3 - arrayLength;
-  }
+  const TStoredTokens stored = SplitStored(ptgs, size);
+  std::size_t tokenLength = stored.TokenLength;
+  std::size_t arrayLength = stored.ArrayLength;
+  const std::uint8_t* tokens = stored.Tokens;
   std::vector<std::uint8_t> renumbered;
   if (compiled.empty() && !FNameIndexes.empty()) {
     renumbered.assign(tokens, tokens + tokenLength + arrayLength);
@@ -495,6 +516,35 @@ void TXLSWriteBIFF::WriteMERGEDCELLS() {
     }
     WriteRecord(kRecIdMERGEDCELLS, data);
   }
+}
+
+// The formulas read from the file, in the form WriteFormulaTokens gives them; formulas the
+// model holds as text are compiled, and checked, when they are written.
+void TXLSWriteBIFF::CheckBiff5Formulas() {
+  for (TSheetPlan& plan : FPlans) {
+    FCurrent = &plan;
+    sscore::TXLSCellMMU& cells = plan.Model->Cells();
+    if (!cells.HasFormulas()) continue;
+    cells.BeginIterate(0);
+    while (cells.IterateNext()) {
+      const sscore::TXLSCellType type = sscore::TXLSCellMMU::GetCellType(cells.CurrentItem());
+      if (type != sscore::xctFloatFormula && type != sscore::xctStringFormula &&
+          type != sscore::xctBooleanFormula && type != sscore::xctErrorFormula)
+        continue;
+      cells.IterateLoadFormula();
+      const sscore::TXLSFormulaHelper& helper = cells.FormulaHelper();
+      if (!HoldsStoredTokens(helper) || helper.FormulaType == sscore::xcftArrayChild ||
+          helper.FormulaType == sscore::xcftArrayChild97 ||
+          helper.FormulaType == sscore::xcftDataTable ||
+          helper.FormulaType == sscore::xcftDataTableChild)
+        continue;
+      const TStoredTokens stored = SplitStored(helper.Ptgs(), helper.PtgsSize());
+      std::size_t biff5Length = 0;
+      static_cast<void>(Biff5Formula(stored.Tokens, stored.TokenLength, stored.ArrayLength,
+                                     cells.CurrentCol(), cells.CurrentRow(), biff5Length));
+    }
+  }
+  FCurrent = nullptr;
 }
 
 }  // namespace ssxls

@@ -56,6 +56,10 @@ class TXlsState : public sscore::TXLSXlsState {
     CopyModelAutoFilters(FDocument, FComponent);
     FDocument.SaveToStream(&stream);
   }
+  void CheckWritable() override { TXLSWriteBIFF(FDocument).CheckWritable(); }
+  std::string CellTextRefusal(const std::string& text) override {
+    return Biff5CellTextRefusal(FDocument, text);
+  }
   // A sheet the API inserts starts with a record list of defaults; a deleted one takes its
   // records (merged cells, links, settings kept as read) with it.
   void SheetsInserted(int index, int count) override {

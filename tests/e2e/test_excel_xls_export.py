@@ -12,6 +12,7 @@ import shutil
 import struct
 import subprocess
 import unittest
+import warnings
 
 import openpyxl
 import xlrd
@@ -227,9 +228,114 @@ class XlsSessions(ExcelTableCase):
                        check=True, capture_output=True, timeout=240)
         before = open(dest, "rb").read()
         stderr = self.run_excel(dest, ["SheetName=Data", "SaveType=Append"], expect=1)
-        self.assertIn("Excel 5.0/95 (BIFF5)", stderr + "\n".join(self.log_lines()))
+        self.assertIn(f"{dest}: can not append to this workbook: The formula of cell B1 of sheet "
+                      '"Sheet" can not be written to an Excel 5.0/95 (BIFF5) workbook; the file '
+                      "was left as it was", stderr + "\n".join(self.log_lines()))
         self.assertEqual(open(dest, "rb").read(), before)
         self.assertEqual([n for n in os.listdir(self.dir) if n.startswith(".formula")], [])
+
+    def test_a_sheet_name_longer_than_31_characters_stays_whole(self):
+        """gnumeric writes sheet names longer than the 31 characters a name set here has, and
+        every reader takes them whole: a session configured with the whole name appends to that
+        sheet and replaces it, and the name stays as it was."""
+        psql(f'DELETE FROM "{SCHEMA}"."T" WHERE "ID" = 3')  # its text does not fit a cell
+        name = "Quarterly exposures by counterparty and agreement"
+        source = os.path.join(self.dir, "long.xlsx")
+        book = openpyxl.Workbook()
+        book.active.title = name
+        book.active.append(NAMES)
+        book.active.append([99, "old row"])
+        book.create_sheet("Keep")["A1"] = "kept"
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")  # openpyxl warns of the length
+            book.save(source)
+        dest = os.path.join(self.dir, "long.xls")
+        subprocess.run(["ssconvert", source, dest], check=True, capture_output=True,
+                       timeout=240)
+        self.run_excel(dest, [f"SheetName={name}", "SaveType=Append"])
+        sheets = sheets_of(dest)
+        self.assertEqual(sorted(sheets), sorted([name, "Keep"]))
+        self.assertEqual([r[0] for r in sheets[name]],
+                         ["ID", float(99).hex()] + [float(i).hex() for i in (1, 2, 4, 5)])
+        self.run_excel(dest, [f"SheetName={name}", "SaveType=Replace"])
+        sheets = sheets_of(dest)
+        self.assertEqual(sorted(sheets), sorted([name, "Keep"]))
+        self.assertEqual([r[0] for r in sheets[name]],
+                         ["ID"] + [float(i).hex() for i in (1, 2, 4, 5)])
+        self.assertEqual(sheets["Keep"], [["kept"]])
+        # gnumeric and LibreOffice read the rows too (LibreOffice cuts the name to its own
+        # limit of 31 characters, as it does for gnumeric's file).
+        gnumeric = os.path.join(self.dir, "gnumeric.xlsx")
+        subprocess.run(["ssconvert", dest, gnumeric], check=True, capture_output=True,
+                       timeout=240)
+        out = os.path.join(self.dir, "lo")
+        subprocess.run(["soffice", "--headless",
+                        f"-env:UserInstallation=file://{self.dir}/lo-profile", "--convert-to",
+                        "xlsx", "--outdir", out, dest], check=True, capture_output=True,
+                       timeout=240)
+        for converted, title in ((gnumeric, name), (os.path.join(out, "long.xlsx"), name[:31])):
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore")
+                read = openpyxl.load_workbook(converted)
+            self.assertEqual([r[0].value for r in read[title].iter_rows()],
+                             ["ID", 1, 2, 4, 5], converted)
+
+    def test_biff5_texts_outside_the_code_page(self):
+        """A value the code page of a BIFF5 workbook can not hold is a row error naming its
+        field, cell, sheet and file, known before the row goes in: the other rows are written
+        and every peer reads them. A field name it can not hold refuses the workbook before any
+        row is fetched, and the file stays as it was."""
+        psql(f'DELETE FROM "{SCHEMA}"."T" WHERE "ID" = 3;'
+             f'UPDATE "{SCHEMA}"."T" SET "NAME" = \'\u0416uk\' WHERE "ID" = 2')
+        source = os.path.join(self.dir, "old.xlsx")
+        book = openpyxl.Workbook()
+        book.active.title = "Data"
+        book.active.append(NAMES)
+        book.active.append([99, "old row"])
+        book.save(source)
+        dest = os.path.join(self.dir, "old.xls")
+        subprocess.run(["ssconvert", "--export-type=Gnumeric_Excel:excel_biff7", source, dest],
+                       check=True, capture_output=True, timeout=240)
+        self.run_excel(dest, ["SheetName=Data", "SaveType=Append", "ErrorsToAllow=-1"],
+                       expect=2)
+        # The rows come in the table's order, the updated one last: the cell is the one after
+        # the rows before it.
+        order = [int(i) for i in psql(f'SELECT "ID" FROM "{SCHEMA}"."T"').split()]
+        cell = f"B{3 + order.index(2)}"
+        with open(self.log, encoding="utf-8") as f:
+            log = f.read()  # the row error's lines after its first have no time stamp
+        self.assertIn(f'Field NAME (cell {cell} of sheet "Data" of {dest}) holds characters that '
+                      "code page 1252 of this Excel 5.0/95 (BIFF5) workbook can not hold", log)
+        book = xlrd.open_workbook(dest)
+        self.assertEqual(book.biff_version, 50)
+        rows = sheets_of(dest)["Data"]
+        written = [i for i in order if i != 2]
+        self.assertEqual([r[0] for r in rows],
+                         ["ID", float(99).hex()] + [float(i).hex() for i in written])
+        self.assertIn("caf\u00e9", [r[1] for r in rows])
+        # LibreOffice and gnumeric read the same rows.
+        out = os.path.join(self.dir, "lo")
+        subprocess.run(["soffice", "--headless",
+                        f"-env:UserInstallation=file://{self.dir}/lo-profile", "--convert-to",
+                        "xlsx", "--outdir", out, dest], check=True, capture_output=True,
+                       timeout=240)
+        gnumeric = os.path.join(self.dir, "gnumeric.xlsx")
+        subprocess.run(["ssconvert", dest, gnumeric], check=True, capture_output=True,
+                       timeout=240)
+        for converted in (os.path.join(out, "old.xlsx"), gnumeric):
+            values = [list(r) for r in openpyxl.load_workbook(converted)["Data"]
+                      .iter_rows(values_only=True)]
+            self.assertEqual([r[0] for r in values], ["ID", 99] + written, converted)
+            self.assertIn("caf\u00e9", [r[1] for r in values], converted)
+
+        # A field name: the workbook is refused whole, before a row is fetched.
+        before = open(dest, "rb").read()
+        psql(f'ALTER TABLE "{SCHEMA}"."T" RENAME COLUMN "NAME" TO "\u0416"')
+        stderr = self.run_excel(dest, ["SheetName=Named", "SaveType=Append"], expect=1)
+        self.assertIn(f"{dest}: can not append to this workbook: the field name \u0416 (cell B1 "
+                      'of sheet "Named") holds characters that code page 1252',
+                      stderr + "\n".join(self.log_lines()))
+        self.assertEqual(open(dest, "rb").read(), before)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include "tools/sstool/XlsVba.h"
 
 #include "spreadsheet/core/api/Tessaroon5.h"
+#include "spreadsheet/runtime/ESpreadsheet.h"
 #include "spreadsheet/xls/BIFF_Stream5.h"
 #include "spreadsheet/xls/BIFF_VBA5.h"
 #include "tools/common/ToolCommands.h"
@@ -52,7 +53,13 @@ int Roundtrip(const std::string& in, const std::string& out) {
   workbook.SetKeepMacros(true);
   workbook.ReadFromFile(in);
   workbook.SetFilename(out);
-  workbook.Write();
+  try {
+    workbook.Write();
+  } catch (const ssruntime::ESpreadsheet& error) {
+    // What could not be written back is the input's content: the message names that file.
+    throw ssruntime::ESpreadsheet("Can not write file \"" + in + "\" back to \"" + out +
+                                  "\": " + error.what());
+  }
   return 0;
 }
 

@@ -334,9 +334,17 @@ void TTessaroon5::SheetsCleared() {
 }
 
 void TTessaroon5::CheckWritable() const {
+  if (FXls != nullptr) {
+    FXls->CheckWritable();
+    return;
+  }
   if (!FNotWritable.empty())
     throw ESpreadsheetCore("The workbook holds content that can not be written back yet: " +
                            FNotWritable);
+}
+
+std::string TTessaroon5::CellTextRefusal(const std::string& text) const {
+  return FXls != nullptr ? FXls->CellTextRefusal(text) : std::string();
 }
 
 void TTessaroon5::WriteToStream(ssruntime::TStream& stream) {

@@ -55,6 +55,11 @@ class TXLSXlsState {
   // which the next write takes them; finish: the sheet takes no more cells. False, with
   // nothing changed, where the state keeps them (see TTessaroon5::WriteOutRows).
   virtual bool WriteOutRows(int /*sheetIndex*/, bool /*finish*/) { return false; }
+  // Raises what a write of the workbook as it stands would refuse that is known before its
+  // cells are written (its edition, password, names, sheet names and formulas); nothing changes.
+  virtual void CheckWritable() {}
+  // Why a cell of this workbook can not hold the text (its edition's limits), or empty.
+  virtual std::string CellTextRefusal(const std::string& /*text*/) { return {}; }
 };
 using TXLSXlsStateFactory = std::function<std::unique_ptr<TXLSXlsState>(TTessaroon5& component)>;
 // The xls engine registers its state once (a program calls the engine's registration from its
@@ -142,6 +147,9 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   // Raises the message WriteToStream would raise for such content; nothing otherwise. A caller
   // that is to write the workbook back learns it before the work is done.
   void CheckWritable() const;
+  // Empty when a cell of this workbook holds the text; else why not ("holds characters that
+  // code page 1252 of this Excel 5.0/95 (BIFF5) workbook can not hold").
+  std::string CellTextRefusal(const std::string& text) const;
   // Moves the rows of the finished worksheet at index out of memory into a temporary file, from
   // which the next write takes them (TXLSWriteXLSX::WriteOutRows, and for an xls workbook
   // TXLSWriteBIFF::WriteOutRows); false when it keeps them (a sheet whose rows may still

@@ -20,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,8 +42,13 @@ std::map<std::string, std::string> Parts(TTessaroon5& workbook) {
     const std::string name = zip.GetItems(index).GetName();
     if (name == "docProps/core.xml") continue;
     ssruntime::TXLSOwnerStream stream(zip.GetItems(index));
+    // A large part comes in several reads.
     std::string text(static_cast<std::size_t>(stream.Size()), '\0');
-    stream.ReadBuffer(text.data(), text.size());
+    for (std::size_t done = 0; done < text.size();) {
+      const std::size_t got = stream.Read(text.data() + done, text.size() - done);
+      if (got == 0) throw std::runtime_error("part " + name + " ends early");
+      done += got;
+    }
     parts[name] = text;
   }
   return parts;
@@ -135,7 +141,7 @@ TEST(XLSWriteOutRowsTest, APackageWithWrittenOutRowsEqualsTheOneFromMemory) {
 
   const auto expected = Parts(inMemory);
   ASSERT_EQ(expected.size(), 11u);
-  EXPECT_THAT(expected.at("xl/worksheets/sheet1.xml"), HasSubstr("<dimension ref=\"A1:E5001\" />"));
+  EXPECT_THAT(expected.at("xl/worksheets/sheet1.xml"), HasSubstr("<dimension ref=\"A1:J5001\" />"));
   EXPECT_EQ(Parts(writtenOut), expected);
   // The rows are read again for every write.
   EXPECT_EQ(Parts(writtenOut), expected);

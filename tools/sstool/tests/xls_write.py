@@ -352,8 +352,13 @@ def check_export_modes(folder, made):
     kept = open(biff5, "rb").read()
     result = run("xls", "export", "--file", biff5, "--sheet", "Data", "--mode", "append",
                  "--csv", source, expect=2)
+    # The refusal names the user's file and comes before a row is taken.
+    assert f"{biff5}: can not append to this workbook: The formula of cell".encode() \
+        in result.stderr, result.stderr
     assert b"Excel 5.0/95 (BIFF5)" in result.stderr, result.stderr
     assert open(biff5, "rb").read() == kept
+    result = run("xls", "roundtrip", biff5, os.path.join(folder, "back.xls"), expect=2)
+    assert f'Can not write file "{biff5}" back to'.encode() in result.stderr, result.stderr
     assert not [n for n in os.listdir(folder) if n.startswith(".biff5")]
 
 
