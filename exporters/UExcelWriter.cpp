@@ -364,34 +364,27 @@ void TExcelWriter::StartValue() {
   NextSheet();
 }
 
-void TExcelWriter::SetValue(int columnIndex, const std::string& value) {
+TExcelWriter::TPendingCell& TExcelWriter::AddPendingCell(int columnIndex, bool isNull,
+                                                         bool isNumber) {
   StartValue();
   if (FRecordSize == FRecord.size()) FRecord.emplace_back();
   TPendingCell& cell = FRecord[FRecordSize++];
   cell.Column = columnIndex;
-  cell.IsNull = false;
-  cell.IsNumber = false;
-  cell.Text.assign(value);
+  cell.IsNull = isNull;
+  cell.IsNumber = isNumber;
+  return cell;
+}
+
+void TExcelWriter::SetValue(int columnIndex, const std::string& value) {
+  AddPendingCell(columnIndex, false, false).Text.assign(value);
 }
 
 void TExcelWriter::SetNumber(int columnIndex, double value) {
-  StartValue();
-  if (FRecordSize == FRecord.size()) FRecord.emplace_back();
-  TPendingCell& cell = FRecord[FRecordSize++];
-  cell.Column = columnIndex;
-  cell.IsNull = false;
-  cell.IsNumber = true;
-  cell.Number = value;
+  AddPendingCell(columnIndex, false, true).Number = value;
 }
 
 void TExcelWriter::SetNull(int columnIndex) {
-  StartValue();
-  if (FRecordSize == FRecord.size()) FRecord.emplace_back();
-  TPendingCell& cell = FRecord[FRecordSize++];
-  cell.Column = columnIndex;
-  cell.IsNull = true;
-  cell.IsNumber = false;
-  cell.Text.clear();
+  AddPendingCell(columnIndex, true, false).Text.clear();
 }
 
 void TExcelWriter::Write() {

@@ -154,6 +154,9 @@ class TExcelWriter : public conversion::TFileWriter {
     std::string Text;
   };
 
+  // The next cell of the record being read (a new sheet opened first when one is due).
+  TPendingCell& AddPendingCell(int columnIndex, bool isNull, bool isNumber);
+
   std::string FConfiguredSheetName;  // as set, before any cut
   std::string FSheetOwner;           // who this item's sheets belong to in the run
   std::string FBaseSheetName;

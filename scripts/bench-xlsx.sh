@@ -98,8 +98,10 @@ INI
 measure "brannoch Excel session" "$brannoch" session="$out/bench.ulq" logfile="$out/bench.log" \
   db2_server="$BRANNOCH_TEST_DSN" db2_username=db2inst1 db2_password=secret
 check_rows "$out/db.xlsx"
-python3 - "${rss[peer default]}" "${rss[brannoch Excel session]}" <<'PY'
+python3 - "${seconds[peer constant_memory]}" "${seconds[brannoch Excel session]}" \
+  "${rss[peer default]}" "${rss[brannoch Excel session]}" <<'PY'
 import sys
-peer_rss, ours_rss = (float(v) for v in sys.argv[1:])
+peer_s, ours_s, peer_rss, ours_rss = (float(v) for v in sys.argv[1:])
+print(f"brannoch session speed vs peer constant_memory: {peer_s / ours_s:.2f}x (goal >= 2)")
 print(f"brannoch peak RSS vs peer default: {ours_rss / peer_rss:.3f} (goal <= 0.333)")
 PY

@@ -299,7 +299,7 @@ bool Biff5ArrayConstantsToBiff8(std::span<const std::uint8_t> data, const TBiff5
 }
 
 bool Biff8TokensToBiff5(std::span<const std::uint8_t> tokens, const TBiff8TextFn& text,
-                        std::vector<std::uint8_t>& out) {
+                        std::vector<std::uint8_t>& out, const TBiff8SheetsFn& sheets) {
   out.clear();
   TTokenStarts starts;
   std::size_t pos = 0;
@@ -387,7 +387,34 @@ bool Biff8TokensToBiff5(std::span<const std::uint8_t> tokens, const TBiff8TextFn
           out.push_back(static_cast<std::uint8_t>(col2 & 0xFF));
           break;
         }
-        default:  // relative tokens of shared formulas, 3-D and external references
+        case 0x3A:  // 3-D references: EXTERNSHEET index, 8 unused bytes, first and last sheet
+        case 0x3B:
+        case 0x3C:
+        case 0x3D: {
+          const bool area = id == 0x3B || id == 0x3D;
+          size = area ? 11 : 7;
+          TBiff5Sheets named;
+          if (size > left || !sheets || !sheets(ReadU16(p + 1), named)) return false;
+          // Sheets that are gone: the reference error of the same form (0x3C, 0x3D).
+          const bool gone = named.First < 0;
+          out.push_back(gone && (id == 0x3A || id == 0x3B) ? static_cast<std::uint8_t>(p[0] + 2)
+                                                           : p[0]);
+          PutU16(out, static_cast<std::uint16_t>(named.ExternSheet));
+          out.insert(out.end(), 8, 0);
+          PutU16(out, static_cast<std::uint16_t>(gone ? 0 : named.First));
+          PutU16(out, static_cast<std::uint16_t>(gone ? 0 : named.Last));
+          if (!area) {
+            if (!putCell(ReadU16(p + 3), ReadU16(p + 5))) return false;
+            out.push_back(static_cast<std::uint8_t>(ReadU16(p + 5) & 0xFF));
+          } else {
+            const std::uint16_t col1 = ReadU16(p + 7), col2 = ReadU16(p + 9);
+            if (!putCell(ReadU16(p + 3), col1) || !putCell(ReadU16(p + 5), col2)) return false;
+            out.push_back(static_cast<std::uint8_t>(col1 & 0xFF));
+            out.push_back(static_cast<std::uint8_t>(col2 & 0xFF));
+          }
+          break;
+        }
+        default:  // relative tokens of shared formulas, external names
           return false;
       }
     }

@@ -92,11 +92,21 @@ bool Biff5ArrayConstantsToBiff8(std::span<const std::uint8_t> data, const TBiff5
 // The reverse for BIFF5 output: BIFF8 tokens as BIFF5 tokens. text gives the 8-bit form of a
 // text in the workbook's code page (false: it can not hold it). False (out unspecified) for what
 // BIFF5 can not hold or this writer does not carry over: rows beyond 16,383, columns beyond 255,
-// texts of more than 255 bytes, 3-D references, external names, extended tokens and unknown
-// tokens.
+// texts of more than 255 bytes, 3-D references sheets does not name, external names, extended
+// tokens and unknown tokens.
+// sheets gives a 3-D reference's BIFF8 EXTERNSHEET entry as the BIFF5 form names it: the
+// (negative) EXTERNSHEET index and the first and last sheet of this workbook; first -1 when the
+// sheets are gone (the reference is written as a reference error); false when BIFF5 can not
+// name them. Without it 3-D references are refused.
+struct TBiff5Sheets {
+  std::int16_t ExternSheet = 0;
+  int First = -1;
+  int Last = -1;
+};
+using TBiff8SheetsFn = std::function<bool(int xti, TBiff5Sheets& sheets)>;
 using TBiff8TextFn = std::function<bool(const std::u16string& units, std::string& bytes)>;
 bool Biff8TokensToBiff5(std::span<const std::uint8_t> tokens, const TBiff8TextFn& text,
-                        std::vector<std::uint8_t>& out);
+                        std::vector<std::uint8_t>& out, const TBiff8SheetsFn& sheets = {});
 
 // The array constants after BIFF8 tokens in their BIFF5 form (a text has an 8-bit count and no
 // flag byte), appended to out. False when a block runs past the data, holds an unknown value

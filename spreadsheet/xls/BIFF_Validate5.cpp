@@ -42,28 +42,40 @@ std::string ReadText(TRecordBody& body) {
   return Trimmed(text);
 }
 
+// The token at pos: its id with the class bits cleared, and its size (texts and attributes by
+// what they hold, ptgArray without the values that follow the tokens); size 0 for a token the
+// walks do not know or a text or attribute whose head runs past the end.
+struct TTokenAt {
+  std::uint8_t Id = 0;
+  std::size_t Size = 0;
+};
+
+TTokenAt TokenAt(const std::vector<std::uint8_t>& tokens, std::size_t pos) {
+  const std::uint8_t* p = &tokens[pos];
+  TTokenAt token;
+  token.Id = p[0] < 0x20 ? p[0] : static_cast<std::uint8_t>((p[0] & 0x1F) | 0x20);
+  if (token.Id == 0x17) {
+    token.Size = pos + 3 <= tokens.size() ? 3u + p[1] * ((p[2] & 1) != 0 ? 2u : 1u) : 0;
+  } else if (token.Id == 0x19) {
+    token.Size =
+        pos + 4 <= tokens.size() ? ((p[1] & 0x04) != 0 ? 2u * (p[2] | p[3] << 8) + 6u : 4u) : 0;
+  } else if (token.Id == 0x20) {
+    token.Size = 8;
+  } else if (ssruntime::TokenSize(token.Id) > 0) {
+    token.Size = static_cast<std::size_t>(ssruntime::TokenSize(token.Id));
+  }
+  return token;
+}
+
 // The number of array constants (ptgArray of any class) among the tokens; the walk ends at a
 // token it does not know.
 std::size_t ArrayTokens(const std::vector<std::uint8_t>& tokens) {
   std::size_t arrays = 0;
-  std::size_t pos = 0;
-  while (pos < tokens.size()) {
-    const std::uint8_t* p = &tokens[pos];
-    const std::uint8_t id = p[0] < 0x20 ? p[0] : static_cast<std::uint8_t>((p[0] & 0x1F) | 0x20);
-    std::size_t size = 0;
-    if (id == 0x17) {
-      size = pos + 3 <= tokens.size() ? 3u + p[1] * ((p[2] & 1) != 0 ? 2u : 1u) : 0;
-    } else if (id == 0x19) {
-      size =
-          pos + 4 <= tokens.size() ? ((p[1] & 0x04) != 0 ? 2u * (p[2] | p[3] << 8) + 6u : 4u) : 0;
-    } else if (id == 0x20) {
-      size = 8;
-      ++arrays;
-    } else if (ssruntime::TokenSize(id) > 0) {
-      size = static_cast<std::size_t>(ssruntime::TokenSize(id));
-    }
-    if (size == 0) break;
-    pos += size;
+  for (std::size_t pos = 0; pos < tokens.size();) {
+    const TTokenAt token = TokenAt(tokens, pos);
+    if (token.Size == 0) break;
+    if (token.Id == 0x20) ++arrays;
+    pos += token.Size;
   }
   return arrays;
 }
@@ -138,17 +150,8 @@ void RelativeToOrigin(std::vector<std::uint8_t>& tokens, int col0, int row0) {
   std::size_t pos = 0;
   while (pos < tokens.size()) {
     std::uint8_t* p = &tokens[pos];
-    const std::uint8_t id = p[0] < 0x20 ? p[0] : static_cast<std::uint8_t>((p[0] & 0x1F) | 0x20);
-    std::size_t size = 0;
-    if (id == 0x17) {
-      size = pos + 3 <= tokens.size() ? 3u + p[1] * ((p[2] & 1) != 0 ? 2u : 1u) : 0;
-    } else if (id == 0x19) {
-      size =
-          pos + 4 <= tokens.size() ? ((p[1] & 0x04) != 0 ? 2u * (p[2] | p[3] << 8) + 6u : 4u) : 0;
-    } else if (id != 0x20 && ssruntime::TokenSize(id) > 0) {
-      size = static_cast<std::size_t>(ssruntime::TokenSize(id));
-    }
-    if (size == 0 || pos + size > tokens.size()) return;
+    const auto [id, size] = TokenAt(tokens, pos);
+    if (size == 0 || id == 0x20 || pos + size > tokens.size()) return;
     if (id == 0x24 || id == 0x25) {
       const int corners = id == 0x24 ? 1 : 2;
       bool relative = false;

@@ -41,6 +41,7 @@ void TXLSWriteBIFF::CheckWritable() {
   CheckEdition();
   if (Biff5()) CheckBiff5Content();
   PlanSheets();
+  PlanReadSheetPlaces();
   for (const TBoundsheet& entry : FBoundsheets) CheckSheetName(entry);
   if (Biff5()) CheckBiff5Formulas();
 }
@@ -49,6 +50,7 @@ void TXLSWriteBIFF::SaveToStream(ssruntime::TStream* stream) {
   CheckEdition();
   if (Biff5()) CheckBiff5Content();
   PlanSheets();
+  PlanReadSheetPlaces();
   if (!Biff5()) PlanFormulas();
   FStream = std::make_unique<TXLSStream>(FDocument.VBA());
   FStream->SetExtraObjects(&FDocument.Extras());

@@ -161,6 +161,11 @@ class TXLSWriteBIFF {
   void WritePALETTE();
   void WriteSST();
   void WriteNames();
+  // Sheet numbers of the file read (BOUNDSHEET order) to their places in the file written,
+  // after PlanSheets; kSheetGone for a sheet that went.
+  static constexpr int kSheetGone = 0xFFFF;
+  void PlanReadSheetPlaces();
+  int PlaceOfReadSheet(int sheet) const;
   // A workbook read as BIFF5 written in that format (BIFF_WriteBiff5.cpp).
   bool Biff5() const;
   void CheckBiff5Content();
@@ -180,6 +185,9 @@ class TXLSWriteBIFF {
                                          std::size_t arrayLength, int col, int row,
                                          std::size_t& biff5TokenLength) const;
   void WriteSTRINGBiff5(const std::string& text, int col, int row);
+  // A worksheet's EXTERNCOUNT and EXTERNSHEET records: entry i names the sheet of BOUNDSHEET i,
+  // which the 3-D references of its formulas name by -(i + 1).
+  void WriteBiff5SheetTable();
   void WriteBiff5PageBreaks(std::uint16_t id, const sscore::TXc12PageBreaks& breaks,
                             int maxPosition);
   void WriteBiff5HeaderText(std::uint16_t id, const std::string& text, const std::string& what);
@@ -224,6 +232,8 @@ class TXLSWriteBIFF {
   bool FOwnSheetEntries = false;        // formulas or names to compile: every sheet has an entry
   std::vector<int> FNameIndexes;        // NAME read (1-based) -> written; empty: no change
   TSheetPlan* FCurrent = nullptr;
+  std::vector<int> FPlaceOfRead;         // PlanReadSheetPlaces
+  bool FBiff5SheetTableWritten = false;  // for the current sheet of a BIFF5 write
   // Reused by every record of a cell (FCellData) and of a run of cells (FRunData).
   std::vector<std::uint8_t> FCellData;
   std::vector<std::uint8_t> FRunData;

@@ -17,6 +17,7 @@
 #include "spreadsheet/runtime/XLSDecodeFmla5.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
 #include "spreadsheet/xls/BIFF5.h"
+#include "spreadsheet/xls/BIFF_ExternNames5.h"
 #include "spreadsheet/xls/BIFF_RecordIds5.h"
 #include "spreadsheet/xls/BIFF_SheetFeatures5.h"
 #include "spreadsheet/xls/BIFF_Stream5.h"
@@ -282,8 +283,27 @@ std::vector<std::uint8_t> TXLSWriteBIFF::Biff5Formula(const std::uint8_t* tokens
   const ssruntime::TBiff8TextFn text = [this](const std::u16string& units, std::string& bytes) {
     return platform::Utf8ToCodePage(FCodePage, platform::Utf16ToUtf8(units), bytes);
   };
+  // A 3-D reference to sheets of this workbook names the entry of its first sheet in the
+  // sheet's own EXTERNSHEET table (WriteBiff5SheetTable) and the sheets by their places.
+  const ssruntime::TBiff8SheetsFn sheets = [this](int xti, ssruntime::TBiff5Sheets& named) {
+    const TExternalNames& externals = FDocument.ExternNames();
+    if (xti < 0 || xti >= externals.XtiCount()) return false;
+    const TXti& entry = externals.Xti(xti);
+    if (entry.Book < 0 || entry.Book >= externals.BookCount() ||
+        externals.Book(entry.Book).Kind != TSupBookKind::Internal)
+      return false;
+    const int first = PlaceOfReadSheet(entry.FirstSheet);
+    const int last = PlaceOfReadSheet(entry.LastSheet);
+    if (first == 0xFFFE || last == 0xFFFE) return false;  // the book itself: names
+    named.ExternSheet = -1;
+    if (first == kSheetGone || last == kSheetGone) return true;  // a reference error
+    named.ExternSheet = static_cast<std::int16_t>(-(first + 1));
+    named.First = first;
+    named.Last = last;
+    return true;
+  };
   std::vector<std::uint8_t> out;
-  bool carried = ssruntime::Biff8TokensToBiff5({tokens, tokenLength}, text, out);
+  bool carried = ssruntime::Biff8TokensToBiff5({tokens, tokenLength}, text, out, sheets);
   biff5TokenLength = out.size();
   carried = carried &&
             ssruntime::Biff8ArrayConstantsToBiff5({tokens + tokenLength, arrayLength}, text, out);
@@ -314,9 +334,29 @@ void TXLSWriteBIFF::WriteSTRINGBiff5(const std::string& text, int col, int row) 
   WriteRecord(kRecIdSTRING, data);
 }
 
+void TXLSWriteBIFF::WriteBiff5SheetTable() {
+  FBiff5SheetTableWritten = true;
+  WriteRecord(kRecIdEXTERNCOUNT, {static_cast<std::uint8_t>(FBoundsheets.size()),
+                                  static_cast<std::uint8_t>(FBoundsheets.size() >> 8)});
+  for (const TBoundsheet& entry : FBoundsheets) {
+    // A count byte, 3 for a sheet of this workbook, the name's bytes (not counted).
+    const std::string name = Biff5Text(entry.Name, "the sheet name \"" + entry.Name + "\"");
+    std::vector<std::uint8_t> data = {static_cast<std::uint8_t>(name.size()), 0x03};
+    data.insert(data.end(), name.begin(), name.end());
+    WriteRecord(kRecIdEXTERNSHEET, data);
+  }
+}
+
 bool TXLSWriteBIFF::WriteBiff5SheetRecord(const TBIFFRecord& record) {
   const sscore::TXc12DataWorksheet& sheet = *FCurrent->Model;
+  if (record.Id == kRecIdBOF) FBiff5SheetTableWritten = false;
   switch (record.Id) {
+    // The sheet's table as read named the sheets of the file read: it follows them now.
+    case kRecIdEXTERNCOUNT:
+      WriteBiff5SheetTable();
+      return true;
+    case kRecIdEXTERNSHEET:
+      return true;
     case kRecIdBOF:
       if (record.Data.size() >= 8 && record.Word(0) == kBiff5Version) return false;
       // A sheet added to the workbook: the BIFF5 worksheet BOF.
@@ -324,6 +364,9 @@ bool TXLSWriteBIFF::WriteBiff5SheetRecord(const TBIFFRecord& record) {
                               0x0D, 0xCC, 0x07});
       return true;
     case kRecIdDIMENSIONS: {
+      // A sheet without a table whose formulas may name other sheets gets one before its cells.
+      if (!FBiff5SheetTableWritten && FCurrent->Model->Cells().HasFormulas())
+        WriteBiff5SheetTable();
       const ssruntime::TXLSCellArea& area = sheet.Cells().Dimension();
       const bool empty = area.Row2 < area.Row1 || area.Col2 < area.Col1 ||
                          FCurrent->Model->Cells().GetLastRow() < 0;

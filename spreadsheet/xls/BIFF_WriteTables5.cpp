@@ -375,6 +375,31 @@ void TXLSWriteBIFF::WriteCachedRows(const TSupBook& book) {
   }
 }
 
+void TXLSWriteBIFF::PlanReadSheetPlaces() {
+  FPlaceOfRead.clear();
+  const auto setPlace = [&](int read, std::size_t written) {
+    if (read < 0) return;
+    if (FPlaceOfRead.size() <= static_cast<std::size_t>(read))
+      FPlaceOfRead.resize(static_cast<std::size_t>(read) + 1, kSheetGone);
+    FPlaceOfRead[static_cast<std::size_t>(read)] = static_cast<int>(written);
+  };
+  for (std::size_t entry = 0; entry < FBoundsheets.size(); ++entry) {
+    const TBoundsheet& sheet = FBoundsheets[entry];
+    if (sheet.Chart)
+      setPlace(FDocument.ChartSheets()[static_cast<std::size_t>(sheet.Index)]->BoundsheetIndex,
+               entry);
+    else if (const TSheet* read = FPlans[static_cast<std::size_t>(sheet.Index)].Sheet)
+      setPlace(read->BoundsheetIndex, entry);
+  }
+}
+
+int TXLSWriteBIFF::PlaceOfReadSheet(int sheet) const {
+  if (sheet >= 0xFFFE) return sheet;  // the book itself, or a sheet deleted before
+  return sheet >= 0 && static_cast<std::size_t>(sheet) < FPlaceOfRead.size()
+             ? FPlaceOfRead[static_cast<std::size_t>(sheet)]
+             : kSheetGone;
+}
+
 void TXLSWriteBIFF::WriteNames() {
   const TExternalNames& externals = FDocument.ExternNames();
   sscore::TXc12DefinedNames& names = FManager.GetWorkbook().DefinedNames();
@@ -419,28 +444,7 @@ void TXLSWriteBIFF::WriteNames() {
     }
     // Entries of this workbook's own sheets follow the sheets to their places now; a sheet
     // that is gone becomes a deleted one (0xFFFF), so no formula points at another sheet.
-    // Sheet numbers of the file read (BOUNDSHEET order) to their places in the file written.
-    std::vector<int> placeOf;
-    const auto setPlace = [&](int read, std::size_t written) {
-      if (read < 0) return;
-      if (placeOf.size() <= static_cast<std::size_t>(read))
-        placeOf.resize(static_cast<std::size_t>(read) + 1, 0xFFFF);
-      placeOf[static_cast<std::size_t>(read)] = static_cast<int>(written);
-    };
-    for (std::size_t entry = 0; entry < FBoundsheets.size(); ++entry) {
-      const TBoundsheet& sheet = FBoundsheets[entry];
-      if (sheet.Chart)
-        setPlace(FDocument.ChartSheets()[static_cast<std::size_t>(sheet.Index)]->BoundsheetIndex,
-                 entry);
-      else if (const TSheet* read = FPlans[static_cast<std::size_t>(sheet.Index)].Sheet)
-        setPlace(read->BoundsheetIndex, entry);
-    }
-    const auto place = [&](int sheet) {
-      if (sheet >= 0xFFFE) return sheet;  // the book itself, or a sheet deleted before
-      return sheet >= 0 && static_cast<std::size_t>(sheet) < placeOf.size()
-                 ? placeOf[static_cast<std::size_t>(sheet)]
-                 : 0xFFFF;
-    };
+    const auto place = [&](int sheet) { return PlaceOfReadSheet(sheet); };
     std::vector<std::uint8_t> data;
     PutWord(data, 0);  // the count, set below
     int count = 0;

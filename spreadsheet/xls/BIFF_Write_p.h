@@ -20,6 +20,7 @@ constexpr std::uint16_t kRecIdEXTSST = 0x00FF;
 constexpr std::uint16_t kRecIdNAME = 0x0018;
 constexpr std::uint16_t kRecIdSUPBOOK = 0x01AE;
 constexpr std::uint16_t kRecIdEXTERNSHEET = 0x0017;
+constexpr std::uint16_t kRecIdEXTERNCOUNT = 0x0016;  // BIFF5: the EXTERNSHEET records that follow
 constexpr std::uint16_t kRecIdEXTERNNAME = 0x0023;
 constexpr std::uint16_t kRecIdCRN = 0x005A;
 constexpr std::uint16_t kRecIdXCT = 0x0059;

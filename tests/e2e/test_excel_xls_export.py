@@ -218,20 +218,25 @@ class XlsSessions(ExcelTableCase):
         values = openpyxl.load_workbook(converted, data_only=True)["Sheet"]
         self.assertEqual(values["A2"].value, 4)
 
-        # A reference to another sheet can not be written in that format yet: the workbook
-        # stays as it was.
+        # A reference to another sheet goes along in that format, and still names its sheet
+        # after the sheet the rows went to is placed before it.
         book = openpyxl.load_workbook(source)
         book.create_sheet("Other")["A1"] = 1
         book.active["B1"] = "=Other!A1"
         book.save(source)
         subprocess.run(["ssconvert", "--export-type=Gnumeric_Excel:excel_biff7", source, dest],
                        check=True, capture_output=True, timeout=240)
-        before = open(dest, "rb").read()
-        stderr = self.run_excel(dest, ["SheetName=Data", "SaveType=Append"], expect=1)
-        self.assertIn(f"{dest}: can not append to this workbook: The formula of cell B1 of sheet "
-                      '"Sheet" can not be written to an Excel 5.0/95 (BIFF5) workbook; the file '
-                      "was left as it was", stderr + "\n".join(self.log_lines()))
-        self.assertEqual(open(dest, "rb").read(), before)
+        self.run_excel(dest, ["SheetName=Data", "SaveType=Append"])
+        book = xlrd.open_workbook(dest)
+        self.assertEqual(book.biff_version, 50)
+        self.assertEqual(book.sheet_names(), ["Sheet", "Data", "Other"])
+        subprocess.run(["soffice", "--headless",
+                        f"-env:UserInstallation=file://{self.dir}/lo-profile", "--convert-to",
+                        "xlsx", "--outdir", out, dest], check=True, capture_output=True,
+                       timeout=240)
+        self.assertEqual(openpyxl.load_workbook(converted)["Sheet"]["B1"].value, "=Other!A1")
+        self.assertEqual(
+            openpyxl.load_workbook(converted, data_only=True)["Sheet"]["B1"].value, 1)
         self.assertEqual([n for n in os.listdir(self.dir) if n.startswith(".formula")], [])
 
     def test_a_sheet_name_longer_than_31_characters_stays_whole(self):

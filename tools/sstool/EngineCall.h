@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/EBrannoch.h"
+#include "spreadsheet/core/api/Tessaroon5.h"
 #include "tools/common/ToolCommands.h"
 
 #include <functional>
@@ -19,6 +20,14 @@ inline int EngineCall(const std::function<int()>& body) {
     std::cerr << tools::MessageLines(error.what()) << "\n";
     return 2;
   }
+}
+
+// The workbook of a command's IN argument: "-" a new xls workbook, any other the file read.
+inline void ReadXlsOrNew(sscore::TTessaroon5& book, const std::string& in) {
+  if (in == "-")
+    book.SetVersion(ssruntime::xvExcel97);
+  else
+    book.ReadFromFile(in);
 }
 
 }  // namespace sstool

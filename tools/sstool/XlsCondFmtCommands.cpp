@@ -132,10 +132,7 @@ int RunXlsAddCondFmt(const std::vector<std::string>& args) {
   }
   return EngineCall([&] {
     sscore::TTessaroon5 book;
-    if (args[1] == "-")
-      book.SetVersion(ssruntime::xvExcel97);
-    else
-      book.ReadFromFile(args[1]);
+    ReadXlsOrNew(book, args[1]);
     ssxls::TBIFF5* document = ssxls::XlsDocument(book);
     if (document == nullptr)
       throw ssxls::ESpreadsheetXls("\"" + args[1] + "\" is not an xls workbook");

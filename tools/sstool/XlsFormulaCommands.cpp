@@ -40,10 +40,7 @@ int RunXlsSetFormula(const std::vector<std::string>& args) {
   }
   return EngineCall([&] {
     sscore::TTessaroon5 book;
-    if (args[1] == "-")
-      book.SetVersion(ssruntime::xvExcel97);
-    else
-      book.ReadFromFile(args[1]);
+    ReadXlsOrNew(book, args[1]);
     for (const TAssignment& assignment : assignments) {
       sscore::TXLSWorksheet* sheet = book.SheetByName(assignment.Sheet);
       if (sheet == nullptr)

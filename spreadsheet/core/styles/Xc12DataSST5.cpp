@@ -615,9 +615,16 @@ void TXc12DataSST::HashGrow() {
   const platform::TZeroedMemory old = std::move(FHashMemory);
   const std::span<const THashSlot> slots(FHash, FHashSize);
   HashReset(FHashLive);
-  for (const THashSlot& slot : slots)
+  // The new places are read some slots ahead of their inserts: each lands at random in a
+  // table larger than the caches.
+  constexpr std::size_t kAhead = 16;
+  const std::size_t mask = FHashSize - 1;
+  for (std::size_t at = 0; at < slots.size(); ++at) {
+    if (at + kAhead < slots.size()) __builtin_prefetch(&FHash[slots[at + kAhead].Hash & mask], 1);
+    const THashSlot& slot = slots[at];
     if (slot.Entry != kEmptyEntry && slot.Entry != kDeletedEntry)
       HashInsert(static_cast<int>(slot.Entry - 1), slot.Hash);
+  }
 }
 
 void TXc12DataSST::RebuildHash() {

@@ -12,6 +12,7 @@
 #include "spreadsheet/runtime/Xc12Utils5.h"
 #include "spreadsheet/spreadsheetml/xpgParserXLSX.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace sscore {
@@ -22,6 +23,10 @@ namespace {
 
 constexpr std::uint16_t kDefaultHeightMark = 0xFFFF;  // the row keeps the sheet's default height
 constexpr double kTwipsPerPoint = 20;
+// A plain cell's element without its value: the longest reference and XF index, the
+// attributes and tags around them; and the longest value it holds (a number's text is shorter).
+constexpr std::size_t kPlainCellRoom = 64;
+constexpr std::size_t kMaxPlainValue = 64;
 
 std::string DecimalText(int value) {
   char text[16];
@@ -168,23 +173,32 @@ bool WritePlainCell(TXLSCellMMU& cells, ssruntime::TXpgWriteXML& writer) {
     default:
       return false;
   }
-  // What the writer makes of the item's attributes (each followed by a blank) and elements.
-  writer.WriteString("<c r=\"");
-  writer.WriteString(ssruntime::ColRowToRefStr(cells.CurrentCol(), cells.CurrentRow()));
-  writer.WriteString("\" ");
+  // What the writer makes of the item's attributes (each followed by a blank) and elements,
+  // put together first: one append to the writer per cell.
+  char element[kPlainCellRoom + kMaxPlainValue];
+  std::size_t size = 0;
+  const auto put = [&](std::string_view piece) {
+    std::copy(piece.begin(), piece.end(), element + size);
+    size += piece.size();
+  };
+  if (value.size() > kMaxPlainValue) return false;
+  put("<c r=\"");
+  put(ssruntime::ColRowToRefStr(cells.CurrentCol(), cells.CurrentRow()));
+  put("\" ");
   if (const int xf = TXLSCellMMU::GetXF(item); xf != 0) {
-    writer.WriteString("s=\"");
-    writer.WriteString(DecimalText(xf));
-    writer.WriteString("\" ");
+    put("s=\"");
+    put(DecimalText(xf));
+    put("\" ");
   }
-  writer.WriteString(type);
+  put(type);
   if (value.empty()) {
-    writer.WriteString("/>\r");
-    return true;
+    put("/>\r");
+  } else {
+    put(">\r<v>");
+    put(value);
+    put("</v>\r</c>\r");
   }
-  writer.WriteString(">\r<v>");
-  writer.WriteString(value);
-  writer.WriteString("</v>\r</c>\r");
+  writer.WriteBuffer(element, size);
   return true;
 }
 

@@ -95,6 +95,38 @@ TEST(Biff5Tokens, WhatBiff5CanNotHoldIsRefused) {
   }
 }
 
+// 3-D references name their sheets in BIFF5: entry 10 + i is sheet i, which the BIFF5 form
+// names by EXTERNSHEET entry -(i + 1); entry 20 is a sheet that went, 30 another workbook's.
+TEST(Biff5Tokens, ThreeDReferencesNameTheirSheetsInTheBiff5Form) {
+  const TBiff8SheetsFn sheets = [](int xti, TBiff5Sheets& named) {
+    if (xti == 30) return false;
+    named.ExternSheet = static_cast<std::int16_t>(xti == 20 ? -1 : -(xti - 10 + 1));
+    named.First = named.Last = xti == 20 ? -1 : xti - 10;
+    return true;
+  };
+  // Other!$A$1 (sheet 2) and SUM(Sheet1!A1:B2) relative, as a file of BIFF5 holds them.
+  const TBytes ref5 = {0x5A, 0xFD, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 0x00, 0x00, 0x00};
+  const TBytes area5 = {0x3B, 0xFF, 0xFF, 0, 0,    0,    0,    0,    0,    0,   0,
+                        0,    0,    0,    0, 0x00, 0xC0, 0x01, 0xC0, 0x00, 0x01};
+  for (const TBytes& biff5 : {ref5, area5}) {
+    TBytes back;
+    EXPECT_TRUE(Biff8TokensToBiff5(ToBiff8(biff5), Latin1, back, sheets));
+    EXPECT_EQ(back, biff5);
+  }
+  // A sheet that went: the reference error of the same form and class.
+  TBytes gone = ToBiff8(ref5);
+  gone[1] = 20;
+  TBytes back;
+  ASSERT_TRUE(Biff8TokensToBiff5(gone, Latin1, back, sheets));
+  EXPECT_EQ(back[0], 0x5C);
+  EXPECT_EQ(TBytes(back.begin() + 1, back.begin() + 3), (TBytes{0xFF, 0xFF}));
+  // Another workbook's sheet, and any 3-D reference without the sheets' names, are refused.
+  TBytes external = ToBiff8(area5);
+  external[1] = 30;
+  EXPECT_FALSE(Biff8TokensToBiff5(external, Latin1, back, sheets));
+  EXPECT_FALSE(Biff8TokensToBiff5(ToBiff8(area5), Latin1, back));
+}
+
 TEST(Biff5Tokens, ArrayConstantsTakeTheEightBitTextForm) {
   // One row of two values: 1.0 and "ab".
   const TBytes biff5 = {0x01, 0x00, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0x02, 0x02, 'a', 'b'};

@@ -24,6 +24,9 @@ from openpyxl.styles.colors import COLOR_INDEX
 from openpyxl.workbook.defined_name import DefinedName
 from openpyxl.worksheet.datavalidation import DataValidation
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xls_drawings import soffice  # noqa: E402
+
 SSTOOL = sys.argv[1]
 TIME_LIMIT = 240
 
@@ -70,14 +73,6 @@ def source_book(path):
     filtered.auto_filter.add_filter_column(1, ["2", "4"])
     book.defined_names.append(DefinedName("Shades", attr_text="Keep!$C$1:$C$3"))
     book.save(path)
-
-
-def soffice(folder, source, kind):
-    out = tempfile.mkdtemp(dir=folder)
-    subprocess.run(["soffice", "--headless", f"-env:UserInstallation=file://{folder}/lo-profile",
-                    "--convert-to", kind, "--outdir", out, source],
-                   check=True, capture_output=True, timeout=TIME_LIMIT)
-    return os.path.join(out, os.path.splitext(os.path.basename(source))[0] + "." + kind)
 
 
 def rgb(color):

@@ -169,9 +169,11 @@ def check_drawing_records(path, strict=True):
 # --- Fixtures ----------------------------------------------------------------------------------
 
 def soffice(folder, source, kind):
+    """The file LibreOffice converts source to (kind "csv": its first sheet as UTF-8 CSV)."""
     out = tempfile.mkdtemp(dir=folder)
+    filter_name = "csv:Text - txt - csv (StarCalc):44,34,76" if kind == "csv" else kind
     subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + folder +
-                    "/lo-profile", "--convert-to", kind, "--outdir", out, source],
+                    "/lo-profile", "--convert-to", filter_name, "--outdir", out, source],
                    check=True, capture_output=True, timeout=TIME_LIMIT)
     return os.path.join(out, os.path.splitext(os.path.basename(source))[0] + "." + kind)
 

@@ -18,6 +18,9 @@ import openpyxl
 import xlrd
 from openpyxl.workbook.defined_name import DefinedName
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xls_drawings import soffice  # noqa: E402
+
 SSTOOL = sys.argv[1]
 TIME_LIMIT = 240
 NS = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}
@@ -58,15 +61,6 @@ def run(*args, expect=0):
     assert result.returncode == expect, (args, result.returncode, result.stdout[-2000:],
                                          result.stderr[-2000:])
     return result
-
-
-def soffice(folder, source, kind):
-    out = tempfile.mkdtemp(dir=folder)
-    filter_name = "csv:Text - txt - csv (StarCalc):44,34,76" if kind == "csv" else kind
-    subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + folder +
-                    "/lo-profile", "--convert-to", filter_name, "--outdir", out, source],
-                   check=True, capture_output=True, timeout=TIME_LIMIT)
-    return os.path.join(out, os.path.splitext(os.path.basename(source))[0] + "." + kind)
 
 
 def lo_values(folder, path):

@@ -429,6 +429,8 @@ def check_old_versions(folder):
         stderr = run("xls", "roundtrip", os.path.join(folder, name + ".xls"), target,
                      expect=2).stderr.decode()
         assert "Can not write Excel 2.1/3.0 files" in stderr, (name, stderr)
+        assert f'Can not write file "{os.path.join(folder, name + ".xls")}" back to' in stderr, \
+            stderr
         assert not os.path.exists(target), name
 
     for codepage, raw, text in ((1252, b"\x80 caf\xe9", "\u20ac caf\u00e9"),

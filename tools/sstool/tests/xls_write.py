@@ -318,8 +318,8 @@ def check_new_and_write(folder):
 
 def check_export_modes(folder, made):
     """Replace and append on workbooks of other programs keep their other sheets; a sheet that
-    is full goes on in numbered sheets; a BIFF5 file with formulas is refused and stays as it
-    was."""
+    is full goes on in numbered sheets; a BIFF5 file whose formulas name other sheets takes
+    them along in its own format."""
     source = os.path.join(folder, "rows.csv")
     with open(source, "w", encoding="utf-8", newline="") as f:
         writer = csv.writer(f)
@@ -349,16 +349,12 @@ def check_export_modes(folder, made):
     subprocess.run(["ssconvert", "--export-type=Gnumeric_Excel:excel_biff7",
                     os.path.join(folder, "formulas.xlsx"), biff5], check=True,
                    capture_output=True, timeout=TIME_LIMIT)
-    kept = open(biff5, "rb").read()
-    result = run("xls", "export", "--file", biff5, "--sheet", "Data", "--mode", "append",
-                 "--csv", source, expect=2)
-    # The refusal names the user's file and comes before a row is taken.
-    assert f"{biff5}: can not append to this workbook: The formula of cell".encode() \
-        in result.stderr, result.stderr
-    assert b"Excel 5.0/95 (BIFF5)" in result.stderr, result.stderr
-    assert open(biff5, "rb").read() == kept
-    result = run("xls", "roundtrip", biff5, os.path.join(folder, "back.xls"), expect=2)
-    assert f'Can not write file "{biff5}" back to'.encode() in result.stderr, result.stderr
+    before = snapshot(biff5)
+    run("xls", "export", "--file", biff5, "--sheet", "Data", "--mode", "append", "--csv", source)
+    assert xlrd.open_workbook(biff5).biff_version == 50
+    after = snapshot(biff5)
+    assert_same(before, [s for s in after if s["name"] != "Data"], "biff5")
+    assert xlrd.open_workbook(biff5).sheet_by_name("Data").nrows == 6
     assert not [n for n in os.listdir(folder) if n.startswith(".biff5")]
 
 
@@ -653,16 +649,17 @@ def check_biff5_output(folder):
         f.write("K\n\u0416\n")
     result = run("xls", "export", "--file", target, "--sheet", "Data", "--mode", "append",
                  "--csv", cyrillic, expect=2)
-    assert b'cell A5 of sheet \"Data\"' in result.stderr and b"code page 1252" in result.stderr, \
-        result.stderr
+    assert f'cell A5 of sheet "Data" of {target})'.encode() in result.stderr and \
+        b"code page 1252" in result.stderr, result.stderr
     assert open(target, "rb").read() == kept
 
 
 def check_biff5_formats_and_formulas(folder):
     """A BIFF5 workbook written again keeps its cell formats (a date stays a date, fonts, fills
     and borders as xlrd sees them) and its formulas, IF and CHOOSE with their jumps (LibreOffice
-    reads the same formulas and results). A formula BIFF5 output can not carry (a reference to
-    another sheet) fails the write naming its cell, and nothing is written."""
+    reads the same formulas and results). A reference to another sheet is written as a BIFF5
+    3-D reference through the sheet's own EXTERNSHEET table: it follows its sheet when sheets
+    move, and reads as #REF! when its sheet is replaced, as in .xlsx."""
     source = os.path.join(folder, "biff5-formats.xlsx")
     book = openpyxl.Workbook()
     sheet = book.active
@@ -704,16 +701,37 @@ def check_biff5_formats_and_formulas(folder):
     assert set(expected) == {"B1", "B2", "B3", "B4", "C1"}, expected
     assert lo_formulas(out) == expected
 
-    # A reference to another sheet is refused with the cell's name; no file appears.
+    # References to other sheets: a cell and an area, the sheet after the one appended to.
     sheet["D1"] = "=Other!A1"
-    book.create_sheet("Other")["A1"] = 7
+    sheet["D2"] = "=SUM(Other!A1:B2)"
+    book.create_sheet("Mid")["A1"] = 1
+    other = book.create_sheet("Other")
+    other["A1"], other["B2"] = 7, 5
     book.save(source)
     subprocess.run(["ssconvert", "--export-type=Gnumeric_Excel:excel_biff7", source, made],
                    check=True, capture_output=True, timeout=TIME_LIMIT)
-    refused = os.path.join(folder, "biff5-refused.xls")
-    result = run("xls", "roundtrip", made, refused, expect=2)
-    assert b'cell D1 of sheet "F"' in result.stderr, result.stderr
-    assert not os.path.exists(refused)
+    rows = os.path.join(folder, "biff5-formula-rows.csv")
+    with open(rows, "w", encoding="utf-8") as f:
+        f.write("K\nk\n")
+    appended = os.path.join(folder, "biff5-appended.xls")
+    shutil.copy(made, appended)
+    run("xls", "export", "--file", appended, "--sheet", "New", "--mode", "append", "--csv", rows)
+    replaced = os.path.join(folder, "biff5-replaced.xls")
+    shutil.copy(made, replaced)
+    run("xls", "export", "--file", replaced, "--sheet", "Other", "--mode", "replace", "--csv",
+        rows)
+    for path, d1, d2 in ((appended, ("=Other!A1", 7), ("=SUM(Other!A1:B2)", 12)),
+                         (replaced, ("=#REF!", None), ("=SUM(#REF!)", None))):
+        assert xlrd.open_workbook(path).biff_version == 50
+        found = lo_formulas(path)
+        assert found["D1"][0] == d1[0] and found["D2"][0] == d2[0], found
+        if d1[1] is not None:
+            assert (found["D1"][1], found["D2"][1]) == (d1[1], d2[1]), found
+        gnumeric = path + ".gnumeric.xlsx"
+        subprocess.run(["ssconvert", path, gnumeric], check=True, capture_output=True,
+                       timeout=TIME_LIMIT)
+        read = openpyxl.load_workbook(gnumeric)["F"]
+        assert (read["D1"].value, read["D2"].value) == (d1[0], d2[0]), path
 
 
 def main():
