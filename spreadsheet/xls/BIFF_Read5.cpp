@@ -453,8 +453,10 @@ bool TXLSReadBIFF::Dispatch() {
     case 0x0218:
       // BIFF5 names stay raw too: that format is written back with its own tokens.
       FKeepRaw = FVersion == ssruntime::xvExcel50 && id == 0x0018 && !FPlainWorksheet;
-      // BIFF2-4 names are dropped.
-      if (FVersion >= ssruntime::xvExcel50) RecNAME();
+      if (FVersion >= ssruntime::xvExcel50)
+        RecNAME();
+      else if (FVersion == ssruntime::xvExcel40 && id == 0x0218)
+        RecNAME4();  // BIFF2 and BIFF3 files are not written: their names are not read
       break;
     case 0x001A:
     case 0x001B:

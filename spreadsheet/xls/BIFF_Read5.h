@@ -17,6 +17,7 @@
 
 namespace sscore {
 class TXc12DataWorksheet;
+class TXc12DefinedName;
 class TXc12Manager;
 class TXc12Font;
 class TXc12XF;
@@ -162,6 +163,8 @@ class TXLSReadBIFF {
   void RecSTYLEEXT();
   void RecPALETTE();
   void RecNAME();
+  void RecNAME4();
+  void SetNameContent(sscore::TXc12DefinedName& name, std::span<const std::uint8_t> tokens);
   void RecBOUNDSHEET();
   void RecXCT();
   void RecWRITEACCESS();

@@ -12,6 +12,7 @@
 #include "spreadsheet/core/styles/Xc12StyleParts5.h"
 #include "spreadsheet/runtime/BIFF_Utils5.h"
 #include "spreadsheet/runtime/XLSDecodeFmla5.h"
+#include "spreadsheet/runtime/Xc12Utils5.h"
 #include "spreadsheet/xls/BIFF5.h"
 #include "spreadsheet/xls/BIFF_Read_p.h"
 #include "spreadsheet/xls/BIFF_RecordIds5.h"
@@ -459,6 +460,14 @@ void TXLSReadBIFF::RecNAME() {
   name->Xlm = (flags & 0x0008) != 0;
   // The function group takes bits 6 to 11.
   name->FunctionGroupId = static_cast<std::uint16_t>((flags & 0x0FC0) >> 6);
+  SetNameContent(*name, {&FBuffer[pos], formulaLength});
+  if (raw != nullptr) raw->Content = name->GetContent();
+}
+
+// The name's formula as text; a formula whose tokens do not carry over (one naming another
+// workbook) leaves it empty.
+void TXLSReadBIFF::SetNameContent(sscore::TXc12DefinedName& name,
+                                  std::span<const std::uint8_t> tokens) {
   const ssruntime::TFmla97NameFn lookup = [this](int kind, int index1, int index2) {
     int first = 0, last = 0;
     if (kind == 2 && index2 < 0 && FDocument.ExternNames().ExternSheetRange(index1, first, last) &&
@@ -466,14 +475,60 @@ void TXLSReadBIFF::RecNAME() {
       return ssruntime::QuoteSheetName(FManager.GetSheets().GetItems(first).Name) + "!";
     return std::string();
   };
-  std::span<const std::uint8_t> tokens(&FBuffer[pos], formulaLength);
   std::vector<std::uint8_t> converted;
-  std::size_t tokenLength = formulaLength;
-  if (!TokensForModel(tokens, tokenLength, converted)) return;  // refers to another workbook
+  std::size_t tokenLength = tokens.size();
+  if (!TokensForModel(tokens, tokenLength, converted)) return;
   if (!Is97()) tokens = converted;
-  name->SetContent(
+  name.SetContent(
       ssruntime::DecodeFmla97(tokens, platform::FormatSettings().ListSeparator, lookup, -1, -1));
-  if (raw != nullptr) raw->Content = name->GetContent();
+}
+
+// NAME of a BIFF3/4 worksheet file: options, shortcut, name length, formula size, the 8-bit
+// name and the tokens, which are BIFF5 tokens for what such a name holds. It is kept as the
+// BIFF5 record a write of the file (as BIFF5) gives back: the tokens as read, a built-in name
+// local to the file's one sheet.
+void TXLSReadBIFF::RecNAME4() {
+  Need(6);
+  const std::uint16_t flags = U16(0);
+  const std::size_t nameLength = U8(3);
+  const std::size_t formulaLength = U16(4);
+  Need(6 + nameLength + formulaLength);
+  sscore::TXc12DefinedNames& names = FManager.GetWorkbook().DefinedNames();
+  sscore::TXc12DefinedName* name = nullptr;
+  const bool builtIn = (flags & 0x0020) != 0;
+  if (builtIn) {
+    static constexpr std::uint8_t kBuiltIns[] = {0, 8, 8, 1, 2, 3, 4, 5, 8, 8, 8, 8, 6, 7};
+    const std::uint8_t code = nameLength > 0 ? U8(6) : 0;
+    name = &names.AddBuiltIn(code < sizeof kBuiltIns ? kBuiltIns[code] : 8, 0);
+  } else {
+    name = &names.Add(RecordText(6, nameLength, false), -1);
+  }
+  name->Hidden = (flags & 0x0001) != 0;
+  name->Function = (flags & 0x0002) != 0;
+  name->Xlm = (flags & 0x0008) != 0;
+  // Cell and area references come in their relative-token forms (ptgRefN, ptgAreaN), which
+  // readers of BIFF5 refuse in a name: they take the plain forms, as in the names of BIFF5.
+  std::vector<std::uint8_t> tokens(
+      FBuffer.begin() + static_cast<std::ptrdiff_t>(6 + nameLength),
+      FBuffer.begin() + static_cast<std::ptrdiff_t>(6 + nameLength + formulaLength));
+  for (std::size_t pos = 0; pos < tokens.size();) {
+    const std::size_t size = ssruntime::Biff5TokenSize(&tokens[pos], tokens.size() - pos);
+    if (size == 0) break;
+    const std::uint8_t id = ssruntime::PtgToRefClassId(tokens[pos]);
+    if (id == 0x2C || id == 0x2D) tokens[pos] = static_cast<std::uint8_t>(tokens[pos] - 0x08);
+    pos += size;
+  }
+  SetNameContent(*name, tokens);
+  TRawName& raw = FDocument.Biff5Names().emplace_back();
+  raw.Name = name;
+  raw.Content = name->GetContent();
+  // BIFF5: the same head, the EXTERNSHEET index and sheet (set when written), the lengths of
+  // the menu, description, help and status texts (none).
+  raw.Data.assign(FBuffer.begin(), FBuffer.begin() + 6);
+  raw.Data.insert(raw.Data.end(), 8, 0);
+  raw.Data.insert(raw.Data.end(), FBuffer.begin() + 6,
+                  FBuffer.begin() + static_cast<std::ptrdiff_t>(6 + nameLength));
+  raw.Data.insert(raw.Data.end(), tokens.begin(), tokens.end());
 }
 
 void TXLSReadBIFF::RecBOUNDSHEET() {

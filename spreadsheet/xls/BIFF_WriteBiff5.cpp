@@ -173,9 +173,17 @@ bool TXLSWriteBIFF::WriteBiff5GlobalRecord(const TBIFFRecord& record) {
     case kRecIdPROT4REV:
     case kRecIdREFRESHALL:
     case kRecIdRECALCID:
-    case kPlaceNames:
     case kPlaceDrawingGroup:
     case kPlaceSST:
+      return true;
+    case kPlaceNames:
+      // Names of a BIFF4 worksheet file, which has no globals: their BIFF5 records, read.
+      for (const TRawName& raw : FDocument.Biff5Names()) {
+        if (raw.Data.size() < 14 || raw.Name == nullptr || raw.Name->GetDeleted()) continue;
+        std::vector<std::uint8_t> data = raw.Data;
+        SetWordAt(data, 8, static_cast<std::uint16_t>(raw.Name->GetLocalSheet() + 1));
+        WriteRecord(kRecIdNAME, data);
+      }
       return true;
     default:
       return false;

@@ -401,7 +401,12 @@ def check_old_versions(folder):
         rec(0x0203, struct.pack("<HHHd", 0, 0, 0, 2.5)) +
         rec(0x0204, struct.pack("<HHHH", 1, 0, 0, 3) + b"abc") +
         rec(0x0206, struct.pack("<HHHdHH", 2, 0, 0, 5.0, 0, 8) + b"\x44\x00\xc0\x00\x1e\x02\x00\x05"),
+        # Two names: Rate = $A$1, and the built-in Print_Area in the relative-token form
+        # (ptgAreaN) that Excel 4.0 gives it.
         "biff4": rec(0x0409, struct.pack("<HHH", 0x0400, 0x0010, 0)) + biff4_fonts + biff4_xfs +
+        rec(0x0218, struct.pack("<HBBH", 0, 0, 4, 4) + b"Rate" + b"\x24\x00\x00\x00") +
+        rec(0x0218, struct.pack("<HBBH", 0x20, 0, 1, 7) + b"\x06" +
+            b"\x2d" + struct.pack("<HHBB", 0, 2, 0, 1)) +
         rec(0x027E, struct.pack("<HHHI", 0, 0, 1, (35 << 2) | 2)) +
         rec(0x0204, struct.pack("<HHHH", 1, 0, 1, 3) + b"xyz") +
         rec(0x0406, struct.pack("<HHHdHH", 2, 0, 0, 35.0, 0, len(if34)) + if34),
@@ -423,6 +428,13 @@ def check_old_versions(folder):
     converted = soffice(folder, written, "xlsx", "biff4-written.xlsx")
     assert openpyxl.load_workbook(converted).active["A3"].value == "=IF(A1>30,A1,0)"
     assert openpyxl.load_workbook(converted, data_only=True).active["A3"].value == 35
+    # Its names go along, as BIFF5 names that xlrd and LibreOffice read.
+    names = {n.name: n.result.value[0].coords for n in xlrd.open_workbook(written).name_obj_list}
+    assert names == {"Rate": (0, 1, 0, 1, 0, 1), "Print_Area": (0, 1, 0, 3, 0, 2)}, names
+    book = openpyxl.load_workbook(converted)
+    defined = {n.name: n.attr_text for n in book.defined_names.definedName}
+    assert defined == {"Rate": "Sheet1!$A$1"}, defined
+    assert book.active.print_area == ["$A$1:$B$3"], book.active.print_area
     # BIFF2 and BIFF3 worksheets have no form the engine writes: refused, nothing written.
     for name in ("biff2", "biff3"):
         target = os.path.join(folder, name + "-written.xls")
