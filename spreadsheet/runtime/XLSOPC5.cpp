@@ -186,6 +186,15 @@ TOPCItem& TOPCItem::AddFromRelationship(const xpgParseOPC::TCT_Relationship& rel
   TOPCItem& child = AppendChild(relationship.Id());
   if (relationship.TargetMode() != 255) child.FTargetMode = relationship.TargetMode();
   child.FRelType = relationship.Type();
+  // The relationship types of Strict Open XML map one to one onto the transitional ones.
+  constexpr std::string_view kStrictTypes =
+      "http://purl.oclc.org/ooxml/officeDocument/relationships/";
+  if (child.FRelType.starts_with(kStrictTypes)) {
+    std::string name = child.FRelType.substr(kStrictTypes.size());
+    if (name == "extendedProperties") name = "extended-properties";
+    child.FRelType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/" + name;
+    FContainer.FStrict = true;
+  }
   child.SetTarget(relationship.Target());
   child.FText = relationship.Text();
   return child;
@@ -411,6 +420,7 @@ void TOPCContainer::Close() {
 }
 
 void TOPCContainer::Clear() {
+  FStrict = false;
   FParts.clear();
   FRelationshipCount = 0;
   FRoot->Clear();

@@ -265,6 +265,8 @@ class TOPCContainer {
   const std::string& RelationshipsNamespace() const { return FRelsNamespace; }
   void SetRelationshipsNamespace(std::string value) { FRelsNamespace = std::move(value); }
   void SetFlagOpenedAsRead(bool value) { FFlagOpenedAsRead = value; }
+  // Whether the package read names its relationships as Strict Open XML does.
+  bool IsStrict() const { return FStrict; }
 
  protected:
   std::uint8_t FState = kOPCStateClosed;
@@ -280,6 +282,7 @@ class TOPCContainer {
   // The parts of the package being read by lower-case full name, and its relationship count.
   std::unordered_map<std::string, TOPCItem*> FParts;
   std::size_t FRelationshipCount = 0;
+  bool FStrict = false;
   // Lower-case full names of the parts created since OpenWrite.
   std::unordered_set<std::string> FWritten;
   void NoteWritten(const TOPCItem& item);

@@ -286,7 +286,8 @@ void TOPC_XLSX::CloseTable() {
 // -------------------------------------------------------------------------------- reading
 
 std::unique_ptr<TStream> TOPC_XLSX::ReadAndClose(TOPCItem* item) {
-  if (item == nullptr) return nullptr;
+  // A relationship to a part the package does not hold leads nowhere: as if it were not there.
+  if (item == nullptr || !HasPart(item->GetFullName())) return nullptr;
   auto stream = OpenItemStream(*item);
   CloseItem(*item);
   return stream;
@@ -340,6 +341,11 @@ std::unique_ptr<TStream> TOPC_XLSX::OpenChartsheet(std::string_view id) {
   FCurrentSheet =
       &OpenOrFail(CheckWorkbookOpen(), kRelChartsheet, id, "Can not find worksheet in OPC");
   return OpenItemStream(*FCurrentSheet);
+}
+
+bool TOPC_XLSX::HasSheetPart(std::string_view id) const {
+  const TOPCItem* item = FWorkbook && !id.empty() ? FWorkbook->FindById(id) : nullptr;
+  return item != nullptr && !item->IsExternal() && HasPart(item->Part().GetFullName());
 }
 
 bool TOPC_XLSX::IsChartsheet(std::string_view id) const {

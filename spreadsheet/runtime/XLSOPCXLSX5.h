@@ -134,6 +134,8 @@ class TOPC_XLSX : public TOPCContainer {
   // The sheet becomes current and stays open; "Can not find worksheet in OPC" when missing.
   std::unique_ptr<TStream> OpenWorksheet(std::string_view id);
   std::unique_ptr<TStream> OpenChartsheet(std::string_view id);
+  // Whether the sheet's relationship leads to a part the package holds.
+  bool HasSheetPart(std::string_view id) const;
   bool IsChartsheet(std::string_view id) const;
   // A dialog sheet or macro sheet: read by no reader, kept whole.
   bool IsKeptSheet(std::string_view id) const;

@@ -813,6 +813,8 @@ void TXLSZipArchive::ReadCentralDirectory(std::int64_t endPosition, std::int64_t
       throw ESpreadsheet(kInvalidZip);
     const auto* text = reinterpret_cast<const char*>(directory.data() + at);
     central.Name.assign(text, nameLength);
+    // Some writers separate folders by backslashes; part names go by slashes.
+    std::replace(central.Name.begin(), central.Name.end(), '\\', '/');
     central.Extra.assign(text + nameLength, extraLength);
     central.Comment.assign(text + nameLength + extraLength, commentLength);
     at += nameLength + extraLength + commentLength;
@@ -868,6 +870,7 @@ void TXLSZipArchive::ScanLocalHeaders(std::int64_t size) {
     central.CompressedSize = local.CompressedSize;
     central.UncompressedSize = local.UncompressedSize;
     central.Name = local.Name;
+    std::replace(central.Name.begin(), central.Name.end(), '\\', '/');
     central.ExternalAttributes = !local.Name.empty() && local.Name.back() == '/' ? 0x10 : 0x20;
     offset = local.DataOffset + static_cast<std::int64_t>(entry->FCompressed64);
     FEntries.push_back(std::move(entry));

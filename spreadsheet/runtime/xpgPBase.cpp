@@ -1,5 +1,7 @@
 #include "spreadsheet/runtime/xpgPBase.h"
 
+#include "spreadsheet/runtime/xpgPXMLUtils.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -122,8 +124,11 @@ bool TXPGReader::IsUsualPrefix(std::string_view prefix) const {
 }
 
 const std::string* TXPGReader::UsualPrefix(const std::string& uri) const {
+  // A Strict Open XML namespace stands for its transitional twin: the same names.
+  const std::string_view transitional = XpgTransitionalNamespace(uri);
+  const std::string_view wanted = transitional.empty() ? std::string_view(uri) : transitional;
   for (const auto& space : FNamespaces)
-    if (space.Uri == uri) return &space.Prefix;
+    if (space.Uri == wanted) return &space.Prefix;
   return nullptr;
 }
 

@@ -355,7 +355,8 @@ void TXpgReadXML::DeliverStartTag(bool emptyElement) {
     auto& entry = FAttributes.FItems[i];
     entry.Name.assign(FBuffer.data() + entry.NameFirst, entry.NameLength);
     entry.Value.clear();
-    XpgAppendDecoded(View(entry.ValueFirst, entry.ValueFirst + entry.ValueLength), entry.Value);
+    XpgAppendDecoded(View(entry.ValueFirst, entry.ValueFirst + entry.ValueLength), entry.Value,
+                     true, true);
   }
   FRawCount = 0;
   FSawTag = true;

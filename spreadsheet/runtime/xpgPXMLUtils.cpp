@@ -69,17 +69,18 @@ std::size_t DecodeReference(std::string_view raw, std::size_t pos, std::string& 
   return length;
 }
 
-// True when the bytes need more than a copy: references or non-ASCII bytes.
-bool NeedsDecoding(std::string_view raw) {
+// True when the bytes need more than a copy: references, line ends, non-ASCII bytes and in an
+// attribute value LF and tab.
+bool NeedsDecoding(std::string_view raw, bool attribute) {
   for (unsigned char c : raw)
-    if (c == '&' || c >= 0x80) return true;
+    if (c == '&' || c >= 0x80 || c == '\r' || (attribute && (c == '\n' || c == '\t'))) return true;
   return false;
 }
 
 }  // namespace
 
-void XpgAppendDecoded(std::string_view raw, std::string& out, bool references) {
-  if (!NeedsDecoding(raw)) {
+void XpgAppendDecoded(std::string_view raw, std::string& out, bool references, bool attribute) {
+  if (!NeedsDecoding(raw, attribute)) {
     out.append(raw);
     return;
   }
@@ -94,6 +95,13 @@ void XpgAppendDecoded(std::string_view raw, std::string& out, bool references) {
       }
       out += '&';
       ++pos;
+    } else if (c == '\r') {
+      out += attribute ? ' ' : '\n';
+      ++pos;
+      if (pos < raw.size() && raw[pos] == '\n') ++pos;
+    } else if (attribute && (c == '\n' || c == '\t')) {
+      out += ' ';
+      ++pos;
     } else if (c < 0x80) {
       out += static_cast<char>(c);
       ++pos;
@@ -107,6 +115,34 @@ void XpgAppendDecoded(std::string_view raw, std::string& out, bool references) {
       }
     }
   }
+}
+
+std::string_view XpgTransitionalNamespace(std::string_view uri) {
+  struct TPair {
+    std::string_view Strict;
+    std::string_view Transitional;
+  };
+  static constexpr TPair kPairs[] = {
+      {"http://purl.oclc.org/ooxml/spreadsheetml/main",
+       "http://schemas.openxmlformats.org/spreadsheetml/2006/main"},
+      {"http://purl.oclc.org/ooxml/officeDocument/relationships",
+       "http://schemas.openxmlformats.org/officeDocument/2006/relationships"},
+      {"http://purl.oclc.org/ooxml/drawingml/main",
+       "http://schemas.openxmlformats.org/drawingml/2006/main"},
+      {"http://purl.oclc.org/ooxml/drawingml/chart",
+       "http://schemas.openxmlformats.org/drawingml/2006/chart"},
+      {"http://purl.oclc.org/ooxml/drawingml/spreadsheetDrawing",
+       "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"},
+      {"http://purl.oclc.org/ooxml/drawingml/picture",
+       "http://schemas.openxmlformats.org/drawingml/2006/picture"},
+      {"http://purl.oclc.org/ooxml/officeDocument/extendedProperties",
+       "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties"},
+      {"http://purl.oclc.org/ooxml/officeDocument/docPropsVTypes",
+       "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes"},
+  };
+  for (const TPair& pair : kPairs)
+    if (pair.Strict == uri) return pair.Transitional;
+  return {};
 }
 
 std::uint32_t TXpgXMLAttributeList::GetHashA(int index) const {

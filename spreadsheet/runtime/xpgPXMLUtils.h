@@ -28,7 +28,15 @@ using TXpgXmlAttributeArray = std::vector<TXpgXmlAttribute>;
 // replaced by U+FFFD. Appends to out. A _xHHHH_ in the text stays as it is: the workbook model
 // decodes the texts it owns.
 // Without references (CDATA content) '&' is an ordinary character.
-void XpgAppendDecoded(std::string_view raw, std::string& out, bool references = true);
+// Line ends are read as XML reads them: CR LF and a lone CR become LF. In an attribute value
+// (attribute = true) CR LF, CR, LF and tab become one blank each, as conforming readers
+// normalise them; a character reference keeps its character in both.
+void XpgAppendDecoded(std::string_view raw, std::string& out, bool references = true,
+                      bool attribute = false);
+
+// The transitional namespace a Strict Open XML one maps onto one to one ("http://purl.oclc.org/
+// ooxml/spreadsheetml/main" is the SpreadsheetML main namespace); empty for any other.
+std::string_view XpgTransitionalNamespace(std::string_view uri);
 
 class TXpgXMLAttributeList {
  public:

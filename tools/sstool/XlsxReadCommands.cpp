@@ -151,6 +151,11 @@ void CellJson(sscore::TXLSWorksheet& sheet, const TDumpOptions& options, std::st
     default:
       break;
   }
+  // A formula without a cached result has no value yet ("none").
+  if (formula && TXLSCellMMU::IsFormulaWithoutResult(item)) {
+    type = "none";
+    value = "null";
+  }
   std::string text = "null";
   if (formula) {
     cells.IterateLoadFormula();

@@ -286,7 +286,21 @@ def stream_events(child, unit):
     return f"FOnRead{child.member}", f"FOnWrite{child.member}"
 
 
-def write_child(lines, child, unit):
+def sibling_written(cls, child):
+    """Condition that one of the class's other list or single children has content."""
+    parts = []
+    for other in cls.children:
+        if other is child:
+            continue
+        field = child_field(other)
+        if other.occurs == "list":
+            parts.append(f"({field} && {field}->Count() > 0)")
+        elif other.occurs in ("single", "choice"):
+            parts.append(f"({field} && {assigned_call(other.cls, '(*' + field + ')')})")
+    return " || ".join(parts) if parts else "false"
+
+
+def write_child(lines, child, unit, cls=None):
     field = child_field(child)
     occurs = child.occurs
     if occurs == "hook":
@@ -307,6 +321,12 @@ def write_child(lines, child, unit):
             lines.append(f"  if ({cond}) writer.SimpleTextElement({q(child.xml)}, {value});")
         elif child.write == "always":
             lines.append(f"  writer.SimpleTextElement({q(child.xml)}, {value});")
+        elif child.write == "empty_tag_alone":
+            # An empty text tag only where nothing else follows it: beside runs readers take it
+            # for the whole text.
+            lines.append(f"  if ({cond}) writer.SimpleTextElement({q(child.xml)}, {value});")
+            lines.append(f"  else if (!({sibling_written(cls, child)})) "
+                         f"writer.EmptyElement({q(child.xml)});")
         else:
             lines.append(f"  if ({cond}) writer.SimpleTextElement({q(child.xml)}, {value});")
             lines.append(f"  else writer.EmptyElement({q(child.xml)});")
@@ -940,7 +960,7 @@ def source_class(out, cls, unit):
             out.append(f"  {hooks['replace_write_elements']}(writer);")
         else:
             for child in cls.children:
-                write_child(out, child, unit)
+                write_child(out, child, unit, cls)
             if "hook_write_elements" in hooks:
                 out.append(f"  {hooks['hook_write_elements']}(writer);")
         out.append("}")
@@ -1175,12 +1195,22 @@ def source_root(out, unit):
 
 
 def source_root_dispatch(out, unit, members):
+    # A member that keeps foreign attributes itself takes every prefixed one: kept by the root
+    # as well, it would be written twice on one tag.
+    foreign = any(member.cls.foreign for member in members)
     out.append("  const auto keep = [&](std::initializer_list<std::string_view> taken,")
-    out.append("                        std::initializer_list<std::string_view> anyPrefix) {")
+    if foreign:
+        out.append("                        std::initializer_list<std::string_view> anyPrefix,")
+        out.append("                        bool foreign) {")
+    else:
+        out.append("                        std::initializer_list<std::string_view> anyPrefix) {")
     out.append("    auto& mapped = reader.MappedAttributes();")
     out.append("    for (int i = 0; i < mapped.Count(); ++i) {")
     out.append("      const std::string& attribute = mapped.GetAttributes(i);")
     out.append("      const bool takes =")
+    if foreign:
+        out.append("          (foreign && attribute.find(':') != std::string::npos &&")
+        out.append(f"           !{RT}XpgIsDeclaration(attribute)) ||")
     out.append("          std::find(taken.begin(), taken.end(), attribute) != taken.end() ||")
     out.append("          std::find(anyPrefix.begin(), anyPrefix.end(),")
     out.append(f"                    {RT}XmlStripPrefix(attribute)) != anyPrefix.end();")
@@ -1194,7 +1224,11 @@ def source_root_dispatch(out, unit, members):
         names = attribute_names(child.cls)
         plain = ", ".join(q(n) for n, any_prefix in names if not any_prefix)
         prefixed = ", ".join(q(n) for n, any_prefix in names if any_prefix)
-        lines.append(f"{pad}keep({{{plain}}}, {{{prefixed}}});")
+        if foreign:
+            flag = "true" if child.cls.foreign else "false"
+            lines.append(f"{pad}keep({{{plain}}}, {{{prefixed}}}, {flag});")
+        else:
+            lines.append(f"{pad}keep({{{plain}}}, {{{prefixed}}});")
         lines.append(f"{pad}return Hit({child_field(child)}.get());")
 
     dispatch(out, members, unit, on_hit=root_hit)

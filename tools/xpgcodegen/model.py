@@ -259,7 +259,7 @@ CHILD_OCCURS = {"single", "choice", "list", "text", "textlist", "stream", "group
                 "hook"}
 TEXT_KINDS = {"string", "int", "int64", "bool", "float", "datetime"}
 WRITE_RULES = {"opt", "present", "always", "list_assigned"}
-TEXT_WRITE = {"assigned", "always", "empty_tag"}
+TEXT_WRITE = {"assigned", "always", "empty_tag", "empty_tag_alone"}
 
 
 class Child:

@@ -343,7 +343,8 @@ void TXLSWorksheet::SetAsString(int col, int row, std::string_view text) {
 
 std::string TXLSWorksheet::GetAsString(int col, int row) {
   TXLSCellItem item;
-  if (!Cells().TryFindCell(col, row, item)) return {};
+  // A formula without a cached result shows nothing until it is calculated, not a 0.
+  if (!Cells().TryFindCell(col, row, item) || TXLSCellMMU::IsFormulaWithoutResult(item)) return {};
   const auto number = [](double value) {
     std::string text = ssruntime::XmlFloatToStr(value);
     const char point = platform::FormatSettings().DecimalSeparator;
@@ -362,6 +363,7 @@ std::string TXLSWorksheet::GetAsString(int col, int row) {
 }
 
 std::string TXLSWorksheet::PlainText(const TXLSCellItem& item) {
+  if (TXLSCellMMU::IsFormulaWithoutResult(item)) return {};
   switch (TXLSCellMMU::GetCellType(item)) {
     case xctBoolean:
       return ssruntime::BooleanText(TXLSCellMMU::GetBoolean(item));
@@ -374,7 +376,8 @@ std::string TXLSWorksheet::PlainText(const TXLSCellItem& item) {
       return index >= 0 ? FManager.GetSST().GetDisplayText(index) : std::string();
     }
     case xctStringFormula:
-      return TXLSCellMMU::GetFormulaStrResult(item);
+      // Kept in the form the file carries, as the shared strings are ("_x000D_" for a CR).
+      return FManager.DisplayText(TXLSCellMMU::GetFormulaStrResult(item));
     case xctBooleanFormula:
       return ssruntime::BooleanText(TXLSCellMMU::GetFormulaBoolResult(item));
     case xctErrorFormula:
@@ -386,7 +389,8 @@ std::string TXLSWorksheet::PlainText(const TXLSCellItem& item) {
 
 TXLSCellVariant TXLSWorksheet::GetAsVariant(int col, int row) {
   TXLSCellItem item;
-  if (!Cells().TryFindCell(col, row, item)) return std::uint8_t{0};
+  if (!Cells().TryFindCell(col, row, item) || TXLSCellMMU::IsFormulaWithoutResult(item))
+    return std::uint8_t{0};
   switch (TXLSCellMMU::GetCellType(item)) {
     case xctBoolean:
       return TXLSCellMMU::GetBoolean(item);
@@ -415,6 +419,7 @@ std::string TXLSWorksheet::GetAsFmtString(int col, int row, std::uint32_t* color
 
 std::string TXLSWorksheet::GetFmtString(const TXLSCellItem& item, std::uint32_t* color) {
   if (color != nullptr) *color = kNoFormatColor;
+  if (TXLSCellMMU::IsFormulaWithoutResult(item)) return {};
   switch (TXLSCellMMU::GetCellType(item)) {
     case xctFloat:
       return FormatNumber(TXLSCellMMU::GetFloat(item), TXLSCellMMU::GetXF(item), color);

@@ -299,7 +299,8 @@ void TXLSCellMMU::SetString(int col, int row, int xf, std::string_view text) {
   TXLSCellItem item;
   FindCell(col, row, item);
   if (item.Data != nullptr && (item.Type & kMMUVarEntryFlag) != 0) {
-    SetFormulaStrResult(item, col, text, row);
+    // A formula's text result is kept as the shared strings are, in the file's form.
+    SetFormulaStrResult(item, col, CellStoreStoredText(FSST, text), row);
     return;
   }
   const int oldIndex = GetSSTIndex(item);

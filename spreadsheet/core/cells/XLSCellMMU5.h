@@ -233,6 +233,8 @@ class TXLSCellMMU : public ssruntime::TXLSCellMMU {
   static std::string GetFormulaStrResult(const TXLSCellItem& item);
   static bool GetFormulaBoolResult(const TXLSCellItem& item);
   static int GetFormulaErrorResult(const TXLSCellItem& item);
+  // A formula cell whose file gave no cached result (until a program calculates it).
+  static bool IsFormulaWithoutResult(const TXLSCellItem& item);
   static bool IsFormulaCompiled(const TXLSCellItem& item);
   static int GetFormulaPtgs(const TXLSCellItem& item, const std::uint8_t*& ptgs);
   static void GetFormulaSource(const TXLSCellItem& item, std::string& text);

@@ -321,6 +321,11 @@ bool TXLSCellMMU::GetFormulaBoolResult(const TXLSCellItem& item) {
          (item.Type & kCellCodeMask) == kCellBooleanFormula && *GetValuePtr(item) == 1;
 }
 
+bool TXLSCellMMU::IsFormulaWithoutResult(const TXLSCellItem& item) {
+  return item.Data != nullptr && (item.Type & kMMUVarEntryFlag) != 0 &&
+         (item.Data[2] & kOptionNoResult) != 0;
+}
+
 int TXLSCellMMU::GetFormulaErrorResult(const TXLSCellItem& item) {
   if (item.Data == nullptr || (item.Type & kMMUVarEntryFlag) == 0 ||
       (item.Type & kCellCodeMask) != kCellErrorFormula)

@@ -34,4 +34,10 @@ std::string CellStoreItemText(const TXc12DataSST& sst, int index) {
   return std::string(sst.GetItemText(index));
 }
 
+std::string CellStoreStoredText(const TXc12DataSST& sst, std::string_view text) {
+  std::string stored(text);
+  if (!sst.IsExcel97()) TXc12DataSST::EscapeX005F(stored);
+  return stored;
+}
+
 }  // namespace sscore

@@ -19,5 +19,7 @@ int CellStoreAddString(TXc12DataSST& sst, std::string_view text);
 void CellStoreAddRef(TXc12DataSST& sst, int index);
 void CellStoreRelease(TXc12DataSST& sst, int index);
 std::string CellStoreItemText(const TXc12DataSST& sst, int index);
+// The text in the form the table keeps it ("_xHHHH_" escaped in an xlsx workbook).
+std::string CellStoreStoredText(const TXc12DataSST& sst, std::string_view text);
 
 }  // namespace sscore

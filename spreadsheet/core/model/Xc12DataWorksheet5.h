@@ -22,6 +22,7 @@
 #include "spreadsheet/runtime/XLSUtils5.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -409,6 +410,10 @@ class TXc12DataWorksheet : public ssruntime::TIndexObject, public TXLSModelObjec
   // they name are kept under the sheet with their relationship ids.
   TXc12KeptXml LegacyDrawingHF;
   TXc12KeptXml Picture;
+  // Elements of other namespaces among the worksheet's children (a later edition's alternate
+  // content for embedded objects and form controls), as read: before oleObjects, before
+  // controls and after them. The parts they name are kept under the sheet with their ids.
+  std::array<TXc12KeptXml, 3> Foreign;
   // The extension lists of the view list and of the ignored-error list, as read.
   TXc12KeptXml SheetViewsExtLst;
   TXc12KeptXml IgnoredErrorsExtLst;

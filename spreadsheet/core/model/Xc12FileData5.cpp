@@ -123,6 +123,22 @@ void TXc12FileData::SaveUnreadParts() {
     const std::string& parentType = parent != nullptr ? parent->RelType() : std::string();
     const bool sheetPart =
         parentType == ssruntime::kRelWorksheet || parentType == ssruntime::kRelChartsheet;
+    // A sheet's legacy drawing is read and made anew: what it relates stays under it, not at the
+    // package's root (where "../media/image1.emf" named another part).
+    const ssruntime::TOPCItem* sheetOfVml =
+        parentType == ssruntime::kRelVmlDrawing && parent->Part().ReadFlag() ? parent->Parent()
+                                                                             : nullptr;
+    if (sheetOfVml != nullptr && (sheetOfVml->RelType() == ssruntime::kRelWorksheet ||
+                                  sheetOfVml->RelType() == ssruntime::kRelChartsheet)) {
+      const auto found = FSheetIndex.find(sheetOfVml->GetRId());
+      if (item->IsExternal() || item->Data() == nullptr || found == FSheetIndex.end()) continue;
+      auto& sheet = FSheetIds[found->second].second;
+      if (!sheet) sheet = std::make_shared<TXLSSavedFileDataSheet>();
+      TXLSSavedFileData& kept = sheet->VmlParts.Add(MakeKept(*item));
+      keptItems.emplace(item, &kept);
+      keptInOrder.emplace_back(item, &kept);
+      continue;
+    }
     const bool listed = sheetPart || parentType == ssruntime::kRelOfficeDocument;
     const auto keptParent = keptItems.find(parent);
     if (!listed && keptParent != keptItems.end()) {
@@ -168,6 +184,16 @@ void TXc12FileData::SaveUnreadParts() {
       break;
     }
   }
+}
+
+bool TXc12FileData::KeepsSheetRelationship(std::string_view sheetRelId, std::string_view id) const {
+  const ssruntime::TOPCItem* workbook =
+      FContainer->Root().FindOneOfType(ssruntime::kRelOfficeDocument);
+  const ssruntime::TOPCItem* sheet = workbook ? workbook->FindById(sheetRelId) : nullptr;
+  const ssruntime::TOPCItem* child = sheet ? sheet->Part().FindById(id) : nullptr;
+  if (child == nullptr || child->IsExternal()) return false;
+  const ssruntime::TOPCItem& part = child->Part();
+  return !part.ReadFlag() && FContainer->HasPart(part.GetFullName()) && !NeverKept(part.Name());
 }
 
 std::unique_ptr<TXLSSavedFileData> TXc12FileData::MakeKept(ssruntime::TOPCItem& item) const {
@@ -233,6 +259,11 @@ void TXc12FileData::WriteSheetParts(const TXLSSavedFileDataSheet* sheet,
   if (sheet == nullptr) return;
   WriteKept(sheetItem, sheet->Parts, true);
   WriteKept(sheetItem, sheet->Tables, true);
+}
+
+void TXc12FileData::WriteVmlParts(const TXLSSavedFileDataSheet* sheet,
+                                  ssruntime::TOPCItem& vmlItem) {
+  if (sheet != nullptr) WriteKept(vmlItem, sheet->VmlParts, true);
 }
 
 std::string TXc12FileData::WriteKeptSheet(TXLSSavedFileData& kept) {

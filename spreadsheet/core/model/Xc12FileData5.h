@@ -68,6 +68,9 @@ class TXLSSavedFileDataList {
 struct TXLSSavedFileDataSheet {
   TXLSSavedFileDataList Parts;
   TXLSSavedFileDataList Tables;
+  // What the sheet's legacy (VML) drawing relates (the pictures of embedded objects): the
+  // drawing is made anew, these go under it with the ids its shapes name them by.
+  TXLSSavedFileDataList VmlParts;
 };
 
 // The core-properties document of a new workbook: empty creator and last writer, both dates
@@ -101,6 +104,10 @@ class TXc12FileData {
   // The kept parts (by the last word of their relationship type, each kind once) that relate a
   // part a reader consumed or a part kept elsewhere: those relationships are not written back.
   const std::vector<std::string>& KeptWithLostLinks() const { return FLostLinks; }
+  // Whether the relationship id of the read sheet (by its id in the workbook part) leads to a
+  // part that stays under the sheet with that id: one no reader consumed and that is not made
+  // afresh (printer settings). Valid once the sheet's readers ran.
+  bool KeepsSheetRelationship(std::string_view sheetRelId, std::string_view id) const;
 
   // Starts a package on stream (not owned) and writes the core properties.
   void BeginWrite(ssruntime::TStream& stream);
@@ -111,6 +118,8 @@ class TXc12FileData {
   void WriteSheetParts(int sheetIndex, ssruntime::TOPCItem& sheetItem);
   // The same for kept parts the caller holds (a model sheet's); nothing when parts is null.
   void WriteSheetParts(const TXLSSavedFileDataSheet* parts, ssruntime::TOPCItem& sheetItem);
+  // The parts kept for the sheet's legacy drawing, under the drawing written anew.
+  void WriteVmlParts(const TXLSSavedFileDataSheet* parts, ssruntime::TOPCItem& vmlItem);
   // Writes a sheet kept whole (a dialog or macro sheet) with its kept parts under the workbook;
   // returns its new relationship id.
   std::string WriteKeptSheet(TXLSSavedFileData& kept);

@@ -21,6 +21,9 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+constexpr const char* kRelNs =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
 // Our own workbook: sheet "Big" (A1 "first", A2 "second") and an empty "Other", as parts.
 ssruntime::TParts BaseParts() {
   TTessaroon5 book;
@@ -86,6 +89,38 @@ TEST(OtherWriters, ALocalizedNormalStyleStaysTheOnlyNormal) {
   }
 }
 
+// A table whose document element carries a later edition's mc:Ignorable and xr:uid got both
+// twice on <table>: a part no XML reader accepts.
+TEST(OtherWriters, ATablesRevisionAttributesAreWrittenOnce) {
+  ssruntime::TParts parts = BaseParts();
+  parts["xl/worksheets/sheet1.xml"] =
+      Replaced(parts["xl/worksheets/sheet1.xml"], "</worksheet>",
+               "<tableParts count=\"1\"><tablePart r:id=\"rId9\"/></tableParts></worksheet>");
+  parts["xl/worksheets/_rels/sheet1.xml.rels"] =
+      ssruntime::Rels({{"rId9", std::string(kRelNs) + "/table", "../tables/table1.xml"}});
+  parts["xl/tables/table1.xml"] =
+      "<table xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+      "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+      "mc:Ignorable=\"xr xr3\" "
+      "xmlns:xr=\"http://schemas.microsoft.com/office/spreadsheetml/2014/revision\" "
+      "xmlns:xr3=\"http://schemas.microsoft.com/office/spreadsheetml/2016/revision3\" id=\"1\" "
+      "xr:uid=\"{734C305C-E988-46DA-A3A3-940444B6590B}\" name=\"T\" displayName=\"T\" "
+      "ref=\"A1:A2\"><autoFilter ref=\"A1:A2\"/><tableColumns count=\"1\"><tableColumn id=\"1\" "
+      "xr3:uid=\"{567ED1F1-0D45-476A-AE96-03B1753EA33D}\" name=\"first\"/></tableColumns>"
+      "<tableStyleInfo name=\"TableStyleMedium2\" showRowStripes=\"1\"/></table>";
+  AddOverride(parts, "xl/tables/table1.xml",
+              "application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml");
+  const ssruntime::TParts written = RoundTrip(parts);
+  ASSERT_TRUE(written.count("xl/tables/table1.xml"));
+  const std::string& table = written.at("xl/tables/table1.xml");
+  const std::string tag = table.substr(table.find("<table"), table.find('>', table.find("<table")));
+  for (const char* attribute : {"mc:Ignorable=", "xr:uid=", "xmlns:xr=", "xmlns:mc="}) {
+    SCOPED_TRACE(attribute);
+    EXPECT_EQ(Count(tag, attribute), 1u) << tag;
+  }
+  EXPECT_EQ(Count(table, "xr3:uid="), 1u);
+}
+
 // A core-properties relationship of a misspelt type left the part unread; kept, it was written
 // beside our own docProps/core.xml, and the write failed as a duplicate zip entry.
 TEST(OtherWriters, CorePropertiesBehindAMisspeltRelationshipAreReadOnce) {
@@ -147,6 +182,41 @@ TEST(OtherWriters, AKeptPartAndAWrittenPartNeverShareAName) {
               HasSubstr("ContentType=\"application/x-notes+xml\""));
 }
 
+// Texts as XML carries them: a literal CR LF is a line feed (it came back as a CR LF); a
+// formula's text result keeps the file's "_x000D_" form and shows a CR; a formula's result given
+// as a shared string shows that string, not its index; a formula without a cached result shows
+// nothing, not 0, and is written back without one.
+TEST(OtherWriters, TextsAndResultsReadAsOtherReadersReadThem) {
+  ssruntime::TParts parts = BaseParts();
+  parts["xl/sharedStrings.xml"] =
+      Replaced(parts["xl/sharedStrings.xml"], "<t>first</t>", "<t>one\r\ntwo\rthree</t>");
+  parts["xl/worksheets/sheet1.xml"] =
+      Replaced(parts["xl/worksheets/sheet1.xml"], "</sheetData>",
+               "<row r=\"3\"><c r=\"A3\" t=\"str\"><f>\"a\"&amp;CHAR(13)</f><v>a_x000D_</v></c>"
+               "<c r=\"B3\"><f>SUM(A1:A2)</f></c></row>"
+               "<row r=\"4\"><c r=\"A4\" t=\"str\"><f t=\"array\" "
+               "ref=\"A4:A5\">A1:A2</f><v>one</v></c></row>"
+               "<row r=\"5\"><c r=\"A5\" t=\"s\"><v>1</v></c></row></sheetData>");
+  TTessaroon5 book;
+  Read(parts, book);
+  TXLSWorksheet& sheet = book.GetItems(0);
+  EXPECT_EQ(sheet.GetAsString(0, 0), "one\ntwo\nthree");
+  EXPECT_EQ(sheet.GetAsString(0, 2), "a\r");
+  EXPECT_EQ(sheet.GetAsString(1, 2), "");
+  EXPECT_EQ(sheet.GetAsFmtString(1, 2), "");
+  EXPECT_EQ(std::get<std::uint8_t>(sheet.GetAsVariant(1, 2)), 0);
+  EXPECT_EQ(sheet.GetAsString(0, 4), "second");
+  const ssruntime::TParts written = Written(book);
+  const std::string& strings = written.at("xl/sharedStrings.xml");
+  EXPECT_THAT(strings, HasSubstr("one\ntwo\nthree"));
+  EXPECT_THAT(strings, Not(HasSubstr("&#13;")));
+  const std::string& data = written.at("xl/worksheets/sheet1.xml");
+  EXPECT_THAT(data, HasSubstr("<v>a_x000D_</v>"));
+  const std::size_t b3 = data.find("r=\"B3\"");
+  ASSERT_NE(b3, std::string::npos);
+  EXPECT_THAT(data.substr(b3, data.find("</c>", b3) - b3), Not(HasSubstr("<v>")));
+}
+
 // Rows with a format but no cells once made the sheet's used area: a sheet whose empty rows ran
 // to its last row counted as full, and appended rows went to another sheet.
 TEST(OtherWriters, RowsWithoutCellsDoNotMakeASheetFull) {
@@ -162,6 +232,165 @@ TEST(OtherWriters, RowsWithoutCellsDoNotMakeASheetFull) {
   const std::string data = Written(book).at("xl/worksheets/sheet1.xml");
   EXPECT_THAT(data, HasSubstr("r=\"1048576\""));
   EXPECT_THAT(data, HasSubstr("r=\"100\""));
+}
+
+// Form controls and embedded objects of later editions come as alternate content among the
+// sheet's children: once refused, they are kept in their place, the parts they name kept under
+// the sheet with their ids. Content naming a relationship the write makes anew is refused,
+// naming part, element and relationship.
+TEST(OtherWriters, AlternateContentInAWorksheetIsKeptInItsPlace) {
+  const std::string controls =
+      "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/"
+      "2006\"><mc:Choice xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/"
+      "main\" Requires=\"x14\"><controls><control shapeId=\"1025\" r:id=\"rId5\" name=\"Check Box "
+      "1\"><controlPr defaultSize=\"0\"/></control></controls></mc:Choice><mc:Fallback/>"
+      "</mc:AlternateContent>";
+  const auto withControls = [&](const std::string& id, const std::string& after = "") {
+    ssruntime::TParts parts = BaseParts();
+    std::string content = controls + after;
+    if (id != "rId5") content = Replaced(content, "rId5", id);
+    parts["xl/worksheets/sheet1.xml"] =
+        Replaced(parts["xl/worksheets/sheet1.xml"], "</worksheet>", content + "</worksheet>");
+    parts["xl/worksheets/_rels/sheet1.xml.rels"] = ssruntime::Rels(
+        {{"rId5", "http://schemas.microsoft.com/office/2006/relationships/ctrlProp",
+          "../ctrlProps/ctrlProp1.xml"},
+         {"rId6", std::string(kRelNs) + "/hyperlink", "https://example.com/", "External"}});
+    parts["xl/ctrlProps/ctrlProp1.xml"] =
+        "<formControlPr xmlns=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\" "
+        "objectType=\"CheckBox\"/>";
+    AddOverride(parts, "xl/ctrlProps/ctrlProp1.xml",
+                "application/vnd.ms-excel.controlproperties+xml");
+    return parts;
+  };
+  const ssruntime::TParts written = RoundTrip(withControls("rId5"));
+  const std::string& data = written.at("xl/worksheets/sheet1.xml");
+  EXPECT_THAT(data, HasSubstr("<control shapeId=\"1025\" r:id=\"rId5\" name=\"Check Box 1\""));
+  EXPECT_LT(data.find("</sheetData>"), data.find("AlternateContent"));
+  const std::string& rels = written.at("xl/worksheets/_rels/sheet1.xml.rels");
+  const std::size_t link = rels.find("Target=\"../ctrlProps/ctrlProp1.xml\"");
+  ASSERT_NE(link, std::string::npos) << rels;
+  const std::string relationship =
+      rels.substr(rels.rfind('<', link), rels.find('>', link) - rels.rfind('<', link));
+  EXPECT_THAT(relationship, HasSubstr("Id=\"rId5\""));
+  EXPECT_THAT(
+      relationship,
+      HasSubstr("Type=\"http://schemas.microsoft.com/office/2006/relationships/ctrlProp\""));
+  EXPECT_TRUE(written.count("xl/ctrlProps/ctrlProp1.xml"));
+
+  // An extension list read after it is written after it, as it came: no reason to refuse (it
+  // was taken for a child the write puts before the kept content).
+  const std::string extensions =
+      "<extLst><ext uri=\"{64002731-A6B0-56B0-2670-7721B7C09600}\" "
+      "xmlns:mx=\"http://schemas.microsoft.com/office/mac/excel/2008/main\"><mx:PLV Mode=\"0\"/>"
+      "</ext></extLst>";
+  const std::string withList =
+      RoundTrip(withControls("rId5", extensions)).at("xl/worksheets/sheet1.xml");
+  EXPECT_LT(withList.find("AlternateContent"), withList.find("<extLst"));
+  EXPECT_THAT(withList, HasSubstr("<mx:PLV Mode=\"0\""));
+
+  TTessaroon5 book;
+  Read(withControls("rId6"), book);
+  EXPECT_EQ(book.GetItems(0).GetAsString(0, 1), "second");
+  ssruntime::TMemoryStream bytes;
+  EXPECT_THAT([&] { book.WriteToStream(bytes); },
+              ::testing::ThrowsMessage<ssruntime::ESpreadsheet>(::testing::StrEq(
+                  "The workbook holds content that can not be written back yet: "
+                  "\"xl/worksheets/sheet1.xml: element 'mc:AlternateContent' (relationship "
+                  "rId6)\"")));
+}
+
+// Strict Open XML names its namespaces and relationships otherwise, one to one: it is read (it
+// was refused as "Can not find workbook in OPC"); written back it would change form, so a
+// write is refused and says why.
+TEST(OtherWriters, AStrictWorkbookIsReadAndNotWrittenBack) {
+  ssruntime::TParts parts;
+  for (auto [name, text] : BaseParts()) {
+    for (const auto& [transitional, strict] :
+         {std::pair{std::string("http://schemas.openxmlformats.org/spreadsheetml/2006/main"),
+                    std::string("http://purl.oclc.org/ooxml/spreadsheetml/main")},
+          std::pair{std::string(kRelNs),
+                    std::string("http://purl.oclc.org/ooxml/officeDocument/relationships")},
+          std::pair{std::string("relationships/extended-properties"),
+                    std::string("relationships/extendedProperties")}})
+      text = std::regex_replace(text, std::regex(transitional), strict);
+    parts[name] = text;
+  }
+  TTessaroon5 book;
+  Read(parts, book);
+  ASSERT_EQ(book.Count(), 2);
+  EXPECT_EQ(book.GetItems(0).GetName(), "Big");
+  EXPECT_EQ(book.GetItems(0).GetAsString(0, 1), "second");
+  ssruntime::TMemoryStream bytes;
+  EXPECT_THAT([&] { book.WriteToStream(bytes); },
+              ::testing::ThrowsMessage<ssruntime::ESpreadsheet>(::testing::StrEq(
+                  "The workbook holds content that can not be written back yet: \"Strict Open "
+                  "XML package\"")));
+}
+
+// Packages other readers open: folders separated by backslashes, a relationship to a part the
+// package lacks, a sheet listed without its part. The first two read and write back; the sheet
+// without a part reads empty and a write says it would become a sheet.
+TEST(OtherWriters, OddPackagesAreReadAsOtherReadersReadThem) {
+  {
+    ssruntime::TParts parts;
+    for (const auto& [name, text] : BaseParts()) {
+      std::string entry = name;
+      std::replace(entry.begin(), entry.end(), '/', '\\');
+      parts[entry == "[Content_Types].xml" ? "[content_types].xml" : entry] = text;
+    }
+    parts["xl\\_rels\\workbook.xml.rels"] =
+        Replaced(parts["xl\\_rels\\workbook.xml.rels"], "</Relationships>",
+                 "<Relationship Id=\"rId99\" Type=\"" + std::string(kRelNs) +
+                     "/connections\" Target=\"connections.xml\"/></Relationships>");
+    TTessaroon5 book;
+    Read(parts, book);
+    EXPECT_EQ(book.GetItems(0).GetAsString(0, 0), "first");
+    const ssruntime::TParts written = Written(book);
+    EXPECT_TRUE(written.count("xl/worksheets/sheet1.xml"));
+    EXPECT_THAT(written.at("xl/_rels/workbook.xml.rels"), Not(HasSubstr("connections")));
+  }
+  ssruntime::TParts parts = BaseParts();
+  parts["xl/workbook.xml"] = Replaced(parts["xl/workbook.xml"], "</sheets>",
+                                      "<sheet name=\"Module\" sheetId=\"3\" r:id=\"\"/></sheets>");
+  TTessaroon5 book;
+  Read(parts, book);
+  ASSERT_EQ(book.Count(), 3);
+  EXPECT_EQ(book.GetItems(2).GetName(), "Module");
+  EXPECT_EQ(book.GetItems(2).GetLastRow(), -1);
+  ssruntime::TMemoryStream bytes;
+  EXPECT_THAT([&] { book.WriteToStream(bytes); },
+              ::testing::ThrowsMessage<ssruntime::ESpreadsheet>(
+                  ::testing::StrEq("The workbook holds content that can not be written back yet: "
+                                   "\"xl/workbook.xml: sheet \"Module\" without its part\"")));
+}
+
+// What common readers expect of ours: rich text without an empty <t/> before its runs (taken
+// for the whole text), an <xf> with its ids also beside an alignment (skipped without them).
+TEST(OtherWriters, RichTextAndCellFormatsAsCommonReadersExpectThem) {
+  ssruntime::TParts parts = BaseParts();
+  parts["xl/sharedStrings.xml"] =
+      Replaced(parts["xl/sharedStrings.xml"], "<si>\\s*<t>first</t>\\s*</si>",
+               "<si><r><t>fi</t></r><r><rPr><b/></rPr><t>rst</t></r></si>");
+  parts["xl/styles.xml"] =
+      Replaced(parts["xl/styles.xml"], "<cellXfs count=\"1\"\\s*>([\\s\\S]*)</cellXfs>",
+               "<cellXfs count=\"2\">$1<xf applyAlignment=\"1\"><alignment wrapText=\"1\"/></xf>"
+               "</cellXfs>");
+  parts["xl/worksheets/sheet1.xml"] =
+      Replaced(parts["xl/worksheets/sheet1.xml"], "<c r=\"A2\"", "<c r=\"A2\" s=\"1\"");
+  const ssruntime::TParts written = RoundTrip(parts);
+  const std::string& strings = written.at("xl/sharedStrings.xml");
+  EXPECT_THAT(strings, HasSubstr("<r>"));
+  EXPECT_THAT(strings, Not(HasSubstr("<t/>")));
+  const std::string& styles = written.at("xl/styles.xml");
+  const std::size_t xfs = styles.find("<cellXfs");
+  ASSERT_NE(xfs, std::string::npos);
+  for (std::size_t at = styles.find("<xf", xfs);
+       at != std::string::npos && at < styles.find("</cellXfs>"); at = styles.find("<xf", at + 1)) {
+    const std::string tag = styles.substr(at, styles.find('>', at) - at);
+    EXPECT_THAT(tag, HasSubstr("numFmtId=")) << tag;
+    EXPECT_THAT(tag, HasSubstr("fontId=")) << tag;
+  }
+  EXPECT_THAT(styles, HasSubstr("wrapText=\"1\""));
 }
 
 }  // namespace

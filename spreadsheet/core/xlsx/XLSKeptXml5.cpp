@@ -4,6 +4,7 @@
 #include "spreadsheet/runtime/xpgPFragment.h"
 #include "spreadsheet/spreadsheetml/xpgParserXLSX.h"
 
+#include <algorithm>
 #include <string>
 
 namespace sscore {
@@ -36,6 +37,33 @@ void KeepElement(const ssruntime::TXPGBase& element, std::string_view className,
   ssruntime::XpgWriteFragment(stream, source, *info, ssruntime::TXPGFragment{"k", {}});
   source.SetAssignedBits(bits);
   kept.SetXml(stream.ToString());
+}
+
+void KeepHeld(const ssruntime::TXPGBase* holder, TXc12KeptXml& kept) {
+  kept.Clear();
+  if (holder == nullptr) return;
+  // The holder is made by its element's hook, not by the reader: marked read, as KeepElement
+  // takes only what was.
+  auto& source = const_cast<ssruntime::TXPGBase&>(*holder);
+  if (source.CheckAssigned() == 0) return;
+  source.SetAssignedBits(source.AssignedBits() | ssruntime::kXpgAvailable);
+  KeepElement(source, "CT_Extension", kept);
+}
+
+std::vector<std::string> KeptRelationshipIds(const TXc12KeptXml& kept) {
+  std::vector<std::string> ids;
+  const std::string& xml = kept.Xml();
+  for (const std::string_view name : {" r:id=\"", " r:embed=\"", " r:link=\"", " r:pict=\""}) {
+    for (std::size_t at = xml.find(name); at != std::string::npos; at = xml.find(name, at + 1)) {
+      const std::size_t first = at + name.size();
+      const std::size_t end = xml.find('"', first);
+      if (end == std::string::npos) break;
+      std::string id = xml.substr(first, end - first);
+      if (!id.empty() && std::find(ids.begin(), ids.end(), id) == ids.end())
+        ids.push_back(std::move(id));
+    }
+  }
+  return ids;
 }
 
 bool KeepExtensions(const ssruntime::TXPGBase& list, TXc12KeptXml& kept) {

@@ -4,7 +4,9 @@
 
 #include "spreadsheet/core/model/Xc12KeptXml5.h"
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace ssruntime {
 class TStringXpgList;
@@ -20,6 +22,11 @@ void KeepElement(const ssruntime::TXPGBase& element, std::string_view className,
 // Keeps an extension list as KeepElement does; one that names a differential format by index
 // is not kept (the write renumbers them): false, kept left empty.
 bool KeepExtensions(const ssruntime::TXPGBase& list, TXc12KeptXml& kept);
+// Keeps what a holder of elements of other namespaces (the workbook's or a worksheet's, made by
+// the element's own hook while reading) holds; empty for none.
+void KeepHeld(const ssruntime::TXPGBase* holder, TXc12KeptXml& kept);
+// The relationship ids kept content names (r:id, r:embed, r:link, r:pict), each once.
+std::vector<std::string> KeptRelationshipIds(const TXc12KeptXml& kept);
 // Reads what was kept into element (cleared before); nothing when kept is empty.
 void RestoreElement(const TXc12KeptXml& kept, ssruntime::TXPGBase& element);
 

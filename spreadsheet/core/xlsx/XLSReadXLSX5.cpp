@@ -182,6 +182,8 @@ void TXLSReadXLSX::LoadFromStream(ssruntime::TStream& stream) {
   ReadSheets();
   data.SaveUnreadParts();
   for (const std::string& kind : data.KeptWithLostLinks()) NoteNotWritable(kind);
+  // Read through the transitional names, it would be written back in the other form.
+  if (data.GetContainer().IsStrict()) NoteNotWritable("Strict Open XML package");
   TXc12DataWorksheets& sheets = FManager.GetSheets();
   for (int index = 0; index < sheets.Count(); ++index) {
     TXc12DataWorksheet& sheet = sheets.GetItems(index);
@@ -362,13 +364,8 @@ void TXLSReadXLSX::ReadWorkbook() {
       {root.KeptHead(), &FManager.GetWorkbook().KeptHead},
       {root.KeptTail(), &FManager.GetWorkbook().KeptTail}};
   for (const auto& [holder, target] : foreign) {
-    target->Clear();
-    if (holder == nullptr || holder->Kept().Count() == 0) continue;
-    // The holder is made by the workbook's hook, not by the reader: mark it read, as
-    // KeepElement takes only what was.
-    auto& source = const_cast<xlsx::TCT_Extension&>(*holder);
-    source.SetAssignedBits(source.AssignedBits() | ssruntime::kXpgAvailable);
-    KeepElement(source, "CT_Extension", *target);
+    KeepHeld(holder, *target);
+    if (target->Empty()) continue;
     if (target->Xml().find("r:id=") != std::string::npos ||
         target->Xml().find("officeDocument/2006/relationships") != std::string::npos) {
       target->Clear();
@@ -408,6 +405,12 @@ void TXLSReadXLSX::ReadSheets() {
   for (int index = 0; index < sheets.Count(); ++index) {
     TXc12DataWorksheet& sheet = sheets.GetItems(index);
     FManager.GetFileData().AddSheetId(sheet.RelId);
+    // A sheet the workbook lists without its part reads as an empty sheet, as other readers
+    // take it; written back it would become one.
+    if (!container.HasSheetPart(sheet.RelId)) {
+      NoteNotWritable("xl/workbook.xml: sheet \"" + sheet.Name + "\" without its part");
+      continue;
+    }
     // Dialog and macro sheets stay unread: kept whole once the package is read.
     if (container.IsKeptSheet(sheet.RelId)) {
       sheet.KeptPart = std::make_shared<TXLSSavedFileData>();
@@ -490,6 +493,26 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
   FRowItem = nullptr;
   container.CloseSheet();
   ReadSheetComments(FManager, sheet, events);
+  // Last: whether the parts its content names are kept is known once the sheet's readers ran.
+  KeepForeign(root, sheet);
+}
+
+// Elements of other namespaces among the sheet's children, kept in their place; they can be
+// written back only where the parts they name stay under the sheet with their ids.
+void TXLSReadXLSX::KeepForeign(const xlsx::TCT_Worksheet& root, TXc12DataWorksheet& sheet) {
+  for (int place = 0; place < static_cast<int>(sheet.Foreign.size()); ++place) {
+    TXc12KeptXml& kept = sheet.Foreign[static_cast<std::size_t>(place)];
+    const xlsx::TCT_Extension* holder = root.Kept(place);
+    KeepHeld(holder, kept);
+    if (kept.Empty()) continue;
+    const std::string element =
+        FSheetPart + ": element '" + holder->Kept().GetItems(0).Name() + "'";
+    if (place == xlsx::TCT_Worksheet::kKeptBeforeOle && root.KeptOutOfPlace())
+      NoteNotWritable(element);
+    for (const std::string& id : KeptRelationshipIds(kept))
+      if (!FManager.GetFileData().KeepsSheetRelationship(sheet.RelId, id))
+        NoteNotWritable(element + " (relationship " + id + ")");
+  }
 }
 
 TSubPartEvents TXLSReadXLSX::SubPartEvents() {
@@ -804,9 +827,21 @@ void TXLSReadXLSX::SetFormulaResult(TXLSFormulaHelper& formula, xlsx::TCT_Cell& 
       else
         formula.SetNumResult(0);
       break;
-    case xlsx::kST_CellType_str:
-    case xlsx::kST_CellType_s:
+    case xlsx::kST_CellType_s: {
+      // Some writers give a formula's text result as a shared string: its text, not its index
+      // (a cell of an array formula's range showed "1" for "Bob").
+      int index = -1;
+      if (ParseInt(value, index) && index >= 0 && index < FFileStrings &&
+          FManager.GetSST().GetItems(index) != nullptr)
+        formula.SetStrResult(std::string(FManager.GetSST().GetItemText(index)));
+      else
+        formula.SetStrResult(value);
+      break;
+    }
     case xlsx::kST_CellType_inlineStr:
+      formula.SetStrResult(value.empty() && cell.Is().Available() ? cell.Is().T() : value);
+      break;
+    case xlsx::kST_CellType_str:
       formula.SetStrResult(value);
       break;
     case xlsx::kST_CellType_d:

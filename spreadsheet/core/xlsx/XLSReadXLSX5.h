@@ -20,6 +20,7 @@ class TCT_Cell;
 class TCT_Rst;
 class TCT_Col;
 class TCT_MergeCell;
+class TCT_Worksheet;
 }  // namespace spreadsheetml::xpgParserXLSX
 
 namespace ssruntime {
@@ -69,6 +70,8 @@ class TXLSReadXLSX {
   void ReadWorkbook();
   void ReadSheets();
   void ReadWorksheet(TXc12DataWorksheet& sheet);
+  void KeepForeign(const spreadsheetml::xpgParserXLSX::TCT_Worksheet& root,
+                   TXc12DataWorksheet& sheet);
   // The sheet's drawing part (XLSReadDrawing5.cpp).
   void ReadDrawing(TXc12DataWorksheet& sheet, const std::string& relId);
   void ReadDrawingImages(const std::string& drawingPartName);

@@ -162,6 +162,8 @@ std::string WriteVmlDrawing(TXc12Manager& manager, TXc12DataWorksheet& sheet,
   std::unique_ptr<ssruntime::TStream> stream = container.CreateItemStream(item);
   fresh.SaveToStream(*stream);
   container.CloseWriteStream(item, std::move(stream));
+  // Its shapes name the pictures they show by the ids read.
+  manager.GetFileData().WriteVmlParts(sheet.SavedParts.get(), item);
   container.CloseItem(item);
   return item.GetRId();
 }

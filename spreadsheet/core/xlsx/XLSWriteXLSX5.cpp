@@ -449,6 +449,9 @@ void TXLSWriteXLSX::WriteWorksheet(TXLSWorksheet& sheet) {
   RestoreElement(model.ExtLst, root.ExtLst());
   RestoreElement(model.LegacyDrawingHF, root.LegacyDrawingHF());
   RestoreElement(model.Picture, root.Picture());
+  for (std::size_t place = 0; place < model.Foreign.size(); ++place)
+    if (!model.Foreign[place].Empty())
+      RestoreElement(model.Foreign[place], root.Create_Kept(static_cast<int>(place)));
   RestoreDeclarations(model.Declarations, FDoc->Root().Namespaces());
   FItemCursor = 0;
   if (model.Columns.Count() > 0) {

@@ -59,7 +59,7 @@ TEST(XpgParseOPC, ReadsAndWritesRelationshipsInAttributeOrder) {
 TEST(XpgParseOPC, TextAfterEveryTagIsKeptAndWrittenBack) {
   TXPGDocOPC doc;
   XpgLoadDoc(doc,
-             "<Relationships>\r<Relationship Id=\"rId1\" Type=\"t\" Target=\"a\">\r"
+             "<Relationships>\r<Relationship Id=\"rId1\" Type=\"t\" Target=\"a\">&#13;"
              "</Relationship>\r</Relationships>\r");
   auto& items = doc.GetRelationships().Relationship();
   ASSERT_EQ(items.Count(), 1);

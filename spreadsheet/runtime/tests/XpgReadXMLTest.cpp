@@ -107,9 +107,32 @@ TEST(XpgReadXML, AttributeSyntaxOfBothParses) {
 }
 
 TEST(XpgReadXML, TextRulesOfBothParses) {
-  EXPECT_THAT(Events("<row>\r<c/></row>"), ElementsAre("<row>|\r", "<c>", "</c>", "</row>"));
+  EXPECT_THAT(Events("<row>\r<c/></row>"), ElementsAre("<row>|\n", "<c>", "</c>", "</row>"));
   EXPECT_THAT(Events("<row>\r<c/></row>", true), ElementsAre("<row>", "<c>", "</c>", "</row>"));
   EXPECT_THAT(Events("<t>\r\n x</t>", true), ElementsAre("<t>| x", "</t>"));
+}
+
+// Line ends as every XML reader takes them: CR LF and a lone CR are a line feed in text (a CR
+// LF was once kept and written back as a real CR); in an attribute value CR, LF and tab are
+// blanks. A character reference keeps its character.
+TEST(XpgReadXML, LineEndsAsXmlReadsThem) {
+  struct TCase {
+    const char* xml;
+    const char* event;
+  };
+  const TCase cases[] = {
+      {"<t>a\r\nb\rc\nd</t>", "<t>|a\nb\nc\nd"},
+      {"<t>\r\n\r\n</t>", "<t>|\n\n"},
+      {"<t>a&#13;&#10;b&#13;\r\nc</t>", "<t>|a\r\nb\r\nc"},
+      {"<t>caf\xC3\xA9\r\n</t>", "<t>|caf\xC3\xA9\n"},
+      {"<t><![CDATA[a\r\nb]]></t>", "<t>|a\nb"},
+      {"<t v='a\r\nb\tc\nd\re'/>", "<t v=a b c d e>"},
+      {"<t v='a&#13;&#10;&#9;b'/>", "<t v=a\r\n\tb>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xml);
+    EXPECT_EQ(Events(c.xml).front(), c.event);
+  }
 }
 
 TEST(XpgReadXML, DecodesReferencesByName) {

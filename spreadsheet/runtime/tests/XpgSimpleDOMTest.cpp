@@ -37,7 +37,8 @@ TEST(XpgSimpleDOM, BuildsTheTreeAndWritesItBack) {
 TEST(XpgSimpleDOM, NormalizesAttributeLineBreaks) {
   TXpgSimpleDOM dom;
   dom.LoadFromString("<a v=\"one\r\ntwo\tthree\"/>");
-  EXPECT_EQ(dom.Root().GetItems(0).Attributes().GetValue("v"), "one twothree");
+  // The reader gives CR LF and tab as blanks, as every XML reader does.
+  EXPECT_EQ(dom.Root().GetItems(0).Attributes().GetValue("v"), "one two three");
 }
 
 TEST(XpgSimpleDOM, FindNodeByPath) {

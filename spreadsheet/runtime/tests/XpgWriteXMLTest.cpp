@@ -144,7 +144,7 @@ TEST(XpgWriteXML, ReaderReadsItsOwnOutputBackUnchanged) {
     expected.push_back(back);
   }
   ASSERT_EQ(reader.Texts.size(), expected.size() + 1);
-  EXPECT_EQ(reader.Texts.front(), "\r");  // the CR after <r>
+  EXPECT_EQ(reader.Texts.front(), "\n");  // the CR after <r>, a line end as XML reads it
   EXPECT_EQ(std::vector<std::string>(reader.Texts.begin() + 1, reader.Texts.end()), expected);
 }
 

@@ -129,7 +129,8 @@ TEST(XlsxCellFormats, AlignmentProtectionNumberFormatsAndXf) {
       {"xf with nothing set", "CT_Xf", R"(<xf/>)",
        R"(<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>)"},
       {"xf with only an alignment", "CT_Xf", R"(<xf><alignment vertical="top"/></xf>)",
-       R"(<xf><alignment vertical="top"/></xf>)"},
+       R"(<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0">)"
+       R"(<alignment vertical="top"/></xf>)"},
       {"xf ids then the flags", "CT_Xf",
        R"(<xf applyFont="1" fontId="2" quotePrefix="1"><protection locked="0"/></xf>)",
        R"(<xf numFmtId="0" fontId="2" fillId="0" borderId="0" xfId="0" quotePrefix="1" )"
@@ -230,10 +231,10 @@ TEST(XlsxRichText, TextComesFirstAndKeepsItsBlanks) {
       {"inner blanks only", "CT_Rst", R"(<si><t>a b</t></si>)", R"(<si><t>a b</t></si>)"},
       {"trailing line break", "CT_Rst", "<si><t xml:space=\"preserve\">a\n</t></si>",
        "<si><t xml:space=\"preserve\">a\n</t></si>"},
-      {"runs after an empty t", "CT_Rst",
+      {"runs with no empty t before them", "CT_Rst",
        R"(<si><r><rPr><u/></rPr><t>x</t></r><r><t xml:space="preserve">y </t></r>)"
        R"(<r><rPr><b val="0"/></rPr><t/></r></si>)",
-       R"(<si><t/><r><rPr><u/></rPr><t>x</t></r><r><t xml:space="preserve">y </t></r>)"
+       R"(<si><r><rPr><u/></rPr><t>x</t></r><r><t xml:space="preserve">y </t></r>)"
        R"(<r/></si>)"},
       {"phonetic runs and properties", "CT_Rst",
        R"(<si><t>東京</t><phoneticPr type="Hiragana"/><rPh sb="0" eb="2"><t>トウキョウ</t>)"
@@ -303,7 +304,7 @@ TEST_F(XlsxSharedStrings, ItemsAreWrittenWithTagsAndClearedAfterwards) {
   const std::string first = Save(doc);
   EXPECT_EQ(WithoutDeclaration(first),
             R"(<sst count="4" uniqueCount="3"><si><t xml:space="preserve"> lead</t></si>)"
-            R"(<si><t/></si><si><t/><r><rPr><b/></rPr><t>bold</t></r>)"
+            R"(<si><t/></si><si><r><rPr><b/></rPr><t>bold</t></r>)"
             R"(<r><t xml:space="preserve">tail&#13;</t></r></si></sst>)");
   EXPECT_THAT(clearedBefore, ElementsAre(true, true, true, true));
   call = 0;

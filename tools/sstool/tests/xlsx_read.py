@@ -154,10 +154,14 @@ def check_other_makers(folder, source):
                if c["type"] != "blank"}
         assert got.keys() == want.keys(), (path, got, want)
         for ref, (kind, value) in want.items():
+            if ref == "D1":
+                # openpyxl wrote the formula without a result: no value until the other programs
+                # compute it (1.5 * 2).
+                assert (kind, value) == ("none", None), (ref, kind, value)
+                assert got[ref] == ("number", 3), (path, got[ref])
+                continue
             assert got[ref][0] == kind, (path, ref, got[ref])
-            if ref == "D1":  # the other programs compute the formula: 1.5 * 2
-                assert got[ref][1] == 3, (path, got[ref])
-            elif kind == "number":  # they keep 15 significant digits
+            if kind == "number":  # they keep 15 significant digits
                 assert abs(got[ref][1] - value) <= abs(value) * 1e-14, (path, ref, got[ref])
             else:
                 assert got[ref][1] == value, (path, ref, got[ref])
