@@ -90,9 +90,7 @@ def qualified(name):
 def et_events(element, out):
     fields = ["start", qualified(element.tag)]
     fields += ["%s=%s" % (esc(qualified(key)), esc(value)) for key, value in element.attrib.items()]
-    text = element.text
-    if len(element) and text == "\n":
-        text = "\r"  # the writer's CR after a start tag: ElementTree reports it as LF
+    text = element.text  # the writer's CR after a start tag reads as LF, as XML defines
     if text:
         fields.append("#text=" + esc(text))
     out.append("\t".join(fields))
