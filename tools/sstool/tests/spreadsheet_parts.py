@@ -227,8 +227,9 @@ def check_libreoffice_parts(folder):
     assert any("\n" in t for t in texts), texts
     assert any("<tag>" in t and "&" in t and '"' in t for t in texts), texts
     assert any("東京" in t for t in texts), texts
-    for si in items:  # t first, always
-        assert local(si[0].tag) == "t", ET.tostring(si)
+    for si in items:  # a plain text's <t>, or rich text's runs with no empty <t/> before them
+        kinds = [local(child.tag) for child in si]
+        assert kinds[0] == ("r" if "r" in kinds else "t"), ET.tostring(si)
     # The rewritten package still opens: LibreOffice reads the strings back.
     out = os.path.join(folder, "lo.out.xlsx")
     run("package", xlsx, out)
@@ -298,7 +299,9 @@ def check_edge_parts(folder):
         handle.write(EDGE_SST)
     check_rewrite("sst", strings, strings + ".out")
     items = ET.parse(strings + ".out").getroot().findall("{%s}si" % MAIN)
-    assert len(items) == 4 and all(local(si[0].tag) == "t" for si in items), len(items)
+    # An empty item gets its <t/>; rich text starts with its runs, with no empty <t/> before them.
+    kinds = [local(si[0].tag) for si in items]
+    assert kinds == ["t", "t", "t", "r"], kinds
 
 
 def check_appxml(folder):
