@@ -30,6 +30,20 @@ TXPGBase* TXPGBase::UnknownElement(TXPGReader& reader) {
   return this;
 }
 
+TXPGBase* TXPGAlternateContent::Enter(TXPGReader& reader) {
+  const std::string_view name = reader.GetQName();
+  const std::size_t colon = name.find(':');
+  if (colon == std::string_view::npos || name.substr(colon + 1) != "AlternateContent")
+    return nullptr;
+  reader.DropAttributes();
+  return this;
+}
+
+TXPGBase* TXPGAlternateContent::HandleElement(TXPGReader& reader) {
+  reader.DropAttributes();
+  return reader.LocalNameIs("Fallback") ? static_cast<TXPGBase*>(&FFallback) : &FDropped;
+}
+
 bool TXPGForeignAttributes::Take(std::string_view name, const std::string& value) {
   if (name.find(':') == std::string_view::npos || XpgIsDeclaration(name)) return false;
   FItems.emplace_back(std::string(name), value);

@@ -107,6 +107,32 @@ class TXPGBase {
   std::uint8_t FAssigned = 0;
 };
 
+// Alternate content (markup compatibility) met among the children of an element, read as a
+// consumer that understands none of its choices reads it: each child of its Fallback is read as
+// a child of the element, its Choices are dropped without a report. Written back, the element
+// holds what the Fallback held, in the block's place.
+class TXPGAlternateContent : public TXPGBase {
+ public:
+  explicit TXPGAlternateContent(TXPGBase& parent)
+      : TXPGBase(nullptr, 0, 0), FFallback(parent), FDropped(nullptr, 0, 0) {}
+  // This object when the reader is on an AlternateContent tag (of any prefix), null otherwise:
+  // the element's hook for elements it does not know returns it.
+  TXPGBase* Enter(TXPGReader& reader);
+  TXPGBase* HandleElement(TXPGReader& reader) override;
+
+ private:
+  class TFallback : public TXPGBase {
+   public:
+    explicit TFallback(TXPGBase& parent) : TXPGBase(nullptr, 0, 0), FParent(parent) {}
+    TXPGBase* HandleElement(TXPGReader& reader) override { return FParent.HandleElement(reader); }
+
+   private:
+    TXPGBase& FParent;
+  };
+  TFallback FFallback;
+  TXPGBase FDropped;  // takes a Choice and all it holds, attributes dropped
+};
+
 // Base of the generated lists of one element class: owns its items, knows the owner document.
 class TXPGBaseObjectList {
  public:

@@ -1,6 +1,6 @@
 // The hand-written members of the shared SpreadsheetML classes and the style sheet: kept
 // extension content, colours whose set value shares the unset value's bits, fills with nothing
-// set, collections that count by their items.
+// set, collections that count by their items and read their items in alternate content.
 #include "spreadsheet/spreadsheetml/xpgParserXLSX.h"
 
 namespace spreadsheetml::xpgParserXLSX {
@@ -114,6 +114,34 @@ int TCT_CellStyleXfs::CountItems() {
 
 int TCT_CellXfs::CountItems() {
   return FXf->Count();
+}
+
+TXPGBase* TCT_NumFmts::ReadAlternate(TXPGReader& reader) {
+  return FAlternate.Enter(reader);
+}
+
+TXPGBase* TCT_Fonts::ReadAlternate(TXPGReader& reader) {
+  return FAlternate.Enter(reader);
+}
+
+TXPGBase* TCT_Fills::ReadAlternate(TXPGReader& reader) {
+  return FAlternate.Enter(reader);
+}
+
+TXPGBase* TCT_Borders::ReadAlternate(TXPGReader& reader) {
+  return FAlternate.Enter(reader);
+}
+
+TXPGBase* TCT_CellStyleXfs::ReadAlternate(TXPGReader& reader) {
+  return FAlternate.Enter(reader);
+}
+
+TXPGBase* TCT_CellXfs::ReadAlternate(TXPGReader& reader) {
+  return FAlternate.Enter(reader);
+}
+
+TXPGBase* TCT_Dxfs::ReadAlternate(TXPGReader& reader) {
+  return FAlternate.Enter(reader);
 }
 
 }  // namespace spreadsheetml::xpgParserXLSX

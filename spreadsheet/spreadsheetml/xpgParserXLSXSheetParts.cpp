@@ -1,7 +1,7 @@
 // The hand-written members of the comments, filter and conditional-format classes: the comment
 // item emptied after each comment read, the columns of a filter range, and a data bar whose
 // values decide what it holds; the sheet format's attributes of other namespaces; a worksheet's
-// elements of other namespaces.
+// elements of other namespaces, and those among its embedded objects and controls.
 #include "spreadsheet/spreadsheetml/xpgParserXLSX.h"
 
 #include <iterator>
@@ -96,6 +96,76 @@ void TCT_Worksheet::WriteKeptAfterControls(ssruntime::TXpgWriteXML& writer) {
 void TCT_Worksheet::ClearForeign() {
   for (auto& kept : FKept) kept.reset();
   for (int& after : FKeptAfter) after = -1;
+}
+
+namespace {
+
+// An element of another namespace among a list's items (alternate content of a later edition)
+// goes to holder, made at the first; the items read before it are counted.
+template <typename TItems>
+ssruntime::TXPGBase* KeepAmongItems(std::unique_ptr<TCT_Extension>& holder, int& itemsBefore,
+                                    const TItems& items, ssruntime::TXPGDocBase* owner,
+                                    ssruntime::TXPGReader& reader) {
+  if (reader.QName().find(':') == std::string_view::npos) return nullptr;
+  if (!holder) {
+    holder = std::make_unique<TCT_Extension>(owner);
+    itemsBefore = items.Count();
+  }
+  return holder->Keep(reader);
+}
+
+}  // namespace
+
+ssruntime::TXPGBase* TCT_OleObjects::KeepForeign(ssruntime::TXPGReader& reader) {
+  return KeepAmongItems(FKept, FItemsBeforeKept, *FOleObject, FOwner, reader);
+}
+
+TCT_Extension& TCT_OleObjects::Create_Kept() {
+  if (!FKept) FKept = std::make_unique<TCT_Extension>(FOwner);
+  return *FKept;
+}
+
+bool TCT_OleObjects::KeptOutOfPlace() const {
+  return FKept && FOleObject->Count() > FItemsBeforeKept;
+}
+
+int TCT_OleObjects::CountForeign() {
+  return FKept ? FKept->Kept().Count() : 0;
+}
+
+void TCT_OleObjects::WriteKept(ssruntime::TXpgWriteXML& writer) {
+  if (FKept) FKept->Kept().Write(writer);
+}
+
+void TCT_OleObjects::ClearForeign() {
+  FKept.reset();
+  FItemsBeforeKept = 0;
+}
+
+ssruntime::TXPGBase* TCT_Controls::KeepForeign(ssruntime::TXPGReader& reader) {
+  return KeepAmongItems(FKept, FItemsBeforeKept, *FControl, FOwner, reader);
+}
+
+TCT_Extension& TCT_Controls::Create_Kept() {
+  if (!FKept) FKept = std::make_unique<TCT_Extension>(FOwner);
+  return *FKept;
+}
+
+bool TCT_Controls::KeptOutOfPlace() const {
+  return FKept && FControl->Count() > FItemsBeforeKept;
+}
+
+int TCT_Controls::CountForeign() {
+  return FKept ? FKept->Kept().Count() : 0;
+}
+
+void TCT_Controls::WriteKept(ssruntime::TXpgWriteXML& writer) {
+  if (FKept) FKept->Kept().Write(writer);
+}
+
+void TCT_Controls::ClearForeign() {
+  FKept.reset();
+  FItemsBeforeKept = 0;
 }
 
 bool TCT_SheetFormatPr::TakeForeign(std::string_view name, const std::string& value) {

@@ -3,8 +3,9 @@ as other programs write them: a sheet name of 29 to 31 characters finds the user
 .xlsx (openpyxl) and an .xls (xlwt) workbook, where the rows once went to a new sheet of the
 name cut to 28; a sheet whose formatted empty rows run to its last row takes the rows after its
 last cell, where it once counted as full; a workbook whose Normal style has a localized name
-keeps one Normal style, where openpyxl could no longer open it. Read back by openpyxl, xlrd and
-ElementTree."""
+keeps one Normal style, where openpyxl could no longer open it; content of later editions (an
+embedded object in alternate content, a chart sheet's hashed password, a workbook extension naming
+a part) is kept, where the workbook was refused. Read back by openpyxl, xlrd and ElementTree."""
 import os
 import shutil
 import unittest
@@ -13,11 +14,21 @@ import xml.etree.ElementTree as ET
 
 import openpyxl
 import xlrd
+from openpyxl.chart import BarChart, Reference
+from openpyxl.chartsheet.protection import ChartsheetProtection
 import xlwt
 
 from test_excel_export import SCHEMA, ExcelTableCase, psql
 
 MAIN = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+R = "{%s}" % REL
+MC = "http://schemas.openxmlformats.org/markup-compatibility/2006"
+XDR = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"
+RELS = ('<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.'
+        'openxmlformats.org/package/2006/relationships">%s</Relationships>')
+HASHED = {"algorithmName": "SHA-512", "hashValue": "aGFzaA==", "saltValue": "c2FsdA==",
+          "spinCount": "100000"}
 LONG_NAME = "Employees_of_the_northern_regio"  # 31 characters
 
 
@@ -98,6 +109,114 @@ class OtherWritersSessions(ExcelTableCase):
             self.assertEqual([s.get("name") for s in styles.iter(MAIN + "cellStyle")
                               if s.get("builtinId") == "0"], ["標準"])
             self.assertEqual(openpyxl.load_workbook(dest)["Keep"]["A1"].value, "kept")
+
+    def test_content_of_later_editions_is_kept(self):
+        """An embedded object in alternate content (as later editions write each one), a chart
+        sheet protected by a hashed password and a workbook extension naming a part of its own
+        were refused; appended to and replaced, each comes back with the parts it names."""
+        source = os.path.join(self.dir, "later-source.xlsx")
+        book = openpyxl.Workbook()
+        keep = book.active
+        keep.title = "Keep"
+        keep["A1"], keep["B2"] = "kept", 2.5
+        book.create_sheet("Data")["A1"] = "ID"
+        chart = book.create_chartsheet("Chart")
+        bars = BarChart()
+        bars.add_data(Reference(keep, min_col=2, min_row=1, max_row=2))
+        chart.add_chart(bars)
+        chart.sheetProtection = ChartsheetProtection(content=True, **HASHED)
+        book.save(source)
+        ole = ("<oleObjects><mc:AlternateContent xmlns:mc=\"%s\"><mc:Choice Requires=\"x14\">"
+               "<oleObject progId=\"Package\" shapeId=\"1025\" r:id=\"rId1\"><objectPr "
+               "defaultSize=\"0\" r:id=\"rId2\"><anchor moveWithCells=\"1\"><from><xdr:col>1"
+               "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row><xdr:rowOff>0</xdr:rowOff>"
+               "</from><to><xdr:col>3</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>4</xdr:row>"
+               "<xdr:rowOff>0</xdr:rowOff></to></anchor></objectPr></oleObject></mc:Choice>"
+               "<mc:Fallback><oleObject progId=\"Package\" shapeId=\"1025\" r:id=\"rId1\"/>"
+               "</mc:Fallback></mc:AlternateContent></oleObjects>" % MC)
+        added = {
+            "xl/worksheets/_rels/sheet1.xml.rels": RELS % (
+                '<Relationship Id="rId1" Type="%s/package" Target="../embeddings/Package1.bin"/>'
+                '<Relationship Id="rId2" Type="%s/image" Target="../media/image1.emf"/>'
+                % (REL, REL)),
+            "xl/embeddings/Package1.bin": b"the embedded object",
+            "xl/media/image1.emf": b"its picture",
+            "xl/metadata": b"the extension's own part",
+        }
+        dest = os.path.join(self.dir, "later.xlsx")
+        with zipfile.ZipFile(source) as zin, zipfile.ZipFile(dest, "w") as zout:
+            for item in zin.infolist():
+                data = zin.read(item.filename)
+                if item.filename == "xl/worksheets/sheet1.xml":
+                    data = data.replace(b"<worksheet ", ('<worksheet xmlns:r="%s" xmlns:xdr="%s" '
+                                                         % (REL, XDR)).encode(), 1)
+                    data = data.replace(b"</worksheet>", ole.encode() + b"</worksheet>")
+                elif item.filename == "xl/workbook.xml":
+                    data = data.replace(b"</workbook>", (
+                        '<extLst><ext uri="CustomDataVersion1"><go:customData xmlns:go="urn:'
+                        'example:custom" xmlns:r="%s" r:id="rId99"/></ext></extLst></workbook>'
+                        % REL).encode())
+                elif item.filename == "xl/_rels/workbook.xml.rels":
+                    data = data.replace(b"</Relationships>", b'<Relationship Id="rId99" Type="urn:'
+                                        b'example:custom/metadata" Target="metadata"/>'
+                                        b"</Relationships>")
+                elif item.filename == "[Content_Types].xml":
+                    data = data.replace(b"</Types>", (
+                        '<Default Extension="emf" ContentType="image/x-emf"/><Override PartName='
+                        '"/xl/embeddings/Package1.bin" ContentType="application/vnd.openxmlformats'
+                        '-officedocument.oleObject"/><Override PartName="/xl/metadata" '
+                        'ContentType="application/binary"/></Types>').encode())
+                zout.writestr(item, data)
+            for name, data in added.items():
+                zout.writestr(name, data)
+
+        for save_type in ("Append", "Replace"):
+            with self.subTest(save_type=save_type):
+                self.append(dest, "Data", save_type)
+                self.assertEqual(column_a(dest, "Data")[1][:3], ["ID", 1, 2])
+                after = openpyxl.load_workbook(dest)
+                self.assertEqual([after["Keep"]["A1"].value, after["Keep"]["B2"].value],
+                                 ["kept", 2.5])
+                self.assertEqual([c.title for c in after.chartsheets], ["Chart"])
+                with zipfile.ZipFile(dest) as package:
+                    parts = {name: package.read(name) for name in package.namelist()}
+                sheet, sheet_rels = part_of(parts, "Keep")
+                objects = ET.fromstring(parts[sheet]).find(MAIN + "oleObjects")
+                self.assertIsNotNone(objects)
+                choice = objects.find("{%s}AlternateContent/{%s}Choice" % (MC, MC))
+                item = choice.find(MAIN + "oleObject")
+                self.assertEqual(parts[sheet_rels[item.get(R + "id")]], b"the embedded object")
+                self.assertEqual(parts[sheet_rels[item.find(MAIN + "objectPr").get(R + "id")]],
+                                 b"its picture")
+                chart_sheet = ET.fromstring(parts[part_of(parts, "Chart")[0]])
+                protection = chart_sheet.find(MAIN + "sheetProtection")
+                self.assertEqual({k: protection.get(k) for k in HASHED}, HASHED)
+                custom = ET.fromstring(parts["xl/workbook.xml"]).find(
+                    MAIN + "extLst/" + MAIN + "ext/{urn:example:custom}customData")
+                workbook_rels = relationships(parts, "xl/workbook.xml")
+                self.assertEqual(parts[workbook_rels[custom.get(R + "id")]],
+                                 b"the extension's own part")
+
+
+def relationships(parts, name):
+    """{id: part name} of a part's internal relationships."""
+    folder, base = name.rsplit("/", 1)
+    rels = ET.fromstring(parts[f"{folder}/_rels/{base}.rels"])
+    found = {}
+    for rel in rels:
+        target = os.path.normpath(os.path.join(folder, rel.get("Target"))).replace(os.sep, "/")
+        found[rel.get("Id")] = target
+    return found
+
+
+def part_of(parts, sheet_name):
+    """The part of the sheet of that name and its relationships ({id: part name})."""
+    workbook = ET.fromstring(parts["xl/workbook.xml"])
+    sheet = next(s for s in workbook.iter(MAIN + "sheet") if s.get("name") == sheet_name)
+    name = relationships(parts, "xl/workbook.xml")[sheet.get(R + "id")]
+    folder, base = name.rsplit("/", 1)
+    has_rels = f"{folder}/_rels/{base}.rels" in parts
+    return name, relationships(parts, name) if has_rels else {}
 
 
 if __name__ == "__main__":

@@ -414,6 +414,10 @@ class TXc12DataWorksheet : public ssruntime::TIndexObject, public TXLSModelObjec
   // content for embedded objects and form controls), as read: before oleObjects, before
   // controls and after them. The parts they name are kept under the sheet with their ids.
   std::array<TXc12KeptXml, 3> Foreign;
+  // The same among the embedded objects and among the controls (each object or control of a
+  // later edition comes as alternate content), written after the items of the lists.
+  TXc12KeptXml OleObjectsForeign;
+  TXc12KeptXml ControlsForeign;
   // The extension lists of the view list and of the ignored-error list, as read.
   TXc12KeptXml SheetViewsExtLst;
   TXc12KeptXml IgnoredErrorsExtLst;

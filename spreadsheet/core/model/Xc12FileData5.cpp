@@ -48,6 +48,12 @@ TXLSSavedFileData* TXLSSavedFileDataList::FindByRelType(std::string_view relType
   return nullptr;
 }
 
+TXLSSavedFileData* TXLSSavedFileDataList::FindByRelId(std::string_view relId) const {
+  for (const auto& item : FItems)
+    if (item->RelId == relId) return item.get();
+  return nullptr;
+}
+
 std::unique_ptr<TXLSSavedFileData> TXLSSavedFileDataList::Take(std::string_view relId) {
   for (auto at = FItems.begin(); at != FItems.end(); ++at)
     if ((*at)->RelId == relId) {
@@ -218,6 +224,7 @@ std::string TXc12FileData::DefaultContentType(std::string_view partName) const {
 }
 
 void TXc12FileData::BeginWrite(ssruntime::TStream& stream) {
+  FWrittenNow.clear();
   FContainer->Clear();
   FContainer->OpenWrite(stream, FPlatformZip);
   ssruntime::TMemoryStream core;
@@ -281,8 +288,22 @@ void TXc12FileData::EndWrite() {
     FContainer->CloseItem(FContainer->AddTheme(theme, 1));
   }
   WriteKept(FContainer->Root(), FPackageParts, false);
-  if (workbook != nullptr) WriteKept(*workbook, FWorkbookParts, false);
+  for (int index = 0; workbook != nullptr && index < FWorkbookParts.Count(); ++index) {
+    TXLSSavedFileData& kept = FWorkbookParts.GetItems(index);
+    const bool written = std::any_of(FWrittenNow.begin(), FWrittenNow.end(),
+                                     [&](const auto& item) { return item.first == &kept; });
+    if (!written) WriteKeptPart(*workbook, kept, false);
+  }
   FContainer->Close();
+}
+
+std::string TXc12FileData::WriteWorkbookPartNow(std::string_view relId) {
+  TXLSSavedFileData* kept = FWorkbookParts.FindByRelId(relId);
+  ssruntime::TOPCItem* workbook = FContainer->Root().FindOneOfType(ssruntime::kRelOfficeDocument);
+  if (kept == nullptr || workbook == nullptr) return {};
+  for (const auto& [part, id] : FWrittenNow)
+    if (part == kept) return id;
+  return FWrittenNow.emplace_back(kept, WriteKeptPart(*workbook, *kept, false).GetRId()).second;
 }
 
 }  // namespace sscore

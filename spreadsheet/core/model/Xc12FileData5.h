@@ -52,6 +52,8 @@ class TXLSSavedFileDataList {
   TXLSSavedFileData& Add(std::unique_ptr<TXLSSavedFileData> item);
   // The first kept part of that relationship type; null when none.
   TXLSSavedFileData* FindByRelType(std::string_view relType) const;
+  // The kept part its parent related by that id; null when none.
+  TXLSSavedFileData* FindByRelId(std::string_view relId) const;
   // Takes the kept part its parent related by that id out of the list; null when none.
   std::unique_ptr<TXLSSavedFileData> Take(std::string_view relId);
   int Count() const { return static_cast<int>(FItems.size()); }
@@ -123,7 +125,12 @@ class TXc12FileData {
   // Writes a sheet kept whole (a dialog or macro sheet) with its kept parts under the workbook;
   // returns its new relationship id.
   std::string WriteKeptSheet(TXLSSavedFileData& kept);
-  // The built-in theme when none was kept, the kept package and workbook parts, then closes.
+  // Writes the kept workbook part the workbook related by relId under the workbook now (content
+  // of the workbook part kept as read names it), once per write, and gives the id it is related
+  // by in the new package; empty when no such part is kept.
+  std::string WriteWorkbookPartNow(std::string_view relId);
+  // The built-in theme when none was kept, the kept package and workbook parts (but those
+  // written already), then closes.
   void EndWrite();
 
   ssruntime::TOPC_XLSX& GetContainer() { return *FContainer; }
@@ -156,6 +163,8 @@ class TXc12FileData {
   std::unordered_map<std::string, std::size_t> FSheetIndex;
   bool FPlatformZip = false;
   std::vector<std::string> FLostLinks;
+  // The kept workbook parts this write has written before the end, with their new ids.
+  std::vector<std::pair<const TXLSSavedFileData*, std::string>> FWrittenNow;
 };
 
 }  // namespace sscore

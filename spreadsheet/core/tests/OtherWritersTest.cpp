@@ -299,6 +299,181 @@ TEST(OtherWriters, AlternateContentInAWorksheetIsKeptInItsPlace) {
                   "rId6)\"")));
 }
 
+// Later editions put each embedded object and each control in alternate content inside
+// oleObjects and controls: kept in its place with the parts it names, after any item of the
+// main namespace read before it. One read after it would be written before it: refused, the
+// message naming part and element.
+TEST(OtherWriters, AlternateContentAmongEmbeddedObjectsAndControlsIsKept) {
+  const std::string object =
+      "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/"
+      "2006\"><mc:Choice Requires=\"x14\"><oleObject progId=\"Package\" shapeId=\"1025\" "
+      "r:id=\"rId5\"><objectPr defaultSize=\"0\" r:id=\"rId7\"><anchor moveWithCells=\"1\"><from>"
+      "<xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row><xdr:rowOff>0"
+      "</xdr:rowOff></from><to><xdr:col>4</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>3</xdr:row>"
+      "<xdr:rowOff>0</xdr:rowOff></to></anchor></objectPr></oleObject></mc:Choice><mc:Fallback>"
+      "<oleObject progId=\"Package\" shapeId=\"1025\" r:id=\"rId5\"/></mc:Fallback>"
+      "</mc:AlternateContent>";
+  const std::string plain = "<oleObject progId=\"Package\" shapeId=\"1026\" r:id=\"rId6\"/>";
+  const std::string control =
+      "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/"
+      "2006\"><mc:Choice Requires=\"x14\"><control shapeId=\"1027\" r:id=\"rId8\" name=\"Check "
+      "Box 1\"><controlPr defaultSize=\"0\"/></control></mc:Choice><mc:Fallback>"
+      "<control shapeId=\"1027\" r:id=\"rId8\" name=\"Check Box 1\"/></mc:Fallback>"
+      "</mc:AlternateContent>";
+  const auto withObjects = [&](const std::string& objects, const std::string& controls) {
+    ssruntime::TParts parts = BaseParts();
+    std::string& sheet = parts["xl/worksheets/sheet1.xml"];
+    sheet = Replaced(sheet, "<worksheet ",
+                     "<worksheet xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/"
+                     "spreadsheetDrawing\" ");
+    sheet = Replaced(sheet, "</worksheet>",
+                     "<oleObjects>" + objects + "</oleObjects>" +
+                         (controls.empty() ? "" : "<controls>" + controls + "</controls>") +
+                         "</worksheet>");
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    parts["xl/worksheets/_rels/sheet1.xml.rels"] =
+        ssruntime::Rels({{"rId5", rel + "package", "../embeddings/Package1.bin"},
+                         {"rId6", rel + "package", "../embeddings/Package2.bin"},
+                         {"rId7", rel + "image", "../media/image1.emf"},
+                         {"rId8", "http://schemas.microsoft.com/office/2006/relationships/ctrlProp",
+                          "../ctrlProps/ctrlProp1.xml"}});
+    parts["xl/embeddings/Package1.bin"] = "first object";
+    parts["xl/embeddings/Package2.bin"] = "second object";
+    parts["xl/media/image1.emf"] = "picture";
+    parts["xl/ctrlProps/ctrlProp1.xml"] =
+        "<formControlPr xmlns=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\" "
+        "objectType=\"CheckBox\"/>";
+    for (const char* name : {"xl/embeddings/Package1.bin", "xl/embeddings/Package2.bin"})
+      AddOverride(parts, name, "application/vnd.openxmlformats-officedocument.package");
+    AddOverride(parts, "xl/media/image1.emf", "image/x-emf");
+    AddOverride(parts, "xl/ctrlProps/ctrlProp1.xml",
+                "application/vnd.ms-excel.controlproperties+xml");
+    return parts;
+  };
+
+  const ssruntime::TParts written = RoundTrip(withObjects(plain + object, control));
+  const std::string& data = written.at("xl/worksheets/sheet1.xml");
+  const std::size_t objects = data.find("<oleObjects>");
+  ASSERT_NE(objects, std::string::npos) << data;
+  EXPECT_LT(objects, data.find("shapeId=\"1026\""));
+  EXPECT_LT(data.find("shapeId=\"1026\""), data.find("<mc:AlternateContent", objects));
+  EXPECT_LT(data.find("</objectPr>"), data.find("</oleObjects>"));
+  EXPECT_LT(data.find("</oleObjects>"), data.find("<controls>"));
+  EXPECT_THAT(data, HasSubstr("<control shapeId=\"1027\" r:id=\"rId8\" name=\"Check Box 1\""));
+  EXPECT_EQ(Count(data, "shapeId=\"1025\""), 2U);
+  const std::string& rels = written.at("xl/worksheets/_rels/sheet1.xml.rels");
+  for (const char* link : {"Id=\"rId5\"", "Id=\"rId6\"", "Id=\"rId7\"", "Id=\"rId8\""})
+    EXPECT_THAT(rels, HasSubstr(link));
+  for (const char* part : {"xl/embeddings/Package1.bin", "xl/embeddings/Package2.bin",
+                           "xl/media/image1.emf", "xl/ctrlProps/ctrlProp1.xml"})
+    EXPECT_TRUE(written.count(part)) << part;
+
+  TTessaroon5 book;
+  Read(withObjects(object + plain, ""), book);
+  ssruntime::TMemoryStream bytes;
+  EXPECT_THAT([&] { book.WriteToStream(bytes); },
+              ::testing::ThrowsMessage<ssruntime::ESpreadsheet>(
+                  ::testing::StrEq("The workbook holds content that can not be written back yet: "
+                                   "\"xl/worksheets/sheet1.xml: element 'mc:AlternateContent'\"")));
+}
+
+// A workbook extension list naming a part of its own by relationship id was refused: the part
+// is kept and the extension names it by the id the write gives it, write after write. One
+// naming a part the write makes anew (a sheet) is refused, naming part, element and
+// relationship.
+TEST(OtherWriters, KeptContentNamingTheWorkbooksPartsFollowsTheirNewIds) {
+  const auto withExtension = [](const std::string& id) {
+    ssruntime::TParts parts = BaseParts();
+    parts["xl/workbook.xml"] = Replaced(
+        parts["xl/workbook.xml"], "</workbook>",
+        "<extLst><ext uri=\"CustomDataVersion1\"><go:customData xmlns:go=\"urn:example:custom\" "
+        "r:id=\"" +
+            id + "\" signature=\"AMtx\"/></ext></extLst></workbook>");
+    parts["xl/_rels/workbook.xml.rels"] = Replaced(
+        parts["xl/_rels/workbook.xml.rels"], "</Relationships>",
+        "<Relationship Id=\"rId99\" Type=\"urn:example:custom/metadata\" Target=\"metadata\"/>"
+        "</Relationships>");
+    parts["xl/metadata"] = "custom bytes";
+    AddOverride(parts, "xl/metadata", "application/binary");
+    return parts;
+  };
+  TTessaroon5 book;
+  Read(withExtension("rId99"), book);
+  for (int write = 0; write < 2; ++write) {
+    const ssruntime::TParts written = Written(book);
+    std::smatch named;
+    const std::string& workbook = written.at("xl/workbook.xml");
+    ASSERT_TRUE(std::regex_search(workbook, named, std::regex("customData [^>]*r:id=\"(\\w+)\"")))
+        << workbook;
+    const std::string& rels = written.at("xl/_rels/workbook.xml.rels");
+    EXPECT_TRUE(std::regex_search(rels, std::regex("Target=\"metadata\" Type=\"urn:example:custom/"
+                                                   "metadata\" Id=\"" +
+                                                   named[1].str() + "\"")))
+        << rels;
+    EXPECT_EQ(Count(rels, "Target=\"metadata\""), 1U);
+    EXPECT_EQ(written.at("xl/metadata"), "custom bytes");
+  }
+
+  TTessaroon5 refused;
+  Read(withExtension("rId1"), refused);
+  ssruntime::TMemoryStream bytes;
+  EXPECT_THAT([&] { refused.WriteToStream(bytes); },
+              ::testing::ThrowsMessage<ssruntime::ESpreadsheet>(
+                  ::testing::StrEq("The workbook holds content that can not be written back yet: "
+                                   "\"xl/workbook.xml: extLst (relationship rId1)\"")));
+}
+
+// Style items in alternate content (a program's own font extensions beside a plain fallback)
+// were refused, and the items after them took other positions: each is read from its Fallback
+// and written back as that, every later item keeping its position.
+TEST(OtherWriters, StyleItemsInAlternateContentKeepTheirPositions) {
+  ssruntime::TParts parts = BaseParts();
+  std::string& styles = parts["xl/styles.xml"];
+  const std::size_t fonts = Count(styles.substr(0, styles.find("</fonts>")), "<font>");
+  const std::size_t cellXfs = styles.find("<cellXfs");
+  const std::size_t formats =
+      Count(styles.substr(cellXfs, styles.find("</cellXfs>") - cellXfs), "<xf ");
+  styles = Replaced(
+      styles, "</fonts>",
+      "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/"
+      "2006\"><mc:Choice xmlns:hs=\"urn:example:fonts\" Requires=\"hs\"><font hs:extension=\"1\">"
+      "<sz val=\"9\"/><name val=\"Choice\"/><hs:size val=\"100\"/></font></mc:Choice>"
+      "<mc:Fallback><font><sz val=\"9\"/><name val=\"Fallback\"/></font></mc:Fallback>"
+      "</mc:AlternateContent><font><b/><sz val=\"14\"/><name val=\"After\"/></font></fonts>");
+  styles = Replaced(styles, "</cellXfs>",
+                    "<xf numFmtId=\"0\" fontId=\"" + std::to_string(fonts + 1) +
+                        "\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/></cellXfs>");
+  std::string& sheet = parts["xl/worksheets/sheet1.xml"];
+  sheet = Replaced(sheet, "<c r=\"A1\"", "<c r=\"A1\" s=\"" + std::to_string(formats) + "\"");
+
+  TTessaroon5 book;
+  Read(parts, book);
+  EXPECT_EQ(book.NotWritable(), "");
+  const ssruntime::TParts written = Written(book);
+  const std::string& out = written.at("xl/styles.xml");
+  EXPECT_THAT(out, Not(HasSubstr("AlternateContent")));
+  EXPECT_THAT(out, Not(HasSubstr("Choice")));
+  // A1's format, and that format's font.
+  std::smatch found;
+  const std::string& data = written.at("xl/worksheets/sheet1.xml");
+  ASSERT_TRUE(std::regex_search(data, found, std::regex("<c r=\"A1\" s=\"(\\d+)\""))) << data;
+  // The index-th element of the tag (its start up to the next one's).
+  const auto nth = [](const std::string& xml, const std::string& tag, std::size_t index) {
+    std::size_t at = xml.find(tag);
+    for (std::size_t n = 0; n < index && at != std::string::npos; ++n) at = xml.find(tag, at + 1);
+    if (at == std::string::npos) return std::string();
+    const std::size_t next = xml.find(tag, at + 1);
+    return xml.substr(at, next == std::string::npos ? std::string::npos : next - at);
+  };
+  const std::string cellFormats = out.substr(out.find("<cellXfs"));
+  const std::string format =
+      nth(cellFormats, "<xf ", static_cast<std::size_t>(std::stoi(found[1].str())));
+  ASSERT_TRUE(std::regex_search(format, found, std::regex("fontId=\"(\\d+)\""))) << format;
+  const std::string fontList = out.substr(0, out.find("</fonts>"));
+  const auto font = static_cast<std::size_t>(std::stoi(found[1].str()));
+  EXPECT_THAT(nth(fontList, "<font>", font), HasSubstr("After"));
+}
+
 // Strict Open XML names its namespaces and relationships otherwise, one to one: it is read (it
 // was refused as "Can not find workbook in OPC"); written back it would change form, so a
 // write is refused and says why.

@@ -50,20 +50,48 @@ void KeepHeld(const ssruntime::TXPGBase* holder, TXc12KeptXml& kept) {
   KeepElement(source, "CT_Extension", kept);
 }
 
-std::vector<std::string> KeptRelationshipIds(const TXc12KeptXml& kept) {
-  std::vector<std::string> ids;
-  const std::string& xml = kept.Xml();
+namespace {
+
+// Where each relationship id kept XML names stands, as (offset, length), in the order met.
+std::vector<std::pair<std::size_t, std::size_t>> RelationshipIdPlaces(const std::string& xml) {
+  std::vector<std::pair<std::size_t, std::size_t>> places;
   for (const std::string_view name : {" r:id=\"", " r:embed=\"", " r:link=\"", " r:pict=\""}) {
     for (std::size_t at = xml.find(name); at != std::string::npos; at = xml.find(name, at + 1)) {
       const std::size_t first = at + name.size();
       const std::size_t end = xml.find('"', first);
       if (end == std::string::npos) break;
-      std::string id = xml.substr(first, end - first);
-      if (!id.empty() && std::find(ids.begin(), ids.end(), id) == ids.end())
-        ids.push_back(std::move(id));
+      if (end > first) places.emplace_back(first, end - first);
     }
   }
+  return places;
+}
+
+}  // namespace
+
+std::vector<std::string> KeptRelationshipIds(const TXc12KeptXml& kept) {
+  std::vector<std::string> ids;
+  for (const auto& [at, length] : RelationshipIdPlaces(kept.Xml())) {
+    std::string id = kept.Xml().substr(at, length);
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(std::move(id));
+  }
   return ids;
+}
+
+std::string WithRelationshipIds(
+    const std::string& xml, const std::vector<std::pair<std::string, std::string>>& renumbered) {
+  auto places = RelationshipIdPlaces(xml);
+  std::sort(places.begin(), places.end());
+  std::string result;
+  std::size_t done = 0;
+  for (const auto& [at, length] : places) {
+    const std::string_view id(xml.data() + at, length);
+    const auto found = std::find_if(renumbered.begin(), renumbered.end(),
+                                    [&](const auto& pair) { return pair.first == id; });
+    if (found == renumbered.end()) continue;
+    result.append(xml, done, at - done).append(found->second);
+    done = at + length;
+  }
+  return result.append(xml, done);
 }
 
 bool KeepExtensions(const ssruntime::TXPGBase& list, TXc12KeptXml& kept) {

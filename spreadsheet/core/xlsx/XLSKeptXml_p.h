@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ssruntime {
@@ -27,6 +28,10 @@ bool KeepExtensions(const ssruntime::TXPGBase& list, TXc12KeptXml& kept);
 void KeepHeld(const ssruntime::TXPGBase* holder, TXc12KeptXml& kept);
 // The relationship ids kept content names (r:id, r:embed, r:link, r:pict), each once.
 std::vector<std::string> KeptRelationshipIds(const TXc12KeptXml& kept);
+// Kept content naming its relationships by the ids of renumbered (read id, written id); an id
+// not among them stays.
+std::string WithRelationshipIds(const std::string& xml,
+                                const std::vector<std::pair<std::string, std::string>>& renumbered);
 // Reads what was kept into element (cleared before); nothing when kept is empty.
 void RestoreElement(const TXc12KeptXml& kept, ssruntime::TXPGBase& element);
 

@@ -403,8 +403,10 @@ void ReadChartsheet(TXc12Manager& manager, TXc12DataWorksheet& sheet,
       sheet.SheetProtection.Password = static_cast<std::uint16_t>(protection.Password());
       sheet.SheetProtection.Sheet = protection.Content();
       sheet.SheetProtection.Objects = protection.Objects();
-      // A hashed password would be dropped, and the sheet left unprotected.
-      if (!protection.HashValue().empty()) events.NotWritable(PartElement(part, "sheetProtection"));
+      sheet.SheetProtection.AlgorithmName = protection.AlgorithmName();
+      sheet.SheetProtection.HashValue = protection.HashValue();
+      sheet.SheetProtection.SaltValue = protection.SaltValue();
+      sheet.SheetProtection.SpinCount = protection.SpinCount();
     }
     if (root.PageMargins().Available()) {
       const xlsx::TCT_PageMargins& margins = root.PageMargins();

@@ -193,7 +193,48 @@ void TXLSReadXLSX::LoadFromStream(ssruntime::TStream& stream) {
     if (!part) throw ESpreadsheetCore("Can not find worksheet in OPC");
     sheet.KeptPart = std::move(part);
   }
+  KeepWorkbookLinks();
   FManager.AfterRead();
+}
+
+namespace {
+
+std::size_t Occurrences(std::string_view text, std::string_view what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1))
+    ++count;
+  return count;
+}
+
+}  // namespace
+
+// Content of the workbook part kept as read may name relationships of the workbook (a later
+// edition's extension pointing at a part of its own): the write renumbers those, and gives such
+// content the new ids as long as each leads to a part kept whole. Content naming another part
+// (one read and written anew), or declaring the relationships' namespace under another prefix,
+// can not be written back.
+void TXLSReadXLSX::KeepWorkbookLinks() {
+  TXc12DataWorkbook& workbook = FManager.GetWorkbook();
+  const std::pair<TXc12KeptXml*, std::string> kept[] = {
+      {&workbook.ExtLst, "extLst"},
+      {&workbook.KeptHead, FWorkbookKeptNames.empty() ? std::string() : FWorkbookKeptNames[0]},
+      {&workbook.KeptTail, FWorkbookKeptNames.size() < 2 ? std::string() : FWorkbookKeptNames[1]}};
+  constexpr std::string_view kNamespace =
+      "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const std::string declared = "xmlns:r=\"" + std::string(kNamespace) + "\"";
+  for (const auto& [content, name] : kept) {
+    if (content->Empty()) continue;
+    const std::string element = "xl/workbook.xml: " + name;
+    // Ids are found by the prefix r: the namespace under any other is refused.
+    bool keep = Occurrences(content->Xml(), kNamespace) == Occurrences(content->Xml(), declared);
+    if (!keep) NoteNotWritable(element);
+    for (const std::string& id : KeptRelationshipIds(*content)) {
+      if (FManager.GetFileData().GetWorkbookParts().FindByRelId(id) != nullptr) continue;
+      NoteNotWritable(element + " (relationship " + id + ")");
+      keep = false;
+    }
+    if (!keep) content->Clear();
+  }
 }
 
 // --- Styles -----------------------------------------------------------------------------------
@@ -350,28 +391,17 @@ void TXLSReadXLSX::ReadWorkbook() {
   const xlsx::TCT_Workbook& root = doc.GetWorkbook();
   ReadWorkbookParts(root, FManager, onXmlError, skip,
                     [this](const std::string& what) { NoteNotWritable(what); });
-  // Kept as read unless it names relationships: the workbook's are renumbered by the write.
+  // The extension list and elements of other namespaces among the children are kept as read;
+  // the relationships they name are checked once the package is read (KeepWorkbookLinks).
   FManager.GetWorkbook().Declarations = KeepDeclarations(doc.Root().Namespaces());
-  TXc12KeptXml& kept = FManager.GetWorkbook().ExtLst;
-  KeepElement(root.ExtLst(), "CT_ExtensionList", kept);
-  if (kept.Xml().find("r:id=") != std::string::npos ||
-      kept.Xml().find("officeDocument/2006/relationships") != std::string::npos) {
-    kept.Clear();
-    NoteNotWritable("xl/workbook.xml: extLst");
-  }
-  // Elements of other namespaces among the children, kept unless they name relationships too.
-  const std::pair<const xlsx::TCT_Extension*, TXc12KeptXml*> foreign[] = {
-      {root.KeptHead(), &FManager.GetWorkbook().KeptHead},
-      {root.KeptTail(), &FManager.GetWorkbook().KeptTail}};
-  for (const auto& [holder, target] : foreign) {
-    KeepHeld(holder, *target);
-    if (target->Empty()) continue;
-    if (target->Xml().find("r:id=") != std::string::npos ||
-        target->Xml().find("officeDocument/2006/relationships") != std::string::npos) {
-      target->Clear();
-      NoteNotWritable("xl/workbook.xml: element '" + holder->Kept().GetItems(0).Name() + "'");
-    }
-  }
+  KeepElement(root.ExtLst(), "CT_ExtensionList", FManager.GetWorkbook().ExtLst);
+  KeepHeld(root.KeptHead(), FManager.GetWorkbook().KeptHead);
+  KeepHeld(root.KeptTail(), FManager.GetWorkbook().KeptTail);
+  FWorkbookKeptNames.clear();
+  for (const xlsx::TCT_Extension* holder : {root.KeptHead(), root.KeptTail()})
+    FWorkbookKeptNames.push_back(holder != nullptr && holder->Kept().Count() > 0
+                                     ? "element '" + holder->Kept().GetItems(0).Name() + "'"
+                                     : std::string());
   FDate1904 = FManager.GetWorkbook().WorkbookPr.Date1904;
   const xlsx::TCT_SheetXpgList& sheets = root.Sheets().Sheet();
   for (int index = 0; index < sheets.Count(); ++index) {
@@ -497,22 +527,25 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
   KeepForeign(root, sheet);
 }
 
-// Elements of other namespaces among the sheet's children, kept in their place; they can be
-// written back only where the parts they name stay under the sheet with their ids.
+// Elements of other namespaces among the sheet's children and among its embedded objects and
+// controls, kept in their place; they can be written back only where the parts they name stay
+// under the sheet with their ids.
 void TXLSReadXLSX::KeepForeign(const xlsx::TCT_Worksheet& root, TXc12DataWorksheet& sheet) {
-  for (int place = 0; place < static_cast<int>(sheet.Foreign.size()); ++place) {
-    TXc12KeptXml& kept = sheet.Foreign[static_cast<std::size_t>(place)];
-    const xlsx::TCT_Extension* holder = root.Kept(place);
+  const auto keep = [&](const xlsx::TCT_Extension* holder, TXc12KeptXml& kept, bool outOfPlace) {
     KeepHeld(holder, kept);
-    if (kept.Empty()) continue;
+    if (kept.Empty()) return;
     const std::string element =
         FSheetPart + ": element '" + holder->Kept().GetItems(0).Name() + "'";
-    if (place == xlsx::TCT_Worksheet::kKeptBeforeOle && root.KeptOutOfPlace())
-      NoteNotWritable(element);
+    if (outOfPlace) NoteNotWritable(element);
     for (const std::string& id : KeptRelationshipIds(kept))
       if (!FManager.GetFileData().KeepsSheetRelationship(sheet.RelId, id))
         NoteNotWritable(element + " (relationship " + id + ")");
-  }
+  };
+  for (int place = 0; place < static_cast<int>(sheet.Foreign.size()); ++place)
+    keep(root.Kept(place), sheet.Foreign[static_cast<std::size_t>(place)],
+         place == xlsx::TCT_Worksheet::kKeptBeforeOle && root.KeptOutOfPlace());
+  keep(root.OleObjects().Kept(), sheet.OleObjectsForeign, root.OleObjects().KeptOutOfPlace());
+  keep(root.Controls().Kept(), sheet.ControlsForeign, root.Controls().KeptOutOfPlace());
 }
 
 TSubPartEvents TXLSReadXLSX::SubPartEvents() {

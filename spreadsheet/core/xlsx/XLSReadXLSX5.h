@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace spreadsheetml::xpgParserXLSX {
 class TCT_Row;
@@ -69,6 +70,7 @@ class TXLSReadXLSX {
   void ReadSST();
   void ReadWorkbook();
   void ReadSheets();
+  void KeepWorkbookLinks();
   void ReadWorksheet(TXc12DataWorksheet& sheet);
   void KeepForeign(const spreadsheetml::xpgParserXLSX::TCT_Worksheet& root,
                    TXc12DataWorksheet& sheet);
@@ -117,6 +119,9 @@ class TXLSReadXLSX {
   int FFileStrings = 0;  // the shared strings the file holds
   std::uint32_t FCellsRead = 0;
   std::string FSheetPart;  // the part of the sheet being read, for messages
+  // What the workbook's kept elements of other namespaces are, for messages: before the sheets
+  // and after them ("element 'mc:AlternateContent'"), empty for none.
+  std::vector<std::string> FWorkbookKeptNames;
   std::uint32_t FRowsRead = 0;
   // The row being read: -1 before the first; FRowOpen after its first cell until its end.
   int FRow = -1;

@@ -402,10 +402,15 @@ void WriteChartsheet(TXc12Manager& manager, TXc12DataWorksheet& sheet) {
   }
   RestoreElement(sheet.SheetViewsExtLst, root.SheetViews().ExtLst());
   const TXc12SheetProtection& protection = sheet.SheetProtection;
-  if (protection.Sheet || protection.Objects || protection.Password != 0) {
+  if (protection.Sheet || protection.Objects || protection.Password != 0 ||
+      !protection.HashValue.empty()) {
     root.SheetProtection().SetPassword(protection.Password);
     root.SheetProtection().SetContent(protection.Sheet);
     root.SheetProtection().SetObjects(protection.Objects);
+    root.SheetProtection().SetAlgorithmName(protection.AlgorithmName);
+    root.SheetProtection().SetHashValue(protection.HashValue);
+    root.SheetProtection().SetSaltValue(protection.SaltValue);
+    root.SheetProtection().SetSpinCount(protection.SpinCount);
   }
   const TXc12PageMargins& margins = sheet.PageMargins;
   root.PageMargins().SetLeft(margins.Left);

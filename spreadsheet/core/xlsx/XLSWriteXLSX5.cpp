@@ -452,6 +452,10 @@ void TXLSWriteXLSX::WriteWorksheet(TXLSWorksheet& sheet) {
   for (std::size_t place = 0; place < model.Foreign.size(); ++place)
     if (!model.Foreign[place].Empty())
       RestoreElement(model.Foreign[place], root.Create_Kept(static_cast<int>(place)));
+  if (!model.OleObjectsForeign.Empty())
+    RestoreElement(model.OleObjectsForeign, root.OleObjects().Create_Kept());
+  if (!model.ControlsForeign.Empty())
+    RestoreElement(model.ControlsForeign, root.Controls().Create_Kept());
   RestoreDeclarations(model.Declarations, FDoc->Root().Namespaces());
   FItemCursor = 0;
   if (model.Columns.Count() > 0) {
@@ -758,9 +762,23 @@ void TXLSWriteXLSX::WriteWorkbook() {
   }
   container.CloseSheet();
   FillWorkbookParts(FManager, root);
-  RestoreElement(FManager.GetWorkbook().ExtLst, root.ExtLst());
-  RestoreElement(FManager.GetWorkbook().KeptHead, root.Create_KeptHead());
-  RestoreElement(FManager.GetWorkbook().KeptTail, root.Create_KeptTail());
+  // Kept content names kept workbook parts by the ids read: those parts are written now, and
+  // the content names them by their new ids.
+  const TXc12DataWorkbook& model = FManager.GetWorkbook();
+  std::vector<std::pair<std::string, std::string>> renumbered;
+  for (const TXc12KeptXml* kept : {&model.ExtLst, &model.KeptHead, &model.KeptTail})
+    for (const std::string& id : KeptRelationshipIds(*kept))
+      if (std::string now = FManager.GetFileData().WriteWorkbookPartNow(id); !now.empty())
+        renumbered.emplace_back(id, std::move(now));
+  const auto restore = [&](const TXc12KeptXml& kept, ssruntime::TXPGBase& element) {
+    if (renumbered.empty() || kept.Empty()) return RestoreElement(kept, element);
+    TXc12KeptXml copy;
+    copy.SetXml(WithRelationshipIds(kept.Xml(), renumbered));
+    RestoreElement(copy, element);
+  };
+  restore(model.ExtLst, root.ExtLst());
+  restore(model.KeptHead, root.Create_KeptHead());
+  restore(model.KeptTail, root.Create_KeptTail());
   RestoreDeclarations(FManager.GetWorkbook().Declarations, doc.Root().Namespaces());
   ssruntime::TMemoryStream out;
   doc.SaveToStream(out, typeid(xlsx::TCT_Workbook));

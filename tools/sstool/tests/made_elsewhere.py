@@ -118,19 +118,21 @@ def _in_data_sheet(path, line):
 
 
 def check_macro_workbook(folder):
-    """A macro workbook's VBA project keeps its content type through replace."""
-    path = peer_workbooks.make_xlsxwriter(os.path.join(folder, "macros.xlsm"),
+    """A macro workbook's VBA project (typed by a Default entry of .bin, as XlsxWriter types
+    it) keeps its content type through replace and append."""
+    made = peer_workbooks.make_xlsxwriter(os.path.join(folder, "macros.xlsm"),
                                           vba=b"\xd0\xcf\x11\xe0 project")
     data = os.path.join(folder, "data.csv")
-    before = path + ".before"
-    shutil.copy(path, before)
-    run("xlsx", "export", "--file", path, "--sheet", "Data", "--mode", "replace", "--csv", data)
-    with zipfile.ZipFile(before) as zb, zipfile.ZipFile(path) as za:
-        line = package_compare._content_types(zb.read("[Content_Types].xml"),
-                                               za.read("[Content_Types].xml"),
-                                               {"xl/vbaProject.bin"})
-        assert line is None, line
-        assert za.read("xl/vbaProject.bin") == zb.read("xl/vbaProject.bin")
+    for mode in ("replace", "append"):
+        path = os.path.join(folder, mode + "-macros.xlsm")
+        shutil.copy(made, path)
+        run("xlsx", "export", "--file", path, "--sheet", "Data", "--mode", mode, "--csv", data)
+        with zipfile.ZipFile(made) as zb, zipfile.ZipFile(path) as za:
+            line = package_compare._content_types(zb.read("[Content_Types].xml"),
+                                                   za.read("[Content_Types].xml"),
+                                                   {"xl/vbaProject.bin"})
+            assert line is None, (mode, line)
+            assert za.read("xl/vbaProject.bin") == zb.read("xl/vbaProject.bin")
 
 
 def check_sheet_pictures(folder):

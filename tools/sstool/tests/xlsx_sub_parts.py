@@ -16,6 +16,7 @@ import zipfile
 
 import openpyxl
 from openpyxl.chart import BarChart, Reference
+from openpyxl.chartsheet.protection import ChartsheetProtection
 from openpyxl.comments import Comment
 from openpyxl.worksheet.filters import AutoFilter, CustomFilter, CustomFilters, FilterColumn
 from openpyxl.worksheet.table import Table, TableStyleInfo
@@ -34,6 +35,10 @@ def run(*args, expect=0):
 def dump(path):
     import json
     return {s["name"]: s for s in json.loads(run("xlsx", "dump", path).stdout)["sheets"]}
+
+
+HASHED_PROTECTION = {"algorithmName": "SHA-512", "hashValue": "aGFzaA==",
+                     "saltValue": "c2FsdA==", "spinCount": "100000"}
 
 
 def make_openpyxl(path, chart=True):
@@ -69,6 +74,9 @@ def make_openpyxl(path, chart=True):
         bars = BarChart()
         bars.add_data(Reference(tables, min_col=2, min_row=1, max_row=4), titles_from_data=True)
         sheet.add_chart(bars)
+        # Protected with a hashed password, as later editions protect it.
+        sheet.sheetProtection = ChartsheetProtection(content=True, objects=True,
+                                                     **HASHED_PROTECTION)
     wb.save(path)
 
 
@@ -241,6 +249,12 @@ def check_openpyxl(folder):
         main = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
         assert root.find(main + "sheetViews/" + main + "sheetView") is not None
         assert root.find(main + "drawing") is not None
+        # The hashed password stays: dropped, it would leave the chart sheet unprotected.
+        protection = root.find(main + "sheetProtection")
+        assert protection is not None
+        assert {key: protection.get(key) for key in HASHED_PROTECTION} == HASHED_PROTECTION, \
+            protection.attrib
+        assert (protection.get("content"), protection.get("objects")) == ("1", "1")
     book = openpyxl.load_workbook(out)
     assert [cs.title for cs in book.chartsheets] == ["Chart"]
     # Rows appended to a chart sheet would be lost: refused, the workbook left as it was.
