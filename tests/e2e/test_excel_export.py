@@ -12,6 +12,7 @@ import xml.etree.ElementTree as ET
 import zipfile
 
 import openpyxl
+import xlrd
 
 import e2e_support
 from e2e_support import BRANNOCH, LOGON, ProgramRunCase
@@ -289,6 +290,30 @@ class ExcelSessions(ExcelTableCase):
                 after = cells(dest)
                 for title in ("A", "B"):
                     self.assertEqual(after[title], before[title], title)
+
+    def test_the_sheet_takes_the_name_the_session_gives(self):
+        """A new or replaced sheet is named as the session names it, also where that is the
+        workbook's own first sheet name in another case ("sheet1" once came out as "Sheet1");
+        an append finds the sheet in any case and leaves its name alone."""
+        def sheets(path):
+            if path.endswith(".xls"):
+                with open(os.devnull, "w") as quiet:
+                    book = xlrd.open_workbook(path, logfile=quiet)
+                return [(s.name, s.nrows) for s in book.sheets()]
+            return [(s.title, s.max_row) for s in openpyxl.load_workbook(path)]
+
+        # Short enough for an xls cell.
+        psql(f'UPDATE "{SCHEMA}"."T" SET "MEMO" = left("MEMO", 100) WHERE "ID" = 3')
+        for extension in (".xlsx", ".xls"):
+            dest = os.path.join(self.dir, "named" + extension)
+            for lines, want in [
+                    (["SheetName=sheet1", "ReplaceExistFile=1"], [("sheet1", 6)]),
+                    (["SheetName=sheet1", "SaveType=Replace"], [("sheet1", 6)]),
+                    (["SheetName=SHEET1", "SaveType=Replace"], [("SHEET1", 6)]),
+                    (["SheetName=Sheet1", "SaveType=Append"], [("SHEET1", 11)])]:
+                with self.subTest(extension=extension, session=lines):
+                    self.run_excel(dest, lines)
+                    self.assertEqual(sheets(dest), want)
 
     def test_excel_set_writes_one_new_workbook_per_table(self):
         psql(f'''CREATE TABLE "{SCHEMA}"."U" ("K" varchar(10), "N" integer);

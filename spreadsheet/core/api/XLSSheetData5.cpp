@@ -230,7 +230,9 @@ std::string CleanSheetName(std::string_view text) {
 
 void TXLSWorksheet::SetName(std::string_view text) {
   std::string name = CleanSheetName(text);
-  if (FWorkbook.SheetByName(name) != nullptr) {
+  // The sheet's own name in another case is no clash: "sheet1" may become "Sheet1".
+  const TXLSWorksheet* holder = FWorkbook.SheetByName(name);
+  if (holder != nullptr && holder != this) {
     if (FManager.GetErrors() != nullptr)
       FManager.GetErrors()->Warning(name, kWarningDuplicateSheetName);
     return;

@@ -138,7 +138,8 @@ class TXLSWorksheet {
 
   const std::string& GetName() const;
   // Cut to 31 characters, the characters of kSheetNameInvalidChars replaced by "_". A name
-  // another sheet has (case ignored) keeps the old name and gives warning 3003.
+  // another sheet has (case ignored) keeps the old name and gives warning 3003; the sheet's
+  // own name in another case is taken.
   void SetName(std::string_view text);
   // Sets the name without any check (the workbook's own unique names).
   void AssignName(std::string name);

@@ -89,6 +89,10 @@ TEST(XLSSheetApiTest, NamesFollowTheWorkbookRules) {
   EXPECT_EQ(book.GetItems(0).GetName(), "Sheet1");
   ASSERT_EQ(book.Errors().WarningCount(), 1);
   EXPECT_THAT(book.Errors().List().back().Text, HasSubstr("There is allready a sheet"));
+  // Its own name in another case is no clash (a replace once kept "Sheet1" for "sheet1").
+  book.GetItems(1).SetName("SHEET3");
+  EXPECT_EQ(book.GetItems(1).GetName(), "SHEET3");
+  EXPECT_EQ(book.Errors().WarningCount(), 1);
 
   book.GetItems(0).SetName(std::string(40, 'x'));
   EXPECT_EQ(book.GetItems(0).GetName(), std::string(31, 'x'));
