@@ -301,11 +301,26 @@ def _ref(row, col):
     return f"{letters}{row + 1}"
 
 
+def peer_target(peer, entry):
+    """The name under which a reader shows the sheet the writes go to. LibreOffice gives a sheet
+    named as its own first sheet in another case another name ("sheet1" becomes "sheet1 -1"), in
+    the workbook and in every write alike: there the sheet is found by its place."""
+    target = entry["target"]
+    shown = [s["name"] for s in entry.get(peer, {}).get("sheets", [])]
+    if peer != "libreoffice" or target in shown:
+        return target
+    for other in ("openpyxl", "npm"):
+        names = [s["name"] for s in entry.get(other, {}).get("sheets", [])]
+        if target in names and len(names) == len(shown):
+            return shown[names.index(target)]
+    return target
+
+
 def compare_values(step, peer, entry, answer, out_formulas, reread):
     """Problems of one reader's view of a write against its view of the workbook."""
     problems = []
     name = PEER_NAMES[peer]
-    target = entry["target"]
+    target = peer_target(peer, entry)
     before = entry[peer]["sheets"]
     after = {s["name"]: s for s in answer["sheets"]}
     after_order = [s["name"] for s in answer["sheets"]]

@@ -2,7 +2,8 @@
 behaviour each workbook's first cell chooses: a write that keeps everything passes; a changed
 value of an untouched sheet is found and named by its cell; a crash, a hang and a refusal that
 changed the file fail the run even when their checks are listed; a listed check that still
-fails does not, and one that passes now is reported."""
+fails does not, and one that passes now is reported; the sheet LibreOffice shows under a name of
+its own is found."""
 import os
 import shutil
 import subprocess
@@ -27,7 +28,7 @@ STAND_IN = textwrap.dedent('''\
     cell_writer.safe_string = lambda v: repr(v) if isinstance(v, float) else plain(v)
 
     def behaviour(path):
-        return openpyxl.load_workbook(path)["Data"]["A1"].value
+        return openpyxl.load_workbook(path).worksheets[0]["A1"].value
 
     args = sys.argv[2:]
     if args[0] == "sheets":
@@ -67,10 +68,10 @@ STAND_IN = textwrap.dedent('''\
     ''')
 
 
-def make_workbook(path, behaviour):
+def make_workbook(path, behaviour, title="Data"):
     book = openpyxl.Workbook()
     data = book.active
-    data.title = "Data"
+    data.title = title
     data["A1"] = behaviour
     data["A2"] = 1.5
     other = book.create_sheet("Other")
@@ -88,6 +89,8 @@ class Judgement(unittest.TestCase):
         os.makedirs(self.corpus)
         for behaviour in ("keeps", "changes", "crash", "hang", "spoils", "refuses"):
             make_workbook(os.path.join(self.corpus, behaviour + ".xlsx"), behaviour)
+        # LibreOffice shows the sheet "sheet1" as "sheet1 -1".
+        make_workbook(os.path.join(self.corpus, "lower.xlsx"), "keeps", title="sheet1")
         self.tool = os.path.join(self.folder, "sstool")
         with open(self.tool, "w", encoding="utf-8") as f:
             f.write(f"#!{PYTHON}\n" + STAND_IN)
@@ -134,9 +137,9 @@ class Judgement(unittest.TestCase):
         self.assertIn("refuses.xlsx append: the message does not name the file", report)
         # Passing now, so its line can go; the writes of keeps.xlsx pass every check.
         self.assertIn("keeps.xlsx\tappend", report.split("can leave known-failures.txt:")[1])
-        self.assertNotRegex(report, r"keeps\.xlsx (read|roundtrip|append|replace):")
-        self.assertIn(".xlsx/.xlsm/.xltx: 6 files, a reader reads 6", report)
-        self.assertIn("round trip 5/6 (83.3 %); append 2/6 (33.3 %)", report)
+        self.assertNotRegex(report, r"(keeps|lower)\.xlsx (read|roundtrip|append|replace):")
+        self.assertIn(".xlsx/.xlsm/.xltx: 7 files, a reader reads 7", report)
+        self.assertIn("round trip 6/7 (85.7 %); append 3/7 (42.9 %)", report)
 
 
 if __name__ == "__main__":
