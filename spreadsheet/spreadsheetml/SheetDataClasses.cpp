@@ -313,7 +313,13 @@ void TCT_Cell::Write(TXpgWriteXML& writer, std::string_view name) {
   writer.BeginElement(name);
   if (FF->Assigned() && (FF->AssignedBits() & (kXpgAssignedAttributes | kXpgAssignedText)) != 0)
     FF->Write(writer, "f");
-  if (!FV.empty()) writer.SimpleTextElement("v", FV);
+  if (!FV.empty()) {
+    // A formula's text result may begin or end with blanks: without the marker readers that
+    // follow XML's white-space rules drop them.
+    if (FT == kST_CellType_str && ssruntime::XpgNeedsPreserve(FV))
+      writer.AddAttribute("xml:space", "preserve");
+    writer.SimpleTextElement("v", FV);
+  }
   if ((FIs->AssignedBits() & (kXpgAssignedElements | kXpgAssignedAttributes | kXpgAssignedText)) !=
       0) {
     if ((FIs->AssignedBits() & kXpgAssignedElements) != 0) {

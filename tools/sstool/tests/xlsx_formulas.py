@@ -2,9 +2,10 @@
 shared formulas (a LibreOffice-saved workbook whose filled-down columns are rewritten into a
 master and its members, as spreadsheet programs write them), array formulas made by openpyxl
 and re-saved by LibreOffice, and hand-edited packages (a data table, a date-typed formula, a shared
-formula with a huge index, members without a master). openpyxl compares the formulas after each
-round trip and append; LibreOffice recomputes the written workbook; ElementTree checks what the
-sheet part says. Also: rows the writer gives no height of their own carry no `ht`."""
+formula with a huge index, members without a master, text results with blanks at their edges).
+openpyxl compares the formulas after each round trip and append; LibreOffice recomputes the
+written workbook; ElementTree checks what the sheet part says. Also: rows the writer gives no
+height of their own carry no `ht`."""
 import csv
 import json
 import os
@@ -209,6 +210,23 @@ def check_hand_edited(folder, source):
     rows = {r.get("r"): r for r in root.iter("{%s}row" % NS["m"])}
     assert rows["6"].get("hidden") == "1" and rows["6"].get("ht") is None, rows["6"].attrib
     assert formulas(out, "Calc")["B6"] == "=$A$1+B3"
+
+    # A formula's text result with blanks at its edges keeps them: LibreOffice takes the stored
+    # result of a workbook it did not save, and without xml:space it dropped the blanks.
+    path = edited("blanks", (
+        '<row r="1"><c r="A1" t="str"><f>" lead"&amp;""</f><v xml:space="preserve"> lead</v></c>'
+        '<c r="B1" t="str"><f>"trail "&amp;""</f><v xml:space="preserve">trail </v></c>'
+        '<c r="C1" t="str"><f>"in side"&amp;""</f><v>in side</v></c></row>'))
+    out = os.path.join(folder, "blanks-out.xlsx")
+    run("xlsx", "roundtrip", path, out)
+    written, _ = sheet_cells(out)
+    space = "{http://www.w3.org/XML/1998/namespace}space"
+    values = {ref: c.find("m:v", NS) for ref, c in written.items()}
+    got = {ref: (v.text, v.get(space)) for ref, v in values.items()}
+    assert got == {"A1": (" lead", "preserve"), "B1": ("trail ", "preserve"),
+                   "C1": ("in side", None)}, got
+    with open(soffice(folder, out, "csv"), newline="", encoding="utf-8") as f:
+        assert next(csv.reader(f))[:3] == [" lead", "trail ", "in side"]
 
     # Members the reader cannot give a text keep their values, and the workbook is not written
     # back without their formulas.
