@@ -459,7 +459,7 @@ std::int64_t XpgReadInt64(std::string_view text) {
 }
 
 bool XpgNeedsPreserve(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\r' || c == '\n'; };
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   return !text.empty() && (blank(text.front()) || blank(text.back()));
 }
 

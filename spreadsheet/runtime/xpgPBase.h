@@ -411,7 +411,7 @@ std::uint32_t XpgReadUInt(std::string_view text);
 // Signed 64-bit decimal text; 0 when it is not one.
 std::int64_t XpgReadInt64(std::string_view text);
 // Whether a text needs xml:space="preserve" to come back as it is: it begins or ends with a
-// blank, CR or LF.
+// blank, tab, CR or LF.
 bool XpgNeedsPreserve(std::string_view text);
 // Whether an attribute name is a namespace declaration (xmlns, xmlns:p).
 inline bool XpgIsDeclaration(std::string_view name) {

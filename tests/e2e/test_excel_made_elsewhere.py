@@ -1,13 +1,14 @@
 """End-to-end Excel sessions of `brannoch session=...` against the test database that replace and
 append the sheet "Data" of workbooks LibreOffice, gnumeric and XlsxWriter made (data bars with
 extension lists, sparklines, borders named start and end, a formula over the replaced sheet), a
-hand-made one with what a recent edition adds (revision ids, knownFonts, a shape's effect type),
-one with extension lists inside sheet views, filters, custom views and a chart sheet, one whose
-kept attributes and elements use prefixes declared below the document element, one with a
-dialog sheet and a macro sheet, and charts, pictures and a text box from XlsxWriter, openpyxl and LibreOffice: none is refused,
+hand-made one with what a recent edition adds (revision ids, knownFonts, a shape's effect type)
+and a formula's text result with blanks at its edges, one with extension lists inside sheet
+views, filters, custom views and a chart sheet, one whose kept attributes and elements use
+prefixes declared below the document element, one with a dialog sheet and a macro sheet, and
+charts, pictures and a text box from XlsxWriter, openpyxl and LibreOffice: none is refused,
 every part, element and attribute of the other sheets comes back (zipfile and ElementTree),
-openpyxl reads the result and LibreOffice shows the same texts on the first sheet and as many
-charts, pictures and shapes. Without the database the tests skip, and fail under CI=true."""
+openpyxl reads the result and LibreOffice shows the same texts on the first sheet (blanks
+included) and as many charts, pictures and shapes. Without the database the tests skip, and fail under CI=true."""
 import os
 import shutil
 import sys

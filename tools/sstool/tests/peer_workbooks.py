@@ -313,7 +313,8 @@ LATER_WORKBOOK_HEAD = (
 LATER_SHEET = (
     '<sheetPr filterMode="0"/><dimension ref="A1:B3"/><sheetFormatPr defaultRowHeight="15" '
     'x14ac:dyDescent="0.25"/><sheetData><row r="1"><c r="A1" t="s"><v>2</v></c><c r="B1" t="s">'
-    '<v>3</v></c></row><row r="2"><c r="A2"><v>1</v></c><c r="C2" t="inlineStr"><is><t>_x0041_ '
+    '<v>3</v></c></row><row r="2"><c r="A2"><v>1</v></c><c r="B2" t="str"><f>" pad "&amp;""</f>'
+    '<v xml:space="preserve"> pad </v></c><c r="C2" t="inlineStr"><is><t>_x0041_ '
     'or _x005F_x0042_</t></is></c></row></sheetData>'
     '<autoFilter ref="A1:B2" xr:uid="{6B1C9E0A-0000-4C5D-9B7C-000000000001}"/>'
     '<dataValidations count="1"><dataValidation type="list" allowBlank="1" showInputMessage="1" '

@@ -216,7 +216,8 @@ def check_hand_edited(folder, source):
     path = edited("blanks", (
         '<row r="1"><c r="A1" t="str"><f>" lead"&amp;""</f><v xml:space="preserve"> lead</v></c>'
         '<c r="B1" t="str"><f>"trail "&amp;""</f><v xml:space="preserve">trail </v></c>'
-        '<c r="C1" t="str"><f>"in side"&amp;""</f><v>in side</v></c></row>'))
+        '<c r="C1" t="str"><f>"in side"&amp;""</f><v>in side</v></c>'
+        '<c r="D1" t="str"><f>CHAR(9)&amp;"tab"</f><v xml:space="preserve">\ttab</v></c></row>'))
     out = os.path.join(folder, "blanks-out.xlsx")
     run("xlsx", "roundtrip", path, out)
     written, _ = sheet_cells(out)
@@ -224,9 +225,9 @@ def check_hand_edited(folder, source):
     values = {ref: c.find("m:v", NS) for ref, c in written.items()}
     got = {ref: (v.text, v.get(space)) for ref, v in values.items()}
     assert got == {"A1": (" lead", "preserve"), "B1": ("trail ", "preserve"),
-                   "C1": ("in side", None)}, got
+                   "C1": ("in side", None), "D1": ("\ttab", "preserve")}, got
     with open(soffice(folder, out, "csv"), newline="", encoding="utf-8") as f:
-        assert next(csv.reader(f))[:3] == [" lead", "trail ", "in side"]
+        assert next(csv.reader(f))[:4] == [" lead", "trail ", "in side", "\ttab"]
 
     # Members the reader cannot give a text keep their values, and the workbook is not written
     # back without their formulas.
