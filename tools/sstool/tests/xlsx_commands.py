@@ -141,7 +141,7 @@ def check_package(path, sheet_names):
             for t in item.iter(f"{MAIN}t"):
                 text = t.text or ""
                 edges = text[:1] + text[-1:]
-                wants = any(c in edges for c in " \r\n")
+                wants = any(c in edges for c in " \t\r\n")
                 assert (t.get(XML_SPACE) == "preserve") == wants, repr(text[:20])
 
     order_of_children = ["sheetPr", "dimension", "sheetViews", "sheetFormatPr", "cols",
