@@ -1,8 +1,10 @@
 """Drives `sstool xlsx roundtrip` and `sstool xlsx export --mode replace|append` on workbooks that
 LibreOffice, gnumeric, openpyxl and XlsxWriter made (peer_workbooks): none is refused; the
 package written back holds every part, element and attribute the input held (package_compare),
-apart from the sheet the export wrote; openpyxl reads the same borders, data bars and formulas."""
+apart from the sheet the export wrote; openpyxl reads the same borders, data bars and formulas,
+LibreOffice and gnumeric the same charts."""
 import csv
+import gzip
 import os
 import re
 import shutil
@@ -212,6 +214,17 @@ def _libreoffice_charts(path, folder):
         return [z.read(n) for n in sorted(names, key=lambda n: int(n.split()[1].split("/")[0]))]
 
 
+def _gnumeric_charts(path, folder):
+    """The sheet objects gnumeric makes of a workbook (its charts with their plots, series and
+    styles), as it saves them in its own file format."""
+    out = os.path.join(folder, os.path.basename(path) + ".gnumeric")
+    subprocess.run(["ssconvert", "-T", "Gnumeric_XmlIO:sax", path, out], check=True,
+                   capture_output=True, timeout=300, env=dict(os.environ, HOME=folder))
+    with gzip.open(out, "rt", encoding="utf-8") as f:
+        text = f.read()
+    return re.findall(r"<gnm:Objects>.*?</gnm:Objects>", text, re.S)
+
+
 def _with_charts_of(path, written, dest):
     """The package at path with the chart parts of written in place of its own: what a reader
     makes of the charts alone, apart from the style sheet and sheets the write renews."""
@@ -225,7 +238,7 @@ def _with_charts_of(path, written, dest):
 
 def check_charts_read_alike(folder):
     """Charts LibreOffice and gnumeric wrote, after an append to another sheet, are the charts
-    LibreOffice read before, down to each series' fill, line and marker: gnumeric's empty shape
+    LibreOffice and gnumeric read before, down to each series' fill, line and marker: gnumeric's empty shape
     properties (no fill, no line) and automatic marker symbols are kept, and the stock chart it
     wrote with an empty plot area keeps that plot area, which the chart's readers require."""
     for maker, make in (("libreoffice", peer_workbooks.make_libreoffice_drawings),
@@ -240,6 +253,7 @@ def check_charts_read_alike(folder):
         assert len(charts) == (4 if maker == "libreoffice" else 8), (maker, len(charts))
         alike = _with_charts_of(path, dest, os.path.join(folder, maker + "-charts-alike.xlsx"))
         assert _libreoffice_charts(alike, folder) == charts, maker
+        assert _gnumeric_charts(alike, folder) == _gnumeric_charts(path, folder), maker
         with zipfile.ZipFile(dest) as z:
             for name in z.namelist():
                 if name.startswith("xl/charts/chart"):
