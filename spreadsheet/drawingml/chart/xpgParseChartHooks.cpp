@@ -260,7 +260,8 @@ void TCT_PlotArea::WriteInOrder(TXpgWriteXML& writer) {
       while (written[kind] < KindCount(kind)) WriteKind(writer, kind, written[kind]++);
   }
   WriteSingle(writer, FDTable.get(), "c:dTable", false);
-  if (FSpPr && FSpPr->Assigned()) {
+  // Shape properties read stay, empty ones too (as everywhere in a chart).
+  if (FSpPr) {
     FSpPr->WriteAttributes(writer);
     WriteItem(writer, *FSpPr, "c:spPr");
   }

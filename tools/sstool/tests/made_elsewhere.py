@@ -1,9 +1,12 @@
 """Drives `sstool xlsx roundtrip` and `sstool xlsx export --mode replace|append` on workbooks that
 LibreOffice, gnumeric, openpyxl and XlsxWriter made (peer_workbooks): none is refused; the
 package written back holds every part, element and attribute the input held (package_compare),
-apart from the sheet the export wrote; openpyxl reads the same borders, data bars and formulas."""
+apart from the sheet the export wrote; openpyxl reads the same borders, data bars and formulas,
+LibreOffice and gnumeric the same charts."""
 import csv
+import gzip
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -159,7 +162,9 @@ DRAWING_MAKERS = {
     "xlsxwriter": peer_workbooks.make_xlsxwriter_drawings,
     "openpyxl": peer_workbooks.make_openpyxl_drawings,
     "libreoffice": peer_workbooks.make_libreoffice_drawings,
+    "gnumeric": peer_workbooks.make_gnumeric_drawings,
 }
+CHART = "{http://schemas.openxmlformats.org/drawingml/2006/chart}"
 
 
 def _drawing_parts(path):
@@ -194,6 +199,66 @@ def check_drawings(folder):
             sheet = openpyxl.load_workbook(written)["A"]
             assert (len(sheet._charts), len(sheet._images)) == \
                 (len(source._charts), len(source._images)), (maker, written)
+
+
+def _libreoffice_charts(path, folder):
+    """The chart objects LibreOffice makes of a workbook's charts, in order: the content of
+    each as it saves it in its own file format (classes, series, their styles: fills, lines,
+    marker symbols, hidden cells, blanks)."""
+    out = os.path.join(folder, "ods-" + os.path.basename(path))
+    subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + folder + "/lo",
+                    "--convert-to", "ods", "--outdir", out, path], check=True,
+                   capture_output=True, timeout=300, env=dict(os.environ, HOME=folder))
+    with zipfile.ZipFile(os.path.join(out, os.path.basename(path)[:-5] + ".ods")) as z:
+        names = [n for n in z.namelist() if re.fullmatch(r"Object \d+/content\.xml", n)]
+        return [z.read(n) for n in sorted(names, key=lambda n: int(n.split()[1].split("/")[0]))]
+
+
+def _gnumeric_charts(path, folder):
+    """The sheet objects gnumeric makes of a workbook (its charts with their plots, series and
+    styles), as it saves them in its own file format."""
+    out = os.path.join(folder, os.path.basename(path) + ".gnumeric")
+    subprocess.run(["ssconvert", "-T", "Gnumeric_XmlIO:sax", path, out], check=True,
+                   capture_output=True, timeout=300, env=dict(os.environ, HOME=folder))
+    with gzip.open(out, "rt", encoding="utf-8") as f:
+        text = f.read()
+    return re.findall(r"<gnm:Objects>.*?</gnm:Objects>", text, re.S)
+
+
+def _with_charts_of(path, written, dest):
+    """The package at path with the chart parts of written in place of its own: what a reader
+    makes of the charts alone, apart from the style sheet and sheets the write renews."""
+    with zipfile.ZipFile(path) as z, zipfile.ZipFile(written) as w, \
+            zipfile.ZipFile(dest, "w", zipfile.ZIP_DEFLATED) as out:
+        for name in z.namelist():
+            out.writestr(name, w.read(name) if name.startswith("xl/charts/chart") else
+                         z.read(name))
+    return dest
+
+
+def check_charts_read_alike(folder):
+    """Charts LibreOffice and gnumeric wrote, after an append to another sheet, are the charts
+    LibreOffice and gnumeric read before, down to each series' fill, line and marker: gnumeric's empty shape
+    properties (no fill, no line) and automatic marker symbols are kept, and the stock chart it
+    wrote with an empty plot area keeps that plot area, which the chart's readers require."""
+    for maker, make in (("libreoffice", peer_workbooks.make_libreoffice_drawings),
+                        ("gnumeric", lambda p: peer_workbooks.make_gnumeric_drawings(p, True))):
+        path = make(os.path.join(folder, maker + "-charts.xlsx"))
+        dest = os.path.join(folder, maker + "-charts-export.xlsx")
+        shutil.copy(path, dest)
+        run("xlsx", "export", "--file", dest, "--sheet", "Data", "--mode", "append", "--csv",
+            os.path.join(folder, "data.csv"))
+        assert _drawing_parts(dest) == _drawing_parts(path), maker
+        charts = _libreoffice_charts(path, folder)
+        assert len(charts) == (4 if maker == "libreoffice" else 8), (maker, len(charts))
+        alike = _with_charts_of(path, dest, os.path.join(folder, maker + "-charts-alike.xlsx"))
+        assert _libreoffice_charts(alike, folder) == charts, maker
+        assert _gnumeric_charts(alike, folder) == _gnumeric_charts(path, folder), maker
+        with zipfile.ZipFile(dest) as z:
+            for name in z.namelist():
+                if name.startswith("xl/charts/chart"):
+                    root = ET.fromstring(z.read(name))
+                    assert root.find(f"{CHART}chart/{CHART}plotArea") is not None, (maker, name)
 
 
 def _strings(path):
@@ -522,6 +587,7 @@ def main():
         check_macro_workbook(folder)
         check_sheet_pictures(folder)
         check_drawings(folder)
+        check_charts_read_alike(folder)
         check_rich_and_phonetic(folder)
         check_later_editions(folder)
         check_scoped_prefixes(folder)

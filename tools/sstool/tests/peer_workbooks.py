@@ -2,8 +2,8 @@
 openpyxl (formulas without cached results, data bars, icon sets, list validations, borders),
 the same converted by LibreOffice (data bars with extension lists) and by gnumeric (borders
 named start and end), and XlsxWriter (data bars and sparklines of a later edition, a macro
-workbook with its VBA project); charts, pictures and a text box by XlsxWriter, openpyxl and
-LibreOffice."""
+workbook with its VBA project); charts, pictures and a text box by XlsxWriter, openpyxl,
+LibreOffice and gnumeric."""
 import os
 import shutil
 import subprocess
@@ -121,10 +121,10 @@ def _picture(path):
     return path
 
 
-def make_xlsxwriter_drawings(path):
+def make_xlsxwriter_drawings(path, stock=False):
     """Charts of the main kinds, a combined chart, a picture and a text box on sheet A as
     XlsxWriter writes them: empty adjust lists and fill rectangles, empty macro and text link
-    attributes."""
+    attributes; with stock, a stock chart of three series too."""
     import xlsxwriter
 
     image = _picture(path + ".png")
@@ -149,6 +149,12 @@ def make_xlsxwriter_drawings(path):
     line.add_series({"categories": "=A!$A$1:$A$5", "values": "=A!$C$1:$C$5", "y2_axis": True})
     columns.combine(line)
     ws.insert_chart("E31", columns)
+    if stock:
+        chart = wb.add_chart({"type": "stock"})
+        for column in "ABC":
+            chart.add_series({"categories": "=A!$A$1:$A$5",
+                              "values": f"=A!${column}$1:${column}$5"})
+        ws.insert_chart("M31", chart)
     ws.insert_image("AC1", image)
     ws.insert_textbox("AC16", "a note", {"fill": {"color": "#FFFF00"}})
     wb.add_worksheet("Data").write("A1", "old")
@@ -190,6 +196,18 @@ def make_openpyxl_drawings(path):
 def make_libreoffice_drawings(path):
     """The openpyxl workbook with charts and a picture as LibreOffice writes it."""
     return _as_libreoffice_writes_it(make_openpyxl_drawings, path)
+
+
+def make_gnumeric_drawings(path, stock=False):
+    """The XlsxWriter workbook with charts, a picture and a text box as gnumeric writes it:
+    markers of the automatic symbol, empty shape properties, text bodies without a list style;
+    with stock, a stock chart that gnumeric writes with an empty plot area."""
+    source = make_xlsxwriter_drawings(path + ".src.xlsx", stock)
+    with tempfile.TemporaryDirectory() as folder:
+        subprocess.run(["ssconvert", source, path], check=True, capture_output=True, timeout=300,
+                       env=dict(os.environ, HOME=folder))
+    os.remove(source)
+    return path
 
 
 HAND_NS = ('xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
