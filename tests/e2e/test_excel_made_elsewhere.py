@@ -5,7 +5,8 @@ hand-made one with what a recent edition adds (revision ids, knownFonts, a shape
 and a formula's text result with blanks at its edges, one with extension lists inside sheet
 views, filters, custom views and a chart sheet, one whose kept attributes and elements use
 prefixes declared below the document element, one with a dialog sheet and a macro sheet, and
-charts, pictures and a text box from XlsxWriter, openpyxl and LibreOffice: none is refused,
+charts, pictures and a text box from XlsxWriter, openpyxl, LibreOffice and gnumeric: none is
+refused,
 every part, element and attribute of the other sheets comes back (zipfile and ElementTree),
 openpyxl reads the result and LibreOffice shows the same texts on the first sheet (blanks
 included) and as many charts, pictures and shapes. Without the database the tests skip, and fail under CI=true."""
@@ -44,7 +45,8 @@ class MadeElsewhereSessions(ExcelTableCase):
     def test_replace_and_append_keep_what_other_programs_wrote(self):
         for maker in ("libreoffice", "gnumeric", "xlsxwriter", "hand_later_editions",
                       "hand_extension_lists", "hand_kept_sheets", "xlsxwriter_drawings",
-                      "openpyxl_drawings", "libreoffice_drawings", "hand_scoped_prefixes"):
+                      "openpyxl_drawings", "libreoffice_drawings", "gnumeric_drawings",
+                      "hand_scoped_prefixes"):
             with self.subTest(maker=maker):
                 source = getattr(peer_workbooks, "make_" + maker)(
                     os.path.join(self.dir, maker + ".xlsx"))
