@@ -493,7 +493,7 @@ bool TXLSWorksheet::IsEmpty() {
   return !Cells().IterateNextCol();
 }
 
-void TXLSWorksheet::CompileFormulas() {
+void TXLSWorksheet::CompileFormulas(int deletedIndex, int deletedCount) {
   TXLSCellMMU& cells = Cells();
   if (!cells.HasFormulas()) return;
   ssruntime::TXLSFormulaHandler& handler = FWorkbook.GetFormulaHandler();
@@ -509,6 +509,10 @@ void TXLSWorksheet::CompileFormulas() {
       const TXLSFormulaHelper& formula = cells.FormulaHelper();
       if (formula.FormulaType != xcftNormal && formula.FormulaType != xcftArray) continue;
       const std::string text = formula.Formula;
+      // Sheets are compiled so that references to other sheets follow sheets inserted and
+      // deleted. A text that names no other sheet ("!") has none to follow: it stays as written
+      // (compiled, its blanks and line breaks would come back elsewhere or not at all).
+      if (text.find('!') == std::string::npos) continue;
       int length = 0;
       try {
         length = tables ? handler.EncodeCellFormula(text, code, Index(), cells.CurrentCol(),
@@ -518,6 +522,12 @@ void TXLSWorksheet::CompileFormulas() {
         length = 0;  // a text the formulas cannot read stays text
       }
       if (length <= 0) continue;
+      if (deletedCount > 0) {
+        std::vector<std::uint8_t> moved(code.begin(), code.begin() + length);
+        if (!ssruntime::AdjustSheetRefs(moved,
+                                        {.SheetIndex = deletedIndex, .Delta = -deletedCount}))
+          continue;
+      }
       const std::string compiled = handler.DecodeFormula(
           &cells, Index(), std::span(code.data(), static_cast<std::size_t>(length)), false);
       if (FormulaKeepsItsReferences(text, compiled))
@@ -600,7 +610,8 @@ TXLSWorksheet& TXLSWorkbook::Add() {
 void TXLSWorkbook::Insert(int index, int count) {
   if (index < 0 || count <= 0) return;
   if (index > Count()) RaiseIndex(index);
-  if (!FFormulasCompiled) CompileAllFormulas();
+  // Sheets added at the end move no other sheet: the formulas stay as they are.
+  if (index < Count() && !FFormulasCompiled) CompileAllFormulas();
   AdjustSheetRefs(index, count);
   FManager.GetWorkbook().SheetsInserted(index, count, Count());
   for (int i = 0; i < count; ++i) {
@@ -617,8 +628,9 @@ void TXLSWorkbook::Insert(int index, int count) {
 
 void TXLSWorkbook::Delete(int index, int count) {
   if (index < 0 || index >= Count() || count < 1) return;
-  if (!FFormulasCompiled) CompileAllFormulas();
   const int last = std::min(Count(), index + count);
+  UpdateDimensions();
+  for (auto& sheet : FSheets) sheet->CompileFormulas(index, last - index);
   FSheets.erase(FSheets.begin() + index, FSheets.begin() + last);
   for (int i = index; i < last; ++i) FManager.GetSheets().Delete(index);
   FManager.GetWorkbook().SheetsDeleted(index, last - index, Count());

@@ -176,9 +176,12 @@ class TXLSWorksheet {
   int GetDefaultXF(int col, int row);
   // True when the first row in the store holds no cell.
   bool IsEmpty();
-  // Compiles every formula the sheet keeps as text, against the workbook's sheets and names (and
-  // the sheet's tables); a text that does not compile stays text.
-  void CompileFormulas();
+  // Compiles every formula the sheet keeps as text that names another sheet, against the
+  // workbook's sheets and names (and the sheet's tables); a text that does not compile or names
+  // no other sheet stays text. With deletedCount > 0 only those that name one of the sheets
+  // deletedIndex .. deletedIndex + deletedCount - 1, about to go (their references become
+  // #REF!): the others stay as written.
+  void CompileFormulas(int deletedIndex = -1, int deletedCount = 0);
 
   // The paper size of the page setup (never 0 once the sheet exists).
   int GetPaperSize() const;
@@ -269,8 +272,10 @@ class TXLSWorkbook {
   // index >= 0 and count > 0. Raises "List index out of bounds (N)" for index > Count.
   void Insert(int index, int count);
   // The sheets index .. index + count - 1; nothing when index is outside the list or count < 1.
-  // Insert and Delete compile the formulas first (once) and then move their references to the
-  // sheets after index; references to a deleted sheet become #REF!.
+  // Insert and Delete move the references of compiled formulas to the sheets after index;
+  // references to a deleted sheet become #REF!. Insert before the last sheet compiles the
+  // formulas first (once); Delete compiles only those that name a sheet it deletes, the others
+  // stay as written.
   void Delete(int index, int count);
   // Every sheet goes.
   void Clear();

@@ -108,12 +108,15 @@ TEST(XLSWorkbookApiTest, FormulasFollowInsertedDeletedAndRenamedSheets) {
       {"a sheet inserted before A",
        [](TTessaroon5& book) { book.Insert(0, 1); },
        {"A!A1+B!B2+C1", "SUM(A:B!A1)", "C!A1*2", "text NotDefined*2", "text SUM("}},
-      {"B deleted",
+      {"a sheet added after C: no sheet moves",
+       [](TTessaroon5& book) { book.Add(); },
+       {"text A!A1+B!B2+C1", "text SUM(A:B!A1)", "text C!A1*2", "text NotDefined*2", "text SUM("}},
+      {"B deleted: only the formulas naming it change",
        [](TTessaroon5& book) { book.Delete(1, 1); },
-       {"A!A1+#REF!+C1", "SUM(A:A!A1)", "C!A1*2", "text NotDefined*2", "text SUM("}},
+       {"A!A1+#REF!+C1", "SUM(A:A!A1)", "text C!A1*2", "text NotDefined*2", "text SUM("}},
       {"A and B deleted at once",
        [](TTessaroon5& book) { book.Delete(0, 2); },
-       {"#REF!+#REF!+C1", "SUM(#REF!)", "C!A1*2", "text NotDefined*2", "text SUM("}},
+       {"#REF!+#REF!+C1", "SUM(#REF!)", "text C!A1*2", "text NotDefined*2", "text SUM("}},
       {"B deleted and a new B inserted in its place",
        [](TTessaroon5& book) {
          book.Delete(1, 1);
@@ -121,9 +124,9 @@ TEST(XLSWorkbookApiTest, FormulasFollowInsertedDeletedAndRenamedSheets) {
          book.GetItems(1).SetName("B");
        },
        {"A!A1+#REF!+C1", "SUM(A:A!A1)", "C!A1*2", "text NotDefined*2", "text SUM("}},
-      {"A renamed after an insertion",
+      {"A renamed after an insertion that moved B and C",
        [](TTessaroon5& book) {
-         book.Insert(3, 1);
+         book.Insert(1, 1);
          book.GetItems(0).SetName("First");
        },
        {"First!A1+B!B2+C1", "SUM(First:B!A1)", "C!A1*2", "text NotDefined*2", "text SUM("}},
