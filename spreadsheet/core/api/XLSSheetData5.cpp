@@ -235,6 +235,13 @@ void TXLSWorksheet::SetName(std::string_view text) {
       FManager.GetErrors()->Warning(name, kWarningDuplicateSheetName);
     return;
   }
+  // Formulas kept as text that name this sheet are compiled first, so that they show its new
+  // name; the others stay as written.
+  for (int index = 0; index < FWorkbook.Count(); ++index) {
+    if (&FWorkbook.GetItems(index) != this) continue;
+    for (int sheet = 0; sheet < FWorkbook.Count(); ++sheet)
+      FWorkbook.GetItems(sheet).CompileFormulas(index, 1);
+  }
   FModel.Name = std::move(name);
   for (int index = 0; index < FWorkbook.Count(); ++index)
     if (&FWorkbook.GetItems(index) == this) FWorkbook.SheetRenamed(index, FModel.Name);
@@ -493,7 +500,7 @@ bool TXLSWorksheet::IsEmpty() {
   return !Cells().IterateNextCol();
 }
 
-void TXLSWorksheet::CompileFormulas(int deletedIndex, int deletedCount) {
+void TXLSWorksheet::CompileFormulas(int namedIndex, int namedCount) {
   TXLSCellMMU& cells = Cells();
   if (!cells.HasFormulas()) return;
   ssruntime::TXLSFormulaHandler& handler = FWorkbook.GetFormulaHandler();
@@ -522,10 +529,10 @@ void TXLSWorksheet::CompileFormulas(int deletedIndex, int deletedCount) {
         length = 0;  // a text the formulas cannot read stays text
       }
       if (length <= 0) continue;
-      if (deletedCount > 0) {
+      if (namedCount > 0) {
+        // Deleting the sheets in a copy tells whether the formula names one of them.
         std::vector<std::uint8_t> moved(code.begin(), code.begin() + length);
-        if (!ssruntime::AdjustSheetRefs(moved,
-                                        {.SheetIndex = deletedIndex, .Delta = -deletedCount}))
+        if (!ssruntime::AdjustSheetRefs(moved, {.SheetIndex = namedIndex, .Delta = -namedCount}))
           continue;
       }
       const std::string compiled = handler.DecodeFormula(
@@ -610,8 +617,7 @@ TXLSWorksheet& TXLSWorkbook::Add() {
 void TXLSWorkbook::Insert(int index, int count) {
   if (index < 0 || count <= 0) return;
   if (index > Count()) RaiseIndex(index);
-  // Sheets added at the end move no other sheet: the formulas stay as they are.
-  if (index < Count() && !FFormulasCompiled) CompileAllFormulas();
+  // Formulas kept as text name their sheets: an insertion leaves them as written.
   AdjustSheetRefs(index, count);
   FManager.GetWorkbook().SheetsInserted(index, count, Count());
   for (int i = 0; i < count; ++i) {

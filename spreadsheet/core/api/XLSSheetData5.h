@@ -178,10 +178,10 @@ class TXLSWorksheet {
   bool IsEmpty();
   // Compiles every formula the sheet keeps as text that names another sheet, against the
   // workbook's sheets and names (and the sheet's tables); a text that does not compile or names
-  // no other sheet stays text. With deletedCount > 0 only those that name one of the sheets
-  // deletedIndex .. deletedIndex + deletedCount - 1, about to go (their references become
-  // #REF!): the others stay as written.
-  void CompileFormulas(int deletedIndex = -1, int deletedCount = 0);
+  // no other sheet stays text. With namedCount > 0 only those that name one of the sheets
+  // namedIndex .. namedIndex + namedCount - 1 (about to be deleted or renamed): the others stay
+  // as written.
+  void CompileFormulas(int namedIndex = -1, int namedCount = 0);
 
   // The paper size of the page setup (never 0 once the sheet exists).
   int GetPaperSize() const;
@@ -273,9 +273,8 @@ class TXLSWorkbook {
   void Insert(int index, int count);
   // The sheets index .. index + count - 1; nothing when index is outside the list or count < 1.
   // Insert and Delete move the references of compiled formulas to the sheets after index;
-  // references to a deleted sheet become #REF!. Insert before the last sheet compiles the
-  // formulas first (once); Delete compiles only those that name a sheet it deletes, the others
-  // stay as written.
+  // references to a deleted sheet become #REF!. Formulas kept as text stay as written, but for
+  // those naming a sheet that Delete deletes (or SetName renames): they are compiled first.
   void Delete(int index, int count);
   // Every sheet goes.
   void Clear();
