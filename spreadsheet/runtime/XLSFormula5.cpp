@@ -1,6 +1,7 @@
 #include "spreadsheet/runtime/XLSFormula5.h"
 
 #include "platform/FormatSettings.h"
+#include "platform/Utf16.h"
 #include "spreadsheet/runtime/ESpreadsheet.h"
 #include "spreadsheet/runtime/XLSEncodeFmla5.h"
 
@@ -254,6 +255,54 @@ void OffsetRelativeRefs(std::span<std::uint8_t> code, TXLSRefOffset offset) {
         break;
     }
   }
+}
+
+bool TXLSMovableFormulaText::Assign(TXLSTokenizer& tokenizer, std::string_view text) {
+  FText = platform::Utf8ToUtf16(text);
+  FParts.clear();
+  // Token positions are 16-bit.
+  if (FText.empty() || FText.size() > 0xFFFF) return false;
+  const bool standard = tokenizer.StdSeparators();
+  tokenizer.SetStdSeparators(true);
+  tokenizer.SetText(text);
+  std::unique_ptr<TXLSTokenList> tokens;
+  try {
+    tokens = tokenizer.Tokenize();
+  } catch (...) {
+    tokenizer.SetStdSeparators(standard);
+    throw;
+  }
+  tokenizer.SetStdSeparators(standard);
+  if (!tokens) return false;
+  for (const TXLSToken& token : tokens->Items()) {
+    if (token.Kind != xttCol && token.Kind != xttRow) continue;
+    if (token.FirstPos < 1 || token.LastPos < token.FirstPos || token.LastPos > FText.size())
+      return false;
+    FParts.push_back({.First = token.FirstPos - 1u,
+                      .Last = token.LastPos - 1u,
+                      .Column = token.Kind == xttCol,
+                      .Value = token.AsInteger});
+  }
+  return true;
+}
+
+std::optional<std::string> TXLSMovableFormulaText::Moved(TXLSRefOffset offset) const {
+  std::u16string moved;
+  moved.reserve(FText.size() + 4 * FParts.size());
+  std::size_t from = 0;
+  for (const TRelativePart& part : FParts) {
+    const int delta = part.Column ? offset.ColDelta : offset.RowDelta;
+    if (delta == 0) continue;
+    const long long value = static_cast<long long>(part.Value) + delta;
+    if (value < 0 || value > (part.Column ? kXc12MaxCol : kXc12MaxRow)) return {};
+    moved.append(FText, from, part.First - from);
+    const std::string text =
+        part.Column ? ColToRefStr(static_cast<int>(value)) : std::to_string(value + 1);
+    moved.append(text.begin(), text.end());
+    from = part.Last + 1;
+  }
+  moved.append(FText, from);
+  return platform::Utf16ToUtf8(moved);
 }
 
 bool AdjustSheetRefs(std::span<std::uint8_t> code, TXLSSheetShift shift) {

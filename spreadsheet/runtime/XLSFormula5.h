@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -87,6 +88,30 @@ struct TXLSRefOffset {
 // becomes #REF!. Sheet-qualified references do not move. Call as
 // OffsetRelativeRefs(code, {.ColDelta = 1, .RowDelta = 2}).
 void OffsetRelativeRefs(std::span<std::uint8_t> code, TXLSRefOffset offset);
+
+// The text of a formula that is copied to other cells (the members of a shared formula): split
+// once at its relative references, so that each copy is the same text with only those references
+// moved. Blanks, line breaks, letter case and every other character stay as written, which a
+// round through token code does not keep. References with a sheet or book prefix move like any
+// other, as a copied formula's do.
+class TXLSMovableFormulaText {
+ public:
+  // False when the text does not tokenize (the tokenizer's error is reported through its error
+  // manager, which may raise ESpreadsheet).
+  bool Assign(TXLSTokenizer& tokenizer, std::string_view text);
+  // The text moved by offset; empty when a moved reference would leave the sheet.
+  std::optional<std::string> Moved(TXLSRefOffset offset) const;
+
+ private:
+  struct TRelativePart {
+    std::size_t First = 0;  // 0-based UTF-16 positions in FText
+    std::size_t Last = 0;
+    bool Column = false;
+    int Value = 0;  // 0-based column or row
+  };
+  std::u16string FText;
+  std::vector<TRelativePart> FParts;
+};
 
 struct TXLSSheetShift {
   int SheetIndex = 0;  // where sheets were inserted or deleted

@@ -6,10 +6,10 @@ and a formula's text result with blanks at its edges, one with extension lists i
 views, filters, custom views and a chart sheet, one whose kept attributes and elements use
 prefixes declared below the document element, one with a dialog sheet and a macro sheet, and
 charts, pictures and a text box from XlsxWriter, openpyxl, LibreOffice and gnumeric: none is
-refused,
-every part, element and attribute of the other sheets comes back (zipfile and ElementTree),
-openpyxl reads the result and LibreOffice shows the same texts on the first sheet (blanks
-included) and as many charts, pictures and shapes. Without the database the tests skip, and fail under CI=true."""
+refused, every part, element and attribute of the other sheets comes back (zipfile and
+ElementTree), openpyxl reads the result and LibreOffice shows the same texts on the first sheet
+(blanks included) and as many charts, pictures and shapes. Without the database the tests skip,
+and fail under CI=true."""
 import os
 import shutil
 import sys

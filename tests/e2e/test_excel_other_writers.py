@@ -5,7 +5,10 @@ name cut to 28; a sheet whose formatted empty rows run to its last row takes the
 last cell, where it once counted as full; a workbook whose Normal style has a localized name
 keeps one Normal style, where openpyxl could no longer open it; content of later editions (an
 embedded object in alternate content, a chart sheet's hashed password, a workbook extension naming
-a part) is kept, where the workbook was refused. Read back by openpyxl, xlrd and ElementTree."""
+a part) is kept, where the workbook was refused; the members of a shared formula keep the
+master's line breaks and blanks, where they lost them, and a sheet the workbook lists without a
+part is listed so again, where the workbook was refused. Read back by openpyxl, xlrd and
+ElementTree."""
 import os
 import shutil
 import unittest
@@ -196,6 +199,52 @@ class OtherWritersSessions(ExcelTableCase):
                 workbook_rels = relationships(parts, "xl/workbook.xml")
                 self.assertEqual(parts[workbook_rels[custom.get(R + "id")]],
                                  b"the extension's own part")
+
+    def test_shared_formulas_and_a_sheet_without_its_part_are_kept(self):
+        """A sheet of shared formulas whose master has a line break, a blank before ")" and a
+        reference to another sheet, and a sheet "Module" that the workbook lists without a part
+        (as some programs leave a removed module sheet): appended to and replaced, every member
+        has the master's text with its references moved and nothing else changed, and "Module"
+        is listed again without a part."""
+        source = os.path.join(self.dir, "shared-source.xlsx")
+        book = openpyxl.Workbook()
+        book.active.title = "Calc"
+        book.create_sheet("Data")["A1"] = "ID"
+        book.create_sheet("Other")["A1"] = 5
+        book.save(source)
+        cells = ('<sheetData><row r="1"><c r="A1"><v>1</v></c>'
+                 '<c r="B1"><f t="shared" ref="B1:B3" si="0">A1\r\n+ Other!A1</f><v>1</v></c>'
+                 '<c r="C1"><f t="shared" ref="C1:D1" si="1">CELL("width",A:A )</f><v>9</v></c>'
+                 '<c r="D1"><f t="shared" si="1"/><v>9</v></c></row>'
+                 '<row r="2"><c r="B2"><f t="shared" si="0"/><v>2</v></c></row>'
+                 '<row r="3"><c r="B3"><f t="shared" si="0"/><v>3</v></c></row></sheetData>')
+        dest = os.path.join(self.dir, "shared.xlsx")
+        with zipfile.ZipFile(source) as zin, zipfile.ZipFile(dest, "w") as zout:
+            for item in zin.infolist():
+                data = zin.read(item.filename)
+                if item.filename == "xl/worksheets/sheet1.xml":
+                    start, end = data.index(b"<sheetData"), data.index(b"</sheetData>") + 12
+                    data = data[:start] + cells.encode() + data[end:]
+                elif item.filename == "xl/workbook.xml":
+                    data = data.replace(b"</sheets>", b'<sheet name="Module" sheetId="9" '
+                                        b'r:id=""/></sheets>')
+                zout.writestr(item, data)
+        want = {"B1": "=A1\n+ Other!A1", "B2": "=A2\n+ Other!A2", "B3": "=A3\n+ Other!A3",
+                "C1": '=CELL("width",A:A )', "D1": '=CELL("width",B:B )'}
+        for save_type in ("Append", "Replace"):
+            with self.subTest(save_type=save_type):
+                self.append(dest, "Data", save_type)
+                self.assertEqual(column_a(dest, "Data")[1][:3], ["ID", 1, 2])
+                calc = openpyxl.load_workbook(dest)["Calc"]
+                self.assertEqual({c.coordinate: c.value for row in calc.iter_rows() for c in row
+                                  if isinstance(c.value, str)}, want)
+                with zipfile.ZipFile(dest) as package:
+                    parts = {name: package.read(name) for name in package.namelist()}
+                listed = [(s.get("name"), s.get(R + "id"))
+                          for s in ET.fromstring(parts["xl/workbook.xml"]).iter(MAIN + "sheet")]
+                self.assertEqual(dict(listed)["Module"], "")
+                self.assertEqual(len([n for n in parts if n.startswith("xl/worksheets/sheet")]),
+                                 3)
 
 
 def relationships(parts, name):

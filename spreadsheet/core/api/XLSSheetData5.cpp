@@ -237,6 +237,13 @@ void TXLSWorksheet::SetName(std::string_view text) {
       FManager.GetErrors()->Warning(name, kWarningDuplicateSheetName);
     return;
   }
+  // Formulas kept as text that name this sheet are compiled first, so that they show its new
+  // name; the others stay as written.
+  for (int index = 0; index < FWorkbook.Count(); ++index) {
+    if (&FWorkbook.GetItems(index) != this) continue;
+    for (int sheet = 0; sheet < FWorkbook.Count(); ++sheet)
+      FWorkbook.GetItems(sheet).CompileFormulas(index, 1);
+  }
   FModel.Name = std::move(name);
   for (int index = 0; index < FWorkbook.Count(); ++index)
     if (&FWorkbook.GetItems(index) == this) FWorkbook.SheetRenamed(index, FModel.Name);
@@ -495,7 +502,7 @@ bool TXLSWorksheet::IsEmpty() {
   return !Cells().IterateNextCol();
 }
 
-void TXLSWorksheet::CompileFormulas() {
+void TXLSWorksheet::CompileFormulas(int namedIndex, int namedCount) {
   TXLSCellMMU& cells = Cells();
   if (!cells.HasFormulas()) return;
   ssruntime::TXLSFormulaHandler& handler = FWorkbook.GetFormulaHandler();
@@ -511,6 +518,10 @@ void TXLSWorksheet::CompileFormulas() {
       const TXLSFormulaHelper& formula = cells.FormulaHelper();
       if (formula.FormulaType != xcftNormal && formula.FormulaType != xcftArray) continue;
       const std::string text = formula.Formula;
+      // Sheets are compiled so that references to other sheets follow sheets inserted and
+      // deleted. A text that names no other sheet ("!") has none to follow: it stays as written
+      // (compiled, its blanks and line breaks would come back elsewhere or not at all).
+      if (text.find('!') == std::string::npos) continue;
       int length = 0;
       try {
         length = tables ? handler.EncodeCellFormula(text, code, Index(), cells.CurrentCol(),
@@ -520,6 +531,12 @@ void TXLSWorksheet::CompileFormulas() {
         length = 0;  // a text the formulas cannot read stays text
       }
       if (length <= 0) continue;
+      if (namedCount > 0) {
+        // Deleting the sheets in a copy tells whether the formula names one of them.
+        std::vector<std::uint8_t> moved(code.begin(), code.begin() + length);
+        if (!ssruntime::AdjustSheetRefs(moved, {.SheetIndex = namedIndex, .Delta = -namedCount}))
+          continue;
+      }
       const std::string compiled = handler.DecodeFormula(
           &cells, Index(), std::span(code.data(), static_cast<std::size_t>(length)), false);
       if (FormulaKeepsItsReferences(text, compiled))
@@ -602,7 +619,7 @@ TXLSWorksheet& TXLSWorkbook::Add() {
 void TXLSWorkbook::Insert(int index, int count) {
   if (index < 0 || count <= 0) return;
   if (index > Count()) RaiseIndex(index);
-  if (!FFormulasCompiled) CompileAllFormulas();
+  // Formulas kept as text name their sheets: an insertion leaves them as written.
   AdjustSheetRefs(index, count);
   FManager.GetWorkbook().SheetsInserted(index, count, Count());
   for (int i = 0; i < count; ++i) {
@@ -619,8 +636,9 @@ void TXLSWorkbook::Insert(int index, int count) {
 
 void TXLSWorkbook::Delete(int index, int count) {
   if (index < 0 || index >= Count() || count < 1) return;
-  if (!FFormulasCompiled) CompileAllFormulas();
   const int last = std::min(Count(), index + count);
+  UpdateDimensions();
+  for (auto& sheet : FSheets) sheet->CompileFormulas(index, last - index);
   FSheets.erase(FSheets.begin() + index, FSheets.begin() + last);
   for (int i = index; i < last; ++i) FManager.GetSheets().Delete(index);
   FManager.GetWorkbook().SheetsDeleted(index, last - index, Count());

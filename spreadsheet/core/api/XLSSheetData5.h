@@ -177,9 +177,12 @@ class TXLSWorksheet {
   int GetDefaultXF(int col, int row);
   // True when the first row in the store holds no cell.
   bool IsEmpty();
-  // Compiles every formula the sheet keeps as text, against the workbook's sheets and names (and
-  // the sheet's tables); a text that does not compile stays text.
-  void CompileFormulas();
+  // Compiles every formula the sheet keeps as text that names another sheet, against the
+  // workbook's sheets and names (and the sheet's tables); a text that does not compile or names
+  // no other sheet stays text. With namedCount > 0 only those that name one of the sheets
+  // namedIndex .. namedIndex + namedCount - 1 (about to be deleted or renamed): the others stay
+  // as written.
+  void CompileFormulas(int namedIndex = -1, int namedCount = 0);
 
   // The paper size of the page setup (never 0 once the sheet exists).
   int GetPaperSize() const;
@@ -270,8 +273,9 @@ class TXLSWorkbook {
   // index >= 0 and count > 0. Raises "List index out of bounds (N)" for index > Count.
   void Insert(int index, int count);
   // The sheets index .. index + count - 1; nothing when index is outside the list or count < 1.
-  // Insert and Delete compile the formulas first (once) and then move their references to the
-  // sheets after index; references to a deleted sheet become #REF!.
+  // Insert and Delete move the references of compiled formulas to the sheets after index;
+  // references to a deleted sheet become #REF!. Formulas kept as text stay as written, but for
+  // those naming a sheet that Delete deletes (or SetName renames): they are compiled first.
   void Delete(int index, int count);
   // Every sheet goes.
   void Clear();

@@ -446,6 +446,9 @@ class TXc12DataWorksheet : public ssruntime::TIndexObject, public TXLSModelObjec
   // A dialog sheet or macro sheet: its part, with the parts it relates, kept as read and written
   // back in the sheet's place; it holds no cells of the model.
   std::shared_ptr<TXLSSavedFileData> KeptPart;
+  // Listed by the read workbook without a part of its own (another program's leftover): it
+  // reads as an empty sheet and is listed again the same way while nothing is put into it.
+  bool WithoutPart = false;
   // The parts of the sheet no reader consumed, kept to be written back under it: they follow
   // the sheet when sheets are inserted or deleted before it. Null when none.
   std::shared_ptr<TXLSSavedFileDataSheet> SavedParts;

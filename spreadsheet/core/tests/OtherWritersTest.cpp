@@ -503,8 +503,8 @@ TEST(OtherWriters, AStrictWorkbookIsReadAndNotWrittenBack) {
 }
 
 // Packages other readers open: folders separated by backslashes, a relationship to a part the
-// package lacks, a sheet listed without its part. The first two read and write back; the sheet
-// without a part reads empty and a write says it would become a sheet.
+// package lacks, a sheet listed without its part. All read and write back; the sheet without a
+// part reads empty and is listed again without one, until cells are put into it.
 TEST(OtherWriters, OddPackagesAreReadAsOtherReadersReadThem) {
   {
     ssruntime::TParts parts;
@@ -532,11 +532,23 @@ TEST(OtherWriters, OddPackagesAreReadAsOtherReadersReadThem) {
   ASSERT_EQ(book.Count(), 3);
   EXPECT_EQ(book.GetItems(2).GetName(), "Module");
   EXPECT_EQ(book.GetItems(2).GetLastRow(), -1);
-  ssruntime::TMemoryStream bytes;
-  EXPECT_THAT([&] { book.WriteToStream(bytes); },
-              ::testing::ThrowsMessage<ssruntime::ESpreadsheet>(
-                  ::testing::StrEq("The workbook holds content that can not be written back yet: "
-                                   "\"xl/workbook.xml: sheet \"Module\" without its part\"")));
+  ssruntime::TParts written = Written(book);
+  EXPECT_THAT(written.at("xl/workbook.xml"),
+              HasSubstr("<sheet name=\"Module\" sheetId=\"3\" r:id=\"\""));
+  EXPECT_FALSE(written.count("xl/worksheets/sheet3.xml"));
+  TTessaroon5 again;
+  Read(written, again);
+  ASSERT_EQ(again.Count(), 3);
+  EXPECT_EQ(again.GetItems(2).GetName(), "Module");
+  EXPECT_EQ(again.GetItems(0).GetAsString(0, 0), "first");
+  // Cells put into it make it a worksheet of its own.
+  again.GetItems(2).SetAsString(1, 1, "now here");
+  written = Written(again);
+  ASSERT_TRUE(written.count("xl/worksheets/sheet3.xml"));
+  EXPECT_THAT(written.at("xl/worksheets/sheet3.xml"), HasSubstr("r=\"B2\""));
+  TTessaroon5 filled;
+  Read(written, filled);
+  EXPECT_EQ(filled.GetItems(2).GetAsString(1, 1), "now here");
 }
 
 // What common readers expect of ours: rich text without an empty <t/> before its runs (taken

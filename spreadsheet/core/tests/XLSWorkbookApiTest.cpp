@@ -105,28 +105,28 @@ TEST(XLSWorkbookApiTest, FormulasFollowInsertedDeletedAndRenamedSheets) {
       {"nothing changed: formulas stay text until sheets move",
        [](TTessaroon5&) {},
        {"text A!A1+B!B2+C1", "text SUM(A:B!A1)", "text C!A1*2", "text NotDefined*2", "text SUM("}},
-      {"a sheet inserted before A",
+      {"a sheet inserted before A: the texts name their sheets",
        [](TTessaroon5& book) { book.Insert(0, 1); },
-       {"A!A1+B!B2+C1", "SUM(A:B!A1)", "C!A1*2", "text NotDefined*2", "text SUM("}},
-      {"B deleted",
+       {"text A!A1+B!B2+C1", "text SUM(A:B!A1)", "text C!A1*2", "text NotDefined*2", "text SUM("}},
+      {"B deleted: only the formulas naming it change",
        [](TTessaroon5& book) { book.Delete(1, 1); },
-       {"A!A1+#REF!+C1", "SUM(A:A!A1)", "C!A1*2", "text NotDefined*2", "text SUM("}},
+       {"A!A1+#REF!+C1", "SUM(A:A!A1)", "text C!A1*2", "text NotDefined*2", "text SUM("}},
       {"A and B deleted at once",
        [](TTessaroon5& book) { book.Delete(0, 2); },
-       {"#REF!+#REF!+C1", "SUM(#REF!)", "C!A1*2", "text NotDefined*2", "text SUM("}},
+       {"#REF!+#REF!+C1", "SUM(#REF!)", "text C!A1*2", "text NotDefined*2", "text SUM("}},
       {"B deleted and a new B inserted in its place",
        [](TTessaroon5& book) {
          book.Delete(1, 1);
          book.Insert(1, 1);
          book.GetItems(1).SetName("B");
        },
-       {"A!A1+#REF!+C1", "SUM(A:A!A1)", "C!A1*2", "text NotDefined*2", "text SUM("}},
-      {"A renamed after an insertion",
+       {"A!A1+#REF!+C1", "SUM(A:A!A1)", "text C!A1*2", "text NotDefined*2", "text SUM("}},
+      {"A renamed after an insertion: the formulas naming it show its new name",
        [](TTessaroon5& book) {
-         book.Insert(3, 1);
+         book.Insert(1, 1);
          book.GetItems(0).SetName("First");
        },
-       {"First!A1+B!B2+C1", "SUM(First:B!A1)", "C!A1*2", "text NotDefined*2", "text SUM("}},
+       {"First!A1+B!B2+C1", "SUM(First:B!A1)", "text C!A1*2", "text NotDefined*2", "text SUM("}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -21,7 +21,9 @@ const TXLSSharedFormula* TXLSSharedFormulaList::GetItems(int si) const {
 }
 
 TXLSReadFormulas::TXLSReadFormulas(ssruntime::TXc12FormulaModel& model)
-    : FModel(model), FHandler(std::make_unique<ssruntime::TXLSFormulaHandler>(model)) {}
+    : FModel(model),
+      FHandler(std::make_unique<ssruntime::TXLSFormulaHandler>(model)),
+      FTokenizer(std::make_unique<ssruntime::TXLSTokenizer>(model.Errors())) {}
 
 TXLSReadFormulas::~TXLSReadFormulas() = default;
 
@@ -50,16 +52,29 @@ void TXLSReadFormulas::AddMaster(int si, int col, int row, std::string_view text
   } catch (const ssruntime::ESpreadsheet&) {
     master.Ptgs.clear();  // its members cannot be given their own text
   }
+  if (!master.Ptgs.empty()) {
+    // The members' texts keep the master's blanks and line breaks; else they come from the
+    // tokens.
+    try {
+      master.Movable = master.Text.Assign(*FTokenizer, text);
+    } catch (const ssruntime::ESpreadsheet&) {
+      master.Movable = false;
+    }
+  }
   FShared.Add(si, std::move(master));
 }
 
 std::optional<std::string> TXLSReadFormulas::MemberText(int si, int col, int row) {
   const TXLSSharedFormula* master = FShared.GetItems(si);
   if (master == nullptr || master->Ptgs.empty() || !Holds(master->Area, col, row)) return {};
+  const ssruntime::TXLSRefOffset offset{.ColDelta = col - master->Col,
+                                        .RowDelta = row - master->Row};
+  if (master->Movable) {
+    if (std::optional<std::string> text = master->Text.Moved(offset)) return text;
+  }
   FCode = master->Ptgs;
   try {
-    ssruntime::OffsetRelativeRefs(FCode,
-                                  {.ColDelta = col - master->Col, .RowDelta = row - master->Row});
+    ssruntime::OffsetRelativeRefs(FCode, offset);
     std::string text = FHandler->DecodeFormula(nullptr, FSheetIndex, FCode, true);
     if (text.empty()) return {};
     return text;

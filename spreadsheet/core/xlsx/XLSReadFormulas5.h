@@ -5,6 +5,7 @@
 // padded up to it.
 #pragma once
 
+#include "spreadsheet/runtime/XLSFormula5.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
 
 #include <cstdint>
@@ -15,20 +16,18 @@
 #include <unordered_map>
 #include <vector>
 
-namespace ssruntime {
-class TXLSFormulaHandler;
-class TXc12FormulaModel;
-}  // namespace ssruntime
-
 namespace sscore {
 
-// The master of one shared formula: its cell, the area its `ref` gives and its compiled
-// tokens (none when its text did not compile).
+// The master of one shared formula: its cell, the area its `ref` gives, its compiled tokens (none
+// when its text did not compile) and its text split at its relative references (Movable false
+// when that failed).
 struct TXLSSharedFormula {
   int Col = 0;
   int Row = 0;
   ssruntime::TXLSCellArea Area;
   std::vector<std::uint8_t> Ptgs;
+  ssruntime::TXLSMovableFormulaText Text;
+  bool Movable = false;
 
   // A fresh copy of the tokens, for a member to move.
   std::vector<std::uint8_t> CopyPtgs() const { return Ptgs; }
@@ -67,8 +66,9 @@ class TXLSReadFormulas {
   // A shared formula's master at (col, row) with its text and `ref` (the master's own cell
   // when ref does not give an area).
   void AddMaster(int si, int col, int row, std::string_view text, std::string_view ref);
-  // The text of the member at (col, row) of shared formula si: the master's tokens moved by the
-  // member's distance from the master and turned back into text. Empty when there is no
+  // The text of the member at (col, row) of shared formula si: the master's text with its
+  // relative references moved by the member's distance from the master, everything else as
+  // written (else the master's tokens moved and turned back into text). Empty when there is no
   // master, the cell lies outside its area or its text did not compile.
   std::optional<std::string> MemberText(int si, int col, int row);
 
@@ -80,6 +80,7 @@ class TXLSReadFormulas {
  private:
   ssruntime::TXc12FormulaModel& FModel;
   std::unique_ptr<ssruntime::TXLSFormulaHandler> FHandler;
+  std::unique_ptr<ssruntime::TXLSTokenizer> FTokenizer;  // splits the masters' texts
   int FSheetIndex = 0;
   TXLSSharedFormulaList FShared;
   std::vector<TXLSFormulaArea> FAreas;

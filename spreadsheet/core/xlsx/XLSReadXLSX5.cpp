@@ -436,9 +436,9 @@ void TXLSReadXLSX::ReadSheets() {
     TXc12DataWorksheet& sheet = sheets.GetItems(index);
     FManager.GetFileData().AddSheetId(sheet.RelId);
     // A sheet the workbook lists without its part reads as an empty sheet, as other readers
-    // take it; written back it would become one.
+    // take it, and is written back as it was listed.
     if (!container.HasSheetPart(sheet.RelId)) {
-      NoteNotWritable("xl/workbook.xml: sheet \"" + sheet.Name + "\" without its part");
+      sheet.WithoutPart = true;
       continue;
     }
     // Dialog and macro sheets stay unread: kept whole once the package is read.

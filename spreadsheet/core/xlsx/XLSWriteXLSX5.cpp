@@ -97,6 +97,16 @@ void Widen(ssruntime::TXLSCellArea& area, const ssruntime::TXLSCellArea& more) {
   area.Col2 = std::max(area.Col2, more.Col2);
 }
 
+// A sheet the read workbook listed without a part, into which nothing was put since: listed
+// again without one. Cells, columns or anything else given to it make it a worksheet.
+bool ListedWithoutPart(const TXc12DataWorksheet& sheet) {
+  return sheet.WithoutPart && !sheet.WrittenRows && sheet.Cells().GetLastRow() < 0 &&
+         sheet.Columns.Count() == 0 && sheet.MergedCells().Count() == 0 &&
+         sheet.Hyperlinks().Count() == 0 && sheet.Comments.Count() == 0 &&
+         sheet.ConditionalFormats().Count() == 0 && sheet.DataValidations().Count() == 0 &&
+         sheet.Tables.Count() == 0 && !sheet.Drawing().HasContent();
+}
+
 ESpreadsheetCore BrokenRows(const TXLSWorksheet& sheet) {
   return ESpreadsheetCore("The rows of sheet \"" + sheet.GetName() +
                           "\" did not come back whole from their temporary file");
@@ -334,11 +344,16 @@ void TXLSWriteXLSX::SaveToStream(ssruntime::TStream& stream) {
   WriteAppProperties();
   WriteStyles();
   FKeptSheetIds.assign(static_cast<std::size_t>(FWorkbook.Count()), std::string());
+  FPartlessSheets.assign(static_cast<std::size_t>(FWorkbook.Count()), false);
   // Rows written out so far are read back from their file: their streams end first.
   for (int index = 0; index < FWorkbook.Count(); ++index)
     if (const auto& rows = FWorkbook.GetItems(index).Model().WrittenRows) CloseOpenBlock(*rows);
   for (int index = 0; index < FWorkbook.Count(); ++index) {
     TXLSWorksheet& sheet = FWorkbook.GetItems(index);
+    if (ListedWithoutPart(sheet.Model())) {
+      FPartlessSheets[static_cast<std::size_t>(index)] = true;
+      continue;
+    }
     if (sheet.Model().KeptPart)
       FKeptSheetIds[static_cast<std::size_t>(index)] = WriteKeptSheet(FManager, sheet.Model());
     else if (sheet.Model().ChartSheet)
@@ -751,7 +766,7 @@ void TXLSWriteXLSX::WriteWorkbook() {
     sheet.SetName(FWorkbook.GetItems(index).GetName());
     sheet.SetSheetId(index + 1);
     sheet.SetState(FWorkbook.GetItems(index).Model().State);
-    if (!kept.empty()) {
+    if (!kept.empty() || FPartlessSheets.at(static_cast<std::size_t>(index))) {
       sheet.SetId(kept);
       continue;
     }

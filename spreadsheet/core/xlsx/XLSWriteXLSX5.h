@@ -109,6 +109,8 @@ class TXLSWriteXLSX {
   // The relationship ids of the sheets kept whole (dialog and macro sheets), by sheet index;
   // empty for the others.
   std::vector<std::string> FKeptSheetIds;
+  // Sheets listed without a part, as the read workbook listed them (WithoutPart, still empty).
+  std::vector<bool> FPartlessSheets;
 };
 
 }  // namespace sscore

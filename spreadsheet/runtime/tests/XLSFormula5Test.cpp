@@ -112,6 +112,42 @@ TEST_F(FormulaHandlerTest, OffsetsRelativeReferences) {
   }
 }
 
+TEST_F(FormulaHandlerTest, MovesFormulaTextKeepingItsLayout) {
+  struct TCase {
+    const char* text;
+    int colDelta;
+    int rowDelta;
+    const char* moved;  // null: a reference would leave the sheet
+  };
+  const TCase cases[] = {
+      {"CELL(\"width\",B:B )", 1, 0, "CELL(\"width\",C:C )"},
+      {"B1\r\n+B2", 0, 2, "B3\r\n+B4"},
+      {"TEXT(C17, CONCATENATE(\";;;\", B17))", 0, 1, "TEXT(C18, CONCATENATE(\";;;\", B18))"},
+      {"Sheet2!A1+'My Sheet'!b$2+[1]Ext!A1", 2, 3, "Sheet2!C4+'My Sheet'!D$2+[1]Ext!C4"},
+      {"$A$1+A$1+$A1+SUM(3:4)", 1, 1, "$A$1+B$1+$A2+SUM(4:5)"},
+      {"\"A1\"&A1&Name1&LOG10(A1)", 0, 1, "\"A1\"&A2&Name1&LOG10(A2)"},
+      {"Straße!A1 + \"日本\"", 1, 0, "Straße!B1 + \"日本\""},
+      {"A1", 0, 0, "A1"},
+      {"A1", -1, 0, nullptr},
+      {"XFD1", 1, 0, nullptr},
+      {"A1048576", 0, 1, nullptr},
+  };
+  TXLSTokenizer tokenizer(FModel.Errors());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TXLSMovableFormulaText text;
+    ASSERT_TRUE(text.Assign(tokenizer, c.text));
+    const std::optional<std::string> moved =
+        text.Moved({.ColDelta = c.colDelta, .RowDelta = c.rowDelta});
+    if (c.moved == nullptr)
+      EXPECT_FALSE(moved.has_value()) << *moved;
+    else
+      EXPECT_EQ(moved.value_or("(none)"), c.moved);
+  }
+  TXLSMovableFormulaText blank;
+  EXPECT_FALSE(blank.Assign(tokenizer, "  "));
+}
+
 TEST_F(FormulaHandlerTest, AdjustsSheetReferences) {
   struct TCase {
     const char* text;

@@ -229,6 +229,33 @@ def check_hand_edited(folder, source):
     with open(soffice(folder, out, "csv"), newline="", encoding="utf-8") as f:
         assert next(csv.reader(f))[:4] == [" lead", "trail ", "in side", "\ttab"]
 
+    # A shared formula's members are the master's text with its relative references moved, and
+    # nothing else changed: line breaks and blanks stay where the master has them, references
+    # with a sheet prefix and whole columns move like the others. (A round through compiled
+    # tokens dropped the line breaks, moved a blank before ")" to the front of the text and left
+    # Other!A1 in every member.)
+    path = edited("layout", (
+        '<row r="1"><c r="A1"><v>1</v></c>'
+        '<c r="B1"><f t="shared" ref="B1:B3" si="0">A1\n+ Other!A1</f><v>1</v></c>'
+        '<c r="C1"><f t="shared" ref="C1:D1" si="1">CELL("width",A:A )</f><v>9</v></c>'
+        '<c r="D1"><f t="shared" si="1"/><v>9</v></c>'
+        '<c r="E1"><f t="shared" ref="E1:E2" si="2">TEXT(A1, CONCATENATE(";;;", $A$1))</f>'
+        '<v>1</v></c></row>'
+        '<row r="2"><c r="B2"><f t="shared" si="0"/><v>2</v></c>'
+        '<c r="E2"><f t="shared" si="2"/><v>2</v></c></row>'
+        '<row r="3"><c r="B3"><f t="shared" si="0"/><v>3</v></c></row>'))
+    want = {"B1": "A1\n+ Other!A1", "B2": "A2\n+ Other!A2", "B3": "A3\n+ Other!A3",
+            "C1": 'CELL("width",A:A )', "D1": 'CELL("width",B:B )',
+            "E1": 'TEXT(A1, CONCATENATE(";;;", $A$1))', "E2": 'TEXT(A2, CONCATENATE(";;;", $A$1))'}
+    got = {ref: c["formula"] for ref, c in dump_cells(path).items() if c["formula"]}
+    assert got == want, got
+    out = os.path.join(folder, "layout-out.xlsx")
+    run("xlsx", "roundtrip", path, out)
+    written, _ = sheet_cells(out)
+    got = {ref: c.find("m:f", NS).text for ref, c in written.items() if c.find("m:f", NS) is not None}
+    assert got == want, got
+    assert formulas(out, "Calc") == {ref: "=" + text for ref, text in want.items()}
+
     # Members the reader cannot give a text keep their values, and the workbook is not written
     # back without their formulas.
     for name, cells in (
