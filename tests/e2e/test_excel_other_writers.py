@@ -215,6 +215,8 @@ class OtherWritersSessions(ExcelTableCase):
         keep.title = "Keep"
         keep["A1"], keep["B2"], keep["C3"] = "kept", 2.5, "=B2*2"
         book.create_sheet("Data")["A1"] = "ID"
+        # Replace puts Data back before the last sheet: the order stays.
+        book.create_sheet("Last")["A1"] = "last"
         book.save(source)
         dest = strict_form.to_strict(source, os.path.join(self.dir, "strict.xlsx"))
         for save_type in ("Append", "Replace"):
@@ -223,7 +225,7 @@ class OtherWritersSessions(ExcelTableCase):
                 strict_form.check_strict(dest)
                 back = strict_form.to_transitional(dest, os.path.join(self.dir, "back.xlsx"))
                 after = openpyxl.load_workbook(back)
-                self.assertEqual(after.sheetnames, ["Keep", "Data"])
+                self.assertEqual(after.sheetnames, ["Keep", "Data", "Last"])
                 self.assertEqual([after["Keep"][c].value for c in ("A1", "B2", "C3")],
                                  ["kept", 2.5, "=B2*2"])
                 self.assertEqual([r[0] for r in after["Data"].iter_rows(values_only=True)],
@@ -234,7 +236,7 @@ class OtherWritersSessions(ExcelTableCase):
                                 self.dir + "/lo-profile", "--convert-to", "xlsx", "--outdir", out,
                                 dest], check=True, capture_output=True, env=self.env, timeout=240)
                 read = openpyxl.load_workbook(os.path.join(out, "strict.xlsx"))
-                self.assertEqual(read.sheetnames, ["Keep", "Data"])
+                self.assertEqual(read.sheetnames, ["Keep", "Data", "Last"])
                 self.assertEqual([read["Keep"][c].value for c in ("A1", "B2", "C3")],
                                  ["kept", 2.5, "=B2*2"])
                 self.assertEqual([r[0] for r in read["Data"].iter_rows(values_only=True)],
