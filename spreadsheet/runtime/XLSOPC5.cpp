@@ -82,7 +82,40 @@ constexpr TStandardDefault kOtherDefaults[] = {
     {"emf", "image/x-emf"},
 };
 
+// The relationship types of a document and its parts: the same names in both forms, but for
+// the two that lost their hyphen in Strict Open XML.
+constexpr std::string_view kTransitionalRelTypes =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+constexpr std::string_view kStrictRelTypes =
+    "http://purl.oclc.org/ooxml/officeDocument/relationships/";
+
+struct TRelTypeName {
+  std::string_view Transitional;
+  std::string_view Strict;
+};
+
+constexpr TRelTypeName kRelTypeNames[] = {
+    {"extended-properties", "extendedProperties"},
+    {"custom-properties", "customProperties"},
+};
+
 }  // namespace
+
+std::string OPCTransitionalRelType(std::string_view relType) {
+  if (!relType.starts_with(kStrictRelTypes)) return std::string(relType);
+  std::string_view name = relType.substr(kStrictRelTypes.size());
+  for (const TRelTypeName& pair : kRelTypeNames)
+    if (name == pair.Strict) name = pair.Transitional;
+  return std::string(kTransitionalRelTypes) + std::string(name);
+}
+
+std::string OPCStrictRelType(std::string_view relType) {
+  if (!relType.starts_with(kTransitionalRelTypes)) return std::string(relType);
+  std::string_view name = relType.substr(kTransitionalRelTypes.size());
+  for (const TRelTypeName& pair : kRelTypeNames)
+    if (name == pair.Transitional) name = pair.Strict;
+  return std::string(kStrictRelTypes) + std::string(name);
+}
 
 bool OPCSameText(std::string_view left, std::string_view right) {
   if (left.size() != right.size()) return false;
@@ -185,16 +218,8 @@ TOPCItem& TOPCItem::AddExternalChild(std::string_view relType, std::string_view 
 TOPCItem& TOPCItem::AddFromRelationship(const xpgParseOPC::TCT_Relationship& relationship) {
   TOPCItem& child = AppendChild(relationship.Id());
   if (relationship.TargetMode() != 255) child.FTargetMode = relationship.TargetMode();
-  child.FRelType = relationship.Type();
-  // The relationship types of Strict Open XML map one to one onto the transitional ones.
-  constexpr std::string_view kStrictTypes =
-      "http://purl.oclc.org/ooxml/officeDocument/relationships/";
-  if (child.FRelType.starts_with(kStrictTypes)) {
-    std::string name = child.FRelType.substr(kStrictTypes.size());
-    if (name == "extendedProperties") name = "extended-properties";
-    child.FRelType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/" + name;
-    FContainer.FStrict = true;
-  }
+  child.FRelType = OPCTransitionalRelType(relationship.Type());
+  if (child.FRelType != relationship.Type()) FContainer.FStrict = true;
   child.SetTarget(relationship.Target());
   child.FText = relationship.Text();
   return child;
@@ -301,7 +326,8 @@ void TOPCItem::WriteRels() {
   for (const auto& child : FChildren) {
     auto& relationship = relationships.Add();
     relationship.SetId(child->FRId);
-    relationship.SetType(child->FRelType);
+    relationship.SetType(FContainer.IsStrict() ? OPCStrictRelType(child->FRelType)
+                                               : child->FRelType);
     if (child->IsExternal()) relationship.SetTargetMode(xpgParseOPC::kST_TargetMode_External);
     relationship.SetTarget(child->GetTarget());
   }

@@ -265,8 +265,10 @@ class TOPCContainer {
   const std::string& RelationshipsNamespace() const { return FRelsNamespace; }
   void SetRelationshipsNamespace(std::string value) { FRelsNamespace = std::move(value); }
   void SetFlagOpenedAsRead(bool value) { FFlagOpenedAsRead = value; }
-  // Whether the package read names its relationships as Strict Open XML does.
+  // Whether the package names its relationships as Strict Open XML does: found by Open, set
+  // before a write to give the package that form (WriteRels writes the Strict types).
   bool IsStrict() const { return FStrict; }
+  void SetStrict(bool value) { FStrict = value; }
 
  protected:
   std::uint8_t FState = kOPCStateClosed;
@@ -287,6 +289,11 @@ class TOPCContainer {
   std::unordered_set<std::string> FWritten;
   void NoteWritten(const TOPCItem& item);
 };
+
+// A relationship type of Strict Open XML as its transitional twin, and the other way; any other
+// type as it is.
+std::string OPCTransitionalRelType(std::string_view relType);
+std::string OPCStrictRelType(std::string_view relType);
 
 // ASCII case-insensitive equality (part names, extensions, ids).
 bool OPCSameText(std::string_view left, std::string_view right);

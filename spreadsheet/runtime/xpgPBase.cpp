@@ -333,8 +333,11 @@ void TXPGReader::JoinDeclarations() {
   auto& raw = Attributes();
   for (int i = 0; i < raw.Count(); ++i) {
     if (!XpgIsDeclaration(raw.GetAttributes(i))) continue;
+    // A Strict Open XML namespace is declared under the usual prefix of its twin, as read.
+    const std::string_view twin = XpgTransitionalNamespace(raw.GetValues(i));
+    const std::string_view uri = twin.empty() ? std::string_view(raw.GetValues(i)) : twin;
     for (std::size_t k = 0; k < FNamespaces.size(); ++k) {
-      if (FKeptUsual[k] || FNamespaces[k].Uri != raw.GetValues(i)) continue;
+      if (FKeptUsual[k] || FNamespaces[k].Uri != uri) continue;
       const std::string& prefix = FNamespaces[k].Prefix;
       // As the root keeps the declarations it reads (no blank after the value), so that the
       // part reads back to the same kept text.

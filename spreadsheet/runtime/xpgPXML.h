@@ -145,6 +145,22 @@ class TXpgStrStack {
   std::vector<std::string> FItems;
 };
 
+// While one lives, the XML writers its thread starts write the declarations of transitional
+// namespaces in their Strict Open XML form: a package read in that form is written back in it.
+// Guards nest; each gives back the form it found.
+class TXpgStrictForm {
+ public:
+  explicit TXpgStrictForm(bool strict);
+  ~TXpgStrictForm();
+  TXpgStrictForm(const TXpgStrictForm&) = delete;
+  TXpgStrictForm& operator=(const TXpgStrictForm&) = delete;
+  // Whether the writers of this thread write Strict Open XML now.
+  static bool Active();
+
+ private:
+  bool FPrevious;
+};
+
 // Writes UTF-8 XML with a fixed declaration, a CR after every tag and no indentation.
 // Attributes are queued for the next tag; each queued attribute ends in a blank, so a tag with
 // attributes has a blank before its '>' or "/>". Values and texts are escaped: the five
@@ -167,9 +183,11 @@ class TXpgWriteXML {
   void BeginFragment(TStream& stream);
   // <?xml version="1.0" encoding="UTF-8" standalone="yes"?> and CR.
   void WriteDeclaration();
-  // Queues name="value" and a blank for the next tag.
+  // Queues name="value" and a blank for the next tag. In the Strict form (TXpgStrictForm, as
+  // the writer began) a declaration of a transitional namespace names its Strict twin.
   void AddAttribute(std::string_view name, std::string_view value);
-  // Queues the text as it is (namespace declarations of a root element).
+  // Queues the text as it is (namespace declarations of a root element), in the Strict form
+  // with the declarations as AddAttribute writes them.
   void AddRawAttributes(std::string_view text);
   // Start tag with the queued attributes, CR; the name is pushed.
   void BeginElement(std::string_view name);
@@ -206,6 +224,7 @@ class TXpgWriteXML {
   void FlushIfFull();
 
   TStream* FStream = nullptr;
+  bool FStrict = false;  // declarations in the Strict form
   std::string FPendingText;
   std::string FAttributes;  // queued attribute bytes, escaped and encoded
   std::string FOut;         // output not yet handed to the stream

@@ -4,6 +4,7 @@
 #include "spreadsheet/runtime/xpgPUtils.h"
 #include "spreadsheet/runtime/xpgPXML.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ssruntime {
@@ -117,32 +118,75 @@ void XpgAppendDecoded(std::string_view raw, std::string& out, bool references, b
   }
 }
 
+namespace {
+
+struct TNamespacePair {
+  std::string_view Strict;
+  std::string_view Transitional;
+};
+
+// The namespaces of Strict Open XML a workbook package uses, each beside its transitional twin.
+constexpr TNamespacePair kNamespacePairs[] = {
+    {"http://purl.oclc.org/ooxml/spreadsheetml/main",
+     "http://schemas.openxmlformats.org/spreadsheetml/2006/main"},
+    {"http://purl.oclc.org/ooxml/officeDocument/relationships",
+     "http://schemas.openxmlformats.org/officeDocument/2006/relationships"},
+    {"http://purl.oclc.org/ooxml/drawingml/main",
+     "http://schemas.openxmlformats.org/drawingml/2006/main"},
+    {"http://purl.oclc.org/ooxml/drawingml/chart",
+     "http://schemas.openxmlformats.org/drawingml/2006/chart"},
+    {"http://purl.oclc.org/ooxml/drawingml/chartDrawing",
+     "http://schemas.openxmlformats.org/drawingml/2006/chartDrawing"},
+    {"http://purl.oclc.org/ooxml/drawingml/spreadsheetDrawing",
+     "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"},
+    {"http://purl.oclc.org/ooxml/drawingml/picture",
+     "http://schemas.openxmlformats.org/drawingml/2006/picture"},
+    {"http://purl.oclc.org/ooxml/officeDocument/sharedTypes",
+     "http://schemas.openxmlformats.org/officeDocument/2006/sharedTypes"},
+    {"http://purl.oclc.org/ooxml/officeDocument/extendedProperties",
+     "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties"},
+    {"http://purl.oclc.org/ooxml/officeDocument/customProperties",
+     "http://schemas.openxmlformats.org/officeDocument/2006/custom-properties"},
+    {"http://purl.oclc.org/ooxml/officeDocument/docPropsVTypes",
+     "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes"},
+};
+
+}  // namespace
+
 std::string_view XpgTransitionalNamespace(std::string_view uri) {
-  struct TPair {
-    std::string_view Strict;
-    std::string_view Transitional;
-  };
-  static constexpr TPair kPairs[] = {
-      {"http://purl.oclc.org/ooxml/spreadsheetml/main",
-       "http://schemas.openxmlformats.org/spreadsheetml/2006/main"},
-      {"http://purl.oclc.org/ooxml/officeDocument/relationships",
-       "http://schemas.openxmlformats.org/officeDocument/2006/relationships"},
-      {"http://purl.oclc.org/ooxml/drawingml/main",
-       "http://schemas.openxmlformats.org/drawingml/2006/main"},
-      {"http://purl.oclc.org/ooxml/drawingml/chart",
-       "http://schemas.openxmlformats.org/drawingml/2006/chart"},
-      {"http://purl.oclc.org/ooxml/drawingml/spreadsheetDrawing",
-       "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"},
-      {"http://purl.oclc.org/ooxml/drawingml/picture",
-       "http://schemas.openxmlformats.org/drawingml/2006/picture"},
-      {"http://purl.oclc.org/ooxml/officeDocument/extendedProperties",
-       "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties"},
-      {"http://purl.oclc.org/ooxml/officeDocument/docPropsVTypes",
-       "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes"},
-  };
-  for (const TPair& pair : kPairs)
+  for (const TNamespacePair& pair : kNamespacePairs)
     if (pair.Strict == uri) return pair.Transitional;
   return {};
+}
+
+std::string_view XpgStrictNamespace(std::string_view uri) {
+  for (const TNamespacePair& pair : kNamespacePairs)
+    if (pair.Transitional == uri) return pair.Strict;
+  return {};
+}
+
+std::string XpgStrictDeclarations(std::string_view attributes) {
+  std::string result;
+  std::size_t done = 0;
+  std::size_t at = 0;
+  while (at < attributes.size()) {
+    const std::size_t equals = attributes.find('=', at);
+    if (equals == std::string_view::npos || equals + 1 >= attributes.size()) break;
+    const char quote = attributes[equals + 1];
+    if (quote != '"' && quote != '\'') break;
+    const std::size_t first = equals + 2;
+    const std::size_t last = attributes.find(quote, first);
+    if (last == std::string_view::npos) break;
+    const std::size_t nameFirst = std::min(attributes.find_first_not_of(" \t\r\n", at), equals);
+    const std::string_view name = attributes.substr(nameFirst, equals - nameFirst);
+    const std::string_view strict = XpgStrictNamespace(attributes.substr(first, last - first));
+    if ((name == "xmlns" || name.substr(0, 6) == "xmlns:") && !strict.empty()) {
+      result.append(attributes, done, first - done).append(strict);
+      done = last;
+    }
+    at = last + 1;
+  }
+  return result.append(attributes, done);
 }
 
 std::uint32_t TXpgXMLAttributeList::GetHashA(int index) const {

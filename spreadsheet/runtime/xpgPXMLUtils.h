@@ -37,6 +37,11 @@ void XpgAppendDecoded(std::string_view raw, std::string& out, bool references = 
 // The transitional namespace a Strict Open XML one maps onto one to one ("http://purl.oclc.org/
 // ooxml/spreadsheetml/main" is the SpreadsheetML main namespace); empty for any other.
 std::string_view XpgTransitionalNamespace(std::string_view uri);
+// The other way: the Strict Open XML twin of a transitional namespace; empty for any other.
+std::string_view XpgStrictNamespace(std::string_view uri);
+// Attribute text as a start tag holds it (name="value" items apart by blanks or line ends) with
+// every namespace declaration of a transitional namespace naming its Strict twin instead.
+std::string XpgStrictDeclarations(std::string_view attributes);
 
 class TXpgXMLAttributeList {
  public:

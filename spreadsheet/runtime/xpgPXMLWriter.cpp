@@ -39,7 +39,22 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
+// The form the writers of this thread write declarations in (TXpgStrictForm).
+thread_local bool strictForm = false;
+
 }  // namespace
+
+TXpgStrictForm::TXpgStrictForm(bool strict) : FPrevious(strictForm) {
+  strictForm = strict;
+}
+
+TXpgStrictForm::~TXpgStrictForm() {
+  strictForm = FPrevious;
+}
+
+bool TXpgStrictForm::Active() {
+  return strictForm;
+}
 
 void XpgAppendEscaped(std::string& out, std::string_view text, bool inAttribute) {
   std::size_t pos = 0;
@@ -114,6 +129,7 @@ void TXpgWriteXML::BeginWrite(TStream& stream) {
 
 void TXpgWriteXML::BeginFragment(TStream& stream) {
   FStream = &stream;
+  FStrict = TXpgStrictForm::Active();
   FOut.clear();
   FAttributes.clear();
   FPendingText.clear();
@@ -136,11 +152,18 @@ void TXpgWriteXML::AppendName(std::string& out, std::string_view name) {
 void TXpgWriteXML::AddAttribute(std::string_view name, std::string_view value) {
   AppendName(FAttributes, name);
   FAttributes += "=\"";
+  if (FStrict && (name == "xmlns" || name.starts_with("xmlns:"))) {
+    if (const std::string_view strict = XpgStrictNamespace(value); !strict.empty()) value = strict;
+  }
   XpgAppendEscaped(FAttributes, value, true);
   FAttributes += "\" ";
 }
 
 void TXpgWriteXML::AddRawAttributes(std::string_view text) {
+  if (FStrict) {
+    FAttributes += XpgStrictDeclarations(text);
+    return;
+  }
   FAttributes += text;
 }
 

@@ -363,7 +363,9 @@ def compare_values(step, peer, entry, answer, out_formulas, reread):
                                                for (r, c), f in own.items())
             if digest != sheet["formulas"]:
                 problems.append(f'{name}: the formulas of sheet "{sheet["name"]}" changed')
-    if step != "roundtrip" and target not in after:
+    # A reader that lists no sheet of the workbook (openpyxl knows none of the names of a Strict
+    # Open XML package) is asked for none of the write either: its view is the same.
+    if step != "roundtrip" and target not in after and (before or after):
         problems.append(f'{name} finds no sheet "{target}"')
     return problems
 

@@ -142,5 +142,30 @@ class Judgement(unittest.TestCase):
         self.assertIn("round trip 6/7 (85.7 %); append 3/7 (42.9 %)", report)
 
 
+class WrittenSheet(unittest.TestCase):
+    """The written sheet is asked of a reader that lists the workbook's sheets; one that lists
+    none of the workbook (openpyxl and a Strict Open XML package) is asked for none of the write,
+    but a write it sees sheets of must hold the written one."""
+
+    def test_the_written_sheet_is_asked_of_readers_that_list_sheets(self):
+        sys.path.insert(0, HERE)
+        import corpus_test
+        # An empty sheet "Other" as the baseline holds it and as a reader answers.
+        known = {"name": "Other", "cells": 0, "last": -1,
+                 "values": corpus_test.corpus_peers.digest_cells([])}
+        read = {"name": "Other", "cells": []}
+        cases = (
+            ([], [], []),
+            ([], [read], ['openpyxl finds no sheet "Data"']),
+            ([known], [read], ['openpyxl finds no sheet "Data"']),
+        )
+        for before, after, problems in cases:
+            with self.subTest(before=len(before), after=len(after)):
+                entry = {"target": "Data", "openpyxl": {"sheets": before}}
+                found = corpus_test.compare_values("append", "openpyxl", entry,
+                                                   {"sheets": after}, None, lambda: None)
+                self.assertEqual([p for p in found if "finds no sheet" in p], problems)
+
+
 if __name__ == "__main__":
     sys.exit(unittest.main())

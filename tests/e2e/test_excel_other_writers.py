@@ -6,11 +6,14 @@ last cell, where it once counted as full; a workbook whose Normal style has a lo
 keeps one Normal style, where openpyxl could no longer open it; content of later editions (an
 embedded object in alternate content, a chart sheet's hashed password, a workbook extension naming
 a part) is kept, where the workbook was refused; the members of a shared formula keep the
-master's line breaks and blanks, where they lost them, and a sheet the workbook lists without a
-part is listed so again, where the workbook was refused. Read back by openpyxl, xlrd and
+master's line breaks and blanks, where they lost them; a sheet the workbook lists without a
+part is listed so again, where the workbook was refused; a Strict Open XML workbook, once
+refused, takes the rows and stays Strict. Read back by openpyxl, xlrd, LibreOffice and
 ElementTree."""
 import os
 import shutil
+import subprocess
+import sys
 import unittest
 import zipfile
 import xml.etree.ElementTree as ET
@@ -22,6 +25,10 @@ from openpyxl.chartsheet.protection import ChartsheetProtection
 import xlwt
 
 from test_excel_export import SCHEMA, ExcelTableCase, psql
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+                                "sstool", "tests"))
+import strict_form  # noqa: E402
 
 MAIN = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
 REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
@@ -245,6 +252,44 @@ class OtherWritersSessions(ExcelTableCase):
                 self.assertEqual(dict(listed)["Module"], "")
                 self.assertEqual(len([n for n in parts if n.startswith("xl/worksheets/sheet")]),
                                  3)
+
+    def test_a_strict_workbook_takes_the_rows_and_stays_strict(self):
+        """A Strict Open XML workbook (ours, renamed one to one) was refused as one that a write
+        would turn transitional; appended to and replaced, it stays Strict in every part, and
+        LibreOffice and openpyxl (given the transitional names back: it lists no sheet of a
+        Strict package) read every value."""
+        source = os.path.join(self.dir, "strict-source.xlsx")
+        book = openpyxl.Workbook()
+        keep = book.active
+        keep.title = "Keep"
+        keep["A1"], keep["B2"], keep["C3"] = "kept", 2.5, "=B2*2"
+        book.create_sheet("Data")["A1"] = "ID"
+        # Replace puts Data back before the last sheet: the order stays.
+        book.create_sheet("Last")["A1"] = "last"
+        book.save(source)
+        dest = strict_form.to_strict(source, os.path.join(self.dir, "strict.xlsx"))
+        for save_type in ("Append", "Replace"):
+            with self.subTest(save_type=save_type):
+                self.append(dest, "Data", save_type)
+                strict_form.check_strict(dest)
+                back = strict_form.to_transitional(dest, os.path.join(self.dir, "back.xlsx"))
+                after = openpyxl.load_workbook(back)
+                self.assertEqual(after.sheetnames, ["Keep", "Data", "Last"])
+                self.assertEqual([after["Keep"][c].value for c in ("A1", "B2", "C3")],
+                                 ["kept", 2.5, "=B2*2"])
+                self.assertEqual([r[0] for r in after["Data"].iter_rows(values_only=True)],
+                                 ["ID", 1, 2, 4, 5])
+                # LibreOffice reads the Strict package itself and saves what it read.
+                out = os.path.join(self.dir, "lo-" + save_type)
+                subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" +
+                                self.dir + "/lo-profile", "--convert-to", "xlsx", "--outdir", out,
+                                dest], check=True, capture_output=True, env=self.env, timeout=240)
+                read = openpyxl.load_workbook(os.path.join(out, "strict.xlsx"))
+                self.assertEqual(read.sheetnames, ["Keep", "Data", "Last"])
+                self.assertEqual([read["Keep"][c].value for c in ("A1", "B2", "C3")],
+                                 ["kept", 2.5, "=B2*2"])
+                self.assertEqual([r[0] for r in read["Data"].iter_rows(values_only=True)],
+                                 ["ID", 1, 2, 4, 5])
 
 
 def relationships(parts, name):

@@ -78,6 +78,9 @@ class TXc12WorkbookPr {
   void Reset();
 
   bool Date1904 = false;
+  // false: the serial numbers of dates count without the leap day 1900 never had (as Strict
+  // Open XML workbooks state).
+  bool DateCompatibility = true;
   std::uint8_t ShowObjects = kShowObjectsAll;
   bool ShowBorderUnselectedTables = true;
   bool FilterPrivacy = false;

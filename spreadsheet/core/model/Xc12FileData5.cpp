@@ -4,6 +4,7 @@
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/XLSOPCXLSX5.h"
 #include "spreadsheet/runtime/xpgPSimpleDOM.h"
+#include "spreadsheet/runtime/xpgPXMLUtils.h"
 #include "spreadsheet/runtime/xpgParseContentType.h"
 #include "spreadsheet/spreadsheetml/xpgParseDocPropsApp.h"
 
@@ -83,6 +84,7 @@ void TXc12FileData::SetDefaults() {
 }
 
 void TXc12FileData::Clear() {
+  FStrict = false;
   FLostLinks.clear();
   FPackageParts.Clear();
   FWorkbookParts.Clear();
@@ -95,6 +97,7 @@ void TXc12FileData::Clear() {
 
 void TXc12FileData::BeginRead(ssruntime::TStream& stream) {
   FContainer->Open(stream, FPlatformZip);
+  FStrict = FContainer->IsStrict();
   if (auto types = FContainer->GetContentTypesStream()) FContentTypes->LoadFromStream(*types);
   if (auto core = FContainer->ReadDocPropsCore()) {
     FCore->Clear();
@@ -226,6 +229,7 @@ std::string TXc12FileData::DefaultContentType(std::string_view partName) const {
 void TXc12FileData::BeginWrite(ssruntime::TStream& stream) {
   FWrittenNow.clear();
   FContainer->Clear();
+  FContainer->SetStrict(FStrict);
   FContainer->OpenWrite(stream, FPlatformZip);
   ssruntime::TMemoryStream core;
   FCore->SaveToStream(core);
@@ -282,8 +286,17 @@ std::string TXc12FileData::WriteKeptSheet(TXLSSavedFileData& kept) {
 void TXc12FileData::EndWrite() {
   ssruntime::TOPCItem* workbook = FContainer->Root().FindOneOfType(ssruntime::kRelOfficeDocument);
   if (workbook != nullptr && FWorkbookParts.FindByRelType(ssruntime::kRelTheme) == nullptr) {
+    std::string text = BuiltInTheme();
+    if (FStrict) {
+      // Its one namespace, in the form of the package.
+      constexpr std::string_view kDrawingNamespace =
+          "http://schemas.openxmlformats.org/drawingml/2006/main";
+      if (const std::size_t at = text.find(kDrawingNamespace); at != std::string::npos)
+        text.replace(at, kDrawingNamespace.size(),
+                     ssruntime::XpgStrictNamespace(kDrawingNamespace));
+    }
     ssruntime::TMemoryStream theme;
-    theme.WriteBuffer(BuiltInTheme().data(), BuiltInTheme().size());
+    theme.WriteBuffer(text.data(), text.size());
     theme.SetPosition(0);
     FContainer->CloseItem(FContainer->AddTheme(theme, 1));
   }

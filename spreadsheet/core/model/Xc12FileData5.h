@@ -111,6 +111,10 @@ class TXc12FileData {
   // afresh (printer settings). Valid once the sheet's readers ran.
   bool KeepsSheetRelationship(std::string_view sheetRelId, std::string_view id) const;
 
+  // Whether the package read was Strict Open XML: it is written back in that form (its
+  // relationship types here, the namespaces of its parts by the writer).
+  bool IsStrict() const { return FStrict; }
+
   // Starts a package on stream (not owned) and writes the core properties.
   void BeginWrite(ssruntime::TStream& stream);
   // Writes the kept parts of the sheet at that index under the sheet's item, each under the
@@ -162,6 +166,7 @@ class TXc12FileData {
   std::vector<std::pair<std::string, std::shared_ptr<TXLSSavedFileDataSheet>>> FSheetIds;
   std::unordered_map<std::string, std::size_t> FSheetIndex;
   bool FPlatformZip = false;
+  bool FStrict = false;
   std::vector<std::string> FLostLinks;
   // The kept workbook parts this write has written before the end, with their new ids.
   std::vector<std::pair<const TXLSSavedFileData*, std::string>> FWrittenNow;

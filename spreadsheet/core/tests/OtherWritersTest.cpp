@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <regex>
 #include <string>
+#include <utility>
 #include <variant>
 
 namespace sscore {
@@ -474,32 +475,72 @@ TEST(OtherWriters, StyleItemsInAlternateContentKeepTheirPositions) {
   EXPECT_THAT(nth(fontList, "<font>", font), HasSubstr("After"));
 }
 
-// Strict Open XML names its namespaces and relationships otherwise, one to one: it is read (it
-// was refused as "Can not find workbook in OPC"); written back it would change form, so a
-// write is refused and says why.
-TEST(OtherWriters, AStrictWorkbookIsReadAndNotWrittenBack) {
+// The transitional names of a workbook package and their Strict Open XML twins, one to one.
+constexpr std::pair<const char*, const char*> kStrictNames[] = {
+    {"http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties",
+     "http://purl.oclc.org/ooxml/officeDocument/relationships/extendedProperties"},
+    {"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties",
+     "http://purl.oclc.org/ooxml/officeDocument/extendedProperties"},
+    {"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes",
+     "http://purl.oclc.org/ooxml/officeDocument/docPropsVTypes"},
+    {kRelNs, "http://purl.oclc.org/ooxml/officeDocument/relationships"},
+    {"http://schemas.openxmlformats.org/spreadsheetml/2006/main",
+     "http://purl.oclc.org/ooxml/spreadsheetml/main"},
+    {"http://schemas.openxmlformats.org/drawingml/2006/main",
+     "http://purl.oclc.org/ooxml/drawingml/main"},
+};
+
+// The names of the package itself are the same in both forms; any other of its namespaces
+// is a transitional one.
+bool HoldsTransitionalNames(std::string text) {
+  for (const char* shared : {"http://schemas.openxmlformats.org/package/2006/",
+                             "http://schemas.openxmlformats.org/markup-compatibility/2006"})
+    text = std::regex_replace(text, std::regex(shared), "");
+  return text.find("http://schemas.openxmlformats.org/") != std::string::npos;
+}
+
+// Strict Open XML names its namespaces and relationships otherwise, one to one. It was refused
+// as "Can not find workbook in OPC", then on every write, as it would have come back
+// transitional; now every part comes back in its form, with no transitional name left, and a
+// workbook written after it in the same thread is transitional again.
+TEST(OtherWriters, AStrictWorkbookIsWrittenBackStrict) {
   ssruntime::TParts parts;
   for (auto [name, text] : BaseParts()) {
-    for (const auto& [transitional, strict] :
-         {std::pair{std::string("http://schemas.openxmlformats.org/spreadsheetml/2006/main"),
-                    std::string("http://purl.oclc.org/ooxml/spreadsheetml/main")},
-          std::pair{std::string(kRelNs),
-                    std::string("http://purl.oclc.org/ooxml/officeDocument/relationships")},
-          std::pair{std::string("relationships/extended-properties"),
-                    std::string("relationships/extendedProperties")}})
+    for (const auto& [transitional, strict] : kStrictNames)
       text = std::regex_replace(text, std::regex(transitional), strict);
     parts[name] = text;
   }
+  parts["xl/workbook.xml"] =
+      Replaced(parts["xl/workbook.xml"], "<workbookPr", "<workbookPr dateCompatibility=\"0\"");
   TTessaroon5 book;
   Read(parts, book);
   ASSERT_EQ(book.Count(), 2);
-  EXPECT_EQ(book.GetItems(0).GetName(), "Big");
   EXPECT_EQ(book.GetItems(0).GetAsString(0, 1), "second");
-  ssruntime::TMemoryStream bytes;
-  EXPECT_THAT([&] { book.WriteToStream(bytes); },
-              ::testing::ThrowsMessage<ssruntime::ESpreadsheet>(::testing::StrEq(
-                  "The workbook holds content that can not be written back yet: \"Strict Open "
-                  "XML package\"")));
+  book.GetItems(1).SetAsString(0, 0, "added");
+  const ssruntime::TParts written = Written(book);
+  for (const auto& [name, text] : written) {
+    SCOPED_TRACE(name);
+    if (name.ends_with(".xml") || name.ends_with(".rels")) {
+      EXPECT_FALSE(HoldsTransitionalNames(text)) << text;
+    }
+  }
+  EXPECT_THAT(written.at("xl/workbook.xml"), HasSubstr("conformance=\"strict\""));
+  EXPECT_THAT(written.at("xl/workbook.xml"), HasSubstr("dateCompatibility=\"0\""));
+  EXPECT_THAT(written.at("xl/_rels/workbook.xml.rels"),
+              HasSubstr("http://purl.oclc.org/ooxml/officeDocument/relationships/worksheet"));
+  EXPECT_THAT(written.at("_rels/.rels"),
+              HasSubstr("http://purl.oclc.org/ooxml/officeDocument/relationships/"
+                        "extendedProperties"));
+
+  TTessaroon5 again;
+  Read(written, again);
+  EXPECT_EQ(again.GetItems(0).GetAsString(0, 1), "second");
+  EXPECT_EQ(again.GetItems(1).GetAsString(0, 0), "added");
+
+  for (const auto& [name, text] : BaseParts()) {
+    SCOPED_TRACE(name);
+    EXPECT_THAT(text, Not(HasSubstr("purl.oclc.org")));
+  }
 }
 
 // Packages other readers open: folders separated by backslashes, a relationship to a part the

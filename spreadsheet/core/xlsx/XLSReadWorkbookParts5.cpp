@@ -77,6 +77,7 @@ void ReadSettings(const xlsx::TCT_Workbook& root, TXc12DataWorkbook& model) {
   const xlsx::TCT_WorkbookPr& pr = root.WorkbookPr();
   TXc12WorkbookPr& properties = model.WorkbookPr;
   properties.Date1904 = pr.Date1904();
+  properties.DateCompatibility = pr.DateCompatibility();
   properties.ShowObjects = pr.ShowObjects();
   properties.ShowBorderUnselectedTables = pr.ShowBorderUnselectedTables();
   properties.FilterPrivacy = pr.FilterPrivacy();

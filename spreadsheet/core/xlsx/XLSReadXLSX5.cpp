@@ -182,8 +182,6 @@ void TXLSReadXLSX::LoadFromStream(ssruntime::TStream& stream) {
   ReadSheets();
   data.SaveUnreadParts();
   for (const std::string& kind : data.KeptWithLostLinks()) NoteNotWritable(kind);
-  // Read through the transitional names, it would be written back in the other form.
-  if (data.GetContainer().IsStrict()) NoteNotWritable("Strict Open XML package");
   TXc12DataWorksheets& sheets = FManager.GetSheets();
   for (int index = 0; index < sheets.Count(); ++index) {
     TXc12DataWorksheet& sheet = sheets.GetItems(index);

@@ -3,6 +3,7 @@
 #include "spreadsheet/core/styles/Xc12StyleParts5.h"
 #include "spreadsheet/core/xlsx/XLSWriteXLSX_p.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
+#include "spreadsheet/runtime/xpgPXML.h"
 #include "spreadsheet/spreadsheetml/xpgParserXLSX.h"
 
 #include "platform/Utf16.h"
@@ -86,8 +87,10 @@ void FillBorder(const TXc12Border& border, xlsx::TCT_Border& element) {
   element.SetDiagonalDown((border.GetOptions() & 1) != 0);
   element.SetDiagonalUp((border.GetOptions() & 2) != 0);
   element.SetOutline((border.GetOptions() & 4) != 0);
-  FillBorderSide(border.Line(xblLeft), element.Left());
-  FillBorderSide(border.Line(xblRight), element.Right());
+  // Strict Open XML names the sides by reading order only.
+  const bool strict = ssruntime::TXpgStrictForm::Active();
+  FillBorderSide(border.Line(xblLeft), strict ? element.Start() : element.Left());
+  FillBorderSide(border.Line(xblRight), strict ? element.End() : element.Right());
   FillBorderSide(border.Line(xblTop), element.Top());
   FillBorderSide(border.Line(xblBottom), element.Bottom());
   FillBorderSide(border.Line(xblDiagonal), element.Diagonal());

@@ -64,6 +64,7 @@ void FillSettings(const TXc12DataWorkbook& model, xlsx::TCT_Workbook& root) {
   const TXc12WorkbookPr& properties = model.WorkbookPr;
   xlsx::TCT_WorkbookPr& pr = root.WorkbookPr();
   pr.SetDate1904(properties.Date1904);
+  pr.SetDateCompatibility(properties.DateCompatibility);
   pr.SetShowObjects(properties.ShowObjects);
   pr.SetShowBorderUnselectedTables(properties.ShowBorderUnselectedTables);
   pr.SetFilterPrivacy(properties.FilterPrivacy);

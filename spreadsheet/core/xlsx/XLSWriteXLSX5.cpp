@@ -339,6 +339,8 @@ void TXLSWriteXLSX::SaveToStream(ssruntime::TStream& stream) {
   platform::FormatSettings().ListSeparator = ',';
 
   TXc12FileData& data = FManager.GetFileData();
+  // A Strict Open XML package read is written back in its form, every part in it.
+  const ssruntime::TXpgStrictForm form(data.IsStrict());
   data.BeginWrite(stream);
   data.GetContainer().CreateWorkbook(FMacroEnabled);
   WriteAppProperties();
@@ -776,6 +778,7 @@ void TXLSWriteXLSX::WriteWorkbook() {
     sheet.SetId(sheetItem.GetRId());
   }
   container.CloseSheet();
+  if (FManager.GetFileData().IsStrict()) root.SetConformance("strict");
   FillWorkbookParts(FManager, root);
   // Kept content names kept workbook parts by the ids read: those parts are written now, and
   // the content names them by their new ids.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ssruntime {
@@ -131,6 +132,53 @@ TEST(OPCContainer, WritesRelationshipsAndContentTypes) {
   EXPECT_THAT(types,
               HasSubstr("<Override ContentType=\"text/main\" PartName=\"/doc/main.xml\" />"));
   EXPECT_LT(types.find("<Default Extension=\"bmp\""), types.find("<Override"));
+}
+
+// A Strict Open XML package names the relationship types of its parts otherwise, one to one
+// (two of them without their hyphen): read as their transitional twins, written back in the
+// package's form; the package's own types and those of others stay as they are.
+TEST(OPCContainer, StrictRelationshipTypesAreReadAsTransitionalAndWrittenBackStrict) {
+  const std::string strict = "http://purl.oclc.org/ooxml/officeDocument/relationships/";
+  const std::string transitional =
+      "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const std::pair<std::string, std::string> cases[] = {
+      {strict + "officeDocument", transitional + "officeDocument"},
+      {strict + "extendedProperties", transitional + "extended-properties"},
+      {strict + "customProperties", transitional + "custom-properties"},
+      {"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
+       "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties"},
+      {"http://schemas.microsoft.com/office/2006/relationships/vbaProject",
+       "http://schemas.microsoft.com/office/2006/relationships/vbaProject"},
+  };
+  std::vector<std::vector<std::string>> relationships;
+  for (const auto& [read, as] : cases) {
+    SCOPED_TRACE(read);
+    EXPECT_EQ(OPCTransitionalRelType(read), as);
+    EXPECT_EQ(OPCStrictRelType(as), read);
+    relationships.push_back({"rId" + std::to_string(relationships.size() + 1), read,
+                             "part" + std::to_string(relationships.size() + 1) + ".xml"});
+  }
+  TMemoryStream zip;
+  BuildZip({{"[Content_Types].xml", kMinimalTypes}, {"_rels/.rels", Rels(relationships)}}, zip);
+  TOPCContainer container;
+  container.Open(zip, false);
+  EXPECT_TRUE(container.IsStrict());
+  EXPECT_EQ(container.Root().GetItems(1).RelType(), transitional + "extended-properties");
+  container.Close();
+
+  for (const bool form : {true, false}) {
+    TMemoryStream written;
+    TOPCContainer writer;
+    writer.SetRelationshipsNamespace(std::string(kTestRelsNamespace));
+    writer.SetStrict(form);
+    writer.OpenWrite(written, false);
+    for (const auto& [read, as] : cases)
+      writer.CreateItem(writer.Root(), as, "", "x" + std::to_string(writer.Root().Count()));
+    writer.Close();
+    const std::string rels = ReadZip(written).at("_rels/.rels");
+    for (const auto& [read, as] : cases)
+      EXPECT_THAT(rels, HasSubstr("Type=\"" + (form ? read : as) + "\""));
+  }
 }
 
 TEST(OPCContainer, ReadsTheTreeAndKeepsUnreadParts) {

@@ -54,6 +54,51 @@ TEST(XpgWriteXML, PendingTextAndRawAttributes) {
   EXPECT_THAT([&] { writer.EndElement(); }, ThrowsMessage<EXpgError>(StrEq("Empty stack")));
 }
 
+// In the Strict form a declaration of a transitional namespace names its twin, whether the
+// root's kept list or a kept element declares it; other namespaces, other attributes naming
+// such a namespace (a graphic's uri) and a writer begun outside the guard stay as they are.
+TEST(XpgWriteXML, StrictFormRenamesTransitionalDeclarationsOnly) {
+  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const std::string relationships =
+      "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const auto write = [&](TXpgWriteXML& writer, TMemoryStream& stream) {
+    writer.BeginWrite(stream);
+    writer.AddRawAttributes("xmlns=\"" + main + "\"\r\nxmlns:r='" + relationships +
+                            "'\r\nxmlns:mc=\"http://schemas.openxmlformats.org/markup-"
+                            "compatibility/2006\"\r\nmc:Ignorable=\"x14ac\"\r\n");
+    writer.BeginElement("worksheet");
+    writer.AddAttribute("xmlns:c", "http://schemas.openxmlformats.org/drawingml/2006/chart");
+    writer.AddAttribute("uri", "http://schemas.openxmlformats.org/drawingml/2006/chart");
+    writer.AddAttribute("xmlns:x14",
+                        "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main");
+    writer.EmptyElement("c:chart");
+    writer.EndElement();
+    return stream.ToString();
+  };
+  TXpgWriteXML outside;
+  TMemoryStream before;
+  std::string strict;
+  {
+    const TXpgStrictForm form(true);
+    TXpgWriteXML writer;
+    TMemoryStream stream;
+    strict = write(writer, stream);
+    const TXpgStrictForm nested(false);
+    EXPECT_FALSE(TXpgStrictForm::Active());
+  }
+  EXPECT_FALSE(TXpgStrictForm::Active());
+  EXPECT_EQ(strict, kDeclaration +
+                        "<worksheet xmlns=\"http://purl.oclc.org/ooxml/spreadsheetml/main\"\r\n"
+                        "xmlns:r='http://purl.oclc.org/ooxml/officeDocument/relationships'\r\n"
+                        "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
+                        "\r\nmc:Ignorable=\"x14ac\"\r\n>\r<c:chart xmlns:c=\"http://purl.oclc.org/"
+                        "ooxml/drawingml/chart\" uri=\"http://schemas.openxmlformats.org/drawingml/"
+                        "2006/chart\" xmlns:x14=\"http://schemas.microsoft.com/office/"
+                        "spreadsheetml/2009/9/main\" />\r</worksheet>\r");
+  const std::string transitional = write(outside, before);
+  EXPECT_EQ(transitional.find("purl.oclc.org"), std::string::npos) << transitional;
+}
+
 TEST(XpgWriteXML, DeferredElementOnlyWithSomethingInside) {
   TMemoryStream stream;
   TXpgWriteXML writer;

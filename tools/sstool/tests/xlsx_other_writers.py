@@ -2,10 +2,11 @@
 way put into the parts with zipfile), through `sstool xlsx roundtrip` and `sstool xlsx export
 --mode append|replace`: a localized Normal style, a table with a later edition's revision
 attributes, a misspelt core-properties relationship, text with literal CR LF, form controls as
-alternate content, the pictures of embedded objects, Strict Open XML, folders named with
-backslashes, a sheet without its part, rich text and cell formats. Every package written parses
-part by part (ElementTree), holds each entry once and opens in openpyxl with the values the
-input had; what is refused leaves the file byte-identical and says why."""
+alternate content, the pictures of embedded objects, Strict Open XML (written back Strict),
+folders named with backslashes, a sheet without its part, rich text and cell formats. Every
+package written parses part by part (ElementTree), holds each entry once and opens in openpyxl
+with the values the input had; what is refused leaves the file byte-identical and says why."""
+import datetime
 import os
 import re
 import shutil
@@ -16,11 +17,14 @@ import zipfile
 import xml.etree.ElementTree as ET
 
 import openpyxl
-from openpyxl.styles import Alignment
+from openpyxl.chart import BarChart, Reference
+from openpyxl.comments import Comment
+from openpyxl.styles import Alignment, Border, Side
 from openpyxl.worksheet.table import Table
 
 import package_compare
 import sheet_features
+import strict_form
 
 SSTOOL = sys.argv[1]
 MAIN = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
@@ -252,16 +256,6 @@ def check_embedded_object_pictures(folder, base):
             assert z.read(os.path.normpath(os.path.join(folder_name, picture))) == emf, mode
 
 
-def strict(text):
-    for transitional, strict_name in (
-            ("http://schemas.openxmlformats.org/spreadsheetml/2006/main",
-             "http://purl.oclc.org/ooxml/spreadsheetml/main"),
-            (REL, "http://purl.oclc.org/ooxml/officeDocument/relationships"),
-            ("relationships/extended-properties", "relationships/extendedProperties")):
-        text = text.replace(transitional, strict_name)
-    return text
-
-
 def check_refused_but_read(folder, source, message):
     """Read as openpyxl's own input reads; every write refused naming why, the file unchanged."""
     dump = run("xlsx", "dump", source).stdout
@@ -281,18 +275,58 @@ def check_refused_but_read(folder, source, message):
             assert f.read() == before
 
 
+def check_strict_package(folder):
+    """Strict Open XML was "Can not find workbook in OPC", then refused on every write as it would
+    have become transitional. Each write is Strict again, part by part, with every value: read
+    by our reader, and by openpyxl once turned back into the transitional names (it lists no
+    sheet of a Strict package). Comments, a hyperlink, a bordered cell, a chart (whose part once
+    came back with its prefixes undeclared) and a date go through the writer's other parts."""
+    book = openpyxl.Workbook()
+    a = book.active
+    a.title = "A"
+    a.append(["name", "amount", "when"])
+    a.append(["north", 1.5, datetime.date(1900, 2, 1)])
+    a["C1"] = "=SUM(B2:B3)"
+    a["A2"].border = Border(left=Side(style="thin"), right=Side(style="thick"))
+    a["A1"].comment = Comment("a note", "me")
+    a["B1"].hyperlink = "https://example.com/strict"
+    bars = BarChart()
+    bars.add_data(Reference(a, min_col=2, min_row=1, max_row=2))
+    a.add_chart(bars, "E2")
+    book.create_sheet("Data")["A1"] = "old"
+    book.create_sheet("B")["A1"] = "last"
+    base = os.path.join(folder, "strict-base.xlsx")
+    book.save(base)
+    source = strict_form.to_strict(base, os.path.join(folder, "strict.xlsx"))
+    assert openpyxl.load_workbook(source).sheetnames == []
+    before = values(base)
+    for mode, path in writes(folder, source, "strict").items():
+        strict_form.check_strict(path)
+        back = strict_form.to_transitional(path, os.path.join(folder, f"strict-{mode}-back.xlsx"))
+        sheet_features.check_package(back)
+        after = values(back)
+        assert (after["A"], after["B"]) == (before["A"], before["B"]), (mode, after)
+        if mode == "append":
+            assert after["Data"]["A1"] == "old" and after["Data"]["B2"] == "one", after["Data"]
+        book = openpyxl.load_workbook(back)
+        assert book["A"]["A1"].comment.text.strip().endswith("a note"), mode
+        assert book["A"]["B1"].hyperlink.target == "https://example.com/strict", mode
+        assert book["A"]["A2"].border.left.style == "thin", mode
+        assert book["A"]["A2"].border.right.style == "thick", mode
+        assert len(book["A"]._charts) == 1, mode
+        with zipfile.ZipFile(path) as z:
+            workbook = ET.fromstring(z.read("xl/workbook.xml"))
+        assert workbook.find(strict_form.MAIN + "workbookPr").get("dateCompatibility") in \
+            ("0", "false"), mode
+        dump = run("xlsx", "dump", path).stdout
+        assert '"north"' in dump and '"last"' in dump, dump[:300]
+
+
 def check_odd_packages(folder, base):
-    """Strict Open XML and folders named with backslashes were "Can not find workbook in OPC";
-    a sheet listed without its part, "Can not find worksheet in OPC"."""
+    """Folders named with backslashes were "Can not find workbook in OPC"; a sheet listed
+    without its part, "Can not find worksheet in OPC"."""
     with zipfile.ZipFile(base) as z:
         parts = {name: z.read(name) for name in z.namelist()}
-    strict_path = os.path.join(folder, "strict.xlsx")
-    with zipfile.ZipFile(strict_path, "w") as z:
-        for name, data in parts.items():
-            z.writestr(name, strict(data.decode("utf-8")) if name.endswith((".xml", ".rels"))
-                       else data)
-    check_refused_but_read(folder, strict_path, '"Strict Open XML package"')
-
     backslashes = os.path.join(folder, "backslashes.xlsx")
     with zipfile.ZipFile(backslashes, "w") as z:
         for name, data in parts.items():
@@ -340,6 +374,7 @@ def main():
         check_form_controls(folder, base)
         check_embedded_object_pictures(folder, base)
         check_odd_packages(folder, base)
+        check_strict_package(folder)
         check_rich_text_and_formats(folder, base)
     print("ok")
 
