@@ -256,23 +256,27 @@ def check_embedded_object_pictures(folder, base):
             assert z.read(os.path.normpath(os.path.join(folder_name, picture))) == emf, mode
 
 
-def check_refused_but_read(folder, source, message):
-    """Read as openpyxl's own input reads; every write refused naming why, the file unchanged."""
+def check_listed_without_part(folder, source, base):
+    """A sheet the workbook lists without a part (as some programs leave a removed module sheet)
+    was read, but every write was refused: appended to and replaced, the rows go in, the other
+    sheets keep their values, and the sheet is listed again as it was, with no part."""
     dump = run("xlsx", "dump", source).stdout
     assert '"north"' in dump, dump[:300]
     rows = os.path.join(folder, "rows.csv")
     with open(rows, "w", encoding="utf-8") as f:
         f.write("ID\n1\n")
     for mode in ("append", "replace"):
-        dest = os.path.join(folder, "refused-" + mode + ".xlsx")
+        dest = os.path.join(folder, "partless-" + mode + ".xlsx")
         shutil.copy(source, dest)
-        with open(dest, "rb") as f:
-            before = f.read()
-        result = run("xlsx", "export", "--file", dest, "--sheet", "Data", "--mode", mode,
-                     "--csv", rows, expect=2)
-        assert message in result.stderr, result.stderr
-        with open(dest, "rb") as f:
-            assert f.read() == before
+        run("xlsx", "export", "--file", dest, "--sheet", "Data", "--mode", mode, "--csv", rows)
+        after = values(dest)
+        assert after["A"] == values(base)["A"], (mode, after["A"])
+        first = "old" if mode == "append" else "ID"
+        assert after["Data"] == {"A1": first, "A2": "1"}, (mode, after["Data"])
+        with zipfile.ZipFile(dest) as z:
+            workbook = ET.fromstring(z.read("xl/workbook.xml"))
+        listed = {s.get("name"): s.get("{%s}id" % REL) for s in workbook.iter(MAIN + "sheet")}
+        assert listed.get("Module") == "", (mode, listed)
 
 
 def check_strict_package(folder):
@@ -339,7 +343,7 @@ def check_odd_packages(folder, base):
     moduleless = edited(folder, base, "module", {
         "xl/workbook.xml": lambda text: text.replace(
             "</sheets>", '<sheet name="Module" sheetId="9" r:id=""/></sheets>')})
-    check_refused_but_read(folder, moduleless, "sheet \"Module\" without its part")
+    check_listed_without_part(folder, moduleless, base)
 
 
 def check_rich_text_and_formats(folder, base):
