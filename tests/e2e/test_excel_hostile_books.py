@@ -127,7 +127,10 @@ class HostileWorkbooks(ProgramRunCase):
         lines = [line for line in lines[:-1] if not line.startswith("Command exited with")]
         return result.returncode, lines, peak_kb, seconds
 
-    def expect_refused(self, dest, message, max_seconds=120):
+    # The slowest refusal reads 16 million shared strings to their bound: some 20 s in an
+    # instrumented build on a quiet machine, several times that on a loaded one. A run that
+    # went on to read what the file declares would take hours, so the bound stays far from both.
+    def expect_refused(self, dest, message, max_seconds=300):
         before = self.read_bytes(dest)
         for save_type in ("Replace", "Append"):
             with self.subTest(save_type):

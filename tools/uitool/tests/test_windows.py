@@ -23,7 +23,7 @@ class DriverContract(WindowCase):
         ]
         for script, status, message in cases:
             with self.subTest(script=script):
-                result = self.uitool(script, "show", "TAboutBox", timeout=1, expect=status)
+                result = self.uitool(script, "show", "TAboutBox", timeout=5, expect=status)
                 self.assertIn(message, result.stderr)
 
     def test_classes_and_usage(self):

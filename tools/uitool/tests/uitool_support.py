@@ -191,6 +191,7 @@ class RealDisplay:
     def __init__(self, width=1366, height=900):
         self.xvfb = None
         self.manager = None
+        self.manager_log = None
         read_end, write_end = os.pipe()
         try:
             self.xvfb = subprocess.Popen(
@@ -206,17 +207,27 @@ class RealDisplay:
                 raise RuntimeError("Xvfb gave no display number")
             self.display = ":" + number
             env = dict(os.environ, DISPLAY=self.display)
-            self.manager = subprocess.Popen(["openbox", "--sm-disable"], env=env,
-                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            # The manager is there once it names itself on the root window.
-            for _ in range(100):
+            self.manager_log = tempfile.TemporaryFile()
+            # The manager is there once it names itself on the root window. On a loaded machine
+            # that takes seconds, so wait by the clock; a manager that quits is started again,
+            # twice at most, and what it said goes into the error.
+            deadline = time.monotonic() + 60
+            starts = 0
+            while True:
+                if self.manager is None or self.manager.poll() is not None:
+                    if starts == 3:
+                        self._manager_failed("it exited with %d" % self.manager.returncode)
+                    starts += 1
+                    self.manager = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                                    stdout=self.manager_log,
+                                                    stderr=self.manager_log)
                 probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
                                        capture_output=True, text=True)
                 if "window id" in probe.stdout:
                     break
-                time.sleep(0.05)
-            else:
-                raise RuntimeError("the window manager did not start on " + self.display)
+                if time.monotonic() > deadline:
+                    self._manager_failed("no answer in 60 s")
+                time.sleep(0.1)
         except BaseException:
             if write_end >= 0:
                 os.close(write_end)
@@ -225,7 +236,16 @@ class RealDisplay:
             self.close()
             raise
 
+    def _manager_failed(self, why):
+        self.manager_log.seek(0)
+        said = self.manager_log.read().decode("utf-8", "replace").strip()
+        raise RuntimeError("the window manager did not start on %s (%s): %s" % (
+            self.display, why, said or "it said nothing"))
+
     def close(self):
+        if self.manager_log is not None:
+            self.manager_log.close()
+            self.manager_log = None
         for process in (self.manager, self.xvfb):
             if process is not None and process.poll() is None:
                 process.terminate()
