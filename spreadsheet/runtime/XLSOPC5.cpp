@@ -219,7 +219,11 @@ TOPCItem& TOPCItem::AddFromRelationship(const xpgParseOPC::TCT_Relationship& rel
   TOPCItem& child = AppendChild(relationship.Id());
   if (relationship.TargetMode() != 255) child.FTargetMode = relationship.TargetMode();
   child.FRelType = OPCTransitionalRelType(relationship.Type());
-  if (child.FRelType != relationship.Type()) FContainer.FStrict = true;
+  // The package is in the form its main document is named in. A transitional package may name
+  // some other part the Strict way; it is still written back transitional.
+  if (FParent == nullptr && child.FRelType != relationship.Type() &&
+      child.FRelType == std::string(kTransitionalRelTypes) + "officeDocument")
+    FContainer.FStrict = true;
   child.SetTarget(relationship.Target());
   child.FText = relationship.Text();
   return child;

@@ -292,6 +292,39 @@ class OtherWritersSessions(ExcelTableCase):
                                  ["ID", 1, 2, 4, 5])
 
 
+    def test_one_part_named_the_strict_way_leaves_the_workbook_transitional(self):
+        """A transitional workbook whose package names one other part (here its properties) the
+        Strict way was written back Strict in every part, which openpyxl then read as having no
+        sheets. The main document's form is the package's."""
+        source = os.path.join(self.dir, "mixed-source.xlsx")
+        book = openpyxl.Workbook()
+        book.active.title = "Keep"
+        book["Keep"]["A1"] = "kept"
+        book.create_sheet("Data")["A1"] = "ID"
+        book.save(source)
+        dest = os.path.join(self.dir, "mixed.xlsx")
+        strict_type = "http://purl.oclc.org/ooxml/officeDocument/relationships/extendedProperties"
+        with zipfile.ZipFile(source) as zin, zipfile.ZipFile(dest, "w") as zout:
+            for item in zin.infolist():
+                data = zin.read(item.filename)
+                if item.filename == "_rels/.rels":
+                    data = data.replace(
+                        b"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                        b"extended-properties", strict_type.encode())
+                    self.assertIn(strict_type.encode(), data)
+                zout.writestr(item, data)
+        self.append(dest, "Data")
+        after = openpyxl.load_workbook(dest)
+        self.assertEqual(after.sheetnames, ["Keep", "Data"])
+        self.assertEqual(after["Keep"]["A1"].value, "kept")
+        self.assertEqual([r[0] for r in after["Data"].iter_rows(values_only=True)],
+                         ["ID", 1, 2, 4, 5])
+        with zipfile.ZipFile(dest) as z:
+            self.assertIsNone(ET.fromstring(z.read("xl/workbook.xml")).get("conformance"))
+            for name in z.namelist():
+                if name.endswith(".rels"):
+                    self.assertNotIn(b"purl.oclc.org", z.read(name), name)
+
 def relationships(parts, name):
     """{id: part name} of a part's internal relationships."""
     folder, base = name.rsplit("/", 1)

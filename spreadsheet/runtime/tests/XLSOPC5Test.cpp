@@ -181,6 +181,40 @@ TEST(OPCContainer, StrictRelationshipTypesAreReadAsTransitionalAndWrittenBackStr
   }
 }
 
+// The form is the main document's: other parts named the Strict way in a transitional package
+// (or the transitional way in a Strict one) do not turn the whole package over.
+TEST(OPCContainer, ThePackageTakesTheFormOfItsMainDocument) {
+  const std::string strict = "http://purl.oclc.org/ooxml/officeDocument/relationships/";
+  const std::string transitional =
+      "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  struct TCase {
+    std::string Main;
+    std::string Other;
+    bool Strict;
+  };
+  const TCase cases[] = {
+      {transitional + "officeDocument", strict + "extendedProperties", false},
+      {strict + "officeDocument", transitional + "extended-properties", true},
+      {transitional + "officeDocument", transitional + "extended-properties", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Main + " " + c.Other);
+    TMemoryStream zip;
+    BuildZip({{"[Content_Types].xml", kMinimalTypes},
+              {"_rels/.rels", Rels({{"rId1", c.Main, "main.xml"}})},
+              {"main.xml", "<main/>"},
+              {"_rels/main.xml.rels", Rels({{"rId1", c.Other, "other.xml"}})},
+              {"other.xml", "<other/>"}},
+             zip);
+    TOPCContainer container;
+    container.Open(zip, false);
+    EXPECT_EQ(container.IsStrict(), c.Strict);
+    EXPECT_EQ(container.Root().GetItems(0).GetItems(0).RelType(),
+              transitional + "extended-properties");
+    container.Close();
+  }
+}
+
 TEST(OPCContainer, ReadsTheTreeAndKeepsUnreadParts) {
   TMemoryStream zip;
   BuildZip({{"[Content_Types].xml", kMinimalTypes},
