@@ -30,6 +30,14 @@ import sheet_features  # noqa: E402
 MAIN = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
 
 
+def font_schemes(path):
+    """The scheme of each font of the style sheet, None where a font names none."""
+    with zipfile.ZipFile(path) as z:
+        fonts = ET.fromstring(z.read("xl/styles.xml")).find(MAIN + "fonts")
+    return [None if font.find(MAIN + "scheme") is None else font.find(MAIN + "scheme").get("val")
+            for font in fonts]
+
+
 def data_part(path):
     """The part name of the sheet called Data."""
     with zipfile.ZipFile(path) as z:
@@ -67,6 +75,10 @@ class MadeElsewhereSessions(ExcelTableCase):
                         dropped=("xl/calcChain.xml", "docProps/app.xml")))
                         if not line.startswith(written + ":")]
                     self.assertEqual(lines, [], save_type)
+                    # A font that names no scheme shows its own face, not the theme's (fonts
+                    # no cell uses may go from the end of the list).
+                    schemes = list(zip(font_schemes(before), font_schemes(dest)))
+                    self.assertEqual([b for b, _ in schemes], [a for _, a in schemes], save_type)
                     book = openpyxl.load_workbook(dest)
                     self.assertEqual(book.sheetnames, sheets)
                     self.assertEqual([r[0] for r in book["Data"].iter_rows(values_only=True)],

@@ -90,6 +90,25 @@ TEST(OtherWriters, ALocalizedNormalStyleStaysTheOnlyNormal) {
   }
 }
 
+// Fonts without a scheme (as other programs write them) got the theme's minor scheme on the
+// first font, so a reader showed the theme's face in place of the one named.
+TEST(OtherWriters, AFontWithoutASchemeGetsNone) {
+  ssruntime::TParts parts = BaseParts();
+  parts["xl/styles.xml"] =
+      Replaced(parts["xl/styles.xml"], "<fonts count=\"1\"\\s*>[\\s\\S]*?</fonts>",
+               "<fonts count=\"2\"><font><name val=\"Arial\"/><family val=\"2\"/><sz val=\"10\"/>"
+               "</font><font><name val=\"Cambria\"/><sz val=\"12\"/><scheme val=\"major\"/></font>"
+               "</fonts>");
+  const std::string styles = RoundTrip(parts)["xl/styles.xml"];
+  const std::size_t start = styles.find("<fonts");
+  const std::string fonts = styles.substr(start, styles.find("</fonts>") - start);
+  const std::size_t second = fonts.find("<font>", fonts.find("<font>") + 1);
+  ASSERT_NE(second, std::string::npos) << fonts;
+  EXPECT_THAT(fonts.substr(0, second), HasSubstr("Arial"));
+  EXPECT_THAT(fonts.substr(0, second), Not(HasSubstr("<scheme"))) << fonts;
+  EXPECT_THAT(fonts.substr(second), HasSubstr("<scheme val=\"major\""));
+}
+
 // A table whose document element carries a later edition's mc:Ignorable and xr:uid got both
 // twice on <table>: a part no XML reader accepts.
 TEST(OtherWriters, ATablesRevisionAttributesAreWrittenOnce) {

@@ -56,7 +56,10 @@ void ReadFontProperties(const TElement& element, const TNameElement& name, TXc12
   font.SetFamily(element.Family().Val());
   if (element.Sz().Available()) font.SetSize(element.Sz().Val());
   font.SetColor(ReadColor(element.Color()));
-  if (element.Scheme().Available()) font.SetScheme(element.Scheme().Val());
+  // A font without a scheme keeps its own face: the first font's slot starts as the theme's
+  // minor font, which would otherwise show in place of the name the file gives.
+  font.SetScheme(element.Scheme().Available() ? element.Scheme().Val()
+                                              : static_cast<std::uint8_t>(xfsNone));
   if (element.VertAlign().Available()) {
     const int value = element.VertAlign().Val();
     font.SetSubSuperscript(value == xlsx::kST_VerticalAlignRun_superscript ? xssSuperscript
