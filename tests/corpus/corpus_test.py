@@ -412,8 +412,10 @@ def compare_features(step, entry, path):
         if before["book"].get(key) != after["book"].get(key):
             problems.append(f"workbook {key}: {after['book'].get(key, 0)}, "
                             f"was {before['book'].get(key, 0)}")
-    # A sheet of an encrypted workbook goes by its place: the written sheet's place.
-    places = [s["name"] for s in next((entry[p]["sheets"] for p in PEERS[entry["format"]]
+    # A sheet of an encrypted workbook goes by its place: the written sheet's place, in the
+    # sheets of any reader that lists them (LibreOffice alone opens most encrypted .xls).
+    places = [s["name"] for s in next((entry[p]["sheets"]
+                                       for p in PEERS[entry["format"]] + ("libreoffice",)
                                        if "sheets" in entry.get(p, {})), [])]
     target = f"#{places.index(entry['target']) + 1}" if entry["target"] in places else None
     for sheet, counts in sorted(before["sheets"].items()):

@@ -167,5 +167,48 @@ class WrittenSheet(unittest.TestCase):
                 self.assertEqual([p for p in found if "finds no sheet" in p], problems)
 
 
+class EncryptedSheets(unittest.TestCase):
+    """The sheets of an encrypted .xls go by their places (their names are encrypted): a replace
+    leaves out the written sheet's counts even when LibreOffice is the only reader that lists
+    the sheets, and still finds a feature lost on another sheet."""
+
+    @staticmethod
+    def record_stream(path, notes):
+        """A plain record stream: encrypted globals, then a sheet per count of NOTE records."""
+        import struct
+
+        def record(rid, body=b""):
+            return struct.pack("<HH", rid, len(body)) + body
+
+        def bof(kind):
+            return record(0x0809, struct.pack("<HH", 0x0600, kind) + bytes(12))
+
+        data = bof(0x0005) + record(0x002F, bytes(54)) + record(0x000A)
+        for count in notes:
+            data += bof(0x0010) + record(0x001C, bytes(12)) * count + record(0x000A)
+        with open(path, "wb") as f:
+            f.write(data)
+
+    def test_the_written_sheet_is_found_by_its_place(self):
+        sys.path.insert(0, HERE)
+        import corpus_test
+        sheets = [{"name": name, "cells": 0, "last": -1} for name in ("One", "Two")]
+        entry = {"format": "xls", "target": "One", "xlrd": {"error": "encrypted"},
+                 "npm": {"error": "password-protected"}, "libreoffice": {"sheets": sheets},
+                 "features": {"book": {}, "sheets": {"#1": {"comments": 1},
+                                                     "#2": {"comments": 1}}}}
+        cases = (
+            ("replace", [0, 1], []),
+            ("replace", [0, 0], ['sheet "#2" comments: 0, was 1']),
+            ("append", [0, 1], ['sheet "#1" comments: 0, was 1']),
+        )
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "write.xls")
+            for step, notes, problems in cases:
+                with self.subTest(step=step, notes=notes):
+                    self.record_stream(path, notes)
+                    self.assertEqual(corpus_test.compare_features(step, entry, path), problems)
+
+
 if __name__ == "__main__":
     sys.exit(unittest.main())
