@@ -177,6 +177,27 @@ bool SkipExtraArray(const std::uint8_t*& extra, const std::uint8_t* end) {
 
 }  // namespace
 
+std::size_t Fmla97TokenSize(const std::uint8_t* token, std::size_t left) {
+  if (left == 0 || token[0] >= 0x80) return 0;
+  const std::uint8_t raw = token[0];
+  const std::uint8_t id = raw < 0x20 ? raw : static_cast<std::uint8_t>((raw & 0x1F) | 0x20);
+  std::size_t size = 0;
+  if (id == 0x01 || id == 0x02) {
+    size = 5;
+  } else if (id >= 0x03 && id <= 0x16) {
+    size = 1;
+  } else if (id == 0x17) {
+    size = left < 3 ? 0 : 3 + token[1] * ((token[2] & 0x01) != 0 ? 2u : 1u);
+  } else if (id == 0x18) {
+    size = left < 2 ? 0 : ExtendedTokenSize(token[1]);
+  } else if (id == 0x19) {
+    size = left < 4 ? 0 : ((token[1] & kAttrChoose) != 0 ? 2u * ReadU16(token + 2) + 6 : 4u);
+  } else {
+    size = FixedTokenSize(id);
+  }
+  return size <= left ? size : 0;
+}
+
 void CheckFmla97(std::span<const std::uint8_t> data, std::size_t tokenLength,
                  std::size_t nameCount) {
   if (tokenLength > data.size()) tokenLength = data.size();

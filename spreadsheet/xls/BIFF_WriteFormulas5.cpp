@@ -82,31 +82,32 @@ void TXLSWriteBIFF::PlanNameIndexes() {
 void TXLSWriteBIFF::RenumberNames(std::uint8_t* tokens, std::size_t size) const {
   if (FNameIndexes.empty()) return;
   constexpr std::uint8_t kPtgNameRef = 0x23;
-  constexpr std::uint8_t kPtgStrId = 0x17;
-  constexpr std::uint8_t kPtgAttrId = 0x19;
-  constexpr std::uint8_t kAttrChoose = 0x04;
+  constexpr std::uint8_t kPtgNameXRef = 0x39;
+  const TExternalNames& externs = FDocument.ExternNames();
+  // A name token of another book's kind names one of this workbook's names when its
+  // EXTERNSHEET entry is this workbook's own book: it moves with the names as a plain one does.
+  const auto ownBook = [&](std::size_t xti) {
+    if (xti >= static_cast<std::size_t>(externs.XtiCount())) return false;
+    const int book = externs.Xti(static_cast<int>(xti)).Book;
+    return book >= 0 && book < externs.BookCount() &&
+           externs.Book(book).Kind == TSupBookKind::Internal;
+  };
   std::size_t pos = 0;
   while (pos < size) {
     std::uint8_t* token = tokens + pos;
-    const std::uint8_t id = token[0] < 0x20 ? token[0] : ssruntime::PtgToRefClassId(token[0]);
-    std::size_t length = 0;
-    if (id == kPtgStrId) {
-      length = pos + 3 <= size ? 3u + token[1] * ((token[2] & 1) != 0 ? 2u : 1u) : 0;
-    } else if (id == kPtgAttrId) {
-      length = pos + 4 <= size ? ((token[1] & kAttrChoose) != 0
-                                      ? 2u * static_cast<std::size_t>(token[2] | token[3] << 8) + 6
-                                      : 4u)
-                               : 0;
-    } else if (ssruntime::TokenSize(id) > 0) {
-      length = static_cast<std::size_t>(ssruntime::TokenSize(id));
-    }
-    if (length == 0 || pos + length > size) return;  // a token not walked: the rest stays
-    if (id == kPtgNameRef) {
-      const std::size_t read = static_cast<std::size_t>(token[1] | token[2] << 8);
+    const std::size_t length = ssruntime::Fmla97TokenSize(token, size - pos);
+    if (length == 0) return;  // a token not walked: the rest stays
+    const std::uint8_t id = ssruntime::PtgToRefClassId(token[0]);
+    std::uint8_t* index = nullptr;
+    if (id == kPtgNameRef) index = token + 1;
+    if (id == kPtgNameXRef && ownBook(static_cast<std::size_t>(token[1] | token[2] << 8)))
+      index = token + 3;
+    if (index != nullptr) {
+      const std::size_t read = static_cast<std::size_t>(index[0] | index[1] << 8);
       if (read >= 1 && read <= FNameIndexes.size()) {
         const auto written = static_cast<std::uint16_t>(FNameIndexes[read - 1]);
-        token[1] = static_cast<std::uint8_t>(written);
-        token[2] = static_cast<std::uint8_t>(written >> 8);
+        index[0] = static_cast<std::uint8_t>(written);
+        index[1] = static_cast<std::uint8_t>(written >> 8);
       }
     }
     pos += length;

@@ -346,6 +346,14 @@ TEST(CheckFmla97, RefusesTokensThatDoNotDecodeToTheirEnd) {
     SCOPED_TRACE(c.label);
     if (*c.message == '\0') {
       EXPECT_NO_THROW(CheckFmla97(c.data, c.tokenLength, 2));
+      // The token sizes that writers walk by step through the same tokens to their end.
+      std::size_t pos = 0;
+      while (pos < c.tokenLength) {
+        const std::size_t size = Fmla97TokenSize(c.data.data() + pos, c.tokenLength - pos);
+        ASSERT_GT(size, 0u) << "at byte " << pos;
+        pos += size;
+      }
+      EXPECT_EQ(pos, c.tokenLength);
     } else {
       EXPECT_THAT([&] { CheckFmla97(c.data, c.tokenLength, 2); },
                   ThrowsMessage<ESpreadsheet>(StrEq(c.message)));

@@ -8,6 +8,7 @@ that does not compile fails the write with its cell named and leaves no file beh
 import csv
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -195,7 +196,9 @@ def check_new_workbook_and_names(folder):
 def check_replace_keeps_name_references(folder):
     """A replaced sheet takes its own names with it; formulas of the other sheets still reach
     theirs (the NAME records after the deleted ones move up), and a name of the replaced sheet's
-    cells becomes #REF!."""
+    cells becomes #REF!. A name that names another sheet's name (Keep!Beta, an external-name
+    token of this workbook's own book) follows it too: gnumeric writes the sheets' own names in
+    sheet order, so Beta moves up past the deleted names of Data."""
     book = openpyxl.Workbook()
     book.active.title = "Data"
     book.active["A1"] = 1
@@ -206,6 +209,7 @@ def check_replace_keeps_name_references(folder):
     book.defined_names.append(DefinedName("Alpha", attr_text="Data!$A$1", localSheetId=0))
     book.defined_names.append(DefinedName("Beta", attr_text="Keep!$A$1", localSheetId=1))
     book.defined_names.append(DefinedName("Gamma", attr_text="Data!$A$1"))
+    book.defined_names.append(DefinedName("Delta", attr_text="Keep!Beta*2.5"))
     source = os.path.join(folder, "names.xlsx")
     book.save(source)
     made = [soffice(folder, source, "xls"), os.path.join(folder, "names-gnumeric.xls")]
@@ -221,8 +225,16 @@ def check_replace_keeps_name_references(folder):
                        capture_output=True, timeout=TIME_LIMIT)
         with open(path + "-1.csv", encoding="utf-8") as f:
             assert list(csv.reader(f))[:2] == [["5", "10"], ["", "#REF!"]], path
-        names = {n.name: n for n in xlrd.open_workbook(path).name_obj_list}
+        listed = xlrd.open_workbook(path).name_obj_list
+        names = {n.name: n for n in listed}
         assert "Alpha" not in names and names["Beta"].result.text == "Keep!$A$1", path
+        # The token's name index (1-based, after its sheet entry) is Beta's place among the
+        # NAME records written (gnumeric shows such a name as #REF! even in its own file).
+        code = names["Delta"].raw_formula
+        assert code[0] in (0x39, 0x59, 0x79), code.hex()
+        named = listed[struct.unpack_from("<H", code, 3)[0] - 1]
+        assert (named.name, named.scope) == ("Beta", 1), (path, named.name, named.scope)
+        assert lo_xlsx(folder, path)[1][("Delta", None)] == "Beta*2.5", path
 
 
 def main():
