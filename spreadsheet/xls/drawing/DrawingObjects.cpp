@@ -276,11 +276,14 @@ int TDrwNote::CellCol() const {
 int TDrwNote::CellRow() const {
   return Signed(FShape->Note()->Row);
 }
+// A note given a cell is written with its NOTE record, also one read without it.
 void TDrwNote::SetCellCol(int value) {
   FShape->Note()->Col = static_cast<std::uint32_t>(value);
+  FShape->Note()->Matched = true;
 }
 void TDrwNote::SetCellRow(int value) {
   FShape->Note()->Row = static_cast<std::uint32_t>(value);
+  FShape->Note()->Matched = true;
 }
 std::string TDrwNote::Author() const {
   return FShape->Note()->Author;

@@ -760,8 +760,10 @@ std::vector<TDrawingRecord> TEscherDrawing::Write(const TChartFontMap& fonts) co
     writer.Mso(out);
   }
   std::vector<TDrawingRecord> records = writer.Finish();
+  // A note shape read without its NOTE record has no cell: it is written as it came, without
+  // one, rather than as a comment on A1.
   for (const auto& shape : FRoot.Children)
-    if (const TShapeOutsideMsoNote* note = shape->Note())
+    if (const TShapeOutsideMsoNote* note = shape->Note(); note != nullptr && note->Matched)
       records.push_back({kRecIdDrawingNOTE, NoteRecord(*shape, *note)});
   return records;
 }

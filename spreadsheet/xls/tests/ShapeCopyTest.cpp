@@ -56,6 +56,7 @@ TEST(ShapeCopy, TextBoxesAndNotesCopyWithTheirTextAndAnchor) {
   noteText->Col = 2;
   noteText->Row = 3;
   noteText->Author = "Ann";
+  noteText->Matched = true;  // a note with its cell, as one read with its NOTE record
   const auto boxShape = TextShape(std::move(box), 6, 1);
   const auto noteShape = TextShape(std::move(noteText), 25, 2);
 

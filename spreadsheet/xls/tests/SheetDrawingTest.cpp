@@ -279,6 +279,21 @@ TEST(SheetDrawing, NotesWithoutShapeAndEmptyAuthors) {
   EXPECT_FALSE(drawing.Root().Children[0]->Visible);
 }
 
+TEST(SheetDrawing, ANoteReadWithoutItsNoteRecordIsWrittenWithoutOne) {
+  // Such a note has no cell: a NOTE written for it would show its text as a comment on A1.
+  const TFixture fixture = Fixture();
+  TEscherGroup group;
+  TEscherDrawing drawing(group);
+  drawing.Read(fixture.records);
+  const Records written = drawing.Write();
+  ASSERT_FALSE(written.empty());
+  EXPECT_NE(written.back().Id, 0x001C);
+  TEscherGroup otherGroup;
+  TEscherDrawing again(otherGroup);
+  EXPECT_EQ(again.Read(written), written.size());
+  EXPECT_EQ(again.Root().Children[0]->Note()->TextUtf8(), "hello") << "the note keeps its text";
+}
+
 TEST(SheetDrawing, DamagedDrawingsEndTheReadWithTheShapeNumber) {
   const TFixture fixture = Fixture();
   const struct {

@@ -4,7 +4,8 @@ pictures and comments, one of them longer than a record) and gnumeric, read back
 texts, authors and shown flags), LibreOffice (pictures through an xlsx conversion, comments)
 and gnumeric, and walked by an Office Drawing parser of our own: shape ids unique and inside
 their drawing's clusters, drawing group counts, no MSODRAWING over 8,224 bytes, picture
-reference counts, picture digests (MD4) against the files the pictures came from."""
+reference counts, picture digests (MD4) against the files the pictures came from. A note shape
+whose NOTE record is missing is written back without one."""
 import hashlib
 import json
 import os
@@ -299,6 +300,69 @@ def check_export(folder, label, path, before):
     assert refs == uses, (label, refs, uses)
 
 
+def without_notes_of(folder, path, sheet_index):
+    """A copy of path whose sheet (0-based) lost its NOTE records: its note shapes stay with their
+    texts but have no cell, as in files found in the wild. The BOUNDSHEET offsets follow (they
+    stand in the globals, before any NOTE); the stream goes into a new compound file."""
+    data, dropped, sheet = bytearray(), [], -1
+    for pos, record_id, body in records(path):
+        if record_id == 0x0809 and struct.unpack_from("<H", body, 2)[0] == 0x0010:
+            sheet += 1
+        if record_id == 0x001C and sheet == sheet_index:
+            dropped.append((pos, 4 + len(body)))
+            continue
+        data += struct.pack("<HH", record_id, len(body)) + body
+    assert dropped, (path, sheet_index)
+    for pos, record_id, body in records(path):
+        if record_id == 0x0085:
+            offset = struct.unpack_from("<I", body)[0]
+            moved = sum(size for at, size in dropped if at < offset)
+            struct.pack_into("<I", data, pos + 4, offset - moved)
+    stream = os.path.join(folder, "stream.bin")
+    with open(stream, "wb") as f:
+        f.write(bytes(data))
+    out = os.path.join(folder, "note-without-record.xls")
+    run("cfb", "put", out, "Workbook=" + stream)
+    return out
+
+
+def note_objects(path):
+    """Per sheet (in order), the number of note objects (OBJ records of kind 0x19) and of NOTE
+    records."""
+    counts = []
+    for _, record_id, body in records(path):
+        if record_id == 0x0809 and struct.unpack_from("<H", body, 2)[0] == 0x0010:
+            counts.append([0, 0])
+        elif record_id == 0x005D and struct.unpack_from("<HHH", body)[::2] == (0x15, 0x19):
+            counts[-1][0] += 1
+        elif record_id == 0x001C:
+            counts[-1][1] += 1
+    return counts
+
+
+def check_note_without_record(folder, path):
+    """A note shape read without its NOTE record is written back as it was: with its object and
+    text, and without a NOTE that would show it as a comment on A1."""
+    source = without_notes_of(folder, path, 1)
+    before = notes(source)
+    assert before["Two"] == [] and note_objects(source)[1] == [1, 0], (before, note_objects(source))
+    rows = os.path.join(folder, "rows.csv")
+    with open(rows, "w", encoding="utf-8") as f:
+        f.write("K,V\nk1,1\n")
+    roundtrip = os.path.join(folder, "rt-without-record.xls")
+    run("xls", "roundtrip", source, roundtrip)
+    appended = os.path.join(folder, "append-without-record.xls")
+    shutil.copy(source, appended)
+    run("xls", "export", "--file", appended, "--sheet", "Two", "--mode", "append", "--csv", rows)
+    for target in (roundtrip, appended):
+        assert notes(target) == before, (target, notes(target)["Two"])
+        assert note_objects(target) == note_objects(source), (target, note_objects(target))
+        texts = [shape["text"] for shape in shapes(target)["sheets"][1]["shapes"]
+                 if shape["note"]]
+        assert texts == ["second sheet"], (target, texts)
+        check_drawing_records(target)
+
+
 def main():
     folder = tempfile.mkdtemp(prefix="xls-drawings-")
     try:
@@ -308,6 +372,7 @@ def main():
         for label, path in made.items():
             before = check_roundtrip(folder, label, path, files)
             check_export(folder, label, path, before)
+        check_note_without_record(folder, made["lo"])
         # The long note stays whole.
         assert any(n[1] == LONG_NOTE for n in notes(os.path.join(folder, "rt-lo.xls"))["One"])
         shown = shapes(os.path.join(folder, "rt-lo.xls"))["sheets"][0]["shapes"]
