@@ -2,9 +2,9 @@
 workbooks that hold pictures, notes and shapes, made by LibreOffice (from an openpyxl workbook
 with PNG and JPEG pictures and comments, one longer than a record) and gnumeric: "Replace" and
 append keep every picture, note (text, author, shown) and shape of the other sheets, and
-replacing a sheet with a drawing takes its shapes and its cluster away. Read back by xlrd,
-LibreOffice (pictures and comments through an xlsx conversion), gnumeric and an Office Drawing
-walker of our own."""
+replacing a sheet with a drawing takes its shapes and its cluster away; a note shape without
+its NOTE record stays without one. Read back by xlrd, LibreOffice (pictures and comments through
+an xlsx conversion), gnumeric and an Office Drawing walker of our own."""
 import hashlib
 import os
 import shutil
@@ -68,6 +68,21 @@ class XlsDrawingSessions(ExcelTableCase):
             xls_drawings.check_drawing_records(dest, strict)
             if strict:
                 self.assertEqual(len(media(self.dir, dest)), 2, maker)
+
+    def test_a_note_without_its_record_stays_without_one(self):
+        # A note shape whose NOTE record is missing, as in files found in the wild, has no
+        # cell: an append to another sheet writes it back as it was, not as a comment on A1.
+        psql(f'DELETE FROM "{SCHEMA}"."T" WHERE "ID" = 3')  # its text does not fit a cell
+        # The fixture's compound file is put together by sstool's compound-file writer.
+        xls_drawings.SSTOOL = os.path.join(os.environ["BRANNOCH_BINARY_DIR"], "bin", "sstool")
+        made, _ = xls_drawings.fixtures(self.dir)
+        dest = xls_drawings.without_notes_of(self.dir, made["lo"], 1)
+        before = xls_drawings.notes(dest)
+        self.assertEqual(before["Two"], [])
+        self.run_excel(dest, ["SheetName=Three", "SaveType=Append"])
+        self.assertEqual(xls_drawings.notes(dest), before)
+        self.assertEqual(xls_drawings.note_objects(dest)[1], [1, 0])
+        self.assertEqual(lo_comments(self.dir, dest)["Two"], [])
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 """End-to-end Excel sessions (`brannoch session=...` against the test database) into .xls
 workbooks other programs made, read back by xlrd and LibreOffice: an append goes on after the
 last cell read, whatever used area the file claims; array formulas keep their records in the
-order readers demand (and their texts) through replaces of another sheet."""
+order readers demand (and their texts) through replaces of another sheet; a replace leaves the
+replaced sheet's names out and the names that named the others' names still name them."""
 import os
 import struct
 import subprocess
@@ -9,8 +10,10 @@ import unittest
 
 import olefile
 import openpyxl
+import xlrd
 import xlsxwriter
 import xlwt
+from openpyxl.workbook.defined_name import DefinedName
 
 from test_excel_export import NAMES, SCHEMA, ExcelTableCase, psql
 from test_excel_xls_export import sheets_of
@@ -95,6 +98,31 @@ class XlsMadeElsewhere(ExcelTableCase):
         values = openpyxl.load_workbook(soffice(self.dir, dest, "xlsx"), data_only=True)["Calc"]
         self.assertEqual([values[f"B{row}"].value for row in (1, 2, 3)], ["small", "big", "big"])
         self.assertEqual(values["C1"].value, "n1")
+
+    def test_a_replace_keeps_names_of_other_sheets_names(self):
+        # gnumeric writes the sheets' own names in sheet order: replacing Data leaves its names
+        # out, and Keep's name Beta moves up. Delta names it through another book's kind of
+        # name token (Keep!Beta), which must follow it as a plain name token does.
+        source = os.path.join(self.dir, "names.xlsx")
+        book = openpyxl.Workbook()
+        book.active.title = "Data"
+        book.active["A1"] = 1
+        book.create_sheet("Keep")["A1"] = 5
+        book.defined_names.append(DefinedName("Alpha", attr_text="Data!$A$1", localSheetId=0))
+        book.defined_names.append(DefinedName("Beta", attr_text="Keep!$A$1", localSheetId=1))
+        book.defined_names.append(DefinedName("Delta", attr_text="Keep!Beta*2.5"))
+        book.save(source)
+        dest = os.path.join(self.dir, "names.xls")
+        subprocess.run(["ssconvert", source, dest], check=True, capture_output=True, timeout=120)
+        self.run_excel(dest, ["SheetName=Data", "SaveType=Replace"])
+        listed = xlrd.open_workbook(dest, logfile=open(os.devnull, "w")).name_obj_list
+        self.assertNotIn("Alpha", [n.name for n in listed])
+        code = next(n.raw_formula for n in listed if n.name == "Delta")
+        named = listed[struct.unpack_from("<H", code, 3)[0] - 1]
+        self.assertEqual((named.name, named.scope), ("Beta", 1))
+        converted = openpyxl.load_workbook(soffice(self.dir, dest, "xlsx"))
+        self.assertEqual([n.attr_text for n in converted.defined_names.definedName
+                          if n.name == "Delta"], ["Beta*2.5"])
 
 
 if __name__ == "__main__":
