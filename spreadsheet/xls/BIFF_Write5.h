@@ -230,7 +230,9 @@ class TXLSWriteBIFF {
   std::size_t FBiff5NameIndex = 0;      // NAME records of BIFF5 output met so far
   std::vector<int> FSheetXti;           // EXTERNSHEET entry of each BOUNDSHEET entry, -1: none
   bool FOwnSheetEntries = false;        // formulas or names to compile: every sheet has an entry
-  std::vector<int> FNameIndexes;        // NAME read (1-based) -> written; empty: no change
+  // NAME read (1-based) -> written, -1 for a name left out; empty: no change.
+  std::vector<int> FNameIndexes;
+  int FNamesWritten = 0;  // the NAME records written
   TSheetPlan* FCurrent = nullptr;
   std::vector<int> FPlaceOfRead;         // PlanReadSheetPlaces
   bool FBiff5SheetTableWritten = false;  // for the current sheet of a BIFF5 write

@@ -19,6 +19,8 @@
 #include "spreadsheet/xls/BIFF_InternalNames5.h"
 #include "spreadsheet/xls/BIFF_Write_p.h"
 
+#include <algorithm>
+
 namespace ssxls {
 
 namespace {
@@ -70,19 +72,16 @@ void TXLSWriteBIFF::PlanNameIndexes() {
     shifted = shifted || deleted;
     FNameIndexes.push_back(deleted ? -1 : ++live);
   }
-  if (!shifted) {
-    FNameIndexes.clear();
-    return;
-  }
-  // A name that is gone points past the last one: readers show the reference error.
-  for (int& written : FNameIndexes)
-    if (written < 0) written = live + 1;
+  if (!shifted) FNameIndexes.clear();
+  FNamesWritten = live;
 }
 
 void TXLSWriteBIFF::RenumberNames(std::uint8_t* tokens, std::size_t size) const {
   if (FNameIndexes.empty()) return;
   constexpr std::uint8_t kPtgNameRef = 0x23;
   constexpr std::uint8_t kPtgNameXRef = 0x39;
+  constexpr std::uint8_t kPtgRefErr3d = 0x3C;
+  constexpr std::uint8_t kPtgClassBits = 0x60;
   const TExternalNames& externs = FDocument.ExternNames();
   // A name token of another book's kind names one of this workbook's names when its
   // EXTERNSHEET entry is this workbook's own book: it moves with the names as a plain one does.
@@ -98,16 +97,23 @@ void TXLSWriteBIFF::RenumberNames(std::uint8_t* tokens, std::size_t size) const 
     const std::size_t length = ssruntime::Fmla97TokenSize(token, size - pos);
     if (length == 0) return;  // a token not walked: the rest stays
     const std::uint8_t id = ssruntime::PtgToRefClassId(token[0]);
+    const bool external = id == kPtgNameXRef;
     std::uint8_t* index = nullptr;
     if (id == kPtgNameRef) index = token + 1;
-    if (id == kPtgNameXRef && ownBook(static_cast<std::size_t>(token[1] | token[2] << 8)))
-      index = token + 3;
-    if (index != nullptr) {
-      const std::size_t read = static_cast<std::size_t>(index[0] | index[1] << 8);
-      if (read >= 1 && read <= FNameIndexes.size()) {
-        const auto written = static_cast<std::uint16_t>(FNameIndexes[read - 1]);
-        index[0] = static_cast<std::uint8_t>(written);
-        index[1] = static_cast<std::uint8_t>(written >> 8);
+    if (external && ownBook(static_cast<std::size_t>(token[1] | token[2] << 8))) index = token + 3;
+    const std::size_t read =
+        index != nullptr ? static_cast<std::size_t>(index[0] | index[1] << 8) : 0;
+    if (read >= 1 && read <= FNameIndexes.size()) {
+      const int written = FNameIndexes[read - 1];
+      if (written < 0 && external) {
+        // A name that is gone: the token of the same size for a reference error of that sheet
+        // entry (readers show #REF!, as for a plain name token pointing past the last name).
+        token[0] = static_cast<std::uint8_t>(kPtgRefErr3d | (token[0] & kPtgClassBits));
+        std::fill(token + 3, token + length, std::uint8_t{0});
+      } else {
+        const auto value = static_cast<std::uint16_t>(written < 0 ? FNamesWritten + 1 : written);
+        index[0] = static_cast<std::uint8_t>(value);
+        index[1] = static_cast<std::uint8_t>(value >> 8);
       }
     }
     pos += length;

@@ -102,7 +102,8 @@ class XlsMadeElsewhere(ExcelTableCase):
     def test_a_replace_keeps_names_of_other_sheets_names(self):
         # gnumeric writes the sheets' own names in sheet order: replacing Data leaves its names
         # out, and Keep's name Beta moves up. Delta names it through another book's kind of
-        # name token (Keep!Beta), which must follow it as a plain name token does.
+        # name token (Keep!Beta), which must follow it as a plain name token does; Epsilon
+        # names Data's name Alpha, which goes.
         source = os.path.join(self.dir, "names.xlsx")
         book = openpyxl.Workbook()
         book.active.title = "Data"
@@ -111,6 +112,7 @@ class XlsMadeElsewhere(ExcelTableCase):
         book.defined_names.append(DefinedName("Alpha", attr_text="Data!$A$1", localSheetId=0))
         book.defined_names.append(DefinedName("Beta", attr_text="Keep!$A$1", localSheetId=1))
         book.defined_names.append(DefinedName("Delta", attr_text="Keep!Beta*2.5"))
+        book.defined_names.append(DefinedName("Epsilon", attr_text="Data!Alpha*2"))
         book.save(source)
         dest = os.path.join(self.dir, "names.xls")
         subprocess.run(["ssconvert", source, dest], check=True, capture_output=True, timeout=120)
@@ -121,8 +123,10 @@ class XlsMadeElsewhere(ExcelTableCase):
         named = listed[struct.unpack_from("<H", code, 3)[0] - 1]
         self.assertEqual((named.name, named.scope), ("Beta", 1))
         converted = openpyxl.load_workbook(soffice(self.dir, dest, "xlsx"))
-        self.assertEqual([n.attr_text for n in converted.defined_names.definedName
-                          if n.name == "Delta"], ["Beta*2.5"])
+        # A name that named the replaced sheet's name reads as the reference error.
+        self.assertEqual([(n.name, n.attr_text) for n in converted.defined_names.definedName
+                          if n.name in ("Delta", "Epsilon")],
+                         [("Delta", "Beta*2.5"), ("Epsilon", "#REF!*2")])
 
 
 if __name__ == "__main__":

@@ -198,7 +198,8 @@ def check_replace_keeps_name_references(folder):
     theirs (the NAME records after the deleted ones move up), and a name of the replaced sheet's
     cells becomes #REF!. A name that names another sheet's name (Keep!Beta, an external-name
     token of this workbook's own book) follows it too: gnumeric writes the sheets' own names in
-    sheet order, so Beta moves up past the deleted names of Data."""
+    sheet order, so Beta moves up past the deleted names of Data; one that named a name of the
+    replaced sheet (Data!Alpha) reads #REF! there."""
     book = openpyxl.Workbook()
     book.active.title = "Data"
     book.active["A1"] = 1
@@ -210,6 +211,7 @@ def check_replace_keeps_name_references(folder):
     book.defined_names.append(DefinedName("Beta", attr_text="Keep!$A$1", localSheetId=1))
     book.defined_names.append(DefinedName("Gamma", attr_text="Data!$A$1"))
     book.defined_names.append(DefinedName("Delta", attr_text="Keep!Beta*2.5"))
+    book.defined_names.append(DefinedName("Epsilon", attr_text="Data!Alpha*2"))
     source = os.path.join(folder, "names.xlsx")
     book.save(source)
     made = [soffice(folder, source, "xls"), os.path.join(folder, "names-gnumeric.xls")]
@@ -234,7 +236,9 @@ def check_replace_keeps_name_references(folder):
         assert code[0] in (0x39, 0x59, 0x79), code.hex()
         named = listed[struct.unpack_from("<H", code, 3)[0] - 1]
         assert (named.name, named.scope) == ("Beta", 1), (path, named.name, named.scope)
-        assert lo_xlsx(folder, path)[1][("Delta", None)] == "Beta*2.5", path
+        _, lo_names = lo_xlsx(folder, path)
+        assert (lo_names[("Delta", None)], lo_names[("Epsilon", None)]) == \
+            ("Beta*2.5", "#REF!*2"), (path, lo_names)
 
 
 def main():
