@@ -54,6 +54,10 @@ using TFmla97NameFn = std::function<std::string(int kind, int index1, int index2
 std::string DecodeFmla97(std::span<const std::uint8_t> tokens, char separator,
                          const TFmla97NameFn& names, int col, int row);
 
+// The size of the BIFF8 token at p, of which left bytes (at least 1) are there: more than left
+// when it runs past them; 0 for a byte that is no BIFF8 token or an unknown extended token.
+std::size_t Biff8TokenSize(const std::uint8_t* p, std::size_t left);
+
 // Checks BIFF8 formula tokens as a record holds them: the first tokenLength bytes of data are
 // the tokens, the rest their trailing data (array constants, memory areas), in token order.
 // Throws ESpreadsheet naming the first token that does not decode to its end: a token or its

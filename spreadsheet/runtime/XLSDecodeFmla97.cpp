@@ -177,6 +177,18 @@ bool SkipExtraArray(const std::uint8_t*& extra, const std::uint8_t* end) {
 
 }  // namespace
 
+std::size_t Biff8TokenSize(const std::uint8_t* p, std::size_t left) {
+  const std::uint8_t raw = *p;
+  if (raw >= 0x80) return 0;
+  const std::uint8_t id = raw < 0x20 ? raw : static_cast<std::uint8_t>((raw & 0x1F) | 0x20);
+  if (id == 0x01 || id == 0x02) return 5;
+  if (id >= 0x03 && id <= 0x16) return 1;
+  if (id == 0x17) return left < 3 ? 3 : 3 + p[1] * ((p[2] & 0x01) != 0 ? 2u : 1u);
+  if (id == 0x18) return left < 2 ? 2 : ExtendedTokenSize(p[1]);
+  if (id == 0x19) return left < 4 ? 4 : ((p[1] & kAttrChoose) != 0 ? 2u * ReadU16(p + 2) + 6 : 4u);
+  return FixedTokenSize(id);
+}
+
 void CheckFmla97(std::span<const std::uint8_t> data, std::size_t tokenLength,
                  std::size_t nameCount) {
   if (tokenLength > data.size()) tokenLength = data.size();
@@ -191,26 +203,10 @@ void CheckFmla97(std::span<const std::uint8_t> data, std::size_t tokenLength,
         "Formula token " + FormulaHex2(raw) + " at byte " + std::to_string(p - begin);
     const auto fail = [&](const std::string& what) { throw ESpreadsheet(token + what); };
     const std::uint8_t id = raw < 0x20 ? raw : static_cast<std::uint8_t>((raw & 0x1F) | 0x20);
-    std::size_t size = 0;
-    if (raw >= 0x80) {
-      fail(" is no token");
-    } else if (id == 0x01 || id == 0x02) {
-      if (p != begin) fail(" is no token here");
-      size = 5;
-    } else if (id >= 0x03 && id <= 0x16) {
-      size = 1;
-    } else if (id == 0x17) {
-      size = left < 3 ? 3 : 3 + p[1] * ((p[2] & 0x01) != 0 ? 2u : 1u);
-    } else if (id == 0x18) {
-      if (left < 2) fail(" runs past the end of the formula");
-      size = ExtendedTokenSize(p[1]);
-      if (size == 0) fail(" holds unknown extended token " + FormulaHex2(p[1]));
-    } else if (id == 0x19) {
-      size = left < 4 ? 4 : ((p[1] & kAttrChoose) != 0 ? 2u * ReadU16(p + 2) + 6 : 4u);
-    } else {
-      size = FixedTokenSize(id);
-      if (size == 0) fail(" is no token");
-    }
+    if ((id == 0x01 || id == 0x02) && p != begin) fail(" is no token here");
+    const std::size_t size = Biff8TokenSize(p, left);
+    if (size == 0 && id == 0x18) fail(" holds unknown extended token " + FormulaHex2(p[1]));
+    if (size == 0) fail(" is no token");
     if (size > left) fail(" runs past the end of the formula");
     if (id == 0x20 && !SkipExtraArray(extra, extraEnd)) fail(" has no whole array constant");
     if (id == 0x26 && !SkipExtraMem(extra, extraEnd)) fail(" has no whole memory area");

@@ -82,24 +82,13 @@ void TXLSWriteBIFF::PlanNameIndexes() {
 void TXLSWriteBIFF::RenumberNames(std::uint8_t* tokens, std::size_t size) const {
   if (FNameIndexes.empty()) return;
   constexpr std::uint8_t kPtgNameRef = 0x23;
-  constexpr std::uint8_t kPtgStrId = 0x17;
-  constexpr std::uint8_t kPtgAttrId = 0x19;
-  constexpr std::uint8_t kAttrChoose = 0x04;
   std::size_t pos = 0;
   while (pos < size) {
     std::uint8_t* token = tokens + pos;
     const std::uint8_t id = token[0] < 0x20 ? token[0] : ssruntime::PtgToRefClassId(token[0]);
-    std::size_t length = 0;
-    if (id == kPtgStrId) {
-      length = pos + 3 <= size ? 3u + token[1] * ((token[2] & 1) != 0 ? 2u : 1u) : 0;
-    } else if (id == kPtgAttrId) {
-      length = pos + 4 <= size ? ((token[1] & kAttrChoose) != 0
-                                      ? 2u * static_cast<std::size_t>(token[2] | token[3] << 8) + 6
-                                      : 4u)
-                               : 0;
-    } else if (ssruntime::TokenSize(id) > 0) {
-      length = static_cast<std::size_t>(ssruntime::TokenSize(id));
-    }
+    // Memory tokens (a SUM over names, an intersection) and labels are walked like any other:
+    // the names after them are renumbered too.
+    const std::size_t length = ssruntime::Biff8TokenSize(token, size - pos);
     if (length == 0 || pos + length > size) return;  // a token not walked: the rest stays
     if (id == kPtgNameRef) {
       const std::size_t read = static_cast<std::size_t>(token[1] | token[2] << 8);
