@@ -50,6 +50,7 @@ TOOL_TIMEOUT = 180  # seconds for one sstool call
 TOOL_MEMORY_MB = 4096
 ENGINE_ERROR_EXIT = 2  # sstool's exit status for a workbook it refuses
 SERVE_COMMANDS = 200  # commands one `sstool serve` process runs before a fresh one takes over
+LAST_ROW = {"xls": 65535, "xlsx": 1048575}  # 0-based: a sheet with a cell there is full
 
 # The rows every append and replace writes: the header, then three records whose first and
 # third columns are numbers.
@@ -325,8 +326,13 @@ def compare_values(step, peer, entry, answer, out_formulas, reread):
     after = {s["name"]: s for s in answer["sheets"]}
     after_order = [s["name"] for s in answer["sheets"]]
     want_order = [s["name"] for s in before]
+    # A sheet with a cell in the last row takes no appended row: they go with a header into the
+    # next numbered sheet, as the rows of a session that fill a sheet do.
+    last_row = LAST_ROW.get(entry.get("format"))
+    full = step == "append" and any(s["name"] == target and s["last"] == last_row for s in before)
+    written = {target, f"{target}_2"} if full else {target}
     # The other sheets, in their order; the written one may be new.
-    if [n for n in after_order if n != target] != [n for n in want_order if n != target]:
+    if [n for n in after_order if n not in written] != [n for n in want_order if n not in written]:
         problems.append(f"{name} finds the sheets {after_order}, was {want_order}")
     input_cells = None
     for sheet in before:
@@ -337,12 +343,25 @@ def compare_values(step, peer, entry, answer, out_formulas, reread):
         if step != "roundtrip" and sheet["name"] == target:
             if step == "append":
                 old = corpus_peers.digest_cells(cells, last_row=sheet["last"])
+                if old != sheet["values"] and peer == "libreoffice" and "constants" in sheet \
+                        and out_formulas and sheet["name"] in out_formulas:
+                    # LibreOffice calculates a formula over the rows below (SUM(C:C)) again; the
+                    # other readers show the result the write kept.
+                    if corpus_peers.digest_cells(cells, skip=set(out_formulas[sheet["name"]]),
+                                                 last_row=sheet["last"]) == sheet["constants"]:
+                        old = sheet["values"]
                 if old != sheet["values"]:
                     input_cells = input_cells or reread() or {}
                     problems.append(f'{name}: sheet "{target}" lost its cells: ' +
                                     first_difference(input_cells.get(target, []),
                                                      [c for c in cells if c[0] <= sheet["last"]]))
-                problems += appended_rows(name, target, cells, sheet["last"], peer)
+                if full:
+                    spill = [c for c in after.get(f"{target}_2", {}).get("cells", [])
+                             if c[2] != "z"]
+                    problems += replaced_rows(name, f"{target}_2", spill, peer)
+                else:
+                    problems += appended_rows(name, target, cells, sheet["last"], peer)
+                problems += changed_formulas(name, sheet, got, peer)
             else:
                 problems += replaced_rows(name, target, cells, peer)
             continue
@@ -357,17 +376,24 @@ def compare_values(step, peer, entry, answer, out_formulas, reread):
             where = first_difference(input_cells.get(sheet["name"], []), cells) \
                 if input_cells else f'{len(cells)} cells, were {sheet["cells"]}'
             problems.append(f'{name}: sheet "{sheet["name"]}" changed: {where}')
-        if "formulas" in sheet and peer == "npm":
-            own = corpus_peers.formula_cells(got)
-            digest = corpus_peers.digest_lines(json.dumps([r, c, f], ensure_ascii=True)
-                                               for (r, c), f in own.items())
-            if digest != sheet["formulas"]:
-                problems.append(f'{name}: the formulas of sheet "{sheet["name"]}" changed')
+        problems += changed_formulas(name, sheet, got, peer)
     # A reader that lists no sheet of the workbook (openpyxl knows none of the names of a Strict
     # Open XML package) is asked for none of the write either: its view is the same.
     if step != "roundtrip" and target not in after and (before or after):
         problems.append(f'{name} finds no sheet "{target}"')
     return problems
+
+
+def changed_formulas(name, sheet, got, peer):
+    """The npm reader's formula texts of a sheet that kept its cells, against the workbook's."""
+    if "formulas" not in sheet or peer != "npm":
+        return []
+    own = corpus_peers.formula_cells(got)
+    digest = corpus_peers.digest_lines(json.dumps([r, c, f], ensure_ascii=True)
+                                       for (r, c), f in own.items())
+    if digest != sheet["formulas"]:
+        return [f'{name}: the formulas of sheet "{sheet["name"]}" changed']
+    return []
 
 
 def _rows_match(peer, cells, first_row, rows):
@@ -442,6 +468,7 @@ class Result:
         self.steps = {}  # step -> [problem, ...] (empty: passed)
         self.trouble = {}  # step -> crash, hang or changed file: never allowed
         self.outputs = {}  # step -> path of the write, kept for LibreOffice
+        self.formulas = {}  # step -> the write's formula cells as the npm reader found them
         self.peers_ran = set()
 
     def fail(self, step, problem):
@@ -521,6 +548,7 @@ def check_workbook(rel, fmt, entry, ctx):
         answers = {peer: ctx.readers[peer].read(path)
                    for peer in sorted(PEERS[fmt], key=lambda p: p != "npm") if peer in readers}
         formulas = npm_formulas(answers["npm"]) if "npm" in answers else None
+        result.formulas[step] = formulas
         for peer, answer in answers.items():
             if "sheets" not in answer:
                 result.fail(step, f"{PEER_NAMES[peer]} can not open it: {answer.get('error')}")
@@ -557,16 +585,17 @@ def check_libreoffice(results, baseline, ctx):
         result.peers_ran.add("libreoffice")
         if "sheets" not in answer:
             result.fail(step, f"LibreOffice can not open it: {answer.get('error')}")
-        elif compare_values(step, "libreoffice", baseline["files"][result.rel], answer, None,
-                            lambda: None):
+        elif compare_values(step, "libreoffice", baseline["files"][result.rel], answer,
+                            result.formulas.get(step), lambda: None):
             differing[path] = answer
     ctx.office.read_many(list(by_path), handle)
     for path in by_path:
         os.remove(path)
     # LibreOffice calculates every formula again when it loads a workbook: where one calls
     # TODAY(), NOW() or RAND(), itself or through a name, the workbook shows other values on
-    # another day than the baseline's. A write that differs is compared with what LibreOffice
-    # finds in the workbook itself on this run.
+    # another day than the baseline's, and a formula over the rows written has a new result. A
+    # write that differs is compared with what LibreOffice finds in the workbook itself on this
+    # run, its formula cells (as the npm reader finds them in the write) apart.
     sources = sorted({os.path.join(ctx.corpus, by_path[path][0].rel) for path in differing})
     today = {}
     if sources:
@@ -575,9 +604,13 @@ def check_libreoffice(results, baseline, ctx):
         result, step = by_path[path]
         entry = baseline["files"][result.rel]
         now = today.get(os.path.join(ctx.corpus, result.rel), {})
+        formulas = result.formulas.get(step)
+        cells = None
         if "sheets" in now:
-            entry = dict(entry, libreoffice=verdict(now))
-        for problem in compare_values(step, "libreoffice", entry, answer, None, lambda: None):
+            entry = dict(entry, libreoffice=verdict(now, formulas))
+            cells = {s["name"]: s["cells"] for s in now["sheets"]}
+        for problem in compare_values(step, "libreoffice", entry, answer, formulas,
+                                      lambda cells=cells: cells):
             result.fail(step, problem)
 
 

@@ -210,5 +210,70 @@ class EncryptedSheets(unittest.TestCase):
                     self.assertEqual(corpus_test.compare_features(step, entry, path), problems)
 
 
+class AppendedSheet(unittest.TestCase):
+    """A sheet with a cell in its last row gets the appended rows, with a header, in a new sheet
+    "<name>_2"; a formula over the appended rows may show a new result (LibreOffice calculates it
+    again), a cell that is no formula may not change."""
+
+    def test_full_sheets_and_new_results(self):
+        sys.path.insert(0, HERE)
+        import corpus_test
+        peers = corpus_test.corpus_peers
+        rows = corpus_test.ROWS
+
+        def known(name, cells, formulas=()):
+            return {"name": name, "cells": len(cells), "last": max(c[0] for c in cells),
+                    "values": peers.digest_cells(cells),
+                    "constants": peers.digest_cells(cells, skip=set(formulas))}
+
+        def judge(peer, fmt, before, after, formulas=None):
+            entry = {"target": "Data", "format": fmt, peer: {"sheets": before}}
+            answer = {"sheets": [{"name": name, "cells": cells} for name, cells in after]}
+            return corpus_test.compare_values("append", peer, entry, answer, formulas,
+                                              lambda: None)
+
+        full = [[0, 0, "s", "top"], [65535, 0, "s", "bottom"]]
+        other = [[0, 0, "n", 7.0]]
+        before = [known("Data", full), known("Other", other)]
+        spilled = corpus_test.expected_cells(0, rows)
+        cases = (
+            ("the rows in Data_2", [("Data", full), ("Data_2", spilled), ("Other", other)], []),
+            ("no Data_2", [("Data", full), ("Other", other)],
+             ['xlrd: sheet "Data_2" does not hold just the written rows (0 cells)']),
+            ("Data_2 without its header", [("Data", full), ("Data_2", spilled[3:]),
+                                           ("Other", other)],
+             ['xlrd: sheet "Data_2" does not hold just the written rows (9 cells)']),
+        )
+        for what, after, problems in cases:
+            with self.subTest(what):
+                self.assertEqual(judge("xlrd", "xls", before, after), problems)
+        # Row 65536 is not the last row of an .xlsx sheet: the rows go below it.
+        below = corpus_test.expected_cells(65536, rows[1:])
+        self.assertEqual(judge("openpyxl", "xlsx", before, [("Data", full + below),
+                                                              ("Other", other)]), [])
+
+        # A2 sums column A: LibreOffice shows it with the appended IDs (1 + 1 + 2 + 3).
+        data = [[0, 0, "n", 1.0], [1, 0, "n", 1.0]]
+        before = [known("Data", data, formulas=[(1, 0)])]
+        appended = corpus_test.expected_cells(2, rows[1:])
+        formulas = {"Data": {(1, 0): "SUM(A:A)"}}
+        lost = 'sheet "Data" lost its cells: A1 is {}, was empty'
+        cases = (
+            ("a formula's new result", "libreoffice", [[0, 0, "n", 1.0], [1, 0, "n", 7.0]],
+             formulas, []),
+            ("a changed constant", "libreoffice", [[0, 0, "n", 2.0], [1, 0, "n", 7.0]], formulas,
+             ["LibreOffice: " + lost.format(2.0)]),
+            ("no formulas known", "libreoffice", [[0, 0, "n", 1.0], [1, 0, "n", 7.0]], None,
+             ["LibreOffice: " + lost.format(1.0)]),
+            # A reader that shows the stored result finds the one read.
+            ("a stored result changed", "xlrd", [[0, 0, "n", 1.0], [1, 0, "n", 7.0]], formulas,
+             ["xlrd: " + lost.format(1.0)]),
+        )
+        for what, peer, cells, known_formulas, problems in cases:
+            with self.subTest(what):
+                self.assertEqual(judge(peer, "xls", before, [("Data", cells + appended)],
+                                       known_formulas), problems)
+
+
 if __name__ == "__main__":
     sys.exit(unittest.main())

@@ -2,7 +2,8 @@
 workbooks other programs made, read back by xlrd and LibreOffice: an append goes on after the
 last cell read, whatever used area the file claims; array formulas keep their records in the
 order readers demand (and their texts) through replaces of another sheet; a replace leaves the
-replaced sheet's names out and the names that named the others' names still name them."""
+replaced sheet's names out, the names that named the others' names still name them, and formulas
+keep the names they use."""
 import os
 import struct
 import subprocess
@@ -127,6 +128,32 @@ class XlsMadeElsewhere(ExcelTableCase):
         self.assertEqual([(n.name, n.attr_text) for n in converted.defined_names.definedName
                           if n.name in ("Delta", "Epsilon")],
                          [("Delta", "Beta*2.5"), ("Epsilon", "#REF!*2")])
+
+    def test_names_after_a_replaced_sheets_own_stay_named(self):
+        # LibreOffice's workbook: a name of the sheet a session replaces comes before the names
+        # of "Keep", which its formulas use behind the memory tokens of an intersection and a
+        # range of names; the replace deletes the first, and the others move up.
+        source = os.path.join(self.dir, "names.xlsx")
+        book = openpyxl.Workbook()
+        book.active.title = "Data"
+        book.active.append(NAMES)
+        keep = book.create_sheet("Keep")
+        keep["A1"], keep["A2"], keep["B2"] = 2, 3, 4
+        keep["C1"] = "=SUM(Down Across)"
+        keep["C2"] = "=SUM(Down:Across)"
+        keep["C3"] = "=Corner*10"
+        for name, area, sheet in (("Old", "Data!$A$1", 0), ("Across", "Keep!$A$2:$B$2", 1),
+                                  ("Corner", "Keep!$A$1", 1), ("Down", "Keep!$A$1:$A$2", 1)):
+            book.defined_names.append(DefinedName(name, attr_text=area, localSheetId=sheet))
+        book.save(source)
+        dest = soffice(self.dir, source, "xls")
+        self.run_excel(dest, ["SheetName=Data", "SaveType=Replace"])
+        converted = soffice(self.dir, dest, "xlsx")
+        formulas = openpyxl.load_workbook(converted)["Keep"]
+        self.assertEqual([formulas[f"C{row}"].value for row in (1, 2, 3)],
+                         ["=SUM(Down Across)", "=SUM(Down:Across)", "=Corner*10"])
+        values = openpyxl.load_workbook(converted, data_only=True)["Keep"]
+        self.assertEqual([values[f"C{row}"].value for row in (1, 2, 3)], [3, 9, 20])
 
 
 if __name__ == "__main__":

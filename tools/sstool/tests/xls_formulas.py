@@ -195,11 +195,12 @@ def check_new_workbook_and_names(folder):
 
 def check_replace_keeps_name_references(folder):
     """A replaced sheet takes its own names with it; formulas of the other sheets still reach
-    theirs (the NAME records after the deleted ones move up), and a name of the replaced sheet's
-    cells becomes #REF!. A name that names another sheet's name (Keep!Beta, an external-name
-    token of this workbook's own book) follows it too: gnumeric writes the sheets' own names in
-    sheet order, so Beta moves up past the deleted names of Data; one that named a name of the
-    replaced sheet (Data!Alpha) reads #REF! there."""
+    theirs (the NAME records after the deleted ones move up, also behind the memory tokens that
+    LibreOffice writes before an intersection or a range of names), and a name of the replaced
+    sheet's cells becomes #REF!. A name that names another sheet's name (Keep!Beta, an
+    external-name token of this workbook's own book) follows it too: gnumeric writes the sheets'
+    own names in sheet order, so Beta moves up past the deleted names of Data; one that named a
+    name of the replaced sheet (Data!Alpha) reads #REF! there."""
     book = openpyxl.Workbook()
     book.active.title = "Data"
     book.active["A1"] = 1
@@ -207,11 +208,16 @@ def check_replace_keeps_name_references(folder):
     keep["A1"] = 5
     keep["B1"] = "=Beta*2"
     keep["B2"] = "=Gamma*3"
+    keep["C1"] = "=SUM(Delta Epsilon)"
+    keep["C2"] = "=SUM(Delta:Epsilon)"
+    keep["D1"], keep["D2"], keep["E2"] = 2, 3, 4
     book.defined_names.append(DefinedName("Alpha", attr_text="Data!$A$1", localSheetId=0))
     book.defined_names.append(DefinedName("Beta", attr_text="Keep!$A$1", localSheetId=1))
     book.defined_names.append(DefinedName("Gamma", attr_text="Data!$A$1"))
-    book.defined_names.append(DefinedName("Delta", attr_text="Keep!Beta*2.5"))
-    book.defined_names.append(DefinedName("Epsilon", attr_text="Data!Alpha*2"))
+    book.defined_names.append(DefinedName("Delta", attr_text="Keep!$D$1:$D$2", localSheetId=1))
+    book.defined_names.append(DefinedName("Epsilon", attr_text="Keep!$D$2:$E$2", localSheetId=1))
+    book.defined_names.append(DefinedName("Zeta", attr_text="Keep!Beta*2.5"))
+    book.defined_names.append(DefinedName("Eta", attr_text="Data!Alpha*2"))
     source = os.path.join(folder, "names.xlsx")
     book.save(source)
     made = [soffice(folder, source, "xls"), os.path.join(folder, "names-gnumeric.xls")]
@@ -220,24 +226,31 @@ def check_replace_keeps_name_references(folder):
     rows = os.path.join(folder, "rows.csv")
     with open(rows, "w", encoding="utf-8") as f:
         f.write("ID\n1\n")
-    for path in made:
-        run("xls", "export", "--file", path, "--sheet", "Data", "--mode", "replace", "--csv", rows)
-        target = path + "-%n.csv"
-        subprocess.run(["ssconvert", "--recalc", "-S", path, target], check=True,
+
+    def keep_rows(path):
+        subprocess.run(["ssconvert", "--recalc", "-S", path, path + "-%n.csv"], check=True,
                        capture_output=True, timeout=TIME_LIMIT)
         with open(path + "-1.csv", encoding="utf-8") as f:
-            assert list(csv.reader(f))[:2] == [["5", "10"], ["", "#REF!"]], path
+            return list(csv.reader(f))[:2]
+    for path in made:
+        before = keep_rows(path)
+        # gnumeric writes no range of names into an .xls: C2 is an error in its own file.
+        assert before[0] == ["5", "10", "3", "2", ""] and before[1][1] == "3", (path, before)
+        assert path != made[0] or before[1][2] == "9", before
+        run("xls", "export", "--file", path, "--sheet", "Data", "--mode", "replace", "--csv", rows)
+        before[1][1] = "#REF!"
+        assert keep_rows(path) == before, (path, before)
         listed = xlrd.open_workbook(path).name_obj_list
         names = {n.name: n for n in listed}
         assert "Alpha" not in names and names["Beta"].result.text == "Keep!$A$1", path
         # The token's name index (1-based, after its sheet entry) is Beta's place among the
         # NAME records written (gnumeric shows such a name as #REF! even in its own file).
-        code = names["Delta"].raw_formula
+        code = names["Zeta"].raw_formula
         assert code[0] in (0x39, 0x59, 0x79), code.hex()
         named = listed[struct.unpack_from("<H", code, 3)[0] - 1]
         assert (named.name, named.scope) == ("Beta", 1), (path, named.name, named.scope)
         _, lo_names = lo_xlsx(folder, path)
-        assert (lo_names[("Delta", None)], lo_names[("Epsilon", None)]) == \
+        assert (lo_names[("Zeta", None)], lo_names[("Eta", None)]) == \
             ("Beta*2.5", "#REF!*2"), (path, lo_names)
 
 
