@@ -1,6 +1,7 @@
 #include "spreadsheet/xls/BIFF_Validate5.h"
 
 #include "spreadsheet/runtime/BIFF_Utils5.h"
+#include "spreadsheet/runtime/XLSDecodeFmla5.h"
 #include "spreadsheet/runtime/XLSFormulaTypes5.h"
 #include "spreadsheet/xls/BIFF_FormulaHandler5.h"
 #include "spreadsheet/xls/BIFF_RecordBody5.h"
@@ -54,16 +55,7 @@ TTokenAt TokenAt(const std::vector<std::uint8_t>& tokens, std::size_t pos) {
   const std::uint8_t* p = &tokens[pos];
   TTokenAt token;
   token.Id = p[0] < 0x20 ? p[0] : static_cast<std::uint8_t>((p[0] & 0x1F) | 0x20);
-  if (token.Id == 0x17) {
-    token.Size = pos + 3 <= tokens.size() ? 3u + p[1] * ((p[2] & 1) != 0 ? 2u : 1u) : 0;
-  } else if (token.Id == 0x19) {
-    token.Size =
-        pos + 4 <= tokens.size() ? ((p[1] & 0x04) != 0 ? 2u * (p[2] | p[3] << 8) + 6u : 4u) : 0;
-  } else if (token.Id == 0x20) {
-    token.Size = 8;
-  } else if (ssruntime::TokenSize(token.Id) > 0) {
-    token.Size = static_cast<std::size_t>(ssruntime::TokenSize(token.Id));
-  }
+  token.Size = ssruntime::Fmla97TokenSize(p, tokens.size() - pos);
   return token;
 }
 

@@ -1,5 +1,6 @@
 #include "spreadsheet/xls/drawing/ControlShapes.h"
 
+#include "spreadsheet/runtime/XLSDecodeFmla5.h"
 #include "spreadsheet/runtime/XLSFormulaTypes5.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
@@ -183,8 +184,6 @@ bool MacroFollowsNames(std::vector<std::uint8_t>& formula, std::uint16_t index, 
 void ChartFollowsNames(TChartRecord& record, std::uint16_t index, int delta) {
   constexpr std::uint16_t kChartRecIdAi = 0x1051;
   constexpr std::size_t kTokensAt = 8;  // after id, kind, flags, number format and size
-  constexpr std::uint8_t kPtgStr = 0x17;
-  constexpr std::uint8_t kPtgAttr = 0x19;
   constexpr std::uint8_t kPtgName = 0x23;
   constexpr std::uint8_t kPtgErr = 0x1C;
   constexpr std::uint8_t kErrorRef = 0x17;
@@ -199,15 +198,8 @@ void ChartFollowsNames(TChartRecord& record, std::uint16_t index, int delta) {
   while (pos < end) {
     const std::uint8_t first = data[pos];
     const std::uint8_t id = first < 0x20 ? first : ssruntime::PtgToRefClassId(first);
-    std::size_t length = 0;
-    if (id == kPtgStr)
-      length = pos + 3 <= end ? 3u + data[pos + 1] * ((data[pos + 2] & 1) != 0 ? 2u : 1u) : 0;
-    else if (id == kPtgAttr)
-      length =
-          pos + 4 <= end ? ((data[pos + 1] & 0x04) != 0 ? 2u * WordAt(data, pos + 2) + 6 : 4u) : 0;
-    else if (ssruntime::TokenSize(id) > 0)
-      length = static_cast<std::size_t>(ssruntime::TokenSize(id));
-    if (length == 0 || pos + length > end) return;  // a token not walked: the rest stays
+    std::size_t length = ssruntime::Fmla97TokenSize(data.data() + pos, end - pos);
+    if (length == 0) return;  // a token not walked: the rest stays
     if (id == kPtgName) {
       const int current = WordAt(data, pos + 1);
       if (current >= index && delta < 0 && current < index - delta) {
