@@ -465,9 +465,14 @@ void TDirectExcelWriter::OpenWorkbook() {
   // any row is exported.
   if (!xlsx && !sscore::XlsStateWrites()) throw conversion::EConversion(sscore::kXlsNotAvailable);
   FWorkbook->SetVersion(xlsx ? ssruntime::xvExcel2007 : ssruntime::xvExcel97);
-  if (!IsNewFile()) ReadDestination();
   // Past this many bytes of shared strings, further distinct texts wait in a temporary file:
-  // a table of millions of distinct texts does not hold them all in memory.
+  // a table of millions of distinct texts does not hold them all in memory. An .xls workbook
+  // read is bound so too, and its sheets' rows wait in a temporary file as they are read.
+  if (!xlsx) {
+    FWorkbook->SpillStringsPast(kStringsInMemory);
+    FWorkbook->SetWriteOutRowsOnRead(true);
+  }
+  if (!IsNewFile()) ReadDestination();
   FWorkbook->SpillStringsPast(kStringsInMemory);
 
   FNumberColumns.assign(static_cast<std::size_t>(GetColumnCount()), 0);

@@ -127,6 +127,11 @@ class TBIFF5 {
   // readers of this engine take no option from it.
   bool ReaderOption() const { return FReaderOption; }
   void SetReaderOption(bool value) { FReaderOption = value; }
+  // On, a read moves the rows of every worksheet out of memory once the sheet is read
+  // (TXLSWriteBIFF::WriteOutRows, the sheet taking cells in later rows still), unless rows
+  // holding only formats follow its last cell: cells added after that cell go into those rows.
+  bool WriteOutRowsOnRead() const { return FWriteOutRowsOnRead; }
+  void SetWriteOutRowsOnRead(bool value) { FWriteOutRowsOnRead = value; }
 
   // The keep-macros switch: on, the VBA project of a file read is decoded and written back from
   // its own copy (off frees it; the project's storage still goes back among the kept elements).
@@ -166,6 +171,7 @@ class TBIFF5 {
   std::string FPassword;
   TPasswordFn FOnPassword;
   bool FReaderOption = false;
+  bool FWriteOutRowsOnRead = false;
   std::unique_ptr<TXLSVBA> FVBA;
 };
 

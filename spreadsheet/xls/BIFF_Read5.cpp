@@ -1,11 +1,13 @@
 #include "spreadsheet/xls/BIFF_Read5.h"
 
+#include "spreadsheet/core/cells/XLSCellMMU5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/runtime/BIFF_Utils5.h"
 #include "spreadsheet/runtime/XLSUtils5.h"
 #include "spreadsheet/xls/BIFF5.h"
 #include "spreadsheet/xls/BIFF_RecordIds5.h"
+#include "spreadsheet/xls/BIFF_Write5.h"
 #include "spreadsheet/xls/drawing/EscherDrawing.h"
 
 #include "platform/TextCodec.h"
@@ -91,6 +93,8 @@ void TXLSReadBIFF::ReadLoop() {
   for (;; ++recordNumber) {
     const std::int64_t offset = FStream->GetPosition();
     if (FStream->ReadHeader(FHeader) < 4) break;
+    bool sheetEnded = false;
+    bool lastSheetEnded = false;
     try {
       if ((FHeader.RecID & 0x8000) != 0) throw ESpreadsheetXls("Bad record in file");
       ReadData();
@@ -148,9 +152,10 @@ void TXLSReadBIFF::ReadLoop() {
       } else if (FHeader.RecID == kRecIdEOF) {
         FKeepRaw = false;
         RecEOF();
+        sheetEnded = inWorksheet;
         inWorksheet = false;
-        if (FBoundSheets.empty() || FBoundSheetIndex >= static_cast<int>(FBoundSheets.size()) - 1)
-          break;
+        lastSheetEnded =
+            FBoundSheets.empty() || FBoundSheetIndex >= static_cast<int>(FBoundSheets.size()) - 1;
       } else {
         Dispatch();
       }
@@ -161,8 +166,21 @@ void TXLSReadBIFF::ReadLoop() {
       throw ESpreadsheetXls(
           ReadRecordErrorMessage(recordNumber, FHeader.RecID, offset, error.what()));
     }
+    // Outside the record's messages: what fails here is the temporary file, not the record.
+    if (sheetEnded) WriteOutSheetRows();
+    if (lastSheetEnded) break;
   }
   if (chartSheet != nullptr) finishChartSheet();  // a chart sheet cut off before its EOF
+}
+
+// Cells added later go after the sheet's last cell: rows holding only formats after it keep the
+// sheet in memory, since those cells would land in rows moved out already.
+void TXLSReadBIFF::WriteOutSheetRows() {
+  if (!FDocument.WriteOutRowsOnRead() || FPlainWorksheet) return;
+  sscore::TXLSCellMMU& cells = CurrentSheet().Cells();
+  const int lastRow = cells.GetLastRow();
+  if (lastRow < 0 || lastRow != cells.LastCellRow()) return;
+  TXLSWriteBIFF(FDocument).WriteOutRows(FCurrentSheet, false);
 }
 
 // A sheet whose BOUNDSHEET entry names another kind than a worksheet or a chart (a macro

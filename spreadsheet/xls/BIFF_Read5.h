@@ -74,6 +74,8 @@ class TXLSReadBIFF {
   bool Dispatch();
   void RecBOF();
   void RecEOF();
+  // A worksheet read to its EOF goes out of memory when the document asks for it.
+  void WriteOutSheetRows();
   void RecFILEPASS();
   void BeginWorksheet();
   bool KeepsSheetAsRead(std::uint16_t type) const;

@@ -28,6 +28,7 @@ class TXlsState : public sscore::TXLSXlsState {
         if (FComponent.GetOnPassword()) FComponent.GetOnPassword()(FComponent, password);
       });
     FDocument.SetReaderOption(FComponent.GetXlsReaderOption());
+    FDocument.SetWriteOutRowsOnRead(FComponent.GetWriteOutRowsOnRead());
   }
 
   void ReadFromFile(const std::string& fileName) override {
