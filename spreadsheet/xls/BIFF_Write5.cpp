@@ -17,7 +17,9 @@
 #include "platform/Utf16.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace ssxls {
 
@@ -152,6 +154,16 @@ void TXLSWriteBIFF::WriteRecord(std::uint16_t id, const std::vector<std::uint8_t
   if (data.size() > (Biff5() ? kMaxRecordDataBiff5 : kMaxRecordData97))
     throw ESpreadsheetXls("Record " + std::to_string(id) + " holds " + std::to_string(data.size()) +
                           " bytes, more than a record can hold");
+  // The records of cells are small: header and data go to the stream in one piece.
+  if (std::array<std::uint8_t, 64> record; data.size() <= record.size() - 4) {
+    record[0] = static_cast<std::uint8_t>(id);
+    record[1] = static_cast<std::uint8_t>(id >> 8);
+    record[2] = static_cast<std::uint8_t>(data.size());
+    record[3] = static_cast<std::uint8_t>(data.size() >> 8);
+    if (!data.empty()) std::memcpy(record.data() + 4, data.data(), data.size());
+    FStream->WriteRaw(record.data(), data.size() + 4);
+    return;
+  }
   FStream->WriteHeader(id, static_cast<std::uint16_t>(data.size()));
   if (!data.empty()) FStream->WriteRaw(data.data(), data.size());
 }

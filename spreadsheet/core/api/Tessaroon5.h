@@ -170,8 +170,8 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   // The workbook keeps at most about bytes of its shared strings in memory; further ones wait
   // in a temporary file until the workbook is written (TXc12DataSST::SpillPast).
   void SpillStringsPast(std::size_t bytes);
-  // A text a cell of an .xlsx workbook is given soon: the shared-string table starts reading
-  // where it looks it up (TXc12DataSST::Prefetch).
+  // A text a cell is given soon: the shared-string table starts reading where it looks it up
+  // (TXc12DataSST::Prefetch).
   void PrefetchString(std::string_view text) const;
 
   // Asked for the password of an encrypted .xls workbook that the published default password

@@ -114,6 +114,7 @@ TEST_F(XlsWrite, ValuesAndSheetsComeBack) {
                      (row % 2 == 0 ? "text " : "tekst \xE6\x97\xA5 ") + std::to_string(row));
   const std::string longText(20000, 'x');
   data.SetAsString(1, 2, longText + "\xE2\x82\xAC");
+  data.SetAsString(2, 2, std::string(20000, 'y'));  // 8-bit characters over three records
   book.Add().SetName("Second");
   book.GetItems(1).SetAsString(255, 65535, "corner");
 
@@ -135,6 +136,7 @@ TEST_F(XlsWrite, ValuesAndSheetsComeBack) {
     ASSERT_EQ(read.GetAsString(0, row),
               (row % 2 == 0 ? "text " : "tekst \xE6\x97\xA5 ") + std::to_string(row));
   EXPECT_EQ(read.GetAsString(1, 2), longText + "\xE2\x82\xAC");
+  EXPECT_EQ(read.GetAsString(2, 2), std::string(20000, 'y'));
   EXPECT_EQ(back.GetItems(1).GetAsString(255, 65535), "corner");
 }
 
