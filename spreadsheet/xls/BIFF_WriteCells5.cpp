@@ -250,6 +250,8 @@ void TXLSWriteBIFF::WriteCells(sscore::TXLSCellMMU& cells) {
       FlushBlanks(currentRow);
       currentRow = row;
     }
+    // A row's records go in the order of their columns: a run waiting for more cells goes
+    // out before a cell of another kind (readers place cells out of order only at a cost).
     if (type != sscore::xctBlank && type != sscore::xctFloat) {
       FlushRK(row);
       FlushBlanks(row);
@@ -263,6 +265,7 @@ void TXLSWriteBIFF::WriteCells(sscore::TXLSCellMMU& cells) {
     PutWord(data, xf);
     switch (type) {
       case sscore::xctBlank:
+        FlushRK(row);
         if (FBlankRun.empty() || FBlankFirst + static_cast<int>(FBlankRun.size()) == col) {
           if (FBlankRun.empty()) FBlankFirst = col;
           FBlankRun.push_back(xf);
@@ -303,6 +306,7 @@ void TXLSWriteBIFF::WriteCells(sscore::TXLSCellMMU& cells) {
         break;
       }
       case sscore::xctFloat: {
+        FlushBlanks(row);
         const double value = sscore::TXLSCellMMU::GetFloat(item);
         std::uint32_t rk = 0;
         if (EncodeRK(value, rk)) {
@@ -311,6 +315,7 @@ void TXLSWriteBIFF::WriteCells(sscore::TXLSCellMMU& cells) {
           FRKRun.push_back({xf, rk});
           break;
         }
+        FlushRK(row);
         PutDouble(data, value);
         WriteRecord(kRecIdNUMBER, data);
         break;
