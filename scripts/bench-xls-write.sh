@@ -115,21 +115,23 @@ cp "$ODBCINI" "$out/odbc.ini"
 printf '\n[BENCH_DEFAULTS]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%s\nDatabase=sample\nUseDeclareFetch=1\n' \
   "$BRANNOCH_TEST_PGPORT" >>"$out/odbc.ini"
 export ODBCINI=$out/odbc.ini
-session() {
+# session_for ROWS: the session file of an export of the table's first ROWS rows, which
+# "${session[@]}" db2_server=DSN runs.
+session_for() {
   cat >"$out/bench.ulq" <<INI
 [Unload]
 ConvertType=QueryToSelectFile
 SourceType=Query
 DestType=Excel
-Sql=select * from bench.rows1m where id <= $2
+Sql=select * from bench.rows1m where id <= $1
 DestFile=$out/db.xls
 SheetName=Data
 RecordLimit=0
 ReplaceExistFile=1
 INI
-  "$brannoch" session="$out/bench.ulq" logfile="$out/bench.log" db2_server="$1" \
-    db2_username=db2inst1 db2_password=secret
 }
+session=("$brannoch" session="$out/bench.ulq" logfile="$out/bench.log" db2_username=db2inst1
+  db2_password=secret)
 
 for rows in "${sizes[@]}"; do
   /usr/bin/python3 - "$rows" "$out" <<'PY'
@@ -149,9 +151,10 @@ PY
     [ "$round" -eq 1 ] && check "$rows"
     rm -f "$out/ours.xls" "$out/xlwt.xls"
     [ "$rows" -le 1000000 ] || continue
-    bench_round "brannoch session, driver defaults" session BENCH_DEFAULTS "$rows"
+    session_for "$rows"
+    bench_round "brannoch session, driver defaults" "${session[@]}" db2_server=BENCH_DEFAULTS
     [ "$round" -eq 1 ] && check_session "$rows"
-    bench_round "brannoch session, Fetch=1000" session "$BRANNOCH_TEST_DSN" "$rows"
+    bench_round "brannoch session, Fetch=1000" "${session[@]}" db2_server="$BRANNOCH_TEST_DSN"
     rm -f "$out/db.xls"
   done
   echo "$rows rows, medians of $rounds rounds:"
