@@ -152,3 +152,53 @@ cpu = statistics.median(p / o for p, o in zip(peer_cpu, ours_cpu))
 print(f"  {ours} vs {peer}: {wall:.2f}x by wall time, {cpu:.2f}x by CPU time ({goal})")
 PY
 }
+
+# bench_xls_rows DIR ROWS: the rows of tools/common/BenchRows.h under their header, as DIR/rows.csv
+# (for sstool) and as DIR/rows.py (bench_rows(ROWS) yields the header, then the rows), and
+# DIR/xlwt_write.py ROWS OUT DIR, which writes them with python3-xlwt cell by cell
+# (Worksheet.write, its rows flushed every 1,000) in sheets of 65,536 rows, as the exporter splits
+# them.
+bench_xls_rows() {
+  cat >"$1/rows.py" <<'PY'
+import hashlib
+
+
+def bench_rows(rows):
+    yield "id amount category name date qty ratio group hash flag".split()
+    for i in range(1, rows + 1):
+        yield (i, ((i * 7919) % 100000) / 100, f"item-{(i * 37) % 1000:03d}", f"name-{i}",
+               36526 + i % 9000, (i * 13) % 1000, i / 7.0, f"grp-{(i * 7) % 100:02d}",
+               hashlib.md5(str(i).encode()).hexdigest(), i % 10)
+PY
+  cat >"$1/xlwt_write.py" <<'PY'
+import sys
+import xlwt
+sys.path.insert(0, sys.argv[3])
+from rows import bench_rows
+SHEET_ROWS = 65536
+book = xlwt.Workbook(encoding="utf-8")
+rows = bench_rows(int(sys.argv[1]))
+header = next(rows)
+sheet, sheets, r = None, 0, SHEET_ROWS
+for values in rows:
+    if r == SHEET_ROWS:
+        sheets += 1
+        sheet = book.add_sheet("Data" if sheets == 1 else f"Data_{sheets}")
+        for c, name in enumerate(header):
+            sheet.write(0, c, name)
+        r = 1
+    for c, value in enumerate(values):
+        sheet.write(r, c, value)
+    r += 1
+    if r % 1000 == 0:
+        sheet.flush_row_data()
+book.save(sys.argv[2])
+PY
+  /usr/bin/python3 - "$1" "$2" <<'PY'
+import csv, sys
+sys.path.insert(0, sys.argv[1])
+from rows import bench_rows
+with open(sys.argv[1] + "/rows.csv", "w", newline="", encoding="utf-8") as f:
+    csv.writer(f).writerows(bench_rows(int(sys.argv[2])))
+PY
+}

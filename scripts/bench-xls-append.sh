@@ -20,21 +20,9 @@ sstool=${SSTOOL:-$PWD/build/release/bin/sstool}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-/usr/bin/python3 - "$rows" "$out" <<'PY'
-import csv, hashlib, sys
-rows, out = int(sys.argv[1]), sys.argv[2]
-header = "id amount category name date qty ratio group hash flag".split()
-with open(out + "/rows.csv", "w", newline="", encoding="utf-8") as f:
-    writer = csv.writer(f)
-    writer.writerow(header)
-    for i in range(1, rows + 1):
-        writer.writerow((i, ((i * 7919) % 100000) / 100, f"item-{(i * 37) % 1000:03d}",
-                         f"name-{i}", 36526 + i % 9000, (i * 13) % 1000, i / 7.0,
-                         f"grp-{(i * 7) % 100:02d}", hashlib.md5(str(i).encode()).hexdigest(),
-                         i % 10))
-with open(out + "/one.csv", "w", newline="", encoding="utf-8") as f:
-    csv.writer(f).writerows([header, (0, 1.5, "appended", "one more row", 1, 2, 0.25, "g", "h", 3)])
-PY
+bench_xls_rows "$out" "$rows"
+printf '%s\n' id,amount,category,name,date,qty,ratio,group,hash,flag \
+  "0,1.5,appended,one more row,1,2,0.25,g,h,3" >"$out/one.csv"
 numeric=(--numeric 1,2,5,6,7,10)
 "$sstool" xls write "$out/big.xls" --sheet Data --csv "$out/rows.csv" "${numeric[@]}"
 "$sstool" xlsx write "$out/big.xlsx" --sheet Data --csv "$out/rows.csv" "${numeric[@]}"

@@ -21,36 +21,8 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 cc -O2 -o "$out/xls_read_peer" scripts/bench/xls_read_peer.c -lfreexl
 
-/usr/bin/python3 - "$rows" "$out" <<'PY'
-import csv, hashlib, sys
-import xlwt
-rows, out = int(sys.argv[1]), sys.argv[2]
-SHEET_ROWS = 65536
-header = "id amount category name date qty ratio group hash flag".split()
-book = xlwt.Workbook(encoding="utf-8")
-with open(out + "/rows.csv", "w", newline="", encoding="utf-8") as f:
-    writer = csv.writer(f)
-    writer.writerow(header)
-    sheet, sheets, r = None, 0, SHEET_ROWS
-    for i in range(1, rows + 1):
-        if r == SHEET_ROWS:
-            sheets += 1
-            sheet = book.add_sheet("Data" if sheets == 1 else f"Data_{sheets}")
-            for col, name in enumerate(header):
-                sheet.write(0, col, name)
-            r = 1
-        values = (i, ((i * 7919) % 100000) / 100, f"item-{(i * 37) % 1000:03d}", f"name-{i}",
-                  36526 + i % 9000, (i * 13) % 1000, i / 7.0, f"grp-{(i * 7) % 100:02d}",
-                  hashlib.md5(str(i).encode()).hexdigest(), i % 10)
-        writer.writerow(values)
-        row = sheet.row(r)
-        for col, value in enumerate(values):
-            row.write(col, value)
-        r += 1
-        if r % 1000 == 0:
-            sheet.flush_row_data()
-book.save(out + "/xlwt.xls")
-PY
+bench_xls_rows "$out" "$rows"
+/usr/bin/python3 "$out/xlwt_write.py" "$rows" "$out/xlwt.xls" "$out"
 "$sstool" xls write "$out/ours.xls" --sheet Data --csv "$out/rows.csv" --numeric 1,2,5,6,7,10
 
 # Every sheet's rows, as sstool lists them ("NAME<TAB>ROWS"), are the rows written: the values

@@ -27,43 +27,6 @@ brannoch=${BRANNOCH:-$PWD/build/release/app/brannoch}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-# The rows of BenchRows.h, as the CSV that sstool reads and as the script xlwt runs.
-cat >"$out/rows.py" <<'PY'
-import hashlib
-
-
-def bench_rows(rows):
-    yield "id amount category name date qty ratio group hash flag".split()
-    for i in range(1, rows + 1):
-        yield (i, ((i * 7919) % 100000) / 100, f"item-{(i * 37) % 1000:03d}", f"name-{i}",
-               36526 + i % 9000, (i * 13) % 1000, i / 7.0, f"grp-{(i * 7) % 100:02d}",
-               hashlib.md5(str(i).encode()).hexdigest(), i % 10)
-PY
-cat >"$out/xlwt_write.py" <<'PY'
-import sys
-import xlwt
-sys.path.insert(0, sys.argv[3])
-from rows import bench_rows
-SHEET_ROWS = 65536
-book = xlwt.Workbook(encoding="utf-8")
-rows = bench_rows(int(sys.argv[1]))
-header = next(rows)
-sheet, sheets, r = None, 0, SHEET_ROWS
-for values in rows:
-    if r == SHEET_ROWS:
-        sheets += 1
-        sheet = book.add_sheet("Data" if sheets == 1 else f"Data_{sheets}")
-        for c, name in enumerate(header):
-            sheet.write(0, c, name)
-        r = 1
-    for c, value in enumerate(values):
-        sheet.write(r, c, value)
-    r += 1
-    if r % 1000 == 0:
-        sheet.flush_row_data()
-book.save(sys.argv[2])
-PY
-
 # The first and last rows of the first and last sheets, and the sheets' names and sizes, as
 # xlrd reads the two workbooks, are the same.
 check() {
@@ -134,13 +97,7 @@ session=("$brannoch" session="$out/bench.ulq" logfile="$out/bench.log" db2_usern
   db2_password=secret)
 
 for rows in "${sizes[@]}"; do
-  /usr/bin/python3 - "$rows" "$out" <<'PY'
-import csv, sys
-sys.path.insert(0, sys.argv[2])
-from rows import bench_rows
-with open(sys.argv[2] + "/rows.csv", "w", newline="", encoding="utf-8") as f:
-    csv.writer(f).writerows(bench_rows(int(sys.argv[1])))
-PY
+  bench_xls_rows "$out" "$rows"
   bench_rounds_in "$out"
   names=("python3-xlwt" "sstool xls write (engine)")
   [ "$rows" -le 1000000 ] && names+=("brannoch session, driver defaults" "brannoch session, Fetch=1000")
