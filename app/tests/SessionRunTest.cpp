@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -39,6 +40,15 @@ class TFaultyDatabase : public TMemoryDatabase {
  public:
   std::unique_ptr<conversion::TDBReader> NewDataReader() override {
     return std::make_unique<TFaultyReader>(*this);
+  }
+  // The catalog's columns of a table: its names.
+  conversion::TNameValueList GetDBFieldTypes(const std::string&,
+                                             const std::string& table) const override {
+    conversion::TNameValueList types;
+    const auto found = Tables.find(table);
+    if (found != Tables.end())
+      for (const std::string& name : found->second.Names) types.SetValue(name, "VARCHAR");
+    return types;
   }
 };
 
@@ -148,6 +158,91 @@ TEST_F(SessionRunTest, SharedOutputIsThrownAwayWhenAnItemFails) {
                          "Total Convert Records: 0", "End Convert", "Total 3 tables",
                          "Converted 2 tables", "Succeeded 1 tables", "Failed (partly) 1 tables",
                          "Failed (partly) tables:", "DB: TESTDB, Table: S.BAD"}));
+}
+
+TEST_F(SessionRunTest, TablesWithOtherColumnsAreRefusedBeforeAnythingIsWritten) {
+  // Once PC's OTHER landed under NAME, and EXTRA of a reordered table went without a word.
+  FDatabase.Tables["PA"] = {{"ID", "NAME", "AMT", "D"}, {{"1", "a", "2", "d"}}};
+  FDatabase.Tables["PB"] = {{"id", "name", "amt", "d"}, {{"2", "b", "3", "e"}}};
+  FDatabase.Tables["PC"] = {{"ID", "OTHER"}, {{"3", "o"}}};
+  FDatabase.Tables["PD"] = {{"NAME", "ID", "AMT", "D", "EXTRA"}, {{"c", "4", "5", "f", "x"}}};
+  const std::string earlier = FFolder.Write("all.txt", "the earlier export\r\n");
+  const std::string session = FFolder.Write(
+      "s.uls",
+      "[Unload]\nConvertType=TableSetToSelectFile\nSourceType=TableSet\nDestType=Txt\n"
+      "SourceSchema=S\nSelectedItems=PA,PB,PC,PD\nEncoding=UTF-8\nDestDelimiter=,\n"
+      "DestQuotedBy=None\nDestFile=" +
+          earlier + "\n");
+  TDBConvertCmdLineProcessor processor(
+      {"session=" + session, "logfile=" + FFolder.File("run.log")});
+  processor.SetSessionObjectFactory(&Factory());
+  std::ostringstream errors;
+  processor.SetErrorStream(errors);
+  EXPECT_EQ(processor.Run(), kExitFailure);
+  const std::string why =
+      "These tables do not have the columns of PA (4 columns: ID, NAME, AMT, D):\nPC: 2 "
+      "columns\nPD: 5 columns\n\nSimilar tables share one header. Untick them, or export them "
+      "with \"Export Tables To Files\".";
+  std::string line = why;
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  EXPECT_EQ(errors.str(), "brannoch: " + session + ": " + line + "\n");
+  EXPECT_THAT(LogLines(), ::testing::Contains(why));
+  EXPECT_THAT(LogLines(), ::testing::Not(::testing::Contains("Start Convert")));
+  EXPECT_EQ(TTempFolder::Read(earlier), "the earlier export\r\n");
+  EXPECT_FALSE(std::filesystem::exists(earlier + ".bak"));
+
+  // The same names in another order: the first column that differs is named.
+  FDatabase.Tables["PD"] = {{"NAME", "ID", "AMT", "D"}, {{"c", "4", "5", "f"}}};
+  const std::string reordered = FFolder.Write(
+      "r.uls",
+      "[Unload]\nConvertType=TableSetToSelectFile\nSourceType=TableSet\nDestType=Txt\n"
+      "SourceSchema=S\nSelectedItems=PA,PD\nEncoding=UTF-8\nDestFile=" +
+          earlier + "\n");
+  const conversion::TRunOutcome outcome =
+      TConvertSessionCmdHandler(Factory()).Execute(reordered, FFolder.File("r.log"));
+  EXPECT_TRUE(outcome.RunFailed);
+  EXPECT_EQ(outcome.FirstFailure.substr(0, outcome.FirstFailure.find("\n\n")),
+            "These tables do not have the columns of PA (4 columns: ID, NAME, AMT, D):\nPD: "
+            "column 1 is NAME, not ID");
+  EXPECT_EQ(TTempFolder::Read(earlier), "the earlier export\r\n");
+}
+
+TEST_F(SessionRunTest, AnItemStoppedByItsErrorLimitSaysWhereAndThatTheRestWasNotRead) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::vector<std::string>> Rows;
+    std::string Problem;
+  };
+  const TCase cases[] = {
+      {"stopped",
+       {{"1"}, {"boom"}, {"3"}, {"boom"}, {"boom"}, {"6"}, {"7"}},
+       "stopped after 3 errors at row 5 (ErrorsToAllow=2): the rows after row 5 were not read"},
+      // The third error on the last row ends nothing early: every row was read.
+      {"limit passed on the last row",
+       {{"boom"}, {"2"}, {"boom"}, {"boom"}},
+       "3 rows can not convert"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FDatabase.Tables["T"] = {{"ID"}, c.Rows};
+    const std::string session =
+        FFolder.Write("t.uld",
+                      "[Unload]\nConvertType=TableToSelectFile\nSourceType=Table\nDestType=Csv\n"
+                      "SourceSchema=S\nSourceTable=T\nEncoding=UTF-8\nErrorsToAllow=2\nDestFile=" +
+                          FFolder.File("t.csv") + "\n");
+    std::filesystem::remove(FFolder.File("run.log"));
+    TDBConvertCmdLineProcessor processor(
+        {"session=" + session, "logfile=" + FFolder.File("run.log")});
+    processor.SetSessionObjectFactory(&Factory());
+    std::ostringstream errors;
+    processor.SetErrorStream(errors);
+    EXPECT_EQ(processor.Run(), kExitPartly);
+    EXPECT_EQ(errors.str(),
+              "brannoch: " + session + ": DB: TESTDB, Table: S.T: " + c.Problem + "\n");
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), c.Problem) != lines.end(),
+              c.Problem.starts_with("stopped"));
+  }
 }
 
 }  // namespace
