@@ -71,6 +71,25 @@ class SessionRunTest : public conversion::testing::TSessionFixture {
     return lines;
   }
 
+  // A session of several tables of schema S into one text file.
+  std::string SimilarSession(const std::string& name, const std::string& items,
+                             const std::string& dest) const {
+    return FFolder.Write(
+        name,
+        "[Unload]\nConvertType=TableSetToSelectFile\nSourceType=TableSet\nDestType=Txt\n"
+        "SourceSchema=S\nSelectedItems=" +
+            items + "\nEncoding=UTF-8\nDestDelimiter=,\nDestQuotedBy=None\nDestFile=" + dest +
+            "\n");
+  }
+  // The command line's exit status for the session; its error lines go to errors.
+  int RunCommandLine(const std::string& session, std::ostringstream& errors) {
+    TDBConvertCmdLineProcessor processor(
+        {"session=" + session, "logfile=" + FFolder.File("run.log")});
+    processor.SetSessionObjectFactory(&Factory());
+    processor.SetErrorStream(errors);
+    return processor.Run();
+  }
+
   TFaultyDatabase FDatabase;
 };
 
@@ -110,12 +129,7 @@ TEST_F(SessionRunTest, RowErrorsMakeTheItemPartlyAndTheLogSaysHowMany) {
 TEST_F(SessionRunTest, SeveralTablesIntoOneOutputAreFinishedOnceWithASummary) {
   FDatabase.Tables["T1"] = {{"ID"}, {{"1"}, {"2"}}};
   FDatabase.Tables["T2"] = {{"ID"}, {{"3"}}};
-  const std::string session = FFolder.Write(
-      "s.uls",
-      "[Unload]\nConvertType=TableSetToSelectFile\nSourceType=TableSet\nDestType=Txt\n"
-      "SourceSchema=S\nSelectedItems=T1,T2\nEncoding=UTF-8\nDestDelimiter=,\n"
-      "DestQuotedBy=None\nDestFile=" +
-          FFolder.File("all.txt") + "\n");
+  const std::string session = SimilarSession("s.uls", "T1,T2", FFolder.File("all.txt"));
   const conversion::TRunOutcome outcome =
       TConvertSessionCmdHandler(Factory()).Execute(session, FFolder.File("run.log"));
   EXPECT_EQ(outcome.Succeeded, 2);
@@ -132,12 +146,7 @@ TEST_F(SessionRunTest, SharedOutputIsThrownAwayWhenAnItemFails) {
   FDatabase.Tables["BAD"] = {{"ID"}, {{"3"}}};
   FDatabase.Tables["T2"] = {{"ID"}, {{"4"}}};
   const std::string earlier = FFolder.Write("all.txt", "the earlier export\r\n");
-  const std::string session = FFolder.Write(
-      "s.uls",
-      "[Unload]\nConvertType=TableSetToSelectFile\nSourceType=TableSet\nDestType=Txt\n"
-      "SourceSchema=S\nSelectedItems=T1,BAD,T2\nEncoding=UTF-8\nDestDelimiter=,\n"
-      "DestQuotedBy=None\nDestFile=" +
-          earlier + "\n");
+  const std::string session = SimilarSession("s.uls", "T1,BAD,T2", earlier);
   const conversion::TRunOutcome outcome =
       TConvertSessionCmdHandler(Factory()).Execute(session, FFolder.File("run.log"));
   EXPECT_EQ(outcome.Succeeded, 1);
@@ -167,18 +176,9 @@ TEST_F(SessionRunTest, TablesWithOtherColumnsAreRefusedBeforeAnythingIsWritten) 
   FDatabase.Tables["PC"] = {{"ID", "OTHER"}, {{"3", "o"}}};
   FDatabase.Tables["PD"] = {{"NAME", "ID", "AMT", "D", "EXTRA"}, {{"c", "4", "5", "f", "x"}}};
   const std::string earlier = FFolder.Write("all.txt", "the earlier export\r\n");
-  const std::string session = FFolder.Write(
-      "s.uls",
-      "[Unload]\nConvertType=TableSetToSelectFile\nSourceType=TableSet\nDestType=Txt\n"
-      "SourceSchema=S\nSelectedItems=PA,PB,PC,PD\nEncoding=UTF-8\nDestDelimiter=,\n"
-      "DestQuotedBy=None\nDestFile=" +
-          earlier + "\n");
-  TDBConvertCmdLineProcessor processor(
-      {"session=" + session, "logfile=" + FFolder.File("run.log")});
-  processor.SetSessionObjectFactory(&Factory());
+  const std::string session = SimilarSession("s.uls", "PA,PB,PC,PD", earlier);
   std::ostringstream errors;
-  processor.SetErrorStream(errors);
-  EXPECT_EQ(processor.Run(), kExitFailure);
+  EXPECT_EQ(RunCommandLine(session, errors), kExitFailure);
   const std::string why =
       "These tables do not have the columns of PA (4 columns: ID, NAME, AMT, D):\nPC: 2 "
       "columns\nPD: 5 columns\n\nSimilar tables share one header. Untick them, or export them "
@@ -193,11 +193,7 @@ TEST_F(SessionRunTest, TablesWithOtherColumnsAreRefusedBeforeAnythingIsWritten) 
 
   // The same names in another order: the first column that differs is named.
   FDatabase.Tables["PD"] = {{"NAME", "ID", "AMT", "D"}, {{"c", "4", "5", "f"}}};
-  const std::string reordered = FFolder.Write(
-      "r.uls",
-      "[Unload]\nConvertType=TableSetToSelectFile\nSourceType=TableSet\nDestType=Txt\n"
-      "SourceSchema=S\nSelectedItems=PA,PD\nEncoding=UTF-8\nDestFile=" +
-          earlier + "\n");
+  const std::string reordered = SimilarSession("r.uls", "PA,PD", earlier);
   const conversion::TRunOutcome outcome =
       TConvertSessionCmdHandler(Factory()).Execute(reordered, FFolder.File("r.log"));
   EXPECT_TRUE(outcome.RunFailed);
@@ -231,12 +227,8 @@ TEST_F(SessionRunTest, AnItemStoppedByItsErrorLimitSaysWhereAndThatTheRestWasNot
                       "SourceSchema=S\nSourceTable=T\nEncoding=UTF-8\nErrorsToAllow=2\nDestFile=" +
                           FFolder.File("t.csv") + "\n");
     std::filesystem::remove(FFolder.File("run.log"));
-    TDBConvertCmdLineProcessor processor(
-        {"session=" + session, "logfile=" + FFolder.File("run.log")});
-    processor.SetSessionObjectFactory(&Factory());
     std::ostringstream errors;
-    processor.SetErrorStream(errors);
-    EXPECT_EQ(processor.Run(), kExitPartly);
+    EXPECT_EQ(RunCommandLine(session, errors), kExitPartly);
     EXPECT_EQ(errors.str(),
               "brannoch: " + session + ": DB: TESTDB, Table: S.T: " + c.Problem + "\n");
     const std::vector<std::string> lines = LogLines();
