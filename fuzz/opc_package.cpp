@@ -109,8 +109,8 @@ void ReadAsWorkbook(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inputSize) {
-  const std::vector<std::uint8_t> archive = WithStoredChecksumsSet(input, inputSize);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t byteCount) {
+  const std::vector<std::uint8_t> archive = WithStoredChecksumsSet(bytes, byteCount);
   const std::uint8_t* data = archive.data();
   const std::size_t size = archive.size();
   Guarded([&] {

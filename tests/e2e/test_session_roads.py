@@ -27,7 +27,9 @@ from e2e_support import BRANNOCH, DSN, LOGON, ProgramRunCase
 
 DBTOOL = sys.argv.pop(1)
 SCHEMA = f"ROADS_{os.getpid()}"
-# Marks the statements of runs that a test kills, so that their server processes go too.
+# The application name that the statement of a run a test kills gives its server process, so
+# that the process goes too (a killed client leaves it sleeping; the query text that the server
+# shows is the cursor's FETCH, which names nothing).
 KILLED_MARK = f"killed_run_{os.getpid()}"
 
 SIMILAR_WHY = (f"These tables do not have the columns of PA (4 columns: ID, NAME, AMT, D): "
@@ -353,7 +355,7 @@ class BesideTheDestination(RoadCase):
 
     def tearDown(self):
         psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-             f"WHERE query LIKE '%{KILLED_MARK}%' AND pid <> pg_backend_pid()")
+             f"WHERE application_name = '{KILLED_MARK}'")
         super().tearDown()
 
     def run_files(self):
@@ -378,14 +380,19 @@ class BesideTheDestination(RoadCase):
             with open(os.path.join(self.dir, name), "wb") as f:
                 f.write(content)
         # A run killed while it writes: the first block of rows comes at once, the second never.
-        stalled = (f"select n as \"N\" from generate_series(1, 3000) n "
-                   f"where n < 1500 or pg_sleep(3600) is not null or '{KILLED_MARK}' = ''")
+        stalled = (f"select n as \"N\" from generate_series(1, 3000) n, "
+                   f"(select set_config('application_name', '{KILLED_MARK}', false)) m "
+                   "where n < 1500 or pg_sleep(3600) is not null")
         process = subprocess.Popen([BRANNOCH, f"session={self.append_session(stalled)}",
                                     *LOGON], env=self.env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
+        # Killed only once the server sleeps in the second block and the temporary file is
+        # there; the sleeping server process is ended by tearDown.
+        stalled_on_server = ("SELECT count(*) FROM pg_stat_activity WHERE application_name = "
+                             f"'{KILLED_MARK}' AND wait_event = 'PgSleep'")
         try:
             deadline = time.monotonic() + 120
-            while not self.run_files():
+            while not self.run_files() or psql(stalled_on_server) != "1":
                 self.assertLess(time.monotonic(), deadline, os.listdir(self.dir))
                 self.assertIsNone(process.poll())
                 time.sleep(0.1)
