@@ -6,6 +6,7 @@
 #include "conversion/UDataWriter.h"
 #include "conversion/UFileSourceOptions.h"
 #include "conversion/URunNames.h"
+#include "conversion/USimilarTables.h"
 
 #include "foundation/UDataTypeUtil.h"
 #include "foundation/UExceptionStat.h"
@@ -88,6 +89,8 @@ bool TConvertSessionExecutor::ExecuteRun() {
       throw EConversion("The outputer of a convert run must be a TConvertOutputer");
     outputer->SetStatus(&FConverter.Status());
     outputer->Attach();
+    // Tables that cannot share one header are refused before anything is written.
+    if (const std::string why = WhyNotSimilar(*FSession); !why.empty()) throw EConversion(why);
     Convert();
     return true;
   } catch (const std::exception& error) {
@@ -191,6 +194,14 @@ void TConvertSessionExecutor::ConvertItem(int index, std::vector<std::string>& f
     std::string problem = status.ErrorCount() > 0
                               ? std::to_string(status.ErrorCount()) + " rows can not convert"
                               : std::string("Stopped");
+    if (const std::int64_t row = FConverter.ErrorLimitRow(); row > 0) {
+      // Not a run that went through with a few bad rows: the item ended early.
+      const std::string at = std::to_string(row);
+      problem = "stopped after " + std::to_string(status.ErrorCount()) + " errors at row " + at +
+                " (ErrorsToAllow=" + std::to_string(FConverter.ErrorsToAllow()) +
+                "): the rows after row " + at + " were not read";
+      OutputLine(problem);
+    }
     if (!FConverter.KeptDestination().empty()) {
       problem = KeptOnStop(FConverter.KeptDestination());
       OutputLine(problem);

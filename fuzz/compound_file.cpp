@@ -8,9 +8,6 @@
 
 #include "platform/CompoundFile.h"
 
-#include <unistd.h>
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,28 +45,23 @@ std::string Describe(const platform::TCompoundFile& file) {
 // from memory (first, or the message of a damaged file).
 void CompareWithFile(const std::uint8_t* data, std::size_t size, const std::string& first,
                      const std::string& message) {
-  // One file per process, removed when the process ends.
-  static const struct TTempFile {
-    std::string Path = "/tmp/fuzz_compound_file." + std::to_string(::getpid());
-    ~TTempFile() { std::remove(Path.c_str()); }
-  } temp;
-  const std::string& path = temp.Path;
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  static const fuzzing::TMemoryFile file("fuzz_compound_file");
+  file.Assign(data, size);
+  const std::string& path = file.Path();
   const std::string prefix = "compound file \"" + path + "\": ";
   constexpr std::string_view kNames[] = {"Workbook", "Book"};
   std::vector<platform::TCfbStreamOnDisk> onDisk;
   std::string fromFile;
   try {
-    platform::TCompoundFile file = platform::TCompoundFile::OpenFileLeaving(path, kNames, onDisk);
+    platform::TCompoundFile read = platform::TCompoundFile::OpenFileLeaving(path, kNames, onDisk);
     // Put the bytes of the streams left on disk back into the tree, read through their readers.
     for (const platform::TCfbStreamOnDisk& stream : onDisk) {
       std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream.Size()));
       if (stream.ReadAt(0, bytes.data(), bytes.size()) != bytes.size())
         fuzzing::Fail("a stream left on disk reads short", stream.Name());
-      file.Root().Find(std::string_view(stream.Name()))->SetBytes(std::move(bytes));
+      read.Root().Find(std::string_view(stream.Name()))->SetBytes(std::move(bytes));
     }
-    fromFile = Describe(file);
+    fromFile = Describe(read);
   } catch (const platform::ECompoundFile& error) {
     const std::string text = error.what();
     if (message.empty()) fuzzing::Fail("the file is refused, the bytes were not", text);

@@ -31,7 +31,6 @@
 #include <QTableWidget>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -90,12 +89,8 @@ void ConnectCustomButton(QPushButton* button, QComboBox* combo, const char* capt
 }  // namespace
 
 std::filesystem::path InDocuments(const std::string& name) {
-  std::filesystem::path path(name);
-  const char* home = std::getenv("HOME");
-  if ((name == "~" || name.rfind("~/", 0) == 0) && home != nullptr && *home != '\0')
-    path = std::filesystem::path(home) / name.substr(std::min<std::size_t>(name.size(), 2));
-  if (path.is_relative()) path = std::filesystem::path(DocumentsFolder()) / path;
-  return path.lexically_normal();
+  // The one resolution the command line uses too.
+  return foundation::UserPath(name);
 }
 
 // ---- creation by role ----

@@ -33,6 +33,7 @@
 #include "conversion/USchemaChoiceOptions.h"
 #include "conversion/USessionExecutor.h"
 #include "conversion/USessionObjectFactory.h"
+#include "conversion/USimilarTables.h"
 #include "conversion/USourceDatabase.h"
 #include "conversion/USourceOptions.h"
 #include "conversion/USourceSetOptions.h"
@@ -1399,41 +1400,7 @@ std::string TConvertWizard::WhyNoColumns(conversion::TSourceOptions& options) {
 // differ from the first's (their count, or a name at its place) would put its values under the
 // wrong titles.
 std::string TConvertWizard::WhyNotSimilar() {
-  auto* choice = dynamic_cast<conversion::TSchemaChoiceOptions*>(
-      &static_cast<conversion::TNItemSourceSetOptions&>(FSession->SourceSetOptions())
-           .ChoiceOptions());
-  conversion::TSourceDatabase* database = conversion::SourceDatabase();
-  if (choice == nullptr || database == nullptr || choice->GetItems().size() < 2) return {};
-  const std::string& schema = choice->SchemaOptions().SourceSchema();
-  const auto columnsOf = [&](const std::string& table) {
-    std::vector<std::string> names;
-    const conversion::TNameValueList types = database->GetDBFieldTypes(schema, table);
-    for (const auto& [name, type] : types.Items()) names.push_back(name);
-    return names;
-  };
-  const std::vector<std::string>& tables = choice->GetItems();
-  const std::vector<std::string> first = columnsOf(tables.front());
-  std::string differing;
-  for (std::size_t index = 1; index < tables.size(); ++index) {
-    const std::vector<std::string> columns = columnsOf(tables[index]);
-    std::string why;
-    if (columns.size() != first.size()) {
-      why = std::to_string(columns.size()) + " columns";
-    } else {
-      for (std::size_t column = 0; column < columns.size() && why.empty(); ++column)
-        if (!conversion::SameText(columns[column], first[column]))
-          why = "column " + std::to_string(column + 1) + " is " + columns[column] + ", not " +
-                first[column];
-    }
-    if (!why.empty()) differing += "\n" + tables[index] + ": " + why;
-  }
-  if (differing.empty()) return {};
-  std::string header;
-  for (const std::string& name : first) header += (header.empty() ? "" : ", ") + name;
-  return "These tables do not have the columns of " + tables.front() + " (" +
-         std::to_string(first.size()) + " columns: " + header + "):" + differing +
-         "\n\nSimilar tables share one header. Untick them, or export them with \"Export "
-         "Tables To Files\".";
+  return conversion::WhyNotSimilar(*FSession);
 }
 
 void TConvertWizard::RememberShownSource() {
