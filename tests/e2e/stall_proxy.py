@@ -104,8 +104,8 @@ class StallProxy:
                     continue
                 self.server_bytes += len(data)
             if not from_server and self.on_client_text is not None:
-                # A message may come in pieces: the tail of the previous piece counts too (one
-                # byte short of a whole text, so that no text counts twice).
+                # A message may arrive over several reads: the tail of the previous read counts
+                # too (one byte short of a whole text, so that no text counts twice).
                 window = seen + data
                 if not self.armed:
                     at = window.find(self.after_client_text)
