@@ -133,13 +133,21 @@ void TUniDBReader::BeginReading() {
   }
 }
 
-void TUniDBReader::EndReading() noexcept {
+void TUniDBReader::RollBackReading() {
   if (!FInTransaction) return;
   FInTransaction = false;
   try {
     platform::TOdbcConnection& odbc = FConnection->Odbc();
     odbc.Rollback();
     odbc.SetAutoCommit(true);
+  } catch (const platform::EOdbc& error) {
+    throw database::EDatabase(error.what());
+  }
+}
+
+void TUniDBReader::EndReading() noexcept {
+  try {
+    RollBackReading();
   } catch (const std::exception& error) {
     // A connection that was lost or closed meanwhile has nothing left to undo.
     Global().Debug("TUniDBReader.EndReading: " + std::string(error.what()));
@@ -218,15 +226,7 @@ std::int64_t TUniDBReader::CountRowsByQuery() {
 void TUniDBReader::EndRead() {
   FKeptForRun = false;
   FQuery.Close();
-  if (!FInTransaction) return;
-  FInTransaction = false;
-  try {
-    platform::TOdbcConnection& odbc = FConnection->Odbc();
-    odbc.Rollback();
-    odbc.SetAutoCommit(true);
-  } catch (const platform::EOdbc& error) {
-    throw database::EDatabase(error.what());
-  }
+  RollBackReading();
 }
 
 void TUniDBReader::Close() {

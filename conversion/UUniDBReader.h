@@ -99,7 +99,10 @@ class TUniDBReader : public TDBReader {
   // Autocommit off until EndReading, when the connection had it on (otherwise a transaction
   // that is not the reader's is open, and the reader leaves it alone).
   void BeginReading();
-  // Rolls back everything run since BeginReading and turns autocommit on again.
+  // Rolls back everything run since BeginReading and turns autocommit on again; throws
+  // EDatabase when that fails.
+  void RollBackReading();
+  // RollBackReading, its failure only logged.
   void EndReading() noexcept;
 
   database::TConnection* FConnection = nullptr;  // not owned
