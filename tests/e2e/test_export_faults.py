@@ -13,7 +13,6 @@ import csv
 import io
 import os
 import re
-import signal
 import stat
 import subprocess
 import time
@@ -56,8 +55,16 @@ def setUpModule():
               VOLATILE AS $$
               BEGIN
                 IF n = {GATE_ROW} THEN
-                  PERFORM pg_advisory_lock_shared({GATE_KEY});
-                  PERFORM pg_advisory_unlock_shared({GATE_KEY});
+                  -- The gate holds until the test opens it, whatever the run's statement
+                  -- timeout (or a cancel) says: those end a wait here, and it starts again.
+                  LOOP
+                    BEGIN
+                      PERFORM pg_advisory_lock_shared({GATE_KEY});
+                      PERFORM pg_advisory_unlock_shared({GATE_KEY});
+                      EXIT;
+                    EXCEPTION WHEN query_canceled THEN
+                    END;
+                  END LOOP;
                 END IF;
                 RETURN n;
               END $$;
@@ -168,8 +175,9 @@ class ExportFaults(ProgramRunCase):
         """The server process of the run, once it waits at the gate (row GATE_ROW of GATED)."""
         deadline = time.monotonic() + 120
         while time.monotonic() < deadline and process.poll() is None:
-            pids = psql("SELECT pid FROM pg_stat_activity WHERE datname = 'sample' "
-                        "AND wait_event_type = 'Lock' AND wait_event = 'advisory'").split()
+            # This run's gate only: another test's wait on a lock of its own is not taken for it.
+            pids = psql("SELECT pid FROM pg_locks WHERE locktype = 'advisory' AND NOT granted "
+                        f"AND classid = 0 AND objid = {GATE_KEY} AND objsubid = 1").split()
             if pids:
                 self.assertEqual(len(pids), 1, pids)
                 return int(pids[0])
@@ -297,6 +305,7 @@ class ExportFaults(ProgramRunCase):
         small = f'select * from "{SCHEMA}"."SMALL"'
         cases = [
             # (what stops, the query, the proxy or None, the message)
+            # The gate answers neither the fetch nor its cancel: a server process that hangs.
             ("the server process, between two blocks", gated, None,
              "Query timeout: no further rows within 2 s after row "),
             # Nothing gets through, a cancel neither: a host that vanished from the network.
@@ -312,23 +321,15 @@ class ExportFaults(ProgramRunCase):
                 session = self.query_session("stalled.ulq", dest, sql)
                 proxy = StallProxy(PGHOST, PGPORT, **stall) if stall else None
                 logon = self.via_proxy(proxy) if proxy else LOGON
-                stopped = []
                 with Gate() as gate:
                     process = subprocess.Popen(
                         [BRANNOCH, f"session={session}", *logon, f"logfile={self.log}",
                          "db2_querytimeout=2"],
                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
                     try:
-                        if not proxy:
-                            stopped.append(self.wait_at_gate(process))
-                            os.kill(stopped[0], signal.SIGSTOP)
-                            gate.open()
-                        stdout, stderr = process.communicate(timeout=120)
+                        stdout, stderr = process.communicate(timeout=300)
                     finally:
                         gate.open()
-                        for pid in stopped:
-                            os.kill(pid, signal.SIGCONT)
-                            psql(f"SELECT pg_terminate_backend({pid})")
                         if process.poll() is None:
                             process.kill()
                             process.wait()
