@@ -58,6 +58,15 @@ class StallProxy:
             threading.Thread(target=self._pump, args=(client, server, False), daemon=True).start()
             threading.Thread(target=self._pump, args=(server, client, True), daemon=True).start()
 
+    def _fire_here(self, source, sink):
+        """Fires on the bytes just seen; True when the pipe ends here (drop)."""
+        self._fire()
+        if self.mode != "drop":
+            return False
+        source.close()
+        sink.close()
+        return True
+
     def _fire(self):
         with self.lock:
             if self.fired.is_set():
@@ -96,10 +105,7 @@ class StallProxy:
                     except OSError:
                         return
                     self.server_bytes += max(room, 0)
-                    self._fire()
-                    if self.mode == "drop":
-                        source.close()
-                        sink.close()
+                    if self._fire_here(source, sink):
                         return
                     continue
                 self.server_bytes += len(data)
@@ -117,10 +123,7 @@ class StallProxy:
                 keep = len(self.on_client_text if self.armed else self.after_client_text) - 1
                 seen = window[max(len(window) - keep, 0):] if keep > 0 else b""
                 if self.client_texts >= self.on_client_count:
-                    self._fire()
-                    if self.mode == "drop":
-                        source.close()
-                        sink.close()
+                    if self._fire_here(source, sink):
                         return
                     continue
             try:
