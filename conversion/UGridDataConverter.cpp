@@ -77,6 +77,14 @@ void TGridDataConverter::StartConvert() {
 }
 
 void TGridDataConverter::EndConvert() {
+  try {
+    Debug("TGridDataConverter.EndConvert DataReader.EndRead");
+    FReader->EndRead();
+  } catch (const std::exception& error) {
+    // A read that does not end cleanly is no converted item: the output is not finished.
+    ReportException(error.what());
+    throw EConversion(error.what());
+  }
   FKeptDestination.clear();
   if (!FItem->IsSharedOutput() && IsStopped()) FKeptDestination = ExistingFileDestination(*FWriter);
   try {
