@@ -53,8 +53,20 @@ QString StartAt(const std::string& start) {
 
 class TQtDialogs : public IDialogs {
  public:
-  void Message(QWidget* parent, const std::string& text, const std::string& caption) override {
-    QMessageBox::information(parent, Q(caption.empty() ? "Brannoch" : caption), Q(text));
+  void Message(QWidget* parent, const std::string& text, const std::string& caption,
+               TMessageKind kind) override {
+    const QString title = Q(caption.empty() ? "Brannoch" : caption);
+    switch (kind) {
+      case TMessageKind::Information:
+        QMessageBox::information(parent, title, Q(text));
+        return;
+      case TMessageKind::Warning:
+        QMessageBox::warning(parent, title, Q(text));
+        return;
+      case TMessageKind::Critical:
+        QMessageBox::critical(parent, title, Q(text));
+        return;
+    }
   }
   TAnswer Question(QWidget* parent, const std::string& text, TQuestionButtons buttons) override {
     if (buttons != TQuestionButtons::OKCancel) {
@@ -188,6 +200,18 @@ const char* AnswerName(TAnswer answer) {
   return "Cancel";
 }
 
+const char* MessageKindName(TMessageKind kind) {
+  switch (kind) {
+    case TMessageKind::Information:
+      return "Information";
+    case TMessageKind::Warning:
+      return "Warning";
+    case TMessageKind::Critical:
+      return "Critical";
+  }
+  return "Information";
+}
+
 std::optional<TScriptedDialogs::TQueued> TScriptedDialogs::TakeQueued() {
   if (FQueue.empty()) return std::nullopt;
   TQueued queued = FQueue.front();
@@ -199,10 +223,14 @@ void TScriptedDialogs::Emit(const std::string& line) {
   if (FOnLine) FOnLine(line);
 }
 
-void TScriptedDialogs::Message(QWidget*, const std::string& text, const std::string&) {
+void TScriptedDialogs::Message(QWidget*, const std::string& text, const std::string&,
+                               TMessageKind kind) {
   // A queued answer belongs to the box it was meant for: a message takes (and drops) one.
   if (!FQueue.empty()) FQueue.pop_front();
+  FLastKind = kind;
   Emit("MSG\t" + EscapeLineBreaks(text));
+  if (FReportIcons)
+    Emit(std::string("BOX\t") + MessageKindName(kind) + "\t" + EscapeLineBreaks(text));
 }
 
 TAnswer TScriptedDialogs::Question(QWidget*, const std::string& text, TQuestionButtons buttons) {

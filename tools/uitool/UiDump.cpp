@@ -39,6 +39,8 @@ namespace {
 
 using ui::StripAccelerator;
 
+}  // namespace
+
 QString ShownText(QWidget* widget) {
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->displayText();
   if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText();
@@ -60,6 +62,8 @@ QString ShownText(QWidget* widget) {
                                     : StripAccelerator(tabs->tabText(tabs->currentIndex()));
   return widget->isWindow() ? widget->windowTitle() : QString();
 }
+
+namespace {
 
 QString NodePath(QTreeWidgetItem* item) {
   QStringList parts;

@@ -8,8 +8,11 @@
 // "xclick TITLE CONTROL [left|right|double] [cell R C|at X Y]", "xkey TITLE KEYS" (xdotool's
 // key names, "ctrl+c"), "xmenu MENU ENTRY" (a shown popup menu by its name) and
 // "xdrag TITLE CONTROL DX DY" (a splitter by its handle). "exec COMMAND" runs a shell command
-// of the test's to its end at that point of the script.
-// Stdout gets one line per event (SHOW, MSG, ASK, INPUT, FILE, FONT, OPEN); a command that does not
+// of the test's to its end at that point of the script. "until TITLE CONTROL TEXT" waits until
+// the control shows the text (a text ending in "*": one that begins with it); "heard TEXT" waits
+// until an event line (its tab written as a blank) is that text, or begins with it.
+// Stdout gets one line per event (SHOW, MSG, BOX, ASK, INPUT, FILE, FONT, OPEN; a message box gives
+// "MSG\ttext" and then "BOX\ticon\ttext"); a command that does not
 // hold ends the run with 1 and "uitool: line N: <why>" on stderr.
 #include "UiScript.h"
 #include "WindowClasses.h"
@@ -116,12 +119,17 @@ int main(int argc, char** argv) {
   if (!ui::HasDisplay()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   int qtArgc = 1;
   auto qtApp = ui::NewApplication(qtArgc, argv);
-  auto dialogs = std::make_unique<ui::TScriptedDialogs>(
-      [](const std::string& line) { std::cout << line << std::endl; });
+  uitool::TScriptEngine* heard = nullptr;
+  auto dialogs = std::make_unique<ui::TScriptedDialogs>([&heard](const std::string& line) {
+    std::cout << line << std::endl;
+    if (heard != nullptr) heard->Heard(line);
+  });
   ui::TScriptedDialogs& scripted = *dialogs;
+  scripted.SetReportIcons(true);
   ui::SetDialogs(std::move(dialogs));
   uitool::TScriptEngine engine(std::move(commands), scripted,
                                std::chrono::milliseconds(timeoutSeconds * 1000));
+  heard = &engine;
   qtApp->installEventFilter(&engine);
   engine.Start();
 
