@@ -714,10 +714,12 @@ class TSchemaChoiceController : public TSourceSetController {
     FShowViews = page.Control<QCheckBox>("chkShowViews");
     FGrid = page.Control<QTableWidget>("grdTableList");
     // Only a user's choice re-reads the list: every table of the new schema is ticked.
-    QObject::connect(FSchema, &QComboBox::activated, FSchema,
-                     Guarded([this](int) { SchemaChanged(); }));
-    QObject::connect(FShowViews, &QCheckBox::clicked, FShowViews,
-                     Guarded([this](bool) { SchemaChanged(); }));
+    QObject::connect(FSchema, &QComboBox::activated, FSchema, Guarded([this](int) {
+                       if (EnsureDatabase(FSchema)) SchemaChanged();
+                     }));
+    QObject::connect(FShowViews, &QCheckBox::clicked, FShowViews, Guarded([this](bool) {
+                       if (EnsureDatabase(FShowViews)) SchemaChanged();
+                     }));
     ConnectSelectButtons(page, FGrid);
   }
 
@@ -1349,7 +1351,7 @@ void TConvertWizard::SourceNext() {
   auto* source =
       dynamic_cast<TSourceSetController*>(FViewConfiguration->FormMapper().Controllers()[0]);
   if (source == nullptr) throw EUi("Cast Error: TDataConvertController to TSourceSetController");
-  if (!source->ValidateAll()) return;
+  if (!source->ValidateAll() || !EnsureDatabase(FSourcePage)) return;
   source->SaveSessionOptions();
   const std::string key = source->SourceKey();
   if (!FSourceShown || key != FShownSourceKey) {
@@ -1448,7 +1450,7 @@ void TConvertWizard::SourceSetNext() {
   auto* source =
       dynamic_cast<TSourceSetController*>(FViewConfiguration->FormMapper().Controllers()[0]);
   if (source == nullptr) throw EUi("Cast Error: TDataConvertController to TSourceSetController");
-  if (!source->ValidateAll()) return;
+  if (!source->ValidateAll() || !EnsureDatabase(FSourcePage)) return;
   source->SaveSessionOptions();
   const std::string key = source->SourceKey();
   if (!FSourceShown || key != FShownSourceKey) {

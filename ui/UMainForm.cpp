@@ -157,6 +157,7 @@ TMainForm::~TMainForm() {
   SaveWindowPlace(this, "MainForm");
   SetSchemaLister({});
   SetTreeTablePicker({});
+  SetDatabaseCheck({});
 }
 
 QAction* TMainForm::NewAction(const char* name, const char* caption,
@@ -438,6 +439,11 @@ void TMainForm::LogonExecute() {
                                                                     : std::vector<std::string>();
   });
   SetTreeTablePicker([this] { return FObjectView->GetSelectedTable(); });
+  SetDatabaseCheck([this] {
+    std::string why;
+    if (FFactory->GetLogon().EnsureConnected(&why)) return std::string();
+    return why.empty() ? std::string("the server does not answer") : why;
+  });
   FObjectView->Attach(*FFactory);
   setWindowTitle(Q("Brannoch -- " + FFacade->GetConnectionText()));
 }
@@ -446,6 +452,7 @@ void TMainForm::LogoffExecute() {
   if (!FFacade->Logoff()) return;
   SetSchemaLister({});
   SetTreeTablePicker({});
+  SetDatabaseCheck({});
   SetConnectedCommands(false);
   FObjectView->Clear();
   setWindowTitle("Brannoch -- Not Logged On");

@@ -129,9 +129,12 @@ TSourceSchemaView::TSourceSchemaView(TSourceSchemaUIPackage& package) : FPackage
   QComboBox* combo = FPackage.SchemaCombo();
   QCheckBox* box = FPackage.ShowViewsBox();
   // Only a user's choice reloads: a program filling the list runs no query.
-  QObject::connect(combo, &QComboBox::activated, combo,
-                   Guarded([this, combo](int) { DoChange(combo); }));
-  QObject::connect(box, &QCheckBox::clicked, box, Guarded([this, box](bool) { DoChange(box); }));
+  QObject::connect(combo, &QComboBox::activated, combo, Guarded([this, combo](int) {
+                     if (EnsureDatabase(combo)) DoChange(combo);
+                   }));
+  QObject::connect(box, &QCheckBox::clicked, box, Guarded([this, box](bool) {
+                     if (EnsureDatabase(box)) DoChange(box);
+                   }));
   LoadSchemas();
 }
 
@@ -436,6 +439,7 @@ void TShowDataSourceController::ShowData() {
 // The source has read its column names (the inner controller refreshed it): its first rows
 // follow, and the grid shows both.
 void TShowDataSourceController::DataChanged(QObject* sender) {
+  if (!EnsureDatabase(qobject_cast<QWidget*>(sender))) return;
   ReadSamples();
   FGridMapper.FillGrid();
   ViewChanged(sender);
