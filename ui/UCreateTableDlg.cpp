@@ -1,8 +1,10 @@
 #include "ui/UCreateTableDlg.h"
 
+#include "database/EDatabase.h"
 #include "database/UDBDictionary.h"
 #include "database/UDBObjectFactory.h"
 #include "database/UTableCreator.h"
+#include "foundation/ULog.h"
 #include "foundation/UTextUtil.h"
 #include "ui/UControls.h"
 #include "ui/UDialogs.h"
@@ -440,7 +442,7 @@ void TCreateTableDlg::DeleteRow(QTableWidget* grid, const std::string& message) 
   int row = grid->currentRow();
   if (row >= grid->rowCount()) row = grid->rowCount() - 1;
   if (row < 0) {
-    Dialogs().Message(this, message);
+    Dialogs().Warning(this, message);
     return;
   }
   grid->removeRow(row);
@@ -454,7 +456,7 @@ void TCreateTableDlg::SelectCell(QTableWidget* grid, int column, int row) {
 }
 
 void TCreateTableDlg::Fail(const std::string& message) {
-  Dialogs().Message(this, message);
+  Dialogs().Warning(this, message);
 }
 
 bool TCreateTableDlg::ValidateForm() {
@@ -608,7 +610,15 @@ void TCreateTableDlg::OKClick() {
   }
   FCreated = false;
   if (!ValidateForm()) return;
-  FCreated = CreateTable();
+  try {
+    FCreated = CreateTable();
+  } catch (const database::EDatabase& error) {
+    // What was made was undone (or the message says it was not): the design stays for a
+    // mended OK.
+    foundation::TLog::Global().Error(error.what());
+    Dialogs().Failure(this, error.what());
+    return;
+  }
   if (FCreated) accept();
 }
 
