@@ -182,14 +182,14 @@ bool TLogonBatchFileCreateDlg::ApplyAndWrite() {
   FBatchOptions.SetLogFile(FEdtLogFile->text().toStdString());
   FBatchOptions.SetBatchFile(FEdtBatchFile->text().toStdString());
   if (!FBatchOptions.Validate()) {
-    Dialogs().Message(this, FBatchOptions.ErrorMessage());
+    Dialogs().Warning(this, FBatchOptions.ErrorMessage());
     return false;
   }
   // The logon goes into the session file: a missing one would become a file holding only the
   // logon, and the batch file a run that cannot start.
   std::error_code error;
   if (!std::filesystem::is_regular_file(FBatchOptions.SessionFile(), error)) {
-    Dialogs().Message(this, "Session file \"" + FBatchOptions.SessionFile() + "\" does not exist.");
+    Dialogs().Warning(this, "Session file \"" + FBatchOptions.SessionFile() + "\" does not exist.");
     FEdtSessionFile->setFocus();
     return false;
   }

@@ -36,7 +36,7 @@ namespace {
 int CutRecords(QWidget* parent, bool xlsx, int value) {
   const int limit = xlsx ? exporters::kXlsxDefaultRecordLimit : exporters::kXlsDefaultRecordLimit;
   if (value <= limit) return value;
-  Dialogs().Message(
+  Dialogs().Warning(
       parent, xlsx ? "xlsx file sheet max records 1048576." : "xls file sheet max records 65536.");
   return limit;
 }
@@ -209,12 +209,12 @@ void TExcelExportView::SetRecordsPerSheet(int value) {
 
 bool TExcelExportView::Validate() {
   if (FSheetName->currentText().trimmed().isEmpty()) {
-    Dialogs().Message(FSheetName->window(), "choice or input sheet name");
+    Dialogs().Warning(FSheetName->window(), "choice or input sheet name");
     FSheetName->setFocus();
     return false;
   }
   if (const std::string why = WhyUnusable(); !why.empty()) {
-    Dialogs().Message(FSheetName->window(), why);
+    Dialogs().Warning(FSheetName->window(), why);
     return false;
   }
   const int rows = RowsReplaced();
@@ -369,7 +369,7 @@ bool TExcelFolderContainView::Validate() {
   else if (!std::filesystem::is_directory(folder, error))
     message = "Directory \"" + folder + "\" not exists.";
   if (message.empty()) return true;
-  Dialogs().Message(FFolderEdit->window(), message);
+  Dialogs().Warning(FFolderEdit->window(), message);
   FFolderEdit->setFocus();
   return false;
 }

@@ -301,14 +301,14 @@ class TGridFieldMapController : public TFieldMapController {
     for (int row = 0; row < FGrid->rowCount(); ++row)
       if (FGrid->item(row, kInclude)->checkState() == Qt::Checked) ticked.push_back(row);
     if (ticked.empty()) {
-      Dialogs().Message(FGrid->window(), "please select table fields.");
+      Dialogs().Warning(FGrid->window(), "please select table fields.");
       FGrid->setFocus();
       return false;
     }
     for (int i : ticked) {
       for (int j : ticked) {
         if (j <= i || Cell(i, kDest) != Cell(j, kDest)) continue;
-        Dialogs().Message(FGrid->window(), "field #" + std::to_string(j + 1) +
+        Dialogs().Warning(FGrid->window(), "field #" + std::to_string(j + 1) +
                                                " should not same as field #" +
                                                std::to_string(i + 1) + " please change it.");
         FGrid->setFocus();
@@ -488,7 +488,7 @@ class TMiscController : public TDataConvertController {
     if (name.empty()) return;
     const std::string error = foundation::TryCreateFile(name);
     if (error.empty()) return;
-    Dialogs().Message(FLog->window(), "Can not create log file \"" + name + "\": " + error +
+    Dialogs().Warning(FLog->window(), "Can not create log file \"" + name + "\": " + error +
                                           ", please select another file.");
     FLog->clear();
   }
@@ -610,7 +610,7 @@ class TExecuteController : public TConvertSessionExecuteController {
     auto* dest =
         dynamic_cast<conversion::TFileDestOptions*>(&FSession->DestSetOptions().DestOptions());
     if (dest == nullptr || !platform::DestinationBeingWritten(dest->GetDestFile())) return true;
-    Dialogs().Message(FView == nullptr ? nullptr : FView->window(),
+    Dialogs().Warning(FView == nullptr ? nullptr : FView->window(),
                       "Cannot write \"" + dest->GetDestFile() + "\": another run is writing it");
     FOutputer.Monitor.SetNotify("Failed: another run is writing \"" + dest->GetDestFile() + "\"");
     return false;
@@ -763,7 +763,7 @@ class TSchemaChoiceController : public TSourceSetController {
 
   bool Validate() override {
     if (!TickedNames(FGrid, 1).empty()) return true;
-    Dialogs().Message(FGrid->window(), "Please select items.");
+    Dialogs().Warning(FGrid->window(), "Please select items.");
     FGrid->setFocus();
     return false;
   }
@@ -878,7 +878,7 @@ class TItemMapGridController : public TItemMapController {
 
   bool Validate() override {
     if (!TickedNames(FGrid, kSource).empty()) return true;
-    Dialogs().Message(FGrid->window(), "please select items");
+    Dialogs().Warning(FGrid->window(), "please select items");
     FGrid->setFocus();
     return false;
   }
@@ -1361,11 +1361,11 @@ void TConvertWizard::SourceNext() {
     try {
       options.Refresh();
     } catch (const std::exception& error) {
-      Dialogs().Message(FSourcePage, error.what());
+      Dialogs().Failure(FSourcePage, PlainFailureText(error));
       return;
     }
     if (options.OriginNames().empty()) {
-      Dialogs().Message(FSourcePage, WhyNoColumns(options));
+      Dialogs().Warning(FSourcePage, WhyNoColumns(options));
       return;
     }
     if (auto* oneItem = dynamic_cast<T1ItemSourceSetController*>(source)) {
@@ -1460,16 +1460,16 @@ void TConvertWizard::SourceSetNext() {
     try {
       set.SelectItem(0);
     } catch (const std::exception& error) {
-      Dialogs().Message(FSourcePage, error.what());
+      Dialogs().Failure(FSourcePage, PlainFailureText(error));
       return;
     }
     if (set.SourceOptions().OriginNames().empty()) {
-      Dialogs().Message(FSourcePage, WhyNoColumns(set.SourceOptions()));
+      Dialogs().Warning(FSourcePage, WhyNoColumns(set.SourceOptions()));
       return;
     }
     if (FKind == TKind::ManyToOne) {
       if (const std::string why = WhyNotSimilar(); !why.empty()) {
-        Dialogs().Message(FSourcePage, why);
+        Dialogs().Warning(FSourcePage, why);
         return;
       }
     }

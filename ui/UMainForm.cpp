@@ -258,7 +258,7 @@ void TMainForm::BuildMenus() {
     const std::string page = (folder / "help" / "index.html").string();
     std::error_code error;
     if (!std::filesystem::is_regular_file(page, error)) {
-      Dialogs().Message(this, "Help file not found: " + page);
+      Dialogs().Warning(this, "Help file not found: " + page);
       return;
     }
     Dialogs().ShellOpen(page);
@@ -515,7 +515,7 @@ void TMainForm::OpenSessionWizard(const std::string& fileName, const std::string
                                   const std::string& caption) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(fileName, error)) {
-    Dialogs().Message(this, "Session file not found: " + fileName);
+    Dialogs().Warning(this, "Session file not found: " + fileName);
     return;
   }
   conversion::TConvertTypeOptions options;
@@ -523,7 +523,7 @@ void TMainForm::OpenSessionWizard(const std::string& fileName, const std::string
   options.SetSourceType(sourceType);
   std::string destType = conversion::TConvertTypeOptions::ReadUnloadFileType(fileName);
   if (destType.empty()) {
-    Dialogs().Message(this, "\"" + fileName +
+    Dialogs().Warning(this, "\"" + fileName +
                                 "\" is not an export session file: it names no destination "
                                 "type. Open a session saved by an export wizard.");
     return;
@@ -553,7 +553,7 @@ void TMainForm::OpenSimilarTablesSession(const std::string& fileName) {
 void TMainForm::ViewTableDataExecute() {
   const std::string object = FObjectView->GetSelectedObject();
   if (object.empty()) {
-    Dialogs().Message(this, "Please select a table or view.");
+    Dialogs().Warning(this, "Please select a table or view.");
     return;
   }
   RunSqlInWindow(FDictionary->GetSelectAllSql(FObjectView->GetSchema(), object));

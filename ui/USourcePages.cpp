@@ -153,7 +153,7 @@ void TSourceSchemaView::SelectSchema(const std::string& name) {
   QComboBox* combo = FPackage.SchemaCombo();
   if (name.empty() || combo->count() == 0) return;
   if (!SelectComboText(combo, name))
-    Dialogs().Message(combo->window(), "Source DB Schema: \"" + name + "\" not exists.");
+    Dialogs().Warning(combo->window(), "Source DB Schema: \"" + name + "\" not exists.");
 }
 
 bool TSourceSchemaView::GetShowViews() const {
@@ -167,7 +167,7 @@ void TSourceSchemaView::SetShowViews(bool showViews) {
 bool TSourceSchemaView::Validate() {
   QComboBox* combo = FPackage.SchemaCombo();
   if (combo->count() == 0 || !combo->currentText().isEmpty()) return true;
-  Dialogs().Message(combo->window(), "choice or input schema name");
+  Dialogs().Warning(combo->window(), "choice or input schema name");
   combo->setFocus();
   return false;
 }
@@ -213,13 +213,13 @@ std::string TSourceTableView::GetTable() const {
 void TSourceTableView::SelectTable(const std::string& name) {
   QComboBox* combo = FPackage.TableCombo();
   if (!SelectComboText(combo, name) && !name.empty())
-    Dialogs().Message(combo->window(), "Source DB Table: \"" + name + "\" not exists.");
+    Dialogs().Warning(combo->window(), "Source DB Table: \"" + name + "\" not exists.");
 }
 
 bool TSourceTableView::Validate() {
   QComboBox* combo = FPackage.TableCombo();
   if (!combo->currentText().isEmpty()) return true;
-  Dialogs().Message(combo->window(), "choice or input table name");
+  Dialogs().Warning(combo->window(), "choice or input table name");
   combo->setFocus();
   return false;
 }
@@ -241,7 +241,7 @@ void TSourceQueryView::SetSql(const std::string& sql) {
 bool TSourceQueryView::Validate() {
   QPlainTextEdit* edit = FPackage.SqlEdit();
   if (!edit->toPlainText().trimmed().isEmpty()) return true;
-  Dialogs().Message(edit->window(), "Please input query.");
+  Dialogs().Warning(edit->window(), "Please input query.");
   edit->setFocus();
   return false;
 }

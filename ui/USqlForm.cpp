@@ -12,6 +12,7 @@
 #include "ui/UControls.h"
 #include "ui/UDialogs.h"
 #include "ui/UGuard.h"
+#include "ui/UWizardLauncher.h"
 
 #include "platform/Odbc.h"
 
@@ -952,10 +953,7 @@ bool TSqlForm::Reconnect() {
   std::string why;
   if (FFactory->GetLogon().EnsureConnected(&why)) return true;
   ShowInfo();
-  FMemInfo->setPlainText(
-      Q("The connection to the database is lost and could not be opened "
-        "again: " +
-        why));
+  FMemInfo->setPlainText(Q(LostConnectionText(why)));
   SetInfoColor(true);
   FStatusPanel->setText("Failed: the database cannot be reached");
   return false;

@@ -41,12 +41,16 @@ void SetDatabaseCheck(std::function<std::string()> check) {
   DatabaseCheck() = std::move(check);
 }
 
+std::string LostConnectionText(const std::string& why) {
+  return "The connection to the database is lost and could not be opened again: " + why;
+}
+
 bool EnsureDatabase(QWidget* parent) {
   if (!DatabaseCheck()) return true;
   const std::string why = DatabaseCheck()();
   if (why.empty()) return true;
   Dialogs().Warning(parent != nullptr ? parent->window() : QApplication::activeWindow(),
-                    "The connection to the database is lost and could not be opened again: " + why);
+                    LostConnectionText(why));
   return false;
 }
 

@@ -29,6 +29,9 @@ void LaunchWizard(QWidget* parent, const conversion::TConvertTypeOptions& option
 void SetSchemaLister(std::function<std::vector<std::string>()> lister);
 std::vector<std::string> ListSchemas();
 
+// "The connection to the database is lost and could not be opened again: " + why.
+std::string LostConnectionText(const std::string& why);
+
 // Opens the connection again when the server dropped it (the main window installs it while it is
 // logged on); answers why the database cannot be reached, or empty.
 void SetDatabaseCheck(std::function<std::string()> check);
