@@ -6,19 +6,18 @@
 #include "database/UTableCreator.h"
 #include "foundation/ULog.h"
 #include "foundation/UTextUtil.h"
+#include "ui/UCodeEditor.h"
 #include "ui/UControls.h"
 #include "ui/UDialogs.h"
 #include "ui/UGuard.h"
 
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -87,13 +86,14 @@ QTableWidgetItem* CheckItem(bool checked) {
 // ---------------------------------------------------------------- Sql Message
 
 TSqlMessageForm::TSqlMessageForm(QWidget* parent)
-    : QDialog(parent), FTxtMessage(new QLabel(this)), FEdtSql(new QPlainTextEdit(this)) {
+    : QDialog(parent),
+      FTxtMessage(new QLabel(this)),
+      FEdtSql(new TCodeEditor(this, TTextLanguage::Sql)) {
   setObjectName("SqlMessageForm");
   setWindowTitle("Sql Message");
   FTxtMessage->setObjectName("txtMessage");
   FEdtSql->setObjectName("edtSql");
   FEdtSql->setReadOnly(true);
-  FEdtSql->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   auto* close = new QPushButton("Close", this);
   close->setObjectName("btnClose");
   close->setDefault(true);
@@ -109,7 +109,7 @@ TSqlMessageForm::TSqlMessageForm(QWidget* parent)
 }
 
 void TSqlMessageForm::SetSqlText(const std::string& text) {
-  FEdtSql->setPlainText(Q(text));
+  FEdtSql->SetPlainText(Q(text));
 }
 
 void TSqlMessageForm::SetMessage(const std::string& text, bool isError) {
@@ -210,10 +210,9 @@ void TCreateTableDlg::BuildControls() {
 
   FPnlSql = new QWidget(this);
   FPnlSql->setObjectName("pnlSql");
-  FSynSql = new QPlainTextEdit(FPnlSql);
+  FSynSql = new TCodeEditor(FPnlSql, TTextLanguage::Sql);
   FSynSql->setObjectName("synSql");
   FSynSql->setReadOnly(true);
-  FSynSql->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   auto* sqlLayout = new QVBoxLayout(FPnlSql);
   sqlLayout->setContentsMargins(0, 0, 0, 0);
   sqlLayout->addWidget(FSynSql);
@@ -576,7 +575,7 @@ void TCreateTableDlg::ShowSql() {
   FTableCreator->SetTableInfo(&info);
   FTableCreator->BuildSql();
   FTableCreator->SetTableInfo(nullptr);
-  FSynSql->setPlainText(Q(FTableCreator->GetSqlText()));
+  FSynSql->SetPlainText(Q(FTableCreator->GetSqlText()));
 }
 
 void TCreateTableDlg::ShowForm() {

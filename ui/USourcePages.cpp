@@ -1,6 +1,7 @@
 #include "ui/USourcePages.h"
 
 #include "ui/EUi.h"
+#include "ui/UCodeEditor.h"
 #include "ui/UControls.h"
 #include "ui/UDialogs.h"
 #include "ui/UPageParts_p.h"
@@ -19,7 +20,6 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -108,7 +108,7 @@ void TTableSourceUIPackage::Bind(QWidget* form) {
 }
 
 void TSourceQueryUIPackage::Bind(QWidget* form) {
-  FSqlEdit = FindControlOrFailAs<QPlainTextEdit>(form, "edtSql");
+  FSqlEdit = FindControlOrFailAs<TCodeEditor>(form, "edtSql");
   FShowDataButton = qobject_cast<QPushButton*>(FindControlOrNil(form, "btnGetFields"));
 }
 
@@ -231,16 +231,16 @@ TSourceQueryView::TSourceQueryView(TSourceQueryUIPackage& package) : FPackage(pa
 }
 
 std::string TSourceQueryView::GetSql() const {
-  return ToCrLf(Text(FPackage.SqlEdit()->toPlainText()));
+  return ToCrLf(Text(FPackage.SqlEdit()->PlainText()));
 }
 
 void TSourceQueryView::SetSql(const std::string& sql) {
-  FPackage.SqlEdit()->setPlainText(Q(ToLf(sql)));
+  FPackage.SqlEdit()->SetPlainText(Q(ToLf(sql)));
 }
 
 bool TSourceQueryView::Validate() {
-  QPlainTextEdit* edit = FPackage.SqlEdit();
-  if (!edit->toPlainText().trimmed().isEmpty()) return true;
+  TCodeEditor* edit = FPackage.SqlEdit();
+  if (!edit->PlainText().trimmed().isEmpty()) return true;
   Dialogs().Warning(edit->window(), "Please input query.");
   edit->setFocus();
   return false;

@@ -9,6 +9,7 @@
 #include "database/db2/UDB2RecordCounter.h"
 #include "foundation/ULog.h"
 #include "ui/EUi.h"
+#include "ui/UCodeEditor.h"
 #include "ui/UControls.h"
 #include "ui/UDialogs.h"
 #include "ui/UGuard.h"
@@ -20,7 +21,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -763,24 +763,23 @@ void TSqlForm::BuildControls() {
   run->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
   clear->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
 
-  FEdtSql = new QPlainTextEdit(this);
+  FEdtSql = new TCodeEditor(this, TTextLanguage::Sql);
   FEdtSql->setObjectName("edtSql");
   KeepAltLettersFromTyping(FEdtSql);
-  FEdtSql->setLineWrapMode(QPlainTextEdit::NoWrap);
-  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  FEdtSql->setFont(mono);
   auto* pmEdit = new QMenu(this);
   pmEdit->setObjectName("pmEdit");
   const auto editEntry = [&](const char* name, const char* caption, auto slot) {
     auto* action = pmEdit->addAction(caption);
     action->setObjectName(name);
-    connect(action, &QAction::triggered, FEdtSql, slot);
+    connect(action, &QAction::triggered, FEdtSql, [this, slot] { (FEdtSql->*slot)(); });
   };
-  editEntry("Cut1", "Cu&t", &QPlainTextEdit::cut);
-  editEntry("Copy1", "&Copy", &QPlainTextEdit::copy);
-  editEntry("Paste1", "&Paste", &QPlainTextEdit::paste);
-  editEntry("Undo1", "&Undo", &QPlainTextEdit::undo);
-  editEntry("SelectAll1", "Select &All", &QPlainTextEdit::selectAll);
+  editEntry("Cut1", "Cu&t", &QsciScintilla::cut);
+  editEntry("Copy1", "&Copy", &QsciScintilla::copy);
+  editEntry("Paste1", "&Paste", &QsciScintilla::paste);
+  editEntry("Undo1", "&Undo", &QsciScintilla::undo);
+  auto* selectAll = pmEdit->addAction("Select &All");
+  selectAll->setObjectName("SelectAll1");
+  connect(selectAll, &QAction::triggered, FEdtSql, [this] { FEdtSql->selectAll(true); });
   SetContextPopup(FEdtSql, pmEdit);
 
   FPnlGrid = new QWidget(this);
@@ -868,9 +867,7 @@ void TSqlForm::BuildControls() {
   connect(save, &QToolButton::clicked, this, Guarded([this] { SaveClick(); }));
   connect(actClear, &QAction::triggered, this, Guarded([this](bool) { FEdtSql->clear(); }));
   connect(actRunSql, &QAction::triggered, this, Guarded([this](bool) { RunSql(); }));
-  connect(FBtnWrap, &QToolButton::toggled, this, [this](bool on) {
-    FEdtSql->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-  });
+  connect(FBtnWrap, &QToolButton::toggled, this, [this](bool on) { FEdtSql->SetWordWrap(on); });
   setFocusProxy(FEdtSql);
 }
 
@@ -1026,15 +1023,15 @@ void TSqlForm::LoadSqlFile(const std::string& fileName) {
   text << in.rdbuf();
   if (!in && !in.eof()) throw EUi("Cannot read the file \"" + fileName + "\".");
   if (!in.is_open()) throw EUi("Cannot open the file \"" + fileName + "\".");
-  FEdtSql->setPlainText(QString::fromUtf8(text.str()));
+  FEdtSql->SetPlainText(QString::fromUtf8(text.str()));
 }
 
 void TSqlForm::SetSqlText(const std::string& text) {
-  FEdtSql->setPlainText(Q(text));
+  FEdtSql->SetPlainText(Q(text));
 }
 
 std::string TSqlForm::SqlText() const {
-  return FEdtSql->toPlainText().toStdString();
+  return FEdtSql->PlainText().toStdString();
 }
 
 void TSqlForm::keyPressEvent(QKeyEvent* event) {
@@ -1073,9 +1070,8 @@ void TSqlForm::AddInfo(const std::string& text, bool error) {
 }
 
 std::string TSqlForm::PrepareScript() const {
-  const QTextCursor cursor = FEdtSql->textCursor();
-  QString text = cursor.hasSelection() ? cursor.selectedText() : FEdtSql->toPlainText();
-  text.replace(QChar::ParagraphSeparator, '\n');
+  QString text = FEdtSql->SelectedOrAll();
+  text.replace("\r\n", "\n");
   return text.toStdString();
 }
 

@@ -149,6 +149,7 @@ class ESqlReopenFailed : public EUi {
 // ESqlReopenFailed; any other failure leaves at once as it came.
 void OpenQueryWithRetry(const std::function<void()>& open);
 
+class TCodeEditor;
 class TPanDBGrid;
 
 // What a click on the grid selected, and the text Copy puts on the clipboard for it.
@@ -283,7 +284,7 @@ class TSqlForm : public QWidget {
   TDefinedValuesParser FParser;
   TSqlMruList FMruList;
   TTextViewerForm* FTextViewer;
-  QPlainTextEdit* FEdtSql = nullptr;
+  TCodeEditor* FEdtSql = nullptr;
   QWidget* FPnlGrid = nullptr;
   QWidget* FPnlInfo = nullptr;
   TPanDBGrid* FSqlGrid = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/UWizardPages.h"
 
 #include "ui/EUi.h"
+#include "ui/UCodeEditor.h"
 #include "ui/UControls.h"
 #include "ui/UDialogs.h"
 #include "ui/UGuard.h"
@@ -162,6 +163,7 @@ namespace {
 // A control the user types into or picks from (not a button, not a read-only memo).
 bool IsInputField(const QWidget* widget) {
   if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) return !plain->isReadOnly();
+  if (const auto* editor = qobject_cast<const QsciScintilla*>(widget)) return !editor->isReadOnly();
   return qobject_cast<const QLineEdit*>(widget) != nullptr ||
          qobject_cast<const QComboBox*>(widget) != nullptr ||
          qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
@@ -335,13 +337,10 @@ TOpenQueryDlg::TOpenQueryDlg(QWidget* parent) : TWizardDlg(parent, "OpenQueryDlg
   wrap->setText("&Word Wrap");
   wrap->setCheckable(true);
   grid->addWidget(wrap, 0, 1, Qt::AlignRight);
-  auto* sql = new QPlainTextEdit(Work());
+  auto* sql = new TCodeEditor(Work(), TTextLanguage::Sql);
   sql->setObjectName("edtSql");
   KeepAltLettersFromTyping(sql);
-  sql->setLineWrapMode(QPlainTextEdit::NoWrap);
-  connect(wrap, &QToolButton::toggled, sql, [sql](bool on) {
-    sql->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-  });
+  connect(wrap, &QToolButton::toggled, sql, [sql](bool on) { sql->SetWordWrap(on); });
   grid->addWidget(sql, 1, 0, 1, 2);
   grid->addWidget(NewButton(Work(), "btnGetFields", "Show &Data"), 2, 1, Qt::AlignRight);
   grid->addWidget(NewLabel(Work(), "Label1", "Max show 10 records in this grid"), 2, 0);

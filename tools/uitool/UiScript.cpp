@@ -5,6 +5,8 @@
 #include "ui/UDialogs.h"
 #include "ui/UGuard.h"
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -556,6 +558,14 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
     if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
       plain->selectAll();
       plain->insertPlainText(text);
+      return TStep::Done;
+    }
+    if (auto* editor = qobject_cast<QsciScintilla*>(control)) {
+      // As typed: the editor's change signals follow (a read-only editor refuses it).
+      if (editor->isReadOnly()) throw ui::EUi("control \"" + command.Words[0] + "\" is read-only");
+      editor->selectAll(true);
+      editor->removeSelectedText();
+      editor->insert(text);
       return TStep::Done;
     }
     if (auto* rich = qobject_cast<QTextEdit*>(control)) {

@@ -136,6 +136,8 @@ class BatchWindows(DatabaseWindowCase):
         viewer = self.dump("viewer.json")
         self.assertTrue(self.widget(viewer, "edtFileContent")["readOnly"])
         self.assertEqual(self.widget(viewer, "edtFileContent")["text"], self.read(batch))
+        # The batch file is a shell script, coloured as one.
+        self.assertEqual(self.widget(viewer, "edtFileContent")["lexer"], "Bash")
 
         exe = os.path.realpath(BRANNOCH)
         self.assertEqual(self.read(batch), '#!/bin/sh\n"%s"  session="%s" logfile="%s"\n'

@@ -98,7 +98,9 @@ class CreateTable(DatabaseWindowCase):
         self.assertEqual(lob[1][:5], ["ID", "clob", "", 0, 0])
         self.assertEqual(self.widget(self.dump("unticked.json"), "grdColumns")["cells"][0][3:],
                          [0, 0, 0])
-        sql = self.widget(self.dump("sql.json"), "synSql")["text"]
+        view = self.widget(self.dump("sql.json"), "synSql")
+        self.assertEqual((view["lexer"], view["readOnly"]), ("SQL", True))
+        sql = view["text"]
         self.assertIn('create table "%s"."%s"' % (SCHEMA, self.table), sql)
         self.assertIn("IX_NOTE", sql)
         message = self.dump("message.json")
@@ -106,6 +108,7 @@ class CreateTable(DatabaseWindowCase):
         self.assertEqual(self.widget(message, "txtMessage")["color"], "#000000")
         self.assertEqual(self.widget(message, "edtSql")["text"].replace("\r\n", "\n"),
                          sql.replace("\r\n", "\n"))
+        self.assertEqual(self.widget(message, "edtSql")["lexer"], "SQL")
         self.assertIn(SCHEMA + "/Tables/" + self.table,
                       self.widget(self.dump("main.json"), "tvDB")["nodes"])
         columns = psql("select column_name || ' ' || data_type || ' ' || is_nullable from "

@@ -100,6 +100,8 @@ class RealInput(DatabaseWindowCase):
         query = self.dump("query.json")
         self.assertEqual(query["focus"], "edtSql")
         self.assertEqual(self.widget(query, "edtSql")["text"], "select 1")
+        # Typed into the query page's highlighting SQL editor.
+        self.assertEqual(self.widget(query, "edtSql")["lexer"], "SQL")
         logon = self.dump("logon.json")
         self.assertEqual(self.widget(logon, "edtUsername")["text"], "db2inst1")
         self.assertEqual(logon["focus"], "edtPassword")

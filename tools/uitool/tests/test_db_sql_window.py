@@ -339,7 +339,9 @@ class SqlWindow(DatabaseWindowCase):
         self.assertIn(["MSG", 'Sql File "%s" Saved' % saved], self.events(result))
         with open(saved, "rb") as handle:
             self.assertEqual(handle.read(), b"select ID from T\nwhere ID = 1;")
-        self.assertEqual(self.widget(self.dump("old.json"), "edtSql")["text"], "select 42 as ANSWER\n")
+        editor = self.widget(self.dump("old.json"), "edtSql")
+        self.assertEqual(editor["text"], "select 42 as ANSWER\n")
+        self.assertEqual((editor["lexer"], editor["readOnly"]), ("SQL", False))
         view = self.dump("view.json")
         self.assertEqual(view["title"], ' select * from %s' % self.qualified)
         grid = self.widget(view, "SqlGrid")
