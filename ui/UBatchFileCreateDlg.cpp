@@ -86,8 +86,9 @@ TLogonBatchFileCreateDlg::TLogonBatchFileCreateDlg(QWidget* parent) : QDialog(pa
           SetSessionFile(*name);
       });
   FEdtLogFile = FileEdit(this, files, 1, "Log File", "edtLogFile", nullptr, [this] {
+    // The runs append to their log: an existing one is no file to replace.
     if (auto name = Dialogs().SaveFile(this, "Log File", "Log files (*.log)|*.log", "log",
-                                       FEdtLogFile->text().toStdString()))
+                                       FEdtLogFile->text().toStdString(), false))
       FEdtLogFile->setText(Q(*name));
   });
   FEdtBatchFile = FileEdit(this, files, 2, "Batch File", "edtBatchFile", nullptr, [this] {

@@ -99,9 +99,10 @@ class TQtDialogs : public IDialogs {
   }
   std::optional<std::string> SaveFile(QWidget* parent, const std::string& caption,
                                       const std::string& filter, const std::string& defaultExt,
-                                      const std::string& start) override {
-    const QString path =
-        QFileDialog::getSaveFileName(parent, Q(caption), StartAt(start), QtFilter(filter));
+                                      const std::string& start, bool askOverwrite) override {
+    const QString path = QFileDialog::getSaveFileName(
+        parent, Q(caption), StartAt(start), QtFilter(filter), nullptr,
+        askOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty()) return std::nullopt;
     return WithDefaultExt(path.toStdString(), defaultExt);
   }
@@ -268,19 +269,36 @@ std::optional<std::string> TScriptedDialogs::FileAnswer(const std::string& capti
   return answer;
 }
 
-std::optional<std::string> TScriptedDialogs::OpenFile(QWidget*, const std::string& caption,
-                                                      const std::string&,
+void TScriptedDialogs::SetRealFileDialogs(bool on) {
+  if (on)
+    FReal = std::make_unique<TQtDialogs>();
+  else
+    FReal.reset();
+}
+
+std::optional<std::string> TScriptedDialogs::OpenFile(QWidget* parent, const std::string& caption,
+                                                      const std::string& filter,
                                                       const std::string& defaultExt,
                                                       const std::string& start) {
+  if (FReal) {
+    auto answer = FReal->OpenFile(parent, caption, filter, defaultExt, start);
+    Emit("FILE\t" + EscapeLineBreaks(caption) + "\t" + EscapeLineBreaks(answer.value_or("Cancel")));
+    return answer;
+  }
   auto answer = FileAnswer(caption, start);
   if (answer) answer = WithDefaultExt(*answer, defaultExt);
   return answer;
 }
 
-std::optional<std::string> TScriptedDialogs::SaveFile(QWidget*, const std::string& caption,
-                                                      const std::string&,
+std::optional<std::string> TScriptedDialogs::SaveFile(QWidget* parent, const std::string& caption,
+                                                      const std::string& filter,
                                                       const std::string& defaultExt,
-                                                      const std::string& start) {
+                                                      const std::string& start, bool askOverwrite) {
+  if (FReal) {
+    auto answer = FReal->SaveFile(parent, caption, filter, defaultExt, start, askOverwrite);
+    Emit("FILE\t" + EscapeLineBreaks(caption) + "\t" + EscapeLineBreaks(answer.value_or("Cancel")));
+    return answer;
+  }
   auto answer = FileAnswer(caption, start);
   if (answer) answer = WithDefaultExt(*answer, defaultExt);
   return answer;

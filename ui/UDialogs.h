@@ -46,10 +46,13 @@ class IDialogs {
                                               const std::string& filter,
                                               const std::string& defaultExt,
                                               const std::string& start = {}) = 0;
+  // askOverwrite false: a file that exists is taken without the dialog's replace question, for
+  // a file the caller appends to or asks about itself (a workbook, a log).
   virtual std::optional<std::string> SaveFile(QWidget* parent, const std::string& caption,
                                               const std::string& filter,
                                               const std::string& defaultExt,
-                                              const std::string& start = {}) = 0;
+                                              const std::string& start = {},
+                                              bool askOverwrite = true) = 0;
   virtual std::optional<std::string> Folder(QWidget* parent, const std::string& caption,
                                             const std::string& initial) = 0;
   // Opens a file, a folder, a web page or a mailto: address with the desktop's default program.
@@ -84,6 +87,9 @@ class TScriptedDialogs : public IDialogs {
     std::string Text;
   };
   void Queue(TAnswer answer, std::string text = {}) { FQueue.push_back({answer, std::move(text)}); }
+  // The file dialogs are the real ones, for a test on a display to work them as a user does;
+  // their choices are reported as FILE lines still.
+  void SetRealFileDialogs(bool on);
   // Each message also reports its icon in a "BOX" line.
   void SetReportIcons(bool on) { FReportIcons = on; }
   // The icon of the last message shown.
@@ -102,7 +108,7 @@ class TScriptedDialogs : public IDialogs {
                                       const std::string& start) override;
   std::optional<std::string> SaveFile(QWidget* parent, const std::string& caption,
                                       const std::string& filter, const std::string& defaultExt,
-                                      const std::string& start) override;
+                                      const std::string& start, bool askOverwrite) override;
   std::optional<std::string> Folder(QWidget* parent, const std::string& caption,
                                     const std::string& initial) override;
   void ShellOpen(const std::string& target) override;
@@ -124,6 +130,7 @@ class TScriptedDialogs : public IDialogs {
   std::deque<TQueued> FQueue;
   std::string FClipboard;
   bool FReportIcons = false;
+  std::unique_ptr<IDialogs> FReal;  // the real file dialogs, when set
   TMessageKind FLastKind = TMessageKind::Information;
 };
 

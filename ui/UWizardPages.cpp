@@ -460,7 +460,7 @@ TSaveFileDlg::TSaveFileDlg(QWidget* parent, const char* formName, bool /*numeric
   auto [file, browse] = AddPathRow("Filename:", "edtDataFile", "btnBrowseDataFile");
   connect(browse, &QToolButton::clicked, this, Guarded([this, file = file] {
             if (auto name = Dialogs().SaveFile(this, "Save As", FFilter, FDefaultExt,
-                                               file->text().trimmed().toStdString()))
+                                               file->text().trimmed().toStdString(), FAskOverwrite))
               file->setText(Q(*name));
           }));
   AddEncodingRow();
@@ -518,6 +518,9 @@ TSaveExcelDlg::TSaveExcelDlg(QWidget* parent) : TSaveFileDlg(parent, "SaveExcelD
   // A workbook cell is empty for a NULL already: the grid offers no NullIf text.
   findChild<QTableWidget*>("grdFields")->hideColumn(4);
   SetFileKind("xlsx", "Excel 2007 file (*.xlsx)|*.xlsx|Excel file (*.xls)|*.xls");
+  // An existing workbook is chosen to append to or to replace a sheet of: the page's own
+  // Replace and Append choice, and its question about a sheet that holds rows, decide.
+  TakeExistingFilesQuietly();
 }
 
 TSaveXmlDlg::TSaveXmlDlg(QWidget* parent) : TSaveFileDlg(parent, "SaveXmlDlg", false) {
@@ -606,8 +609,9 @@ void TSummaryDlg::AddLogFileRow(int row) {
   browse->setText("...");
   grid->addWidget(browse, row, 4);
   connect(browse, &QToolButton::clicked, this, Guarded([this, log] {
+            // A log is appended to: an existing one is no file to replace.
             if (auto name = Dialogs().SaveFile(this, "Log File", "Log files (*.log)|*.log", "log",
-                                               log->text().toStdString()))
+                                               log->text().toStdString(), false))
               log->setText(Q(*name));
           }));
   grid->setColumnStretch(3, 1);

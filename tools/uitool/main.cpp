@@ -1,5 +1,6 @@
 // uitool: drives the program's windows from a script for end-to-end tests.
 //   uitool [--timeout S] run SCRIPT              the window mode, as brannoch without parameters
+//   --real-file-dialogs: the program's file dialogs are Qt's own, worked by the script
 //   uitool [--timeout S] show CLASS [MODE] SCRIPT  one window class alone
 //   uitool classes                                the classes show knows
 // Script verbs include "gridclick TITLE CONTROL corner|column C|row R|cell R C": what a click on a
@@ -37,8 +38,8 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: uitool [--timeout S] run SCRIPT\n"
-               "       uitool [--timeout S] show CLASS [MODE] SCRIPT\n"
+  std::cerr << "usage: uitool [--timeout S] [--real-file-dialogs] run SCRIPT\n"
+               "       uitool [--timeout S] [--real-file-dialogs] show CLASS [MODE] SCRIPT\n"
                "       uitool classes\n";
   return 1;
 }
@@ -75,7 +76,14 @@ int main(int argc, char** argv) {
   ssxls::RegisterXlsEngine();
   std::vector<std::string> args(argv + 1, argv + argc);
   int timeoutSeconds = 20;
-  if (args.size() >= 2 && args[0] == "--timeout") {
+  bool realFileDialogs = false;
+  while (!args.empty() && args[0].rfind("--", 0) == 0) {
+    if (args[0] == "--real-file-dialogs") {
+      realFileDialogs = true;
+      args.erase(args.begin());
+      continue;
+    }
+    if (args.size() < 2 || args[0] != "--timeout") return Usage();
     timeoutSeconds = std::atoi(args[1].c_str());
     if (timeoutSeconds <= 0) return Usage();
     args.erase(args.begin(), args.begin() + 2);
@@ -126,6 +134,7 @@ int main(int argc, char** argv) {
   });
   ui::TScriptedDialogs& scripted = *dialogs;
   scripted.SetReportIcons(true);
+  scripted.SetRealFileDialogs(realFileDialogs);
   ui::SetDialogs(std::move(dialogs));
   uitool::TScriptEngine engine(std::move(commands), scripted,
                                std::chrono::milliseconds(timeoutSeconds * 1000));
