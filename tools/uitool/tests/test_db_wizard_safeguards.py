@@ -101,6 +101,111 @@ class WizardSafeguards(DatabaseWindowCase):
         self.assertEqual(staff[0][:3], ["ID", "CUSTOMER", "AMOUNT"])
         self.assertEqual(len(staff), 1 + orders)
 
+    def test_the_replace_question_counts_the_rows_the_sheet_holds_now(self):
+        book = self.staff_book()
+        orders = int(psql('select count(*) from "SALES"."ORDERS"'))
+        # Appended to once, then asked about replacing in the same wizard: the count is the
+        # workbook's as it is after the run.
+        result = self.uitool((
+            self.to_staff(book) +
+            'pick "Target" rgSaveType Append\n'
+            'click "Target" btnNext\n'
+            'wait "Summary"\n'
+            'click "Summary" btnNext\n'
+            'wait "Convert"\n'
+            'until "Convert" lblNotify Succeeded\n'
+            'click "Convert" btnBack\n'
+            'wait "Summary"\n'
+            'click "Summary" btnBack\n'
+            'wait "Target"\n'
+            'pick "Target" rgSaveType Replace\n'
+            'click "Target" btnNext\n'
+            'heard ASK *\n'
+            'key "Target" Escape\n'
+            'gone "Target"\n'
+            'quit\n'), "run", timeout=60)
+        asks = [event[1] for event in self.events(result) if event[0] == "ASK"]
+        self.assertEqual(len(asks), 1, result.stdout)
+        self.assertTrue(asks[0].startswith('The sheet "Staff" of "%s" holds %d rows.'
+                                           % (book, 4 + orders)), asks[0])
+
+    def test_sheet_names_a_workbook_cannot_hold_are_refused_on_the_page(self):
+        long_name = "A" * 32
+        cases = [
+            # (the name typed, the warning Next shows)
+            ("Q1/Q2: [x]? a very long sheet name",
+             'The sheet name "Q1/Q2: [x]? a very long sheet name" holds [ ] : ? /, which a '
+             "workbook's sheet names cannot hold. Please choose another name."),
+            (long_name,
+             'The sheet name "%s" is 32 characters long; a workbook\'s sheet names hold at most '
+             "31. Please choose a shorter name." % long_name),
+            ("'Q1'", 'The sheet name "\'Q1\'" begins or ends with an apostrophe, which a '
+             "workbook's sheet names cannot. Please choose another name."),
+            ("history", 'The sheet name "history" is kept by spreadsheet programs for a sheet of '
+             "their own. Please choose another name."),
+        ]
+        book = self.path("new.xlsx")
+        script = (START.format(dsn=DSN) + open_excel_wizard("Export Table To File", "Source") +
+                  'pick "Source" cbbSourceSchema SALES\n'
+                  'pick "Source" cbbSourceTable ORDERS\n'
+                  'click "Source" btnNext\n'
+                  'wait "Target"\n'
+                  'set "Target" edtDataFile %s\n' % book)
+        for name, _ in cases:
+            script += ('set "Target" cbbSheetName %s\n'
+                       'click "Target" btnNext\n'
+                       'heard BOX Warning *\n' % name)
+        # "New Sheet" refuses such a name too; a name a workbook holds goes on.
+        script += ('answer OK A*B\n'
+                   'click "Target" btnNewSheet\n'
+                   'heard BOX Warning *\n'
+                   'set "Target" cbbSheetName Q1 and Q2 (x)\n'
+                   'click "Target" btnNext\n'
+                   'wait "Summary"\n'
+                   'click "Summary" btnNext\n'
+                   'wait "Convert"\n'
+                   'until "Convert" lblNotify Succeeded\n'
+                   'click "Convert" btnClose\n'
+                   'gone "Convert"\n'
+                   'quit\n')
+        result = self.uitool(script, "run", timeout=60)
+        boxes = [event[1:] for event in self.events(result) if event[0] == "BOX"]
+        self.assertEqual(boxes[:len(cases)], [["Warning", warning] for _, warning in cases])
+        self.assertEqual(boxes[len(cases)], [
+            "Warning", 'The sheet name "A*B" holds *, which a workbook\'s sheet names cannot '
+            "hold. Please choose another name."])
+        self.assertEqual(len(boxes), len(cases) + 1, result.stdout)
+        self.assertEqual(xlsx_sheets(book)[0], ["Q1 and Q2 (x)"])
+
+    def test_a_session_naming_a_sheet_otherwise_shows_the_name_written(self):
+        book = self.path("named.xlsx")
+        session = self.path("named.uld")
+        name = "Q1/Q2: [x]? a very long sheet name"
+        written = "Q1_Q2_ _x__ a very long sheet n"
+        with open(session, "w", encoding="utf-8") as handle:
+            handle.write("[Unload]\nConvertType=TableToSelectFile\nSourceType=Table\n"
+                         "DestType=Excel\nSourceSchema=SALES\nSourceTable=ORDERS\n"
+                         "DestFile=%s\nSheetName=%s\nSaveType=Replace\n"
+                         "ReplaceExistFile=0\n" % (book, name))
+        self.uitool((
+            START.format(dsn=DSN) +
+            'answer OK {session}\n'
+            'menu "{m}" File/Open Session/Export Table To File Session\n'
+            'wait "Summary"\n'
+            'dump "Summary" {summary}\n'
+            'click "Summary" btnNext\n'
+            'wait "Convert"\n'
+            'until "Convert" lblNotify Succeeded\n'
+            'answer No\n'
+            'click "Convert" btnClose\n'
+            'gone "Convert"\n'
+            'quit\n').format(m=MAIN, session=session, summary=self.path("summary.json")), "run",
+            timeout=60)
+        self.assertIn('Sheet "%s" (named "%s" in the session, which a workbook cannot hold) of a '
+                      'new workbook' % (written, name),
+                      self.widget(self.dump("summary.json"), "memSummary")["text"])
+        self.assertEqual(xlsx_sheets(book)[0], [written])
+
     def test_a_workbook_the_page_cannot_use_stops_next(self):
         junk = self.path("junk.xlsx")
         with open(junk, "w", encoding="utf-8") as handle:
