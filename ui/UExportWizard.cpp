@@ -50,6 +50,7 @@
 #include "foundation/UFileUtil.h"
 #include "foundation/ULog.h"
 #include "foundation/USystemUtil.h"
+#include "platform/LongWork.h"
 #include "platform/StagedFile.h"
 
 #include <QApplication>
@@ -67,6 +68,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QThread>
 
 #include <chrono>
 #include <cmath>
@@ -555,6 +557,40 @@ class TProgressConvertOutputer : public conversion::TConvertOutputer {
   QElapsedTimer FShown;
 };
 
+// While a run reads a large workbook before its first row, the run page says what it waits for,
+// its windows keep answering (Stop among them) and a stop ends the reading at once.
+class TRunLongWork : public platform::ILongWorkHandler {
+ public:
+  TRunLongWork(TGUIProgressMonitor& monitor, const bool& stopped)
+      : FMonitor(monitor), FStopped(stopped) {
+    platform::SetLongWorkHandler(this);
+  }
+  ~TRunLongWork() override { platform::SetLongWorkHandler(nullptr); }
+  TRunLongWork(const TRunLongWork&) = delete;
+  TRunLongWork& operator=(const TRunLongWork&) = delete;
+
+  void Begin(const std::string& what) override {
+    FMonitor.SetMessage(what + "...");
+    FPumped.invalidate();
+    Poll();
+  }
+  void Poll() override {
+    // Only the thread of the windows may let them work.
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) return;
+    if (!FStopped && FPumped.isValid() && FPumped.elapsed() < kPumpEveryMs) return;
+    QApplication::processEvents();
+    FPumped.start();
+    if (FStopped) throw platform::ELongWorkStopped("Stopped");
+  }
+  void End() noexcept override {}
+
+ private:
+  static constexpr qint64 kPumpEveryMs = 10;
+  TGUIProgressMonitor& FMonitor;
+  const bool& FStopped;
+  QElapsedTimer FPumped;
+};
+
 class TExecuteController : public TConvertSessionExecuteController {
  public:
   TExecuteController() : FExecutor(conversion::SessionObjectFactory().NewExecutor()) {
@@ -595,7 +631,10 @@ class TExecuteController : public TConvertSessionExecuteController {
     if (!CheckDestinationFree()) return;
     FOutputer.Output("Converting...");
     FStopped = false;
-    FExecutor->Execute();
+    {
+      const TRunLongWork longWork(FOutputer.Monitor, FStopped);
+      FExecutor->Execute();
+    }
     const conversion::TConvertStatus* status = FOutputer.Status();
     // The result first; what the run noted ("Error, please see log.") stays after it.
     std::string line = RunResultText(FExecutor->Outcome(), FStopped,
@@ -1058,14 +1097,17 @@ std::string RunResultText(const conversion::TRunOutcome& outcome, bool stopped, 
   if (outcome.RunFailed || outcome.Failed > 0)
     return "Failed: " +
            (outcome.FirstFailure.empty() ? std::string("see the log") : outcome.FirstFailure);
+  const auto count = [](std::int64_t number) {
+    return std::to_string(number) + (number == 1 ? " row" : " rows");
+  };
   if (stopped) {
-    std::string text = "Stopped after " + std::to_string(rows) + " rows";
+    std::string text = "Stopped after " + count(rows);
     for (const std::string& kept : outcome.KeptOnStop)
       text += "; \"" + kept + "\" was left as it was";
     return text;
   }
   if (errorRows > 0 || outcome.Partly > 0)
-    return "Partly converted (" + std::to_string(errorRows) + " rows can not convert)";
+    return "Partly converted (" + count(errorRows) + " can not convert)";
   return "Succeeded";
 }
 

@@ -260,8 +260,8 @@ TConvertDlg::TConvertDlg(QWidget* parent, const char* formName)
   FMemOutput->setReadOnly(true);
   connect(FBtnBack, &QPushButton::clicked, this, Guarded([this] { DoBack(); }));
   connect(FBtnStop, &QPushButton::clicked, this, Guarded([this] {
+            // The run says "Stopped" in the memo and its log (once).
             if (OnStop) OnStop(this);
-            FMemOutput->appendPlainText("Stopped");
             FBtnClose->setEnabled(true);
           }));
   // Close, Escape and the close box all end in reject, which asks what closing needs.

@@ -16,6 +16,51 @@ from test_db_wizard_runs import MAIN, open_wizard
 REPORT = "Error Message"
 
 
+def large_workbook(path, rows=400000, columns=8):
+    """An .xlsx workbook whose sheet "Data" takes seconds to read: numbers in every cell,
+    written straight into the package."""
+    import zipfile
+    letters = [chr(ord("A") + column) for column in range(columns)]
+    parts = {
+        "[Content_Types].xml":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+            '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.'
+            'relationships+xml"/><Default Extension="xml" ContentType="application/xml"/>'
+            '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-'
+            'officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/'
+            'sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.'
+            'spreadsheetml.worksheet+xml"/></Types>',
+        "_rels/.rels":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+            'relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>',
+        "xl/workbook.xml":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+            '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+            'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
+            '<sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets></workbook>',
+        "xl/_rels/workbook.xml.rels":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+            'relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>',
+    }
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=1) as package:
+        for name, text in parts.items():
+            package.writestr(name, text)
+        with package.open("xl/worksheets/sheet1.xml", "w") as sheet:
+            sheet.write(b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?><worksheet '
+                        b'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+                        b'<sheetData>')
+            for row in range(1, rows + 1):
+                cells = "".join('<c r="%s%d"><v>%d</v></c>' % (letter, row, row * 10 + index)
+                                for index, letter in enumerate(letters))
+                sheet.write(('<row r="%d">%s</row>' % (row, cells)).encode())
+            sheet.write(b"</sheetData></worksheet>")
+
+
 class WizardSafeguards(DatabaseWindowCase):
     def staff_book(self):
         """A workbook made elsewhere: "Staff" with a header and three rows, and a formula on
@@ -289,6 +334,52 @@ class WizardSafeguards(DatabaseWindowCase):
         self.assertEqual(names, [table])
         self.assertEqual(len(sheets[table]), 1 + rows)
         self.assertLess(rows, 300000)
+
+    def test_stop_acts_while_a_large_workbook_is_read(self):
+        book = self.path("large.xlsx")
+        large_workbook(book)
+        with open(book, "rb") as handle:
+            before = handle.read()
+        result = self.uitool((
+            START.format(dsn=DSN) + open_excel_wizard("Export Table To File", "Source") +
+            'pick "Source" cbbSourceSchema SALES\n'
+            'pick "Source" cbbSourceTable ORDERS\n'
+            'click "Source" btnNext\n'
+            'wait "Target"\n'
+            'set "Target" edtDataFile {book}\n'
+            'check "Target" chkNewFile 0\n'
+            'pick "Target" cbbSheetName Data\n'
+            'pick "Target" rgSaveType Append\n'
+            'click "Target" btnNext\n'
+            'wait "Summary"\n'
+            'click "Summary" btnNext\n'
+            'wait "Convert"\n'
+            # The page says what it waits for, and Stop acts then, not after the first row.
+            'until "Convert" lblMessage Reading the workbook *\n'
+            'dump "Convert" {reading}\n'
+            'click "Convert" btnStop\n'
+            'until "Convert" lblNotify Stopped*\n'
+            'dump "Convert" {stopped}\n'
+            'answer No\n'
+            'click "Convert" btnClose\n'
+            'gone "Convert"\n'
+            'quit\n').format(book=book, reading=self.path("reading.json"),
+                              stopped=self.path("stopped.json")), "run", timeout=120)
+        self.assertNotIn(["SHOW", REPORT], self.events(result))
+        reading = self.dump("reading.json")
+        self.assertEqual(self.widget(reading, "lblMessage")["text"],
+                         'Reading the workbook "%s" before its first row...' % book)
+        stopped = self.dump("stopped.json")
+        self.assertEqual(self.widget(stopped, "lblNotify")["text"],
+                         'Stopped after 0 rows; "%s" was left as it was' % book)
+        lines = self.widget(stopped, "memOutput")["text"].splitlines()
+        # Said once each: the stop, the file kept, and no rows in any file.
+        self.assertEqual(lines.count("Stopped"), 1, lines)
+        self.assertIn('Stopped: "%s" was left as it was' % book, lines)
+        self.assertIn("Total Convert Records: 0", lines)
+        self.assertFalse([line for line in lines if line.startswith("On record index")], lines)
+        with open(book, "rb") as handle:
+            self.assertEqual(handle.read(), before)
 
     def test_similar_tables_start_from_the_tree_and_share_their_columns(self):
         schema = "SIM_%d" % os.getpid()
