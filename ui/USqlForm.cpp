@@ -538,6 +538,27 @@ void TDBGridSelectOptions::SelectAll() {
   FGrid.selectAll();
 }
 
+namespace {
+
+// A value as tab-separated clipboard text carries it: one that holds a tab or a line break (or
+// begins with a quote) goes between double quotes, its quotes doubled, so that a pasted row
+// keeps its columns; any other value as it is.
+void AppendClipboardValue(std::string& text, std::string_view value) {
+  if (value.find_first_of("\t\r\n") == std::string_view::npos &&
+      (value.empty() || value.front() != '"')) {
+    text.append(value);
+    return;
+  }
+  text += '"';
+  for (char c : value) {
+    if (c == '"') text += '"';
+    text += c;
+  }
+  text += '"';
+}
+
+}  // namespace
+
 std::optional<std::string> TDBGridSelectOptions::CopyText() const {
   TSqlResultModel& model = FGrid.ResultModel();
   if (FSelectMode == smNone || !model.HasResult()) return std::nullopt;
@@ -549,15 +570,16 @@ std::optional<std::string> TDBGridSelectOptions::CopyText() const {
   const auto appendRow = [&](int row) {
     for (int column = 0; column < columns; ++column) {
       if (column > 0) text += '\t';
-      text.append(model.Value(row, column));
+      AppendClipboardValue(text, model.Value(row, column));
     }
   };
   switch (FSelectMode) {
     case smColumn:
       if (FSelectedColumn < 0 || FSelectedColumn >= columns) return std::nullopt;
-      text = model.ColumnName(FSelectedColumn) + "\r\n";
+      AppendClipboardValue(text, model.ColumnName(FSelectedColumn));
+      text += "\r\n";
       for (int row = 0; row < rows; ++row) {
-        text.append(model.Value(row, FSelectedColumn));
+        AppendClipboardValue(text, model.Value(row, FSelectedColumn));
         text += "\r\n";
       }
       return text;
@@ -569,11 +591,12 @@ std::optional<std::string> TDBGridSelectOptions::CopyText() const {
       if (FSelectedRow < 0 || FSelectedRow >= rows || FSelectedColumn < 0 ||
           FSelectedColumn >= columns)
         return std::nullopt;
-      return std::string(model.Value(FSelectedRow, FSelectedColumn));
+      AppendClipboardValue(text, model.Value(FSelectedRow, FSelectedColumn));
+      return text;
     default:
       for (int column = 0; column < columns; ++column) {
         if (column > 0) text += '\t';
-        text += model.ColumnName(column);
+        AppendClipboardValue(text, model.ColumnName(column));
       }
       text += "\r\n";
       // Room for the whole text at once: the values, a tab between them and CR LF after each row.
@@ -802,6 +825,20 @@ void TSqlForm::BuildControls() {
             } restore;
             FSqlGrid->SelectOptions().Copy();
           }));
+  // What a click on a column title, a row number, a cell or the corner selects, for the cell the
+  // menu was opened on.
+  pmGrid->addSeparator();
+  const auto selectEntry = [&](const char* name, const char* caption,
+                               void (TSqlForm::*select)(const QModelIndex&)) {
+    auto* action = pmGrid->addAction(caption);
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this,
+            Guarded([this, select](bool) { (this->*select)(FSqlGrid->currentIndex()); }));
+  };
+  selectEntry("actSelectColumn", "Select &Column", &TSqlForm::SelectColumnOf);
+  selectEntry("actSelectRow", "Select &Row", &TSqlForm::SelectRowOf);
+  selectEntry("actSelectCell", "Select C&ell", &TSqlForm::SelectCellOf);
+  selectEntry("actSelectAll", "Select &All", &TSqlForm::SelectAllOf);
   SetContextPopup(FSqlGrid, pmGrid);
   FSqlGrid->OnPaste = [this] { PasteClick(); };
   auto* paste = pmGrid->addAction("Paste");
@@ -1267,6 +1304,22 @@ void TSqlForm::CellClick(int column, int row) {
   if (row < 0 || row >= model.rowCount()) return;
   if (model.IsMemoColumn(column) || model.IsBytesColumn(column))
     FTextViewer->ShowText(std::string(model.Value(row, column)));
+}
+
+void TSqlForm::SelectColumnOf(const QModelIndex& index) {
+  if (index.isValid()) FSqlGrid->SelectOptions().SelectColumn(index.column());
+}
+
+void TSqlForm::SelectRowOf(const QModelIndex& index) {
+  if (index.isValid()) FSqlGrid->SelectOptions().SelectRow(index.row());
+}
+
+void TSqlForm::SelectCellOf(const QModelIndex& index) {
+  if (index.isValid()) FSqlGrid->SelectOptions().SelectCell(index.column(), index.row());
+}
+
+void TSqlForm::SelectAllOf(const QModelIndex&) {
+  if (FSqlGrid->ResultModel().HasResult()) FSqlGrid->SelectOptions().SelectAll();
 }
 
 void TSqlForm::FontClick() {
