@@ -261,6 +261,8 @@ void TTaskListForm::Refresh(const std::string& select) {
     FGrdTasks->setItem(index, 1, new QTableWidgetItem(Q(schedules[row].BatchFile)));
     if (!select.empty() && schedules[row].BatchFile == select) FGrdTasks->selectRow(index);
   }
+  // Edit and Delete act on a task at once: the first one when none was named.
+  if (FGrdTasks->selectedItems().isEmpty() && FGrdTasks->rowCount() > 0) FGrdTasks->selectRow(0);
   if (!failure.empty()) Dialogs().Failure(this, failure);
 }
 

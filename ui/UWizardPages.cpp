@@ -173,7 +173,9 @@ bool IsInputField(const QWidget* widget) {
 }  // namespace
 
 void TWizardDlg::showEvent(QShowEvent* event) {
-  if (!FPlaced) RestoreWindowPlace(this, kWizardPlace);
+  // With no remembered place the first page opens over the middle of the main window.
+  if (!FPlaced && !RestoreWindowPlace(this, kWizardPlace))
+    CentreOn(this, parentWidget() != nullptr ? parentWidget()->window() : nullptr);
   FPlaced = true;
   QDialog::showEvent(event);
   FitToScreen(this);
