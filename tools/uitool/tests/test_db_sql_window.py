@@ -44,6 +44,18 @@ class SqlWindow(DatabaseWindowCase):
     def start(self):
         return START.format(dsn=DSN)
 
+    def copy_all(self, sql, path):
+        """Runs the query in a new SQL window and saves the text Copy gives for the whole grid."""
+        return (self.start() +
+                'menu "{m}" File/Sql Query\n'
+                'wait " Query"\n'
+                'set " Query" edtSql {sql}\n'
+                'click " Query" tbRun\n'
+                'click " Query" btnWrap\n'
+                'gridclick " Query" SqlGrid corner\n'
+                'menu " Query" SqlGrid/Copy\n'
+                'clipsave {path}\n').format(m=MAIN, sql=sql, path=path)
+
     def test_query_script_defines_and_errors(self):
         # DEFINE lines are the window's own commands: the server never sees them; each
         # reference takes the value of its whole name, and one without a DEFINE stays as written.
@@ -231,15 +243,7 @@ class SqlWindow(DatabaseWindowCase):
                "from (values %s) as T(ID, V, W) order by ID" % literal)
         copies = ["corner", "all", "row", "column", "cell"]
         self.uitool(
-            self.start() +
-            'menu "{m}" File/Sql Query\n'
-            'wait " Query"\n'
-            'set " Query" edtSql {sql}\n'
-            'click " Query" tbRun\n'
-            'click " Query" btnWrap\n'
-            'gridclick " Query" SqlGrid corner\n'
-            'menu " Query" SqlGrid/Copy\n'
-            'clipsave {corner}\n'
+            self.copy_all(sql, self.path("corner.txt")) +
             'gridclick " Query" SqlGrid cell 1 2\n'
             'menu " Query" SqlGrid/Select Row\n'
             'menu " Query" SqlGrid/Copy\n'
@@ -255,8 +259,7 @@ class SqlWindow(DatabaseWindowCase):
             'menu " Query" SqlGrid/Select Cell\n'
             'menu " Query" SqlGrid/Copy\n'
             'clipsave {cell}\n'
-            'quit\n'.format(m=MAIN, sql=sql, **{name: self.path(name + ".txt") for name in copies}),
-            "run")
+            'quit\n'.format(**{name: self.path(name + ".txt") for name in copies}), "run")
 
         def pasted(name):
             # Read back as a spreadsheet reads pasted tab-separated text.
@@ -288,17 +291,7 @@ class SqlWindow(DatabaseWindowCase):
         sql = ("select N, case when N %% 7 = 0 then null else (N * 1.5)::text end as F, "
                "repeat(md5(N::text), case when N = %d then 40000 else 1 end) as T "
                "from generate_series(1, %d) as S(N) order by N" % (15000, 30000))
-        self.uitool(
-            self.start() +
-            'menu "{m}" File/Sql Query\n'
-            'wait " Query"\n'
-            'set " Query" edtSql {sql}\n'
-            'click " Query" tbRun\n'
-            'click " Query" btnWrap\n'
-            'gridclick " Query" SqlGrid corner\n'
-            'menu " Query" SqlGrid/Copy\n'
-            'clipsave {all}\n'
-            'quit\n'.format(m=MAIN, sql=sql, all=self.path("all.txt")), "run")
+        self.uitool(self.copy_all(sql, self.path("all.txt")) + 'quit\n', "run")
         with open(self.path("all.txt"), "rb") as handle:
             copied = handle.read()
         expected = ("n\tf\tt\r\n" +

@@ -75,7 +75,7 @@ class WizardSafeguards(DatabaseWindowCase):
         made.save(book)
         return book
 
-    def to_staff(self, book):
+    def to_staff(self, book, sheet="Staff"):
         return (START.format(dsn=DSN) + open_excel_wizard("Export Table To File", "Source") +
                 'pick "Source" cbbSourceSchema SALES\n'
                 'pick "Source" cbbSourceTable ORDERS\n'
@@ -83,7 +83,7 @@ class WizardSafeguards(DatabaseWindowCase):
                 'wait "Target"\n'
                 'set "Target" edtDataFile {book}\n'
                 'check "Target" chkNewFile 0\n'
-                'pick "Target" cbbSheetName Staff\n').format(book=book)
+                'pick "Target" cbbSheetName {sheet}\n').format(book=book, sheet=sheet)
 
     def test_a_sheet_with_rows_is_replaced_only_when_the_user_says_so(self):
         book = self.staff_book()
@@ -340,15 +340,7 @@ class WizardSafeguards(DatabaseWindowCase):
         large_workbook(book)
         with open(book, "rb") as handle:
             before = handle.read()
-        result = self.uitool((
-            START.format(dsn=DSN) + open_excel_wizard("Export Table To File", "Source") +
-            'pick "Source" cbbSourceSchema SALES\n'
-            'pick "Source" cbbSourceTable ORDERS\n'
-            'click "Source" btnNext\n'
-            'wait "Target"\n'
-            'set "Target" edtDataFile {book}\n'
-            'check "Target" chkNewFile 0\n'
-            'pick "Target" cbbSheetName Data\n'
+        result = self.uitool(self.to_staff(book, "Data") + (
             'pick "Target" rgSaveType Append\n'
             'click "Target" btnNext\n'
             'wait "Summary"\n'
@@ -363,7 +355,7 @@ class WizardSafeguards(DatabaseWindowCase):
             'answer No\n'
             'click "Convert" btnClose\n'
             'gone "Convert"\n'
-            'quit\n').format(book=book, reading=self.path("reading.json"),
+            'quit\n').format(reading=self.path("reading.json"),
                               stopped=self.path("stopped.json")), "run", timeout=120)
         self.assertNotIn(["SHOW", REPORT], self.events(result))
         reading = self.dump("reading.json")
