@@ -16,6 +16,7 @@
 
 #include "platform/DoubleText.h"
 #include "platform/FormatSettings.h"
+#include "platform/LongWork.h"
 #include "platform/OutputFile.h"
 #include "platform/TextCase.h"
 #include "platform/Utf16.h"
@@ -493,9 +494,13 @@ void TDirectExcelWriter::OpenWorkbook() {
 
 void TDirectExcelWriter::ReadDestination() {
   try {
+    const platform::TLongWork reading("Reading the workbook \"" + FileName() +
+                                      "\" before its first row");
     FWorkbook->Read();
     // Content the write could not keep refuses the workbook now, before a row is fetched.
     FWorkbook->CheckWritable();
+  } catch (const platform::ELongWorkStopped&) {
+    throw;  // the user's stop, not the workbook's fault
   } catch (const std::exception& error) {
     // The item's message names its table; what failed here is the user's workbook, which is
     // left untouched (the rows go to a temporary file that never takes its place).

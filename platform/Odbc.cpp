@@ -77,6 +77,13 @@ std::string StripComponents(std::string message) {
   }
   message.erase(0, start);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+  // A driver may name its own ODBC function when the server is gone ("SQLTablesW unable due to
+  // the connection lost"): the user reads what happened, not the function.
+  constexpr std::string_view kLost = " unable due to the connection lost";
+  if (message.rfind("SQL", 0) == 0 && message.size() > kLost.size() &&
+      message.compare(message.size() - kLost.size(), kLost.size(), kLost) == 0 &&
+      message.find(' ') == message.size() - kLost.size())
+    message = "The connection to the database server has been lost";
   return message;
 }
 

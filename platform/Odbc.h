@@ -155,6 +155,9 @@ class TOdbcConnection {
   std::string DbmsVersion() const;
   std::string DbmsName() const;
 
+  // Exchanges the two connections (handles, state and settings).
+  void Swap(TOdbcConnection& other) noexcept { FHandles.swap(other.FHandles); }
+
  private:
   friend class TOdbcStatement;
   struct THandles;

@@ -66,7 +66,7 @@ T* Optional(QWidget* form, const std::string& name) {
 }
 
 bool Refuse(QWidget* control, const std::string& text) {
-  Dialogs().Message(control->window(), text);
+  Dialogs().Warning(control->window(), text);
   control->setFocus();
   return false;
 }
@@ -371,7 +371,7 @@ void TFileDestController::ViewOutput() {
   std::error_code error;
   const std::string written = foundation::ReplaceDatePlaceholders(file);
   if (!std::filesystem::exists(InDocuments(written), error)) {
-    Dialogs().Message(QApplication::activeWindow(),
+    Dialogs().Warning(QApplication::activeWindow(),
                       "\"" + written + "\" does not exist: the run wrote no file there.");
     return;
   }
@@ -683,7 +683,7 @@ void TXmlExportView::SetNodeType(const std::string& type) {
   if (const int index = FNodeTypeCombo->findText(Q(type)); index >= 0)
     FNodeTypeCombo->setCurrentIndex(index);
   else
-    Dialogs().Message(FNodeTypeCombo->window(), "Can not set Node Type to \"" + type + "\".");
+    Dialogs().Warning(FNodeTypeCombo->window(), "Can not set Node Type to \"" + type + "\".");
 }
 
 std::string TXmlExportView::RootName() const {

@@ -10,6 +10,7 @@
 #include "spreadsheet/xls/BIFF_Write5.h"
 #include "spreadsheet/xls/drawing/EscherDrawing.h"
 
+#include "platform/LongWork.h"
 #include "platform/TextCodec.h"
 
 #include <cstdio>
@@ -91,6 +92,8 @@ void TXLSReadBIFF::ReadLoop() {
   };
   bool inWorksheet = false;
   for (;; ++recordNumber) {
+    // A large workbook takes seconds to read: the program may answer its user (and stop).
+    if ((recordNumber & 0xFFF) == 0) platform::PollLongWork();
     const std::int64_t offset = FStream->GetPosition();
     if (FStream->ReadHeader(FHeader) < 4) break;
     bool sheetEnded = false;
