@@ -388,7 +388,6 @@ bool TXLSReadBIFF::Dispatch() {
     case 0x000F:
     case 0x0010:
     case 0x0011:
-    case 0x0012:
     case 0x0019:
     case 0x0040:
     case 0x0080:
@@ -428,8 +427,14 @@ bool TXLSReadBIFF::Dispatch() {
       if (FHeader.Length >= 2) FManager.GetWorkbook().WorkbookPr.Date1904 = U16(0) == 1;
       Store();
       break;
+    case 0x0012:
     case 0x0013:
-      if (inGlobals) Store();
+      if (inGlobals || !RecSheetProtection()) Store();
+      break;
+    case 0x0063:
+    case 0x00DD:
+    case 0x0867:
+      RecSheetProtection();
       break;
     case 0x0014:
     case 0x0015:

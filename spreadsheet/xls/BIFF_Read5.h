@@ -179,6 +179,10 @@ class TXLSReadBIFF {
   // outside a worksheet.
   bool RecPlacedSetting();
   void RecSETUP(sscore::TXc12DataWorksheet& sheet);
+  // PROTECT, PASSWORD, OBJPROTECT, SCENPROTECT and SHEETPROTECTION of a worksheet into the
+  // model sheet's protection (PROTECT stored too, the others written anew from the model);
+  // false outside a worksheet and for a feature record of another kind (kept as read).
+  bool RecSheetProtection();
   void RecWINDOW2(sscore::TXc12DataWorksheet& sheet);
   void RecPANE();
   void RecSELECTION();

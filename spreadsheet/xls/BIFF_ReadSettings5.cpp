@@ -133,6 +133,41 @@ void TXLSReadBIFF::RecSETUP(sscore::TXc12DataWorksheet& sheet) {
   Store();
 }
 
+// The bits of SHEETPROTECTION name what a protected sheet allows; the model (as SpreadsheetML)
+// names what protection locks.
+bool TXLSReadBIFF::RecSheetProtection() {
+  if (!InWorksheet()) return false;
+  sscore::TXc12SheetProtection& protection = CurrentSheet().SheetProtection;
+  switch (FHeader.RecID) {
+    case kRecIdPROTECT:
+      protection.Sheet = FHeader.Length >= 2 && U16(0) != 0;
+      Store();
+      return true;
+    case kRecIdPASSWORD:
+      protection.Password = FHeader.Length >= 2 ? U16(0) : 0;
+      break;
+    case kRecIdOBJPROTECT:
+      protection.Objects = FHeader.Length >= 2 && U16(0) != 0;
+      break;
+    case kRecIdSCENPROTECT:
+      protection.Scenarios = FHeader.Length >= 2 && U16(0) != 0;
+      break;
+    default: {
+      if (FHeader.Length < kProtectionFlagsAt + 2 || U16(kFeatureKindAt) != kFeatureProtection)
+        return false;
+      // Objects and scenarios have records of their own (OBJPROTECT, SCENPROTECT), which hold
+      // where the two disagree, as some writers let them.
+      const std::uint16_t allowed = U16(kProtectionFlagsAt);
+      const auto fields = SheetProtectionFields();
+      for (std::size_t bit = kFirstOptionBit; bit < fields.size(); ++bit)
+        protection.*fields[bit] = (allowed & (1u << bit)) == 0;
+      break;
+    }
+  }
+  FKeepRaw = false;
+  return true;
+}
+
 // The settings whose records the writer builds at their placeholders; the records themselves
 // are not kept.
 bool TXLSReadBIFF::RecPlacedSetting() {

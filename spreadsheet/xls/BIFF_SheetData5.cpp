@@ -5,6 +5,7 @@
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/model/Xc12SheetViews5.h"
 #include "spreadsheet/runtime/BIFF_Utils5.h"
+#include "spreadsheet/xls/BIFF_Settings_p.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
 
 #include <algorithm>
@@ -199,24 +200,11 @@ sscore::TXc12MergedCells& TSheet::MergedCells() const {
   return model->MergedCells();
 }
 
-namespace {
-
-// The model's protection settings in the order of the TSheetProtection bits.
-std::array<bool sscore::TXc12SheetProtection::*, 15> ProtectionFields() {
-  using P = sscore::TXc12SheetProtection;
-  return {&P::Objects,       &P::Scenarios,     &P::FormatCells,        &P::FormatColumns,
-          &P::FormatRows,    &P::InsertColumns, &P::InsertRows,         &P::InsertHyperlinks,
-          &P::DeleteColumns, &P::DeleteRows,    &P::SelectLockedCells,  &P::Sort,
-          &P::AutoFilter,    &P::PivotTables,   &P::SelectUnlockedCells};
-}
-
-}  // namespace
-
 TSheetProtections TSheet::GetSheetProtection() const {
   const sscore::TXc12DataWorksheet* model = Model();
   if (model == nullptr) return kAllSheetProtections;
   TSheetProtections bits = 0;
-  const auto fields = ProtectionFields();
+  const auto fields = SheetProtectionFields();
   for (std::size_t bit = 0; bit < fields.size(); ++bit)
     if (model->SheetProtection.*fields[bit]) bits |= static_cast<TSheetProtections>(1u << bit);
   return bits;
@@ -225,7 +213,7 @@ TSheetProtections TSheet::GetSheetProtection() const {
 void TSheet::SetSheetProtection(TSheetProtections value) {
   sscore::TXc12DataWorksheet* model = Model();
   if (model == nullptr) return;
-  const auto fields = ProtectionFields();
+  const auto fields = SheetProtectionFields();
   for (std::size_t bit = 0; bit < fields.size(); ++bit)
     model->SheetProtection.*fields[bit] = (value & (1u << bit)) != 0;
 }

@@ -117,6 +117,8 @@ class TXLSWriteBIFF {
   // False when the record is none of them.
   bool WriteSettingRecord(const TBIFFRecord& record);
   void WriteSETUP();
+  void WriteSheetProtection();
+  void WriteSHEETPROTECTION();
   void WriteWINDOW2(const TBIFFRecord& stored);
   void WritePageBreaks(std::uint16_t id, const sscore::TXc12PageBreaks& breaks, int maxPosition,
                        int maxExtent);
