@@ -302,14 +302,12 @@ void TXLSReadBIFF::RecMERGEDCELLS() {
   Place(kPlaceObjects);
   const std::size_t count = U16(0);
   Need(2 + count * 8);
-  sscore::TXc12MergedCells& merged = CurrentSheet().MergedCells();
+  TSheet& sheet = CurrentXlsSheet();
   for (std::size_t index = 0; index < count; ++index) {
     const std::size_t at = 2 + index * 8;
-    const int row1 = U16(at), row2 = U16(at + 2), col1 = U16(at + 4), col2 = U16(at + 6);
-    if (row2 < row1 || col2 < col1) continue;
-    if (merged.Find(col1, row1, col2, row2) >= 0) continue;
-    merged.IncludeArea({row1, row2, col1, col2});
+    sheet.MergedCells.Merge(U16(at + 4), U16(at), U16(at + 6), U16(at + 2));
   }
+  sheet.MergedCells.GiveTo(CurrentSheet().MergedCells());
 }
 
 namespace {

@@ -154,10 +154,8 @@ void TSheet::Assign(const TSheet& source) {
   Hidden = source.Hidden;
   if (source.Model() == nullptr || Model() == nullptr || source.Model() == Model()) return;
   SetSheetProtection(source.GetSheetProtection());
-  sscore::TXc12MergedCells& merged = MergedCells();
-  merged.Clear();
-  const sscore::TXc12MergedCells& from = source.MergedCells();
-  for (int index = 0; index < from.Count(); ++index) merged.AddArea(from[index].GetArea());
+  MergedCells.TakeFrom(source.ModelMergedCells());
+  MergedCells.GiveTo(ModelMergedCells());
 }
 
 void TSheet::Clear() {
@@ -172,8 +170,9 @@ void TSheet::Clear() {
   ConditionalFormats.Clear();
   AutoFilters.Clear();
   FirstRow = LastRow = FirstCol = LastCol = 0;
+  MergedCells.Clear();
   if (Model() == nullptr) return;
-  MergedCells().Clear();
+  ModelMergedCells().Clear();
   FPane.Clear();
   FSelectedAreas.Clear();
   SetSheetProtection(kAllSheetProtections);
@@ -193,7 +192,7 @@ sscore::TXc12SheetView* TSheet::ModelView() const {
   return &model->SheetViews.GetItems(0);
 }
 
-sscore::TXc12MergedCells& TSheet::MergedCells() const {
+sscore::TXc12MergedCells& TSheet::ModelMergedCells() const {
   sscore::TXc12DataWorksheet* model = Model();
   if (model == nullptr)
     throw ESpreadsheetXls("Sheet \"" + Name + "\" belongs to no workbook that holds cells");

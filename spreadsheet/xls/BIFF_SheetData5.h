@@ -5,6 +5,7 @@
 #include "spreadsheet/runtime/Xc12Utils5.h"
 #include "spreadsheet/xls/BIFF_Autofilter5.h"
 #include "spreadsheet/xls/BIFF_CondFmt5.h"
+#include "spreadsheet/xls/BIFF_MergedCells5.h"
 #include "spreadsheet/xls/BIFF_RecordStorage5.h"
 #include "spreadsheet/xls/BIFF_Validate5.h"
 #include "spreadsheet/xls/drawing/ChartObjects.h"
@@ -188,8 +189,9 @@ class TSheet {
   sscore::TXc12SheetView* ModelView() const;
   TPane& Pane() { return FPane; }
   TSelectedAreas& SelectedAreas() { return FSelectedAreas; }
-  // The model sheet's merged cells; raises for a sheet of no workbook.
-  sscore::TXc12MergedCells& MergedCells() const;
+  // The model sheet's merged cells, which the workbook API edits; raises for a sheet of no
+  // workbook.
+  sscore::TXc12MergedCells& ModelMergedCells() const;
   // The bits of what protection leaves free, from and into the model sheet's protection.
   TSheetProtections GetSheetProtection() const;
   void SetSheetProtection(TSheetProtections value);
@@ -223,6 +225,9 @@ class TSheet {
   TControlObjects ControlObjects;
   // The drawing's embedded charts, bound to their records when first used.
   TDrwCharts Charts;
+  // The merged areas: MERGEDCELLS read into them (and handed on to the model sheet), and
+  // written from them after they take the model sheet's, which the API may have changed.
+  TMergedCells MergedCells;
   // Kept between a read and a write; their records are written from these.
   TDataValidations Validations;
   TConditionalFormats ConditionalFormats;

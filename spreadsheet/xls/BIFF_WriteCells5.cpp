@@ -496,23 +496,23 @@ void TXLSWriteBIFF::WriteTABLE(const sscore::TXLSFormulaHelper& helper) {
   WriteRecord(kRecIdTABLE, data);
 }
 
+// The sheet's merged areas take the model's (the API edits those): areas that overlap become
+// one, as a reader of the file needs them, and those beyond an xls sheet stay out.
 void TXLSWriteBIFF::WriteMERGEDCELLS() {
-  const sscore::TXc12MergedCells& merged = FCurrent->Model->MergedCells();
-  std::vector<ssruntime::TXLSCellArea> areas;
-  for (int index = 0; index < merged.Count(); ++index) {
-    const sscore::TXc12MergedCell& cell = merged.Items(index);
-    if (cell.GetCol2() > kXlsMaxCol || cell.GetRow2() > kXlsMaxRow) continue;
-    areas.push_back({cell.GetRow1(), cell.GetRow2(), cell.GetCol1(), cell.GetCol2()});
-  }
-  for (std::size_t first = 0; first < areas.size(); first += kMergedPerRecord) {
-    const std::size_t count = std::min(kMergedPerRecord, areas.size() - first);
+  TMergedCells own;
+  TMergedCells& merged = FCurrent->Sheet != nullptr ? FCurrent->Sheet->MergedCells : own;
+  merged.TakeFrom(FCurrent->Model->MergedCells());
+  const auto total = static_cast<std::size_t>(merged.Count());
+  for (std::size_t first = 0; first < total; first += kMergedPerRecord) {
+    const std::size_t count = std::min(kMergedPerRecord, total - first);
     std::vector<std::uint8_t> data;
     PutWord(data, static_cast<std::uint16_t>(count));
     for (std::size_t at = first; at < first + count; ++at) {
-      PutWord(data, static_cast<std::uint16_t>(areas[at].Row1));
-      PutWord(data, static_cast<std::uint16_t>(areas[at].Row2));
-      PutWord(data, static_cast<std::uint16_t>(areas[at].Col1));
-      PutWord(data, static_cast<std::uint16_t>(areas[at].Col2));
+      const TCellArea97& area = merged.Items(static_cast<int>(at));
+      PutWord(data, static_cast<std::uint16_t>(area.Row1));
+      PutWord(data, static_cast<std::uint16_t>(area.Row2));
+      PutWord(data, static_cast<std::uint16_t>(area.Col1));
+      PutWord(data, static_cast<std::uint16_t>(area.Col2));
     }
     WriteRecord(kRecIdMERGEDCELLS, data);
   }
