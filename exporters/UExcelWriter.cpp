@@ -489,6 +489,7 @@ void TDirectExcelWriter::OpenWorkbook() {
 void TDirectExcelWriter::ReadDestination() {
   try {
     FWorkbook->Read();
+    for (const std::string& note : FWorkbook->ReadNotes()) LogWriterWarning(note);
     // Content the write could not keep refuses the workbook now, before a row is fetched.
     FWorkbook->CheckWritable();
   } catch (const std::exception& error) {

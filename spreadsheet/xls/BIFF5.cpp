@@ -111,6 +111,7 @@ void TBIFF5::Clear() {
   FChartSheets.clear();
   FRawNames.clear();
   FBiff5Names.clear();
+  FReadNotes.clear();
   FPassword.clear();
   if (FVBA) FVBA->Clear();
   FDrawingGroup = std::move(group);

@@ -77,6 +77,10 @@ class TXLSReadBIFF {
   void RecFILEPASS();
   void BeginWorksheet();
   bool KeepsSheetAsRead(std::uint16_t type) const;
+  // A BOF type that the format has (globals, worksheet, chart, macro sheet, VB module,
+  // workspace).
+  static bool IsSheetKind(std::uint16_t type);
+  void NameNamelessSheet(TBoundSheet& entry);
   // The record's data as an exact-length view.
   std::span<const std::uint8_t> Data() const { return {FBuffer.data(), FHeader.Length}; }
   // Raises "Record %.4X is shorter than N bytes" unless the record holds that many.
@@ -226,6 +230,7 @@ class TXLSReadBIFF {
   std::uint16_t FPreviousId = 0;  // the record dispatched before the current one
   int FCodePage = 1252;
   bool FPlainWorksheet = false;  // a BIFF2-4 worksheet file: one sheet, no BOUNDSHEET
+  bool FInWorksheet = false;     // between a worksheet's BOF and its EOF
   int FFormatBase = -1;          // BIFF2-4: the number-format index of the file's first FORMAT
   int FFormatCount = 0;
   bool FSelectionsRead = false;  // the current sheet's first SELECTION was read

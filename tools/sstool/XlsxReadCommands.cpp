@@ -47,6 +47,8 @@ std::unique_ptr<sscore::TTessaroon5> ReadXlsxWorkbook(const std::string& fileNam
               << "\" as Excel file: " << tools::MessageLines(error.what()) << "\n";
     return nullptr;
   }
+  for (const std::string& note : workbook->ReadNotes())
+    std::cerr << "Warning: " << tools::MessageLines(note) << "\n";
   return workbook;
 }
 
