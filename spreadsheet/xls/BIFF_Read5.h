@@ -118,7 +118,12 @@ class TXLSReadBIFF {
   void RecBOOLERR();
   void RecFORMULA();
   void RecFORMULA34();
-  void StoreOldFormulaValue(int col, int row, int xf, std::size_t resultAt);
+  // The formula's result as the cell's value; returns the text of a text result.
+  std::string StoreOldFormulaValue(int col, int row, int xf, std::size_t resultAt);
+  // A BIFF5 formula the model can not hold: its value goes into the model, the formula into the
+  // sheet (TSheet::KeptFormulas). array: the ARRAY record of an array formula's anchor.
+  void KeepBiff5Formula(int col, int row, int xf, std::span<const std::uint8_t> tokens,
+                        std::size_t tokenLength, std::span<const std::uint8_t> array = {});
   void ReadSharedFormula(std::uint16_t id);
   // Refuses BIFF8 tokens (and their trailing data) that do not decode to their end, naming
   // what holds them ("FORMULA of B3"): a damaged formula is not read as a plausible one and

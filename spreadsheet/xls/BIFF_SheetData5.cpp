@@ -169,6 +169,7 @@ void TSheet::Clear() {
   Drawing.reset();
   ConditionalFormats.Clear();
   AutoFilters.Clear();
+  KeptFormulas.clear();
   FirstRow = LastRow = FirstCol = LastCol = 0;
   MergedCells.Clear();
   if (Model() == nullptr) return;

@@ -250,11 +250,16 @@ void TXLSWriteBIFF::WriteCells(sscore::TXLSCellMMU& cells) {
       FlushBlanks(currentRow);
       currentRow = row;
     }
-    if (type != sscore::xctBlank && type != sscore::xctFloat) {
+    const TKeptFormula* kept = KeptFormulaAt(col, row, item);
+    if ((type != sscore::xctBlank && type != sscore::xctFloat) || kept != nullptr) {
       FlushRK(row);
       FlushBlanks(row);
     }
     const std::uint16_t xf = MapXF(sscore::TXLSCellMMU::GetXF(item));
+    if (kept != nullptr) {
+      WriteKeptFormula(*kept, col, row, xf);
+      continue;
+    }
     // One buffer for every cell: a sheet's cells allocate nothing each.
     std::vector<std::uint8_t>& data = FCellData;
     data.clear();
@@ -524,6 +529,15 @@ void TXLSWriteBIFF::CheckBiff5Formulas() {
   for (TSheetPlan& plan : FPlans) {
     FCurrent = &plan;
     sscore::TXLSCellMMU& cells = plan.Model->Cells();
+    if (plan.Sheet != nullptr) {
+      // The formulas kept from the file, where their cells still hold their results.
+      for (const auto& [at, kept] : plan.Sheet->KeptFormulas) {
+        sscore::TXLSCellItem item;
+        if (cells.TryFindCell(at.second, at.first, item) &&
+            KeptFormulaAt(at.second, at.first, item) != nullptr)
+          static_cast<void>(KeptBiff5Tokens(kept, at.second, at.first));
+      }
+    }
     if (!cells.HasFormulas()) continue;
     cells.BeginIterate(0);
     while (cells.IterateNext()) {
