@@ -65,7 +65,12 @@ void TXLSReadBIFF::LoadFromStream(ssruntime::TStream* stream) {
   FBuffer.assign(FDocument.MaxRecordSize(), 0);
   FCurrentList = &FDocument.Globals();
   FPlainWorksheet = FVersion <= ssruntime::xvExcel40;
+  FGlobalsEnded = false;
   ReadLoop();
+  // A workbook stream that ends inside its globals has lost its sheets: read empty it would
+  // pass for a workbook without cells.
+  if (!FPlainWorksheet && !FGlobalsEnded)
+    throw ESpreadsheetXls("The workbook stream ends before the end of its globals (no EOF record)");
   FinishDrawings();
   FStream->Close();
   // A BIFF4 worksheet is written back as BIFF5.
@@ -342,6 +347,9 @@ void TXLSReadBIFF::BeginWorksheet() {
   sheet.BoundsheetIndex = FBoundSheetIndex;
   FManager.GetSheets().GetItems(FCurrentSheet).Name = entry.Name;
   FCurrentList = &sheet.Records();
+  // Read as a worksheet, whatever kind its BOF names, the sheet is written as one.
+  FBuffer[2] = static_cast<std::uint8_t>(kBofWorksheet);
+  FBuffer[3] = 0;
   Store();
   FKeepRaw = false;
   BeginSheetSettings();
@@ -363,6 +371,7 @@ void TXLSReadBIFF::NameNamelessSheet(TBoundSheet& entry) {
 }
 
 void TXLSReadBIFF::RecEOF() {
+  if (FCurrentList == &FDocument.Globals()) FGlobalsEnded = true;
   Store();
   FKeepRaw = false;
   FSharedFormulas.clear();

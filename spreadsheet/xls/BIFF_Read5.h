@@ -236,6 +236,7 @@ class TXLSReadBIFF {
   int FCodePage = 1252;
   bool FPlainWorksheet = false;  // a BIFF2-4 worksheet file: one sheet, no BOUNDSHEET
   bool FInWorksheet = false;     // between a worksheet's BOF and its EOF
+  bool FGlobalsEnded = false;    // the globals' EOF was read
   int FFormatBase = -1;          // BIFF2-4: the number-format index of the file's first FORMAT
   int FFormatCount = 0;
   bool FSelectionsRead = false;  // the current sheet's first SELECTION was read
