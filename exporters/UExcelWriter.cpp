@@ -497,6 +497,7 @@ void TDirectExcelWriter::ReadDestination() {
     const platform::TLongWork reading("Reading the workbook \"" + FileName() +
                                       "\" before its first row");
     FWorkbook->Read();
+    for (const std::string& note : FWorkbook->ReadNotes()) LogWriterWarning(note);
     // Content the write could not keep refuses the workbook now, before a row is fetched.
     FWorkbook->CheckWritable();
   } catch (const platform::ELongWorkStopped&) {

@@ -107,6 +107,11 @@ class TBIFF5 {
   // The names of a BIFF5 workbook in the order of their NAME records, which stay raw in the
   // globals list (Data empty).
   std::vector<TRawName>& Biff5Names() { return FBiff5Names; }
+  // What the last read passed over in a damaged file and read as the peers read it (a stream
+  // left out, a sheet without a name, strings an SST promised and did not hold), one text each;
+  // the writer writes the rest.
+  std::vector<std::string>& ReadNotes() { return FReadNotes; }
+  const std::vector<std::string>& ReadNotes() const { return FReadNotes; }
   // The Office Drawing group: pictures and shape-id clusters of the sheet drawings.
   TEscherGroup& DrawingGroup() { return *FDrawingGroup; }
   // True until a file is read: the writer then writes the fixed STYLE records.
@@ -168,6 +173,7 @@ class TBIFF5 {
   std::vector<std::unique_ptr<TChartSheet>> FChartSheets;
   std::vector<TRawName> FRawNames;
   std::vector<TRawName> FBiff5Names;
+  std::vector<std::string> FReadNotes;
   std::string FPassword;
   TPasswordFn FOnPassword;
   bool FReaderOption = false;

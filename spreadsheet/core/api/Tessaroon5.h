@@ -60,6 +60,8 @@ class TXLSXlsState {
   virtual void CheckWritable() {}
   // Why a cell of this workbook can not hold the text (its edition's limits), or empty.
   virtual std::string CellTextRefusal(const std::string& /*text*/) { return {}; }
+  // What the last read passed over in a damaged file, one text each (empty for a whole one).
+  virtual std::vector<std::string> ReadNotes() const { return {}; }
 };
 using TXLSXlsStateFactory = std::function<std::unique_ptr<TXLSXlsState>(TTessaroon5& component)>;
 // The xls engine registers its state once (a program calls the engine's registration from its
@@ -125,6 +127,11 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   void SetWriteOutRowsOnRead(bool value) { FWriteOutRowsOnRead = value; }
   // Null in the xlsx state.
   TXLSXlsState* XlsState() const { return FXls.get(); }
+  // What the last read passed over in a damaged file and read as other programs read it, one
+  // text each, for the caller's log; empty for a whole file.
+  std::vector<std::string> ReadNotes() const {
+    return FXls ? FXls->ReadNotes() : std::vector<std::string>();
+  }
   // The pictures and notes of the xls document into the API sheets (done after every xls
   // read); nothing in the xlsx state.
   void CopyXlsPictures();
