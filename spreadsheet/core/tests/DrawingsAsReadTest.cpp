@@ -6,6 +6,7 @@
 #include "spreadsheet/core/api/XLSDrawing5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/model/Xc12SheetDrawingDoc5.h"
+#include "spreadsheet/core/tests/BookPartsTestSupport.h"
 #include "spreadsheet/runtime/ESpreadsheet.h"
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/tests/OPCTestSupport.h"
@@ -110,12 +111,6 @@ const std::string kChart =
     "val=\"ffefd1\"/></a:gs><a:gs pos=\"100%\"><a:srgbClr val=\"f0ebd5\"/></a:gs></a:gsLst>"
     "<a:lin ang=\"5400000\"/></a:gradFill></c:spPr></c:chartSpace>";
 
-std::string Replaced(const std::string& text, const std::string& pattern, const std::string& with) {
-  const std::string result = std::regex_replace(text, std::regex(pattern), with);
-  EXPECT_NE(result, text) << pattern;
-  return result;
-}
-
 // Our own workbook (sheet "Big": A1 "first", B1 1, B2 2) with the drawing part given on it,
 // related by the drawing relationships given.
 ssruntime::TParts WithDrawing(const std::string& anchors,
@@ -144,18 +139,6 @@ ssruntime::TParts WithDrawing(const std::string& anchors,
                    "ContentType=\"application/vnd.openxmlformats-officedocument.drawingml.chart+"
                    "xml\"/></Types>");
   return parts;
-}
-
-void Read(const ssruntime::TParts& parts, TTessaroon5& book) {
-  ssruntime::TMemoryStream bytes;
-  ssruntime::BuildZip(parts, bytes);
-  book.ReadFromStream(bytes);
-}
-
-ssruntime::TParts Written(TTessaroon5& book) {
-  ssruntime::TMemoryStream bytes;
-  book.WriteToStream(bytes);
-  return ssruntime::ReadZip(bytes);
 }
 
 // The part's tags without the line breaks and the space before each tag's end that the writer
@@ -237,6 +220,21 @@ TEST(DrawingsAsReadTest, AlternateContentAmongAnchorsAndGroupMembersIsKeptWhole)
   }
 }
 
+// Changes the chart of the first sheet's first anchor through its document: rounded corners.
+void SetRoundedCorners(TTessaroon5& book) {
+  auto& drawing = dynamic_cast<TXc12SheetDrawingDoc&>(book.GetItems(0).Model().Drawing());
+  drawingml::TXPGChartPart* chart = drawing.Document()
+                                        .GetWsDr()
+                                        .TwoCellAnchor(0)
+                                        .ObjectChoices()
+                                        .GraphicFrame()
+                                        ->Graphic()
+                                        ->GraphicData()
+                                        ->Chart();
+  ASSERT_NE(chart, nullptr);
+  chart->Document().Root().ChartSpace().RoundedCorners()->SetVal(1);
+}
+
 // A chart came back from its classes: LibreOffice's date axis element made the workbook
 // unwritable, a gradient stop at "0%" became "0", values at their defaults and the case of hex
 // digits were lost. A chart nobody changed is written as the bytes read; one changed through
@@ -254,17 +252,7 @@ TEST(DrawingsAsReadTest, ChartsComeBackAsReadUnlessChanged) {
     EXPECT_EQ(written.at("xl/charts/chart1.xml"), kChart);
   }
 
-  auto& drawing = dynamic_cast<TXc12SheetDrawingDoc&>(book.GetItems(0).Model().Drawing());
-  drawingml::TXPGChartPart* chart = drawing.Document()
-                                        .GetWsDr()
-                                        .TwoCellAnchor(0)
-                                        .ObjectChoices()
-                                        .GraphicFrame()
-                                        ->Graphic()
-                                        ->GraphicData()
-                                        ->Chart();
-  ASSERT_NE(chart, nullptr);
-  chart->Document().Root().ChartSpace().RoundedCorners()->SetVal(1);
+  SetRoundedCorners(book);
   ssruntime::TMemoryStream bytes;
   EXPECT_THAT([&] { book.WriteToStream(bytes); },
               ::testing::ThrowsMessage<ssruntime::ESpreadsheet>(
@@ -276,20 +264,7 @@ TEST(DrawingsAsReadTest, ChartsComeBackAsReadUnlessChanged) {
   ssruntime::TParts known = parts;
   known["xl/charts/chart1.xml"] = Replaced(kChart, "<c:noMultiLvlLbl val=\"0\"/>", "");
   Read(known, plain);
-  auto& plainDrawing = dynamic_cast<TXc12SheetDrawingDoc&>(plain.GetItems(0).Model().Drawing());
-  plainDrawing.Document()
-      .GetWsDr()
-      .TwoCellAnchor(0)
-      .ObjectChoices()
-      .GraphicFrame()
-      ->Graphic()
-      ->GraphicData()
-      ->Chart()
-      ->Document()
-      .Root()
-      .ChartSpace()
-      .RoundedCorners()
-      ->SetVal(1);
+  SetRoundedCorners(plain);
   const std::string changed = Written(plain).at("xl/charts/chart1.xml");
   EXPECT_NE(changed, known.at("xl/charts/chart1.xml"));
   EXPECT_THAT(changed, HasSubstr("<c:roundedCorners"));
