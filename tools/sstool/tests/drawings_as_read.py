@@ -84,6 +84,12 @@ def named_parts(path):
 
 
 def canonical(element):
+    """The element as text, without the line breaks a writer puts between tags."""
+    element = ET.fromstring(ET.tostring(element))
+    for node in element.iter():
+        for side in ("text", "tail"):
+            if getattr(node, side) is not None and not getattr(node, side).strip():
+                setattr(node, side, None)
     return ET.tostring(element, encoding="unicode")
 
 
@@ -124,7 +130,8 @@ def check_drawings_as_read(folder):
         source = make(os.path.join(folder, maker + ".xlsx"))
         charts, pictures, links = named_parts(source)
         assert len(charts) == 2 and len(pictures) == 1, (maker, len(charts), len(pictures))
-        assert "#Data!A1" in links.values(), (maker, links)
+        if maker != "gnumeric":  # gnumeric drops the picture's link to a cell
+            assert "#Data!A1" in links.values(), (maker, links)
         blocks = alternate_blocks(source)
         if maker == "libreoffice":
             # The button beside its hidden twin, a date axis with an element its schema lacks.
@@ -134,7 +141,12 @@ def check_drawings_as_read(folder):
             assert any(b'pos="0%"' in c for c in charts)
         with tempfile.TemporaryDirectory() as lo:
             objects = libreoffice_objects(source, lo)
-        made = openpyxl.load_workbook(source)["A"]
+        try:
+            made = openpyxl.load_workbook(source)["A"]
+        except TypeError:
+            # openpyxl can not read a chart of that program's (a cached value it takes for no
+            # number): LibreOffice counts for it alone.
+            made = None
         for mode, path in writes(folder, source, maker).items():
             context = (maker, mode)
             written_charts, written_pictures, written_links = named_parts(path)
@@ -149,6 +161,8 @@ def check_drawings_as_read(folder):
                                                                  "rowOff"], context
             with tempfile.TemporaryDirectory() as lo:
                 assert libreoffice_objects(path, lo) == objects, context
+            if made is None:
+                continue
             sheet = openpyxl.load_workbook(path)["A"]
             assert (len(sheet._charts), len(sheet._images)) == \
                 (len(made._charts), len(made._images)), context

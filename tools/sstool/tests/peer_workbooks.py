@@ -59,14 +59,19 @@ def make_libreoffice(path):
     return _as_libreoffice_writes_it(make_openpyxl, path)
 
 
-def make_gnumeric(path):
-    """The openpyxl workbook as gnumeric writes it."""
-    source = make_openpyxl(path + ".src.xlsx")
+def _as_gnumeric_writes_it(make, path):
+    """The workbook `make` writes, saved again by gnumeric at `path`."""
+    source = make(path + ".src.xlsx")
     with tempfile.TemporaryDirectory() as folder:
         subprocess.run(["ssconvert", source, path], check=True, capture_output=True, timeout=300,
                        env=dict(os.environ, HOME=folder))
     os.remove(source)
     return path
+
+
+def make_gnumeric(path):
+    """The openpyxl workbook as gnumeric writes it."""
+    return _as_gnumeric_writes_it(make_openpyxl, path)
 
 
 def make_xlsxwriter(path, vba=None):
@@ -251,12 +256,7 @@ def make_libreoffice_drawing_forms(path):
 
 def make_gnumeric_drawing_forms(path):
     """XlsxWriter's drawing forms as gnumeric writes them: gradient stops as percentages."""
-    source = make_xlsxwriter_drawing_forms(path + ".src.xlsx")
-    with tempfile.TemporaryDirectory() as folder:
-        subprocess.run(["ssconvert", source, path], check=True, capture_output=True, timeout=300,
-                       env=dict(os.environ, HOME=folder))
-    os.remove(source)
-    return path
+    return _as_gnumeric_writes_it(make_xlsxwriter_drawing_forms, path)
 
 
 HAND_NS = ('xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
