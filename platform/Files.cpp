@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace platform {
@@ -142,34 +143,79 @@ void EnsureFileWritable(const std::string& path) {
   if (const int error = file.Close()) Fail("Cannot create file", path, error);
 }
 
-void ReplaceFile(const std::string& path, std::string_view bytes, std::optional<unsigned> mode) {
+namespace {
+
+// A temporary file beside the target of a replace (a symbolic link's target), open, with the
+// mode the new file gets: when given, else the old file's, else the default for new files.
+struct TReplacement {
+  std::string Target;
+  std::string Temporary;
+  int Handle = -1;
+};
+
+TReplacement BeginReplacement(const std::string& path, std::optional<unsigned> mode) {
   std::error_code error;
-  std::string target = path;
+  TReplacement replacement{path, {}, -1};
   if (std::filesystem::is_symlink(path, error)) {
     const auto resolved = std::filesystem::weakly_canonical(path, error);
-    if (!error) target = resolved.string();
+    if (!error) replacement.Target = resolved.string();
   }
   struct stat existing {};
-  if (!mode && ::stat(target.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
-
-  std::string temporary = target + ".XXXXXX";
-  TFileHandle file(::mkstemp(temporary.data()));
-  if (file.Get() < 0) Fail("Cannot create file", target, errno);
+  if (!mode && ::stat(replacement.Target.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
+  replacement.Temporary = replacement.Target + ".XXXXXX";
+  replacement.Handle = ::mkstemp(replacement.Temporary.data());
+  if (replacement.Handle < 0) Fail("Cannot create file", replacement.Target, errno);
   // mkstemp makes the file 0600; a new file otherwise gets the usual mode less the umask.
   if (!mode) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  int failure = ::fchmod(file.Get(), *mode) == 0 ? 0 : errno;
-  if (!failure) failure = WriteAll(file.Get(), bytes);
+  if (::fchmod(replacement.Handle, *mode) != 0) {
+    const int failure = errno;
+    ::close(replacement.Handle);
+    ::unlink(replacement.Temporary.c_str());
+    Fail("Cannot write file", replacement.Target, failure);
+  }
+  return replacement;
+}
+
+// Renames the temporary file over the target unless the write failed; on any failure the
+// temporary file is removed and the target left as it was.
+void EndReplacement(const TReplacement& replacement, int failure) {
+  if (!failure && ::rename(replacement.Temporary.c_str(), replacement.Target.c_str()) != 0)
+    failure = errno;
+  if (failure) {
+    ::unlink(replacement.Temporary.c_str());
+    Fail("Cannot write file", replacement.Target, failure);
+  }
+}
+
+}  // namespace
+
+void ReplaceFile(const std::string& path, std::string_view bytes, std::optional<unsigned> mode) {
+  const TReplacement replacement = BeginReplacement(path, mode);
+  TFileHandle file(replacement.Handle);
+  int failure = WriteAll(file.Get(), bytes);
   if (!failure && ::fsync(file.Get()) != 0) failure = errno;
   if (const int closeError = file.Close(); !failure) failure = closeError;
-  if (!failure && ::rename(temporary.c_str(), target.c_str()) != 0) failure = errno;
-  if (failure) {
-    ::unlink(temporary.c_str());
-    Fail("Cannot write file", target, failure);
+  EndReplacement(replacement, failure);
+}
+
+void ReplaceFileBy(const std::string& path,
+                   const std::function<void(const std::string& temporaryPath)>& write,
+                   std::optional<unsigned> mode) {
+  const TReplacement replacement = BeginReplacement(path, mode);
+  TFileHandle file(replacement.Handle);
+  // The writer opens the file by its name.
+  if (const int failure = file.Close()) EndReplacement(replacement, failure);
+  try {
+    write(replacement.Temporary);
+  } catch (...) {
+    ::unlink(replacement.Temporary.c_str());
+    throw;
   }
+  EndReplacement(replacement, 0);
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,5 +68,12 @@ void EnsureFileWritable(const std::string& path);
 // default for new files. Throws EPlatform naming the path.
 void ReplaceFile(const std::string& path, std::string_view bytes,
                  std::optional<unsigned> mode = std::nullopt);
+
+// As ReplaceFile, for content too large to hold: write fills the temporary file at the path it
+// is given (opening it by that name). When write throws, the temporary file is removed and the
+// exception passes on; the file at path stays as it was, and none is made where there was none.
+void ReplaceFileBy(const std::string& path,
+                   const std::function<void(const std::string& temporaryPath)>& write,
+                   std::optional<unsigned> mode = std::nullopt);
 
 }  // namespace platform

@@ -89,6 +89,8 @@ void TXPGReaderAC::EndTag() {
 
 TXPGBase* TXPGReaderAC::Substitute(TXPGBase* current) {
   if (GetLocalName() != "AlternateContent") return current;
+  // Content kept as read keeps its blocks too, and so does an element that keeps them itself.
+  if (current->KeepsDeclarations() || current->KeepsAlternateContent()) return current;
   TXPGBase* parent = current;
   for (const auto& block : FBlocks) {
     if (block->Owns(current)) return current;  // inside a Choice: dropped with it
@@ -149,6 +151,12 @@ TXPGBase& TXPGElementSequence::Add(ssruntime::TXPGDocBase* owner, const TXPGSequ
   return *item.Object;
 }
 
+TXPGBase* TXPGElementSequence::Keep(TXPGReader& reader) {
+  auto& item = FItems.emplace_back(TItem{std::string(reader.QName()), nullptr,
+                                         std::make_unique<ssruntime::TXPGAnyElement>(reader)});
+  return item.Object.get();
+}
+
 int TXPGElementSequence::CheckAssigned() {
   int count = 0;
   for (auto& item : FItems) count += item.Object->CheckAssigned();
@@ -156,7 +164,12 @@ int TXPGElementSequence::CheckAssigned() {
 }
 
 void TXPGElementSequence::Write(TXpgWriteXML& writer) const {
-  for (const auto& item : FItems) item.Info->Write(*item.Object, writer, item.Name);
+  for (const auto& item : FItems) {
+    if (item.Info == nullptr)
+      static_cast<const ssruntime::TXPGAnyElement&>(*item.Object).Write(writer);
+    else
+      item.Info->Write(*item.Object, writer, item.Name);
+  }
 }
 
 }  // namespace drawingml

@@ -42,7 +42,9 @@ class TXPGDrawingDocBase : public ssruntime::TXPGDocBase {
 
 // Reads markup-compatibility blocks (`AlternateContent`, any prefix): the content of `Choice`
 // is dropped at any depth without a report; each child of `Fallback` is read as if it stood in
-// the block's place, a block nested in a Fallback likewise. The block itself is not kept.
+// the block's place, a block nested in a Fallback likewise. The block itself is not kept,
+// unless the element it stands in keeps alternate content whole (KeepsAlternateContent) or it
+// lies in content kept as read.
 class TXPGReaderAC : public ssruntime::TXPGReader {
  public:
   TXPGReaderAC(ssruntime::TXpgPErrors& errors, ssruntime::TXPGBase& root);
@@ -106,6 +108,13 @@ class TXPGElementSequence {
   // A new item of that kind, last (an object the program adds).
   ssruntime::TXPGBase& Add(ssruntime::TXPGDocBase* owner, const TXPGSequenceKind& kind,
                            const ssruntime::TXPGUnitInfo* unit = nullptr);
+  // Keeps the element the reader is on whole, as read, in its place among the items (alternate
+  // content); returns its holder, to be made current. A kept item is no item of a kind.
+  ssruntime::TXPGBase* Keep(ssruntime::TXPGReader& reader);
+  // Whether the item is one kept whole.
+  bool IsKept(int index) const {
+    return FItems.at(static_cast<std::size_t>(index)).Info == nullptr;
+  }
   // The items' summed counts (each item's CheckAssigned run).
   int CheckAssigned();
   // Every item, assigned or not, under its name.
@@ -121,8 +130,8 @@ class TXPGElementSequence {
 
  private:
   struct TItem {
-    std::string Name;  // "a:blur"
-    const ssruntime::TXPGClassInfo* Info;
+    std::string Name;                      // "a:blur"
+    const ssruntime::TXPGClassInfo* Info;  // null for an element kept whole
     std::unique_ptr<ssruntime::TXPGBase> Object;
   };
   std::vector<TItem> FItems;

@@ -1,6 +1,7 @@
 #include "spreadsheet/drawingml/xpgDrawingParts.h"
 
 #include "spreadsheet/runtime/ESpreadsheet.h"
+#include "spreadsheet/runtime/xpgPXML.h"
 
 #include <utility>
 
@@ -101,9 +102,10 @@ void TXPGCarriedParts::ReadItems(TOPCContainer& package, TOPCItem& part, const T
     if (!item.External) {
       TOPCItem& target = relationship.Part();
       item.FullName = target.GetFullName();
-      // A relationship to a part the package lacks leads nowhere: it is not carried.
-      if (!package.HasPart(item.FullName)) continue;
-      if (seen.insert(item.FullName).second) {
+      // A relationship to a part the package lacks is carried as it was read: the content may
+      // name it by its id.
+      item.Missing = !package.HasPart(item.FullName);
+      if (!item.Missing && seen.insert(item.FullName).second) {
         item.ContentType = ContentTypeOf(package, item.FullName);
         auto data = std::make_shared<TMemoryStream>();
         data->CopyFrom(*package.OpenItemStream(target), 0);
@@ -126,6 +128,10 @@ void TXPGCarriedParts::WriteItems(TOPCContainer& package, TOPCItem& parent, std:
   for (const TItem& item : items) {
     if (item.External) {
       package.CreateExternalItemWithId(parent, item.RelType, item.Target, item.RelId);
+      continue;
+    }
+    if (item.Missing) {
+      package.CreateLinkWithId(parent, item.RelType, item.Target, item.RelId);
       continue;
     }
     auto named = state.Names.find(item.FullName);
@@ -164,10 +170,31 @@ std::string TXPGKeptImageIds::SaveImage(int image) {
 
 TXPGChartPart::TXPGChartPart(std::function<void(const std::string&)> report) {
   FDocument.SetImages(&FImages);
-  FDocument.Errors().SetOnError([report = std::move(report)](ssruntime::TXpgPErrors& errors) {
-    if (report) report(errors.LastMessage());
+  FDocument.Errors().SetOnError([this, report = std::move(report)](ssruntime::TXpgPErrors& errors) {
+    const std::string& message = errors.LastMessage();
+    // "Row N: Unknown Element "NAME"": the element's name.
+    constexpr std::string_view kMarker = "Unknown Element \"";
+    const std::size_t at = message.find(kMarker);
+    if (FUnknown.empty() && at != std::string::npos) {
+      const std::size_t start = at + kMarker.size();
+      FUnknown = message.substr(start, message.find('"', start) - start);
+    }
+    if (report) report(message);
   });
 }
+
+namespace {
+
+// The document as its classes write it, in one form whatever form the package is written in.
+std::string Written(xpgParseChart::TXPGDocXLSXChart& document) {
+  ssruntime::TXpgStrictForm transitional(false);
+  TMemoryStream stream;
+  document.SaveToStream(stream);
+  return std::string(reinterpret_cast<const char*>(stream.Memory()),
+                     static_cast<std::size_t>(stream.Size()));
+}
+
+}  // namespace
 
 void TXPGChartPart::Load(ssruntime::TOPC_XLSX& package, std::string_view relId) {
   FRelId = std::string(relId);
@@ -188,15 +215,29 @@ void TXPGChartPart::Load(ssruntime::TOPC_XLSX& package, std::string_view relId) 
            relationship.RelType() == ssruntime::kRelChartColorStyle;
   });
   chart.Close();
-  FDocument.LoadFromStream(*package.ReadChart(relId));
+  FPartName = chart.GetFullName();
+  FRead = std::make_unique<TMemoryStream>();
+  FRead->CopyFrom(*package.ReadChart(relId), 0);
+  FRead->SetPosition(0);
+  FDocument.LoadFromStream(*FRead);
+  FAsRead = Written(FDocument);
 }
 
 std::string TXPGChartPart::Save(ssruntime::TOPC_XLSX& package) {
   TMemoryStream stream;
-  FDocument.SaveToStream(stream);
-  stream.SetPosition(0);
+  const bool asRead = FRead != nullptr && Written(FDocument) == FAsRead;
+  if (asRead) {
+    FRead->SetPosition(0);
+  } else {
+    if (FRead != nullptr && !FUnknown.empty())
+      throw ssruntime::ESpreadsheet(
+          "The workbook holds content that can not be written back yet: \"" + FPartName +
+          ": element '" + FUnknown + "'\"");
+    FDocument.SaveToStream(stream);
+    stream.SetPosition(0);
+  }
   TOPCItem& chart = package.CreateChart();
-  package.WriteItem(chart, stream);
+  package.WriteItem(chart, asRead ? *FRead : stream);
   CloseIfOpen(package, chart);
   // The carried parts first: the chart refers to them by the ids they had.
   std::string prefix = chart.Name();

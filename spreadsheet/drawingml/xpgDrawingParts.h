@@ -47,6 +47,7 @@ class TXPGCarriedParts {
     std::string FullName;     // internal: the part's name in the package read
     std::string ContentType;  // internal: its override, else its extension's default
     bool External = false;
+    bool Missing = false;  // internal, to a part the package does not hold
     std::shared_ptr<ssruntime::TMemoryStream> Data;  // null for a part reached again
     std::vector<TItem> Children;
   };
@@ -82,10 +83,13 @@ class TXPGKeptImageIds : public ssruntime::TXPGImageStore {
 };
 
 // The chart of a graphic frame: the chart part's document, its chart-style and colour-style
-// parts (kept whole as XML trees) and its other relationships.
+// parts (kept whole as XML trees) and its other relationships. A chart whose document nobody
+// changed is written back as the bytes read: element order, values at their defaults, hex
+// digits, alternate content and elements the classes do not know come back as they were.
 class TXPGChartPart {
  public:
-  // report gets every message of the chart part's reading.
+  // report gets every message of the chart part's reading; the content each names is kept
+  // with the bytes read.
   explicit TXPGChartPart(std::function<void(const std::string&)> report);
   TXPGChartPart(const TXPGChartPart&) = delete;
   TXPGChartPart& operator=(const TXPGChartPart&) = delete;
@@ -94,7 +98,10 @@ class TXPGChartPart {
   // OPC" when it has none).
   void Load(ssruntime::TOPC_XLSX& package, std::string_view relId);
   // Writes the chart as the next chart part under the package's current drawing, with its
-  // style, colour and carried parts; returns the new relationship id.
+  // style, colour and carried parts; returns the new relationship id. A chart changed since it
+  // was read is written from its document; when the reading met an element the classes do not
+  // know, that would lose it: "The workbook holds content that can not be written back yet:
+  // "PART: element 'NAME'"" is raised instead.
   std::string Save(ssruntime::TOPC_XLSX& package);
 
   xpgParseChart::TXPGDocXLSXChart& Document() { return FDocument; }
@@ -109,7 +116,11 @@ class TXPGChartPart {
   std::unique_ptr<ssruntime::TXpgSimpleDOM> FStyle;
   std::unique_ptr<ssruntime::TXpgSimpleDOM> FColors;
   TXPGCarriedParts FCarried;
-  std::string FRelId;  // the id it was read under
+  std::string FRelId;                               // the id it was read under
+  std::string FPartName;                            // the chart part read
+  std::unique_ptr<ssruntime::TMemoryStream> FRead;  // the part's bytes as read
+  std::string FAsRead;                              // the document written right after the read
+  std::string FUnknown;  // the first element the classes did not know, empty for none
 };
 
 }  // namespace drawingml

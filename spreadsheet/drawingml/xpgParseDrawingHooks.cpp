@@ -3,6 +3,7 @@
 #include "spreadsheet/drawingml/xpgParseDrawing.h"
 
 #include <array>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -58,8 +59,10 @@ TXPGBase* TCT_GraphicalObjectData::KeepChild(TXPGReader& reader) {
   for (int index = 0; index < attributes.Count(); ++index) {
     if (attributes.GetAttributes(index) != "r:id") continue;
     ssruntime::TXPGDocBase* owner = FOwner;
+    // What the chart holds is written back with the bytes read: nothing the classes skip is
+    // lost (TXPGChartPart::Save refuses to write a changed chart that would lose it).
     FChart = std::make_unique<TXPGChartPart>([owner](const std::string& message) {
-      if (owner != nullptr) owner->Errors().Report(message);
+      if (owner != nullptr) owner->Errors().Report(message, true);
     });
     FChart->Load(*package, attributes.GetValues(index));
   }
@@ -90,8 +93,17 @@ bool TCT_GraphicalObjectFrame::HasChart() const {
          FGraphic->GraphicData()->Chart() != nullptr;
 }
 
+namespace {
+
+bool IsAlternateContent(const TXPGReader& reader) {
+  return reader.QName() == "mc:AlternateContent";
+}
+
+}  // namespace
+
 // Anchors and group members keep the order read: it is the order they are drawn in.
 TXPGBase* TCT_Drawing::ReadAnchor(TXPGReader& reader) {
+  if (IsAlternateContent(reader)) return FAnchors.Keep(reader);
   return FAnchors.Read(Owner(), reader, kAnchors, &UnitInfo());
 }
 int TCT_Drawing::CountAnchors() {
@@ -99,6 +111,45 @@ int TCT_Drawing::CountAnchors() {
 }
 void TCT_Drawing::WriteAnchors(TXpgWriteXML& writer) {
   FAnchors.Write(writer);
+}
+
+namespace {
+
+// Kept members of a group and of the groups in it.
+void VisitKeptMembers(const TCT_GroupShape& group,
+                      const std::function<void(const ssruntime::TXPGAnyElement&)>& visit) {
+  const TXPGElementSequence& members = group.Members();
+  for (int index = 0; index < members.Count(); ++index) {
+    if (members.IsKept(index))
+      visit(static_cast<const ssruntime::TXPGAnyElement&>(members.GetItems(index)));
+    else if (members.Name(index) == "xdr:grpSp")
+      VisitKeptMembers(static_cast<const TCT_GroupShape&>(members.GetItems(index)), visit);
+  }
+}
+
+template <typename TAnchor>
+void VisitKeptInAnchor(const TXPGBase& anchor,
+                       const std::function<void(const ssruntime::TXPGAnyElement&)>& visit) {
+  const TEG_ObjectChoices& objects = static_cast<const TAnchor&>(anchor).ObjectChoices();
+  if (objects.GrpSp() != nullptr) VisitKeptMembers(*objects.GrpSp(), visit);
+}
+
+}  // namespace
+
+void TCT_Drawing::ForEachKept(
+    const std::function<void(const ssruntime::TXPGAnyElement&)>& visit) const {
+  for (int index = 0; index < FAnchors.Count(); ++index) {
+    const std::string& name = FAnchors.Name(index);
+    const TXPGBase& anchor = FAnchors.GetItems(index);
+    if (FAnchors.IsKept(index))
+      visit(static_cast<const ssruntime::TXPGAnyElement&>(anchor));
+    else if (name == kAnchors[0].Element)
+      VisitKeptInAnchor<TCT_TwoCellAnchor>(anchor, visit);
+    else if (name == kAnchors[1].Element)
+      VisitKeptInAnchor<TCT_OneCellAnchor>(anchor, visit);
+    else if (name == kAnchors[2].Element)
+      VisitKeptInAnchor<TCT_AbsoluteAnchor>(anchor, visit);
+  }
 }
 
 // Anchors the program adds go last, so they lie above the ones read.
@@ -144,6 +195,7 @@ TCT_AbsoluteAnchor& TCT_Drawing::AbsoluteAnchor(int index) const {
 }
 
 TXPGBase* TCT_GroupShape::ReadMember(TXPGReader& reader) {
+  if (IsAlternateContent(reader)) return FMembers.Keep(reader);
   return FMembers.Read(Owner(), reader, kGroupMembers, &UnitInfo());
 }
 int TCT_GroupShape::CountMembers() {

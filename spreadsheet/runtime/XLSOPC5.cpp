@@ -523,6 +523,15 @@ TOPCItem& TOPCContainer::CreateExternalItemWithId(TOPCItem& parent, std::string_
   return item;
 }
 
+TOPCItem& TOPCContainer::CreateLinkWithId(TOPCItem& parent, std::string_view relType,
+                                          std::string_view target, std::string_view id) {
+  TOPCItem& item = parent.AppendChild(
+      id.empty() || parent.FindById(id) != nullptr ? parent.NewRId() : std::string(id));
+  item.FRelType = std::string(relType);
+  item.SetTarget(target);
+  return item;
+}
+
 std::unique_ptr<TStream> TOPCContainer::CreateItemStream(TOPCItem& item) {
   if (item.FState != kOPCStateWriting) throw ESpreadsheet("OPC Item is not opened for writing.");
   return Adapter().CreateFileInDir(item.GetFullDir(), item.FName);

@@ -233,6 +233,12 @@ class TOPCContainer {
   // id yet (else a new id).
   TOPCItem& CreateExternalItemWithId(TOPCItem& parent, std::string_view relType,
                                      std::string_view target, std::string_view id);
+  // A relationship to a target inside the package that the package does not hold, written
+  // back as it was read (a program's link to "#Sheet1!A1" without the external mode), so that
+  // content naming it by id keeps naming it. Under the id given when the parent has no child of
+  // that id yet (else a new id); no part is written for it.
+  TOPCItem& CreateLinkWithId(TOPCItem& parent, std::string_view relType, std::string_view target,
+                             std::string_view id);
   // Raise "OPC Item is not opened for writing." unless the item is in state 2.
   std::unique_ptr<TStream> CreateItemStream(TOPCItem& item);
   void CloseWriteStream(TOPCItem& item, std::unique_ptr<TStream> stream);

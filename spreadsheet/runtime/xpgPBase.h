@@ -78,6 +78,10 @@ class TXPGBase {
   // Whether the object writes the namespace declarations of its tag back as read (kept content
   // does); what it holds may then use them.
   virtual bool KeepsDeclarations() const { return false; }
+  // Whether alternate content among the object's children is kept whole, as read, by the
+  // object itself (a drawing's anchors), rather than read through its Fallback by a unit's
+  // reader.
+  virtual bool KeepsAlternateContent() const { return false; }
 
   bool Assigned() const { return FAssigned != 0; }
   bool Available() const { return (FAssigned & kXpgAvailable) != 0; }

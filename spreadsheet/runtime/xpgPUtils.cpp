@@ -166,11 +166,13 @@ void TXpgPErrors::Error(std::uint8_t kind, std::string_view name, int row) {
     message += "Can not find enum \"" + std::string(name) + "\"";
   }
   FLastMessage = std::move(message);
+  FLastKept = false;
   if (FOnError) FOnError(*this);
 }
 
-void TXpgPErrors::Report(std::string message) {
+void TXpgPErrors::Report(std::string message, bool kept) {
   FLastMessage = std::move(message);
+  FLastKept = kept;
   if (FOnError) FOnError(*this);
 }
 

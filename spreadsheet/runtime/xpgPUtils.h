@@ -32,13 +32,17 @@ class TXpgPErrors {
   // (kind 1) or "... Can not find enum \"<name>\"" (kind 2, name = prefix + literal); other
   // kinds keep the row prefix alone. Never throws on its own.
   void Error(std::uint8_t kind, std::string_view name, int row);
-  // Passes on a message another sink formatted (a part read on behalf of this document).
-  void Report(std::string message);
+  // Passes on a message another sink formatted (a part read on behalf of this document); kept
+  // when the content it names is written back as read all the same (a part kept whole).
+  void Report(std::string message, bool kept = false);
   void SetOnError(TErrorEvent event) { FOnError = std::move(event); }
   const std::string& LastMessage() const { return FLastMessage; }
+  // Whether the last message names content that a write keeps as read.
+  bool LastKept() const { return FLastKept; }
 
  private:
   std::string FLastMessage;
+  bool FLastKept = false;
   TErrorEvent FOnError;
 };
 

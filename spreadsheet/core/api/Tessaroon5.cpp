@@ -15,6 +15,7 @@
 #include "spreadsheet/runtime/XLSZip5.h"
 
 #include "platform/CompoundFile.h"
+#include "platform/Files.h"
 #include "platform/TextCase.h"
 
 #include <algorithm>
@@ -310,9 +311,13 @@ void TTessaroon5::WriteToFile(const std::string& fileName) {
     return;
   }
   CheckWritable();  // before the file is made
-  ssruntime::TFileStream stream(fileName, ssruntime::TFileMode::fmCreate);
-  WriteToStream(stream);
-  stream.Close();
+  // A write refused or failed half-way leaves no file behind, and the file it would have
+  // replaced as it was: the package goes to a temporary file that takes its place at the end.
+  platform::ReplaceFileBy(fileName, [this](const std::string& temporaryPath) {
+    ssruntime::TFileStream stream(temporaryPath, ssruntime::TFileMode::fmCreate);
+    WriteToStream(stream);
+    stream.Close();
+  });
 }
 
 void TTessaroon5::SheetsInserted(int index, int count) {

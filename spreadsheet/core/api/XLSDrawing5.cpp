@@ -8,6 +8,8 @@
 #include "spreadsheet/runtime/xpgPFragment.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 namespace sscore {
 
@@ -21,19 +23,83 @@ bool Present(const T* element) {
   return element != nullptr && element->Available();
 }
 
-// The non-visual properties' id of the anchor's shape, group or picture (the first present);
+// The id of non-visual properties; -1 without them.
+int IdOf(const dml::TCT_NonVisualDrawingProps* props) {
+  return props != nullptr ? props->Id() : -1;
+}
+
+// The highest id among the non-visual properties of elements kept whole (alternate content:
+// controls and embedded objects beside their twins of earlier editions hold ids too); -1 for
+// none.
+int KeptId(const ssruntime::TXPGAnyElement& kept) {
+  int highest = -1;
+  std::vector<const ssruntime::TXPGAnyElement*> pending{&kept};
+  while (!pending.empty()) {
+    const ssruntime::TXPGAnyElement& element = *pending.back();
+    pending.pop_back();
+    const std::string& name = element.Name();
+    const std::size_t colon = name.rfind(':');
+    if (name.compare(colon == std::string::npos ? 0 : colon + 1, std::string::npos, "cNvPr") == 0) {
+      for (const auto& [attribute, value] : element.Attributes())
+        if (attribute == "id") highest = std::max(highest, ssruntime::XpgReadInt(value));
+    }
+    for (int index = 0; index < element.Count(); ++index)
+      pending.push_back(&element.GetItems(index));
+  }
+  return highest;
+}
+
+int MembersId(const drawingml::TXPGElementSequence& members);
+
+// The highest id of a shape, group (its members included), graphic frame, connector or picture;
 // -1 without one.
-int ObjectId(xdr::TEG_ObjectChoices& objects) {
-  if (Present(objects.Sp()) && Present(objects.Sp()->NvSpPr()) &&
-      objects.Sp()->NvSpPr()->CNvPr() != nullptr)
-    return objects.Sp()->NvSpPr()->CNvPr()->Id();
-  if (Present(objects.GrpSp()) && Present(objects.GrpSp()->NvGrpSpPr()) &&
-      objects.GrpSp()->NvGrpSpPr()->CNvPr() != nullptr)
-    return objects.GrpSp()->NvGrpSpPr()->CNvPr()->Id();
-  if (Present(objects.Pic()) && Present(objects.Pic()->NvPicPr()) &&
-      objects.Pic()->NvPicPr()->CNvPr() != nullptr)
-    return objects.Pic()->NvPicPr()->CNvPr()->Id();
+int ObjectId(std::string_view name, ssruntime::TXPGBase& object) {
+  if (!object.Available()) return -1;
+  if (name == "xdr:sp") {
+    auto& shape = static_cast<dml::TCT_Shape&>(object);
+    return Present(shape.NvSpPr()) ? IdOf(shape.NvSpPr()->CNvPr()) : -1;
+  }
+  if (name == "xdr:grpSp") {
+    auto& group = static_cast<xdr::TCT_GroupShape&>(object);
+    const int own = Present(group.NvGrpSpPr()) ? IdOf(group.NvGrpSpPr()->CNvPr()) : -1;
+    return std::max(own, MembersId(group.Members()));
+  }
+  if (name == "xdr:graphicFrame") {
+    auto& frame = static_cast<xdr::TCT_GraphicalObjectFrame&>(object);
+    return Present(frame.NvGraphicFramePr()) ? IdOf(frame.NvGraphicFramePr()->CNvPr()) : -1;
+  }
+  if (name == "xdr:cxnSp") {
+    auto& connector = static_cast<xdr::TCT_Connector&>(object);
+    return Present(connector.NvCxnSpPr()) ? IdOf(connector.NvCxnSpPr()->CNvPr()) : -1;
+  }
+  if (name == "xdr:pic") {
+    auto& picture = static_cast<xdr::TCT_Picture&>(object);
+    return Present(picture.NvPicPr()) ? IdOf(picture.NvPicPr()->CNvPr()) : -1;
+  }
   return -1;
+}
+
+// Members kept whole count through TCT_Drawing::ForEachKept.
+int MembersId(const drawingml::TXPGElementSequence& members) {
+  int highest = -1;
+  for (int index = 0; index < members.Count(); ++index)
+    if (!members.IsKept(index))
+      highest = std::max(highest, ObjectId(members.Name(index), members.GetItems(index)));
+  return highest;
+}
+
+// The highest id of the anchor's object, whichever it is; -1 without one.
+int ObjectId(xdr::TEG_ObjectChoices& objects) {
+  int highest = -1;
+  if (objects.Sp() != nullptr) highest = std::max(highest, ObjectId("xdr:sp", *objects.Sp()));
+  if (objects.GrpSp() != nullptr)
+    highest = std::max(highest, ObjectId("xdr:grpSp", *objects.GrpSp()));
+  if (objects.GraphicFrame() != nullptr)
+    highest = std::max(highest, ObjectId("xdr:graphicFrame", *objects.GraphicFrame()));
+  if (objects.CxnSp() != nullptr)
+    highest = std::max(highest, ObjectId("xdr:cxnSp", *objects.CxnSp()));
+  if (objects.Pic() != nullptr) highest = std::max(highest, ObjectId("xdr:pic", *objects.Pic()));
+  return highest;
 }
 
 // The image store a new picture's reference is read through: it knows that one picture.
@@ -118,6 +184,9 @@ void TXLSDrawing::AfterRead() {
   }
   for (int index = 0; index < root.AbsoluteAnchorCount(); ++index)
     UpdateMaxId(root.AbsoluteAnchor(index).ObjectChoices());
+  // Alternate content kept among the anchors and group members holds objects with ids too.
+  root.ForEachKept(
+      [this](const ssruntime::TXPGAnyElement& kept) { FMaxId = std::max(FMaxId, KeptId(kept)); });
 }
 
 TXLSDrawingImage& TXLSDrawing::AddImage(xdr::TCT_TwoCellAnchor& anchor) {

@@ -4,6 +4,7 @@
 #include "spreadsheet/runtime/ESpreadsheet.h"
 #include "spreadsheet/runtime/XLSDecodeFmla5.h"
 #include "spreadsheet/runtime/XLSFormula5.h"
+#include "spreadsheet/runtime/XLSTokenCode5.h"
 #include "spreadsheet/runtime/XLSUtils5.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
 
@@ -21,6 +22,29 @@ constexpr std::uint32_t kRowFlag = 0x80000000u;
 constexpr const char* kRefError = "#REF!";
 constexpr std::uint32_t kLastRow = 1048575;
 constexpr std::uint32_t kLastCol = 16383;
+
+// The ordinal of "#REF!" among the error constants of the token code.
+constexpr std::uint8_t kRefErrorOrdinal = 4;
+
+// Whether the code is one reference error and nothing else: "#REF!" (what a name whose sheet
+// went is written as) or a sheet's "Sheet1!#REF!".
+bool IsLoneReferenceError(std::span<const std::uint8_t> code) {
+  if (code.empty()) return false;
+  switch (code[0]) {
+    case ssruntime::ptg::kErr:
+      return code.size() == 2 && code[1] == kRefErrorOrdinal;
+    case ssruntime::ptg::kRefErr:
+      return code.size() == 7;
+    case ssruntime::ptg::kAreaErr:
+      return code.size() == 13;
+    case ssruntime::ptg::kRef3dErr:
+      return code.size() == 8;
+    case ssruntime::ptg::kArea3dErr:
+      return code.size() == 14;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
@@ -52,6 +76,12 @@ void TXLSName::Compile() {
 }
 
 void TXLSName::Classify() {
+  // A reference that lost its sheet reads back as one, not as a formula.
+  if (IsLoneReferenceError(FCode)) {
+    FKind = xnkRefError;
+    FRef = {};
+    return;
+  }
   ssruntime::TXLSPtgsArea area;
   switch (ssruntime::PtgsToArea(*FNames->Model(), FCode, area)) {
     case ssruntime::xpaCell:

@@ -3,6 +3,7 @@
 // workbook with the other program's way put into its parts.
 #include "spreadsheet/core/api/Tessaroon5.h"
 #include "spreadsheet/core/api/XLSComment5.h"
+#include "spreadsheet/core/tests/BookPartsTestSupport.h"
 #include "spreadsheet/runtime/ESpreadsheet.h"
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/tests/OPCTestSupport.h"
@@ -38,28 +39,10 @@ ssruntime::TParts BaseParts() {
   return ssruntime::ReadZip(bytes);
 }
 
-std::string Replaced(const std::string& text, const std::string& pattern, const std::string& with) {
-  const std::string result = std::regex_replace(text, std::regex(pattern), with);
-  EXPECT_NE(result, text) << pattern;
-  return result;
-}
-
 void AddOverride(ssruntime::TParts& parts, const std::string& name, const std::string& type) {
   std::string& types = parts["[Content_Types].xml"];
   types = Replaced(types, "</Types>",
                    "<Override PartName=\"/" + name + "\" ContentType=\"" + type + "\"/></Types>");
-}
-
-void Read(const ssruntime::TParts& parts, TTessaroon5& book) {
-  ssruntime::TMemoryStream bytes;
-  ssruntime::BuildZip(parts, bytes);
-  book.ReadFromStream(bytes);
-}
-
-ssruntime::TParts Written(TTessaroon5& book) {
-  ssruntime::TMemoryStream bytes;
-  book.WriteToStream(bytes);
-  return ssruntime::ReadZip(bytes);
 }
 
 ssruntime::TParts RoundTrip(const ssruntime::TParts& parts) {

@@ -5,8 +5,10 @@
 #include "spreadsheet/runtime/ESpreadsheet.h"
 #include "spreadsheet/runtime/UStream.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -128,37 +130,52 @@ TEST(XLSDirectTest, DirectWriteAsksForTheCellsRowByRow) {
                                       "Sheet1!A3 n 20.000000", "Sheet1!B3 n 21.000000"}));
 }
 
-TEST(XLSDirectTest, ACellOutOfOrderOrOutsideTheSheetIsError1005) {
+// A cell at or before the one written last is error 1005. A cell outside the sheet was that error
+// too, whose text ("can not be the same as previous") said nothing of what was wrong: it is an
+// invalid cell reference naming the cell. A write to a file refused either way leaves no file.
+TEST(XLSDirectTest, ACellOutOfOrderIsError1005AndOneOutsideTheSheetAnInvalidReference) {
   const struct {
     const char* Title;
     int LastCol;
     void (*Move)(TXLSEventCell&);
+    const char* Message;
   } cases[] = {
       {"the application moves back to the row's first cell", 3,
        [](TXLSEventCell& cell) {
          if (cell.GetRow() == 1 && cell.GetCol() == 2) cell.SetCol(0);
-       }},
+       },
+       "E1005: Direct write: Cell columna and row can not be the same as previous"},
       {"the application repeats the cell before", 3,
        [](TXLSEventCell& cell) {
          if (cell.GetRow() == 1 && cell.GetCol() == 2) cell.SetCol(1);
-       }},
-      {"a column past the sheet's last", 16384, [](TXLSEventCell&) {}},
+       },
+       "E1005: Direct write: Cell columna and row can not be the same as previous"},
+      {"a column past the sheet's last", 16384, [](TXLSEventCell&) {},
+       "E3004: Invalid cell reference \"XFE1\""},
+      {"a column before the first", 3,
+       [](TXLSEventCell& cell) {
+         if (cell.GetRow() == 0 && cell.GetCol() == 0) cell.SetCol(-1);
+       },
+       "E3004: Invalid cell reference \"R1C0\""},
   };
+  const std::string folder = ::testing::TempDir() + "direct-refused";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Title);
-    TTessaroon5 book;
-    FillCells(book, 3, c.LastCol);
-    const auto move = c.Move;
-    book.SetOnWriteCell([move](TXLSEventCell& cell) {
-      cell.SetAsFloat(1);
-      move(cell);
-    });
-    ssruntime::TMemoryStream bytes;
-    try {
-      book.WriteToStream(bytes);
-      ADD_FAILURE() << "written";
-    } catch (const ssruntime::ESpreadsheet& error) {
-      EXPECT_NE(std::string(error.what()).find("1005"), std::string::npos) << error.what();
+    for (const bool toFile : {false, true}) {
+      TTessaroon5 book;
+      FillCells(book, 3, c.LastCol);
+      const auto move = c.Move;
+      book.SetOnWriteCell([move](TXLSEventCell& cell) {
+        cell.SetAsFloat(1);
+        move(cell);
+      });
+      ssruntime::TMemoryStream bytes;
+      const std::string file = folder + "/refused.xlsx";
+      EXPECT_THAT([&] { toFile ? book.WriteToFile(file) : book.WriteToStream(bytes); },
+                  ::testing::ThrowsMessage<ssruntime::ESpreadsheet>(::testing::StrEq(c.Message)));
+      EXPECT_TRUE(std::filesystem::is_empty(folder));
     }
   }
 }

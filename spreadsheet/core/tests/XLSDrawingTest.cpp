@@ -46,6 +46,13 @@ std::string Group(int id) {
          "</xdr:grpSp>";
 }
 
+std::string Replaced(std::string text, const std::string& what, const std::string& with) {
+  const std::size_t at = text.find(what);
+  EXPECT_NE(at, std::string::npos) << what;
+  if (at != std::string::npos) text.replace(at, what.size(), with);
+  return text;
+}
+
 // Counts per list and the highest id, as "images shapes textboxes charts wordarts / id".
 std::string AfterRead(const std::string& anchors) {
   TTessaroon5 book;
@@ -87,14 +94,22 @@ TEST(XLSDrawingTest, AfterReadGivesEachAnchorItsObjectAndFindsTheHighestId) {
       {"a picture, a text box, a shape and word art with ids below 1000",
        TwoCell(Picture(2)) + TwoCell(Shape(3, true)) + TwoCell(Shape(4, false)) + wordArt,
        "1 1 1 0 1 / 1000"},
-      {"a group with id 1500 gives no object but its id",
-       TwoCell(Group(1500)) + TwoCell(Picture(3)), "1 0 0 0 0 / 1500"},
+      {"a group gives no object but its id and its members' ids",
+       TwoCell(Group(1500)) + TwoCell(Picture(3)), "1 0 0 0 0 / 1501"},
       {"an absolute anchor only raises the id", absolute, "0 0 0 0 0 / 1200"},
       {"a frame without a chart and a shape without geometry give nothing",
        TwoCell(frameWithoutChart) +
            TwoCell("<xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"1001\" name=\"n\"/><xdr:cNvSpPr/>"
                    "</xdr:nvSpPr><xdr:spPr/></xdr:sp>"),
        "0 0 0 0 0 / 1001"},
+      {"frames, connectors and alternate content kept whole hold ids too",
+       TwoCell(Replaced(frameWithoutChart, "id=\"9\"", "id=\"1300\"")) +
+           TwoCell("<xdr:cxnSp><xdr:nvCxnSpPr><xdr:cNvPr id=\"1400\" name=\"c\"/>"
+                   "<xdr:cNvCxnSpPr/></xdr:nvCxnSpPr><xdr:spPr/></xdr:cxnSp>") +
+           "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-"
+           "compatibility/2006\"><mc:Choice Requires=\"a14\">" +
+           TwoCell(Shape(1500, false)) + "</mc:Choice><mc:Fallback/></mc:AlternateContent>",
+       "0 0 0 0 0 / 1500"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Title);

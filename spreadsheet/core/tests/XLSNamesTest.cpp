@@ -5,6 +5,7 @@
 #include "spreadsheet/core/model/Xc12DataWorkbook5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/runtime/ESpreadsheet.h"
+#include "spreadsheet/runtime/UStream.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,27 @@ TEST(XLSNamesTest, AddedNamesCompileOrAddNothing) {
   int live = 0;
   for (int i = 0; i < names.Count(); ++i) live += names.GetItems(i).GetDeleted() ? 0 : 1;
   EXPECT_EQ(live, 7);  // the six read and Corner
+}
+
+// A name whose sheet went is written as "#REF!" and read back as a formula (kind 0): it reads
+// back as the reference error it is, as does a sheet's reference error of another writer.
+TEST(XLSNamesTest, AReferenceErrorReadsBackAsOne) {
+  TTessaroon5 book;
+  Build(book);
+  book.AddName("Lost", "'My Costs'!$B$2:$C$3", -1);
+  book.GetManager().GetWorkbook().DefinedNames().Add("Theirs", -1).SetContent("Notes!#REF!");
+  book.Delete(2, 1);
+  ssruntime::TMemoryStream bytes;
+  book.WriteToStream(bytes);
+  bytes.SetPosition(0);
+  TTessaroon5 back;
+  back.ReadFromStream(bytes);
+  std::vector<std::string> errors;
+  for (const std::string& line : Listing(back))
+    if (line.find("#REF!") != std::string::npos) errors.push_back(line);
+  EXPECT_EQ(errors,
+            (std::vector<std::string>{"Total:-1:3:#REF!", "Twice:-1:0:SUM(#REF!)*2",
+                                      "Lost:-1:3:#REF!", "Theirs:-1:3:#REF! (Notes!#REF!)"}));
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 #include "spreadsheet/core/xlsx/XLSReadXLSX5.h"
 #include "spreadsheet/runtime/XLSOPCXLSX5.h"
 
+#include <set>
+#include <string>
+#include <vector>
+
 namespace sscore {
 
 namespace {
@@ -16,6 +20,26 @@ std::string_view Extension(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || name.find('/', dot) != std::string_view::npos) return {};
   return name.substr(dot + 1);
+}
+
+// The relationship ids that elements kept whole name (alternate content: a picture of a later
+// edition beside its fallback names its image by r:embed, a chart of a later edition its part
+// by r:id).
+std::set<std::string> KeptRelationshipIds(const drawingml::xpgParseDrawing::TCT_Drawing& root) {
+  std::set<std::string> ids;
+  root.ForEachKept([&ids](const ssruntime::TXPGAnyElement& kept) {
+    std::vector<const ssruntime::TXPGAnyElement*> pending{&kept};
+    while (!pending.empty()) {
+      const ssruntime::TXPGAnyElement& element = *pending.back();
+      pending.pop_back();
+      for (const auto& [name, value] : element.Attributes())
+        if (name == "r:id" || name == "r:embed" || name == "r:link" || name == "r:pict")
+          ids.insert(value);
+      for (int index = 0; index < element.Count(); ++index)
+        pending.push_back(&element.GetItems(index));
+    }
+  });
+  return ids;
 }
 
 }  // namespace
@@ -47,14 +71,16 @@ void TXLSReadXLSX::ReadDrawing(TXc12DataWorksheet& sheet, const std::string& rel
   doc.SetImages(&graphics);
   doc.SetDrawingPartName(partName);
   doc.Errors().SetOnError([this, partName](ssruntime::TXpgPErrors& errors) {
-    OnXmlError(partName, errors.LastMessage(), true);
+    OnXmlError(partName, errors.LastMessage(), !errors.LastKept());
   });
   doc.LoadFromStream(*stream);
   // Whatever else the drawing relates to goes with it: hyperlink targets, a diagram's parts, a
   // chart no frame shows. Pictures the store holds and charts the frames loaded are written
-  // anew.
+  // anew, under new ids: but for those that content kept whole names by their ids.
   const TXc12GraphicImages& images = graphics.GetImages();
+  const std::set<std::string> keptIds = KeptRelationshipIds(doc.GetWsDr());
   drawing->Carried().Read(container, part, [&](const ssruntime::TOPCItem& relationship) {
+    if (keptIds.count(relationship.GetRId()) != 0) return false;
     if (relationship.RelType() == ssruntime::kRelImage)
       return images.FindByRelId(partName, relationship.GetRId()) != nullptr;
     return relationship.RelType() == ssruntime::kRelChart && relationship.Part().ReadFlag();

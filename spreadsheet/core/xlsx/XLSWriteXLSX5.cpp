@@ -50,6 +50,8 @@ constexpr int kMaxWriteCol = 16383;
 constexpr int kMaxWriteRow = 1048575;
 // "Direct write: Cell columna and row can not be the same as previous".
 constexpr int kErrorDirectWritePosition = 1005;
+// "Invalid cell reference \"%s\"": a direct-write cell outside the sheet.
+constexpr int kErrorInvalidCellReference = 3004;
 
 constexpr std::string_view kMainNamespace =
     "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -688,11 +690,22 @@ void TXLSWriteXLSX::NextCellDirect(xlsx::TCT_Cell* cell, bool& more) {
   more = event.IsValid();
   if (!more) return;
   cell->Clear();
-  // A cell before the one written last (or at it), or outside the sheet, is refused.
-  const bool inSheet = event.GetCol() >= 0 && event.GetCol() <= kMaxWriteCol &&
-                       event.GetRow() >= 0 && event.GetRow() <= kMaxWriteRow;
+  // A cell outside the sheet, or one before the cell written last (or at it), is refused.
+  const int col = event.GetCol();
+  const int row = event.GetRow();
+  const bool inSheet = col >= 0 && col <= kMaxWriteCol && row >= 0 && row <= kMaxWriteRow;
   if (!inSheet || !FManager.CheckWriteCellPos()) {
-    FManager.Errors().Error("", kErrorDirectWritePosition);
+    if (inSheet) {
+      FManager.Errors().Error("", kErrorDirectWritePosition);
+    } else {
+      // The reference the cell would have: "XFE1" for the column after the last, the
+      // 1-based column and row where one of them is below the first.
+      FManager.Errors().Error(col >= 0 && row >= 0
+                                  ? ssruntime::ColRowToRefStr(col, row)
+                                  : "R" + std::to_string(static_cast<long long>(row) + 1) + "C" +
+                                        std::to_string(static_cast<long long>(col) + 1),
+                              kErrorInvalidCellReference);
+    }
     event.ClearValue();
     more = event.IsValid();
     return;

@@ -88,14 +88,14 @@ TEST(DrawingCommonTest, FragmentsRoundTripAsTheirParentsWriteThem) {
        "<a:tile " + a + " sy=\"0\" tx=\"0\" sx=\"7\" ty=\"-1\" flip=\"xy\" algn=\"BR\"/>",
        "<a:tile tx=\"0\" ty=\"-1\" sx=\"7\" sy=\"0\" flip=\"xy\" algn=\"br\"/>",
        {}},
-      {"gradient: stops, sentinel pos, lin, write order",
+      {"gradient: stops (one without a position stays so), lin, write order",
        "CT_GradientFillProperties",
        "<a:gradFill " + a +
            " rotWithShape=\"true\"><a:tileRect l=\"0\"/><a:lin ang=\"5400000\" "
            "scaled=\"0\"/><a:gsLst><a:gs pos=\"0\"><a:schemeClr val=\"phClr\"/></a:gs><a:gs>"
            "<a:srgbClr val=\"123456\"/></a:gs></a:gsLst></a:gradFill>",
        "<a:gradFill rotWithShape=\"1\"><a:gsLst><a:gs pos=\"0\"><a:schemeClr val=\"phClr\"/></a:gs>"
-       "<a:gs pos=\"2147483632\"><a:srgbClr val=\"123456\"/></a:gs></a:gsLst><a:lin "
+       "<a:gs><a:srgbClr val=\"123456\"/></a:gs></a:gsLst><a:lin "
        "ang=\"5400000\" "
        "scaled=\"0\"/><a:tileRect/></a:gradFill>",
        {}},

@@ -59,14 +59,19 @@ def make_libreoffice(path):
     return _as_libreoffice_writes_it(make_openpyxl, path)
 
 
-def make_gnumeric(path):
-    """The openpyxl workbook as gnumeric writes it."""
-    source = make_openpyxl(path + ".src.xlsx")
+def _as_gnumeric_writes_it(make, path):
+    """The workbook `make` writes, saved again by gnumeric at `path`."""
+    source = make(path + ".src.xlsx")
     with tempfile.TemporaryDirectory() as folder:
         subprocess.run(["ssconvert", source, path], check=True, capture_output=True, timeout=300,
                        env=dict(os.environ, HOME=folder))
     os.remove(source)
     return path
+
+
+def make_gnumeric(path):
+    """The openpyxl workbook as gnumeric writes it."""
+    return _as_gnumeric_writes_it(make_openpyxl, path)
 
 
 def make_xlsxwriter(path, vba=None):
@@ -208,6 +213,50 @@ def make_gnumeric_drawings(path, stock=False):
                        env=dict(os.environ, HOME=folder))
     os.remove(source)
     return path
+
+
+def make_xlsxwriter_drawing_forms(path):
+    """On sheet A: a line chart over dates (a date axis) with a gradient fill, placed at A1
+    without offsets; a column chart; a picture that links to a cell of sheet Data; a form
+    button. Sheets Data and B after it."""
+    import datetime
+    import xlsxwriter
+
+    image = _picture(path + ".png")
+    wb = xlsxwriter.Workbook(path)
+    ws = wb.add_worksheet("A")
+    dates = wb.add_format({"num_format": "yyyy-mm-dd"})
+    for row in range(6):
+        ws.write_datetime(row, 10, datetime.date(2024, 1, 1) + datetime.timedelta(days=7 * row),
+                          dates)
+        ws.write_row(row, 11, [row * 3 + 1, row * 2 + 5])
+    line = wb.add_chart({"type": "line"})
+    line.add_series({"categories": "=A!$K$1:$K$6", "values": "=A!$L$1:$L$6",
+                     "gradient": {"colors": ["#DDEBCF", "#156B13"]}})
+    line.set_x_axis({"date_axis": True, "num_format": "dd/mm/yyyy"})
+    line.set_chartarea({"gradient": {"colors": ["#FFEFD1", "#B69F66"]}})
+    ws.insert_chart("A1", line)
+    column = wb.add_chart({"type": "column"})
+    column.add_series({"categories": "=A!$K$1:$K$6", "values": "=A!$M$1:$M$6"})
+    ws.insert_chart("N1", column)
+    ws.insert_image("N20", image, {"url": "internal:Data!A1"})
+    ws.insert_button("A20", {"caption": "Press", "macro": "hello"})
+    wb.add_worksheet("Data").write("A1", "old")
+    wb.add_worksheet("B").write("A1", "after")
+    wb.close()
+    os.remove(image)
+    return path
+
+
+def make_libreoffice_drawing_forms(path):
+    """XlsxWriter's drawing forms as LibreOffice writes them: the date axis with an element its
+    schema lacks, the button as alternate content of a later edition."""
+    return _as_libreoffice_writes_it(make_xlsxwriter_drawing_forms, path)
+
+
+def make_gnumeric_drawing_forms(path):
+    """XlsxWriter's drawing forms as gnumeric writes them: gradient stops as percentages."""
+    return _as_gnumeric_writes_it(make_xlsxwriter_drawing_forms, path)
 
 
 HAND_NS = ('xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '

@@ -237,11 +237,36 @@ def check_write_direct(folder):
     assert not os.path.exists(os.path.join(folder, "never.xlsx"))
 
 
+def check_write_direct_refused(folder):
+    """A row one cell wider than a sheet is refused naming the cell past the last column (it
+    was error 1005, "can not be the same as previous"), and the refusal leaves nothing: no file
+    where there was none (a 66 KB workbook was left), the earlier file as it was."""
+    wide = os.path.join(folder, "wide.csv")
+    with open(wide, "w", newline="", encoding="utf-8") as handle:
+        csv.writer(handle).writerows([["c%d" % i for i in range(16385)], range(16385)])
+    new = os.path.join(folder, "wide-new.xlsx")
+    existing = os.path.join(folder, "wide-existing.xlsx")
+    wb = openpyxl.Workbook()
+    wb.active["A1"] = "kept"
+    wb.save(existing)
+    with open(existing, "rb") as handle:
+        before = handle.read()
+    for out in (new, existing):
+        result = run("xlsx", "write-direct", out, "--csv", wide, expect=2)
+        assert 'E3004: Invalid cell reference "XFE1"' in result.stderr, result.stderr
+        assert sorted(n for n in os.listdir(folder) if n.startswith("wide-")) == \
+            ["wide-existing.xlsx"], os.listdir(folder)
+    with open(existing, "rb") as handle:
+        assert handle.read() == before
+    assert openpyxl.load_workbook(existing).active["A1"].value == "kept"
+
+
 def main():
     folder = tempfile.mkdtemp(prefix="sstool-xlsx-direct-")
     try:
         check_values(folder)
         check_write_direct(folder)
+        check_write_direct_refused(folder)
         check_memory(folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
