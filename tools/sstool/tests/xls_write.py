@@ -659,7 +659,7 @@ def check_biff5_formats_and_formulas(folder):
     and borders as xlrd sees them) and its formulas, IF and CHOOSE with their jumps (LibreOffice
     reads the same formulas and results). A reference to another sheet is written as a BIFF5
     3-D reference through the sheet's own EXTERNSHEET table: it follows its sheet when sheets
-    move, and reads as #REF! when its sheet is replaced, as in .xlsx."""
+    move, and names the new sheet when its sheet is replaced, as in .xlsx."""
     source = os.path.join(folder, "biff5-formats.xlsx")
     book = openpyxl.Workbook()
     sheet = book.active
@@ -721,7 +721,7 @@ def check_biff5_formats_and_formulas(folder):
     run("xls", "export", "--file", replaced, "--sheet", "Other", "--mode", "replace", "--csv",
         rows)
     for path, d1, d2 in ((appended, ("=Other!A1", 7), ("=SUM(Other!A1:B2)", 12)),
-                         (replaced, ("=#REF!", None), ("=SUM(#REF!)", None))):
+                         (replaced, ("=Other!A1", "K"), ("=SUM(Other!A1:B2)", 0))):
         assert xlrd.open_workbook(path).biff_version == 50
         found = lo_formulas(path)
         assert found["D1"][0] == d1[0] and found["D2"][0] == d2[0], found
