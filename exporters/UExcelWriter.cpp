@@ -338,11 +338,7 @@ void TExcelWriter::GoToLastNumberedSheet() {
   // The numbered sheets follow one another; a sheet of the user's among them is passed over,
   // as the runs that filled them passed it over.
   for (int number = FSheetNumber + 1;; ++number) {
-    const std::string name = NumberedSheetName(FBaseSheetName, number);
-    if (conversion::TRunNames::TakenByOther(SheetSpace(), name, SheetClaimOwner(number),
-                                            SheetNameKey))
-      break;
-    const TSheetFound found = FindSheet(name);
+    const TSheetFound found = FindEarlierNumberedSheet(number);
     if (!found.Exists) break;
     if (found.NotTheItems.empty()) last = number;
   }
@@ -350,6 +346,14 @@ void TExcelWriter::GoToLastNumberedSheet() {
   FSheetNumber = last;
   FCurrentSheetName = ClaimSheetName(NumberedSheetName(FBaseSheetName, last));
   PrepareAppendSheet();
+}
+
+TExcelWriter::TSheetFound TExcelWriter::FindEarlierNumberedSheet(int number) {
+  const std::string name = NumberedSheetName(FBaseSheetName, number);
+  if (conversion::TRunNames::TakenByOther(SheetSpace(), name, SheetClaimOwner(number),
+                                          SheetNameKey))
+    return {};
+  return FindSheet(name);
 }
 
 bool TExcelWriter::LeftToTheUser(const TSheetFound& found) const {
@@ -381,11 +385,7 @@ void TExcelWriter::AfterWork() {
 void TExcelWriter::RemoveStaleSheets() {
   if (FBaseSheetName.empty()) return;
   for (int number = FSheetNumber + 1;; ++number) {
-    const std::string name = NumberedSheetName(FBaseSheetName, number);
-    if (conversion::TRunNames::TakenByOther(SheetSpace(), name, SheetClaimOwner(number),
-                                            SheetNameKey))
-      return;
-    const TSheetFound found = FindSheet(name);
+    const TSheetFound found = FindEarlierNumberedSheet(number);
     if (!found.Exists) return;
     if (LeftToTheUser(found) || !DeleteSheet(found.Name)) continue;
     LogWriterWarning("Sheet " + found.Name + " of an earlier run was removed: the rows of table " +

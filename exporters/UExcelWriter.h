@@ -148,6 +148,9 @@ class TExcelWriter : public conversion::TFileWriter {
   void NextSheet();
   // Appending goes on in the last of the item's numbered sheets that an earlier run filled.
   void GoToLastNumberedSheet();
+  // The numbered sheet of that number as an earlier run may have left it; none (Exists false)
+  // where the workbook has no such sheet or another item of this run took its name.
+  TSheetFound FindEarlierNumberedSheet(int number);
   // A numbered sheet of this item's name that its rows did not make (the user's own) is left
   // as it is, and the log says why; true for such a sheet.
   bool LeftToTheUser(const TSheetFound& found) const;

@@ -123,9 +123,12 @@ class XlsMadeElsewhere(ExcelTableCase):
         def names():
             return [(n.name, n.scope) for n in
                     xlrd.open_workbook(dest, logfile=open(os.devnull, "w")).name_obj_list]
-        self.assertEqual(names()[:3], [("Print_Area", 0), ("Alpha", 0), ("Beta", 1)])
+        # Data's names: its print area and title (built-in settings of the sheet), and Alpha.
+        self.assertEqual(sorted(name for name, scope in names() if scope == 0),
+                         ["Alpha", "Print_Area", "Sheet_Title"])
         self.run_excel(dest, ["SheetName=Data", "SaveType=Replace"])
-        self.assertEqual(names()[:2], [("Alpha", 0), ("Beta", 1)])
+        self.assertEqual(sorted(name for name, scope in names() if scope == 0), ["Alpha"])
+        self.assertIn(("Beta", 1), names())
         listed = xlrd.open_workbook(dest, logfile=open(os.devnull, "w")).name_obj_list
         code = next(n.raw_formula for n in listed if n.name == "Delta")
         named = listed[struct.unpack_from("<H", code, 3)[0] - 1]
