@@ -130,14 +130,18 @@ class XlsMadeElsewhere(ExcelTableCase):
         self.assertEqual(sorted(name for name, scope in names() if scope == 0), ["Alpha"])
         self.assertIn(("Beta", 1), names())
         listed = xlrd.open_workbook(dest, logfile=open(os.devnull, "w")).name_obj_list
-        code = next(n.raw_formula for n in listed if n.name == "Delta")
-        named = listed[struct.unpack_from("<H", code, 3)[0] - 1]
-        self.assertEqual((named.name, named.scope), ("Beta", 1))
+        # Delta's token names Keep's Beta; Epsilon's, which named the replaced sheet's own
+        # Alpha, names the new sheet's.
+        for name, wanted in (("Delta", ("Beta", 1)), ("Epsilon", ("Alpha", 0))):
+            code = next(n.raw_formula for n in listed if n.name == name)
+            named = listed[struct.unpack_from("<H", code, 3)[0] - 1]
+            self.assertEqual((named.name, named.scope), wanted, name)
         converted = openpyxl.load_workbook(soffice(self.dir, dest, "xlsx"))
-        # A name that named the replaced sheet's own name names the new sheet's.
-        self.assertEqual([(n.name, n.attr_text) for n in converted.defined_names.definedName
-                          if n.name in ("Delta", "Epsilon")],
-                         [("Delta", "Beta*2.5"), ("Epsilon", "Data!Alpha*2")])
+        found = {n.name: n.attr_text for n in converted.defined_names.definedName
+                 if n.name in ("Delta", "Epsilon")}
+        self.assertEqual(found["Delta"], "Beta*2.5")
+        # LibreOffice writes the local name with or without its sheet.
+        self.assertRegex(found["Epsilon"], r"^(Data!)?Alpha\*2$")
 
     def test_names_after_a_replaced_sheets_own_stay_named(self):
         # LibreOffice's workbook: a name of the sheet a session replaces comes before the names
