@@ -244,19 +244,26 @@ def check_replace_keeps_name_references(folder):
         # Gamma names the new Data's A1, its header "ID".
         before[1][1] = "#VALUE!"
         assert keep_rows(path) == before, (path, before)
-        listed = xlrd.open_workbook(path).name_obj_list
-        names = {n.name: n for n in listed}
-        assert "Print_Area" not in names and names["Beta"].result.text == "Keep!$A$1", path
-        assert names["Alpha"].scope == 0 and names["Gamma"].result.text == "Data!$A$1", path
+        book = xlrd.open_workbook(path)
+        listed = book.name_obj_list
+        names = {n.name: n for n in listed if not n.builtin}
+        data = book.sheet_names().index("Data")
+        # The built-in names of the old Data (its print area, gnumeric's sheet title) went.
+        assert not [n.name for n in listed if n.builtin and n.scope == data], path
+        assert names["Beta"].result.text == "Keep!$A$1", path
+        assert names["Alpha"].scope == data and names["Gamma"].result.text == "Data!$A$1", path
         # The token's name index (1-based, after its sheet entry) is Beta's place among the
         # NAME records written (gnumeric shows such a name as #REF! even in its own file).
-        code = names["Zeta"].raw_formula
-        assert code[0] in (0x39, 0x59, 0x79), code.hex()
-        named = listed[struct.unpack_from("<H", code, 3)[0] - 1]
-        assert (named.name, named.scope) == ("Beta", 1), (path, named.name, named.scope)
+        # Eta's names the new Data's Alpha.
+        for name, wanted in (("Zeta", ("Beta", 1)), ("Eta", ("Alpha", data))):
+            code = names[name].raw_formula
+            assert code[0] in (0x39, 0x59, 0x79), code.hex()
+            named = listed[struct.unpack_from("<H", code, 3)[0] - 1]
+            assert (named.name, named.scope) == wanted, (path, name, named.name, named.scope)
         _, lo_names = lo_xlsx(folder, path)
-        assert (lo_names[("Zeta", None)], lo_names[("Eta", None)]) == \
-            ("Beta*2.5", "Data!Alpha*2"), (path, lo_names)
+        # LibreOffice writes the local name with or without its sheet.
+        assert lo_names[("Zeta", None)] == "Beta*2.5" and \
+            lo_names[("Eta", None)] in ("Alpha*2", "Data!Alpha*2"), (path, lo_names)
 
 
 def main():

@@ -360,8 +360,8 @@ def check_export_modes(folder, made):
 
 def check_names_follow_sheets(folder, made):
     """A replaced sheet goes before the last one: the defined name still points at the sheet it
-    named, now in another place, and formulas that pointed at the replaced sheet do not point
-    at its successor."""
+    named, now in another place, and formulas that pointed at the replaced sheet point at the
+    new sheet of its name."""
     source = os.path.join(folder, "two.csv")
     with open(source, "w", encoding="utf-8") as f:
         f.write("A,B\n1,2\n")
@@ -370,14 +370,16 @@ def check_names_follow_sheets(folder, made):
             continue
         target = os.path.join(folder, "names-" + label + ".xls")
         shutil.copy(path, target)
+        calc = xlrd.open_workbook(target).sheet_names().index("Calc")
+        pointed = formulas(target)[calc]["E3"]
+        assert pointed.startswith("Other!"), (label, pointed)
         run("xls", "export", "--file", target, "--sheet", "Other", "--mode", "replace",
             "--csv", source, "--numeric", "1")
         book = xlrd.open_workbook(target)
         assert book.sheet_names() == ["Other", "Calc"], (label, book.sheet_names())
         area = book.name_map["total"][0].result.value[0].coords
         assert area == (1, 2, 0, 30, 0, 1), (label, area)
-        # The formulas pointed at the sheet that went: they do not take the new one.
-        assert not formulas(target)[1]["E3"].startswith("Other!"), label
+        assert formulas(target)[1]["E3"] == pointed, label
 
 
 def check_replaced_sheet_starts_anew(folder, made):
