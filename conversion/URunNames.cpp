@@ -2,8 +2,10 @@
 
 #include "conversion/EConversion.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
+#include <vector>
 
 namespace conversion {
 
@@ -16,6 +18,7 @@ struct TRunState {
   int Depth = 0;
   long long NextOwner = 0;
   std::map<std::pair<std::string, std::string>, std::string> Owners;  // (space, key) -> owner
+  std::vector<std::string> Notes;
 };
 
 TRunState& State() {
@@ -29,6 +32,7 @@ TRunScope::TRunScope() {
   TRunState& state = State();
   if (state.Depth++ > 0) return;
   state.Owners.clear();
+  state.Notes.clear();
   state.NextOwner = 0;
 }
 
@@ -36,6 +40,7 @@ TRunScope::~TRunScope() {
   TRunState& state = State();
   if (--state.Depth > 0) return;
   state.Owners.clear();
+  state.Notes.clear();
 }
 
 bool TRunNames::InRun() {
@@ -68,6 +73,16 @@ std::string TRunNames::Claim(const std::string& space, const std::string& wanted
     if (added || found->second == owner) return name;
   }
   throw EConversion("No free name like \"" + wanted + "\" is left in " + space);
+}
+
+void TRunNotes::Add(const std::string& text) {
+  if (!TRunNames::InRun()) return;
+  auto& notes = State().Notes;
+  if (std::find(notes.begin(), notes.end(), text) == notes.end()) notes.push_back(text);
+}
+
+const std::vector<std::string>& TRunNotes::All() {
+  return State().Notes;
 }
 
 }  // namespace conversion

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace conversion {
 
@@ -40,6 +41,15 @@ class TRunNames {
   // share. Empty outside a run.
   static std::string UniqueOwner();
   static bool InRun();
+};
+
+// What the items of a run want the one who started it to read at its end beside the log (a
+// window shows them with the run's result): each text once, in the order given. Outside a run
+// nothing is kept.
+class TRunNotes {
+ public:
+  static void Add(const std::string& text);
+  static const std::vector<std::string>& All();
 };
 
 }  // namespace conversion

@@ -148,6 +148,7 @@ void TConvertSessionExecutor::Convert() {
   }
   if (FBatchOutputer != nullptr) FBatchOutputer->SetTotalRows(FTotalConverted);
   FSession->SourceSetOptions().SetSucceededItems(JoinTexts(succeeded, "\r\n"));
+  FOutcome.Notes = TRunNotes::All();
 }
 
 void TConvertSessionExecutor::ConvertItem(int index, std::vector<std::string>& failed,

@@ -45,6 +45,8 @@ struct TRunOutcome {
   std::string FirstFailure;
   // The files a stop left as they were instead of replacing them with the rows read so far.
   std::vector<std::string> KeptOnStop;
+  // What the items noted for the one who started the run (TRunNotes).
+  std::vector<std::string> Notes;
 };
 
 class TConvertSessionExecutor : public TSessionExecutor {

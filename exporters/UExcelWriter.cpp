@@ -2,7 +2,9 @@
 
 #include "spreadsheet/core/api/Tessaroon5.h"
 #include "spreadsheet/core/api/XLSSheetData5.h"
+#include "spreadsheet/core/api/XLSSheetWrappers5.h"
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
+#include "spreadsheet/core/model/Xc12DataWorkbook5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/runtime/XLSSpillFile5.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
@@ -42,6 +44,11 @@ constexpr const char* kColumnLimitMessage =
     "format.";
 constexpr const char* kXlsbMessage =
     "Xlsb files can not be written, please try Xlsx (Excel 2007) format.";
+constexpr const char* kRecordLimitMessage =
+    "RecordLimit 1 leaves no room for a row under the header: set 2 or more rows per sheet "
+    "(the header counts), or 0 for as many as a sheet holds";
+constexpr const char* kOtherHeader = ": its first row differs from the item's columns";
+constexpr const char* kCellsBeyond = ": it holds cells beyond the item's columns";
 constexpr const char* kLeftAsItWas = "; the file was left as it was";
 // The first bytes of a compound file, the container of an .xls workbook.
 constexpr char kCompoundFileSignature[] = {'\xD0', '\xCF', '\x11', '\xE0',
@@ -220,6 +227,7 @@ void TExcelWriter::BeforeWork() {
   DecideFormat();
   CheckColumnLimit();
   if (LowerExtension(FileName()) == ".xlsb") throw conversion::EConversion(kXlsbMessage);
+  if (FRecordLimit == 1) throw conversion::EConversion(kRecordLimitMessage);
   DefaultRecordLimit();
   FHasFieldTypes = !FieldTypes().empty();
   OpenWorkbook();
@@ -237,13 +245,14 @@ void TExcelWriter::BeforeWork() {
     DeleteAllSheets();
     AddCurrentSheet();
   } else if (!Appending()) {
-    DeleteCurrentSheet();
-    AddCurrentSheet();
+    ReplaceCurrentSheet();
   } else {
     PrepareAppendSheet();
+    // Rows there: the numbered sheets after it may hold more, of earlier runs.
+    if (FCurrentRow > 0) GoToLastNumberedSheet();
   }
   // A sheet that is full already takes no row: they go on in the next numbered sheet.
-  FPendingNewSheet = FCurrentRow >= FSheetRowLimit;
+  FPendingNewSheet = FCurrentRow >= FRecordLimit;
   SelectSheet();
 }
 
@@ -315,12 +324,44 @@ void TExcelWriter::DefaultRecordLimit() {
 }
 
 void TExcelWriter::NextSheet() {
-  do {
+  for (;;) {
     ++FSheetNumber;
     FCurrentSheetName = ClaimSheetName(NumberedSheetName(FBaseSheetName, FSheetNumber));
+    if (LeftToTheUser(FindSheet(FCurrentSheetName))) continue;
     OpenNumberedSheet();
-  } while (FCurrentRow >= FSheetRowLimit);
+    if (FCurrentRow < FRecordLimit) break;
+  }
   SelectSheet();
+}
+
+void TExcelWriter::GoToLastNumberedSheet() {
+  int last = FSheetNumber;
+  // The numbered sheets follow one another; a sheet of the user's among them is passed over,
+  // as the runs that filled them passed it over.
+  for (int number = FSheetNumber + 1;; ++number) {
+    const TSheetFound found = FindEarlierNumberedSheet(number);
+    if (!found.Exists) break;
+    if (found.NotTheItems.empty()) last = number;
+  }
+  if (last == FSheetNumber) return;
+  FSheetNumber = last;
+  FCurrentSheetName = ClaimSheetName(NumberedSheetName(FBaseSheetName, last));
+  PrepareAppendSheet();
+}
+
+TExcelWriter::TSheetFound TExcelWriter::FindEarlierNumberedSheet(int number) {
+  const std::string name = NumberedSheetName(FBaseSheetName, number);
+  if (conversion::TRunNames::TakenByOther(SheetSpace(), name, SheetClaimOwner(number),
+                                          SheetNameKey))
+    return {};
+  return FindSheet(name);
+}
+
+bool TExcelWriter::LeftToTheUser(const TSheetFound& found) const {
+  if (!found.Exists || found.NotTheItems.empty()) return false;
+  LogWriterWarning("Sheet " + found.Name + " is not one of the sheets of table " + ItemName() +
+                   " and was left as it was" + found.NotTheItems);
+  return true;
 }
 
 void TExcelWriter::OpenNumberedSheet() {
@@ -330,8 +371,7 @@ void TExcelWriter::OpenNumberedSheet() {
     return;
   }
   // A sheet of that name left by an earlier run is made anew.
-  DeleteCurrentSheet();
-  AddCurrentSheet();
+  ReplaceCurrentSheet();
 }
 
 void TExcelWriter::AfterWork() {
@@ -341,16 +381,15 @@ void TExcelWriter::AfterWork() {
 
 // A replace that fills fewer numbered sheets than an earlier run removes the further ones an
 // append would go on in ("Data_3" after "Data_2"): their rows are that run's, not this one's.
-// A sheet another item of this run took stays, and so do the ones after it.
+// A sheet another item of this run took stays, and so do the ones after it; a sheet of the
+// user's stays too.
 void TExcelWriter::RemoveStaleSheets() {
   if (FBaseSheetName.empty()) return;
   for (int number = FSheetNumber + 1;; ++number) {
-    const std::string name = NumberedSheetName(FBaseSheetName, number);
-    if (conversion::TRunNames::TakenByOther(SheetSpace(), name, SheetClaimOwner(number),
-                                            SheetNameKey))
-      return;
-    if (!DeleteSheet(name)) return;
-    LogWriterWarning("Sheet " + name + " of an earlier run was removed: the rows of table " +
+    const TSheetFound found = FindEarlierNumberedSheet(number);
+    if (!found.Exists) return;
+    if (LeftToTheUser(found) || !DeleteSheet(found.Name)) continue;
+    LogWriterWarning("Sheet " + found.Name + " of an earlier run was removed: the rows of table " +
                      ItemName() + " end in sheet " + FCurrentSheetName);
   }
 }
@@ -407,8 +446,7 @@ void TExcelWriter::Write() {
   FRecordSize = 0;
   EndRow();
   ++FCurrentRow;
-  // An appended sheet that had passed RecordLimit already is split only when it is full.
-  if (FCurrentRow == FRecordLimit || FCurrentRow >= FSheetRowLimit) {
+  if (FCurrentRow >= FRecordLimit) {
     FPendingNewSheet = true;
     SheetFilled();
   }
@@ -456,6 +494,7 @@ void TDirectExcelWriter::OpenWorkbook() {
   // The lock and the temporary file first: a destination another run is writing, or one that
   // is not a regular file, is refused before anything is read.
   FStaged.Begin(FileName());
+  FCellsChanged = false;
   FWorkbook = std::make_unique<sscore::TTessaroon5>();
   FWorkbook->SetDirectRead(false);
   FWorkbook->SetDirectWrite(false);
@@ -519,6 +558,10 @@ std::string TDirectExcelWriter::DestinationRefusal(std::string_view reason) cons
 
 void TDirectExcelWriter::CloseWorkbook() {
   if (FWorkbook == nullptr) return;
+  // Formulas of the user's other sheets over the rows written hold the results of the rows
+  // that were there: whoever opens the workbook calculates them all again. (In an .xls
+  // workbook every formula record says so.)
+  if (FCellsChanged && !IsNewFile()) FWorkbook->Options().CalcPr().FullCalcOnLoad = true;
   try {
     FStaged.Write([&](const std::string& temporaryPath) { FWorkbook->WriteToFile(temporaryPath); });
   } catch (const ssruntime::ETemporaryFile&) {
@@ -564,6 +607,7 @@ bool TDirectExcelWriter::DeleteSheet(const std::string& name) {
   const int index = IndexOfSheet(name);
   if (index < 0) return false;
   FWorkbook->Delete(index, 1);
+  FCellsChanged = true;
   RefreshSheetNames();
   return true;
 }
@@ -579,11 +623,61 @@ void TDirectExcelWriter::AddCurrentSheet() {
   // (SheetNamedWhole): the sheet that replaces that one takes it unchanged.
   if (platform::Utf16Length(CurrentSheetName()) > sscore::kMaxSheetNameLength)
     sheet.Model().Name = CurrentSheetName();
+  TakeAddedSheet(index);
+}
+
+void TDirectExcelWriter::ReplaceCurrentSheet() {
+  RefreshSheetNames();
+  const int index = IndexOfSheet(CurrentSheetName());
+  if (index < 0) {
+    AddCurrentSheet();
+    return;
+  }
+  // Where the sheet would go once the old one is deleted: before the last sheet left.
+  const int place = std::max(FWorkbook->Count() - 2, 0);
+  FWorkbook->Replace(index, place);
+  // The sheet takes the name the session gives it where that differs in case only.
+  sscore::TXLSWorksheet& sheet = FWorkbook->GetItems(place);
+  if (sheet.GetName() != CurrentSheetName() &&
+      platform::Utf16Length(CurrentSheetName()) <= sscore::kMaxSheetNameLength)
+    sheet.SetName(CurrentSheetName());
+  TakeAddedSheet(place);
+}
+
+void TDirectExcelWriter::TakeAddedSheet(int index) {
+  FCellsChanged = true;
   FCurrentSheetIndex = index;
   FCurrentSheetAdded = true;
   FCellsInMemory = 0;
   RefreshSheetNames();
   SetCurrentRow(0);
+}
+
+TExcelWriter::TSheetFound TDirectExcelWriter::FindSheet(const std::string& name) {
+  sscore::TXLSWorksheet* sheet = FWorkbook->SheetByName(name);
+  if (sheet == nullptr) return {};
+  TSheetFound found{true, sheet->GetName(), {}};
+  if (!FirstRowIsHeader(*sheet)) {
+    found.NotTheItems = kOtherHeader;
+    return found;
+  }
+  sscore::TXLSCellMMU& cells = sheet->Cells();
+  cells.SetIterateRow(-1);
+  while (cells.IterateNextRow()) {
+    while (cells.IterateNextCol()) {
+      if (cells.CurrentCol() < GetColumnCount()) continue;
+      found.NotTheItems = kCellsBeyond;
+      return found;
+    }
+  }
+  return found;
+}
+
+bool TDirectExcelWriter::FirstRowIsHeader(sscore::TXLSWorksheet& sheet) const {
+  const auto& names = GetFieldNames();
+  for (std::size_t column = 0; column < names.size(); ++column)
+    if (sheet.GetAsString(static_cast<int>(column), 0) != names[column]) return false;
+  return true;
 }
 
 std::string TDirectExcelWriter::SheetNamedWhole(const std::string& name) const {
@@ -615,7 +709,16 @@ void TDirectExcelWriter::SelectSheet() {
   if (found >= 0) FCurrentSheetIndex = found;
   if (FCurrentSheetIndex < 0 || FCurrentSheetIndex >= FWorkbook->Count())
     throw conversion::EConversion("The workbook has no sheet \"" + CurrentSheetName() + "\"");
-  if (CurrentRow() == 0) WriteHeaderRow();
+  if (CurrentRow() == 0) {
+    WriteHeaderRow();
+    return;
+  }
+  // Rows under a header of other columns are not what they seem to be: the user hears of it.
+  if (!FirstRowIsHeader(FWorkbook->GetItems(FCurrentSheetIndex))) {
+    const std::string note = "Sheet " + CurrentSheetName() + kOtherHeader;
+    LogWriterWarning(note);
+    conversion::TRunNotes::Add(note);
+  }
 }
 
 void TDirectExcelWriter::WriteHeaderRow() {
@@ -633,6 +736,7 @@ void TDirectExcelWriter::WriteHeaderRow() {
   }
   for (std::size_t column = 0; column < names.size(); ++column)
     sheet.SetAsString(static_cast<int>(column), 0, names[column]);
+  FCellsChanged = FCellsChanged || !names.empty();
   SetCurrentRow(1);
 }
 
@@ -644,6 +748,7 @@ char TDirectExcelWriter::NumberColumnKind(int columnIndex) const {
 void TDirectExcelWriter::WriteCell(int columnIndex, const std::string& text, bool isNull) {
   ++FCellsInMemory;
   if (isNull) return;
+  FCellsChanged = true;
   sscore::TXLSWorksheet& sheet = FWorkbook->GetItems(FCurrentSheetIndex);
   if (const char kind = NumberColumnKind(columnIndex); kind != 0) {
     if (text.empty()) return;
@@ -678,6 +783,7 @@ std::string TDirectExcelWriter::CellTextRefusal(const std::string& text) const {
 
 void TDirectExcelWriter::WriteNumberCell(int columnIndex, double value) {
   ++FCellsInMemory;
+  FCellsChanged = true;
   FWorkbook->GetItems(FCurrentSheetIndex).SetAsFloat(columnIndex, CurrentRow(), value);
 }
 

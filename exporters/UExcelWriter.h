@@ -24,7 +24,8 @@
 
 namespace sscore {
 class TTessaroon5;
-}
+class TXLSWorksheet;
+}  // namespace sscore
 
 namespace exporters {
 
@@ -68,9 +69,10 @@ class TExcelWriter : public conversion::TFileWriter {
   // new workbook is complete and takes its place.
   void BackupFile(bool move) { FStartNewWorkbook = move; }
 
+  // Refuses a RecordLimit of 1 (a sheet of the header alone) before the workbook is read.
   void BeforeWork() override;
-  // A replace removes the numbered sheets an earlier run left past the ones it filled, then
-  // the workbook is written.
+  // A replace removes the numbered sheets an earlier run of the item left past the ones it
+  // filled, then the workbook is written.
   void AfterWork() override;
   void BeginRecord() override;
   void SetValue(int columnIndex, const std::string& value) override;
@@ -90,7 +92,21 @@ class TExcelWriter : public conversion::TFileWriter {
   virtual void DeleteCurrentSheet() = 0;
   // Deletes the sheet of that name (case ignored); false when the workbook has none.
   virtual bool DeleteSheet(const std::string& name) = 0;
+  // Whether the workbook holds a sheet of that name (case ignored) and, when it does, why it
+  // is not one that the rows of this item may have made (empty when it may be).
+  struct TSheetFound {
+    bool Exists = false;
+    std::string Name;  // as the workbook holds it
+    std::string NotTheItems;
+  };
+  virtual TSheetFound FindSheet(const std::string& name) = 0;
   virtual void AddCurrentSheet() = 0;
+  // The sheet CurrentSheetName names made anew, as DeleteCurrentSheet and AddCurrentSheet
+  // make it, while what the rest of the workbook refers to it by names the new sheet.
+  virtual void ReplaceCurrentSheet() {
+    DeleteCurrentSheet();
+    AddCurrentSheet();
+  }
   virtual void DeleteAllSheets() {}
   virtual void SelectSheet() = 0;
   // One cell in CurrentRow; a NULL value writes no cell.
@@ -130,6 +146,14 @@ class TExcelWriter : public conversion::TFileWriter {
   std::string FieldName(int column) const;
   void DefaultRecordLimit();
   void NextSheet();
+  // Appending goes on in the last of the item's numbered sheets that an earlier run filled.
+  void GoToLastNumberedSheet();
+  // The numbered sheet of that number as an earlier run may have left it; none (Exists false)
+  // where the workbook has no such sheet or another item of this run took its name.
+  TSheetFound FindEarlierNumberedSheet(int number);
+  // A numbered sheet of this item's name that its rows did not make (the user's own) is left
+  // as it is, and the log says why; true for such a sheet.
+  bool LeftToTheUser(const TSheetFound& found) const;
   void RemoveStaleSheets();
   void StartValue();
   // Rows go after those of an existing sheet (SaveType other than "replace").
@@ -194,7 +218,11 @@ class TDirectExcelWriter : public TExcelWriter {
   void PrepareAppendSheet() override;
   void DeleteCurrentSheet() override;
   bool DeleteSheet(const std::string& name) override;
+  // A sheet the rows of this item may have made: its first row is the item's header row, and
+  // it holds no cell beyond the item's columns.
+  TSheetFound FindSheet(const std::string& name) override;
   void AddCurrentSheet() override;
+  void ReplaceCurrentSheet() override;
   void DeleteAllSheets() override;
   void SelectSheet() override;
   void WriteCell(int columnIndex, const std::string& text, bool isNull) override;
@@ -220,6 +248,10 @@ class TDirectExcelWriter : public TExcelWriter {
   void ReadDestination();
   void RefreshSheetNames();
   void WriteHeaderRow();
+  // Whether the first row of the sheet holds the item's column names, in their order.
+  bool FirstRowIsHeader(sscore::TXLSWorksheet& sheet) const;
+  // The sheet at index is the one the rows go to now, added by this item.
+  void TakeAddedSheet(int index);
   // Index of the name in SheetNames, case ignored; -1 when missing.
   int IndexOfSheet(const std::string& name) const;
   // 0 for a column that is no number, else its kind (double or exact decimal).
@@ -231,6 +263,7 @@ class TDirectExcelWriter : public TExcelWriter {
   std::vector<std::string> FSheetNames;
   int FCurrentSheetIndex = -1;
   bool FCurrentSheetAdded = false;   // the current sheet was added by this item
+  bool FCellsChanged = false;        // a sheet or a cell of the workbook read was changed
   std::size_t FCellsInMemory = 0;    // given to the current sheet since its rows last went out
   std::vector<char> FNumberColumns;  // by destination column: NumberColumnKind, set at open
   std::vector<char> FWarnedColumns;  // by destination column: the reasons logged

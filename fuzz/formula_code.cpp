@@ -42,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ssruntime::AdjustSheetRefs(renumbered, {.SheetIndex = 1, .Delta = -1});
   });
   Guarded([&] {
+    std::vector<std::uint8_t> redirected = code;
+    (void)ssruntime::RedirectSheetRefs(redirected, 0, 2);
+  });
+  Guarded([&] {
     ssruntime::TXLSPtgsArea area;
     (void)ssruntime::PtgsToArea(model, code, area);
   });

@@ -284,13 +284,13 @@ bool TExcelExportView::Validate() {
   }
   const int rows = RowsReplaced();
   if (rows == 0) return true;
-  // Replacing a sheet loses its rows and formatting, and formulas elsewhere that refer to it.
+  // Replacing a sheet loses its rows and formatting; formulas elsewhere then see the new rows.
   const std::string question =
       "The sheet \"" + SheetName() + "\" of \"" + FFileName + "\" holds " + std::to_string(rows) +
       (rows == 1 ? " row" : " rows") +
       ". The run replaces it: its rows and formatting are lost, and formulas on other sheets "
-      "that refer to it show #REF!.\n\nReplace the sheet? (No: choose Append, or another "
-      "sheet name.)";
+      "that refer to it show the new rows.\n\nReplace the sheet? (No: choose Append, or "
+      "another sheet name.)";
   if (Dialogs().Question(FSheetName->window(), question, TQuestionButtons::YesNoDefaultNo) ==
       TAnswer::Yes)
     return true;

@@ -641,6 +641,7 @@ class TExecuteController : public TConvertSessionExecuteController {
     std::string line = RunResultText(FExecutor->Outcome(), FStopped,
                                      status == nullptr ? 0 : status->ConvertedRows(),
                                      status == nullptr ? 0 : status->ErrorCount());
+    for (const std::string& note : FExecutor->Outcome().Notes) line += ".    " + note;
     const std::string noted = FOutputer.Monitor.NotifyText();
     if (!noted.empty()) line += ".    " + noted;
     FOutputer.Monitor.SetNotify(line);

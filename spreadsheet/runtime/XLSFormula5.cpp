@@ -305,6 +305,32 @@ std::optional<std::string> TXLSMovableFormulaText::Moved(TXLSRefOffset offset) c
   return platform::Utf16ToUtf8(moved);
 }
 
+namespace {
+
+// Calls visit(token, sheets, range) for every 3-D reference of code: sheets points at its sheet
+// byte, or at the first of its two for a range of sheets (range true).
+template <typename Visit>
+void ForEachSheetRef(std::span<std::uint8_t> code, Visit&& visit) {
+  TXLSIteratePtgs walk(code);
+  while (walk.Next()) {
+    std::uint8_t* p = &code[walk.Position()];
+    switch (p[0]) {
+      case ptg::kRef3d:
+      case ptg::kArea3d:
+        visit(p, &p[p[0] == ptg::kRef3d ? 7 : 13], false);
+        break;
+      case ptg::kRef3dRange:
+      case ptg::kArea3dRange:
+        visit(p, &p[p[0] == ptg::kRef3dRange ? 7 : 13], true);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
 bool AdjustSheetRefs(std::span<std::uint8_t> code, TXLSSheetShift shift) {
   bool changed = false;
   const int index = shift.SheetIndex;
@@ -315,43 +341,42 @@ bool AdjustSheetRefs(std::span<std::uint8_t> code, TXLSSheetShift shift) {
     if (delta < 0 && sheet < index - delta) return kDeleted;
     return sheet + delta;
   };
-  TXLSIteratePtgs walk(code);
-  while (walk.Next()) {
-    std::uint8_t* p = &code[walk.Position()];
-    switch (p[0]) {
-      case ptg::kRef3d:
-      case ptg::kArea3d: {
-        std::uint8_t& sheet = p[p[0] == ptg::kRef3d ? 7 : 13];
-        const int mapped = map(sheet);
-        if (mapped == kDeleted) {
-          p[0] = p[0] == ptg::kRef3d ? ptg::kRef3dErr : ptg::kArea3dErr;
-          sheet = kDeletedSheetError;
-          changed = true;
-        } else {
-          sheet = static_cast<std::uint8_t>(mapped);
-        }
-        break;
+  ForEachSheetRef(code, [&](std::uint8_t* p, std::uint8_t* sheets, bool range) {
+    if (!range) {
+      const int mapped = map(sheets[0]);
+      if (mapped == kDeleted) {
+        p[0] = p[0] == ptg::kRef3d ? ptg::kRef3dErr : ptg::kArea3dErr;
+        sheets[0] = kDeletedSheetError;
+        changed = true;
+      } else {
+        sheets[0] = static_cast<std::uint8_t>(mapped);
       }
-      case ptg::kRef3dRange:
-      case ptg::kArea3dRange: {
-        const int at = p[0] == ptg::kRef3dRange ? 7 : 13;
-        const int first = map(p[at]);
-        const int last = map(p[at + 1]);
-        if (first == kDeleted || last == kDeleted) changed = true;
-        if (first == kDeleted && last == kDeleted) {
-          p[0] = p[0] == ptg::kRef3dRange ? ptg::kRef3dRangeErr : ptg::kArea3dRangeErr;
-          p[at] = p[at + 1] = kDeletedSheetError;
-          break;
-        }
-        // One end deleted: the range shrinks to the sheets that remain.
-        p[at] = static_cast<std::uint8_t>(first == kDeleted ? index : first);
-        p[at + 1] = static_cast<std::uint8_t>(last == kDeleted ? index - 1 : last);
-        break;
-      }
-      default:
-        break;
+      return;
     }
-  }
+    const int first = map(sheets[0]);
+    const int last = map(sheets[1]);
+    if (first == kDeleted || last == kDeleted) changed = true;
+    if (first == kDeleted && last == kDeleted) {
+      p[0] = p[0] == ptg::kRef3dRange ? ptg::kRef3dRangeErr : ptg::kArea3dRangeErr;
+      sheets[0] = sheets[1] = kDeletedSheetError;
+      return;
+    }
+    // One end deleted: the range shrinks to the sheets that remain.
+    sheets[0] = static_cast<std::uint8_t>(first == kDeleted ? index : first);
+    sheets[1] = static_cast<std::uint8_t>(last == kDeleted ? index - 1 : last);
+  });
+  return changed;
+}
+
+bool RedirectSheetRefs(std::span<std::uint8_t> code, int from, int to) {
+  bool changed = false;
+  ForEachSheetRef(code, [&](std::uint8_t*, std::uint8_t* sheets, bool range) {
+    for (int end = 0; end < (range ? 2 : 1); ++end) {
+      if (sheets[end] != from) continue;
+      sheets[end] = static_cast<std::uint8_t>(to);
+      changed = true;
+    }
+  });
   return changed;
 }
 

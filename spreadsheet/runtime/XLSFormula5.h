@@ -122,6 +122,9 @@ struct TXLSSheetShift {
 // AdjustSheetRefs(code, {.SheetIndex = 1, .Delta = -1}). True when the formula's text changed
 // (a reference met a deleted sheet); renumbering alone keeps the text.
 bool AdjustSheetRefs(std::span<std::uint8_t> code, TXLSSheetShift shift);
+// References to the sheet at index from name the sheet at index to instead, in place (a sheet
+// that takes another's place, keeping what referred to it). True when a reference changed.
+bool RedirectSheetRefs(std::span<std::uint8_t> code, int from, int to);
 
 struct TXLSPtgsArea {
   int SheetIndex = -1;

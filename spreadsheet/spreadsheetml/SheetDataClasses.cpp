@@ -245,6 +245,7 @@ int TCT_Cell::CheckAssigned() {
 TXPGBase* TCT_Cell::HandleElement(TXPGReader& reader) {
   if (reader.IsTagV()) {
     FV = reader.GetText();
+    FHasV = true;
     return this;
   }
   const std::string_view name = reader.QName();
@@ -292,6 +293,7 @@ void TCT_Cell::Clear() {
   FF->FText.clear();
   FF->Clear();
   FV.clear();
+  FHasV = false;
   FIs->Clear();
   FR.clear();
   FS = FCm = FVm = 0;

@@ -120,6 +120,8 @@ class TCT_Cell : public ssruntime::TXPGBase {
 
   TCT_CellFormula& F() { return *FF; }
   TCT_Rst& Is() { return *FIs; }
+  // Whether v stood in the input, also empty (<v></v>: an empty text of a t="str" cell).
+  bool HasV() const { return FHasV; }
 
   std::string FV;
   std::string FR;
@@ -132,6 +134,7 @@ class TCT_Cell : public ssruntime::TXPGBase {
  private:
   std::unique_ptr<TCT_CellFormula> FF;
   std::unique_ptr<TCT_Rst> FIs;
+  bool FHasV = false;
 };
 
 // row: its cells stream through OnReadItem / OnWriteItem; the events stay bound through Clear.

@@ -173,6 +173,8 @@ void TXLSReadBIFF::ReadLoop() {
       if (FKeepRaw && !FPlainWorksheet)
         FCurrentList->Add(FHeader.RecID, FHeader.Length, FBuffer.data());
       FPreviousId = FHeader.RecID;
+    } catch (const EXlsEncrypted&) {
+      throw;  // the file is whole: no record is at fault
     } catch (const std::exception& error) {
       throw ESpreadsheetXls(
           ReadRecordErrorMessage(recordNumber, FHeader.RecID, offset, error.what()));
@@ -426,9 +428,16 @@ void TXLSReadBIFF::RecFILEPASS() {
     FDocument.SetPassword(password);
     return;
   }
-  FManager.GetErrors()->Error("", error);
+  const auto named = [&](const std::string& text) {
+    return FDocument.FileName().empty() ? text : FDocument.FileName() + ": " + text;
+  };
+  try {
+    FManager.GetErrors()->Error("", error);
+  } catch (const ssruntime::ESpreadsheet& raised) {
+    throw EXlsEncrypted(named(raised.what()));
+  }
   // An error list or event took the error: the file still cannot be read.
-  throw ESpreadsheetXls("E" + ssruntime::TXLSErrorManager::CodeToText("", error));
+  throw EXlsEncrypted(named("E" + ssruntime::TXLSErrorManager::CodeToText("", error)));
 }
 
 bool TXLSReadBIFF::Dispatch() {

@@ -12,4 +12,11 @@ class ESpreadsheetXls : public ssruntime::ESpreadsheet {
   using ssruntime::ESpreadsheet::ESpreadsheet;
 };
 
+// A workbook encrypted in a way or with a password the reader can not open: its message names
+// the file and the numbered error ("FILE: E1002: Unknown type of encryption"), and no record.
+class EXlsEncrypted : public ESpreadsheetXls {
+ public:
+  using ESpreadsheetXls::ESpreadsheetXls;
+};
+
 }  // namespace ssxls

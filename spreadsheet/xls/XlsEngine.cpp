@@ -71,6 +71,15 @@ class TXlsState : public sscore::TXLSXlsState {
         added.Name = FManager.GetSheets().GetItems(index + sheet).Name;
     }
   }
+  // The sheets of the file are numbered as read (EXTERNSHEET entries, and through them every
+  // formula, name, validation, conditional format and chart series): the new sheet takes the
+  // old one's number, so that they name it when written.
+  void SheetReplaced(int from, int to) override {
+    TSheets& sheets = FDocument.Sheets();
+    if (from < 0 || to < 0 || from >= sheets.Count() || to >= sheets.Count()) return;
+    sheets.GetSheet(to).BoundsheetIndex = sheets.GetSheet(from).BoundsheetIndex;
+    sheets.GetSheet(from).BoundsheetIndex = -1;
+  }
   void SheetRenamed(int index, const std::string& name) override {
     if (index >= 0 && index < FDocument.Sheets().Count())
       FDocument.Sheets().GetSheet(index).Name = name;

@@ -375,9 +375,11 @@ def compare_values(step, peer, entry, answer, out_formulas, reread):
                 problems += replaced_rows(name, target, cells, peer, rows)
             continue
         same = corpus_peers.digest_cells(cells) == sheet["values"]
-        if not same and step == "replace" and "constants" in sheet and \
+        if not same and step != "roundtrip" and "constants" in sheet and \
                 out_formulas is not None and sheet["name"] in out_formulas:
-            # A formula over the replaced sheet may have a new result: the other cells count.
+            # A formula over the replaced sheet, or over the rows appended (a write asks for
+            # every formula to be calculated again on opening), may have a new result: the other
+            # cells count.
             skip = set(out_formulas[sheet["name"]])
             same = corpus_peers.digest_cells(cells, skip=skip) == sheet["constants"]
         if not same:

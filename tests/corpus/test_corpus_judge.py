@@ -212,8 +212,8 @@ class EncryptedSheets(unittest.TestCase):
 
 class AppendedSheet(unittest.TestCase):
     """A sheet with a cell in its last row gets the appended rows, with a header, in a new sheet
-    "<name>_2"; a formula over the appended rows may show a new result (LibreOffice calculates it
-    again), a cell that is no formula may not change."""
+    "<name>_2"; a formula over the appended rows, on the sheet appended to or another, may show a
+    new result (LibreOffice calculates it again), a cell that is no formula may not change."""
 
     def test_full_sheets_and_new_results(self):
         sys.path.insert(0, HERE)
@@ -272,6 +272,25 @@ class AppendedSheet(unittest.TestCase):
         for what, peer, cells, known_formulas, problems in cases:
             with self.subTest(what):
                 self.assertEqual(judge(peer, "xls", before, [("Data", cells + appended)],
+                                       known_formulas), problems)
+
+        # Report's A2 sums Data's column A, which the rows were appended to.
+        report = [[0, 0, "s", "total"], [1, 0, "n", 1.0]]
+        before = [known("Data", data[:1]), known("Report", report, formulas=[(1, 0)])]
+        formulas = {"Report": {(1, 0): "SUM(Data!A:A)"}}
+        changed = 'sheet "Report" changed: {} cells, were 2'
+        cases = (
+            ("a formula's new result", "libreoffice", [[0, 0, "s", "total"], [1, 0, "n", 7.0]],
+             formulas, []),
+            ("a changed constant", "libreoffice", [[0, 0, "s", "sum"], [1, 0, "n", 7.0]],
+             formulas, ["LibreOffice: " + changed.format(2)]),
+            ("no formulas known", "libreoffice", [[0, 0, "s", "total"], [1, 0, "n", 7.0]], None,
+             ["LibreOffice: " + changed.format(2)]),
+        )
+        for what, peer, cells, known_formulas, problems in cases:
+            with self.subTest("another sheet: " + what):
+                self.assertEqual(judge(peer, "xls", before, [("Data", data[:1] + appended),
+                                                             ("Report", cells)],
                                        known_formulas), problems)
 
 

@@ -168,9 +168,9 @@ class ExcelSessions(ExcelTableCase):
             self.assertEqual([str(r) for r in sheet.merged_cells.ranges], ["D1:E2"])
             self.assertAlmostEqual(sheet.column_dimensions["B"].width, 40, delta=1)
             self.assertIs(after["B"]["B5"].value, True)
-            # Formulas follow the sheets: the deleted Data sheet's references become #REF!,
-            # the new one does not take them over.
-            self.assertEqual([sheet["D5"].value, sheet["D6"].value], ["=IF(B!B5,1,2)", "=#REF!&B!B5"])
+            # Formulas follow the sheets, and those that named Data name the new Data.
+            self.assertEqual([sheet["D5"].value, sheet["D6"].value],
+                             ["=IF(B!B5,1,2)", "=Data!A1&B!B5"])
 
         self.run_excel(dest, ["SheetName=Data", "ReplaceExistFile=0", "SaveType=Replace"])
         rows = workbook_rows(dest)

@@ -126,6 +126,8 @@ class WorkbookPartsSessions(ProgramRunCase):
             ("Total", None): "A!$A$1:$A$2",
             ("_xlnm.Print_Titles", "0"): "'A'!1:1",
             ("OnB", "2"): "B!$B$2",
+            # Data's own name is the new Data's.
+            ("OnData", "1"): "Data!$A$1",
         })
         book = openpyxl.load_workbook(dest)
         self.assertEqual(book.sheetnames, ["A", "Data", "B"])

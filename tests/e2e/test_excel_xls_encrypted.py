@@ -78,7 +78,9 @@ class EncryptedXlsSessions(ExcelTableCase):
             before = self.read_bytes(dest)
             for save in ("Replace", "Append"):
                 stderr = self.run_excel(dest, ["SheetName=Data", f"SaveType={save}"], expect=1)
-                self.assertIn(message, stderr + "\n".join(self.log_lines()), (label, save))
+                # One line that names the workbook: the file is whole, no record is at fault.
+                self.assertIn(f"{dest}: can not append to this workbook: {message}; the file was "
+                              "left as it was", stderr.splitlines()[-1], (label, save))
                 self.assertEqual(self.read_bytes(dest), before, (label, save))
             self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.startswith("." + label)),
                              [], label)

@@ -2,8 +2,8 @@
 workbooks other programs made, read back by xlrd and LibreOffice: an append goes on after the
 last cell read, whatever used area the file claims; array formulas keep their records in the
 order readers demand (and their texts) through replaces of another sheet; a replace leaves the
-replaced sheet's names out, the names that named the others' names still name them, and formulas
-keep the names they use."""
+replaced sheet's print area out, the names that named the others' names still name them, and
+formulas keep the names they use."""
 import os
 import struct
 import subprocess
@@ -101,14 +101,16 @@ class XlsMadeElsewhere(ExcelTableCase):
         self.assertEqual(values["C1"].value, "n1")
 
     def test_a_replace_keeps_names_of_other_sheets_names(self):
-        # gnumeric writes the sheets' own names in sheet order: replacing Data leaves its names
-        # out, and Keep's name Beta moves up. Delta names it through another book's kind of
-        # name token (Keep!Beta), which must follow it as a plain name token does; Epsilon
-        # names Data's name Alpha, which goes.
+        # gnumeric writes the sheets' own names in sheet order: replacing Data leaves its print
+        # area out (a setting of the old sheet), and the names after it move up. Delta names
+        # Keep's Beta through another book's kind of name token (Keep!Beta), which must follow
+        # it as a plain name token does; Epsilon names Data's own name Alpha, which stays the
+        # new Data's.
         source = os.path.join(self.dir, "names.xlsx")
         book = openpyxl.Workbook()
         book.active.title = "Data"
         book.active["A1"] = 1
+        book.active.print_area = "A1:B2"
         book.create_sheet("Keep")["A1"] = 5
         book.defined_names.append(DefinedName("Alpha", attr_text="Data!$A$1", localSheetId=0))
         book.defined_names.append(DefinedName("Beta", attr_text="Keep!$A$1", localSheetId=1))
@@ -117,17 +119,29 @@ class XlsMadeElsewhere(ExcelTableCase):
         book.save(source)
         dest = os.path.join(self.dir, "names.xls")
         subprocess.run(["ssconvert", source, dest], check=True, capture_output=True, timeout=120)
+
+        def names():
+            return [(n.name, n.scope) for n in
+                    xlrd.open_workbook(dest, logfile=open(os.devnull, "w")).name_obj_list]
+        # Data's names: its print area and title (built-in settings of the sheet), and Alpha.
+        self.assertEqual(sorted(name for name, scope in names() if scope == 0),
+                         ["Alpha", "Print_Area", "Sheet_Title"])
         self.run_excel(dest, ["SheetName=Data", "SaveType=Replace"])
+        self.assertEqual(sorted(name for name, scope in names() if scope == 0), ["Alpha"])
+        self.assertIn(("Beta", 1), names())
         listed = xlrd.open_workbook(dest, logfile=open(os.devnull, "w")).name_obj_list
-        self.assertNotIn("Alpha", [n.name for n in listed])
-        code = next(n.raw_formula for n in listed if n.name == "Delta")
-        named = listed[struct.unpack_from("<H", code, 3)[0] - 1]
-        self.assertEqual((named.name, named.scope), ("Beta", 1))
+        # Delta's token names Keep's Beta; Epsilon's, which named the replaced sheet's own
+        # Alpha, names the new sheet's.
+        for name, wanted in (("Delta", ("Beta", 1)), ("Epsilon", ("Alpha", 0))):
+            code = next(n.raw_formula for n in listed if n.name == name)
+            named = listed[struct.unpack_from("<H", code, 3)[0] - 1]
+            self.assertEqual((named.name, named.scope), wanted, name)
         converted = openpyxl.load_workbook(soffice(self.dir, dest, "xlsx"))
-        # A name that named the replaced sheet's name reads as the reference error.
-        self.assertEqual([(n.name, n.attr_text) for n in converted.defined_names.definedName
-                          if n.name in ("Delta", "Epsilon")],
-                         [("Delta", "Beta*2.5"), ("Epsilon", "#REF!*2")])
+        found = {n.name: n.attr_text for n in converted.defined_names.definedName
+                 if n.name in ("Delta", "Epsilon")}
+        self.assertEqual(found["Delta"], "Beta*2.5")
+        # LibreOffice writes the local name with or without its sheet.
+        self.assertRegex(found["Epsilon"], r"^(Data!)?Alpha\*2$")
 
     def test_names_after_a_replaced_sheets_own_stay_named(self):
         # LibreOffice's workbook: a name of the sheet a session replaces comes before the names

@@ -173,8 +173,8 @@ class XlsSheetFeatures(ExcelTableCase):
 
     def test_names_whose_sheet_a_replace_took_stay_writable(self):
         """Names of the workbook that point at the replaced sheet (a cell, a union of two
-        cells) become #REF! like the formulas pointing there, and the workbook takes a replace
-        again; a name of another sheet keeps its cell."""
+        cells) name the new sheet of its name, as the formulas pointing there do, also after a
+        second replace; a name of another sheet keeps its cell."""
         psql(f'DELETE FROM "{SCHEMA}"."T" WHERE "ID" = 3')  # its text does not fit a cell
         source = os.path.join(self.dir, "names.xlsx")
         book = openpyxl.Workbook()
@@ -198,12 +198,12 @@ class XlsSheetFeatures(ExcelTableCase):
             texts = {n.name: n.result.text if n.result else None for n in book.name_obj_list}
             self.assertEqual(sorted(texts), ["DataCell", "DataPair", "KeepCell"], texts)
             self.assertEqual(texts["KeepCell"], "Keep!$A$1")
-            for name in ("DataCell", "DataPair"):
-                self.assertNotIn("Data!", texts[name] or "", texts)
+            self.assertEqual(texts["DataCell"], "Data!$A$1")
+            self.assertEqual(texts["DataPair"], "Data!$A$1,Data!$B$2")
         names = {n.get("name"): n.text for n in ET.fromstring(zipfile.ZipFile(
             lo_xlsx(self.dir, path)).read("xl/workbook.xml")).iter(MAIN + "definedName")}
         self.assertEqual(names["KeepCell"], "Keep!$A$1")
-        self.assertIn("#REF!", names["DataCell"])
+        self.assertEqual(names["DataCell"], "Data!$A$1")
 
 
 if __name__ == "__main__":

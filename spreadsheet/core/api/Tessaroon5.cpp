@@ -330,6 +330,10 @@ void TTessaroon5::SheetsDeleted(int index, int count) {
   if (FXls != nullptr) FXls->SheetsDeleted(index, count);
 }
 
+void TTessaroon5::SheetReplaced(int from, int to) {
+  if (FXls != nullptr) FXls->SheetReplaced(from, to);
+}
+
 void TTessaroon5::SheetRenamed(int index, const std::string& name) {
   if (FXls != nullptr) FXls->SheetRenamed(index, name);
 }

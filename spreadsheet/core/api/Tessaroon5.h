@@ -39,6 +39,9 @@ class TXLSXlsState {
   // The API inserted or deleted sheets: the state's own sheet list follows.
   virtual void SheetsInserted(int index, int count) = 0;
   virtual void SheetsDeleted(int index, int count) = 0;
+  // The sheet at to takes the place of the one at from, which is deleted next
+  // (TXLSWorkbook::Replace): what the file refers to that sheet by names the new one.
+  virtual void SheetReplaced(int /*from*/, int /*to*/) {}
   // After a read, with the API sheets attached, and after the API inserted sheets: every API
   // drawing holds the drawing objects of the xls sheet of its index.
   virtual void AttachDrawings() {}
@@ -200,6 +203,7 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
  protected:
   void SheetsInserted(int index, int count) override;
   void SheetsDeleted(int index, int count) override;
+  void SheetReplaced(int from, int to) override;
   void SheetRenamed(int index, const std::string& name) override;
   // The xls document goes with the sheets.
   void SheetsCleared() override;

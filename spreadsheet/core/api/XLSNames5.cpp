@@ -154,6 +154,15 @@ void TXLSName::ShiftSheets(int index, int delta) {
   }
 }
 
+void TXLSName::RedirectSheet(int from, int to) {
+  if (!FCompiled) return;
+  if (FKind == xnkFormula) {
+    ssruntime::RedirectSheetRefs(FCode, from, to);
+    return;
+  }
+  if (FKind != xnkRefError && FRef.SheetIndex == from) FRef.SheetIndex = to;
+}
+
 void TXLSNames::CompileAll() {
   if (FFormulas == nullptr) return;
   ssruntime::TXLSErrorManager& errors = FModel->Errors();
@@ -193,6 +202,14 @@ void TXLSNames::SheetsInserted(int index, int count) {
   for (int i = 0; i < Count(); ++i) {
     auto* name = dynamic_cast<TXLSName*>(&GetItems(i));
     if (name != nullptr && !name->GetDeleted()) name->ShiftSheets(index, count);
+  }
+}
+
+void TXLSNames::SheetReplaced(int from, int to) {
+  TXc12DefinedNames::SheetReplaced(from, to);
+  for (int i = 0; i < Count(); ++i) {
+    auto* name = dynamic_cast<TXLSName*>(&GetItems(i));
+    if (name != nullptr && !name->GetDeleted()) name->RedirectSheet(from, to);
   }
 }
 

@@ -58,6 +58,7 @@ class TXLSName : public TXc12DefinedName {
   // Sets the definition from compiled code: a plain reference becomes kind 1 or 2.
   void Classify();
   void ShiftSheets(int index, int delta);
+  void RedirectSheet(int from, int to);
 
   TXLSNames* FNames;
   bool FCompiled = false;
@@ -92,6 +93,8 @@ class TXLSNames : public TXc12DefinedNames {
   // References to sheets at or after index move up by count; one that would pass the 255th
   // sheet becomes "#REF!".
   void SheetsInserted(int index, int count) override;
+  // Besides the scopes, references to the sheet at from name the sheet at to.
+  void SheetReplaced(int from, int to) override;
   // Every compiled live name whose definition changed since its text was set (sheets
   // inserted, deleted or renamed) gets the definition as its stored text (before a write, and
   // after sheets were inserted or deleted).

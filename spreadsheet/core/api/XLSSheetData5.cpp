@@ -642,6 +642,27 @@ void TXLSWorkbook::Delete(int index, int count) {
   if (TXLSNames* names = GetNames()) names->UpdateContents();
 }
 
+void TXLSWorkbook::Replace(int index, int place) {
+  if (index < 0 || index >= Count()) RaiseIndex(index);
+  place = std::clamp(place, 0, Count() - 1);
+  // The new sheet goes in while the old one is still there, so that nothing refers to a sheet
+  // that is gone: where the old one's going leaves it at place.
+  const int added = place >= index ? place + 1 : place;
+  Insert(added, 1);
+  const int old = index >= added ? index + 1 : index;
+  TXc12DataWorksheet& oldModel = GetItems(old).Model();
+  TXc12DataWorksheet& newModel = GetItems(added).Model();
+  // The two trade names as they are, without the renaming that compiles the formulas naming a
+  // sheet: a formula kept as text names the new sheet by the name it holds.
+  std::swap(oldModel.Name, newModel.Name);
+  SheetRenamed(old, oldModel.Name);
+  SheetRenamed(added, newModel.Name);
+  RedirectSheetRefs(old, added);
+  FManager.GetWorkbook().SheetReplaced(old, added);
+  SheetReplaced(old, added);
+  Delete(old, 1);
+}
+
 void TXLSWorkbook::Clear() {
   FFormulasCompiled = false;
   FOptions->Reset();
@@ -684,6 +705,20 @@ void TXLSWorkbook::CompileAllFormulas() {
 }
 
 void TXLSWorkbook::AdjustSheetRefs(int index, int delta) {
+  ChangeCompiledFormulas([&](std::span<std::uint8_t> code) {
+    return ssruntime::AdjustSheetRefs(code, {.SheetIndex = index, .Delta = delta});
+  });
+}
+
+void TXLSWorkbook::RedirectSheetRefs(int from, int to) {
+  ChangeCompiledFormulas([&](std::span<std::uint8_t> code) {
+    ssruntime::RedirectSheetRefs(code, from, to);
+    return false;  // the sheet's name, and so the text, stays
+  });
+}
+
+void TXLSWorkbook::ChangeCompiledFormulas(
+    const std::function<bool(std::span<std::uint8_t> code)>& change) {
   std::vector<std::uint8_t> code;
   for (int sheet = 0; sheet < FManager.GetSheets().Count(); ++sheet) {
     TXLSCellMMU& cells = FManager.GetSheets().GetItems(sheet).Cells();
@@ -701,8 +736,7 @@ void TXLSWorkbook::AdjustSheetRefs(int index, int delta) {
             formula.Ptgs()[0] >= ssruntime::ptg::kStoredBiffExtra)
           continue;
         code.assign(formula.Ptgs(), formula.Ptgs() + formula.PtgsSize());
-        const bool textChanged =
-            ssruntime::AdjustSheetRefs(code, {.SheetIndex = index, .Delta = delta});
+        const bool textChanged = change(code);
         if (std::equal(code.begin(), code.end(), formula.Ptgs())) continue;
         // A formula whose text changed (a reference to a deleted sheet) loses its cached
         // result: readers calculate it again.

@@ -7,7 +7,9 @@
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -277,6 +279,13 @@ class TXLSWorkbook {
   // references to a deleted sheet become #REF!. Formulas kept as text stay as written, but for
   // those naming a sheet that Delete deletes (or SetName renames): they are compiled first.
   void Delete(int index, int count);
+  // The sheet at index gives way to a new empty sheet of its name, which goes where Insert
+  // (place) puts a sheet once the old one is deleted: its cells, formats and settings are
+  // gone, but what the rest of the workbook refers to it by stays and names the new sheet
+  // (formulas, defined names and its own ones but for the built-in names, validations,
+  // conditional formats, chart series). Raises "List index out of bounds (N)" for an index
+  // outside the list; place is kept within 0 .. Count - 1.
+  void Replace(int index, int place);
   // Every sheet goes.
   void Clear();
   // After a read: one sheet over each model sheet the reader made, in their order.
@@ -291,6 +300,8 @@ class TXLSWorkbook {
   // Sheets were inserted at index (delta > 0) or deleted from it (delta < 0): every compiled
   // formula's sheet references move. A formula kept as text names its sheets and stays as it is.
   void AdjustSheetRefs(int index, int delta);
+  // References of compiled formulas to the sheet at from name the sheet at to.
+  void RedirectSheetRefs(int from, int to);
 
   // The defined names with their compiled definitions; null when the model was made without
   // the component's class factory.
@@ -326,12 +337,17 @@ class TXLSWorkbook {
   // sheet beside the model (the xls document).
   virtual void SheetsInserted(int /*index*/, int /*count*/) {}
   virtual void SheetsDeleted(int /*index*/, int /*count*/) {}
+  // Told during Replace, before the sheet at from is deleted: the sheet at to takes its place.
+  virtual void SheetReplaced(int /*from*/, int /*to*/) {}
   // Told after SetName gave the sheet at index its new name, and after Clear.
   virtual void SheetRenamed(int /*index*/, const std::string& /*name*/) {}
   virtual void SheetsCleared() {}
 
  private:
   friend class TXLSWorksheet;  // tells SheetRenamed
+  // Hands the token code of every compiled formula of every sheet to change (true: the
+  // formula's text changed, and its cached result goes) and stores what it changed.
+  void ChangeCompiledFormulas(const std::function<bool(std::span<std::uint8_t> code)>& change);
   TXc12Manager& FManager;
   std::unique_ptr<ssruntime::TXLSFormulaHandler> FFormulas;
   bool FFormulasCompiled = false;

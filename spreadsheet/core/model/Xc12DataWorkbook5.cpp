@@ -132,6 +132,10 @@ void TXc12DataWorkbook::SheetsInserted(int index, int count, int sheetsBefore) {
   }
 }
 
+void TXc12DataWorkbook::SheetReplaced(int from, int to) {
+  FDefinedNames->SheetReplaced(from, to);
+}
+
 void TXc12DataWorkbook::SheetsDeleted(int index, int count, int sheetsLeft) {
   if (index < 0 || count <= 0) return;
   FDefinedNames->SheetsDeleted(index, count);

@@ -303,6 +303,9 @@ class TXc12DataWorkbook {
   // defined names' scopes and the book views' first and active sheet.
   void SheetsInserted(int index, int count, int sheetsBefore);
   void SheetsDeleted(int index, int count, int sheetsLeft);
+  // The sheet at index to takes the place of the one at from, which is deleted next: the
+  // defined names of that sheet become the new one's.
+  void SheetReplaced(int from, int to);
 
   TXc12FileVersion FileVersion;
   TXc12FileSharing FileSharing;

@@ -163,6 +163,12 @@ void TXc12DefinedNames::SheetsDeleted(int index, int count) {
   }
 }
 
+void TXc12DefinedNames::SheetReplaced(int from, int to) {
+  for (const auto& item : FItems)
+    if (!item->FDeleted && item->FLocalSheet == from && item->FBuiltIn == kBuiltInNone)
+      item->FLocalSheet = to;
+}
+
 void TXc12DefinedNames::Clear() {
   FItems.clear();
   FIndex.clear();

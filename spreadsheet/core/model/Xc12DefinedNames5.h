@@ -100,6 +100,10 @@ class TXc12DefinedNames : public TXLSModelObject {
   // it, a name of a deleted sheet is deleted.
   virtual void SheetsInserted(int index, int count);
   virtual void SheetsDeleted(int index, int count);
+  // The sheet at index to takes the place of the one at from, which is deleted next: the
+  // names of that sheet become the new one's, but for the built-in ones (print area and
+  // titles, filter range), which describe settings of the sheet that the new one has not.
+  virtual void SheetReplaced(int from, int to);
 
   // Told after a name came (delta 1: added, or a deleted one live again) or went (delta -1)
   // with the name's 0-based place among the live names. Files that number names by that place

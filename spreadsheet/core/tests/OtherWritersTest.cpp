@@ -186,9 +186,11 @@ TEST(OtherWriters, AKeptPartAndAWrittenPartNeverShareAName) {
 }
 
 // Texts as XML carries them: a literal CR LF is a line feed (it came back as a CR LF); a
-// formula's text result keeps the file's "_x000D_" form and shows a CR; a formula's result given
-// as a shared string shows that string, not its index; a formula without a cached result shows
-// nothing, not 0, and is written back without one.
+// formula's text result in the file's "_x000D_" form shows a CR, and goes back as XML's
+// reference to one, which readers of cached results show as a CR too (they took "_x000D_" as
+// it stands); a formula's result given as a shared string shows that string, not its index; a
+// formula without a cached result shows nothing, not 0, and is written back without one; a
+// t="str" cell with an empty v is an empty text, one without v no value.
 TEST(OtherWriters, TextsAndResultsReadAsOtherReadersReadThem) {
   ssruntime::TParts parts = BaseParts();
   parts["xl/sharedStrings.xml"] =
@@ -199,10 +201,20 @@ TEST(OtherWriters, TextsAndResultsReadAsOtherReadersReadThem) {
                "<c r=\"B3\"><f>SUM(A1:A2)</f></c></row>"
                "<row r=\"4\"><c r=\"A4\" t=\"str\"><f t=\"array\" "
                "ref=\"A4:A5\">A1:A2</f><v>one</v></c></row>"
-               "<row r=\"5\"><c r=\"A5\" t=\"s\"><v>1</v></c></row></sheetData>");
+               "<row r=\"5\"><c r=\"A5\" t=\"s\"><v>1</v></c></row>"
+               "<row r=\"6\"><c r=\"A6\" t=\"str\"><v></v></c><c r=\"B6\" t=\"str\"/>"
+               "<c r=\"C6\" t=\"str\"><f>\"_x\"&amp;\"0041_\"</f><v>_x005F_x0041_</v></c>"
+               "</row></sheetData>");
   TTessaroon5 book;
   Read(parts, book);
   TXLSWorksheet& sheet = book.GetItems(0);
+  TXLSCellItem item;
+  ASSERT_TRUE(sheet.Cells().TryFindCell(0, 5, item));
+  EXPECT_EQ(TXLSCellMMU::GetCellType(item), xctString);
+  EXPECT_EQ(sheet.GetAsString(0, 5), "");
+  ASSERT_TRUE(sheet.Cells().TryFindCell(1, 5, item));
+  EXPECT_EQ(TXLSCellMMU::GetCellType(item), xctBlank);
+  EXPECT_EQ(sheet.GetAsString(2, 5), "_x0041_");
   EXPECT_EQ(sheet.GetAsString(0, 0), "one\ntwo\nthree");
   EXPECT_EQ(sheet.GetAsString(0, 2), "a\r");
   EXPECT_EQ(sheet.GetAsString(1, 2), "");
@@ -214,7 +226,15 @@ TEST(OtherWriters, TextsAndResultsReadAsOtherReadersReadThem) {
   EXPECT_THAT(strings, HasSubstr("one\ntwo\nthree"));
   EXPECT_THAT(strings, Not(HasSubstr("&#13;")));
   const std::string& data = written.at("xl/worksheets/sheet1.xml");
-  EXPECT_THAT(data, HasSubstr("<v>a_x000D_</v>"));
+  EXPECT_THAT(data, HasSubstr("<v xml:space=\"preserve\" >a&#13;</v>"));
+  // A text that reads as an escape keeps its own escape.
+  EXPECT_THAT(data, HasSubstr("<v>_x005F_x0041_</v>"));
+  TTessaroon5 again;
+  Read(written, again);
+  EXPECT_EQ(again.GetItems(0).GetAsString(0, 2), "a\r");
+  EXPECT_EQ(again.GetItems(0).GetAsString(2, 5), "_x0041_");
+  ASSERT_TRUE(again.GetItems(0).Cells().TryFindCell(0, 5, item));
+  EXPECT_EQ(TXLSCellMMU::GetCellType(item), xctString);
   const std::size_t b3 = data.find("r=\"B3\"");
   ASSERT_NE(b3, std::string::npos);
   EXPECT_THAT(data.substr(b3, data.find("</c>", b3) - b3), Not(HasSubstr("<v>")));

@@ -2,6 +2,7 @@
 // and formulas that follow the sheets when sheets are inserted, deleted and renamed.
 #include "spreadsheet/core/api/Tessaroon5.h"
 #include "spreadsheet/core/api/XLSMergedCells5.h"
+#include "spreadsheet/core/api/XLSNames5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/model/Xc12Graphics.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
@@ -136,6 +137,63 @@ TEST(XLSWorkbookApiTest, FormulasFollowInsertedDeletedAndRenamedSheets) {
     std::vector<std::string> texts;
     for (int row = 0; row < 5; ++row) texts.push_back(FormulaText(book, *sheet, 0, row));
     EXPECT_EQ(texts, c.Expected);
+  }
+}
+
+// A replaced sheet gives way to a new empty one of its name where Insert puts a sheet once the
+// old one is gone; the formulas and names that named it name the new one, compiled or not.
+TEST(XLSWorkbookApiTest, AReplacedSheetKeepsWhatReferredToIt) {
+  struct TCase {
+    const char* Name;
+    bool Compiled;
+    int Place;
+    std::vector<std::string> Order;
+  };
+  const TCase cases[] = {
+      {"formulas kept as text, B back in its place", false, 1, {"A", "B", "C"}},
+      {"compiled formulas, B back in its place", true, 1, {"A", "B", "C"}},
+      {"compiled formulas, B after the last sheet", true, 2, {"A", "C", "B"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTessaroon5 book;
+    book.GetItems(0).SetName("A");
+    TXLSWorksheet& b = book.Add();
+    b.SetName("B");
+    b.SetAsString(0, 0, "old");
+    TXLSWorksheet& sheetC = book.Add();
+    sheetC.SetName("C");
+    SetFormula(sheetC, 0, 0, "A!A1+B!B2+C1");
+    SetFormula(sheetC, 0, 1, "B!A1*2");
+    book.AddName("OnB", "B!$A$1", -1);
+    book.AddName("Local", "B!$B$1", 1);
+    TXc12DefinedName& printArea = book.GetNames()->AddBuiltIn(kBuiltInPrintArea, 1);
+    printArea.SetContent("B!$A$1:$C$3");
+    if (c.Compiled) book.CompileAllFormulas();
+
+    book.Replace(1, c.Place);
+    std::vector<std::string> order;
+    for (int index = 0; index < book.Count(); ++index)
+      order.push_back(book.GetItems(index).GetName());
+    EXPECT_EQ(order, c.Order);
+    TXLSWorksheet* renewed = book.SheetByName("B");
+    ASSERT_NE(renewed, nullptr);
+    EXPECT_TRUE(renewed->IsEmpty());
+    TXLSWorksheet* formulas = book.SheetByName("C");
+    const std::string prefix = c.Compiled ? "" : "text ";
+    EXPECT_EQ(FormulaText(book, *formulas, 0, 0), prefix + "A!A1+B!B2+C1");
+    EXPECT_EQ(FormulaText(book, *formulas, 0, 1), prefix + "B!A1*2");
+    // The names of B but its print area are the new B's.
+    std::vector<std::string> names;
+    for (int index = 0; index < book.GetNames()->Count(); ++index) {
+      const TXc12DefinedName& name = book.GetNames()->GetItems(index);
+      if (name.GetDeleted()) continue;
+      const int scope = name.GetLocalSheet();
+      names.push_back(name.GetFileName() + "@" +
+                      (scope < 0 ? "book" : book.GetItems(scope).GetName()) + "=" +
+                      name.GetContent());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"OnB@book=B!$A$1", "Local@B=B!$B$1"}));
   }
 }
 

@@ -685,7 +685,7 @@ void TXLSReadXLSX::ReadCellDirect(xlsx::TCT_Cell& cell) {
     }
     case xlsx::kST_CellType_inlineStr:
     case xlsx::kST_CellType_str: {
-      if (value.empty() && !cell.Is().Available()) break;
+      if (!cell.HasV() && !cell.Is().Available()) break;
       std::string text = cell.Is().Available() ? cell.Is().T() : value;
       if (cell.Is().Available())
         for (int index = 0; index < cell.Is().R().Count(); ++index)
@@ -767,8 +767,9 @@ void TXLSReadXLSX::ReadCell(xlsx::TCT_Cell& cell) {
           break;
         }
         const std::string& text = cell.Is().Available() ? cell.Is().T() : value;
-        // The text as the file stores it, escapes and all, as its shared strings are kept.
-        if (text.empty() && !hasValue && !cell.Is().Available())
+        // The text as the file stores it, escapes and all, as its shared strings are kept. An
+        // empty v is an empty text; a cell without v or is holds no value.
+        if (text.empty() && !cell.HasV() && !cell.Is().Available())
           cells.SetBlank(col, row, xf);
         else
           cells.StoreStringIndex(col, row, FManager.GetSST().AddStoredString(text), xf);

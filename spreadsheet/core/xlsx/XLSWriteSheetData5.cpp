@@ -5,6 +5,7 @@
 #include "spreadsheet/core/cells/XLSMMU5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
+#include "spreadsheet/core/styles/Xc12DataSST5.h"
 #include "spreadsheet/core/styles/Xc12DataStyleSheet5.h"
 #include "spreadsheet/core/xlsx/XLSWriteXLSX5.h"
 #include "spreadsheet/core/xlsx/XLSWriteXLSX_p.h"
@@ -95,6 +96,16 @@ void FillColumn(const TXc12Column& column, xlsx::TCT_Col& col) {
   col.FCollapsed = (column.Options & 16) != 0;
 }
 
+// A formula's text result as v carries it: its characters themselves, a CR as XML's reference
+// to it. Readers that show the cached result of a formula take v as it stands ("_x000D_" is no
+// CR to them); only what XML can not carry (and text that looks like such an escape) is escaped.
+std::string FormulaTextResult(std::string stored) {
+  if (stored.find("_x") == std::string::npos) return stored;
+  std::string text = TXc12DataSST::DecodeX005F(stored);
+  TXc12DataSST::EscapeX005F(text);
+  return text;
+}
+
 void FillCell(TXLSCellMMU& cells, xlsx::TCT_Cell& cell, ssruntime::TXLSFormulaHandler& formulas,
               int sheetIndex) {
   const TXLSCellItem& item = cells.CurrentItem();
@@ -128,7 +139,7 @@ void FillCell(TXLSCellMMU& cells, xlsx::TCT_Cell& cell, ssruntime::TXLSFormulaHa
       break;
     case xctStringFormula:
       cell.FT = xlsx::kST_CellType_str;
-      cell.FV = TXLSCellMMU::GetFormulaStrResult(item);
+      cell.FV = FormulaTextResult(TXLSCellMMU::GetFormulaStrResult(item));
       FillFormula(cells, cell, formulas, sheetIndex);
       break;
     case xctBooleanFormula:

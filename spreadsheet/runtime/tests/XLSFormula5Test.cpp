@@ -177,6 +177,28 @@ TEST_F(FormulaHandlerTest, AdjustsSheetReferences) {
   }
 }
 
+TEST_F(FormulaHandlerTest, RedirectsReferencesFromOneSheetToAnother) {
+  struct TCase {
+    const char* text;
+    const char* redirected;
+    bool changed;
+  };
+  // Sheet2's references name Sheet4; the others stay.
+  const TCase cases[] = {
+      {"Sheet2!A1", "Sheet4!A1", true},
+      {"SUM(Sheet2!A1:B2)+Sheet1!A1", "SUM(Sheet4!A1:B2)+Sheet1!A1", true},
+      {"Sheet1:Sheet2!A1", "Sheet1:Sheet4!A1", true},
+      {"Sheet2:Sheet3!A1:B2", "Sheet4:Sheet3!A1:B2", true},
+      {"Sheet3!A1+A1", "Sheet3!A1+A1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto code = Encode(c.text);
+    EXPECT_EQ(RedirectSheetRefs(code, 1, 3), c.changed);
+    EXPECT_EQ(Decode(code), c.redirected);
+  }
+}
+
 TEST_F(FormulaHandlerTest, FindsPlainReferences) {
   TXLSPtgsArea area;
   EXPECT_EQ(PtgsToArea(FModel, Encode("Sheet1!A1:B2"), area), xpaArea);

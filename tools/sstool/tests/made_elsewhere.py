@@ -87,7 +87,8 @@ def check_kept_content(folder, books):
 
 def check_replace_and_append(folder, books):
     """Replace and append on each maker's workbook: the other sheets keep what they held; the
-    formula over the replaced sheet loses its cached result."""
+    formula over the replaced sheet names the new one, and the workbook asks for its formulas
+    to be calculated again when it is opened."""
     data = os.path.join(folder, "data.csv")
     with open(data, "w", newline="", encoding="utf-8") as f:
         csv.writer(f).writerows([["ID"], ["1"], ["2"]])
@@ -109,7 +110,10 @@ def check_replace_and_append(folder, books):
             ["ID", 1, 2, 1, 2], maker
         if maker != "gnumeric":  # gnumeric writes no formula over another sheet's cells here
             d2 = cell(sheet_xml(dest, "A"), "D2")
-            assert d2.find(MAIN + "v") is None, (maker, ET.tostring(d2))
+            assert d2.find(MAIN + "f").text == "SUM(Data!A1:A3)", (maker, ET.tostring(d2))
+            with zipfile.ZipFile(dest) as z:
+                calc = ET.fromstring(z.read("xl/workbook.xml")).find(MAIN + "calcPr")
+            assert calc is not None and calc.get("fullCalcOnLoad") in ("1", "true"), maker
 
 
 def _in_data_sheet(path, line):

@@ -194,16 +194,18 @@ def check_new_workbook_and_names(folder):
 
 
 def check_replace_keeps_name_references(folder):
-    """A replaced sheet takes its own names with it; formulas of the other sheets still reach
-    theirs (the NAME records after the deleted ones move up, also behind the memory tokens that
-    LibreOffice writes before an intersection or a range of names), and a name of the replaced
-    sheet's cells becomes #REF!. A name that names another sheet's name (Keep!Beta, an
-    external-name token of this workbook's own book) follows it too: gnumeric writes the sheets'
-    own names in sheet order, so Beta moves up past the deleted names of Data; one that named a
-    name of the replaced sheet (Data!Alpha) reads #REF! there."""
+    """A replaced sheet takes its print area with it (a setting of the old sheet); formulas of
+    the other sheets still reach their names (the NAME records after the deleted one move up,
+    also behind the memory tokens that LibreOffice writes before an intersection or a range of
+    names), and a name of the replaced sheet's cells names the new sheet's. A name that names
+    another sheet's name (Keep!Beta, an external-name token of this workbook's own book) follows
+    it too: gnumeric writes the sheets' own names in sheet order, so Beta moves up past Data's
+    print area; one that named the replaced sheet's own name (Data!Alpha) names the new
+    sheet's."""
     book = openpyxl.Workbook()
     book.active.title = "Data"
     book.active["A1"] = 1
+    book.active.print_area = "A1:B2"
     keep = book.create_sheet("Keep")
     keep["A1"] = 5
     keep["B1"] = "=Beta*2"
@@ -237,21 +239,31 @@ def check_replace_keeps_name_references(folder):
         # gnumeric writes no range of names into an .xls: C2 is an error in its own file.
         assert before[0] == ["5", "10", "3", "2", ""] and before[1][1] == "3", (path, before)
         assert path != made[0] or before[1][2] == "9", before
+        assert "Print_Area" in [n.name for n in xlrd.open_workbook(path).name_obj_list], path
         run("xls", "export", "--file", path, "--sheet", "Data", "--mode", "replace", "--csv", rows)
-        before[1][1] = "#REF!"
+        # Gamma names the new Data's A1, its header "ID".
+        before[1][1] = "#VALUE!"
         assert keep_rows(path) == before, (path, before)
-        listed = xlrd.open_workbook(path).name_obj_list
-        names = {n.name: n for n in listed}
-        assert "Alpha" not in names and names["Beta"].result.text == "Keep!$A$1", path
+        book = xlrd.open_workbook(path)
+        listed = book.name_obj_list
+        names = {n.name: n for n in listed if not n.builtin}
+        data = book.sheet_names().index("Data")
+        # The built-in names of the old Data (its print area, gnumeric's sheet title) went.
+        assert not [n.name for n in listed if n.builtin and n.scope == data], path
+        assert names["Beta"].result.text == "Keep!$A$1", path
+        assert names["Alpha"].scope == data and names["Gamma"].result.text == "Data!$A$1", path
         # The token's name index (1-based, after its sheet entry) is Beta's place among the
         # NAME records written (gnumeric shows such a name as #REF! even in its own file).
-        code = names["Zeta"].raw_formula
-        assert code[0] in (0x39, 0x59, 0x79), code.hex()
-        named = listed[struct.unpack_from("<H", code, 3)[0] - 1]
-        assert (named.name, named.scope) == ("Beta", 1), (path, named.name, named.scope)
+        # Eta's names the new Data's Alpha.
+        for name, wanted in (("Zeta", ("Beta", 1)), ("Eta", ("Alpha", data))):
+            code = names[name].raw_formula
+            assert code[0] in (0x39, 0x59, 0x79), code.hex()
+            named = listed[struct.unpack_from("<H", code, 3)[0] - 1]
+            assert (named.name, named.scope) == wanted, (path, name, named.name, named.scope)
         _, lo_names = lo_xlsx(folder, path)
-        assert (lo_names[("Zeta", None)], lo_names[("Eta", None)]) == \
-            ("Beta*2.5", "#REF!*2"), (path, lo_names)
+        # LibreOffice writes the local name with or without its sheet.
+        assert lo_names[("Zeta", None)] == "Beta*2.5" and \
+            lo_names[("Eta", None)] in ("Alpha*2", "Data!Alpha*2"), (path, lo_names)
 
 
 def main():

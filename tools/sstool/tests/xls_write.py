@@ -362,8 +362,8 @@ def check_export_modes(folder, made):
 
 def check_names_follow_sheets(folder, made):
     """A replaced sheet goes before the last one: the defined name still points at the sheet it
-    named, now in another place, and formulas that pointed at the replaced sheet do not point
-    at its successor."""
+    named, now in another place, and formulas that pointed at the replaced sheet point at the
+    new sheet of its name."""
     source = os.path.join(folder, "two.csv")
     with open(source, "w", encoding="utf-8") as f:
         f.write("A,B\n1,2\n")
@@ -372,14 +372,16 @@ def check_names_follow_sheets(folder, made):
             continue
         target = os.path.join(folder, "names-" + label + ".xls")
         shutil.copy(path, target)
+        calc = xlrd.open_workbook(target).sheet_names().index("Calc")
+        pointed = formulas(target)[calc]["E3"]
+        assert pointed.startswith("Other!"), (label, pointed)
         run("xls", "export", "--file", target, "--sheet", "Other", "--mode", "replace",
             "--csv", source, "--numeric", "1")
         book = xlrd.open_workbook(target)
         assert book.sheet_names() == ["Other", "Calc"], (label, book.sheet_names())
         area = book.name_map["total"][0].result.value[0].coords
         assert area == (1, 2, 0, 30, 0, 1), (label, area)
-        # The formulas pointed at the sheet that went: they do not take the new one.
-        assert not formulas(target)[1]["E3"].startswith("Other!"), label
+        assert formulas(target)[1]["E3"] == pointed, label
 
 
 def check_replaced_sheet_starts_anew(folder, made):
@@ -716,7 +718,7 @@ def check_biff5_formats_and_formulas(folder):
     and borders as xlrd sees them) and its formulas, IF and CHOOSE with their jumps (LibreOffice
     reads the same formulas and results). A reference to another sheet is written as a BIFF5
     3-D reference through the sheet's own EXTERNSHEET table: it follows its sheet when sheets
-    move, and reads as #REF! when its sheet is replaced, as in .xlsx."""
+    move, and names the new sheet when its sheet is replaced, as in .xlsx."""
     source = os.path.join(folder, "biff5-formats.xlsx")
     book = openpyxl.Workbook()
     sheet = book.active
@@ -778,7 +780,7 @@ def check_biff5_formats_and_formulas(folder):
     run("xls", "export", "--file", replaced, "--sheet", "Other", "--mode", "replace", "--csv",
         rows)
     for path, d1, d2 in ((appended, ("=Other!A1", 7), ("=SUM(Other!A1:B2)", 12)),
-                         (replaced, ("=#REF!", None), ("=SUM(#REF!)", None))):
+                         (replaced, ("=Other!A1", "K"), ("=SUM(Other!A1:B2)", 0))):
         assert xlrd.open_workbook(path).biff_version == 50
         found = lo_formulas(path)
         assert found["D1"][0] == d1[0] and found["D2"][0] == d2[0], found

@@ -398,7 +398,7 @@ def check_roundtrip(folder, source):
 
 def check_replace_and_append(folder, source):
     """Replace moves Data from the front to before the last sheet: names and views follow their
-    sheets, Data's own name goes with the sheet it belonged to; append keeps them all."""
+    sheets, Data's own name is the new Data's; append keeps them all."""
     csv = os.path.join(folder, "in.csv")
     with open(csv, "w", encoding="utf-8") as f:
         f.write("ID,NAME\n1,a\n2,b\n")
@@ -409,13 +409,12 @@ def check_replace_and_append(folder, source):
     book = openpyxl.load_workbook(target, keep_links=False)
     assert book.sheetnames == ["A", "Data", "B"], book.sheetnames
     assert book.active.title == "B"
-    moved = {("Local", "2", "B!$B$2", False, None),
+    moved = {("Local", "2", "B!$B$2", False, None), ("OfData", "1", "Data!$A$1", False, None),
              ("_xlnm.Print_Area", "2", "'B'!$A$1:$C$5", False, None),
              ("_xlnm.Print_Titles", "0", "'A'!1:1", False, None)}
     kept = {n for n in names_of(source) if n[1] is None}
     assert len(kept) == 2
     assert set(names_of(target)) == kept | moved, names_of(target)
-    assert not any(n[0] == "OfData" for n in names_of(target))
     assert book["A"]["A2"].value == 2 and book["B"]["B2"].value == "x"
     assert (book["B"].print_area, book["A"].print_title_rows) == (["$A$1:$C$5"], "1:1"), \
         (book["B"].print_area, book["A"].print_title_rows)

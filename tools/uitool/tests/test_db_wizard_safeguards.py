@@ -90,7 +90,8 @@ class WizardSafeguards(DatabaseWindowCase):
         orders = int(psql('select count(*) from "SALES"."ORDERS"'))
         question = ('The sheet "Staff" of "%s" holds 4 rows. The run replaces it: its rows and '
                     'formatting are lost, and formulas on other sheets that refer to it show '
-                    '#REF!.\\n\\nReplace the sheet? (No: choose Append, or another sheet name.)'
+                    'the new rows.\\n\\nReplace the sheet? (No: choose Append, or another sheet '
+                    'name.)'
                     % book)
         # No (also the answer of Return) keeps the page; Append adds the rows after the sheet's.
         result = self.uitool((
@@ -105,10 +106,12 @@ class WizardSafeguards(DatabaseWindowCase):
             'dump "Summary" {summary}\n'
             'click "Summary" btnNext\n'
             'wait "Convert"\n'
+            'dump "Convert" {convert}\n'
             'click "Convert" btnClose\n'
             'gone "Convert"\n'
             'quit\n').format(target=self.path("target.json"), refused=self.path("refused.json"),
-                             summary=self.path("summary.json")), "run", timeout=60)
+                             summary=self.path("summary.json"), convert=self.path("convert.json")),
+            "run", timeout=60)
         asks = [event for event in self.events(result) if event[0] == "ASK"]
         self.assertEqual(asks[0], ["ASK", question, "No"])
         target = self.dump("target.json")
@@ -125,6 +128,9 @@ class WizardSafeguards(DatabaseWindowCase):
         self.assertEqual(staff[:4], [["NAME", "SALARY"], ["Ann", 10], ["Bob", 20], ["Cid", 30]])
         self.assertEqual(len(staff), 4 + orders)
         self.assertEqual(sheets["Total"][0][0][0], "=SUM(Staff!B2:B4)")
+        # The rows went under a header of other columns: the run's result says so.
+        self.assertEqual(self.widget(self.dump("convert.json"), "lblNotify")["text"],
+                         "Succeeded.    Sheet Staff: its first row differs from the item's columns")
 
         # Yes replaces it, and the summary says so first.
         result = self.uitool((
@@ -142,9 +148,12 @@ class WizardSafeguards(DatabaseWindowCase):
                       self.events(result))
         self.assertIn('Sheet "Staff" of the existing workbook: replaced when the workbook has it',
                       self.widget(self.dump("summary.json"), "memSummary")["text"])
-        staff = [[cell[0] for cell in row] for row in xlsx_sheets(book)[1]["Staff"]]
+        names, sheets = xlsx_sheets(book)
+        staff = [[cell[0] for cell in row] for row in sheets["Staff"]]
         self.assertEqual(staff[0][:3], ["ID", "CUSTOMER", "AMOUNT"])
         self.assertEqual(len(staff), 1 + orders)
+        # The formula over the sheet names the new one.
+        self.assertEqual(sheets["Total"][0][0][0], "=SUM(Staff!B2:B4)")
 
     def test_the_replace_question_counts_the_rows_the_sheet_holds_now(self):
         book = self.staff_book()
