@@ -9,7 +9,8 @@ import unittest
 
 import openpyxl
 
-from test_db_excel_wizards import START, open_wizard as open_excel_wizard, xlsx_sheets
+from test_db_excel_wizards import (START, open_wizard as open_excel_wizard, read_session,
+                                   xlsx_sheets)
 from test_db_windows import DSN, DatabaseWindowCase, LOGON_STANDARD, PGHOST, PGPORT, psql
 from test_db_wizard_runs import MAIN, open_wizard
 
@@ -126,7 +127,9 @@ class WizardSafeguards(DatabaseWindowCase):
         self.assertEqual(len(staff), 4 + orders)
         self.assertEqual(sheets["Total"][0][0][0], "=SUM(Staff!B2:B4)")
 
-        # Yes replaces it, and the summary says so first.
+        # Yes replaces it, and the summary says so first. Saving the session afterwards writes
+        # nothing into the workbook, so it asks nothing about the sheet.
+        session = self.path("staff.uld")
         result = self.uitool((
             self.to_staff(book) +
             'answer Yes\n'
@@ -135,11 +138,22 @@ class WizardSafeguards(DatabaseWindowCase):
             'dump "Summary" {summary}\n'
             'click "Summary" btnNext\n'
             'wait "Convert"\n'
+            'until "Convert" lblNotify Succeeded\n'
+            'click "Convert" btnSaveSession\n'
+            'wait "Save Session"\n'
+            'set "Save Session" edtSessionFile {session}\n'
+            'click "Save Session" btnSave\n'
+            'gone "Save Session"\n'
             'click "Convert" btnClose\n'
             'gone "Convert"\n'
-            'quit\n').format(summary=self.path("summary.json")), "run", timeout=60)
-        self.assertIn(["ASK", question.replace("4 rows", "%d rows" % (4 + orders)), "Yes"],
-                      self.events(result))
+            'quit\n').format(summary=self.path("summary.json"), session=session), "run",
+            timeout=60)
+        asks = [event for event in self.events(result) if event[0] == "ASK"]
+        self.assertEqual(asks, [["ASK", question.replace("4 rows", "%d rows" % (4 + orders)),
+                                 "Yes"]])
+        saved = read_session(session)
+        self.assertEqual((saved["DestFile"], saved["SheetName"], saved["SaveType"]),
+                         (book, "Staff", "Replace"))
         self.assertIn('Sheet "Staff" of the existing workbook: replaced when the workbook has it',
                       self.widget(self.dump("summary.json"), "memSummary")["text"])
         staff = [[cell[0] for cell in row] for row in xlsx_sheets(book)[1]["Staff"]]
