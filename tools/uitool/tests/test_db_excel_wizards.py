@@ -35,6 +35,14 @@ def open_wizard(command, first_page):
             'wait "{p}"\n').format(m=MAIN, c=command, p=first_page)
 
 
+# Logged on, the Excel wizard for one table open at its Target page with SALES.ORDERS chosen.
+ORDERS_TARGET = (START.format(dsn=DSN) + open_wizard("Export Table To File", "Source") +
+                 'pick "Source" cbbSourceSchema SALES\n'
+                 'pick "Source" cbbSourceTable ORDERS\n'
+                 'click "Source" btnNext\n'
+                 'wait "Target"\n')
+
+
 def run_and_save(session):
     return ('click "Target" btnNext\n'
             'wait "Summary"\n'
@@ -112,11 +120,7 @@ class ExcelWizards(DatabaseWindowCase):
         dumps = {name: self.path(name + ".json") for name in ("target0", "named", "newsheet",
                                                                "convert")}
         result = self.uitool((
-            START.format(dsn=DSN) + open_wizard("Export Table To File", "Source") +
-            'pick "Source" cbbSourceSchema SALES\n'
-            'pick "Source" cbbSourceTable ORDERS\n'
-            'click "Source" btnNext\n'
-            'wait "Target"\n'
+            ORDERS_TARGET +
             'dump "Target" {target0}\n'
             'set "Target" edtDataFile {book}\n'
             'dump "Target" {named}\n'
@@ -190,11 +194,7 @@ class ExcelWizards(DatabaseWindowCase):
         with open(book, "rb") as handle:
             before = handle.read()
         result = self.uitool((
-            START.format(dsn=DSN) + open_wizard("Export Table To File", "Source") +
-            'pick "Source" cbbSourceSchema SALES\n'
-            'pick "Source" cbbSourceTable ORDERS\n'
-            'click "Source" btnNext\n'
-            'wait "Target"\n'
+            ORDERS_TARGET +
             'click "Target" btnBrowseDataFile\n'
             'wait "Save As"\n'
             'set "Save As" fileNameEdit {book}\n'
@@ -221,11 +221,7 @@ class ExcelWizards(DatabaseWindowCase):
         out = self.path("orders.xls")
         session = self.path("orders_xls.uld")
         self.uitool((
-            START.format(dsn=DSN) + open_wizard("Export Table To File", "Source") +
-            'pick "Source" cbbSourceSchema SALES\n'
-            'pick "Source" cbbSourceTable ORDERS\n'
-            'click "Source" btnNext\n'
-            'wait "Target"\n'
+            ORDERS_TARGET +
             'set "Target" edtDataFile {out}\n'
             'dump "Target" {target}\n' + run_and_save(session) +
             close_run(self.path("convert.json")) + 'quit\n').format(
@@ -261,11 +257,7 @@ class ExcelWizards(DatabaseWindowCase):
 
         # Naming the workbook now lists its sheet and selects it.
         self.uitool((
-            START.format(dsn=DSN) + open_wizard("Export Table To File", "Source") +
-            'pick "Source" cbbSourceSchema SALES\n'
-            'pick "Source" cbbSourceTable ORDERS\n'
-            'click "Source" btnNext\n'
-            'wait "Target"\n'
+            ORDERS_TARGET +
             'set "Target" edtDataFile {out}\n'
             'dump "Target" {named}\n'
             'key "Target" Escape\n'

@@ -9,8 +9,8 @@ import unittest
 
 import openpyxl
 
-from test_db_excel_wizards import (START, open_wizard as open_excel_wizard, read_session,
-                                   xlsx_sheets)
+from test_db_excel_wizards import (ORDERS_TARGET, START, open_wizard as open_excel_wizard,
+                                   read_session, xlsx_sheets)
 from test_db_windows import DSN, DatabaseWindowCase, LOGON_STANDARD, PGHOST, PGPORT, psql
 from test_db_wizard_runs import MAIN, open_wizard
 
@@ -77,11 +77,7 @@ class WizardSafeguards(DatabaseWindowCase):
         return book
 
     def to_staff(self, book, sheet="Staff"):
-        return (START.format(dsn=DSN) + open_excel_wizard("Export Table To File", "Source") +
-                'pick "Source" cbbSourceSchema SALES\n'
-                'pick "Source" cbbSourceTable ORDERS\n'
-                'click "Source" btnNext\n'
-                'wait "Target"\n'
+        return (ORDERS_TARGET +
                 'set "Target" edtDataFile {book}\n'
                 'check "Target" chkNewFile 0\n'
                 'pick "Target" cbbSheetName {sheet}\n').format(book=book, sheet=sheet)
@@ -204,11 +200,7 @@ class WizardSafeguards(DatabaseWindowCase):
              "their own. Please choose another name."),
         ]
         book = self.path("new.xlsx")
-        script = (START.format(dsn=DSN) + open_excel_wizard("Export Table To File", "Source") +
-                  'pick "Source" cbbSourceSchema SALES\n'
-                  'pick "Source" cbbSourceTable ORDERS\n'
-                  'click "Source" btnNext\n'
-                  'wait "Target"\n'
+        script = (ORDERS_TARGET +
                   'set "Target" edtDataFile %s\n' % book)
         for name, _ in cases:
             script += ('set "Target" cbbSheetName %s\n'
@@ -271,11 +263,7 @@ class WizardSafeguards(DatabaseWindowCase):
             handle.write("not a workbook\n")
         readonly = self.staff_book()
         os.chmod(readonly, 0o444)
-        script = START.format(dsn=DSN) + open_excel_wizard("Export Table To File", "Source") + (
-            'pick "Source" cbbSourceSchema SALES\n'
-            'pick "Source" cbbSourceTable ORDERS\n'
-            'click "Source" btnNext\n'
-            'wait "Target"\n'
+        script = ORDERS_TARGET + (
             'set "Target" edtDataFile {junk}\n'
             'check "Target" chkNewFile 0\n'
             'click "Target" btnNext\n'
