@@ -20,7 +20,7 @@ bool TConvertSessionSaveLoadAgent::SaveIfChanged() {
   try {
     FFormMapper.SaveSessionOptions();
     if (FManager == nullptr || !FManager->ConfirmSave(FSession)) return true;
-    if (!FFormMapper.ValidateAll()) return false;
+    if (!FFormMapper.ValidateAll(TCheck::ForSave)) return false;
     return SaveSession();
   } catch (const std::exception& error) {
     Dialogs().Failure(FMessageParent, error.what());
@@ -29,7 +29,7 @@ bool TConvertSessionSaveLoadAgent::SaveIfChanged() {
 }
 
 bool TConvertSessionSaveLoadAgent::Save() {
-  if (!FFormMapper.ValidateAll()) return false;
+  if (!FFormMapper.ValidateAll(TCheck::ForSave)) return false;
   FFormMapper.SaveSessionOptions();
   return FManager != nullptr && SaveSession();
 }

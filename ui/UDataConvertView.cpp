@@ -150,11 +150,12 @@ void TDataConvertController::SaveSessionOptions() {
   }
 }
 
-bool TDataConvertController::ValidateAll() {
+bool TDataConvertController::ValidateAll(TCheck check) {
   if (FView && !FView->Validate()) return false;
+  if (FView && check == TCheck::BeforeRun && !FView->ConfirmRun()) return false;
   if (!Validate()) return false;
   for (TDataConvertController* sub : FSubControllers) {
-    if (!sub->ValidateAll()) return false;
+    if (!sub->ValidateAll(check)) return false;
   }
   return true;
 }
@@ -172,9 +173,9 @@ void TConvertSessionFormMapper::SaveSessionOptions() {
   for (TDataConvertController* controller : FControllers) controller->SaveSessionOptions();
 }
 
-bool TConvertSessionFormMapper::ValidateAll() {
+bool TConvertSessionFormMapper::ValidateAll(TCheck check) {
   for (TDataConvertController* controller : FControllers) {
-    if (!controller->ValidateAll()) return false;
+    if (!controller->ValidateAll(check)) return false;
   }
   return true;
 }

@@ -63,6 +63,9 @@ class TNotifyEventMap {
   std::vector<std::pair<std::string, TEventConnector>> FEntries;
 };
 
+// What the pages are checked for: on the way to a run, or for saving the session.
+enum class TCheck { BeforeRun, ForSave };
+
 class TDataConvertView : public foundation::TObject {
  public:
   ~TDataConvertView() override;
@@ -81,6 +84,9 @@ class TDataConvertView : public foundation::TObject {
   std::vector<std::string> RegisteredEvents() const;
 
   virtual bool Validate() { return true; }
+  // Asked after Validate on the way to a run only: what the run would lose in the user's files
+  // (false when the user declines).
+  virtual bool ConfirmRun() { return true; }
 
   TNotifyEvent OnChange;
 
@@ -111,8 +117,10 @@ class TDataConvertController : public foundation::TObject {
   void LoadSessionOptions();
   // Views to model, children first; failures as above with "Can not save session".
   void SaveSessionOptions();
-  // False at the first view or controller that refuses (only one message is shown).
-  bool ValidateAll();
+  // False at the first view or controller that refuses (only one message is shown). Before a
+  // run the views also ask what the run would lose (ConfirmRun); saving the session writes
+  // nothing else, so it only checks the values.
+  bool ValidateAll(TCheck check = TCheck::BeforeRun);
   void SaveAndNotify();
 
   virtual void UpdateModel() {}
@@ -148,7 +156,7 @@ class TConvertSessionFormMapper {
   void AddController(TDataConvertController* controller) { FControllers.push_back(controller); }
   void LoadSessionOptions();
   void SaveSessionOptions();
-  bool ValidateAll();
+  bool ValidateAll(TCheck check = TCheck::BeforeRun);
   const std::vector<TDataConvertController*>& Controllers() const { return FControllers; }
 
  private:

@@ -282,6 +282,11 @@ bool TExcelExportView::Validate() {
     Dialogs().Warning(FSheetName->window(), why);
     return false;
   }
+  return true;
+}
+
+bool TExcelExportView::ConfirmRun() {
+  // Validate read the workbook again if it changed, so the rows are counted as it is now.
   const int rows = RowsReplaced();
   if (rows == 0) return true;
   // Replacing a sheet loses its rows and formatting; formulas elsewhere then see the new rows.

@@ -82,10 +82,12 @@ class TExcelExportView : public TDataConvertView {
   void SetRecordsPerSheet(int value);
   // An empty sheet name shows "choice or input sheet name"; a new sheet's name that a workbook
   // cannot hold (WhySheetNameRefused) is refused. An existing workbook the run cannot use
-  // (unreadable, encrypted, read-only) is refused with the reason in plain words, and replacing
-  // a sheet that holds rows is asked first (No by default), its rows counted as the workbook is
-  // now (a run may have added some since the page read it).
+  // (unreadable, encrypted, read-only) is refused with the reason in plain words.
   bool Validate() override;
+  // Before a run only (saving the session leaves the workbook alone): replacing a sheet that
+  // holds rows is asked first (No by default), its rows counted as the workbook is now (a run
+  // may have added some since the page read it).
+  bool ConfirmRun() override;
   const std::string& FileName() const { return FFileName; }
 
   void UpdateView(const exporters::TExcelExportOptions& options, const std::string& fileName);

@@ -35,6 +35,14 @@ def open_wizard(command, first_page):
             'wait "{p}"\n').format(m=MAIN, c=command, p=first_page)
 
 
+# Logged on, the Excel wizard for one table open at its Target page with SALES.ORDERS chosen.
+ORDERS_TARGET = (START.format(dsn=DSN) + open_wizard("Export Table To File", "Source") +
+                 'pick "Source" cbbSourceSchema SALES\n'
+                 'pick "Source" cbbSourceTable ORDERS\n'
+                 'click "Source" btnNext\n'
+                 'wait "Target"\n')
+
+
 def run_and_save(session):
     return ('click "Target" btnNext\n'
             'wait "Summary"\n'
@@ -112,11 +120,7 @@ class ExcelWizards(DatabaseWindowCase):
         dumps = {name: self.path(name + ".json") for name in ("target0", "named", "newsheet",
                                                                "convert")}
         result = self.uitool((
-            START.format(dsn=DSN) + open_wizard("Export Table To File", "Source") +
-            'pick "Source" cbbSourceSchema SALES\n'
-            'pick "Source" cbbSourceTable ORDERS\n'
-            'click "Source" btnNext\n'
-            'wait "Target"\n'
+            ORDERS_TARGET +
             'dump "Target" {target0}\n'
             'set "Target" edtDataFile {book}\n'
             'dump "Target" {named}\n'
@@ -178,15 +182,46 @@ class ExcelWizards(DatabaseWindowCase):
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         check_book()
 
+    def test_the_file_dialog_takes_an_existing_workbook_without_a_replace_question(self):
+        # Qt's own dialog, worked as a user does: an existing workbook is chosen to append to or
+        # to replace a sheet of, so the dialog must not ask whether to replace the file (the
+        # "Save As" window would then stay open and the script time out).
+        book = self.path("book.xlsx")
+        made = openpyxl.Workbook()
+        made.active.title = "Keep"
+        made.active.append(["kept", 1])
+        made.save(book)
+        with open(book, "rb") as handle:
+            before = handle.read()
+        result = self.uitool((
+            ORDERS_TARGET +
+            'click "Target" btnBrowseDataFile\n'
+            'wait "Save As"\n'
+            'set "Save As" fileNameEdit {book}\n'
+            'key "Save As" Return\n'
+            'gone "Save As"\n'
+            'dump "Target" {target}\n'
+            'key "Target" Escape\n'
+            'gone "Target"\n'
+            'quit\n').format(book=book, target=self.path("target.json")),
+            "--real-file-dialogs", "run", timeout=60)
+        events = self.events(result)
+        self.assertIn(["FILE", "Save As", book], events)
+        self.assertFalse([event for event in events if event[0] in ("ASK", "MSG", "BOX")],
+                         result.stdout)
+        target = self.dump("target.json")
+        self.assertEqual(self.widget(target, "edtDataFile")["text"], book)
+        # The page read the workbook: its sheet is offered, and so is replacing the whole file.
+        self.assertEqual(self.widget(target, "cbbSheetName")["items"], ["Keep"])
+        self.assertTrue(self.widget(target, "chkNewFile")["enabled"])
+        with open(book, "rb") as handle:
+            self.assertEqual(handle.read(), before)
+
     def test_table_into_a_new_xls_workbook_and_replacing_it(self):
         out = self.path("orders.xls")
         session = self.path("orders_xls.uld")
         self.uitool((
-            START.format(dsn=DSN) + open_wizard("Export Table To File", "Source") +
-            'pick "Source" cbbSourceSchema SALES\n'
-            'pick "Source" cbbSourceTable ORDERS\n'
-            'click "Source" btnNext\n'
-            'wait "Target"\n'
+            ORDERS_TARGET +
             'set "Target" edtDataFile {out}\n'
             'dump "Target" {target}\n' + run_and_save(session) +
             close_run(self.path("convert.json")) + 'quit\n').format(
@@ -222,11 +257,7 @@ class ExcelWizards(DatabaseWindowCase):
 
         # Naming the workbook now lists its sheet and selects it.
         self.uitool((
-            START.format(dsn=DSN) + open_wizard("Export Table To File", "Source") +
-            'pick "Source" cbbSourceSchema SALES\n'
-            'pick "Source" cbbSourceTable ORDERS\n'
-            'click "Source" btnNext\n'
-            'wait "Target"\n'
+            ORDERS_TARGET +
             'set "Target" edtDataFile {out}\n'
             'dump "Target" {named}\n'
             'key "Target" Escape\n'

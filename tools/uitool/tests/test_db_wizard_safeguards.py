@@ -9,7 +9,8 @@ import unittest
 
 import openpyxl
 
-from test_db_excel_wizards import START, open_wizard as open_excel_wizard, xlsx_sheets
+from test_db_excel_wizards import (ORDERS_TARGET, START, open_wizard as open_excel_wizard,
+                                   read_session, xlsx_sheets)
 from test_db_windows import DSN, DatabaseWindowCase, LOGON_STANDARD, PGHOST, PGPORT, psql
 from test_db_wizard_runs import MAIN, open_wizard
 
@@ -76,11 +77,7 @@ class WizardSafeguards(DatabaseWindowCase):
         return book
 
     def to_staff(self, book, sheet="Staff"):
-        return (START.format(dsn=DSN) + open_excel_wizard("Export Table To File", "Source") +
-                'pick "Source" cbbSourceSchema SALES\n'
-                'pick "Source" cbbSourceTable ORDERS\n'
-                'click "Source" btnNext\n'
-                'wait "Target"\n'
+        return (ORDERS_TARGET +
                 'set "Target" edtDataFile {book}\n'
                 'check "Target" chkNewFile 0\n'
                 'pick "Target" cbbSheetName {sheet}\n').format(book=book, sheet=sheet)
@@ -132,7 +129,9 @@ class WizardSafeguards(DatabaseWindowCase):
         self.assertEqual(self.widget(self.dump("convert.json"), "lblNotify")["text"],
                          "Succeeded.    Sheet Staff: its first row differs from the item's columns")
 
-        # Yes replaces it, and the summary says so first.
+        # Yes replaces it, and the summary says so first. Saving the session afterwards writes
+        # nothing into the workbook, so it asks nothing about the sheet.
+        session = self.path("staff.uld")
         result = self.uitool((
             self.to_staff(book) +
             'answer Yes\n'
@@ -141,11 +140,22 @@ class WizardSafeguards(DatabaseWindowCase):
             'dump "Summary" {summary}\n'
             'click "Summary" btnNext\n'
             'wait "Convert"\n'
+            'until "Convert" lblNotify Succeeded\n'
+            'click "Convert" btnSaveSession\n'
+            'wait "Save Session"\n'
+            'set "Save Session" edtSessionFile {session}\n'
+            'click "Save Session" btnSave\n'
+            'gone "Save Session"\n'
             'click "Convert" btnClose\n'
             'gone "Convert"\n'
-            'quit\n').format(summary=self.path("summary.json")), "run", timeout=60)
-        self.assertIn(["ASK", question.replace("4 rows", "%d rows" % (4 + orders)), "Yes"],
-                      self.events(result))
+            'quit\n').format(summary=self.path("summary.json"), session=session), "run",
+            timeout=60)
+        asks = [event for event in self.events(result) if event[0] == "ASK"]
+        self.assertEqual(asks, [["ASK", question.replace("4 rows", "%d rows" % (4 + orders)),
+                                 "Yes"]])
+        saved = read_session(session)
+        self.assertEqual((saved["DestFile"], saved["SheetName"], saved["SaveType"]),
+                         (book, "Staff", "Replace"))
         self.assertIn('Sheet "Staff" of the existing workbook: replaced when the workbook has it',
                       self.widget(self.dump("summary.json"), "memSummary")["text"])
         names, sheets = xlsx_sheets(book)
@@ -199,11 +209,7 @@ class WizardSafeguards(DatabaseWindowCase):
              "their own. Please choose another name."),
         ]
         book = self.path("new.xlsx")
-        script = (START.format(dsn=DSN) + open_excel_wizard("Export Table To File", "Source") +
-                  'pick "Source" cbbSourceSchema SALES\n'
-                  'pick "Source" cbbSourceTable ORDERS\n'
-                  'click "Source" btnNext\n'
-                  'wait "Target"\n'
+        script = (ORDERS_TARGET +
                   'set "Target" edtDataFile %s\n' % book)
         for name, _ in cases:
             script += ('set "Target" cbbSheetName %s\n'
@@ -266,11 +272,7 @@ class WizardSafeguards(DatabaseWindowCase):
             handle.write("not a workbook\n")
         readonly = self.staff_book()
         os.chmod(readonly, 0o444)
-        script = START.format(dsn=DSN) + open_excel_wizard("Export Table To File", "Source") + (
-            'pick "Source" cbbSourceSchema SALES\n'
-            'pick "Source" cbbSourceTable ORDERS\n'
-            'click "Source" btnNext\n'
-            'wait "Target"\n'
+        script = ORDERS_TARGET + (
             'set "Target" edtDataFile {junk}\n'
             'check "Target" chkNewFile 0\n'
             'click "Target" btnNext\n'
