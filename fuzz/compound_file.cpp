@@ -10,6 +10,10 @@
 
 #include "platform/CompoundFile.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
