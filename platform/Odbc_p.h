@@ -206,6 +206,9 @@ struct TOdbcStatement::TState {
     std::vector<SQLLEN> Indicators;
   };
   std::vector<SQLLEN> ParamIndicators;
+  std::vector<std::string> ParamTexts;        // a row alone: its numbers as text
+  std::vector<std::u16string> ParamWides;     // a row alone: its texts that are not ASCII
+  std::vector<std::u16string> ParamWideRows;  // an array: a column's texts as UTF-16
   std::vector<TParamBuffer> ParamBuffers;
   std::vector<SQLUSMALLINT> ParamStatus;
 

@@ -37,6 +37,11 @@ def setUpModule():
             CREATE TABLE "{SCHEMA}"."BIG" AS
               SELECT n AS "ID", md5(n::text) AS "HASH" FROM generate_series(1, {BIG_ROWS}) n;
             CREATE TABLE "{SCHEMA}"."SMALL" AS SELECT * FROM "{SCHEMA}"."BIG" WHERE "ID" <= 3;
+            -- The rows of BIG, the server half a minute on the middle one: an export of it is
+            -- still running when the test acts on it, however fast the rows before it came.
+            CREATE VIEW "{SCHEMA}"."SLOWBIG" AS SELECT * FROM "{SCHEMA}"."BIG" WHERE CASE
+              WHEN "ID" = {BIG_ROWS // 2} THEN (SELECT true FROM pg_sleep(30 + "ID" * 0))
+              ELSE true END;
             CREATE TABLE "{SCHEMA}"."LONG" AS
               SELECT n AS "ID", repeat(md5(n::text), 30) AS "TEXT"
               FROM generate_series(1, {LONG_ROWS}) n;
@@ -203,14 +208,14 @@ class ExportFaults(ProgramRunCase):
 
     def test_server_ending_the_session_fails_the_item_and_keeps_the_earlier_file(self):
         dest = self.earlier_file(os.path.join(self.dir, "out", "big.csv"))
-        process = subprocess.Popen(self.command(f"session={self.table_session(dest)}"),
+        process = subprocess.Popen(self.command(f"session={self.table_session(dest, 'SLOWBIG')}"),
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
         self.wait_for_rows(dest, process)
         psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = 'sample' "
              "AND pid <> pg_backend_pid() AND application_name <> 'psql'")
         stdout, stderr = process.communicate(timeout=120)
         result = subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
-        self.assert_failed_cleanly(result, dest, f"Table: {SCHEMA}.BIG: ")
+        self.assert_failed_cleanly(result, dest, f"Table: {SCHEMA}.SLOWBIG: ")
         failed = [line for line in self.log_lines() if line.startswith("Failed after ")]
         self.assertEqual(len(failed), 1)
         self.assertGreater(int(failed[0].split()[2]), 0)
@@ -314,7 +319,7 @@ class ExportFaults(ProgramRunCase):
 
     def test_second_run_on_a_destination_being_written_fails_at_once(self):
         dest = self.earlier_file(os.path.join(self.dir, "out", "big.csv"))
-        first = subprocess.Popen(self.command(f"session={self.table_session(dest)}"),
+        first = subprocess.Popen(self.command(f"session={self.table_session(dest, 'SLOWBIG')}"),
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
         self.wait_for_rows(dest, first)
         second = self.run_brannoch(f"session={self.table_session(dest, table='ok')}", log=False)
