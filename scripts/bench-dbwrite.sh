@@ -25,23 +25,28 @@ export PGPASSWORD=secret
 out=$(mktemp -d)
 trap 'kill "${server:-}" 2>/dev/null || true; rm -rf "$out"' EXIT
 
-# The writers and their plain peers in interleaved rounds (each round runs them all once); each
-# writer's share of its peer is taken within its round, by wall time and by CPU time, and the
-# medians are printed beside the goal (at least 90 % of the peer). The machine may be shared:
-# CPU-time shares move least with what else runs.
+# The writers and their plain peers in interleaved rounds (each round runs them all once, each
+# in a process of its own, so that none inherits another's heap or peak memory); each writer's
+# share of its peer is taken within its round, by wall time and by CPU time, and the medians are
+# printed beside the goal (at least 90 % of the peer). The machine may be shared: CPU-time shares
+# move least with what else runs.
+writers=(BM_PlainPreparedInsert BM_PlainParamArray BM_WriterOneByOne BM_WriterBatchOperate
+  BM_WriterLoader BM_WriterValuesArray)
 for round in $(seq "$rounds"); do
-  "$bench" --benchmark_format=json --benchmark_filter='^BM_(Plain|Writer)' \
-    >"$out/round-$round.json" 2>/dev/null
+  for name in "${writers[@]}"; do
+    "$bench" --benchmark_format=json --benchmark_filter="^$name/" \
+      >"$out/round-$round-$name.json" 2>/dev/null
+  done
   echo "round $round of $rounds done" >&2
 done
 "$bench" --benchmark_format=json --benchmark_filter='^BM_TxtFileReader' >"$out/reader.json" 2>/dev/null
-/usr/bin/python3 - "$out" "$rounds" <<'PY'
+/usr/bin/python3 - "$out" "$rounds" "${writers[@]}" <<'PY'
 import json, statistics, sys
-out, rounds = sys.argv[1], int(sys.argv[2])
+out, rounds, writers = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
 per_round = []
 for round in range(1, rounds + 1):
-    runs = json.load(open(f"{out}/round-{round}.json"))["benchmarks"]
-    per_round.append({b["name"].split("/")[0]: b for b in runs})
+    per_round.append({name: json.load(open(f"{out}/round-{round}-{name}.json"))["benchmarks"][0]
+                      for name in writers})
 # Rows one at a time against the plain per-row loop; the batch strategies against the plain
 # parameter-array loop.
 peers = {"BM_WriterBatchOperate": "BM_PlainParamArray", "BM_WriterLoader": "BM_PlainParamArray"}
@@ -49,7 +54,8 @@ print(f"medians of {rounds} interleaved rounds")
 for name in per_round[0]:
     rate = statistics.median(r[name]["rows/s"] for r in per_round)
     cpu = statistics.median(r[name]["cpu_time"] for r in per_round) / 1000
-    line = f"{name:24} {rate:>12,.0f} rows/s  cpu {cpu:6.2f} s  maxrss {per_round[0][name]['maxrss_kB'] / 1024:6.1f} MB"
+    peak = max(r[name]["maxrss_kB"] for r in per_round) / 1024
+    line = f"{name:24} {rate:>12,.0f} rows/s  cpu {cpu:6.2f} s  maxrss {peak:6.1f} MB"
     if name.startswith("BM_Writer"):
         peer = peers.get(name, "BM_PlainPreparedInsert")
         by_wall = statistics.median(r[name]["rows/s"] / r[peer]["rows/s"] for r in per_round)
