@@ -1,8 +1,7 @@
 #include "app/UBrannoch.h"
 
 #include "app/EApp.h"
-
-#include "database/ULogonOption.h"
+#include "app/UCmdLineProcessor.h"
 
 #include <cstring>
 #include <memory>
@@ -14,20 +13,15 @@ std::unique_ptr<TBrannoch>& Owned() {
   static std::unique_ptr<TBrannoch> application;
   return application;
 }
+}  // namespace
 
-// The process list shows the argument memory for the whole run: once the words are copied, the
-// characters of a password are overwritten there, as database clients do. Every word the logon
-// takes a password from counts, by the logon's own name test (db2_password= or password=, any
-// case). (A saved logon or the session's encrypted [SourceDB] keeps it off the list altogether.)
-void HidePasswordArguments(int argc, char** argv) {
+void HideSecretArguments(int argc, char** argv) {
   for (int index = 1; index < argc; ++index) {
     char* word = argv[index];
-    if (!database::IsParamNamed(word, "db2_password") && !database::IsParamNamed(word, "password"))
-      continue;
+    if (!NamesASecret(word)) continue;
     for (char* at = std::strchr(word, '=') + 1; *at != '\0'; ++at) *at = 'x';
   }
 }
-}  // namespace
 
 TBrannoch& TBrannoch::Instance(const std::string& programPath, std::vector<std::string> arguments) {
   if (!Owned()) {
@@ -44,7 +38,7 @@ void TBrannoch::FreeInstance() {
 
 int RunProgram(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  HidePasswordArguments(argc, argv);
+  HideSecretArguments(argc, argv);
   try {
     TBrannoch& application = TBrannoch::Instance(argv[0], std::move(arguments));
     const int status = application.Run();

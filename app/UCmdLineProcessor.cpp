@@ -73,6 +73,13 @@ const char* CommandLineUsage() {
   return kUsage;
 }
 
+bool NamesASecret(const std::string& word) {
+  const std::size_t equals = word.find('=');
+  if (equals == std::string::npos) return false;
+  const std::string name = platform::LowerCaseText(word.substr(0, equals));
+  return name.find("pw") != std::string::npos || name.find("pass") != std::string::npos;
+}
+
 TCmdLineProcessor::TCmdLineProcessor(std::vector<std::string> params)
     : FParams(std::move(params)), FErrorStream(&std::cerr) {}
 
@@ -132,7 +139,13 @@ int TCmdLineProcessor::Run() {
 bool TDBConvertCmdLineProcessor::CheckParams() {
   const auto unknown = std::find_if_not(Params().begin(), Params().end(), IsKnownParam);
   if (unknown != Params().end()) {
-    TellError("unknown parameter \"" + *unknown + "\"");
+    // A mistyped password word is named, never shown with its value.
+    if (NamesASecret(*unknown))
+      TellError("unknown parameter \"" +
+                foundation::TrimText(unknown->substr(0, unknown->find('='))) +
+                "\" (its value is not shown)");
+    else
+      TellError("unknown parameter \"" + *unknown + "\"");
   } else if (ParamValue("session").empty() && ParamValue("workspace").empty() &&
              ParamValue("sql").empty() && ParamValue("source_sql").empty() &&
              ParamValue("dest_sql").empty()) {

@@ -34,6 +34,11 @@ constexpr int kExitPartly = 2;   // some item was converted partly (row errors o
 // The usage text of the command line, printed after a mistake in the parameters and for --help.
 const char* CommandLineUsage();
 
+// Whether a command-line word may carry a secret: it has a value and its name (the text before
+// '=') holds "pw" or "pass" in any case: db2_password, password, and mistyped ones such as pwd,
+// db2_pwd or passwd. Such a value is never echoed, and is overwritten in the arguments.
+bool NamesASecret(const std::string& word);
+
 class TCmdLineProcessor {
  public:
   explicit TCmdLineProcessor(std::vector<std::string> params);

@@ -31,6 +31,16 @@ bool TConvertItem::IsLastItem() const {
 }
 
 void TConvertItem::Prepare() {
+  try {
+    PrepareReaderAndWriter();
+  } catch (...) {
+    // The source may be open for the run already (a query's reader, its transaction with it).
+    if (TDataReader* reader = FSourceOptions->BaseReader()) reader->Close();
+    throw;
+  }
+}
+
+void TConvertItem::PrepareReaderAndWriter() {
   Debug("SourceOptions.PrepareConvert");
   foundation::TLog::GetLogger("cmdline").Info("SourceOptions.PrepareConvert");
   FSourceOptions->PrepareConvert();

@@ -25,7 +25,7 @@ class TConvertItem : public foundation::TObject {
   ~TConvertItem() override;
 
   // Makes the reader and the writer ready. Of a shared output, the first item that prepares
-  // makes the writer and the later items reuse it.
+  // makes the writer and the later items reuse it. On a failure the source's reader is closed.
   void Prepare();
   // LoadRowsType "part" (any case) wraps the reader in a window of LoadRows rows after
   // SkipRows.
@@ -82,6 +82,7 @@ class TConvertItem : public foundation::TObject {
   TBadFileCreator& BadFileCreator() { return *FBadFileCreator; }
 
  private:
+  void PrepareReaderAndWriter();
   void CheckSkipRows() const;
   std::string FSourceType;
   bool FIsMultiItem = false;

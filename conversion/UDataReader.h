@@ -58,6 +58,10 @@ class TDataReader : public foundation::TObject {
   // The item failed: files the reader wrote for it beside the output (large objects in files
   // of their own) are removed. Never throws.
   virtual void RemoveWrittenFiles() noexcept {}
+  // The rows wanted were read: the reader lets go of its source before the output is finished,
+  // so that a source that fails to end (a database whose read will not end) fails the item
+  // while the earlier output is still there. Close follows.
+  virtual void EndRead() {}
 
   void SetHasHeader(bool value) { FHasHeader = value; }
 
@@ -141,6 +145,7 @@ class TFilterDataReader : public TDataReader {
   std::string GetSourceDescription() const override { return FInner->GetSourceDescription(); }
   std::string GetBadFileName() const override { return FInner->GetBadFileName(); }
   void RemoveWrittenFiles() noexcept override { FInner->RemoveWrittenFiles(); }
+  void EndRead() override { FInner->EndRead(); }
 
   TDataReader& Inner() const { return *FInner; }
 

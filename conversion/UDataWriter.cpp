@@ -5,12 +5,14 @@
 
 #include "foundation/UDataTypeUtil.h"
 #include "foundation/UFileUtil.h"
+#include "foundation/ULog.h"
 
 #include "platform/TextCase.h"
 #include "platform/TextCodec.h"
 #include "platform/TypeName.h"
 #include "platform/Utf16.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace conversion {
@@ -97,6 +99,33 @@ void TFlatFileWriter::AfterWork() {
     FStaged.Abandon();
     throw;
   }
+  LogLostCharacters();
+}
+
+void TFlatFileWriter::NoteValue(int columnIndex, std::string_view value) {
+  if (FOpenEncoding != TTextEncoding::Ansi || columnIndex < 0) return;
+  // Text in ASCII fits every encoding: only other values are tried.
+  if (std::all_of(value.begin(), value.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return;
+  FEncoded.clear();
+  if (FAnsiEncoder->Append(value, FEncoded) != 0)
+    FNotedColumns.push_back(static_cast<std::size_t>(columnIndex));
+}
+
+void TFlatFileWriter::LogLostCharacters() const {
+  const std::vector<std::string>& names = GetFieldNames();
+  for (std::size_t column = 0; column < FLostValues.size(); ++column) {
+    if (FLostValues[column] == 0) continue;
+    const std::string name = column < names.size() ? names[column] : std::to_string(column + 1);
+    const std::string text = "Column " + name +
+                             ": characters that ANSI (Windows-1252) cannot hold were written as "
+                             "\"?\" in " +
+                             std::to_string(FLostValues[column]) +
+                             (FLostValues[column] == 1 ? " value" : " values");
+    foundation::TLog::GetLogger("cmdline").Log(foundation::kLogWarn, text);
+    foundation::TLog::Global().Log(foundation::kLogWarn, text);
+  }
 }
 
 void TFlatFileWriter::AbortWork() noexcept {
@@ -106,6 +135,8 @@ void TFlatFileWriter::AbortWork() noexcept {
 
 void TFlatFileWriter::OpenFile() {
   FOpenEncoding = ParseEncodingName(Encoding());
+  FLostValues.clear();
+  FNotedColumns.clear();
   if (FOpenEncoding == TTextEncoding::Ansi && !FAnsiEncoder)
     FAnsiEncoder = std::make_unique<platform::TWindows1252Encoder>();
   CreateFileFolder();
@@ -132,6 +163,11 @@ void TFlatFileWriter::WriteBom() {
 }
 
 void TFlatFileWriter::WriteText(std::string_view text) {
+  for (const std::size_t column : FNotedColumns) {
+    if (FLostValues.size() <= column) FLostValues.resize(column + 1);
+    ++FLostValues[column];
+  }
+  FNotedColumns.clear();
   switch (FOpenEncoding) {
     case TTextEncoding::Utf8:
     case TTextEncoding::Utf8Bom:

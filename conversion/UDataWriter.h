@@ -150,14 +150,24 @@ class TFlatFileWriter : public TFileWriter {
 
  protected:
   std::string& Line() { return FLine; }
+  // Each writer shows every value of a record here: a value with characters that the file's
+  // encoding cannot hold (only "ANSI" lacks some; they become "?") counts for its column once
+  // the record's text is written (WriteText), and AfterWork logs each such column once, with the
+  // count. A record begins with ForgetNotedValues, so a row given up midway counts for nothing.
+  void NoteValue(int columnIndex, std::string_view value);
+  void ForgetNotedValues() { FNotedColumns.clear(); }
 
  private:
+  void LogLostCharacters() const;
+
   std::string FLine;  // the record being assembled
   platform::TOutputFile FStream;
   platform::TStagedFile FStaged;  // the temporary file and the destination's lock
   TTextEncoding FOpenEncoding = TTextEncoding::Utf16LE;
   std::unique_ptr<platform::TWindows1252Encoder> FAnsiEncoder;
-  std::string FEncoded;  // reused buffer of the encoded text
+  std::string FEncoded;                    // reused buffer of the encoded text
+  std::vector<std::int64_t> FLostValues;   // per column: values that lost characters
+  std::vector<std::size_t> FNotedColumns;  // such values of the record being assembled
 };
 
 }  // namespace conversion

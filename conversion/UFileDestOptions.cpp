@@ -5,6 +5,7 @@
 #include "conversion/USessionObjectFactory.h"
 #include "conversion/USourceOptions.h"
 
+#include "foundation/UFileUtil.h"
 #include "foundation/UTextUtil.h"
 
 namespace conversion {
@@ -20,7 +21,7 @@ void TDestFileOptions::LoadFromFile(const std::string& fileName, const std::stri
   TSessionIniReader ini(fileName);
   FDestFile = ini.ReadString(section, "DestFile");
   if (FDestFile.empty()) FDestFile = ini.ReadString(section, "DataFile");
-  FEncoding = ReadEncoding(ini, section);
+  FEncoding = ReadEncoding(ini, section, FDefaultEncoding);
 }
 
 bool TDestFileOptions::SameAs(const TDataConvertModel& other) const {
@@ -30,6 +31,7 @@ bool TDestFileOptions::SameAs(const TDataConvertModel& other) const {
 
 TFileDestOptions::TFileDestOptions(const std::string& destType)
     : FDestType(destType), FExportOptions(SessionObjectFactory().NewFileExportOptions(destType)) {
+  FFileOptions.SetDefaultEncoding(FExportOptions->GetDefaultEncoding());
   SetDateFormatMatcher(FExportOptions->CreateDateFormatMatcher());
 }
 
@@ -59,7 +61,7 @@ void TFileDestOptions::SaveFields(const std::string& fileName, const std::string
 
 void TFileDestOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
   FFileOptions.LoadFromFile(fileName, section);
-  FExportOptions->SetFileName(FFileOptions.DestFile());
+  FExportOptions->SetFileName(DestPath());
   FExportOptions->LoadFromFile(fileName, section);
   LoadFields(fileName, section);
 }
@@ -85,10 +87,11 @@ bool TFileDestOptions::SameAs(const TDataConvertModel& other) const {
 }
 
 void TFileDestOptions::CreateDataWriter() {
-  FExportOptions->SetFileName(FFileOptions.DestFile());
+  const std::string path = DestPath();
+  FExportOptions->SetFileName(path);
   FExportOptions->CreateWriter();
   TFileWriter* writer = FExportOptions->Writer();
-  writer->SetFileName(FFileOptions.DestFile());
+  writer->SetFileName(path);
   writer->SetEncoding(FFileOptions.Encoding());
   FExportOptions->SetColumnLists(DestColumns(), DateFormats(), NumericColumns(), NullIfs());
   FExportOptions->ConfigureWriter();
@@ -97,6 +100,10 @@ void TFileDestOptions::CreateDataWriter() {
 
 std::string TFileDestOptions::GetDestDescription() const {
   return "File: " + FFileOptions.DestFile() + " " + FExportOptions->GetExportDescription();
+}
+
+std::string TFileDestOptions::DestPath() const {
+  return foundation::UserPath(FFileOptions.DestFile());
 }
 
 std::string TFileDestOptions::GetItemName() const {

@@ -12,7 +12,7 @@
 namespace conversion {
 
 // "DestFile" (read falls back to "DataFile") and "Encoding" (read falls back to "UseUnicode":
-// true gives "Unicode", false "ANSI").
+// true gives "Unicode"; without either, the format's default encoding).
 class TDestFileOptions : public TDataConvertModel {
  public:
   void SaveToFile(const std::string& fileName, const std::string& section) override;
@@ -23,10 +23,13 @@ class TDestFileOptions : public TDataConvertModel {
   void SetDestFile(std::string value) { FDestFile = std::move(value); }
   const std::string& Encoding() const { return FEncoding; }
   void SetEncoding(std::string value) { FEncoding = std::move(value); }
+  // What a session file that names no encoding loads ("ANSI" unless the format says otherwise).
+  void SetDefaultEncoding(std::string value) { FDefaultEncoding = std::move(value); }
 
  private:
   std::string FDestFile;  // may hold date placeholders, expanded by the writer
   std::string FEncoding;
+  std::string FDefaultEncoding = "ANSI";
 };
 
 class TFileDestOptions : public TDestOptions {
@@ -52,6 +55,8 @@ class TFileDestOptions : public TDestOptions {
   void SetItemName(const std::string& /*name*/) override {}
 
   const std::string& GetDestFile() const { return FFileOptions.DestFile(); }
+  // The file a run writes: DestFile as foundation::UserPath places it ("~/", relative names).
+  std::string DestPath() const;
   const std::string& DestType() const { return FDestType; }
   TDestFileOptions& FileOptions() { return FFileOptions; }
   const TDestFileOptions& FileOptions() const { return FFileOptions; }

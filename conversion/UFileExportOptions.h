@@ -50,6 +50,8 @@ class TFileExportOptions : public TDataConvertModel {
   virtual std::string GetExportDescription() const { return ""; }
   virtual std::string GetFileKind() const { return ""; }
   virtual std::string GetDefaultExt() const { return ""; }
+  // The encoding of a session whose file names none.
+  virtual std::string GetDefaultEncoding() const { return "ANSI"; }
 
   // A new matcher on the table structure, owned by the caller.
   std::unique_ptr<TFileDateFormatMatcher> CreateDateFormatMatcher() {

@@ -32,7 +32,7 @@ void TDestFolderOptions::LoadFromFile(const std::string& fileName, const std::st
   TSessionIniReader ini(fileName);
   FDestFolder = ini.ReadString(section, "DestFolder");
   if (FDestFolder.empty()) FDestFolder = ini.ReadString(section, "DataFolder");
-  FEncoding = ReadEncoding(ini, section);
+  FEncoding = ReadEncoding(ini, section, FDefaultEncoding);
 }
 
 bool TDestFolderOptions::SameAs(const TDataConvertModel& other) const {
@@ -41,7 +41,9 @@ bool TDestFolderOptions::SameAs(const TDataConvertModel& other) const {
 }
 
 TFolderContainOptions::TFolderContainOptions(const std::string& itemType)
-    : FItemType(itemType), FExportOptions(SessionObjectFactory().NewFileExportOptions(itemType)) {}
+    : FItemType(itemType), FExportOptions(SessionObjectFactory().NewFileExportOptions(itemType)) {
+  FFolderOptions.SetDefaultEncoding(FExportOptions->GetDefaultEncoding());
+}
 
 TFolderContainOptions::~TFolderContainOptions() = default;
 
@@ -66,7 +68,7 @@ void TFolderContainOptions::ConfigItem(TDestOptions& destOptions, const TReferab
   // Without a folder the item's file would land in the file-system root.
   if (foundation::TrimText(FFolderOptions.DestFolder()).empty())
     throw EConversion("Please choice data file folder.");
-  fileDest->FileOptions().SetDestFile(FFolderOptions.DestFolder() + "/" +
+  fileDest->FileOptions().SetDestFile(foundation::UserPath(FFolderOptions.DestFolder()) + "/" +
                                       ToFileName(items.DestItemName) + "." +
                                       FExportOptions->GetDefaultExt());
   fileDest->FileOptions().SetEncoding(FFolderOptions.Encoding());

@@ -20,8 +20,8 @@ class TDestSetContainOptions : public TDataConvertModel {
   virtual std::string ToFileName(const std::string& name) const;
 };
 
-// "DestFolder" (read falls back to "DataFolder") and "Encoding" (read falls back to
-// "UseUnicode").
+// "DestFolder" (read falls back to "DataFolder"; placed by foundation::UserPath when the items
+// are configured) and "Encoding" (read falls back to "UseUnicode", then the format's default).
 class TDestFolderOptions : public TDataConvertModel {
  public:
   // The folder starts as export_tables in the user's documents folder.
@@ -34,10 +34,13 @@ class TDestFolderOptions : public TDataConvertModel {
   void SetDestFolder(std::string value) { FDestFolder = std::move(value); }
   const std::string& Encoding() const { return FEncoding; }
   void SetEncoding(std::string value) { FEncoding = std::move(value); }
+  // What a session file that names no encoding loads ("ANSI" unless the format says otherwise).
+  void SetDefaultEncoding(std::string value) { FDefaultEncoding = std::move(value); }
 
  private:
   std::string FDestFolder;
   std::string FEncoding;
+  std::string FDefaultEncoding = "ANSI";
 };
 
 class TFolderContainOptions : public TDestSetContainOptions {

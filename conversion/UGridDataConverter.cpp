@@ -7,6 +7,7 @@
 #include "foundation/ULog.h"
 #include "foundation/UTextUtil.h"
 
+#include "platform/LongWork.h"
 #include "platform/OutputFile.h"
 #include "platform/Utf16.h"
 
@@ -70,6 +71,8 @@ void TGridDataConverter::StartConvert() {
     // Row 1 is where a row window skips its rows, whatever the total says.
     FReader->GotoIndex(1);
     Debug("TGridDataConverter.StartConvert Done");
+  } catch (const platform::ELongWorkStopped&) {
+    throw;  // the user's stop before the first row: no error of the item
   } catch (const std::exception& error) {
     ReportException(error.what());
     throw EConversion(error.what());
@@ -77,6 +80,14 @@ void TGridDataConverter::StartConvert() {
 }
 
 void TGridDataConverter::EndConvert() {
+  try {
+    Debug("TGridDataConverter.EndConvert DataReader.EndRead");
+    FReader->EndRead();
+  } catch (const std::exception& error) {
+    // A read that does not end cleanly is no converted item: the output is not finished.
+    ReportException(error.what());
+    throw EConversion(error.what());
+  }
   FKeptDestination.clear();
   if (!FItem->IsSharedOutput() && IsStopped()) FKeptDestination = ExistingFileDestination(*FWriter);
   try {

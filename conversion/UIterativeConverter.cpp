@@ -26,6 +26,7 @@ TIterativeConverter::~TIterativeConverter() = default;
 
 bool TIterativeConverter::Execute() {
   FStarted = false;
+  FErrorLimitRow = 0;
   FStatus.MarkBegin();
   try {
     Init();
@@ -81,6 +82,8 @@ bool TIterativeConverter::ShouldStop() {
 
 bool TIterativeConverter::ErrorLimitExceeded() {
   if (FErrorsToAllow <= 0 || FStatus.ErrorCount() <= FErrorsToAllow) return false;
+  // Tested before the next row: the reader stands on it, the last row read is the one before.
+  FErrorLimitRow = std::max<std::int64_t>(GetCurrentIndex() - 1, 0);
   FStatus.SetMessage("Maxinum error count (" + std::to_string(FErrorsToAllow) + ") exceeded. ");
   foundation::TLog::Global().Info(FStatus.Message());
   FStatus.DoMessage();

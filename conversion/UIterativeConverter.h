@@ -33,6 +33,9 @@ class TIterativeConverter {
   const std::string& CurrentStep() const { return FCurrentStep; }
   int ErrorsToAllow() const { return FErrorsToAllow; }
   void SetErrorsToAllow(int value) { FErrorsToAllow = value; }
+  // The row after which the error limit stopped the item, in the numbering of its error lines;
+  // 0 when it did not. The reader still had rows then: the rows after it were not read.
+  std::int64_t ErrorLimitRow() const { return FErrorLimitRow; }
 
  protected:
   virtual void Init() {}
@@ -65,6 +68,7 @@ class TIterativeConverter {
 
   bool FStopped = false;
   bool FStarted = false;
+  std::int64_t FErrorLimitRow = 0;
   int FErrorsToAllow = 0;  // 0 or less: no limit
   TConvertStatus FStatus;
   int FLoggedErrors = 0;

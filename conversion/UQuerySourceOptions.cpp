@@ -89,6 +89,22 @@ void TQuerySourceOptions::LoadTableStruct() {
     structure.FetchFieldNamesAndTypes(statement);
 }
 
+void TQuerySourceOptions::RefreshForRun() {
+  const std::vector<std::string> statements = database::SplitScript(QueryToRun(Sql()));
+  auto* reader = dynamic_cast<TUniDBReader*>(BaseReader());
+  if (statements.size() < 2 || reader == nullptr) {
+    Refresh();
+    return;
+  }
+  ClearSourceInfo();
+  SetupSampleReader();
+  reader->OpenForRun();
+  std::vector<std::string> names;
+  for (int column = 0; column < reader->GetColumnCount(); ++column)
+    names.push_back(reader->GetFieldName(column));
+  SetOriginNames(std::move(names));
+}
+
 std::string TQuerySourceOptions::GetSourceDescription() const {
   const std::string sql = Sql();
   if (platform::Utf16Length(sql) < kFullDescriptionLength) return sql;

@@ -24,6 +24,9 @@ class TQuerySourceOptions : public TSourceOptions {
   // The trimmed query, less one trailing ";".
   void SetupDataReader() override;
   void LoadTableStruct() override;
+  // A query with statements before the last one opens its reader for the run here: the last
+  // statement may read what only those make (a temporary table), and they run once per run.
+  void RefreshForRun() override;
   // The query when shorter than 85 characters, else its first 80 and " ...".
   std::string GetSourceDescription() const override;
   // A query is one item; its name stays "Data".

@@ -29,6 +29,7 @@ class TSchemaChoiceOptions : public TSourceSetChoiceOptions {
   std::string GetSourceDescription() const override;
 
   TSourceSchemaOptions& SchemaOptions() { return FSchemaOptions; }
+  const TSourceSchemaOptions& SchemaOptions() const { return FSchemaOptions; }
   TSourceItemsOptions& ItemsOptions() { return FItemsOptions; }
 
  private:

@@ -6,12 +6,14 @@
 #include "conversion/UDataWriter.h"
 #include "conversion/UFileSourceOptions.h"
 #include "conversion/URunNames.h"
+#include "conversion/USimilarTables.h"
 
 #include "foundation/UDataTypeUtil.h"
 #include "foundation/UExceptionStat.h"
 #include "foundation/UFileUtil.h"
 #include "foundation/ULog.h"
 #include "foundation/UTextUtil.h"
+#include "platform/LongWork.h"
 
 #include <algorithm>
 #include <fstream>
@@ -88,6 +90,8 @@ bool TConvertSessionExecutor::ExecuteRun() {
       throw EConversion("The outputer of a convert run must be a TConvertOutputer");
     outputer->SetStatus(&FConverter.Status());
     outputer->Attach();
+    // Tables that cannot share one header are refused before anything is written.
+    if (const std::string why = WhyNotSimilar(*FSession); !why.empty()) throw EConversion(why);
     Convert();
     return true;
   } catch (const std::exception& error) {
@@ -165,6 +169,13 @@ void TConvertSessionExecutor::ConvertItem(int index, std::vector<std::string>& f
   if (FSession->ShouldConvert()) {
     try {
       FConverter.Execute();
+    } catch (const platform::ELongWorkStopped&) {
+      // Stopped before the item's first row (its workbook was still being read): nothing of
+      // it was written.
+      const TDataWriter* writer = FSession->ConvertItem().DataWriter();
+      ItemStopped(name, writer == nullptr ? std::string() : ExistingFileDestination(*writer),
+                  failed);
+      return;
     } catch (const std::exception& error) {
       const std::string step =
           FConverter.CurrentStep().empty() ? error.what() : FConverter.CurrentStep();
@@ -183,14 +194,25 @@ void TConvertSessionExecutor::ConvertItem(int index, std::vector<std::string>& f
                    "): " + error.what());
   }
   const TConvertStatus& status = FConverter.Status();
-  FTotalConverted += status.ConvertedRows();
-  if (FSession->ConvertTypeOptions().IsManyToOne()) FSharedRows += status.ConvertedRows();
-  if (FConverter.IsStopped() || status.ErrorCount() > 0) {
+  // The rows of a stop that left the earlier file as it was are in no file.
+  if (FConverter.KeptDestination().empty()) {
+    FTotalConverted += status.ConvertedRows();
+    if (FSession->ConvertTypeOptions().IsManyToOne()) FSharedRows += status.ConvertedRows();
+  }
+  if (FConverter.IsStopped() && status.ErrorCount() == 0) {
+    ItemStopped(name, FConverter.KeptDestination(), failed);
+  } else if (FConverter.IsStopped() || status.ErrorCount() > 0) {
     failed.push_back(name);
     ++FOutcome.Partly;
-    std::string problem = status.ErrorCount() > 0
-                              ? std::to_string(status.ErrorCount()) + " rows can not convert"
-                              : std::string("Stopped");
+    std::string problem = std::to_string(status.ErrorCount()) + " rows can not convert";
+    if (const std::int64_t row = FConverter.ErrorLimitRow(); row > 0) {
+      // Not a run that went through with a few bad rows: the item ended early.
+      const std::string at = std::to_string(row);
+      problem = "stopped after " + std::to_string(status.ErrorCount()) + " errors at row " + at +
+                " (ErrorsToAllow=" + std::to_string(FConverter.ErrorsToAllow()) +
+                "): the rows after row " + at + " were not read";
+      OutputLine(problem);
+    }
     if (!FConverter.KeptDestination().empty()) {
       problem = KeptOnStop(FConverter.KeptDestination());
       OutputLine(problem);
@@ -202,6 +224,20 @@ void TConvertSessionExecutor::ConvertItem(int index, std::vector<std::string>& f
     ++FOutcome.Succeeded;
     OutputItemStatus("Success");
   }
+}
+
+void TConvertSessionExecutor::ItemStopped(const std::string& name, const std::string& kept,
+                                          std::vector<std::string>& failed) {
+  failed.push_back(name);
+  ++FOutcome.Partly;
+  // Stop said "Stopped" already: a line follows only when a file was left as it was.
+  std::string problem = "Stopped";
+  if (!kept.empty()) {
+    problem = KeptOnStop(kept);
+    OutputLine(problem);
+  }
+  FOutcome.Problems.push_back(name + ": " + problem);
+  OutputItemStatus("Partly");
 }
 
 std::string TConvertSessionExecutor::KeptOnStop(const std::string& destination) {

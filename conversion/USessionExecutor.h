@@ -71,6 +71,10 @@ class TConvertSessionExecutor : public TSessionExecutor {
   void FinishSharedOutput(std::vector<std::string>& failed, std::vector<std::string>& succeeded);
   // Notes the file a stop left as it was; answers the line that says so.
   std::string KeptOnStop(const std::string& destination);
+  // An item the user stopped (kept: the file it left as it was, or empty) counts as partly
+  // converted.
+  void ItemStopped(const std::string& name, const std::string& kept,
+                   std::vector<std::string>& failed);
   void ReportConvertException(const std::string& message, const std::string& where);
   void OutputLine(const std::string& line);
   void OutputItemStatus(const std::string& word);

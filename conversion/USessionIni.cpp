@@ -35,10 +35,11 @@ void TSessionIniWriter::Save() {
   FProfile.Save(FFileName);
 }
 
-std::string ReadEncoding(const TSessionIniReader& ini, const std::string& section) {
+std::string ReadEncoding(const TSessionIniReader& ini, const std::string& section,
+                         const std::string& fallback) {
   std::string encoding = ini.ReadString(section, "Encoding");
-  if (encoding.empty()) encoding = ini.ReadBool(section, "UseUnicode", false) ? "Unicode" : "ANSI";
-  return encoding;
+  if (!encoding.empty()) return encoding;
+  return ini.ReadBool(section, "UseUnicode", false) ? "Unicode" : fallback;
 }
 
 std::string ReadSessionFileText(const std::string& fileName) {

@@ -41,8 +41,10 @@ class TSessionIniWriter {
 };
 
 // The "Encoding" of a file or folder destination; older files say "UseUnicode" instead (true
-// gives "Unicode", false "ANSI").
-std::string ReadEncoding(const TSessionIniReader& ini, const std::string& section);
+// gives "Unicode"). Otherwise fallback: the format's default 8-bit encoding ("ANSI"; JSON, whose
+// readers take UTF-8 only, "UTF-8").
+std::string ReadEncoding(const TSessionIniReader& ini, const std::string& section,
+                         const std::string& fallback);
 
 // The whole text of a session file, decoded (UTF-8, UTF-16 with a mark, else Windows-1252);
 // throws when the file cannot be read.

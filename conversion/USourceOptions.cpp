@@ -161,7 +161,7 @@ int TSourceOptions::IndexOfColumn(const std::string& name) const {
 
 void TSourceOptions::PrepareConvert() {
   BeforePrepareConvert();
-  Refresh();
+  RefreshForRun();
   ValidateColumnSelection();
   if (FSelectedIndexes.empty()) SelectAllColumns();
   LoadTableStruct();

@@ -44,6 +44,9 @@ class TSourceOptions : public TDataConvertModel {
   virtual void ValidateColumnSelection();
   virtual bool HasColumnNames() const { return true; }
   virtual void BeforePrepareConvert() {}
+  // The refresh of PrepareConvert, which the run follows: Refresh, unless a source learns its
+  // columns only by opening its reader for the run.
+  virtual void RefreshForRun() { Refresh(); }
   // Position of the name among the origin names without regard to case; -1 when absent.
   virtual int IndexOfColumn(const std::string& name) const;
   virtual void RefreshTableStruct() { LoadTableStruct(); }
@@ -53,8 +56,8 @@ class TSourceOptions : public TDataConvertModel {
   virtual void SetSourceStoreValue(const std::string& kind, const std::string& value) = 0;
   virtual std::string GetSourceStoreValue(const std::string& kind) const = 0;
 
-  // Refresh, validate the selection (all columns when none), fill the table structure and set up
-  // the reader.
+  // Refresh for the run (RefreshForRun), validate the selection (all columns when none), fill the
+  // table structure and set up the reader.
   void PrepareConvert();
   void ClearSourceInfo();
   void ClearColumnsIfNotMapped();
@@ -83,6 +86,7 @@ class TSourceOptions : public TDataConvertModel {
   void SetSelectedNames(std::vector<std::string> value) { FSelectedNames = std::move(value); }
   const std::vector<std::string>& OriginNames() const { return FOriginNames; }
   const TSampleRows& SampleRows() const { return FSampleRows; }
+  void SetOriginNames(std::vector<std::string> names) { FOriginNames = std::move(names); }
   // Rows read for a page (a database source's Refresh reads names only).
   void SetSampleRows(TSampleRows rows) { FSampleRows = std::move(rows); }
   TTableStruct& TableStruct();

@@ -122,6 +122,7 @@ void TTxtWriter::SetValue(int columnIndex, const std::string& value) {
     line += FQuote;
   }
   if (columnIndex + 1 < static_cast<int>(GetFieldNames().size()) || FTrailing) line += FDelimiter;
+  NoteValue(columnIndex, value);
 }
 
 void TTxtWriter::Write() {

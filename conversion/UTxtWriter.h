@@ -16,7 +16,10 @@ class TTxtWriter : public TFlatFileWriter {
  public:
   // Opens the file and writes the header line when Header is on.
   void BeforeWork() override;
-  void BeginRecord() override { Line().clear(); }
+  void BeginRecord() override {
+    ForgetNotedValues();
+    Line().clear();
+  }
   // Numeric columns go out bare when QuotedNumber is off; every other value is quoted, with
   // the quote doubled inside it and, when ReplaceCRLF is on, each line break (CR LF, CR or LF)
   // made one blank. Without a quote, a value holding the delimiter, a double quote or a line

@@ -7,6 +7,7 @@
 #include "database/UConnection.h"
 #include "database/UDBHelper.h"
 #include "database/UDBObjectFactory.h"
+#include "database/ULastingStatement.h"
 #include "database/UScript.h"
 
 #include "foundation/ULog.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <utility>
 
 namespace conversion {
 
@@ -56,6 +58,7 @@ TUniDBReader::~TUniDBReader() {
 void TUniDBReader::SetConnection(database::TConnection* connection) {
   FQuery.Close();
   EndReading();
+  FKeptForRun = false;
   FConnection = connection;
   FQuery.SetConnection(connection);
   FDBHelper = connection == nullptr
@@ -79,12 +82,28 @@ void TUniDBReader::RunLeadingStatements(const std::vector<std::string>& statemen
 }
 
 void TUniDBReader::Open() {
+  const bool kept = std::exchange(FKeptForRun, false);
+  if (!kept || !FQuery.Active() || GetCurrentIndex() != 1 || FKeptSql != Sql()) {
+    OpenRows(TotalWanted());
+    return;
+  }
+  Global().Debug("TUniDBReader.Open: the result opened for this run");
+  if (TotalWanted()) CalcTotalRows();
+}
+
+void TUniDBReader::OpenForRun() {
+  OpenRows(false);
+  FKeptForRun = true;
+  FKeptSql = Sql();
+}
+
+void TUniDBReader::OpenRows(bool count) {
   FLobFirstRecord = FLobLastRecord = -1;
   FLobColumns.clear();
   Global().Debug("TUniDBReader.Open");
   Global().Debug(Sql());
   OpenQuery(true);
-  if (TotalWanted())
+  if (count)
     CalcTotalRows();
   else
     SetTotalRows(-1);
@@ -96,7 +115,7 @@ void TUniDBReader::OpenFirst(std::int64_t /*rowCount*/) {
   Global().Debug(Sql());
   try {
     OpenQuery(false);
-  } catch (const database::EDatabase& error) {
+  } catch (const EBrannoch& error) {
     // The names stay empty; the run's own Open reports the error.
     Global().Debug("TUniDBReader.OpenFirst failed: " + std::string(error.what()));
     FQuery.Close();
@@ -118,13 +137,21 @@ void TUniDBReader::BeginReading() {
   }
 }
 
-void TUniDBReader::EndReading() noexcept {
+void TUniDBReader::RollBackReading() {
   if (!FInTransaction) return;
   FInTransaction = false;
   try {
     platform::TOdbcConnection& odbc = FConnection->Odbc();
     odbc.Rollback();
     odbc.SetAutoCommit(true);
+  } catch (const platform::EOdbc& error) {
+    throw database::EDatabase(error.what());
+  }
+}
+
+void TUniDBReader::EndReading() noexcept {
+  try {
+    RollBackReading();
   } catch (const std::exception& error) {
     // A connection that was lost or closed meanwhile has nothing left to undo.
     Global().Debug("TUniDBReader.EndReading: " + std::string(error.what()));
@@ -134,13 +161,19 @@ void TUniDBReader::EndReading() noexcept {
 void TUniDBReader::OpenQuery(bool run) {
   FQuery.Close();
   EndReading();
+  FKeptForRun = false;
   FDescribedFields.clear();
   FDescribedStatement.clear();
-  BeginReading();
-  // Statements before the last one (settings, temporary tables) run as a script; the rows
-  // come from the last statement.
   const std::vector<std::string> statements = database::SplitScript(Sql());
-  if (statements.size() > 1) RunLeadingStatements(statements);
+  if (const auto lasting = database::FindLastingStatement(statements))
+    throw EConversion((lasting->ControlsTransaction
+                           ? "The query may not control its transaction: "
+                           : "The query may not run what a rollback does not take back: ") +
+                      lasting->Statement);
+  BeginReading();
+  // Statements before the last one (settings, temporary tables) run as a script when the rows
+  // are read, and only then; the rows come from the last statement.
+  if (run && statements.size() > 1) RunLeadingStatements(statements);
   FQuery.SetSQL(statements.empty() ? Sql() : statements.back());
   try {
     if (run)
@@ -194,7 +227,14 @@ std::int64_t TUniDBReader::CountRowsByQuery() {
   }
 }
 
+void TUniDBReader::EndRead() {
+  FKeptForRun = false;
+  FQuery.Close();
+  RollBackReading();
+}
+
 void TUniDBReader::Close() {
+  FKeptForRun = false;
   FLobFirstRecord = FLobLastRecord = -1;
   FLobColumns.clear();
   MutableFieldNames().clear();

@@ -3,7 +3,9 @@
 // (UDB2Reader) differs only in how it counts rows.
 //
 // A reader never changes the database, whatever its SQL says: from the first statement it runs
-// to Close, the connection works in a transaction of its own that Close rolls back.
+// to the end of the read (EndRead or Close), the connection works in a transaction of its own
+// that is rolled back then, and a statement that would control that transaction or make a
+// change no rollback takes back is refused before anything runs.
 #pragma once
 
 #include "conversion/UDataReader.h"
@@ -30,12 +32,22 @@ class TUniDBReader : public TDBReader {
 
   // Runs Sql once (statements before the last run as a script; the last one's rows are
   // read), fills FieldNames, counts the rows (at most one counting statement) and stands on
-  // row 1. Throws EDatabase with the server's message.
+  // row 1. An Open that follows OpenForRun keeps the result that one opened, as long as no row
+  // was moved past and Sql is the same: the statements run once per run. Throws EDatabase with
+  // the server's message, EConversion for a statement refused (see above).
   void Open() override;
-  // Fills FieldNames from the prepared and described statement without running it (the
-  // statements before the last one do run): the total is unknown and no row follows. A
-  // failure leaves the reader closed and is logged.
+  // Open without counting, for the run's own Open that follows (the source learns the columns
+  // of a query from the statements before the last one only by running them).
+  void OpenForRun();
+  // Fills FieldNames from the prepared and described last statement without running anything:
+  // the statements before it do not run either (they run once, with the rows), so a last
+  // statement that needs what they make describes nothing here. The total is unknown and no
+  // row follows. A failure leaves the reader closed and is logged.
   void OpenFirst(std::int64_t rowCount) override;
+  // Ends the read before the output is finished: closes the result and rolls the reader's
+  // transaction back. Throws EDatabase when that fails (a server that stalls in the rollback):
+  // what the read ran may not have been taken back, and the item fails.
+  void EndRead() override;
   void Close() override;
   // Moves forward to the row; never backwards. Index 1 on a moved reader throws "Query is nil",
   // "Query is not active" or "Query is end".
@@ -80,16 +92,23 @@ class TUniDBReader : public TDBReader {
   // The large object of the current row written to its own file; the value is the path.
   std::string LobFieldToText(const database::TField& field) const;
   void RunLeadingStatements(const std::vector<std::string>& statements);
-  // The leading statements, then the last one run (or only prepared) and FieldNames filled.
+  // Refuses the statements, then runs the leading ones and the last (run) or prepares the last
+  // alone, and fills FieldNames.
   void OpenQuery(bool run);
+  void OpenRows(bool count);
   // Autocommit off until EndReading, when the connection had it on (otherwise a transaction
   // that is not the reader's is open, and the reader leaves it alone).
   void BeginReading();
-  // Rolls back everything run since BeginReading and turns autocommit on again.
+  // Rolls back everything run since BeginReading and turns autocommit on again; throws
+  // EDatabase when that fails.
+  void RollBackReading();
+  // RollBackReading, its failure only logged.
   void EndReading() noexcept;
 
   database::TConnection* FConnection = nullptr;  // not owned
   bool FInTransaction = false;                   // between BeginReading and EndReading
+  bool FKeptForRun = false;                      // OpenForRun's result waits for the run's Open
+  std::string FKeptSql;                          // the Sql it ran
   TDescribedFields FDescribedFields;
   std::string FDescribedStatement;
   database::TQuery FQuery;

@@ -65,6 +65,25 @@ void TConnection::Disconnect() {
   }
 }
 
+void TConnection::CopySettings(const TConnection& other) {
+  FProviderName = other.FProviderName;
+  FServer = other.FServer;
+  FPort = other.FPort;
+  FDatabase = other.FDatabase;
+  FUsername = other.FUsername;
+  FPassword = other.FPassword;
+  FSpecificOptions = other.FSpecificOptions;
+}
+
+void TConnection::TakeOver(TConnection& other) {
+  try {
+    FOdbc.Close();
+  } catch (const platform::EOdbc&) {
+    // Released all the same.
+  }
+  FOdbc.Swap(other.FOdbc);
+}
+
 std::string TConnection::ServerVersion() const {
   try {
     return FOdbc.DbmsVersion();

@@ -50,6 +50,12 @@ class TConnection {
   void Disconnect();
   bool Connected() const { return FOdbc.IsOpen(); }
 
+  // Takes where and how the other connects (not its open connection).
+  void CopySettings(const TConnection& other);
+  // Takes the other's open connection in place of this one's, which is closed first (a refusal
+  // to close is ignored: the handle goes anyway); the other is left closed.
+  void TakeOver(TConnection& other);
+
   // The server's version text (SQL_DBMS_VER). Throws EDatabase when not connected.
   std::string ServerVersion() const;
 

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 
 namespace database {
 namespace {
@@ -145,19 +146,23 @@ void TDBLogonForm::DoConnect() {
     FConnection->SetPort(FSSHTunnel->LocalPort());
   }
   // A server that accepts and never answers holds the attempt until the login timeout: the
-  // view keeps the window answering meanwhile and lets the user abandon it. An abandoned
-  // attempt that connects after all is closed again.
-  TConnection* connection = FConnection;
+  // view keeps the window answering meanwhile and lets the user abandon it. Each attempt
+  // connects a connection of its own, so the next attempt never waits for an abandoned one;
+  // an abandoned attempt that connects after all is closed again, one that ends is taken over.
+  // Shared: the attempt's worker and the view's list of abandoned attempts hold it.
+  auto attempt = std::make_shared<TConnection>();
+  attempt->CopySettings(*FConnection);
   FCancelled =
-      !View().RunAttempt([connection] { connection->Connect(); },
-                         [connection] {
+      !View().RunAttempt([attempt] { attempt->Connect(); },
+                         [attempt] {
                            try {
-                             connection->Disconnect();
+                             attempt->Disconnect();
                            } catch (const EDatabase& error) {
                              foundation::TLog::Global().Debug("closing an abandoned logon: " +
                                                               std::string(error.what()));
                            }
                          });
+  if (!FCancelled) FConnection->TakeOver(*attempt);
 }
 
 bool IDBLogonView::RunAttempt(const std::function<void()>& attempt,

@@ -33,7 +33,12 @@ std::vector<std::string> SplitScript(std::string_view text) {
   std::string current;
   bool hasCode = false;  // the current statement holds more than blanks and comments
   const auto finish = [&] {
-    if (hasCode) statements.push_back(foundation::TrimText(current));
+    // Control characters count as code while scanning but are trimmed away like blanks: a
+    // statement of nothing else is no statement.
+    if (hasCode) {
+      std::string statement = foundation::TrimText(current);
+      if (!statement.empty()) statements.push_back(std::move(statement));
+    }
     current.clear();
     hasCode = false;
   };

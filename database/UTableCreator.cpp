@@ -99,15 +99,54 @@ bool TTableCreator::RunSql() {
   if (FSqlExecutor == nullptr)
     throw EDatabase("create table " + GetQualifiedTableName() + ": no SQL executor is set");
   BeforeCreate();
-  const bool created = FSqlExecutor->Execute(FCreateTableSql);
-  if (created) {
-    for (const std::string& indexSql : FIndexSqls) {
-      // A failing index raises; a false result leaves the created table as it is.
-      static_cast<void>(FSqlExecutor->Execute(indexSql));
+  // Half a table (one whose index failed) is no table: an OK again would find it there.
+  const bool transaction = DdlInTransaction() && FSqlExecutor->BeginTransaction();
+  bool created = false;
+  int index = -1;
+  try {
+    created = FSqlExecutor->Execute(FCreateTableSql);
+    if (created) {
+      for (index = 0; index < static_cast<int>(FIndexSqls.size()); ++index) {
+        // A false result of an index leaves the created table as it is.
+        static_cast<void>(FSqlExecutor->Execute(FIndexSqls[static_cast<std::size_t>(index)]));
+      }
     }
+    if (transaction) {
+      index = static_cast<int>(FIndexSqls.size());
+      FSqlExecutor->Commit();
+    }
+  } catch (const std::exception& error) {
+    if (transaction) FSqlExecutor->Rollback();
+    throw EDatabase(FailedCreateText(index, transaction, index >= 0, error.what()));
   }
   AfterCreate();
   return created;
+}
+
+std::string TTableCreator::FailedCreateText(int index, bool transaction, bool tableMade,
+                                            const std::string& message) {
+  const std::string table = GetQualifiedTableName();
+  std::string what;
+  if (index < 0)
+    what = "The table " + table + " was not created.";
+  else if (index < static_cast<int>(FIndexNames.size()))
+    what = "The table " + table + " was not created: its index " +
+           FIndexNames[static_cast<std::size_t>(index)] + " could not be made.";
+  else
+    what = "The table " + table + " was not created: its statements could not be committed.";
+  if (!tableMade || transaction)
+    return what + " Nothing was changed in the database.\n\n" + message;
+  // The engine keeps a created table whatever follows: it is dropped again.
+  try {
+    static_cast<void>(FSqlExecutor->Execute("drop table " + table));
+  } catch (const std::exception& error) {
+    return "The table " + table + " was created, but its index " +
+           FIndexNames[static_cast<std::size_t>(index)] +
+           " could not be made, and dropping the table again failed: " + error.what() +
+           "\nDrop the table before creating it again.\n\n" + message;
+  }
+  return what + " The table made before it was dropped again: nothing was changed in the " +
+         "database.\n\n" + message;
 }
 
 TTableInfo& TTableCreator::RequireTableInfo() const {
@@ -206,6 +245,7 @@ std::string TTableCreator::IndexName(const std::string& name,
 void TTableCreator::BuildIndexSql() {
   const TTableInfo& info = RequireTableInfo();
   FIndexSqls.clear();
+  FIndexNames.clear();
   std::vector<std::string> used;
   for (const auto& [index, columnList] : info.IndexColumns().Items()) {
     const std::vector<std::string> columns = foundation::SplitString(columnList, ',');
@@ -216,6 +256,7 @@ void TTableCreator::BuildIndexSql() {
     const std::string kind = info.IndexTypes().Value(index);
     const std::string name = IndexName(index, used);
     used.push_back(name);
+    FIndexNames.push_back(name);
     FIndexSqls.push_back("create " + std::string(kind == "UNIQUE" ? "unique " : "") + "index " +
                          name + " on " + GetQualifiedTableName() + " (" +
                          FDBHelper->QuoteNameList(columns) + ")");

@@ -34,8 +34,11 @@ class TTableCreator : public foundation::TObject {
   // description.
   void BuildSql();
   // Runs the CREATE TABLE statement and, only when it succeeded, the index statements (their
-  // results are not looked at). A failing statement raises the executor's error; throws
-  // EDatabase without an executor.
+  // results are not looked at), all or nothing: in one transaction where the engine undoes
+  // table statements (DdlInTransaction) and the executor offers one, else a table made before a
+  // failing index is dropped again. A failing statement raises EDatabase saying what was
+  // created and what was undone, the executor's message after it; throws EDatabase without an
+  // executor.
   [[nodiscard]] bool RunSql();
   // The columns of every primary key and of every single-column unique index become NOT NULL
   // in the description.
@@ -74,6 +77,8 @@ class TTableCreator : public foundation::TObject {
   virtual bool SupportsDefaultValue() const { return true; }
   virtual bool SupportsNotNull() const { return true; }
   virtual bool SupportsIndexes() const { return true; }
+  // The engine undoes CREATE TABLE and CREATE INDEX with a rollback.
+  virtual bool DdlInTransaction() const { return false; }
 
  protected:
   TTableCreator();
@@ -112,8 +117,14 @@ class TTableCreator : public foundation::TObject {
   // The description; throws EDatabase when none is set.
   TTableInfo& RequireTableInfo() const;
 
+  // Why the table is not there and what was undone, for a statement (the table when index is
+  // negative) that failed with message.
+  std::string FailedCreateText(int index, bool transaction, bool tableMade,
+                               const std::string& message);
+
   std::string FCreateTableSql;
   std::vector<std::string> FIndexSqls;
+  std::vector<std::string> FIndexNames;      // of FIndexSqls
   std::vector<std::string> FQuoteChars;      // removed from names
   std::vector<std::string> FRemovedChars;    // removed from names, refused by the checks
   std::vector<std::string> FSeparatorChars;  // "_" in names, refused by the checks

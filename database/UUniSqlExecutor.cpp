@@ -30,4 +30,34 @@ bool TUniSqlExecutor::Execute(const std::string& scriptText) {
   return FSucceeded;
 }
 
+bool TUniSqlExecutor::BeginTransaction() {
+  if (FConnection == nullptr) return false;
+  try {
+    FConnection->Odbc().SetAutoCommit(false);
+  } catch (const platform::EOdbc& error) {
+    throw EDatabase(error.what());
+  }
+  return true;
+}
+
+void TUniSqlExecutor::Commit() {
+  try {
+    platform::TOdbcConnection& odbc = FConnection->Odbc();
+    odbc.Commit();
+    odbc.SetAutoCommit(true);
+  } catch (const platform::EOdbc& error) {
+    throw EDatabase(error.what());
+  }
+}
+
+void TUniSqlExecutor::Rollback() noexcept {
+  try {
+    platform::TOdbcConnection& odbc = FConnection->Odbc();
+    odbc.Rollback();
+    odbc.SetAutoCommit(true);
+  } catch (const std::exception& error) {
+    foundation::TLog::Global().Error("Rollback: " + std::string(error.what()));
+  }
+}
+
 }  // namespace database

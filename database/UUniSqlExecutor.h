@@ -20,6 +20,10 @@ class TUniSqlExecutor : public TSqlExecutor {
   // Logs the text at debug level, runs it and returns true; throws EDatabase with the
   // server's message of the first failing statement (nothing after it runs).
   [[nodiscard]] bool Execute(const std::string& scriptText) override;
+  // On the connection, with autocommit off until Commit or Rollback.
+  bool BeginTransaction() override;
+  void Commit() override;
+  void Rollback() noexcept override;
 
  private:
   TScript FScript;

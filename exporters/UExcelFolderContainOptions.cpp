@@ -8,6 +8,7 @@
 #include "conversion/URunNames.h"
 #include "conversion/USessionIni.h"
 
+#include "foundation/UFileUtil.h"
 #include "foundation/URttiUtil.h"
 #include "foundation/UTextUtil.h"
 
@@ -49,7 +50,7 @@ std::string TExcelFolderContainOptions::FileTypeExtension(const std::string& fil
 
 std::string TExcelFolderContainOptions::ClaimFileName(const std::string& destItem,
                                                       const std::string& sourceItem) const {
-  const std::string stem = FDestFolder + "/" + ToFileName(destItem);
+  const std::string stem = foundation::UserPath(FDestFolder) + "/" + ToFileName(destItem);
   const std::string extension = "." + FileTypeExtension(FFileType);
   // Every item makes its workbook anew: one that an earlier item of this run wrote is never
   // written again, whatever the two item names were before they became a file name.

@@ -16,6 +16,7 @@
 
 #include "platform/DoubleText.h"
 #include "platform/FormatSettings.h"
+#include "platform/LongWork.h"
 #include "platform/OutputFile.h"
 #include "platform/TextCase.h"
 #include "platform/Utf16.h"
@@ -465,9 +466,14 @@ void TDirectExcelWriter::OpenWorkbook() {
   // any row is exported.
   if (!xlsx && !sscore::XlsStateWrites()) throw conversion::EConversion(sscore::kXlsNotAvailable);
   FWorkbook->SetVersion(xlsx ? ssruntime::xvExcel2007 : ssruntime::xvExcel97);
-  if (!IsNewFile()) ReadDestination();
   // Past this many bytes of shared strings, further distinct texts wait in a temporary file:
-  // a table of millions of distinct texts does not hold them all in memory.
+  // a table of millions of distinct texts does not hold them all in memory. An .xls workbook
+  // read is bound so too, and its sheets' rows wait in a temporary file as they are read.
+  if (!xlsx) {
+    FWorkbook->SpillStringsPast(kStringsInMemory);
+    FWorkbook->SetWriteOutRowsOnRead(true);
+  }
+  if (!IsNewFile()) ReadDestination();
   FWorkbook->SpillStringsPast(kStringsInMemory);
 
   FNumberColumns.assign(static_cast<std::size_t>(GetColumnCount()), 0);
@@ -488,9 +494,14 @@ void TDirectExcelWriter::OpenWorkbook() {
 
 void TDirectExcelWriter::ReadDestination() {
   try {
+    const platform::TLongWork reading("Reading the workbook \"" + FileName() +
+                                      "\" before its first row");
     FWorkbook->Read();
+    for (const std::string& note : FWorkbook->ReadNotes()) LogWriterWarning(note);
     // Content the write could not keep refuses the workbook now, before a row is fetched.
     FWorkbook->CheckWritable();
+  } catch (const platform::ELongWorkStopped&) {
+    throw;  // the user's stop, not the workbook's fault
   } catch (const std::exception& error) {
     // The item's message names its table; what failed here is the user's workbook, which is
     // left untouched (the rows go to a temporary file that never takes its place).

@@ -87,11 +87,12 @@ void THtmlWriter::AfterWork() {
   TFlatFileWriter::AfterWork();
 }
 
-void THtmlWriter::SetValue(int /*columnIndex*/, const std::string& value) {
+void THtmlWriter::SetValue(int columnIndex, const std::string& value) {
   std::string& line = Line();
   line += "<td>";
   AppendEscaped(line, value);
   line += "</td>\r\n";
+  NoteValue(columnIndex, value);
 }
 
 void THtmlWriter::Write() {

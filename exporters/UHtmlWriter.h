@@ -15,7 +15,10 @@ class THtmlWriter : public conversion::TFlatFileWriter {
   void BeforeWork() override;
   // The closing tags, the last without a line end, then the file is closed.
   void AfterWork() override;
-  void BeginRecord() override { Line().assign("<tr>\r\n"); }
+  void BeginRecord() override {
+    ForgetNotedValues();
+    Line().assign("<tr>\r\n");
+  }
   // Values appear in the order they arrive; the column index is not used.
   void SetValue(int columnIndex, const std::string& value) override;
   void Write() override;

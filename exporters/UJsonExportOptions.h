@@ -22,6 +22,8 @@ class TJsonExportOptions : public conversion::TFileExportOptions {
   // The array takes the item's name.
   void SetDefaultNames(const std::string& itemName) override { FArrayName = itemName; }
   std::string GetDefaultExt() const override { return "json"; }
+  // JSON text exchanged between programs is UTF-8 (RFC 8259): readers refuse an 8-bit code page.
+  std::string GetDefaultEncoding() const override { return "UTF-8"; }
 
   const std::string& JsonFormat() const { return FJsonFormat; }
   void SetJsonFormat(std::string value) { FJsonFormat = std::move(value); }

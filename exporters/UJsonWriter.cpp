@@ -354,6 +354,7 @@ void TJsonWriter::AfterWork() {
 }
 
 void TJsonWriter::BeginRecord() {
+  ForgetNotedValues();
   FFieldsInRecord = 0;
   Line().assign(LayoutText(static_cast<int>(FLayout)).RecordBegin);
 }
@@ -361,6 +362,7 @@ void TJsonWriter::BeginRecord() {
 void TJsonWriter::SetValue(int columnIndex, const std::string& value) {
   BeginField(columnIndex);
   FormatJsonValue(FColumns[static_cast<std::size_t>(columnIndex)], value);
+  NoteValue(columnIndex, value);
 }
 
 void TJsonWriter::SetNull(int columnIndex) {

@@ -53,11 +53,13 @@ void TSqlWriter::WriteReplacePrelude() {
 }
 
 void TSqlWriter::BeginRecord() {
+  ForgetNotedValues();
   FStatement->Reset();
 }
 
 void TSqlWriter::SetValue(int columnIndex, const std::string& value) {
   FSqlCreator->FillValue(*FStatement, columnIndex, value);
+  NoteValue(columnIndex, value);
 }
 
 void TSqlWriter::SetNull(int columnIndex) {

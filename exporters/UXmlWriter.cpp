@@ -208,6 +208,7 @@ void TXmlWriter::AfterWork() {
 }
 
 void TXmlWriter::BeginRecord() {
+  ForgetNotedValues();
   std::string& line = Line();
   line.assign("  <");
   line += FRecordTag;
@@ -257,6 +258,7 @@ void TXmlWriter::SetValue(int columnIndex, const std::string& value) {
     AppendChildElement(column, value);
   else
     AppendAttribute(column, value);
+  NoteValue(columnIndex, value);
 }
 
 void TXmlWriter::Write() {

@@ -5,6 +5,7 @@
 #include "platform/Folders.h"
 #include "platform/TextCodec.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -91,6 +92,18 @@ std::string GetAppDataPath() {
 
 std::string GetDocumentsPath() {
   return platform::DocumentsFolder();
+}
+
+std::string UserPath(const std::string& name) {
+  if (name.empty()) return name;
+  std::filesystem::path path(name);
+  if (name == "~" || name.starts_with("~/")) {
+    const std::string home = platform::HomeFolder();
+    if (!home.empty())
+      path = std::filesystem::path(home) / name.substr(std::min<std::size_t>(name.size(), 2));
+  }
+  if (path.is_relative()) path = std::filesystem::path(GetDocumentsPath()) / path;
+  return path.lexically_normal().string();
 }
 
 std::string GetAppDataDir(std::string_view name) {

@@ -36,6 +36,13 @@ inline constexpr const char* kProductName = "Brannoch";
 std::string GetAppDataPath();
 std::string GetDocumentsPath();
 
+// Where a file or folder name that a user wrote (a session's DestFile or DestFolder, a page's
+// edit) lies: "~" and "~/..." in the home folder, as a shell reads them; any other relative name
+// in the documents folder, "x.csv" and "sub/x.csv" alike, so that a session writes the same
+// files wherever and by whomever (cron, a shell, the window) it is run; an absolute name where
+// it says. The result is lexically normal; an empty name stays empty.
+std::string UserPath(const std::string& name);
+
 // The program's own folder in the application-data folder, with a trailing "/", created with its
 // parents when missing. Throws EFoundation "Cannot create \"<folder>\"" when it cannot be made.
 std::string GetAppDataDir(std::string_view name);

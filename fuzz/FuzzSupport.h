@@ -4,6 +4,9 @@
 
 #include "spreadsheet/runtime/UStream.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +29,35 @@ inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {
   return size == 0 ? std::string_view()
                    : std::string_view(reinterpret_cast<const char*>(data), size);
 }
+
+// A file in memory under a path that file readers open like any other ("/proc/self/fd/N" of a
+// memfd): an input is "written" without touching a disk, so a harness that reads files runs as
+// fast on a busy machine as on an idle one. One per process; it goes with the process.
+class TMemoryFile {
+ public:
+  explicit TMemoryFile(const char* name) : FHandle(::memfd_create(name, MFD_CLOEXEC)) {
+    if (FHandle < 0) std::abort();
+    FPath = "/proc/self/fd/" + std::to_string(FHandle);
+  }
+  ~TMemoryFile() { ::close(FHandle); }
+  TMemoryFile(const TMemoryFile&) = delete;
+  TMemoryFile& operator=(const TMemoryFile&) = delete;
+
+  const std::string& Path() const { return FPath; }
+  // The file holds exactly these bytes afterwards.
+  void Assign(const std::uint8_t* data, std::size_t size) const {
+    if (::ftruncate(FHandle, 0) != 0) std::abort();
+    for (std::size_t done = 0; done < size;) {
+      const ssize_t written = ::pwrite(FHandle, data + done, size - done, static_cast<off_t>(done));
+      if (written <= 0) std::abort();
+      done += static_cast<std::size_t>(written);
+    }
+  }
+
+ private:
+  int FHandle;
+  std::string FPath;
+};
 
 // A broken invariant: says which and what differed, then aborts so that the input is kept.
 [[noreturn]] inline void Fail(std::string_view what, std::string_view first = {},

@@ -3,14 +3,13 @@
 // in every name, kind, CLSID, state bit, time and byte. Damaged files must end in the library's
 // error, never in a crash, a hang or an allocation larger than the input. The same bytes read
 // from a file, with the root's workbook streams left on disk, must give the same tree, the same
-// stream bytes through the readers on disk and, for a damaged file, the same message.
+// stream bytes through the readers on disk and, for a damaged file, the same message. Read
+// leaving damaged streams out, a whole file gives the same tree and a refused one either a
+// message or a tree with streams left out.
 #include "FuzzSupport.h"
 
 #include "platform/CompoundFile.h"
 
-#include <unistd.h>
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,28 +47,23 @@ std::string Describe(const platform::TCompoundFile& file) {
 // from memory (first, or the message of a damaged file).
 void CompareWithFile(const std::uint8_t* data, std::size_t size, const std::string& first,
                      const std::string& message) {
-  // One file per process, removed when the process ends.
-  static const struct TTempFile {
-    std::string Path = "/tmp/fuzz_compound_file." + std::to_string(::getpid());
-    ~TTempFile() { std::remove(Path.c_str()); }
-  } temp;
-  const std::string& path = temp.Path;
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  static const fuzzing::TMemoryFile file("fuzz_compound_file");
+  file.Assign(data, size);
+  const std::string& path = file.Path();
   const std::string prefix = "compound file \"" + path + "\": ";
   constexpr std::string_view kNames[] = {"Workbook", "Book"};
   std::vector<platform::TCfbStreamOnDisk> onDisk;
   std::string fromFile;
   try {
-    platform::TCompoundFile file = platform::TCompoundFile::OpenFileLeaving(path, kNames, onDisk);
+    platform::TCompoundFile read = platform::TCompoundFile::OpenFileLeaving(path, kNames, onDisk);
     // Put the bytes of the streams left on disk back into the tree, read through their readers.
     for (const platform::TCfbStreamOnDisk& stream : onDisk) {
       std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream.Size()));
       if (stream.ReadAt(0, bytes.data(), bytes.size()) != bytes.size())
         fuzzing::Fail("a stream left on disk reads short", stream.Name());
-      file.Root().Find(std::string_view(stream.Name()))->SetBytes(std::move(bytes));
+      read.Root().Find(std::string_view(stream.Name()))->SetBytes(std::move(bytes));
     }
-    fromFile = Describe(file);
+    fromFile = Describe(read);
   } catch (const platform::ECompoundFile& error) {
     const std::string text = error.what();
     if (message.empty()) fuzzing::Fail("the file is refused, the bytes were not", text);
@@ -83,6 +77,43 @@ void CompareWithFile(const std::uint8_t* data, std::size_t size, const std::stri
 
 }  // namespace
 
+// The read that leaves damaged streams out (as the workbook reader opens files): a whole file
+// reads as the strict read does, with nothing left out; a damaged one either ends in the
+// library's error or reads with at least one stream left out; from memory and from a file alike.
+void CompareLenient(const std::uint8_t* data, std::size_t size, const std::string& strict) {
+  std::string tree;
+  std::vector<std::string> damaged;
+  try {
+    tree = Describe(
+        platform::TCompoundFile::Open(std::span<const std::uint8_t>(data, size), &damaged));
+  } catch (const platform::ECompoundFile&) {
+    if (!strict.empty()) fuzzing::Fail("a whole file is refused when damage may be left out");
+    return;
+  }
+  if (!strict.empty() && (tree != strict || !damaged.empty()))
+    fuzzing::Fail("a whole file reads otherwise when damage may be left out", strict, tree);
+  if (strict.empty() && damaged.empty())
+    fuzzing::Fail("a refused file reads whole when damage may be left out");
+  static const struct TTempFile {
+    std::string Path = "/tmp/fuzz_compound_file_lenient." + std::to_string(::getpid());
+    ~TTempFile() { std::remove(Path.c_str()); }
+  } temp;
+  std::ofstream(temp.Path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  std::vector<platform::TCfbStreamOnDisk> onDisk;
+  std::vector<std::string> damagedOnDisk;
+  try {
+    platform::TCompoundFile file =
+        platform::TCompoundFile::OpenFileLeaving(temp.Path, {}, onDisk, &damagedOnDisk);
+    if (Describe(file) != tree)
+      fuzzing::Fail("the file reads as another tree when damage is left out");
+  } catch (const platform::ECompoundFile& error) {
+    fuzzing::Fail("the file is refused, the bytes were read leaving damage out", error.what());
+  }
+  if (damagedOnDisk.size() != damaged.size())
+    fuzzing::Fail("the file leaves out other streams than the bytes");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string first;
   std::vector<std::uint8_t> written;
@@ -95,9 +126,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A damaged file is refused with a message.
     const std::string prefix = "compound file: ";
     CompareWithFile(data, size, {}, std::string(error.what()).substr(prefix.size()));
+    CompareLenient(data, size, {});
     return 0;
   }
   CompareWithFile(data, size, first, {});
+  CompareLenient(data, size, first);
   if (written.size() % 512 != 0) fuzzing::Fail("the written file is not whole sectors");
   try {
     const std::string second = Describe(platform::TCompoundFile::Open(written));

@@ -2,7 +2,9 @@
 // reader loop with its handlers for cells, formulas, shared strings, fonts, formats and names,
 // then every cell walked and every formula turned back into text, and the workbook written
 // again as BIFF8 into memory. Bad input must end in the engine's error, never in a crash, a
-// hang or memory out of proportion to the input.
+// hang or memory out of proportion to the input. Inputs of odd size are read with the
+// worksheets' rows moved out of memory as they are read: the workbook written from that read
+// must be the one written from a read that kept them.
 #include "FuzzSupport.h"
 
 #include "spreadsheet/core/api/Tessaroon5.h"
@@ -11,6 +13,7 @@
 #include "spreadsheet/xls/XlsEngine.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,26 +44,40 @@ void WalkCells(sscore::TTessaroon5& workbook) {
   }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
-  static const bool registered = (ssxls::RegisterXlsEngine(), true);
-  (void)registered;
+// The workbook read and written again; false when the read or the write ends in a message.
+bool ReadAndWrite(const std::uint8_t* bytes, std::size_t size, bool writeOutRows,
+                  std::vector<std::uint8_t>& written) {
   fuzzing::TInputStream input(bytes, size);
   sscore::TTessaroon5 workbook;
+  workbook.SetWriteOutRowsOnRead(writeOutRows);
   try {
     workbook.ReadFromStream(input);
   } catch (const EBrannoch&) {
     // Not a workbook, a damaged compound file or damaged records: the read ends in a message.
     if (workbook.Count() != 0) fuzzing::Fail("a failed read left sheets behind");
-    return 0;
+    return false;
   }
   WalkCells(workbook);
   try {
     ssruntime::TMemoryStream output;
     workbook.WriteToStream(output);
+    written = output.TakeBytes();
   } catch (const EBrannoch&) {
     // What the writer can not write yet (BIFF5, names it can not compile) ends in a message.
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  static const bool registered = (ssxls::RegisterXlsEngine(), true);
+  (void)registered;
+  std::vector<std::uint8_t> kept;
+  if (!ReadAndWrite(bytes, size, false, kept) || size % 2 == 0) return 0;
+  std::vector<std::uint8_t> writtenOut;
+  if (ReadAndWrite(bytes, size, true, writtenOut) && writtenOut != kept)
+    fuzzing::Fail("rows moved out of memory while read were written back otherwise");
   return 0;
 }

@@ -181,14 +181,19 @@ class TCompoundFile {
   // True when the file exists and starts with the signature; false for anything unreadable.
   static bool IsCompoundFileAt(const std::string& path);
 
-  // Throw ECompoundFile naming what is wrong; reading a file also names the file.
-  static TCompoundFile Open(std::span<const std::uint8_t> bytes);
+  // Throw ECompoundFile naming what is wrong; reading a file also names the file. With
+  // damaged, a stream whose size or sectors do not hold (longer than the file, a chain that
+  // breaks off or meets another) is left out of the tree and its message added to damaged; the
+  // rest of the file is read as it is.
+  static TCompoundFile Open(std::span<const std::uint8_t> bytes,
+                            std::vector<std::string>* damaged = nullptr);
   static TCompoundFile OpenFile(const std::string& path);
   // As OpenFile, but the streams of the root storage with these names that lie in regular
   // sectors are not read: the tree holds them empty, and onDisk gets a reader for each.
   static TCompoundFile OpenFileLeaving(const std::string& path,
                                        std::span<const std::string_view> names,
-                                       std::vector<TCfbStreamOnDisk>& onDisk);
+                                       std::vector<TCfbStreamOnDisk>& onDisk,
+                                       std::vector<std::string>* damaged = nullptr);
 
   TCfbElement& Root() { return *FRoot; }
   const TCfbElement& Root() const { return *FRoot; }

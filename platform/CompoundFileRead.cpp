@@ -41,6 +41,9 @@ class TCfbReader {
     FLeave = names;
     FOnDisk = &onDisk;
   }
+  // A stream whose size or sectors do not hold is left out of the tree and its message put into
+  // damaged, where the read would fail otherwise.
+  void LeaveOutDamaged(std::vector<std::string>* damaged) { FDamaged = damaged; }
 
   TCompoundFile Read();
 
@@ -74,12 +77,15 @@ class TCfbReader {
   void ReadDirectory();
   void ReadMiniStream();
   void WalkTree(TCompoundFile& file);
+  // The bytes of the stream of the directory entry, or its reader on disk.
+  void ReadStream(const TCompoundFile& file, TCfbElement& element, const std::uint8_t* entry);
 
   const std::uint8_t* FMemory = nullptr;  // the bytes in memory, or else
   const TFileAtReader* FFile = nullptr;   // the file they are read from
   std::shared_ptr<const TFileAtReader> FSharedFile;
   std::span<const std::string_view> FLeave;
   std::vector<TCfbStreamOnDisk>* FOnDisk = nullptr;
+  std::vector<std::string>* FDamaged = nullptr;
   std::uint64_t FSize = 0;
   std::string FLabel;
   std::array<std::uint8_t, kHeaderSize> FHeader{};
@@ -370,24 +376,35 @@ void TCfbReader::WalkTree(TCompoundFile& file) {
       if (child != kNoStream) pending.push_back({child, &element, item.Depth + 1});
       continue;
     }
-    const std::uint64_t size = StreamSize(entry);
-    const std::string what = "stream " + Quoted(name);
-    if (size > FSize) Fail(what + " is " + Number(size) + " bytes long, more than the file");
-    if (size == 0) continue;
-    const std::uint32_t start = Get32(entry + kOffStartSector);
-    if (size >= kMiniStreamCutoff && LeftOnDisk(file, element)) {
-      FOnDisk->emplace_back(FSharedFile, element.Name(), RegularChain(start, size, what),
-                            FSectorSize, size);
-      continue;
+    try {
+      ReadStream(file, element, entry);
+    } catch (const ECompoundFile& error) {
+      if (FDamaged == nullptr) throw;
+      FDamaged->push_back(error.what());
+      TCfbTreeAccess::RemoveLast(*item.Storage);  // the element of this entry, appended above
     }
-    element.SetBytes(size < kMiniStreamCutoff ? ReadMini(start, size, what)
-                                              : ReadRegular(start, size, what));
   }
 
   for (TCfbElement* storage : storages)
     if (const std::u16string* twice = TCfbTreeAccess::SortChildren(*storage))
       Fail("storage " + Quoted(storage->NameUtf16()) + " holds two elements named " +
            Quoted(*twice));
+}
+
+void TCfbReader::ReadStream(const TCompoundFile& file, TCfbElement& element,
+                            const std::uint8_t* entry) {
+  const std::uint64_t size = StreamSize(entry);
+  const std::string what = "stream " + Quoted(element.NameUtf16());
+  if (size > FSize) Fail(what + " is " + Number(size) + " bytes long, more than the file");
+  if (size == 0) return;
+  const std::uint32_t start = Get32(entry + kOffStartSector);
+  if (size >= kMiniStreamCutoff && LeftOnDisk(file, element)) {
+    FOnDisk->emplace_back(FSharedFile, element.Name(), RegularChain(start, size, what), FSectorSize,
+                          size);
+    return;
+  }
+  element.SetBytes(size < kMiniStreamCutoff ? ReadMini(start, size, what)
+                                            : ReadRegular(start, size, what));
 }
 
 TCompoundFile TCfbReader::Read() {
@@ -409,8 +426,11 @@ TCompoundFile TCfbReader::Read() {
 
 }  // namespace
 
-TCompoundFile TCompoundFile::Open(std::span<const std::uint8_t> bytes) {
-  return TCfbReader(bytes, "compound file").Read();
+TCompoundFile TCompoundFile::Open(std::span<const std::uint8_t> bytes,
+                                  std::vector<std::string>* damaged) {
+  TCfbReader reader(bytes, "compound file");
+  reader.LeaveOutDamaged(damaged);
+  return reader.Read();
 }
 
 TCompoundFile TCompoundFile::OpenFile(const std::string& path) {
@@ -420,12 +440,14 @@ TCompoundFile TCompoundFile::OpenFile(const std::string& path) {
 
 TCompoundFile TCompoundFile::OpenFileLeaving(const std::string& path,
                                              std::span<const std::string_view> names,
-                                             std::vector<TCfbStreamOnDisk>& onDisk) {
+                                             std::vector<TCfbStreamOnDisk>& onDisk,
+                                             std::vector<std::string>* damaged) {
   onDisk.clear();
   try {
     TCfbReader reader(std::make_shared<const TFileAtReader>(path),
                       "compound file \"" + path + "\"");
     reader.LeaveOnDisk(names, onDisk);
+    reader.LeaveOutDamaged(damaged);
     return reader.Read();
   } catch (const ECompoundFile&) {
     onDisk.clear();

@@ -101,6 +101,8 @@ struct TCfbTreeAccess {
   static TCfbElement& Append(TCfbElement& storage, std::unique_ptr<TCfbElement> child) {
     return *storage.FChildren.emplace_back(std::move(child));
   }
+  // Takes the child appended last away again.
+  static void RemoveLast(TCfbElement& storage) { storage.FChildren.pop_back(); }
   // Sorts the children by name; returns the first name found twice, or nullptr.
   static const std::u16string* SortChildren(TCfbElement& storage);
 };

@@ -4,7 +4,6 @@
 #include "platform/StagedFile.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -127,14 +126,12 @@ int DownloadCallback(void* user, curl_off_t total, curl_off_t received, curl_off
   return 0;
 }
 
-// A new file beside path, named ".<name>.XXXXXX.part" with random letters, created exclusively:
-// nothing planted under a predictable name (a symbolic link) is followed or overwritten.
+// A new file beside path, named ".<name>.brannoch-XXXXXX.part" with random letters, created
+// exclusively (nothing planted under a predictable name is followed or overwritten) and held
+// (flock) until the file is closed, so that no other download takes it for a dead one's.
 std::string CreatePartialFile(const std::string& path, std::FILE*& file) {
-  const std::filesystem::path target(path);
-  const std::filesystem::path name = "." + target.filename().string() + ".XXXXXX.part";
-  std::string partial =
-      target.has_parent_path() ? (target.parent_path() / name).string() : name.string();
-  const int handle = ::mkostemps(partial.data(), 5, O_CLOEXEC);
+  std::string partial;
+  const int handle = CreateRunFile(path, ".part", partial);
   if (handle < 0) throw EPlatform("Cannot create file \"" + path + "\".");
   file = ::fdopen(handle, "wb");
   if (file == nullptr) {

@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 #include "platform/TextCase.h"
 #include "platform/TextCodec.h"
+#include "platform/Utf16.h"
 
 #include <filesystem>
 #include <system_error>
@@ -122,12 +123,19 @@ void CheckSectionName(std::string_view section) {
 
 }  // namespace
 
-void TProfile::AddSection(std::string_view section) {
+void TProfile::AddSection(std::string_view sectionText) {
+  const std::string section = SanitizeUtf8(sectionText);
   CheckSectionName(section);
   if (!FindSection(section)) FLines.push_back(SectionLine(section));
 }
 
-void TProfile::Write(std::string_view section, std::string_view key, std::string_view value) {
+void TProfile::Write(std::string_view sectionText, std::string_view keyText,
+                     std::string_view valueText) {
+  // A file is read as UTF-8 only when all of it is: one stray byte would make every other
+  // value read as Windows-1252 (DecodeTextFile).
+  const std::string section = SanitizeUtf8(sectionText);
+  const std::string key = SanitizeUtf8(keyText);
+  const std::string value = SanitizeUtf8(valueText);
   const std::string_view keyName = Trim(key);
   CheckSectionName(section);
   if (keyName.empty() || HasLineBreak(key) || key.find('=') != key.npos || keyName.front() == '[' ||

@@ -28,8 +28,9 @@ class TProfile {
 
   // Sets the key in the first section of that name: replaces the key's first line, or adds a
   // line after the section's last entry, or adds the section at the end. The value is written as
-  // given. Throws EPlatform when a name or the value cannot be stored in an ini line (line breaks,
-  // "=" in a key, an empty key).
+  // given, except that invalid UTF-8 in it (or in a name) becomes U+FFFD: the file stays UTF-8,
+  // so that its other values read back as they were. Throws EPlatform when a name or the value
+  // cannot be stored in an ini line (line breaks, "=" in a key, an empty key).
   void Write(std::string_view section, std::string_view key, std::string_view value);
 
   // Adds an empty section at the end when no section of that name exists.

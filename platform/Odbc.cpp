@@ -80,6 +80,13 @@ std::string StripComponents(std::string message) {
   }
   message.erase(0, start);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+  // A driver may name its own ODBC function when the server is gone ("SQLTablesW unable due to
+  // the connection lost"): the user reads what happened, not the function.
+  constexpr std::string_view kLost = " unable due to the connection lost";
+  if (message.rfind("SQL", 0) == 0 && message.size() > kLost.size() &&
+      message.compare(message.size() - kLost.size(), kLost.size(), kLost) == 0 &&
+      message.find(' ') == message.size() - kLost.size())
+    message = "The connection to the database server has been lost";
   return message;
 }
 
@@ -342,13 +349,30 @@ std::string EscapePattern(std::string_view name, const std::string& escape) {
 
 TOdbcConnection::TOdbcConnection() : FHandles(std::make_unique<THandles>()) {}
 
+void TOdbcConnection::THandles::HandOverLost() {
+  const SQLHDBC connection = Connection;
+  Stall->ReleaseWhenIdle([connection] {
+    if (connection == SQL_NULL_HDBC) return;
+    SQLDisconnect(connection);
+    SQLFreeHandle(SQL_HANDLE_DBC, connection);
+  });
+  Connection = SQL_NULL_HDBC;
+  Open = false;
+  Stall = std::make_shared<odbc::TStallGuard>();
+}
+
 TOdbcConnection::~TOdbcConnection() {
+  if (FHandles->Stall->Lost()) {
+    FHandles->HandOverLost();
+    return;
+  }
   if (FHandles->Open) SQLDisconnect(FHandles->Connection);
   FHandles->Release();
 }
 
 void TOdbcConnection::Open(const std::string& connectionString, int loginTimeoutSeconds) {
   if (FHandles->Open) throw EOdbc("the connection is already open");
+  if (FHandles->Stall->Lost()) FHandles->HandOverLost();
   FHandles->Release();
   SQLHENV environment = Environment();
   Check(SQLAllocHandle(SQL_HANDLE_DBC, environment, &FHandles->Connection), SQL_HANDLE_ENV,
@@ -361,12 +385,10 @@ void TOdbcConnection::Open(const std::string& connectionString, int loginTimeout
   std::u16string wide = Wide(connectionString);
   SQLWCHAR completed[1024];
   SQLSMALLINT completedLength = 0;
-  FHandles->Stall.NoteSocketsBefore();
   const SQLRETURN rc = SQLDriverConnectW(FHandles->Connection, nullptr, WidePtr(wide),
                                          static_cast<SQLSMALLINT>(wide.size()), completed,
                                          static_cast<SQLSMALLINT>(std::size(completed)),
                                          &completedLength, SQL_DRIVER_NOPROMPT);
-  FHandles->Stall.NoteSocketsAfter();
   if (!SQL_SUCCEEDED(rc)) {
     std::string message = Diagnostics(SQL_HANDLE_DBC, FHandles->Connection);
     FHandles->Release();
@@ -386,6 +408,12 @@ void TOdbcConnection::Open(const std::string& connectionString, int loginTimeout
 
 void TOdbcConnection::Close() {
   if (!FHandles->Open) return;
+  // Nothing may reach the driver of a connection lost to a stalled server: it is closed when
+  // its last call returns.
+  if (FHandles->Stall->Lost()) {
+    FHandles->HandOverLost();
+    return;
+  }
   const SQLRETURN rc = SQLDisconnect(FHandles->Connection);
   std::string message = SQL_SUCCEEDED(rc) ? "" : Diagnostics(SQL_HANDLE_DBC, FHandles->Connection);
   FHandles->Release();
@@ -406,12 +434,12 @@ int TOdbcConnection::QueryTimeout() const {
 }
 
 std::string TOdbcConnection::DbmsVersion() const {
-  if (!FHandles->Open) throw EOdbc("the connection is not open");
+  FHandles->CheckUsable();
   return InfoText(FHandles->Connection, SQL_DBMS_VER);
 }
 
 std::string TOdbcConnection::DbmsName() const {
-  if (!FHandles->Open) throw EOdbc("the connection is not open");
+  FHandles->CheckUsable();
   return InfoText(FHandles->Connection, SQL_DBMS_NAME);
 }
 
@@ -419,11 +447,9 @@ std::string TOdbcConnection::DbmsName() const {
 
 TOdbcStatement::TOdbcStatement(TOdbcConnection& connection) : FState(std::make_unique<TState>()) {
   if (!connection.IsOpen()) throw EOdbc("the connection is not open");
-  if (connection.FHandles->Stall.CutOff())
-    throw EOdbc(
-        "the connection was cut off when its server did not answer within the query "
-        "timeout");
   FState->Connection = connection.FHandles.get();
+  FState->Stall = connection.FHandles->Stall;
+  FState->CheckUsable();
   SQLHDBC handle = FState->Connection->Connection;
   Check(SQLAllocHandle(SQL_HANDLE_STMT, handle, &FState->Statement), SQL_HANDLE_DBC, handle,
         "SQLAllocHandle");
@@ -447,21 +473,26 @@ std::string ShownStatement(std::string_view sql) {
 }  // namespace
 
 void TOdbcStatement::TState::CheckRun(SQLRETURN rc, const char* call, std::string_view sql,
-                                      bool stalled, std::uint64_t rowsGiven) const {
+                                      bool stalled, const char* what,
+                                      std::uint64_t rowsGiven) const {
   if (SQL_SUCCEEDED(rc) && !stalled) return;
   const std::string seconds = std::to_string(Connection->QueryTimeout);
   // The rows handed out before a further block stalled: the statement had answered.
-  const std::string what =
+  const std::string lead =
       rowsGiven > 0 ? "Query timeout: no further rows within " + seconds + " s after row " +
-                          std::to_string(rowsGiven) + " of the statement: "
-                    : "Query timeout: no answer within " + seconds + " s to the statement: ";
+                          std::to_string(rowsGiven) + " of " + what + ": "
+                    : "Query timeout: no answer within " + seconds + " s to " + what + ": ";
+  const bool lost = Stall->Lost();
   std::string message;
   std::string state;
-  try {
-    Fail(call);
-  } catch (const EOdbc& error) {
-    message = error.what();
-    state = error.State();
+  // A call given up may still run in the driver: its diagnostics are not asked for.
+  if (!lost && !(stalled && SQL_SUCCEEDED(rc))) {
+    try {
+      Fail(call);
+    } catch (const EOdbc& error) {
+      message = error.what();
+      state = error.State();
+    }
   }
   // HYT00: the driver's own timeout; 57014 with these words: the server's statement timeout
   // that a driver sets for it.
@@ -470,8 +501,13 @@ void TOdbcStatement::TState::CheckRun(SQLRETURN rc, const char* call, std::strin
       (Connection->QueryTimeout > 0 &&
        (state == "HYT00" || (state == "57014" && message.find("timeout") != std::string::npos)));
   if (!timedOut) throw EOdbc(message, state);
-  if (stalled) message = "the server sent nothing; the connection was cut off";
-  throw EOdbc(what + ShownStatement(sql) + "\n" + message, state);
+  if (lost)
+    message = "the server answered neither the call nor its cancel; the connection was given up";
+  else if (message.empty())
+    message = "the call was cancelled";
+  const std::string text = lead + ShownStatement(sql) + "\n" + message;
+  if (lost) Stall->SetLostMessage(text);
+  throw EOdbc(text, state);
 }
 
 long long TOdbcStatement::TState::StallBound(bool firstAnswer) const {
@@ -481,28 +517,77 @@ long long TOdbcStatement::TState::StallBound(bool firstAnswer) const {
   return Connection->QueryTimeout * 1000LL + (firstAnswer ? odbc::kStallGraceMilliseconds : 0);
 }
 
-TOdbcStatement::~TOdbcStatement() {
-  if (FState->Statement == SQL_NULL_HSTMT) return;
-  FState->Reset();
-  SQLFreeHandle(SQL_HANDLE_STMT, FState->Statement);
+SQLRETURN TOdbcStatement::TState::RunBounded(bool firstAnswer, const odbc::TStallGuard::TCall& call,
+                                             bool& stalled) {
+  const SQLHSTMT handle = Statement;
+  return Stall->Run(
+      StallBound(firstAnswer), call, [handle] { SQLCancel(handle); }, stalled);
 }
 
-void TOdbcStatement::TState::Reset() {
+void TOdbcStatement::TState::CheckUsable() const {
+  Stall->ThrowIfLost();
+}
+
+std::string TOdbcStatement::TState::Reset() {
   StopFetchAhead();
-  // A prepared statement's description is a result of its own to some drivers.
-  if (CursorOpen || Prepared) SQLFreeStmt(Statement, SQL_CLOSE);
-  SQLFreeStmt(Statement, SQL_UNBIND);
+  std::string failure;
+  if (!Stall->Lost()) {
+    // A prepared statement's description is a result of its own to some drivers. Closing a
+    // cursor may wait for the server (it ends the cursor there).
+    if (CursorOpen || Prepared) failure = CloseBounded();
+    if (!Stall->Lost()) SQLFreeStmt(Statement, SQL_UNBIND);
+  }
   CursorOpen = false;
   Prepared = false;
   Undescribed = false;
   Sql.clear();
   Columns.clear();
   Values.clear();
-  for (TBlock& block : Blocks) block.Allocate(0, 0, 0);
+  // A fetch given up with the connection may still write into the bound block and the count
+  // of its rows: they stay as they are, with the state that outlives the fetch.
+  if (!Stall->Lost()) {
+    for (TBlock& block : Blocks) block.Allocate(0, 0, 0);
+    RowsFetched = 0;
+  }
   Current = 0;
   BoundBlock = 0;
   RowInBlock = 0;
   RowSerial = 0;
+  return failure;
+}
+
+std::string TOdbcStatement::TState::CloseBounded() {
+  bool stalled = false;
+  const SQLHSTMT handle = Statement;
+  const SQLRETURN rc = RunBounded(
+      false, [handle] { return SQLFreeStmt(handle, SQL_CLOSE); }, stalled);
+  if (!stalled) return {};
+  try {
+    CheckRun(rc, "SQLFreeStmt", Sql, true, "closing the cursor of the statement");
+  } catch (const EOdbc& error) {
+    return error.what();
+  }
+  return {};
+}
+
+void TOdbcStatement::TState::ResetForUse() {
+  const std::string failure = Reset();
+  if (!failure.empty()) throw EOdbc(failure);
+  CheckUsable();
+}
+
+TOdbcStatement::~TOdbcStatement() {
+  if (FState->Statement == SQL_NULL_HSTMT) return;
+  static_cast<void>(FState->Reset());
+  if (!FState->Stall->Lost()) {
+    SQLFreeHandle(SQL_HANDLE_STMT, FState->Statement);
+    return;
+  }
+  // The handle goes with its lost connection's; what a call still in the driver may write into
+  // (bound buffers, the fetched-rows count) lives until that call has returned.
+  std::shared_ptr<TState> kept(FState.release());
+  const std::shared_ptr<odbc::TStallGuard> stall = kept->Stall;
+  stall->ReleaseWhenIdle([kept]() mutable { kept.reset(); });
 }
 
 void TOdbcStatement::TState::SetRowsBeforeRun() {
@@ -686,15 +771,16 @@ void TOdbcStatement::TState::BindTo(std::size_t block) {
 }
 
 bool TOdbcStatement::Execute(std::string_view sql) {
-  FState->Reset();
+  FState->ResetForUse();
   FState->Sql = sql;
   FState->SetRowsBeforeRun();
-  std::u16string wide = Wide(sql);
-  odbc::TStallGuard& stall = FState->Connection->Stall;
-  stall.Arm(FState->StallBound(true));
-  const SQLRETURN rc =
-      SQLExecDirectW(FState->Statement, WidePtr(wide), static_cast<SQLINTEGER>(wide.size()));
-  const bool stalled = stall.Disarm();
+  bool stalled = false;
+  const SQLRETURN rc = FState->RunBounded(
+      true,
+      [handle = FState->Statement, wide = Wide(sql)]() mutable {
+        return SQLExecDirectW(handle, WidePtr(wide), static_cast<SQLINTEGER>(wide.size()));
+      },
+      stalled);
   // SQL_NO_DATA: a searched UPDATE or DELETE that touched no row.
   if (rc == SQL_NO_DATA && !stalled) return false;
   FState->CheckRun(rc, "SQLExecDirect", sql, stalled);
@@ -706,10 +792,17 @@ bool TOdbcStatement::Execute(std::string_view sql) {
 }
 
 void TOdbcStatement::Prepare(std::string_view sql) {
-  FState->Reset();
+  FState->ResetForUse();
   std::u16string wide = Wide(sql);
-  FState->Check(SQLPrepareW(FState->Statement, WidePtr(wide), static_cast<SQLINTEGER>(wide.size())),
-                "SQLPrepare");
+  // Some drivers ask the server to check the text at once.
+  bool stalled = false;
+  const SQLRETURN prepared = FState->RunBounded(
+      true,
+      [handle = FState->Statement, wide]() mutable {
+        return SQLPrepareW(handle, WidePtr(wide), static_cast<SQLINTEGER>(wide.size()));
+      },
+      stalled);
+  FState->CheckRun(prepared, "SQLPrepare", sql, stalled);
   // Prepared before the description: a description that fails (a table that does not exist)
   // still leaves the driver a statement to close.
   FState->Prepared = true;
@@ -741,16 +834,25 @@ void TOdbcStatement::Prepare(std::string_view sql) {
     if (!failure.empty()) throw EOdbc(failure);
     return;
   }
-  SQLSMALLINT count = 0;
-  FState->Check(SQLNumResultCols(FState->Statement, &count), "SQLNumResultCols");
-  if (count > 0) FState->Describe();
+  // Others describe the result by asking the server only now. The count outlives a call given
+  // up, which may still write it.
+  const auto count = std::make_shared<SQLSMALLINT>(0);
+  const SQLRETURN described = FState->RunBounded(
+      true, [handle = FState->Statement, count] { return SQLNumResultCols(handle, count.get()); },
+      stalled);
+  FState->CheckRun(described, "SQLNumResultCols", sql, stalled);
+  if (*count > 0) FState->Describe();
 }
 
 bool TOdbcStatement::ExecutePrepared() {
   TState& state = *FState;
   if (!state.Prepared) throw EOdbc("the statement was not prepared");
   state.StopFetchAhead();
-  if (state.CursorOpen) SQLFreeStmt(state.Statement, SQL_CLOSE);
+  state.CheckUsable();
+  if (state.CursorOpen) {
+    const std::string failure = state.CloseBounded();
+    if (!failure.empty()) throw EOdbc(failure);
+  }
   state.CursorOpen = false;
   state.RowInBlock = 0;
   state.RowSerial = 0;
@@ -768,10 +870,9 @@ bool TOdbcStatement::ExecutePrepared() {
   } else {
     state.SetRowsBeforeRun();
   }
-  odbc::TStallGuard& stall = state.Connection->Stall;
-  stall.Arm(state.StallBound(true));
-  const SQLRETURN rc = SQLExecute(state.Statement);
-  const bool stalled = stall.Disarm();
+  bool stalled = false;
+  const SQLRETURN rc = state.RunBounded(
+      true, [handle = state.Statement] { return SQLExecute(handle); }, stalled);
   if (rc == SQL_NO_DATA && !stalled) return false;
   state.CheckRun(rc, "SQLExecute", state.Sql, stalled);
   state.DescribeWhenDue();
@@ -783,45 +884,59 @@ bool TOdbcStatement::ExecutePrepared() {
 
 void TOdbcStatement::ReadTables(std::string_view schema, std::string_view table,
                                 std::string_view tableType) {
-  FState->Reset();
+  FState->ResetForUse();
   FState->SetRowsBeforeRun();
   const std::string& escape = FState->Connection->SearchEscape;
-  std::u16string wideSchema = Wide(EscapePattern(schema, escape));
-  std::u16string wideTable = table.empty() ? u"%" : Wide(EscapePattern(table, escape));
-  std::u16string wideType = Wide(tableType);
-  FState->Check(
-      SQLTablesW(FState->Statement, nullptr, 0, schema.empty() ? nullptr : WidePtr(wideSchema),
-                 schema.empty() ? 0 : SQL_NTS, WidePtr(wideTable), SQL_NTS,
-                 tableType.empty() ? nullptr : WidePtr(wideType), tableType.empty() ? 0 : SQL_NTS),
-      "SQLTables");
+  bool stalled = false;
+  const SQLRETURN rc = FState->RunBounded(
+      true,
+      [handle = FState->Statement, noSchema = schema.empty(), noType = tableType.empty(),
+       wideSchema = Wide(EscapePattern(schema, escape)),
+       wideTable = table.empty() ? std::u16string(u"%") : Wide(EscapePattern(table, escape)),
+       wideType = Wide(tableType)]() mutable {
+        return SQLTablesW(handle, nullptr, 0, noSchema ? nullptr : WidePtr(wideSchema),
+                          noSchema ? 0 : SQL_NTS, WidePtr(wideTable), SQL_NTS,
+                          noType ? nullptr : WidePtr(wideType), noType ? 0 : SQL_NTS);
+      },
+      stalled);
+  FState->CheckRun(rc, "SQLTables", "the list of tables", stalled, "the catalog");
   FState->DescribeAndBind();
 }
 
 void TOdbcStatement::ReadColumns(std::string_view schema, std::string_view table) {
-  FState->Reset();
+  FState->ResetForUse();
   FState->SetRowsBeforeRun();
   const std::string& escape = FState->Connection->SearchEscape;
-  std::u16string wideSchema = Wide(EscapePattern(schema, escape));
-  std::u16string wideTable = Wide(EscapePattern(table, escape));
-  std::u16string all = u"%";
-  FState->Check(
-      SQLColumnsW(FState->Statement, nullptr, 0, schema.empty() ? nullptr : WidePtr(wideSchema),
-                  schema.empty() ? 0 : SQL_NTS, WidePtr(wideTable), SQL_NTS, WidePtr(all), SQL_NTS),
-      "SQLColumns");
+  bool stalled = false;
+  const SQLRETURN rc = FState->RunBounded(
+      true,
+      [handle = FState->Statement, noSchema = schema.empty(),
+       wideSchema = Wide(EscapePattern(schema, escape)),
+       wideTable = Wide(EscapePattern(table, escape)), all = std::u16string(u"%")]() mutable {
+        return SQLColumnsW(handle, nullptr, 0, noSchema ? nullptr : WidePtr(wideSchema),
+                           noSchema ? 0 : SQL_NTS, WidePtr(wideTable), SQL_NTS, WidePtr(all),
+                           SQL_NTS);
+      },
+      stalled);
+  FState->CheckRun(rc, "SQLColumns", "the columns of a table", stalled, "the catalog");
   FState->DescribeAndBind();
 }
 
 void TOdbcStatement::ReadStatistics(std::string_view schema, std::string_view table) {
-  FState->Reset();
+  FState->ResetForUse();
   FState->SetRowsBeforeRun();
   // SQLStatistics takes ordinary arguments, not patterns: nothing to escape.
-  std::u16string wideSchema = Wide(schema);
-  std::u16string wideTable = Wide(table);
-  FState->Check(
-      SQLStatisticsW(FState->Statement, nullptr, 0, schema.empty() ? nullptr : WidePtr(wideSchema),
-                     schema.empty() ? 0 : SQL_NTS, WidePtr(wideTable), SQL_NTS, SQL_INDEX_ALL,
-                     SQL_QUICK),
-      "SQLStatistics");
+  bool stalled = false;
+  const SQLRETURN rc = FState->RunBounded(
+      true,
+      [handle = FState->Statement, noSchema = schema.empty(), wideSchema = Wide(schema),
+       wideTable = Wide(table)]() mutable {
+        return SQLStatisticsW(handle, nullptr, 0, noSchema ? nullptr : WidePtr(wideSchema),
+                              noSchema ? 0 : SQL_NTS, WidePtr(wideTable), SQL_NTS, SQL_INDEX_ALL,
+                              SQL_QUICK);
+      },
+      stalled);
+  FState->CheckRun(rc, "SQLStatistics", "the indexes of a table", stalled, "the catalog");
   FState->DescribeAndBind();
 }
 
@@ -839,7 +954,7 @@ std::size_t TOdbcStatement::BlockRows() const {
 
 std::int64_t TOdbcStatement::AffectedRows() const {
   SQLLEN count = -1;
-  if (!SQL_SUCCEEDED(SQLRowCount(FState->Statement, &count))) return -1;
+  if (FState->Stall->Lost() || !SQL_SUCCEEDED(SQLRowCount(FState->Statement, &count))) return -1;
   return count;
 }
 
@@ -884,13 +999,13 @@ bool TOdbcStatement::TState::FetchBlock(std::uint64_t rowsGiven) {
   TBlock& block = Blocks[BoundBlock];
   block.Rows = 0;
   block.Ready = 0;
+  CheckUsable();
   // Each further block is bounded by the query timeout as the first answer is.
-  odbc::TStallGuard& stall = Connection->Stall;
-  stall.Arm(StallBound(rowsGiven == 0));
-  const SQLRETURN rc = SQLFetch(Statement);
-  const bool stalled = stall.Disarm();
+  bool stalled = false;
+  const SQLRETURN rc = RunBounded(
+      rowsGiven == 0, [handle = Statement] { return SQLFetch(handle); }, stalled);
   if (rc == SQL_NO_DATA && !stalled) return false;
-  CheckRun(rc, "SQLFetch", Sql, stalled, rowsGiven);
+  CheckRun(rc, "SQLFetch", Sql, stalled, "the statement", rowsGiven);
   block.Rows = RowsFetched;
   return block.Rows > 0;
 }
@@ -1137,7 +1252,8 @@ void TOdbcStatement::SetFetchAhead(bool on) {
 }
 
 void TOdbcStatement::CloseCursor() {
-  FState->Reset();
+  const std::string failure = FState->Reset();
+  if (!failure.empty()) throw EOdbc(failure);
 }
 
 }  // namespace platform

@@ -143,13 +143,20 @@ class TOdbcConnection {
 
   // Seconds a statement may take to give its first answer (SQL_ATTR_QUERY_TIMEOUT of the
   // statements made after it, where the driver takes it); 0: no bound. A statement that takes
-  // longer fails with EOdbc naming it.
+  // longer fails with EOdbc naming it. The same seconds bound every other wait for the server
+  // (each further block of rows, the close of a cursor, the end of a transaction), whatever the
+  // driver does: the driver is asked to cancel the call, and a call that does not return then
+  // is given up with the connection, which from then on refuses every call with the message of
+  // what did not answer.
   void SetQueryTimeout(int seconds);
   int QueryTimeout() const;
 
   // SQL_DBMS_VER and SQL_DBMS_NAME of the open connection.
   std::string DbmsVersion() const;
   std::string DbmsName() const;
+
+  // Exchanges the two connections (handles, state and settings).
+  void Swap(TOdbcConnection& other) noexcept { FHandles.swap(other.FHandles); }
 
  private:
   friend class TOdbcStatement;

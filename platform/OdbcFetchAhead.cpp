@@ -21,7 +21,8 @@ constexpr std::size_t kAheadBytes = 32 * 1024 * 1024;
 // When the statement closes while the thread waits for a block, the fetch is cancelled after
 // this long: a fetch usually ends well within it, and one that does not (a server still looking
 // for rows) should not hold up a run that was stopped. A driver that cannot cancel a fetch
-// (psqlODBC) is waited for: one block's fetch, as a run without the thread waits for each.
+// (psqlODBC) is waited for: one block's fetch, as a run without the thread waits for each, and
+// never past the query timeout's bound, after which the stall guard gives the fetch up.
 constexpr auto kCancelAfter = std::chrono::milliseconds(200);
 
 std::size_t ReadBytes(const TBlock& block, std::size_t row, std::size_t readsPerRow) {
@@ -144,6 +145,8 @@ void TOdbcStatement::TState::RunFetchAhead() {
     bool more = false;
     std::exception_ptr error;
     try {
+      // Nothing reaches the driver of a connection lost meanwhile.
+      CheckUsable();
       BindTo(slot);
       more = FetchBlock(given);
     } catch (...) {
@@ -212,8 +215,10 @@ void TOdbcStatement::TState::StopFetchAhead() noexcept {
     ahead.Changed.notify_all();
     cancel = !ahead.Changed.wait_for(lock, kCancelAfter, [&] { return !ahead.InFetch; });
   }
-  // SQLCancel is the one call ODBC lets another thread make on a statement while it runs.
-  if (cancel) SQLCancel(Statement);
+  // SQLCancel is the one call ODBC lets another thread make on a statement while it runs. It
+  // goes through the stall guard, which makes no call for a lost connection and bounds the
+  // cancel's own wait for the server.
+  if (cancel) Stall->Cancel([handle = Statement] { SQLCancel(handle); });
   if (ahead.Thread.joinable()) ahead.Thread.join();
   Ahead.reset();
 }

@@ -203,8 +203,13 @@ void TOdbcParamRows::SetBinary(std::size_t row, std::size_t column, std::string_
 
 // --- connection transactions ----------------------------------------------------------------
 
+void TOdbcConnection::THandles::CheckUsable() const {
+  if (!Open) throw EOdbc("the connection is not open");
+  Stall->ThrowIfLost();
+}
+
 void TOdbcConnection::SetAutoCommit(bool on) {
-  if (!FHandles->Open) throw EOdbc("the connection is not open");
+  FHandles->CheckUsable();
   const SQLULEN value = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
   odbc::Check(SQLSetConnectAttrW(FHandles->Connection, SQL_ATTR_AUTOCOMMIT,
                                  reinterpret_cast<SQLPOINTER>(value), SQL_IS_UINTEGER),
@@ -212,7 +217,7 @@ void TOdbcConnection::SetAutoCommit(bool on) {
 }
 
 bool TOdbcConnection::AutoCommit() const {
-  if (!FHandles->Open) throw EOdbc("the connection is not open");
+  FHandles->CheckUsable();
   SQLULEN value = SQL_AUTOCOMMIT_ON;
   odbc::Check(SQLGetConnectAttrW(FHandles->Connection, SQL_ATTR_AUTOCOMMIT, &value, SQL_IS_UINTEGER,
                                  nullptr),
@@ -220,16 +225,37 @@ bool TOdbcConnection::AutoCommit() const {
   return value == SQL_AUTOCOMMIT_ON;
 }
 
+void TOdbcConnection::THandles::EndTransaction(SQLSMALLINT completion) {
+  CheckUsable();
+  const SQLHDBC connection = Connection;
+  const int seconds = QueryTimeout;
+  // The end of a transaction waits for the server like a statement does; only the giving up
+  // ends it (a connection has nothing to cancel).
+  bool stalled = false;
+  const SQLRETURN rc = Stall->Run(
+      seconds > 0 ? seconds * 1000LL : 0,
+      [connection, completion] { return SQLEndTran(SQL_HANDLE_DBC, connection, completion); }, {},
+      stalled);
+  if (!stalled) {
+    odbc::Check(rc, SQL_HANDLE_DBC, connection, "SQLEndTran");
+    return;
+  }
+  const bool lost = Stall->Lost();
+  const std::string message = "Query timeout: no answer within " + std::to_string(seconds) +
+                              " s to the " + (completion == SQL_COMMIT ? "COMMIT" : "ROLLBACK") +
+                              " that ends the transaction\n" +
+                              (lost ? "the server did not answer; the connection was given up"
+                                    : "the server answered late");
+  if (lost) Stall->SetLostMessage(message);
+  throw EOdbc(message);
+}
+
 void TOdbcConnection::Commit() {
-  if (!FHandles->Open) throw EOdbc("the connection is not open");
-  odbc::Check(SQLEndTran(SQL_HANDLE_DBC, FHandles->Connection, SQL_COMMIT), SQL_HANDLE_DBC,
-              FHandles->Connection, "SQLEndTran");
+  FHandles->EndTransaction(SQL_COMMIT);
 }
 
 void TOdbcConnection::Rollback() {
-  if (!FHandles->Open) throw EOdbc("the connection is not open");
-  odbc::Check(SQLEndTran(SQL_HANDLE_DBC, FHandles->Connection, SQL_ROLLBACK), SQL_HANDLE_DBC,
-              FHandles->Connection, "SQLEndTran");
+  FHandles->EndTransaction(SQL_ROLLBACK);
 }
 
 // --- statement parameters -------------------------------------------------------------------
@@ -251,6 +277,8 @@ std::int64_t TOdbcStatement::ExecuteWithParams(const TOdbcParamRows& rows, std::
   if (!state.Prepared) throw EOdbc("the statement was not prepared");
   if (row >= rows.RowCount())
     throw EOdbc("parameter row " + std::to_string(row + 1) + " is missing");
+  state.StopFetchAhead();
+  state.CheckUsable();
   if (state.CursorOpen) SQLFreeStmt(state.Statement, SQL_CLOSE);
   state.CursorOpen = false;
   SQLFreeStmt(state.Statement, SQL_RESET_PARAMS);
@@ -332,6 +360,8 @@ bool TOdbcStatement::ExecuteParamArray(const TOdbcParamRows& rows) {
   if (!state.Prepared) throw EOdbc("the statement was not prepared");
   const std::size_t count = rows.RowCount();
   if (count == 0) return true;
+  state.StopFetchAhead();
+  state.CheckUsable();
   if (state.CursorOpen) SQLFreeStmt(state.Statement, SQL_CLOSE);
   state.CursorOpen = false;
   SQLFreeStmt(state.Statement, SQL_RESET_PARAMS);

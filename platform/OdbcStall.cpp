@@ -1,144 +1,181 @@
-// The guard that bounds a driver call's wait for a stalled server (odbc::TStallGuard): a thread
-// of its own waits for the deadline of the call in progress and, when it passes, shuts down the
-// sockets the driver opened for the connection. A driver blocked reading its socket then sees
-// the connection end and returns an error.
+// The guard that bounds a driver call's wait for a stalled server (odbc::TStallGuard). The call
+// runs on the guard's thread while its caller waits; when the bound passes, the driver is asked
+// to cancel it from a thread of its own, and a call that still does not return is given up. The
+// guard never touches the driver's sockets or any handle in use by another thread: the only call
+// made across threads is the cancel, which ODBC allows while the call runs.
 #include "platform/Odbc_p.h"
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <utility>
 
-#include <dirent.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-
 namespace platform::odbc {
 
-namespace {
-
-struct TSocket {
-  int Descriptor = -1;
-  ino_t Inode = 0;
-};
-
-// The process's open sockets, from /proc/self/fd.
-std::vector<TSocket> OpenSockets() {
-  std::vector<TSocket> sockets;
-  DIR* folder = ::opendir("/proc/self/fd");
-  if (folder == nullptr) return sockets;
-  const int own = ::dirfd(folder);
-  while (const dirent* entry = ::readdir(folder)) {
-    char* end = nullptr;
-    const long descriptor = std::strtol(entry->d_name, &end, 10);
-    if (end == entry->d_name || *end != '\0' || descriptor == own) continue;
-    struct stat status {};
-    if (::fstat(static_cast<int>(descriptor), &status) != 0 || !S_ISSOCK(status.st_mode)) continue;
-    sockets.push_back({static_cast<int>(descriptor), status.st_ino});
-  }
-  ::closedir(folder);
-  return sockets;
-}
-
-}  // namespace
-
-struct TStallGuard::TState {
+struct TStallGuard::TShared {
   std::mutex Mutex;
   std::condition_variable Changed;
-  std::vector<TSocket> Before;
-  std::vector<TSocket> Sockets;  // the connection's
-  bool Armed = false;
-  std::chrono::steady_clock::time_point Deadline;
-  bool Fired = false;  // the armed call's deadline passed
-  bool CutOff = false;
+  TCall Pending;  // the call handed to the thread
+  bool HasCall = false;
+  bool Started = false;  // the thread took the last call handed over
+  bool Done = false;     // and it has returned
+  SQLRETURN Result = SQL_ERROR;
+  int Running = 0;  // calls and cancels in the driver now
+  bool Lost = false;
   bool Stop = false;
-  std::thread Thread;  // started by the first Arm with a bound
+  std::string LostMessage;
+  std::vector<TAction> Releases;  // to run once nothing of a lost connection runs any more
 
-  void Run() {
-    std::unique_lock lock(Mutex);
-    while (!Stop) {
-      if (!Armed) {
-        Changed.wait(lock);
-        continue;
-      }
-      if (Changed.wait_until(lock, Deadline) != std::cv_status::timeout) continue;
-      if (!Armed || Stop || std::chrono::steady_clock::now() < Deadline) continue;
-      Fired = true;
-      CutOff = true;
-      Armed = false;
-      ShutDown();
-    }
+  // Called with the lock held; runs the releases (without it) when the last call has returned.
+  void ReleaseIfIdle(std::unique_lock<std::mutex>& lock) {
+    if (!Lost || Running > 0 || Releases.empty()) return;
+    std::vector<TAction> releases = std::move(Releases);
+    Releases.clear();
+    lock.unlock();
+    for (TAction& release : releases) release();
+    lock.lock();
   }
 
-  // A descriptor still standing for the socket it was at the connect is shut down; one closed
-  // and reused since is left alone.
-  void ShutDown() const {
-    for (const TSocket& socket : Sockets) {
-      struct stat status {};
-      if (::fstat(socket.Descriptor, &status) != 0 || !S_ISSOCK(status.st_mode) ||
-          status.st_ino != socket.Inode)
-        continue;
-      ::shutdown(socket.Descriptor, SHUT_RDWR);
+  // Called with the lock held: runs cancel on a thread of its own, counted among the calls in
+  // the driver; *returned, when given, is set once it has returned.
+  static void StartCancel(const std::shared_ptr<TShared>& shared, const TAction& cancel,
+                          const std::shared_ptr<bool>& returned) {
+    ++shared->Running;
+    std::thread([shared, cancel, returned] {
+      cancel();
+      std::unique_lock cancelled(shared->Mutex);
+      --shared->Running;
+      if (returned) *returned = true;
+      shared->Changed.notify_all();
+      shared->ReleaseIfIdle(cancelled);
+    }).detach();
+  }
+
+  void Serve() {
+    std::unique_lock lock(Mutex);
+    for (;;) {
+      Changed.wait(lock, [this] { return HasCall || Stop; });
+      if (Stop) return;
+      TCall call = std::move(Pending);
+      HasCall = false;
+      Started = true;
+      Changed.notify_all();
+      lock.unlock();
+      const SQLRETURN rc = call();
+      call = nullptr;
+      lock.lock();
+      Result = rc;
+      Done = true;
+      --Running;
+      Changed.notify_all();
+      if (Lost) {
+        // A call given up has returned at last (its server came back): the connection is
+        // released from here, and this thread ends.
+        ReleaseIfIdle(lock);
+        return;
+      }
     }
   }
 };
 
-TStallGuard::TStallGuard() : FState(std::make_unique<TState>()) {}
+TStallGuard::TStallGuard(long long cancelGraceMilliseconds)
+    : FShared(std::make_shared<TShared>()), FCancelGraceMilliseconds(cancelGraceMilliseconds) {}
 
 TStallGuard::~TStallGuard() {
+  bool lost = false;
   {
-    std::lock_guard lock(FState->Mutex);
-    FState->Stop = true;
+    std::lock_guard lock(FShared->Mutex);
+    lost = FShared->Lost;
+    FShared->Stop = true;
   }
-  FState->Changed.notify_all();
-  if (FState->Thread.joinable()) FState->Thread.join();
+  FShared->Changed.notify_all();
+  if (!FThread.joinable()) return;
+  // A thread still waiting in the driver keeps what it needs; it ends when the call returns.
+  if (lost)
+    FThread.detach();
+  else
+    FThread.join();
 }
 
-void TStallGuard::NoteSocketsBefore() {
-  std::vector<TSocket> before = OpenSockets();
-  std::lock_guard lock(FState->Mutex);
-  FState->Before = std::move(before);
-  FState->Sockets.clear();
-  FState->CutOff = false;
-}
-
-void TStallGuard::NoteSocketsAfter() {
-  std::vector<TSocket> after = OpenSockets();
-  std::lock_guard lock(FState->Mutex);
-  FState->Sockets.clear();
-  for (const TSocket& socket : after) {
-    bool known = false;
-    for (const TSocket& old : FState->Before)
-      known = known || (old.Descriptor == socket.Descriptor && old.Inode == socket.Inode);
-    if (!known) FState->Sockets.push_back(socket);
+SQLRETURN TStallGuard::Run(long long milliseconds, const TCall& call, const TAction& cancel,
+                           bool& stalled) {
+  stalled = false;
+  if (milliseconds <= 0) return call();
+  std::lock_guard serial(FRunMutex);
+  std::unique_lock lock(FShared->Mutex);
+  if (FShared->Lost) {
+    stalled = true;
+    return SQL_ERROR;
   }
-  FState->Before.clear();
+  if (!FThread.joinable()) FThread = std::thread([shared = FShared] { shared->Serve(); });
+  FShared->Pending = call;
+  FShared->HasCall = true;
+  FShared->Started = false;
+  FShared->Done = false;
+  ++FShared->Running;
+  FShared->Changed.notify_all();
+  // The bound runs from the call's start: taking it is this program's own affair, the wait for
+  // the server begins then.
+  FShared->Changed.wait(lock, [this] { return FShared->Started; });
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  if (FShared->Changed.wait_until(lock, bound, [this] { return FShared->Done; }))
+    return FShared->Result;
+  stalled = true;
+  if (cancel) TShared::StartCancel(FShared, cancel, nullptr);
+  // The cancel may hang itself (a server that takes a connection and answers nothing): the
+  // call counts as returned only once the cancel has returned too, as the statement may be
+  // used (or freed) once the call ends.
+  const auto grace =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(FCancelGraceMilliseconds);
+  if (FShared->Changed.wait_until(lock, grace,
+                                  [this] { return FShared->Done && FShared->Running == 0; }))
+    return FShared->Result;
+  FShared->Lost = true;
+  return SQL_ERROR;
 }
 
-void TStallGuard::Arm(long long milliseconds) {
-  if (milliseconds <= 0) return;
-  {
-    std::lock_guard lock(FState->Mutex);
-    FState->Armed = true;
-    FState->Fired = false;
-    FState->Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    if (!FState->Thread.joinable())
-      FState->Thread = std::thread([state = FState.get()] { state->Run(); });
-  }
-  FState->Changed.notify_all();
+void TStallGuard::Cancel(const TAction& cancel) {
+  std::unique_lock lock(FShared->Mutex);
+  if (FShared->Lost) return;
+  const auto returned = std::make_shared<bool>(false);
+  TShared::StartCancel(FShared, cancel, returned);
+  // What the cancel acts on may be used (or freed) once it has returned.
+  const auto grace =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(FCancelGraceMilliseconds);
+  if (!FShared->Changed.wait_until(lock, grace, [&returned] { return *returned; }))
+    FShared->Lost = true;
 }
 
-bool TStallGuard::Disarm() {
-  std::lock_guard lock(FState->Mutex);
-  FState->Armed = false;
-  return std::exchange(FState->Fired, false);
+bool TStallGuard::Lost() const {
+  std::lock_guard lock(FShared->Mutex);
+  return FShared->Lost;
 }
 
-bool TStallGuard::CutOff() const {
-  std::lock_guard lock(FState->Mutex);
-  return FState->CutOff;
+void TStallGuard::SetLostMessage(const std::string& message) {
+  std::lock_guard lock(FShared->Mutex);
+  if (FShared->LostMessage.empty()) FShared->LostMessage = message;
+}
+
+std::string TStallGuard::LostMessage() const {
+  std::lock_guard lock(FShared->Mutex);
+  return FShared->LostMessage;
+}
+
+void TStallGuard::ThrowIfLost() const {
+  if (!Lost()) return;
+  const std::string message = LostMessage();
+  throw EOdbc(message.empty() ? "the connection was given up when its server did not answer "
+                                "within the query timeout"
+                              : message);
+}
+
+bool TStallGuard::ReleaseWhenIdle(TAction release) {
+  std::unique_lock lock(FShared->Mutex);
+  if (!FShared->Lost) return false;
+  FShared->Releases.push_back(std::move(release));
+  FShared->ReleaseIfIdle(lock);
+  return true;
 }
 
 }  // namespace platform::odbc

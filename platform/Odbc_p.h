@@ -13,8 +13,11 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -39,32 +42,62 @@ constexpr std::size_t kAheadBlocks = 3;
 // The stall guard waits this long past the query timeout for a statement's first answer, which
 // the driver bounds itself where it can.
 constexpr long long kStallGraceMilliseconds = 5000;
+// Once the guard has asked the driver to cancel a call, the call gets this long to return.
+constexpr long long kCancelGraceMilliseconds = 5000;
 
-// Bounds the wait for the answers of a connection's server: armed around a driver call that
-// waits for the server, it shuts the connection's sockets down once the call has waited past its
-// deadline, so that the call returns with an error instead of waiting for ever on a server that
-// stopped answering (a stalled host, a network that drops everything). The connection can then
-// not be used any more. The sockets are those the driver opened while the connection was made.
+// Bounds the wait for the answers of a connection's server. A driver call that waits for the
+// server (run, fetch, close of a cursor, end of a transaction) runs, when a bound applies, on
+// the guard's own thread while its caller waits. When the bound passes, the driver is asked to
+// cancel the call (SQLCancel, from a thread of its own: the one call ODBC allows on a statement
+// while another thread runs a function on it), and the call gets kCancelGraceMilliseconds more.
+// A call that still has not returned is given up: the caller goes on with a failure, the call
+// keeps waiting on the guard's thread, and the connection is lost: no driver call may be made for
+// it again (the driver may hold its locks), and what a driver call may still write into must
+// outlive it (ReleaseWhenIdle). Nothing is done to the driver's sockets.
+//
+// Contract: the driver calls of one connection run one at a time (Run serializes them); any
+// thread may call Run.
 class TStallGuard {
  public:
-  TStallGuard();
+  using TCall = std::function<SQLRETURN()>;
+  using TAction = std::function<void()>;
+
+  // cancelGraceMilliseconds: the time a cancelled call gets to return.
+  explicit TStallGuard(long long cancelGraceMilliseconds = kCancelGraceMilliseconds);
+  // Waits for the guard's thread unless a call was given up (the thread then ends on its own
+  // when that call returns).
   ~TStallGuard();
   TStallGuard(const TStallGuard&) = delete;
   TStallGuard& operator=(const TStallGuard&) = delete;
 
-  // Around the driver's connect: the sockets that are new after it are the connection's.
-  void NoteSocketsBefore();
-  void NoteSocketsAfter();
-  // Arms the guard for a call; milliseconds 0 or less: no bound.
-  void Arm(long long milliseconds);
-  // Ends the call's bound; true when the deadline passed and the sockets were shut down.
-  bool Disarm();
-  // The deadline of some call passed: the connection is cut off.
-  bool CutOff() const;
+  // Runs call: here and unbounded for milliseconds 0 or less, else on the guard's thread,
+  // bounded as above; cancel (may be empty) asks the driver to end the call. stalled: the bound
+  // passed (the call was cancelled or given up), and what it returned is no answer. A lost
+  // connection runs nothing: stalled, SQL_ERROR. The call must own what it hands the driver.
+  SQLRETURN Run(long long milliseconds, const TCall& call, const TAction& cancel, bool& stalled);
+  // Asks the driver now, from a thread of its own as when a bound passes, to end what runs on
+  // the connection (cancel), and waits up to the cancel grace for that cancel to return: one
+  // that does not loses the connection. Nothing for a lost connection. Another thread may be in
+  // Run meanwhile.
+  void Cancel(const TAction& cancel);
+  // A call was given up: the connection may not be used again.
+  bool Lost() const;
+  // The message of the failure that lost the connection (the first one set), for later calls.
+  void SetLostMessage(const std::string& message);
+  std::string LostMessage() const;
+  // Throws EOdbc with that message when the connection is lost.
+  void ThrowIfLost() const;
+  // For a lost connection: release runs once no call or cancel of it is in the driver any more,
+  // at once when none is, else on the thread of the last one to return (never, when the process
+  // ends first). False, with nothing taken, while the connection is not lost.
+  bool ReleaseWhenIdle(TAction release);
 
  private:
-  struct TState;
-  std::unique_ptr<TState> FState;
+  struct TShared;
+  std::shared_ptr<TShared> FShared;  // shared with the guard's thread and the cancels
+  long long FCancelGraceMilliseconds;
+  std::mutex FRunMutex;
+  std::thread FThread;  // started by the first bounded Run
 };
 
 // Throws EOdbc with the handle's diagnostics (or a text naming the call when there are none).
@@ -87,8 +120,17 @@ struct TOdbcConnection::THandles {
   // Seconds a statement may take to give its first answer, and the wait for each further
   // block of its rows; 0: no bound.
   int QueryTimeout = 0;
-  odbc::TStallGuard Stall;
+  // The guard of the connection made last; statements keep the one they were made under (a
+  // lost connection is opened again with a new guard).
+  std::shared_ptr<odbc::TStallGuard> Stall = std::make_shared<odbc::TStallGuard>();
 
+  // Throws EOdbc when the connection is not open or a stalled server lost it.
+  void CheckUsable() const;
+  // SQLEndTran, bounded by the query timeout; throws EOdbc.
+  void EndTransaction(SQLSMALLINT completion);
+  // A connection lost to a stalled server is released by the thread of its last driver call
+  // once that call returns; the handles get a new guard for the next connection.
+  void HandOverLost();
   void Release() {
     if (Connection != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, Connection);
     Connection = SQL_NULL_HDBC;
@@ -170,6 +212,7 @@ struct TOdbcStatement::TState {
   TState();
   ~TState();
   TOdbcConnection::THandles* Connection = nullptr;
+  std::shared_ptr<odbc::TStallGuard> Stall;  // the connection's when the statement was made
   SQLHSTMT Statement = SQL_NULL_HSTMT;
   std::vector<TOdbcColumn> Columns;
   std::vector<TBoundColumn> Values;
@@ -213,17 +256,30 @@ struct TOdbcStatement::TState {
   std::vector<SQLUSMALLINT> ParamStatus;
 
   [[noreturn]] void Fail(const char* call) const { odbc::Fail(SQL_HANDLE_STMT, Statement, call); }
-  // Check of a statement's run or fetch: a failure because the query timeout passed, or a call
-  // the stall guard cut off (stalled), names the statement and the rows it had given.
+  // Check of a statement's run, fetch or close: a failure because the query timeout passed, or
+  // a call the stall guard cancelled or gave up (stalled), names the statement (what it was
+  // doing: "the statement", "closing the cursor of the statement") and, for a fetch, the rows the
+  // result had given before it (rowsGiven).
   void CheckRun(SQLRETURN rc, const char* call, std::string_view sql, bool stalled = false,
-                std::uint64_t rowsGiven = 0) const;
+                const char* what = "the statement", std::uint64_t rowsGiven = 0) const;
   // Milliseconds the stall guard gives a call (0: no bound): the query timeout, and for a first
   // answer a grace after it.
   long long StallBound(bool firstAnswer) const;
+  // Runs a driver call on this statement that waits for the server, bounded by the guard.
+  SQLRETURN RunBounded(bool firstAnswer, const odbc::TStallGuard::TCall& call, bool& stalled);
+  // Throws EOdbc when a stalled server lost the connection: nothing may reach the driver.
+  void CheckUsable() const;
   void Check(SQLRETURN rc, const char* call) const {
     if (!SQL_SUCCEEDED(rc)) Fail(call);
   }
-  void Reset();
+  // Closes the cursor (bounded: closing may wait for the server) and forgets the result. The
+  // failure when closing stalled, else empty.
+  std::string Reset();
+  // Reset for a new use of the statement: throws EOdbc when closing stalled or the connection
+  // is lost.
+  void ResetForUse();
+  // Closes the open cursor, bounded; the failure when closing stalled, else empty.
+  std::string CloseBounded();
   // Ends the fetching thread (cancelling a fetch it waits for); the statement is this
   // thread's again.
   void StopFetchAhead() noexcept;

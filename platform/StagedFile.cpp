@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -20,6 +21,16 @@ namespace {
 // A lock file that another run removes between our open and our lock is no longer the
 // destination's lock; a few attempts settle such a race.
 constexpr int kLockAttempts = 8;
+
+// What the name of a file of CreateRunFile holds after ".<name>": this mark, then mkostemps'
+// random letters. A user's own hidden files beside the destination (".o.xlsx.backup",
+// ".o.xlsx.old001") never carry it.
+constexpr std::string_view kRunFileMark = ".brannoch-";
+constexpr std::size_t kRandomLetters = 6;
+// The kind of the temporary file of an output, and the copy of the earlier file that Commit
+// makes under the temporary name + ".bak" before the new file takes its place.
+constexpr const char* kOutputKind = ".tmp";
+constexpr std::string_view kPendingBackup = ".bak";
 
 [[noreturn]] void FailCreate(const std::string& destination, int code) {
   throw EOutputFile("I/O error " + std::to_string(code) + ": " + std::strerror(code) + " (\"" +
@@ -46,23 +57,47 @@ std::string SiblingPath(const std::string& destination, const char* suffix) {
   return path.has_parent_path() ? (path.parent_path() / sibling).string() : sibling.string();
 }
 
-// Whether name is one of the hidden files a run of destinationName leaves beside it while it
-// writes: ".<name>.XXXXXX" + suffix (mkostemp's six letters and digits); without a suffix also
-// with ".bak" for the copy of the earlier file before it takes its place.
-bool IsTemporarySibling(const std::string& name, const std::string& destinationName,
-                        const std::string& suffix) {
-  const std::string prefix = "." + destinationName + ".";
-  if (!name.starts_with(prefix)) return false;
-  std::string_view rest = std::string_view(name).substr(prefix.size());
-  if (!suffix.empty()) {
-    if (!rest.ends_with(suffix)) return false;
-    rest.remove_suffix(suffix.size());
-  } else if (rest.ends_with(".bak")) {
-    rest.remove_suffix(4);
-  }
-  return rest.size() == 6 && std::all_of(rest.begin(), rest.end(), [](char c) {
+// Whether name is a file that CreateRunFile makes beside destinationName with that kind:
+// ".<name>.brannoch-XXXXXX<kind>".
+bool IsRunFileName(std::string_view name, const std::string& destinationName,
+                   std::string_view kind) {
+  const std::string prefix = "." + destinationName + std::string(kRunFileMark);
+  if (!name.starts_with(prefix) || !name.ends_with(kind)) return false;
+  std::string_view random = name.substr(prefix.size());
+  random.remove_suffix(kind.size());
+  return random.size() == kRandomLetters && std::all_of(random.begin(), random.end(), [](char c) {
            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
          });
+}
+
+// The open regular file of this user at path, with its flock taken: nobody else holds it, so
+// the run that made it is gone. -1 (nothing held) for a link, another kind of file, another
+// owner's file, or one that a live process holds.
+int HoldIfDead(const std::string& path) {
+  const int handle = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (handle < 0) return -1;
+  struct stat info {};
+  if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+      ::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+    ::close(handle);
+    return -1;
+  }
+  return handle;
+}
+
+// The copy of the earlier file that a killed run had made while it put its file in place: back
+// where the run found it, or where the run would have put it.
+void RecoverPendingBackup(const std::string& pending, const std::string& destination) {
+  struct stat copy {};
+  struct stat current {};
+  if (::lstat(pending.c_str(), &copy) != 0) return;
+  if (::lstat(destination.c_str(), &current) != 0) {
+    (void)::rename(pending.c_str(), destination.c_str());  // the destination was moved away
+  } else if (copy.st_dev == current.st_dev && copy.st_ino == current.st_ino) {
+    ::unlink(pending.c_str());  // a second name of the destination, which stayed in place
+  } else {
+    (void)::rename(pending.c_str(), (destination + ".bak").c_str());  // the new file is in place
+  }
 }
 
 mode_t DefaultFileMode() {
@@ -83,6 +118,20 @@ bool DestinationWriteProtected(const std::string& destination) {
   return IsWriteProtected(destination, existing);
 }
 
+int CreateRunFile(const std::string& destination, const std::string& kind, std::string& path) {
+  path = SiblingPath(destination, (std::string(kRunFileMark) + "XXXXXX" + kind).c_str());
+  const int handle = ::mkostemps(path.data(), static_cast<int>(kind.size()), O_CLOEXEC);
+  if (handle < 0) return -1;
+  if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+    const int code = errno;
+    ::close(handle);
+    ::unlink(path.c_str());
+    errno = code;
+    return -1;
+  }
+  return handle;
+}
+
 void TStagedFile::Begin(const std::string& destination) {
   Abandon();
   struct stat existing {};
@@ -93,16 +142,16 @@ void TStagedFile::Begin(const std::string& destination) {
   if (exists && IsWriteProtected(destination, existing)) FailPermission(destination);
   FDestination = destination;
   FLock.Take(destination);
-  FLock.RemoveStaleFiles("");
-  std::string temporary = SiblingPath(destination, ".XXXXXX");
-  const int handle = ::mkostemp(temporary.data(), O_CLOEXEC);
+  FLock.RemoveStaleFiles(kOutputKind);
+  std::string temporary;
+  const int handle = CreateRunFile(destination, kOutputKind, temporary);
   if (handle < 0) {
     const int code = errno;
     FLock.Release();
     if (code == EACCES || code == EPERM) FailPermission(destination);
     FailCreate(destination, code);
   }
-  ::close(handle);
+  FTemporaryHandle = handle;
   FTemporaryPath = std::move(temporary);
 }
 
@@ -125,7 +174,7 @@ void TStagedFile::Write(const std::function<void(const std::string& temporaryPat
 
 bool DestinationBeingWritten(const std::string& destination) {
   const std::string lockPath = SiblingPath(destination, ".lock");
-  const int handle = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+  const int handle = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (handle < 0) return false;
   const bool busy = ::flock(handle, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(handle);  // also releases the shared lock taken when nobody held one
@@ -137,9 +186,22 @@ void TDestinationLock::Take(const std::string& destination) {
   FDestination = destination;
   FLockPath = SiblingPath(FDestination, ".lock");
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-    const int handle = ::open(FLockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A link planted there would make us create or lock the file it points to.
+    const int handle =
+        ::open(FLockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (handle < 0 && errno == ELOOP)
+      throw EOutputFile("Cannot write \"" + FDestination + "\": its lock file \"" + FLockPath +
+                            "\" is a symbolic link",
+                        ELOOP);
     if (handle < 0 && (errno == EACCES || errno == EPERM)) FailPermission(FDestination);
     if (handle < 0) FailCreate(FDestination, errno);
+    struct stat opened {};
+    if (::fstat(handle, &opened) == 0 && !S_ISREG(opened.st_mode)) {
+      ::close(handle);
+      throw EOutputFile("Cannot write \"" + FDestination + "\": its lock file \"" + FLockPath +
+                            "\" is not a regular file",
+                        EEXIST);
+    }
     if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
       const int code = errno;
       ::close(handle);
@@ -159,18 +221,42 @@ void TDestinationLock::Take(const std::string& destination) {
   FailCreate(FDestination, EAGAIN);
 }
 
-void TDestinationLock::RemoveStaleFiles(const std::string& suffix) const noexcept {
-  // Under the lock no other run writes this destination: hidden files of its pattern are what
-  // killed runs left behind.
+void TDestinationLock::RemoveStaleFiles(const std::string& kind) const noexcept {
   if (FHandle < 0) return;
   const std::filesystem::path path(FDestination);
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
   const std::string name = path.filename().string();
+  std::vector<std::string> stale;
+  std::vector<std::string> pending;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string entryName = entry.path().filename().string();
-    if (IsTemporarySibling(entryName, name, suffix) && entry.is_regular_file(error))
-      ::unlink(entry.path().c_str());
+    if (IsRunFileName(entryName, name, kind))
+      stale.push_back(entry.path().string());
+    else if (kind == kOutputKind && entryName.ends_with(kPendingBackup) &&
+             IsRunFileName(
+                 std::string_view(entryName).substr(0, entryName.size() - kPendingBackup.size()),
+                 name, kind))
+      pending.push_back(entry.path().string());
+  }
+  for (const std::string& file : stale) {
+    const int handle = HoldIfDead(file);
+    if (handle < 0) continue;
+    ::unlink(file.c_str());
+    ::close(handle);
+  }
+  // A copy whose run still holds its temporary file belongs to that run.
+  for (const std::string& copy : pending) {
+    const std::string temporary = copy.substr(0, copy.size() - kPendingBackup.size());
+    struct stat info {};
+    const bool temporaryLeft = ::lstat(temporary.c_str(), &info) == 0;
+    const int handle = HoldIfDead(copy);
+    if (handle < 0 || temporaryLeft) {
+      if (handle >= 0) ::close(handle);
+      continue;
+    }
+    RecoverPendingBackup(copy, FDestination);
+    ::close(handle);
   }
 }
 
@@ -212,12 +298,16 @@ void TStagedFile::Commit() {
   }
   if (linked || movedAway) (void)::rename(pendingBackup.c_str(), backup.c_str());
   FTemporaryPath.clear();
+  ::close(FTemporaryHandle);
+  FTemporaryHandle = -1;
   FLock.Release();
 }
 
 void TStagedFile::Abandon() noexcept {
   if (!FTemporaryPath.empty()) ::unlink(FTemporaryPath.c_str());
   FTemporaryPath.clear();
+  if (FTemporaryHandle >= 0) ::close(FTemporaryHandle);
+  FTemporaryHandle = -1;
   FLock.Release();
 }
 

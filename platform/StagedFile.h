@@ -20,9 +20,16 @@ bool DestinationBeingWritten(const std::string& destination);
 // (read-only for the user; for root, without any write bit).
 bool DestinationWriteProtected(const std::string& destination);
 
+// Creates, exclusively and with mode 0600, a hidden file beside the destination that marks
+// itself as a file of this program: ".<name>.brannoch-" + six random letters and digits + kind
+// (".tmp" for an output being written, ".part" for a download), and takes flock on it through
+// the returned descriptor. While the descriptor stays open no sweep (RemoveStaleFiles) takes the
+// file for a dead run's. path receives its name. Answers -1 with errno set when it cannot.
+int CreateRunFile(const std::string& destination, const std::string& kind, std::string& path);
+
 // The advisory lock one run holds on a destination while it writes it: ".<name>.lock" beside
-// it, taken with flock, so that a killed run's lock is free again. Under it, hidden files that
-// a writer of that destination leaves beside it can only be those of dead runs.
+// it, taken with flock, so that a killed run's lock is free again. A lock file that is a
+// symbolic link (or anything but a regular file) is refused, never followed.
 class TDestinationLock {
  public:
   TDestinationLock() = default;
@@ -31,14 +38,19 @@ class TDestinationLock {
   TDestinationLock& operator=(const TDestinationLock&) = delete;
 
   // Throws EOutputFile "Cannot write "<destination>": another run is writing it" while another
-  // run holds it, "Can not write <destination>: permission denied" and "I/O error <code>:
-  // <reason> ("<destination>")" when the lock file cannot be made.
+  // run holds it, "Cannot write "<destination>": its lock file "<lock>" is a symbolic link"
+  // (or "is not a regular file"), "Can not write <destination>: permission denied" and "I/O
+  // error <code>: <reason> ("<destination>")" when the lock file cannot be made.
   void Take(const std::string& destination);
   void Release() noexcept;
-  // Removes the hidden files ".<name>.XXXXXX" + suffix (mkostemp's six letters and digits)
-  // beside the destination, and for an empty suffix their ".bak" copies too: what killed runs
-  // left behind. Only while the lock is held.
-  void RemoveStaleFiles(const std::string& suffix) const noexcept;
+  // Removes what dead runs of this program left beside the destination: the files of
+  // CreateRunFile of that kind that are regular files of this user and that no process holds
+  // (their flock is free), and for ".tmp" the copy of the earlier file that a run killed while
+  // it put its file in place had made (temporary name + ".bak"): that copy becomes the
+  // destination again when the destination is gone, the ".bak" copy when another file took
+  // its place, and goes when it is the destination itself. Only while the lock is held, so no
+  // live run of this destination is between its steps. Any other file is left alone.
+  void RemoveStaleFiles(const std::string& kind) const noexcept;
 
  private:
   std::string FDestination;
@@ -83,6 +95,7 @@ class TStagedFile {
  private:
   std::string FDestination;
   std::string FTemporaryPath;  // empty when nothing is begun
+  int FTemporaryHandle = -1;   // holds the temporary file's flock: it is a live run's
   TDestinationLock FLock;
 };
 

@@ -10,6 +10,8 @@
 #include <locale.h>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -164,6 +166,16 @@ bool IsPortListening(int port) {
       errno == EADDRINUSE;
   ::close(probe);
   return inUse;
+}
+
+bool DisableCoreDumps() {
+  struct rlimit limit {};
+  bool done = ::getrlimit(RLIMIT_CORE, &limit) == 0;
+  if (done) {
+    limit.rlim_cur = 0;
+    done = ::setrlimit(RLIMIT_CORE, &limit) == 0;
+  }
+  return ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0 && done;
 }
 
 }  // namespace platform

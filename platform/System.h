@@ -31,6 +31,15 @@ void SetEnvironmentVariable(const std::string& name, const std::string& value);
 // the captured text (invalid UTF-8 replaced by U+FFFD); empty when the command cannot start.
 std::string RunShellCommand(const std::string& command, const std::string& folder);
 
+// Keeps what the process holds in memory (a password typed on the command line, a decrypted
+// logon) out of core files: the core size limit becomes 0 and the process is marked not
+// dumpable, which also stops core handlers that ignore the limit (a pipe in core_pattern). The
+// mark also keeps other processes of the same user from tracing the process or reading its
+// memory, fd and environ entries under /proc; the process itself keeps every use of /proc/self.
+// Both are undone by nothing short of a new program (exec restores dumpability, so a restarted
+// process calls this again). Answers false when the system refused either.
+[[nodiscard]] bool DisableCoreDumps();
+
 // True when the TCP port of 127.0.0.1 is taken, tested by trying to bind it: a listener blocks
 // it, and so does a socket merely bound there, which a new listener could not use either.
 bool IsPortListening(int port);

@@ -71,13 +71,17 @@ struct TWindows1252Encoder::THandles {
 TWindows1252Encoder::TWindows1252Encoder() : FHandles(std::make_unique<THandles>()) {}
 TWindows1252Encoder::~TWindows1252Encoder() = default;
 
-void TWindows1252Encoder::Append(std::string_view text, std::string& out) {
-  Convert(FHandles->Converter.Handle(), text, out, [](std::string_view rest, std::string& target) {
-    std::size_t pos = 0;
-    DecodeUtf8(rest, pos);  // one whole character, or one bad byte
-    target += '?';
-    return pos;
-  });
+std::size_t TWindows1252Encoder::Append(std::string_view text, std::string& out) {
+  std::size_t replaced = 0;
+  Convert(FHandles->Converter.Handle(), text, out,
+          [&replaced](std::string_view rest, std::string& target) {
+            std::size_t pos = 0;
+            DecodeUtf8(rest, pos);  // one whole character, or one bad byte
+            target += '?';
+            ++replaced;
+            return pos;
+          });
+  return replaced;
 }
 
 std::string Utf8ToWindows1252(std::string_view text) {

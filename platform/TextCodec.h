@@ -18,8 +18,8 @@ class TWindows1252Encoder {
   TWindows1252Encoder(const TWindows1252Encoder&) = delete;
   TWindows1252Encoder& operator=(const TWindows1252Encoder&) = delete;
 
-  // Appends the encoded form of text to out.
-  void Append(std::string_view text, std::string& out);
+  // Appends the encoded form of text to out; answers how many characters became "?".
+  std::size_t Append(std::string_view text, std::string& out);
 
  private:
   struct THandles;

@@ -138,3 +138,104 @@ gone "Convert"
 quit
 UI
 }
+
+# Interleaved rounds. `bench_rounds_in OUT` says where the files go; then each round calls
+# `bench_round NAME COMMAND...` for every contender in turn, which runs COMMAND once (its
+# standard output into OUT/stdout) and adds its wall seconds, its CPU seconds (user + system,
+# children included) and its peak RSS (KB) from /usr/bin/time to walls[NAME], cpus[NAME] and
+# rsss[NAME]. CPU time moves little when other work loads the machine; wall time moves a lot.
+declare -gA walls cpus rsss
+bench_rounds_in() {
+  bench_rounds_out=$1
+  walls=() cpus=() rsss=()
+}
+bench_round() {
+  local name=$1 start end kb user sys
+  shift
+  start=$(date +%s.%N)
+  /usr/bin/time -f "%M %U %S" -o "$bench_rounds_out/time" "$@" >"$bench_rounds_out/stdout"
+  end=$(date +%s.%N)
+  read -r kb user sys <"$bench_rounds_out/time"
+  walls[$name]+=" $(python3 -c "print($end - $start)")"
+  cpus[$name]+=" $(python3 -c "print($user + $sys)")"
+  rsss[$name]+=" $kb"
+}
+
+# bench_summary ROWS NAME...: per NAME the medians of its rounds (rows per second by wall time;
+# none with ROWS 0).
+bench_summary() {
+  local rows=$1 name
+  shift
+  for name in "$@"; do
+    python3 - "$name" "$rows" "${walls[$name]}" "${cpus[$name]}" "${rsss[$name]}" <<'PY'
+import statistics, sys
+name, rows = sys.argv[1], int(sys.argv[2])
+wall, cpu, rss = (statistics.median(float(v) for v in arg.split()) for arg in sys.argv[3:6])
+rate = f"{rows / wall:>11,.0f} rows/s  " if rows else ""
+print(f"  {name:<36} {rate}wall {wall:7.2f} s  CPU {cpu:7.2f} s  peak RSS {rss / 1024:7.1f} MB")
+PY
+  done
+}
+
+# bench_ratio PEER OURS GOAL: the peer's time over ours in each round, the median of those
+# ratios by wall time and by CPU time, and the goal they are held to (a text).
+bench_ratio() {
+  python3 - "$1" "$2" "$3" "${walls[$1]}" "${walls[$2]}" "${cpus[$1]}" "${cpus[$2]}" <<'PY'
+import statistics, sys
+peer, ours, goal = sys.argv[1:4]
+peer_wall, ours_wall, peer_cpu, ours_cpu = ([float(v) for v in arg.split()] for arg in sys.argv[4:8])
+wall = statistics.median(p / o for p, o in zip(peer_wall, ours_wall))
+cpu = statistics.median(p / o for p, o in zip(peer_cpu, ours_cpu))
+print(f"  {ours} vs {peer}: {wall:.2f}x by wall time, {cpu:.2f}x by CPU time ({goal})")
+PY
+}
+
+# bench_xls_rows DIR ROWS: the rows of tools/common/BenchRows.h under their header, as DIR/rows.csv
+# (for sstool) and as DIR/rows.py (bench_rows(ROWS) yields the header, then the rows), and
+# DIR/xlwt_write.py ROWS OUT DIR, which writes them with python3-xlwt cell by cell
+# (Worksheet.write, its rows flushed every 1,000) in sheets of 65,536 rows, as the exporter splits
+# them.
+bench_xls_rows() {
+  cat >"$1/rows.py" <<'PY'
+import hashlib
+
+
+def bench_rows(rows):
+    yield "id amount category name date qty ratio group hash flag".split()
+    for i in range(1, rows + 1):
+        yield (i, ((i * 7919) % 100000) / 100, f"item-{(i * 37) % 1000:03d}", f"name-{i}",
+               36526 + i % 9000, (i * 13) % 1000, i / 7.0, f"grp-{(i * 7) % 100:02d}",
+               hashlib.md5(str(i).encode()).hexdigest(), i % 10)
+PY
+  cat >"$1/xlwt_write.py" <<'PY'
+import sys
+import xlwt
+sys.path.insert(0, sys.argv[3])
+from rows import bench_rows
+SHEET_ROWS = 65536
+book = xlwt.Workbook(encoding="utf-8")
+rows = bench_rows(int(sys.argv[1]))
+header = next(rows)
+sheet, sheets, r = None, 0, SHEET_ROWS
+for values in rows:
+    if r == SHEET_ROWS:
+        sheets += 1
+        sheet = book.add_sheet("Data" if sheets == 1 else f"Data_{sheets}")
+        for c, name in enumerate(header):
+            sheet.write(0, c, name)
+        r = 1
+    for c, value in enumerate(values):
+        sheet.write(r, c, value)
+    r += 1
+    if r % 1000 == 0:
+        sheet.flush_row_data()
+book.save(sys.argv[2])
+PY
+  /usr/bin/python3 - "$1" "$2" <<'PY'
+import csv, sys
+sys.path.insert(0, sys.argv[1])
+from rows import bench_rows
+with open(sys.argv[1] + "/rows.csv", "w", newline="", encoding="utf-8") as f:
+    csv.writer(f).writerows(bench_rows(int(sys.argv[2])))
+PY
+}

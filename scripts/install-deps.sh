@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev unixodbc unixodbc-dev odbc-postgresql libssh-dev libcurl4-openssl-dev libpcre2-dev
   libjpeg-dev nettle-dev locales openssl qt6-base-dev xvfb xauth fonts-dejavu-core
+  libqscintilla2-qt6-dev  # the highlighting editors of the windows (QScintilla for Qt 6)
   postgresql-15 postgresql-client-15 openssh-server
   python3 python3-openpyxl python3-xlrd python3-olefile zip unzip libxml2-utils sqlite3
   libxlsxwriter-dev clang libclang-rt-14-dev

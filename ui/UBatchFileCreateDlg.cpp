@@ -86,8 +86,9 @@ TLogonBatchFileCreateDlg::TLogonBatchFileCreateDlg(QWidget* parent) : QDialog(pa
           SetSessionFile(*name);
       });
   FEdtLogFile = FileEdit(this, files, 1, "Log File", "edtLogFile", nullptr, [this] {
+    // The runs append to their log: an existing one is no file to replace.
     if (auto name = Dialogs().SaveFile(this, "Log File", "Log files (*.log)|*.log", "log",
-                                       FEdtLogFile->text().toStdString()))
+                                       FEdtLogFile->text().toStdString(), false))
       FEdtLogFile->setText(Q(*name));
   });
   FEdtBatchFile = FileEdit(this, files, 2, "Batch File", "edtBatchFile", nullptr, [this] {
@@ -182,14 +183,14 @@ bool TLogonBatchFileCreateDlg::ApplyAndWrite() {
   FBatchOptions.SetLogFile(FEdtLogFile->text().toStdString());
   FBatchOptions.SetBatchFile(FEdtBatchFile->text().toStdString());
   if (!FBatchOptions.Validate()) {
-    Dialogs().Message(this, FBatchOptions.ErrorMessage());
+    Dialogs().Warning(this, FBatchOptions.ErrorMessage());
     return false;
   }
   // The logon goes into the session file: a missing one would become a file holding only the
   // logon, and the batch file a run that cannot start.
   std::error_code error;
   if (!std::filesystem::is_regular_file(FBatchOptions.SessionFile(), error)) {
-    Dialogs().Message(this, "Session file \"" + FBatchOptions.SessionFile() + "\" does not exist.");
+    Dialogs().Warning(this, "Session file \"" + FBatchOptions.SessionFile() + "\" does not exist.");
     FEdtSessionFile->setFocus();
     return false;
   }

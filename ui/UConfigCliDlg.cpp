@@ -85,7 +85,7 @@ bool TConfigCliDlg::Execute() {
 void TConfigCliDlg::SaveClick() {
   const std::string folder = foundation::TrimText(FEdtFolder->text().toStdString());
   if (folder.empty()) {
-    Dialogs().Message(this, "Please enter DB2 CLI driver folder.");
+    Dialogs().Warning(this, "Please enter DB2 CLI driver folder.");
     FEdtFolder->setFocus();
     return;
   }

@@ -23,7 +23,7 @@ bool TConvertSessionSaveLoadAgent::SaveIfChanged() {
     if (!FFormMapper.ValidateAll()) return false;
     return SaveSession();
   } catch (const std::exception& error) {
-    Dialogs().Message(FMessageParent, error.what());
+    Dialogs().Failure(FMessageParent, error.what());
     return false;
   }
 }

@@ -1,22 +1,23 @@
 #include "ui/UCreateTableDlg.h"
 
+#include "database/EDatabase.h"
 #include "database/UDBDictionary.h"
 #include "database/UDBObjectFactory.h"
 #include "database/UTableCreator.h"
+#include "foundation/ULog.h"
 #include "foundation/UTextUtil.h"
+#include "ui/UCodeEditor.h"
 #include "ui/UControls.h"
 #include "ui/UDialogs.h"
 #include "ui/UGuard.h"
 
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -85,13 +86,14 @@ QTableWidgetItem* CheckItem(bool checked) {
 // ---------------------------------------------------------------- Sql Message
 
 TSqlMessageForm::TSqlMessageForm(QWidget* parent)
-    : QDialog(parent), FTxtMessage(new QLabel(this)), FEdtSql(new QPlainTextEdit(this)) {
+    : QDialog(parent),
+      FTxtMessage(new QLabel(this)),
+      FEdtSql(new TCodeEditor(this, TTextLanguage::Sql)) {
   setObjectName("SqlMessageForm");
   setWindowTitle("Sql Message");
   FTxtMessage->setObjectName("txtMessage");
   FEdtSql->setObjectName("edtSql");
   FEdtSql->setReadOnly(true);
-  FEdtSql->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   auto* close = new QPushButton("Close", this);
   close->setObjectName("btnClose");
   close->setDefault(true);
@@ -107,7 +109,7 @@ TSqlMessageForm::TSqlMessageForm(QWidget* parent)
 }
 
 void TSqlMessageForm::SetSqlText(const std::string& text) {
-  FEdtSql->setPlainText(Q(text));
+  FEdtSql->SetPlainText(Q(text));
 }
 
 void TSqlMessageForm::SetMessage(const std::string& text, bool isError) {
@@ -208,10 +210,9 @@ void TCreateTableDlg::BuildControls() {
 
   FPnlSql = new QWidget(this);
   FPnlSql->setObjectName("pnlSql");
-  FSynSql = new QPlainTextEdit(FPnlSql);
+  FSynSql = new TCodeEditor(FPnlSql, TTextLanguage::Sql);
   FSynSql->setObjectName("synSql");
   FSynSql->setReadOnly(true);
-  FSynSql->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   auto* sqlLayout = new QVBoxLayout(FPnlSql);
   sqlLayout->setContentsMargins(0, 0, 0, 0);
   sqlLayout->addWidget(FSynSql);
@@ -440,7 +441,7 @@ void TCreateTableDlg::DeleteRow(QTableWidget* grid, const std::string& message) 
   int row = grid->currentRow();
   if (row >= grid->rowCount()) row = grid->rowCount() - 1;
   if (row < 0) {
-    Dialogs().Message(this, message);
+    Dialogs().Warning(this, message);
     return;
   }
   grid->removeRow(row);
@@ -454,7 +455,7 @@ void TCreateTableDlg::SelectCell(QTableWidget* grid, int column, int row) {
 }
 
 void TCreateTableDlg::Fail(const std::string& message) {
-  Dialogs().Message(this, message);
+  Dialogs().Warning(this, message);
 }
 
 bool TCreateTableDlg::ValidateForm() {
@@ -574,7 +575,7 @@ void TCreateTableDlg::ShowSql() {
   FTableCreator->SetTableInfo(&info);
   FTableCreator->BuildSql();
   FTableCreator->SetTableInfo(nullptr);
-  FSynSql->setPlainText(Q(FTableCreator->GetSqlText()));
+  FSynSql->SetPlainText(Q(FTableCreator->GetSqlText()));
 }
 
 void TCreateTableDlg::ShowForm() {
@@ -608,7 +609,15 @@ void TCreateTableDlg::OKClick() {
   }
   FCreated = false;
   if (!ValidateForm()) return;
-  FCreated = CreateTable();
+  try {
+    FCreated = CreateTable();
+  } catch (const database::EDatabase& error) {
+    // What was made was undone (or the message says it was not): the design stays for a
+    // mended OK.
+    foundation::TLog::Global().Error(error.what());
+    Dialogs().Failure(this, error.what());
+    return;
+  }
   if (FCreated) accept();
 }
 

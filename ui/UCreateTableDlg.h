@@ -15,7 +15,6 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QTabWidget;
 class QTableWidget;
 class QToolButton;
@@ -28,6 +27,8 @@ class TTableCreator;
 
 namespace ui {
 
+class TCodeEditor;
+
 class TSqlMessageForm : public QDialog {
  public:
   explicit TSqlMessageForm(QWidget* parent);
@@ -36,7 +37,7 @@ class TSqlMessageForm : public QDialog {
 
  private:
   QLabel* FTxtMessage;
-  QPlainTextEdit* FEdtSql;
+  TCodeEditor* FEdtSql;
 };
 
 class TCreateTableDlg : public QDialog {
@@ -106,7 +107,7 @@ class TCreateTableDlg : public QDialog {
   QToolButton* FButtons[4] = {};
   QWidget* FPnlDesign = nullptr;
   QWidget* FPnlSql = nullptr;
-  QPlainTextEdit* FSynSql = nullptr;
+  TCodeEditor* FSynSql = nullptr;
   QToolButton* FBtnChangeView = nullptr;
   QStringList FTypeItems;
 };

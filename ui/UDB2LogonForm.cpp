@@ -5,6 +5,9 @@
 #include "ui/UDialogs.h"
 #include "ui/UGuard.h"
 
+#include "database/EDatabase.h"
+#include "foundation/ULog.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,28 +32,32 @@ namespace ui {
 
 namespace {
 
-// A connection attempt on its worker thread.
+// A connection attempt on its worker thread, on a connection of its own.
 struct TLogonAttempt {
   std::thread Worker;
   std::atomic<bool> Done{false};
   std::exception_ptr Error;
   std::function<void()> Abandon;
-  // Attempts abandoned before this one: its worker waits for them, and closes what they
-  // opened, before it uses the connection itself.
-  std::vector<std::unique_ptr<TLogonAttempt>> Earlier;
 };
-
-void FinishEarlier(TLogonAttempt& attempt) {
-  for (const auto& earlier : attempt.Earlier) {
-    earlier->Worker.join();
-    if (!earlier->Error && earlier->Abandon) earlier->Abandon();
-  }
-  attempt.Earlier.clear();
-}
 
 std::vector<std::unique_ptr<TLogonAttempt>>& AbandonedAttempts() {
   static std::vector<std::unique_ptr<TLogonAttempt>> attempts;
   return attempts;
+}
+
+// Closes what the abandoned attempts that have ended opened; the others run on.
+void FinishEndedAttempts() {
+  auto& attempts = AbandonedAttempts();
+  for (auto it = attempts.begin(); it != attempts.end();) {
+    TLogonAttempt& attempt = **it;
+    if (!attempt.Done) {
+      ++it;
+      continue;
+    }
+    attempt.Worker.join();
+    if (!attempt.Error && attempt.Abandon) attempt.Abandon();
+    it = attempts.erase(it);
+  }
 }
 
 QLabel* BuddyLabel(const QString& text, const char* name, QWidget* buddy, QWidget* parent) {
@@ -173,7 +180,17 @@ TDB2LogonWindow::TDB2LogonWindow(QWidget* parent)
 
   // User actions only: programmatic fills never reach the logic.
   connect(FBtnConnect, &QPushButton::clicked, this, Guarded([this] {
-            if (FForm != nullptr) FForm->ConnectClick();
+            if (FForm == nullptr) return;
+            try {
+              FForm->ConnectClick();
+            } catch (const database::EDatabase& error) {
+              foundation::TLog::Global().Error(error.what());
+              // A refused password is what a user mends most often: it takes the focus.
+              FEdtPassword->setFocus(Qt::OtherFocusReason);
+              FEdtPassword->selectAll();
+              Dialogs().Failure(this,
+                                "Cannot connect to the database.\n\n" + std::string(error.what()));
+            }
           }));
   connect(FBtnCancel, &QPushButton::clicked, this, [this] {
     if (FCancelAttempt) FCancelAttempt();
@@ -252,7 +269,7 @@ std::string TDB2LogonWindow::SelectedRecentLogon() const {
 }
 
 void TDB2LogonWindow::ShowMessage(const std::string& text) {
-  Dialogs().Message(this, text);
+  Dialogs().Warning(this, text);
 }
 
 void TDB2LogonWindow::FocusControl(const std::string& controlName) {
@@ -277,14 +294,12 @@ void TDB2LogonWindow::ShowModal() {
 
 bool TDB2LogonWindow::RunAttempt(const std::function<void()>& attempt,
                                  const std::function<void()>& abandon) {
+  FinishEndedAttempts();
   auto owned = std::make_unique<TLogonAttempt>();
   TLogonAttempt* state = owned.get();
   state->Abandon = abandon;
-  state->Earlier = std::move(AbandonedAttempts());
-  AbandonedAttempts().clear();
   state->Worker = std::thread([state, work = attempt] {
     try {
-      FinishEarlier(*state);
       work();
     } catch (...) {
       state->Error = std::current_exception();

@@ -227,7 +227,7 @@ void TDBObjectView::TreeChange() {
 void TDBObjectView::DropTableClick() {
   const std::string table = GetSelectedTable();
   if (table.empty()) {
-    Dialogs().Message(FTree, "Please select a table.");
+    Dialogs().Warning(FTree, "Please select a table.");
     return;
   }
   if (!EnsureConnected()) return;
@@ -244,7 +244,7 @@ void TDBObjectView::DropTableClick() {
 void TDBObjectView::ViewTableStructClick() {
   const std::string table = GetSelectedTable();
   if (table.empty()) {
-    Dialogs().Message(FTree, "Please select a table.");
+    Dialogs().Warning(FTree, "Please select a table.");
     return;
   }
   if (!EnsureConnected()) return;

@@ -31,7 +31,6 @@
 #include <QTableWidget>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -67,7 +66,7 @@ T* Optional(QWidget* form, const std::string& name) {
 }
 
 bool Refuse(QWidget* control, const std::string& text) {
-  Dialogs().Message(control->window(), text);
+  Dialogs().Warning(control->window(), text);
   control->setFocus();
   return false;
 }
@@ -90,12 +89,8 @@ void ConnectCustomButton(QPushButton* button, QComboBox* combo, const char* capt
 }  // namespace
 
 std::filesystem::path InDocuments(const std::string& name) {
-  std::filesystem::path path(name);
-  const char* home = std::getenv("HOME");
-  if ((name == "~" || name.rfind("~/", 0) == 0) && home != nullptr && *home != '\0')
-    path = std::filesystem::path(home) / name.substr(std::min<std::size_t>(name.size(), 2));
-  if (path.is_relative()) path = std::filesystem::path(DocumentsFolder()) / path;
-  return path.lexically_normal();
+  // The one resolution the command line uses too.
+  return foundation::UserPath(name);
 }
 
 // ---- creation by role ----
@@ -376,7 +371,7 @@ void TFileDestController::ViewOutput() {
   std::error_code error;
   const std::string written = foundation::ReplaceDatePlaceholders(file);
   if (!std::filesystem::exists(InDocuments(written), error)) {
-    Dialogs().Message(QApplication::activeWindow(),
+    Dialogs().Warning(QApplication::activeWindow(),
                       "\"" + written + "\" does not exist: the run wrote no file there.");
     return;
   }
@@ -688,7 +683,7 @@ void TXmlExportView::SetNodeType(const std::string& type) {
   if (const int index = FNodeTypeCombo->findText(Q(type)); index >= 0)
     FNodeTypeCombo->setCurrentIndex(index);
   else
-    Dialogs().Message(FNodeTypeCombo->window(), "Can not set Node Type to \"" + type + "\".");
+    Dialogs().Warning(FNodeTypeCombo->window(), "Can not set Node Type to \"" + type + "\".");
 }
 
 std::string TXmlExportView::RootName() const {

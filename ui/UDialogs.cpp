@@ -53,8 +53,20 @@ QString StartAt(const std::string& start) {
 
 class TQtDialogs : public IDialogs {
  public:
-  void Message(QWidget* parent, const std::string& text, const std::string& caption) override {
-    QMessageBox::information(parent, Q(caption.empty() ? "Brannoch" : caption), Q(text));
+  void Message(QWidget* parent, const std::string& text, const std::string& caption,
+               TMessageKind kind) override {
+    const QString title = Q(caption.empty() ? "Brannoch" : caption);
+    switch (kind) {
+      case TMessageKind::Information:
+        QMessageBox::information(parent, title, Q(text));
+        return;
+      case TMessageKind::Warning:
+        QMessageBox::warning(parent, title, Q(text));
+        return;
+      case TMessageKind::Critical:
+        QMessageBox::critical(parent, title, Q(text));
+        return;
+    }
   }
   TAnswer Question(QWidget* parent, const std::string& text, TQuestionButtons buttons) override {
     if (buttons != TQuestionButtons::OKCancel) {
@@ -87,9 +99,10 @@ class TQtDialogs : public IDialogs {
   }
   std::optional<std::string> SaveFile(QWidget* parent, const std::string& caption,
                                       const std::string& filter, const std::string& defaultExt,
-                                      const std::string& start) override {
-    const QString path =
-        QFileDialog::getSaveFileName(parent, Q(caption), StartAt(start), QtFilter(filter));
+                                      const std::string& start, bool askOverwrite) override {
+    const QString path = QFileDialog::getSaveFileName(
+        parent, Q(caption), StartAt(start), QtFilter(filter), nullptr,
+        askOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty()) return std::nullopt;
     return WithDefaultExt(path.toStdString(), defaultExt);
   }
@@ -188,6 +201,18 @@ const char* AnswerName(TAnswer answer) {
   return "Cancel";
 }
 
+const char* MessageKindName(TMessageKind kind) {
+  switch (kind) {
+    case TMessageKind::Information:
+      return "Information";
+    case TMessageKind::Warning:
+      return "Warning";
+    case TMessageKind::Critical:
+      return "Critical";
+  }
+  return "Information";
+}
+
 std::optional<TScriptedDialogs::TQueued> TScriptedDialogs::TakeQueued() {
   if (FQueue.empty()) return std::nullopt;
   TQueued queued = FQueue.front();
@@ -199,10 +224,14 @@ void TScriptedDialogs::Emit(const std::string& line) {
   if (FOnLine) FOnLine(line);
 }
 
-void TScriptedDialogs::Message(QWidget*, const std::string& text, const std::string&) {
+void TScriptedDialogs::Message(QWidget*, const std::string& text, const std::string&,
+                               TMessageKind kind) {
   // A queued answer belongs to the box it was meant for: a message takes (and drops) one.
   if (!FQueue.empty()) FQueue.pop_front();
+  FLastKind = kind;
   Emit("MSG\t" + EscapeLineBreaks(text));
+  if (FReportIcons)
+    Emit(std::string("BOX\t") + MessageKindName(kind) + "\t" + EscapeLineBreaks(text));
 }
 
 TAnswer TScriptedDialogs::Question(QWidget*, const std::string& text, TQuestionButtons buttons) {
@@ -240,19 +269,36 @@ std::optional<std::string> TScriptedDialogs::FileAnswer(const std::string& capti
   return answer;
 }
 
-std::optional<std::string> TScriptedDialogs::OpenFile(QWidget*, const std::string& caption,
-                                                      const std::string&,
+void TScriptedDialogs::SetRealFileDialogs(bool on) {
+  if (on)
+    FReal = std::make_unique<TQtDialogs>();
+  else
+    FReal.reset();
+}
+
+std::optional<std::string> TScriptedDialogs::OpenFile(QWidget* parent, const std::string& caption,
+                                                      const std::string& filter,
                                                       const std::string& defaultExt,
                                                       const std::string& start) {
+  if (FReal) {
+    auto answer = FReal->OpenFile(parent, caption, filter, defaultExt, start);
+    Emit("FILE\t" + EscapeLineBreaks(caption) + "\t" + EscapeLineBreaks(answer.value_or("Cancel")));
+    return answer;
+  }
   auto answer = FileAnswer(caption, start);
   if (answer) answer = WithDefaultExt(*answer, defaultExt);
   return answer;
 }
 
-std::optional<std::string> TScriptedDialogs::SaveFile(QWidget*, const std::string& caption,
-                                                      const std::string&,
+std::optional<std::string> TScriptedDialogs::SaveFile(QWidget* parent, const std::string& caption,
+                                                      const std::string& filter,
                                                       const std::string& defaultExt,
-                                                      const std::string& start) {
+                                                      const std::string& start, bool askOverwrite) {
+  if (FReal) {
+    auto answer = FReal->SaveFile(parent, caption, filter, defaultExt, start, askOverwrite);
+    Emit("FILE\t" + EscapeLineBreaks(caption) + "\t" + EscapeLineBreaks(answer.value_or("Cancel")));
+    return answer;
+  }
   auto answer = FileAnswer(caption, start);
   if (answer) answer = WithDefaultExt(*answer, defaultExt);
   return answer;

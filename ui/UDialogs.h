@@ -15,14 +15,25 @@ class QWidget;
 namespace ui {
 
 enum class TAnswer { OK, Cancel, Yes, No };
+// The icon of a message box: a notice, a refused input or condition the user can mend, or an
+// operation that failed.
+enum class TMessageKind { Information, Warning, Critical };
 // YesNoDefaultNo: Yes and No, No taking Return, for a question whose Yes loses data.
 enum class TQuestionButtons { OKCancel, YesNo, YesNoDefaultNo };
 
 class IDialogs {
  public:
   virtual ~IDialogs() = default;
-  virtual void Message(QWidget* parent, const std::string& text,
-                       const std::string& caption = {}) = 0;
+  virtual void Message(QWidget* parent, const std::string& text, const std::string& caption = {},
+                       TMessageKind kind = TMessageKind::Information) = 0;
+  // A message with the warning icon: the input or the state the user is asked to mend.
+  void Warning(QWidget* parent, const std::string& text) {
+    Message(parent, text, {}, TMessageKind::Warning);
+  }
+  // A message with the critical icon: what the user asked for failed.
+  void Failure(QWidget* parent, const std::string& text) {
+    Message(parent, text, {}, TMessageKind::Critical);
+  }
   // OKCancel answers OK or Cancel, YesNo and YesNoDefaultNo answer Yes or No.
   virtual TAnswer Question(QWidget* parent, const std::string& text, TQuestionButtons buttons) = 0;
   virtual std::optional<std::string> Input(QWidget* parent, const std::string& caption,
@@ -35,10 +46,13 @@ class IDialogs {
                                               const std::string& filter,
                                               const std::string& defaultExt,
                                               const std::string& start = {}) = 0;
+  // askOverwrite false: a file that exists is taken without the dialog's replace question, for
+  // a file the caller appends to or asks about itself (a workbook, a log).
   virtual std::optional<std::string> SaveFile(QWidget* parent, const std::string& caption,
                                               const std::string& filter,
                                               const std::string& defaultExt,
-                                              const std::string& start = {}) = 0;
+                                              const std::string& start = {},
+                                              bool askOverwrite = true) = 0;
   virtual std::optional<std::string> Folder(QWidget* parent, const std::string& caption,
                                             const std::string& initial) = 0;
   // Opens a file, a folder, a web page or a mailto: address with the desktop's default program.
@@ -57,7 +71,8 @@ IDialogs& Dialogs();
 // Replaces the seam (the previous one is freed); nullptr restores the Qt boxes.
 void SetDialogs(std::unique_ptr<IDialogs> dialogs);
 
-// Records every call as one line ("MSG\t<text>", "ASK\t<text>\t<answer>",
+// Records every call as one line ("MSG\t<text>" (with SetReportIcons, followed by
+// "BOX\t<icon>\t<text>", the icon "Information", "Warning" or "Critical"), "ASK\t<text>\t<answer>",
 // "INPUT\t<caption>\t<answer>", "FONT\t<caption>\t<answer>", "FILE\t<caption>\t<answer>" with
 // "\t<start>" when a file dialog is given where to open, "OPEN\t<target>"; line breaks as
 // "\n") and answers from a queue; unqueued: questions No or Cancel, input and file dialogs
@@ -72,11 +87,19 @@ class TScriptedDialogs : public IDialogs {
     std::string Text;
   };
   void Queue(TAnswer answer, std::string text = {}) { FQueue.push_back({answer, std::move(text)}); }
+  // The file dialogs are the real ones, for a test on a display to work them as a user does;
+  // their choices are reported as FILE lines still.
+  void SetRealFileDialogs(bool on);
+  // Each message also reports its icon in a "BOX" line.
+  void SetReportIcons(bool on) { FReportIcons = on; }
+  // The icon of the last message shown.
+  TMessageKind LastMessageKind() const { return FLastKind; }
   std::size_t QueuedCount() const { return FQueue.size(); }
   // Takes the next queued answer for a modal window that is not a box (nullopt when none).
   std::optional<TQueued> TakeQueued();
 
-  void Message(QWidget* parent, const std::string& text, const std::string& caption) override;
+  void Message(QWidget* parent, const std::string& text, const std::string& caption,
+               TMessageKind kind) override;
   TAnswer Question(QWidget* parent, const std::string& text, TQuestionButtons buttons) override;
   std::optional<std::string> Input(QWidget* parent, const std::string& caption,
                                    const std::string& prompt, const std::string& initial) override;
@@ -85,7 +108,7 @@ class TScriptedDialogs : public IDialogs {
                                       const std::string& start) override;
   std::optional<std::string> SaveFile(QWidget* parent, const std::string& caption,
                                       const std::string& filter, const std::string& defaultExt,
-                                      const std::string& start) override;
+                                      const std::string& start, bool askOverwrite) override;
   std::optional<std::string> Folder(QWidget* parent, const std::string& caption,
                                     const std::string& initial) override;
   void ShellOpen(const std::string& target) override;
@@ -106,10 +129,14 @@ class TScriptedDialogs : public IDialogs {
   TLineFn FOnLine;
   std::deque<TQueued> FQueue;
   std::string FClipboard;
+  bool FReportIcons = false;
+  std::unique_ptr<IDialogs> FReal;  // the real file dialogs, when set
+  TMessageKind FLastKind = TMessageKind::Information;
 };
 
 // "a\nb" for a text with a line break (CR LF, CR or LF), as event lines show it.
 std::string EscapeLineBreaks(const std::string& text);
 const char* AnswerName(TAnswer answer);
+const char* MessageKindName(TMessageKind kind);
 
 }  // namespace ui

@@ -16,6 +16,9 @@
 #include "foundation/UFileUtil.h"
 #include "foundation/ULog.h"
 #include "platform/StagedFile.h"
+#include "platform/TextCase.h"
+#include "platform/Utf16.h"
+#include "spreadsheet/core/api/XLSSheetData5.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,7 +39,7 @@ namespace {
 int CutRecords(QWidget* parent, bool xlsx, int value) {
   const int limit = xlsx ? exporters::kXlsxDefaultRecordLimit : exporters::kXlsDefaultRecordLimit;
   if (value <= limit) return value;
-  Dialogs().Message(
+  Dialogs().Warning(
       parent, xlsx ? "xlsx file sheet max records 1048576." : "xls file sheet max records 65536.");
   return limit;
 }
@@ -51,6 +54,31 @@ void CheckSpinLimit(QSpinBox* spin, bool xlsx, bool& checking) {
 }
 
 }  // namespace
+
+std::string WhySheetNameRefused(const std::string& name) {
+  const std::string quoted = "The sheet name \"" + name + "\" ";
+  if (name.empty()) return "A sheet needs a name.";
+  std::string refused;
+  for (char c : sscore::kSheetNameInvalidChars)
+    if (name.find(c) != std::string::npos) refused += std::string(refused.empty() ? "" : " ") + c;
+  if (!refused.empty())
+    return quoted + "holds " + refused +
+           ", which a workbook's sheet names cannot hold. Please choose another name.";
+  if (name.front() == '\'' || name.back() == '\'')
+    return quoted +
+           "begins or ends with an apostrophe, which a workbook's sheet names cannot. "
+           "Please choose another name.";
+  const std::size_t length = platform::Utf16Length(name);
+  if (length > sscore::kMaxSheetNameLength)
+    return quoted + "is " + std::to_string(length) +
+           " characters long; a workbook's sheet names hold at most " +
+           std::to_string(sscore::kMaxSheetNameLength) + ". Please choose a shorter name.";
+  if (platform::SameTextIgnoringCase(name, sscore::kReservedSheetName))
+    return quoted +
+           "is kept by spreadsheet programs for a sheet of their own. Please choose "
+           "another name.";
+  return {};
+}
 
 int LimitRecordsPerSheet(QWidget* parent, const std::string& fileName, int value) {
   return CutRecords(parent, exporters::IsXlsxFamily(fileName), value);
@@ -113,27 +141,54 @@ void TExcelExportView::SetFileName(const std::string& fileName) {
   // The name chosen so far stays: a workbook without that sheet gets it on the run.
   std::string chosen = SheetName();
   if (chosen.empty()) chosen = "Data";
-  FSheetName->clear();
-  // A fresh reader each time: the component keeps what an earlier read left.
-  FWorkbook = std::make_unique<exporters::TNativeExcelObject>();
-  if (exists) {
-    const std::string path = InDocuments(Text(trimmed)).string();
-    try {
-      FWorkbook->Load(path);
-      for (const std::string& name : FWorkbook->SheetNames()) FSheetName->addItem(Q(name));
-    } catch (const std::exception& failure) {
-      // Said when the user leaves the page, in the page's own words (Validate).
-      FWorkbook = std::make_unique<exporters::TNativeExcelObject>();
-      FSheetName->clear();
-      FReadError = failure.what();
-      const std::string prefix = "Can not read file \"" + path + "\" as Excel file: ";
-      if (FReadError.rfind(prefix, 0) == 0) FReadError.erase(0, prefix.size());
-      foundation::TLog::Global().Info("The Excel page cannot read \"" + path +
-                                      "\": " + failure.what());
-    }
-  }
+  ReadWorkbook();
   SelectSheetName(chosen);
   UpdateEnabled();
+}
+
+namespace {
+
+// The size and the time of the last change of a file, to tell whether it changed since.
+std::string FileStamp(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error) return {};
+  const auto changed = std::filesystem::last_write_time(path, error);
+  if (error) return {};
+  return std::to_string(size) + "@" + std::to_string(changed.time_since_epoch().count());
+}
+
+}  // namespace
+
+void TExcelExportView::ReadWorkbook() {
+  FSheetName->clear();
+  FReadError.clear();
+  FReadStamp.clear();
+  // A fresh reader each time: the component keeps what an earlier read left.
+  FWorkbook = std::make_unique<exporters::TNativeExcelObject>();
+  if (!FExists) return;
+  const std::string path = InDocuments(Text(Q(FFileName).trimmed())).string();
+  FReadStamp = FileStamp(path);
+  try {
+    FWorkbook->Load(path);
+    for (const std::string& name : FWorkbook->SheetNames()) FSheetName->addItem(Q(name));
+  } catch (const std::exception& failure) {
+    // Said when the user leaves the page, in the page's own words (Validate).
+    FWorkbook = std::make_unique<exporters::TNativeExcelObject>();
+    FSheetName->clear();
+    FReadError = failure.what();
+    const std::string prefix = "Can not read file \"" + path + "\" as Excel file: ";
+    if (FReadError.rfind(prefix, 0) == 0) FReadError.erase(0, prefix.size());
+    foundation::TLog::Global().Info("The Excel page cannot read \"" + path +
+                                    "\": " + failure.what());
+  }
+}
+
+void TExcelExportView::RereadIfChanged() {
+  if (!FExists || FileStamp(InDocuments(Text(Q(FFileName).trimmed()))) == FReadStamp) return;
+  const std::string chosen = SheetName();
+  ReadWorkbook();
+  SelectSheetName(chosen);
 }
 
 void TExcelExportView::UpdateEnabled() {
@@ -209,12 +264,22 @@ void TExcelExportView::SetRecordsPerSheet(int value) {
 
 bool TExcelExportView::Validate() {
   if (FSheetName->currentText().trimmed().isEmpty()) {
-    Dialogs().Message(FSheetName->window(), "choice or input sheet name");
+    Dialogs().Warning(FSheetName->window(), "choice or input sheet name");
     FSheetName->setFocus();
     return false;
   }
+  // The rows a replace loses are counted in the workbook as it is now.
+  RereadIfChanged();
+  // A sheet the workbook has keeps its name, whatever another program allowed in it.
+  if (FSheetName->findText(FSheetName->currentText()) < 0) {
+    if (const std::string why = WhySheetNameRefused(SheetName()); !why.empty()) {
+      Dialogs().Warning(FSheetName->window(), why);
+      FSheetName->setFocus();
+      return false;
+    }
+  }
   if (const std::string why = WhyUnusable(); !why.empty()) {
-    Dialogs().Message(FSheetName->window(), why);
+    Dialogs().Warning(FSheetName->window(), why);
     return false;
   }
   const int rows = RowsReplaced();
@@ -252,6 +317,10 @@ void TExcelExportView::UpdateModel(exporters::TExcelExportOptions& options) cons
 void TExcelExportView::AskNewSheet() {
   const auto name = Dialogs().Input(FSheetName->window(), "New Sheet", "Sheet Name", "");
   if (!name || name->empty()) return;
+  if (const std::string why = WhySheetNameRefused(*name); !why.empty()) {
+    Dialogs().Warning(FSheetName->window(), why);
+    return;
+  }
   if (FSheetName->findText(Q(*name)) < 0) FSheetName->addItem(Q(*name));
   SelectSheetName(*name);
 }
@@ -369,7 +438,7 @@ bool TExcelFolderContainView::Validate() {
   else if (!std::filesystem::is_directory(folder, error))
     message = "Directory \"" + folder + "\" not exists.";
   if (message.empty()) return true;
-  Dialogs().Message(FFolderEdit->window(), message);
+  Dialogs().Warning(FFolderEdit->window(), message);
   FFolderEdit->setFocus();
   return false;
 }

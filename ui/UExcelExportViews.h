@@ -25,6 +25,12 @@ namespace ui {
 
 class TRadioGroup;
 
+// Why a new sheet cannot be named so: the characters : \ / ? * [ ], an apostrophe at either
+// end, more than 31 characters, an empty name and the reserved name "History" are what
+// workbooks refuse (a writer would write another name). Empty when the name can be written as
+// it is.
+std::string WhySheetNameRefused(const std::string& name);
+
 // The rows one sheet holds, by the extension of the file name as the writer tells the types
 // apart; a larger value shows "xls file sheet max records 65536." or "xlsx file sheet max
 // records 1048576." and is cut to that limit.
@@ -74,9 +80,11 @@ class TExcelExportView : public TDataConvertView {
   void SetSaveType(const std::string& saveType);
   int RecordsPerSheet() const;
   void SetRecordsPerSheet(int value);
-  // An empty sheet name shows "choice or input sheet name". An existing workbook the run
-  // cannot use (unreadable, encrypted, read-only) is refused with the reason in plain words,
-  // and replacing a sheet that holds rows is asked first (No by default).
+  // An empty sheet name shows "choice or input sheet name"; a new sheet's name that a workbook
+  // cannot hold (WhySheetNameRefused) is refused. An existing workbook the run cannot use
+  // (unreadable, encrypted, read-only) is refused with the reason in plain words, and replacing
+  // a sheet that holds rows is asked first (No by default), its rows counted as the workbook is
+  // now (a run may have added some since the page read it).
   bool Validate() override;
   const std::string& FileName() const { return FFileName; }
 
@@ -90,6 +98,10 @@ class TExcelExportView : public TDataConvertView {
   void UpdateEnabled();
   // Why the existing workbook cannot take the run's sheet (empty when it can).
   std::string WhyUnusable() const;
+  // Reads the sheets of the existing workbook into the list (the text of the sheet name stays).
+  void ReadWorkbook();
+  // Reads the workbook again when the file changed since it was read.
+  void RereadIfChanged();
   // The rows of the listed sheet that the run would replace (0 when it replaces none).
   int RowsReplaced() const;
 
@@ -101,6 +113,7 @@ class TExcelExportView : public TDataConvertView {
   TRadioGroup* FSaveType;
   std::unique_ptr<exporters::TNativeExcelObject> FWorkbook;
   std::string FReadError;  // why the existing workbook could not be read
+  std::string FReadStamp;  // the file's size and time of change when it was read
   bool FExists = false;    // the file names an existing file
   bool FChecking = false;
 };

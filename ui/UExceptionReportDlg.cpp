@@ -190,7 +190,7 @@ void TExceptionReportDlg::PostReport() {
   try {
     FAnswer = platform::HttpPostMultipart(app::ReportExceptionUrl(), parts).Body;
   } catch (const std::exception& error) {
-    Dialogs().Message(this, error.what());
+    Dialogs().Failure(this, error.what());
   }
 }
 

@@ -33,6 +33,7 @@
 #include "conversion/USchemaChoiceOptions.h"
 #include "conversion/USessionExecutor.h"
 #include "conversion/USessionObjectFactory.h"
+#include "conversion/USimilarTables.h"
 #include "conversion/USourceDatabase.h"
 #include "conversion/USourceOptions.h"
 #include "conversion/USourceSetOptions.h"
@@ -50,6 +51,7 @@
 #include "foundation/UFileUtil.h"
 #include "foundation/ULog.h"
 #include "foundation/USystemUtil.h"
+#include "platform/LongWork.h"
 #include "platform/StagedFile.h"
 
 #include <QApplication>
@@ -67,6 +69,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QThread>
 
 #include <chrono>
 #include <cmath>
@@ -301,14 +304,14 @@ class TGridFieldMapController : public TFieldMapController {
     for (int row = 0; row < FGrid->rowCount(); ++row)
       if (FGrid->item(row, kInclude)->checkState() == Qt::Checked) ticked.push_back(row);
     if (ticked.empty()) {
-      Dialogs().Message(FGrid->window(), "please select table fields.");
+      Dialogs().Warning(FGrid->window(), "please select table fields.");
       FGrid->setFocus();
       return false;
     }
     for (int i : ticked) {
       for (int j : ticked) {
         if (j <= i || Cell(i, kDest) != Cell(j, kDest)) continue;
-        Dialogs().Message(FGrid->window(), "field #" + std::to_string(j + 1) +
+        Dialogs().Warning(FGrid->window(), "field #" + std::to_string(j + 1) +
                                                " should not same as field #" +
                                                std::to_string(i + 1) + " please change it.");
         FGrid->setFocus();
@@ -488,7 +491,7 @@ class TMiscController : public TDataConvertController {
     if (name.empty()) return;
     const std::string error = foundation::TryCreateFile(name);
     if (error.empty()) return;
-    Dialogs().Message(FLog->window(), "Can not create log file \"" + name + "\": " + error +
+    Dialogs().Warning(FLog->window(), "Can not create log file \"" + name + "\": " + error +
                                           ", please select another file.");
     FLog->clear();
   }
@@ -555,6 +558,40 @@ class TProgressConvertOutputer : public conversion::TConvertOutputer {
   QElapsedTimer FShown;
 };
 
+// While a run reads a large workbook before its first row, the run page says what it waits for,
+// its windows keep answering (Stop among them) and a stop ends the reading at once.
+class TRunLongWork : public platform::ILongWorkHandler {
+ public:
+  TRunLongWork(TGUIProgressMonitor& monitor, const bool& stopped)
+      : FMonitor(monitor), FStopped(stopped) {
+    platform::SetLongWorkHandler(this);
+  }
+  ~TRunLongWork() override { platform::SetLongWorkHandler(nullptr); }
+  TRunLongWork(const TRunLongWork&) = delete;
+  TRunLongWork& operator=(const TRunLongWork&) = delete;
+
+  void Begin(const std::string& what) override {
+    FMonitor.SetMessage(what + "...");
+    FPumped.invalidate();
+    Poll();
+  }
+  void Poll() override {
+    // Only the thread of the windows may let them work.
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) return;
+    if (!FStopped && FPumped.isValid() && FPumped.elapsed() < kPumpEveryMs) return;
+    QApplication::processEvents();
+    FPumped.start();
+    if (FStopped) throw platform::ELongWorkStopped("Stopped");
+  }
+  void End() noexcept override {}
+
+ private:
+  static constexpr qint64 kPumpEveryMs = 10;
+  TGUIProgressMonitor& FMonitor;
+  const bool& FStopped;
+  QElapsedTimer FPumped;
+};
+
 class TExecuteController : public TConvertSessionExecuteController {
  public:
   TExecuteController() : FExecutor(conversion::SessionObjectFactory().NewExecutor()) {
@@ -595,7 +632,10 @@ class TExecuteController : public TConvertSessionExecuteController {
     if (!CheckDestinationFree()) return;
     FOutputer.Output("Converting...");
     FStopped = false;
-    FExecutor->Execute();
+    {
+      const TRunLongWork longWork(FOutputer.Monitor, FStopped);
+      FExecutor->Execute();
+    }
     const conversion::TConvertStatus* status = FOutputer.Status();
     // The result first; what the run noted ("Error, please see log.") stays after it.
     std::string line = RunResultText(FExecutor->Outcome(), FStopped,
@@ -610,7 +650,7 @@ class TExecuteController : public TConvertSessionExecuteController {
     auto* dest =
         dynamic_cast<conversion::TFileDestOptions*>(&FSession->DestSetOptions().DestOptions());
     if (dest == nullptr || !platform::DestinationBeingWritten(dest->GetDestFile())) return true;
-    Dialogs().Message(FView == nullptr ? nullptr : FView->window(),
+    Dialogs().Warning(FView == nullptr ? nullptr : FView->window(),
                       "Cannot write \"" + dest->GetDestFile() + "\": another run is writing it");
     FOutputer.Monitor.SetNotify("Failed: another run is writing \"" + dest->GetDestFile() + "\"");
     return false;
@@ -714,10 +754,12 @@ class TSchemaChoiceController : public TSourceSetController {
     FShowViews = page.Control<QCheckBox>("chkShowViews");
     FGrid = page.Control<QTableWidget>("grdTableList");
     // Only a user's choice re-reads the list: every table of the new schema is ticked.
-    QObject::connect(FSchema, &QComboBox::activated, FSchema,
-                     Guarded([this](int) { SchemaChanged(); }));
-    QObject::connect(FShowViews, &QCheckBox::clicked, FShowViews,
-                     Guarded([this](bool) { SchemaChanged(); }));
+    QObject::connect(FSchema, &QComboBox::activated, FSchema, Guarded([this](int) {
+                       if (EnsureDatabase(FSchema)) SchemaChanged();
+                     }));
+    QObject::connect(FShowViews, &QCheckBox::clicked, FShowViews, Guarded([this](bool) {
+                       if (EnsureDatabase(FShowViews)) SchemaChanged();
+                     }));
     ConnectSelectButtons(page, FGrid);
   }
 
@@ -761,7 +803,7 @@ class TSchemaChoiceController : public TSourceSetController {
 
   bool Validate() override {
     if (!TickedNames(FGrid, 1).empty()) return true;
-    Dialogs().Message(FGrid->window(), "Please select items.");
+    Dialogs().Warning(FGrid->window(), "Please select items.");
     FGrid->setFocus();
     return false;
   }
@@ -876,7 +918,7 @@ class TItemMapGridController : public TItemMapController {
 
   bool Validate() override {
     if (!TickedNames(FGrid, kSource).empty()) return true;
-    Dialogs().Message(FGrid->window(), "please select items");
+    Dialogs().Warning(FGrid->window(), "please select items");
     FGrid->setFocus();
     return false;
   }
@@ -1056,14 +1098,17 @@ std::string RunResultText(const conversion::TRunOutcome& outcome, bool stopped, 
   if (outcome.RunFailed || outcome.Failed > 0)
     return "Failed: " +
            (outcome.FirstFailure.empty() ? std::string("see the log") : outcome.FirstFailure);
+  const auto count = [](std::int64_t number) {
+    return std::to_string(number) + (number == 1 ? " row" : " rows");
+  };
   if (stopped) {
-    std::string text = "Stopped after " + std::to_string(rows) + " rows";
+    std::string text = "Stopped after " + count(rows);
     for (const std::string& kept : outcome.KeptOnStop)
       text += "; \"" + kept + "\" was left as it was";
     return text;
   }
   if (errorRows > 0 || outcome.Partly > 0)
-    return "Partly converted (" + std::to_string(errorRows) + " rows can not convert)";
+    return "Partly converted (" + count(errorRows) + " can not convert)";
   return "Succeeded";
 }
 
@@ -1349,7 +1394,7 @@ void TConvertWizard::SourceNext() {
   auto* source =
       dynamic_cast<TSourceSetController*>(FViewConfiguration->FormMapper().Controllers()[0]);
   if (source == nullptr) throw EUi("Cast Error: TDataConvertController to TSourceSetController");
-  if (!source->ValidateAll()) return;
+  if (!source->ValidateAll() || !EnsureDatabase(FSourcePage)) return;
   source->SaveSessionOptions();
   const std::string key = source->SourceKey();
   if (!FSourceShown || key != FShownSourceKey) {
@@ -1359,11 +1404,11 @@ void TConvertWizard::SourceNext() {
     try {
       options.Refresh();
     } catch (const std::exception& error) {
-      Dialogs().Message(FSourcePage, error.what());
+      Dialogs().Failure(FSourcePage, PlainFailureText(error));
       return;
     }
     if (options.OriginNames().empty()) {
-      Dialogs().Message(FSourcePage, WhyNoColumns(options));
+      Dialogs().Warning(FSourcePage, WhyNoColumns(options));
       return;
     }
     if (auto* oneItem = dynamic_cast<T1ItemSourceSetController*>(source)) {
@@ -1399,41 +1444,7 @@ std::string TConvertWizard::WhyNoColumns(conversion::TSourceOptions& options) {
 // differ from the first's (their count, or a name at its place) would put its values under the
 // wrong titles.
 std::string TConvertWizard::WhyNotSimilar() {
-  auto* choice = dynamic_cast<conversion::TSchemaChoiceOptions*>(
-      &static_cast<conversion::TNItemSourceSetOptions&>(FSession->SourceSetOptions())
-           .ChoiceOptions());
-  conversion::TSourceDatabase* database = conversion::SourceDatabase();
-  if (choice == nullptr || database == nullptr || choice->GetItems().size() < 2) return {};
-  const std::string& schema = choice->SchemaOptions().SourceSchema();
-  const auto columnsOf = [&](const std::string& table) {
-    std::vector<std::string> names;
-    const conversion::TNameValueList types = database->GetDBFieldTypes(schema, table);
-    for (const auto& [name, type] : types.Items()) names.push_back(name);
-    return names;
-  };
-  const std::vector<std::string>& tables = choice->GetItems();
-  const std::vector<std::string> first = columnsOf(tables.front());
-  std::string differing;
-  for (std::size_t index = 1; index < tables.size(); ++index) {
-    const std::vector<std::string> columns = columnsOf(tables[index]);
-    std::string why;
-    if (columns.size() != first.size()) {
-      why = std::to_string(columns.size()) + " columns";
-    } else {
-      for (std::size_t column = 0; column < columns.size() && why.empty(); ++column)
-        if (!conversion::SameText(columns[column], first[column]))
-          why = "column " + std::to_string(column + 1) + " is " + columns[column] + ", not " +
-                first[column];
-    }
-    if (!why.empty()) differing += "\n" + tables[index] + ": " + why;
-  }
-  if (differing.empty()) return {};
-  std::string header;
-  for (const std::string& name : first) header += (header.empty() ? "" : ", ") + name;
-  return "These tables do not have the columns of " + tables.front() + " (" +
-         std::to_string(first.size()) + " columns: " + header + "):" + differing +
-         "\n\nSimilar tables share one header. Untick them, or export them with \"Export "
-         "Tables To Files\".";
+  return conversion::WhyNotSimilar(*FSession);
 }
 
 void TConvertWizard::RememberShownSource() {
@@ -1448,7 +1459,7 @@ void TConvertWizard::SourceSetNext() {
   auto* source =
       dynamic_cast<TSourceSetController*>(FViewConfiguration->FormMapper().Controllers()[0]);
   if (source == nullptr) throw EUi("Cast Error: TDataConvertController to TSourceSetController");
-  if (!source->ValidateAll()) return;
+  if (!source->ValidateAll() || !EnsureDatabase(FSourcePage)) return;
   source->SaveSessionOptions();
   const std::string key = source->SourceKey();
   if (!FSourceShown || key != FShownSourceKey) {
@@ -1458,16 +1469,16 @@ void TConvertWizard::SourceSetNext() {
     try {
       set.SelectItem(0);
     } catch (const std::exception& error) {
-      Dialogs().Message(FSourcePage, error.what());
+      Dialogs().Failure(FSourcePage, PlainFailureText(error));
       return;
     }
     if (set.SourceOptions().OriginNames().empty()) {
-      Dialogs().Message(FSourcePage, WhyNoColumns(set.SourceOptions()));
+      Dialogs().Warning(FSourcePage, WhyNoColumns(set.SourceOptions()));
       return;
     }
     if (FKind == TKind::ManyToOne) {
       if (const std::string why = WhyNotSimilar(); !why.empty()) {
-        Dialogs().Message(FSourcePage, why);
+        Dialogs().Warning(FSourcePage, why);
         return;
       }
     }

@@ -1,15 +1,15 @@
 // The viewer of a written output file: the file's text in a fixed-width editor, coloured by the
-// file's kind (XML, JSON, SQL, INI, batch), in a window captioned with the file's name.
+// file's kind (XML, JSON, SQL, INI, batch or shell script), in a window captioned with the
+// file's name.
 #pragma once
 
 #include <QDialog>
 
 #include <string>
 
-class QPlainTextEdit;
-class QSyntaxHighlighter;
-
 namespace ui {
+
+class TCodeEditor;
 
 class TFileViewerForm : public QDialog {
  public:
@@ -21,12 +21,12 @@ class TFileViewerForm : public QDialog {
   void LoadFile(const std::string& fileName);
   // A read-only viewer shows the text and takes no typing.
   void SetReadOnly(bool readOnly);
-  // The highlighter in use ("synXML", ...); null for a kind without one.
-  QSyntaxHighlighter* Highlighter() const { return FHighlighter; }
+  // The lexer colouring the text ("XML", "JSON", "SQL", "Properties", "Batch", "Bash"); empty
+  // for a kind without one.
+  QString LexerName() const;
 
  private:
-  QPlainTextEdit* FContent;
-  QSyntaxHighlighter* FHighlighter = nullptr;
+  TCodeEditor* FContent;
 };
 
 }  // namespace ui

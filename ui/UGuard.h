@@ -20,8 +20,14 @@ void HandleUiException(const std::string& message);
 bool IsProgramFault(const std::exception& error);
 
 // A program fault goes to HandleUiException (the exception report); an ordinary failure is
-// logged at error level and shown in a plain message box over the active window.
+// logged at error level and shown over the active window with the critical icon, its text after
+// a plain sentence when it is a driver's or a reader's own (PlainFailureText).
 void HandleUiException(const std::exception& error);
+
+// The failure's text for a message box: the texts of the database driver, of the workbook
+// readers and of the SSH tunnel after a sentence that says what failed ("The database reported
+// an error:"); the program's own texts as they are.
+std::string PlainFailureText(const std::exception& error);
 
 // Takes the arguments the handler takes (a signal may offer more; Qt passes what fits).
 template <class F>

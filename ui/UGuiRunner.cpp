@@ -8,6 +8,7 @@
 #include "ui/UGuard.h"
 #include "ui/UMainForm.h"
 #include "ui/UNotifyUpdateDlg.h"
+#include "ui/UWizardLauncher.h"
 
 #include "app/UAppSettings.h"
 #include "app/ULomberic.h"
@@ -83,8 +84,9 @@ void InstallWindowLayer() {
   InstallBatchFileDialog();
   foundation::TExceptionStat::SetReporter(&ReportSafely);
   // A connection that could not be reopened before a run says why.
-  database::TDBLogon::SetMessageHandler(
-      [](const std::string& text) { Dialogs().Message(QApplication::activeWindow(), text); });
+  database::TDBLogon::SetMessageHandler([](const std::string& text) {
+    Dialogs().Warning(QApplication::activeWindow(), LostConnectionText(text));
+  });
   // An SSH server's unknown host key is accepted only when the user says so.
   database::TSSHConnection::SetHostKeyConfirmation([](const std::string& question) {
     return Dialogs().Question(QApplication::activeWindow(), question, TQuestionButtons::YesNo) ==

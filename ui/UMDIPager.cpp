@@ -134,7 +134,7 @@ QMdiSubWindow* TMDIPager::OpenChild(const std::function<QWidget*()>& create,
   if (widget == nullptr) {
     Dialogs().Message(FMainForm,
                       std::string("Form create error, please send mail to ") + kSupportEmail + "!",
-                      "System Error");
+                      "System Error", TMessageKind::Critical);
     return nullptr;
   }
   const int tag = FNextTag++;

@@ -157,6 +157,7 @@ TMainForm::~TMainForm() {
   SaveWindowPlace(this, "MainForm");
   SetSchemaLister({});
   SetTreeTablePicker({});
+  SetDatabaseCheck({});
 }
 
 QAction* TMainForm::NewAction(const char* name, const char* caption,
@@ -257,7 +258,7 @@ void TMainForm::BuildMenus() {
     const std::string page = (folder / "help" / "index.html").string();
     std::error_code error;
     if (!std::filesystem::is_regular_file(page, error)) {
-      Dialogs().Message(this, "Help file not found: " + page);
+      Dialogs().Warning(this, "Help file not found: " + page);
       return;
     }
     Dialogs().ShellOpen(page);
@@ -438,6 +439,11 @@ void TMainForm::LogonExecute() {
                                                                     : std::vector<std::string>();
   });
   SetTreeTablePicker([this] { return FObjectView->GetSelectedTable(); });
+  SetDatabaseCheck([this] {
+    std::string why;
+    if (FFactory->GetLogon().EnsureConnected(&why)) return std::string();
+    return why.empty() ? std::string("the server does not answer") : why;
+  });
   FObjectView->Attach(*FFactory);
   setWindowTitle(Q("Brannoch -- " + FFacade->GetConnectionText()));
 }
@@ -446,6 +452,7 @@ void TMainForm::LogoffExecute() {
   if (!FFacade->Logoff()) return;
   SetSchemaLister({});
   SetTreeTablePicker({});
+  SetDatabaseCheck({});
   SetConnectedCommands(false);
   FObjectView->Clear();
   setWindowTitle("Brannoch -- Not Logged On");
@@ -508,7 +515,7 @@ void TMainForm::OpenSessionWizard(const std::string& fileName, const std::string
                                   const std::string& caption) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(fileName, error)) {
-    Dialogs().Message(this, "Session file not found: " + fileName);
+    Dialogs().Warning(this, "Session file not found: " + fileName);
     return;
   }
   conversion::TConvertTypeOptions options;
@@ -516,7 +523,7 @@ void TMainForm::OpenSessionWizard(const std::string& fileName, const std::string
   options.SetSourceType(sourceType);
   std::string destType = conversion::TConvertTypeOptions::ReadUnloadFileType(fileName);
   if (destType.empty()) {
-    Dialogs().Message(this, "\"" + fileName +
+    Dialogs().Warning(this, "\"" + fileName +
                                 "\" is not an export session file: it names no destination "
                                 "type. Open a session saved by an export wizard.");
     return;
@@ -546,7 +553,7 @@ void TMainForm::OpenSimilarTablesSession(const std::string& fileName) {
 void TMainForm::ViewTableDataExecute() {
   const std::string object = FObjectView->GetSelectedObject();
   if (object.empty()) {
-    Dialogs().Message(this, "Please select a table or view.");
+    Dialogs().Warning(this, "Please select a table or view.");
     return;
   }
   RunSqlInWindow(FDictionary->GetSelectAllSql(FObjectView->GetSchema(), object));

@@ -107,7 +107,7 @@ void RunCheck(TCheckKind kind) {
           Dialogs().Message(QApplication::activeWindow(),
                             "The update service cannot be reached (" + failure +
                                 "). Check the network connection and try again later.",
-                            caption);
+                            caption, TMessageKind::Warning);
         });
       return;
     }

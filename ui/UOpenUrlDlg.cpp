@@ -127,7 +127,7 @@ void TOpenUrlDlg::UrlChanged() {
 }
 
 bool TOpenUrlDlg::Refuse(QWidget* control, const std::string& text) {
-  Dialogs().Message(this, text);
+  Dialogs().Warning(this, text);
   control->setFocus();
   return false;
 }

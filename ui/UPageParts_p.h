@@ -44,8 +44,8 @@ inline std::string ToLf(const std::string& text) {
   return result;
 }
 
-// Where a typed file or folder name lies: a bare name in the documents folder, as the proposed
-// names do; "~" and "~/..." in the user's home folder, as a shell reads them.
+// Where a typed file or folder name lies (foundation::UserPath, as for a session file): a relative
+// name in the documents folder; "~" and "~/..." in the user's home folder, as a shell reads them.
 std::filesystem::path InDocuments(const std::string& name);
 
 // Selects the combo's item equal to the text; an editable combo takes any text, a drop-down

@@ -94,7 +94,7 @@ bool TSessionSaveDlg::CheckFileName() {
       app::CheckSessionFileName(FEdtSessionFile->text().toStdString(), FDefaultExt);
   if (!check.FileName.empty()) FEdtSessionFile->setText(Q(check.FileName));
   if (check.Passed) return true;
-  Dialogs().Message(this, check.Message);
+  Dialogs().Warning(this, check.Message);
   FEdtSessionFile->setFocus();
   return false;
 }

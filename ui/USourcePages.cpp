@@ -1,6 +1,7 @@
 #include "ui/USourcePages.h"
 
 #include "ui/EUi.h"
+#include "ui/UCodeEditor.h"
 #include "ui/UControls.h"
 #include "ui/UDialogs.h"
 #include "ui/UPageParts_p.h"
@@ -19,7 +20,6 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -108,7 +108,7 @@ void TTableSourceUIPackage::Bind(QWidget* form) {
 }
 
 void TSourceQueryUIPackage::Bind(QWidget* form) {
-  FSqlEdit = FindControlOrFailAs<QPlainTextEdit>(form, "edtSql");
+  FSqlEdit = FindControlOrFailAs<TCodeEditor>(form, "edtSql");
   FShowDataButton = qobject_cast<QPushButton*>(FindControlOrNil(form, "btnGetFields"));
 }
 
@@ -129,9 +129,12 @@ TSourceSchemaView::TSourceSchemaView(TSourceSchemaUIPackage& package) : FPackage
   QComboBox* combo = FPackage.SchemaCombo();
   QCheckBox* box = FPackage.ShowViewsBox();
   // Only a user's choice reloads: a program filling the list runs no query.
-  QObject::connect(combo, &QComboBox::activated, combo,
-                   Guarded([this, combo](int) { DoChange(combo); }));
-  QObject::connect(box, &QCheckBox::clicked, box, Guarded([this, box](bool) { DoChange(box); }));
+  QObject::connect(combo, &QComboBox::activated, combo, Guarded([this, combo](int) {
+                     if (EnsureDatabase(combo)) DoChange(combo);
+                   }));
+  QObject::connect(box, &QCheckBox::clicked, box, Guarded([this, box](bool) {
+                     if (EnsureDatabase(box)) DoChange(box);
+                   }));
   LoadSchemas();
 }
 
@@ -150,7 +153,7 @@ void TSourceSchemaView::SelectSchema(const std::string& name) {
   QComboBox* combo = FPackage.SchemaCombo();
   if (name.empty() || combo->count() == 0) return;
   if (!SelectComboText(combo, name))
-    Dialogs().Message(combo->window(), "Source DB Schema: \"" + name + "\" not exists.");
+    Dialogs().Warning(combo->window(), "Source DB Schema: \"" + name + "\" not exists.");
 }
 
 bool TSourceSchemaView::GetShowViews() const {
@@ -164,7 +167,7 @@ void TSourceSchemaView::SetShowViews(bool showViews) {
 bool TSourceSchemaView::Validate() {
   QComboBox* combo = FPackage.SchemaCombo();
   if (combo->count() == 0 || !combo->currentText().isEmpty()) return true;
-  Dialogs().Message(combo->window(), "choice or input schema name");
+  Dialogs().Warning(combo->window(), "choice or input schema name");
   combo->setFocus();
   return false;
 }
@@ -210,13 +213,13 @@ std::string TSourceTableView::GetTable() const {
 void TSourceTableView::SelectTable(const std::string& name) {
   QComboBox* combo = FPackage.TableCombo();
   if (!SelectComboText(combo, name) && !name.empty())
-    Dialogs().Message(combo->window(), "Source DB Table: \"" + name + "\" not exists.");
+    Dialogs().Warning(combo->window(), "Source DB Table: \"" + name + "\" not exists.");
 }
 
 bool TSourceTableView::Validate() {
   QComboBox* combo = FPackage.TableCombo();
   if (!combo->currentText().isEmpty()) return true;
-  Dialogs().Message(combo->window(), "choice or input table name");
+  Dialogs().Warning(combo->window(), "choice or input table name");
   combo->setFocus();
   return false;
 }
@@ -228,17 +231,17 @@ TSourceQueryView::TSourceQueryView(TSourceQueryUIPackage& package) : FPackage(pa
 }
 
 std::string TSourceQueryView::GetSql() const {
-  return ToCrLf(Text(FPackage.SqlEdit()->toPlainText()));
+  return ToCrLf(Text(FPackage.SqlEdit()->PlainText()));
 }
 
 void TSourceQueryView::SetSql(const std::string& sql) {
-  FPackage.SqlEdit()->setPlainText(Q(ToLf(sql)));
+  FPackage.SqlEdit()->SetPlainText(Q(ToLf(sql)));
 }
 
 bool TSourceQueryView::Validate() {
-  QPlainTextEdit* edit = FPackage.SqlEdit();
-  if (!edit->toPlainText().trimmed().isEmpty()) return true;
-  Dialogs().Message(edit->window(), "Please input query.");
+  TCodeEditor* edit = FPackage.SqlEdit();
+  if (!edit->PlainText().trimmed().isEmpty()) return true;
+  Dialogs().Warning(edit->window(), "Please input query.");
   edit->setFocus();
   return false;
 }
@@ -436,6 +439,7 @@ void TShowDataSourceController::ShowData() {
 // The source has read its column names (the inner controller refreshed it): its first rows
 // follow, and the grid shows both.
 void TShowDataSourceController::DataChanged(QObject* sender) {
+  if (!EnsureDatabase(qobject_cast<QWidget*>(sender))) return;
   ReadSamples();
   FGridMapper.FillGrid();
   ViewChanged(sender);

@@ -13,7 +13,6 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 
@@ -27,6 +26,8 @@ class TTableSourceOptions;
 }  // namespace conversion
 
 namespace ui {
+
+class TCodeEditor;
 
 // ---- packages ----
 
@@ -82,11 +83,11 @@ class TSourceQueryUIPackage : public TPartUIPackage {
  public:
   // "edtSql", and "btnGetFields" when the page has it.
   void Bind(QWidget* form) override;
-  QPlainTextEdit* SqlEdit() const { return FSqlEdit; }
+  TCodeEditor* SqlEdit() const { return FSqlEdit; }
   QPushButton* ShowDataButton() const { return FShowDataButton; }
 
  private:
-  QPlainTextEdit* FSqlEdit = nullptr;
+  TCodeEditor* FSqlEdit = nullptr;
   QPushButton* FShowDataButton = nullptr;
 };
 

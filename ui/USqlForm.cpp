@@ -9,9 +9,11 @@
 #include "database/db2/UDB2RecordCounter.h"
 #include "foundation/ULog.h"
 #include "ui/EUi.h"
+#include "ui/UCodeEditor.h"
 #include "ui/UControls.h"
 #include "ui/UDialogs.h"
 #include "ui/UGuard.h"
+#include "ui/UWizardLauncher.h"
 
 #include "platform/Odbc.h"
 
@@ -19,7 +21,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -537,6 +538,27 @@ void TDBGridSelectOptions::SelectAll() {
   FGrid.selectAll();
 }
 
+namespace {
+
+// A value as tab-separated clipboard text carries it: one that holds a tab or a line break (or
+// begins with a quote) goes between double quotes, its quotes doubled, so that a pasted row
+// keeps its columns; any other value as it is.
+void AppendClipboardValue(std::string& text, std::string_view value) {
+  if (value.find_first_of("\t\r\n") == std::string_view::npos &&
+      (value.empty() || value.front() != '"')) {
+    text.append(value);
+    return;
+  }
+  text += '"';
+  for (char c : value) {
+    if (c == '"') text += '"';
+    text += c;
+  }
+  text += '"';
+}
+
+}  // namespace
+
 std::optional<std::string> TDBGridSelectOptions::CopyText() const {
   TSqlResultModel& model = FGrid.ResultModel();
   if (FSelectMode == smNone || !model.HasResult()) return std::nullopt;
@@ -548,15 +570,16 @@ std::optional<std::string> TDBGridSelectOptions::CopyText() const {
   const auto appendRow = [&](int row) {
     for (int column = 0; column < columns; ++column) {
       if (column > 0) text += '\t';
-      text.append(model.Value(row, column));
+      AppendClipboardValue(text, model.Value(row, column));
     }
   };
   switch (FSelectMode) {
     case smColumn:
       if (FSelectedColumn < 0 || FSelectedColumn >= columns) return std::nullopt;
-      text = model.ColumnName(FSelectedColumn) + "\r\n";
+      AppendClipboardValue(text, model.ColumnName(FSelectedColumn));
+      text += "\r\n";
       for (int row = 0; row < rows; ++row) {
-        text.append(model.Value(row, FSelectedColumn));
+        AppendClipboardValue(text, model.Value(row, FSelectedColumn));
         text += "\r\n";
       }
       return text;
@@ -568,11 +591,12 @@ std::optional<std::string> TDBGridSelectOptions::CopyText() const {
       if (FSelectedRow < 0 || FSelectedRow >= rows || FSelectedColumn < 0 ||
           FSelectedColumn >= columns)
         return std::nullopt;
-      return std::string(model.Value(FSelectedRow, FSelectedColumn));
+      AppendClipboardValue(text, model.Value(FSelectedRow, FSelectedColumn));
+      return text;
     default:
       for (int column = 0; column < columns; ++column) {
         if (column > 0) text += '\t';
-        text += model.ColumnName(column);
+        AppendClipboardValue(text, model.ColumnName(column));
       }
       text += "\r\n";
       // Room for the whole text at once: the values, a tab between them and CR LF after each row.
@@ -762,24 +786,23 @@ void TSqlForm::BuildControls() {
   run->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
   clear->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
 
-  FEdtSql = new QPlainTextEdit(this);
+  FEdtSql = new TCodeEditor(this, TTextLanguage::Sql);
   FEdtSql->setObjectName("edtSql");
   KeepAltLettersFromTyping(FEdtSql);
-  FEdtSql->setLineWrapMode(QPlainTextEdit::NoWrap);
-  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  FEdtSql->setFont(mono);
   auto* pmEdit = new QMenu(this);
   pmEdit->setObjectName("pmEdit");
   const auto editEntry = [&](const char* name, const char* caption, auto slot) {
     auto* action = pmEdit->addAction(caption);
     action->setObjectName(name);
-    connect(action, &QAction::triggered, FEdtSql, slot);
+    connect(action, &QAction::triggered, FEdtSql, [this, slot] { (FEdtSql->*slot)(); });
   };
-  editEntry("Cut1", "Cu&t", &QPlainTextEdit::cut);
-  editEntry("Copy1", "&Copy", &QPlainTextEdit::copy);
-  editEntry("Paste1", "&Paste", &QPlainTextEdit::paste);
-  editEntry("Undo1", "&Undo", &QPlainTextEdit::undo);
-  editEntry("SelectAll1", "Select &All", &QPlainTextEdit::selectAll);
+  editEntry("Cut1", "Cu&t", &QsciScintilla::cut);
+  editEntry("Copy1", "&Copy", &QsciScintilla::copy);
+  editEntry("Paste1", "&Paste", &QsciScintilla::paste);
+  editEntry("Undo1", "&Undo", &QsciScintilla::undo);
+  auto* selectAll = pmEdit->addAction("Select &All");
+  selectAll->setObjectName("SelectAll1");
+  connect(selectAll, &QAction::triggered, FEdtSql, [this] { FEdtSql->selectAll(true); });
   SetContextPopup(FEdtSql, pmEdit);
 
   FPnlGrid = new QWidget(this);
@@ -802,6 +825,20 @@ void TSqlForm::BuildControls() {
             } restore;
             FSqlGrid->SelectOptions().Copy();
           }));
+  // What a click on a column title, a row number, a cell or the corner selects, for the cell the
+  // menu was opened on.
+  pmGrid->addSeparator();
+  const auto selectEntry = [&](const char* name, const char* caption,
+                               void (TSqlForm::*select)(const QModelIndex&)) {
+    auto* action = pmGrid->addAction(caption);
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this,
+            Guarded([this, select](bool) { (this->*select)(FSqlGrid->currentIndex()); }));
+  };
+  selectEntry("actSelectColumn", "Select &Column", &TSqlForm::SelectColumnOf);
+  selectEntry("actSelectRow", "Select &Row", &TSqlForm::SelectRowOf);
+  selectEntry("actSelectCell", "Select C&ell", &TSqlForm::SelectCellOf);
+  selectEntry("actSelectAll", "Select &All", &TSqlForm::SelectAllOf);
   SetContextPopup(FSqlGrid, pmGrid);
   FSqlGrid->OnPaste = [this] { PasteClick(); };
   auto* paste = pmGrid->addAction("Paste");
@@ -867,9 +904,7 @@ void TSqlForm::BuildControls() {
   connect(save, &QToolButton::clicked, this, Guarded([this] { SaveClick(); }));
   connect(actClear, &QAction::triggered, this, Guarded([this](bool) { FEdtSql->clear(); }));
   connect(actRunSql, &QAction::triggered, this, Guarded([this](bool) { RunSql(); }));
-  connect(FBtnWrap, &QToolButton::toggled, this, [this](bool on) {
-    FEdtSql->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-  });
+  connect(FBtnWrap, &QToolButton::toggled, this, [this](bool on) { FEdtSql->SetWordWrap(on); });
   setFocusProxy(FEdtSql);
 }
 
@@ -952,10 +987,7 @@ bool TSqlForm::Reconnect() {
   std::string why;
   if (FFactory->GetLogon().EnsureConnected(&why)) return true;
   ShowInfo();
-  FMemInfo->setPlainText(
-      Q("The connection to the database is lost and could not be opened "
-        "again: " +
-        why));
+  FMemInfo->setPlainText(Q(LostConnectionText(why)));
   SetInfoColor(true);
   FStatusPanel->setText("Failed: the database cannot be reached");
   return false;
@@ -1028,15 +1060,15 @@ void TSqlForm::LoadSqlFile(const std::string& fileName) {
   text << in.rdbuf();
   if (!in && !in.eof()) throw EUi("Cannot read the file \"" + fileName + "\".");
   if (!in.is_open()) throw EUi("Cannot open the file \"" + fileName + "\".");
-  FEdtSql->setPlainText(QString::fromUtf8(text.str()));
+  FEdtSql->SetPlainText(QString::fromUtf8(text.str()));
 }
 
 void TSqlForm::SetSqlText(const std::string& text) {
-  FEdtSql->setPlainText(Q(text));
+  FEdtSql->SetPlainText(Q(text));
 }
 
 std::string TSqlForm::SqlText() const {
-  return FEdtSql->toPlainText().toStdString();
+  return FEdtSql->PlainText().toStdString();
 }
 
 void TSqlForm::keyPressEvent(QKeyEvent* event) {
@@ -1075,9 +1107,8 @@ void TSqlForm::AddInfo(const std::string& text, bool error) {
 }
 
 std::string TSqlForm::PrepareScript() const {
-  const QTextCursor cursor = FEdtSql->textCursor();
-  QString text = cursor.hasSelection() ? cursor.selectedText() : FEdtSql->toPlainText();
-  text.replace(QChar::ParagraphSeparator, '\n');
+  QString text = FEdtSql->SelectedOrAll();
+  text.replace("\r\n", "\n");
   return text.toStdString();
 }
 
@@ -1273,6 +1304,22 @@ void TSqlForm::CellClick(int column, int row) {
   if (row < 0 || row >= model.rowCount()) return;
   if (model.IsMemoColumn(column) || model.IsBytesColumn(column))
     FTextViewer->ShowText(std::string(model.Value(row, column)));
+}
+
+void TSqlForm::SelectColumnOf(const QModelIndex& index) {
+  if (index.isValid()) FSqlGrid->SelectOptions().SelectColumn(index.column());
+}
+
+void TSqlForm::SelectRowOf(const QModelIndex& index) {
+  if (index.isValid()) FSqlGrid->SelectOptions().SelectRow(index.row());
+}
+
+void TSqlForm::SelectCellOf(const QModelIndex& index) {
+  if (index.isValid()) FSqlGrid->SelectOptions().SelectCell(index.column(), index.row());
+}
+
+void TSqlForm::SelectAllOf(const QModelIndex&) {
+  if (FSqlGrid->ResultModel().HasResult()) FSqlGrid->SelectOptions().SelectAll();
 }
 
 void TSqlForm::FontClick() {

@@ -149,6 +149,7 @@ class ESqlReopenFailed : public EUi {
 // ESqlReopenFailed; any other failure leaves at once as it came.
 void OpenQueryWithRetry(const std::function<void()>& open);
 
+class TCodeEditor;
 class TPanDBGrid;
 
 // What a click on the grid selected, and the text Copy puts on the clipboard for it.
@@ -166,7 +167,8 @@ class TDBGridSelectOptions {
   void SelectCell(int column, int row);
   void SelectAll();
   // The text Copy puts on the clipboard; nothing in mode none or on an empty result. Values are
-  // separated by a tab, lines end with CR LF; NULL is empty.
+  // separated by a tab, lines end with CR LF; NULL is empty; a value holding a tab or a line
+  // break (or beginning with a quote) is quoted as tab-separated clipboard text quotes it.
   std::optional<std::string> CopyText() const;
   void Copy() const;
 
@@ -267,6 +269,11 @@ class TSqlForm : public QWidget {
   void LoadClick();
   void SaveClick();
   void CellClick(int column, int row);
+  // The grid menu's select modes, for the cell it was opened on.
+  void SelectColumnOf(const QModelIndex& index);
+  void SelectRowOf(const QModelIndex& index);
+  void SelectCellOf(const QModelIndex& index);
+  void SelectAllOf(const QModelIndex& index);
   void FontClick();
   void BuildNavigator(QWidget* parent);
   void NavigatorClick(const std::string& button);
@@ -283,7 +290,7 @@ class TSqlForm : public QWidget {
   TDefinedValuesParser FParser;
   TSqlMruList FMruList;
   TTextViewerForm* FTextViewer;
-  QPlainTextEdit* FEdtSql = nullptr;
+  TCodeEditor* FEdtSql = nullptr;
   QWidget* FPnlGrid = nullptr;
   QWidget* FPnlInfo = nullptr;
   TPanDBGrid* FSqlGrid = nullptr;

@@ -7,6 +7,7 @@
 #include "conversion/UFileDestOptions.h"
 #include "conversion/USourceSetOptions.h"
 #include "exporters/UExcelExportOptions.h"
+#include "spreadsheet/core/api/XLSSheetData5.h"
 
 #include <QString>
 
@@ -22,7 +23,11 @@ namespace {
 std::string ExcelNote(const conversion::TFileDestOptions& dest) {
   const auto* excel = dynamic_cast<const exporters::TExcelExportOptions*>(&dest.ExportOptions());
   if (excel == nullptr) return {};
-  const std::string sheet = "\"" + excel->SheetName() + "\"";
+  // The name as the workbook will hold it (a session file may name the sheet otherwise).
+  const std::string written = sscore::CleanSheetName(excel->SheetName());
+  std::string sheet = "\"" + written + "\"";
+  if (written != excel->SheetName())
+    sheet += " (named \"" + excel->SheetName() + "\" in the session, which a workbook cannot hold)";
   std::error_code error;
   if (!std::filesystem::exists(InDocuments(dest.GetDestFile()), error))
     return "Sheet " + sheet + " of a new workbook";

@@ -180,13 +180,13 @@ void TTaskWizard::EnableScheduleControls() {
 bool TTaskWizard::Apply() {
   const std::string program = FEdtProgram->text().trimmed().toStdString();
   if (program.empty()) {
-    Dialogs().Message(this, "Please choose the program to run.");
+    Dialogs().Warning(this, "Please choose the program to run.");
     FEdtProgram->setFocus();
     return false;
   }
   const std::optional<std::string> cronTime = platform::CronTimeOf(GetTaskTime());
   if (!cronTime) {
-    Dialogs().Message(this, "Please enter a time as hh:mm.");
+    Dialogs().Warning(this, "Please enter a time as hh:mm.");
     FEdtTime->setFocus();
     return false;
   }
@@ -197,7 +197,7 @@ bool TTaskWizard::Apply() {
     if (!FEditedProgram.empty() && std::filesystem::absolute(program).string() != FEditedProgram)
       platform::DeleteSchedule(FEditedProgram);
   } catch (const std::exception& error) {
-    Dialogs().Message(this, error.what());
+    Dialogs().Failure(this, error.what());
     return false;
   }
   return true;
@@ -261,7 +261,9 @@ void TTaskListForm::Refresh(const std::string& select) {
     FGrdTasks->setItem(index, 1, new QTableWidgetItem(Q(schedules[row].BatchFile)));
     if (!select.empty() && schedules[row].BatchFile == select) FGrdTasks->selectRow(index);
   }
-  if (!failure.empty()) Dialogs().Message(this, failure);
+  // Edit and Delete act on a task at once: the first one when none was named.
+  if (FGrdTasks->selectedItems().isEmpty() && FGrdTasks->rowCount() > 0) FGrdTasks->selectRow(0);
+  if (!failure.empty()) Dialogs().Failure(this, failure);
 }
 
 void TTaskListForm::NewTask(const std::string& program) {
@@ -291,7 +293,7 @@ int TTaskListForm::SelectedRow() const {
 void TTaskListForm::EditTask() {
   const int row = SelectedRow();
   if (row < 0) {
-    Dialogs().Message(this, "Please select a task.");
+    Dialogs().Warning(this, "Please select a task.");
     return;
   }
   TTaskWizard wizard(this);
@@ -304,7 +306,7 @@ void TTaskListForm::EditTask() {
 void TTaskListForm::DeleteTask() {
   const int row = SelectedRow();
   if (row < 0) {
-    Dialogs().Message(this, "Please select a task.");
+    Dialogs().Warning(this, "Please select a task.");
     return;
   }
   const std::string program = FGrdTasks->item(row, 1)->text().toStdString();
@@ -314,7 +316,7 @@ void TTaskListForm::DeleteTask() {
   try {
     platform::DeleteSchedule(program);
   } catch (const std::exception& error) {
-    Dialogs().Message(this, error.what());
+    Dialogs().Failure(this, error.what());
   }
   Refresh();
 }

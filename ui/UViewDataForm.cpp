@@ -4,6 +4,7 @@
 #include "ui/UControls.h"
 #include "ui/UDialogs.h"
 #include "ui/UGuard.h"
+#include "ui/UWizardLauncher.h"
 
 #include "app/UApp.h"
 #include "app/UDBConvertApp.h"
@@ -102,6 +103,7 @@ void TViewDataForm::ShowTable(QWidget* parent, const std::string& schema,
     if (auto* application = dynamic_cast<app::TDBConvertApp*>(&app::TApp::Instance()))
       factory = application->SourceDBFactory();
   if (factory == nullptr) throw EUi("Not logged on to a source database.");
+  if (!EnsureDatabase(parent)) return;
   TViewDataForm form(parent);
   form.Load(*factory, schema, table);
   Dialogs().Exec(form);

@@ -116,7 +116,7 @@ void FitToScreen(QWidget* window) {
   watch->Remember();
 }
 
-void RestoreWindowPlace(QWidget* window, const std::string& placeName) {
+bool RestoreWindowPlace(QWidget* window, const std::string& placeName) {
   std::string saved;
   try {
     saved = foundation::ReadUserRegString(kPlaceKey, placeName);
@@ -130,9 +130,29 @@ void RestoreWindowPlace(QWidget* window, const std::string& placeName) {
     const int top = parts[1].toInt(&ok[1]);
     const int width = parts[2].toInt(&ok[2]);
     const int height = parts[3].toInt(&ok[3]);
-    if (ok[0] && ok[1] && ok[2] && ok[3] && width > 0 && height > 0)
+    if (ok[0] && ok[1] && ok[2] && ok[3] && width > 0 && height > 0) {
       window->setGeometry(left, top, width, height);
+      FitToScreen(window);
+      return true;
+    }
   }
+  FitToScreen(window);
+  return false;
+}
+
+void CentreOn(QWidget* window, const QWidget* over) {
+  QRect area;
+  if (over != nullptr && over->isVisible()) {
+    area = over->frameGeometry();
+  } else if (QScreen* screen = ScreenOf(window)) {
+    area = screen->availableGeometry();
+  } else {
+    return;
+  }
+  const QRect client = window->geometry();
+  const QRect frame = client.marginsAdded(FrameMargins(window));
+  // The frame's middle on the area's; the client area keeps its place inside the frame.
+  window->setGeometry(client.translated(area.center() - frame.center()));
   FitToScreen(window);
 }
 

@@ -2,6 +2,9 @@
 
 #include "ui/UDialogs.h"
 
+#include <QApplication>
+#include <QWidget>
+
 namespace ui {
 
 namespace {
@@ -21,7 +24,34 @@ void LaunchWizard(QWidget* parent, const conversion::TConvertTypeOptions& option
     Dialogs().Message(parent, caption + " is not available yet.");
     return;
   }
+  // The wizard's first page lists schemas and tables: a connection the server dropped is
+  // opened again first.
+  if (!EnsureDatabase(parent)) return;
   Launcher()(parent, options, sessionFile);
+}
+
+namespace {
+std::function<std::string()>& DatabaseCheck() {
+  static std::function<std::string()> check;
+  return check;
+}
+}  // namespace
+
+void SetDatabaseCheck(std::function<std::string()> check) {
+  DatabaseCheck() = std::move(check);
+}
+
+std::string LostConnectionText(const std::string& why) {
+  return "The connection to the database is lost and could not be opened again: " + why;
+}
+
+bool EnsureDatabase(QWidget* parent) {
+  if (!DatabaseCheck()) return true;
+  const std::string why = DatabaseCheck()();
+  if (why.empty()) return true;
+  Dialogs().Warning(parent != nullptr ? parent->window() : QApplication::activeWindow(),
+                    LostConnectionText(why));
+  return false;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "ui/UWizardPages.h"
 
 #include "ui/EUi.h"
+#include "ui/UCodeEditor.h"
 #include "ui/UControls.h"
 #include "ui/UDialogs.h"
 #include "ui/UGuard.h"
@@ -162,6 +163,7 @@ namespace {
 // A control the user types into or picks from (not a button, not a read-only memo).
 bool IsInputField(const QWidget* widget) {
   if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) return !plain->isReadOnly();
+  if (const auto* editor = qobject_cast<const QsciScintilla*>(widget)) return !editor->isReadOnly();
   return qobject_cast<const QLineEdit*>(widget) != nullptr ||
          qobject_cast<const QComboBox*>(widget) != nullptr ||
          qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
@@ -171,7 +173,9 @@ bool IsInputField(const QWidget* widget) {
 }  // namespace
 
 void TWizardDlg::showEvent(QShowEvent* event) {
-  if (!FPlaced) RestoreWindowPlace(this, kWizardPlace);
+  // With no remembered place the first page opens over the middle of the main window.
+  if (!FPlaced && !RestoreWindowPlace(this, kWizardPlace))
+    CentreOn(this, parentWidget() != nullptr ? parentWidget()->window() : nullptr);
   FPlaced = true;
   QDialog::showEvent(event);
   FitToScreen(this);
@@ -258,8 +262,8 @@ TConvertDlg::TConvertDlg(QWidget* parent, const char* formName)
   FMemOutput->setReadOnly(true);
   connect(FBtnBack, &QPushButton::clicked, this, Guarded([this] { DoBack(); }));
   connect(FBtnStop, &QPushButton::clicked, this, Guarded([this] {
+            // The run says "Stopped" in the memo and its log (once).
             if (OnStop) OnStop(this);
-            FMemOutput->appendPlainText("Stopped");
             FBtnClose->setEnabled(true);
           }));
   // Close, Escape and the close box all end in reject, which asks what closing needs.
@@ -335,13 +339,10 @@ TOpenQueryDlg::TOpenQueryDlg(QWidget* parent) : TWizardDlg(parent, "OpenQueryDlg
   wrap->setText("&Word Wrap");
   wrap->setCheckable(true);
   grid->addWidget(wrap, 0, 1, Qt::AlignRight);
-  auto* sql = new QPlainTextEdit(Work());
+  auto* sql = new TCodeEditor(Work(), TTextLanguage::Sql);
   sql->setObjectName("edtSql");
   KeepAltLettersFromTyping(sql);
-  sql->setLineWrapMode(QPlainTextEdit::NoWrap);
-  connect(wrap, &QToolButton::toggled, sql, [sql](bool on) {
-    sql->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-  });
+  connect(wrap, &QToolButton::toggled, sql, [sql](bool on) { sql->SetWordWrap(on); });
   grid->addWidget(sql, 1, 0, 1, 2);
   grid->addWidget(NewButton(Work(), "btnGetFields", "Show &Data"), 2, 1, Qt::AlignRight);
   grid->addWidget(NewLabel(Work(), "Label1", "Max show 10 records in this grid"), 2, 0);
@@ -461,7 +462,7 @@ TSaveFileDlg::TSaveFileDlg(QWidget* parent, const char* formName, bool /*numeric
   auto [file, browse] = AddPathRow("Filename:", "edtDataFile", "btnBrowseDataFile");
   connect(browse, &QToolButton::clicked, this, Guarded([this, file = file] {
             if (auto name = Dialogs().SaveFile(this, "Save As", FFilter, FDefaultExt,
-                                               file->text().trimmed().toStdString()))
+                                               file->text().trimmed().toStdString(), FAskOverwrite))
               file->setText(Q(*name));
           }));
   AddEncodingRow();
@@ -519,6 +520,9 @@ TSaveExcelDlg::TSaveExcelDlg(QWidget* parent) : TSaveFileDlg(parent, "SaveExcelD
   // A workbook cell is empty for a NULL already: the grid offers no NullIf text.
   findChild<QTableWidget*>("grdFields")->hideColumn(4);
   SetFileKind("xlsx", "Excel 2007 file (*.xlsx)|*.xlsx|Excel file (*.xls)|*.xls");
+  // An existing workbook is chosen to append to or to replace a sheet of: the page's own
+  // Replace and Append choice, and its question about a sheet that holds rows, decide.
+  TakeExistingFilesQuietly();
 }
 
 TSaveXmlDlg::TSaveXmlDlg(QWidget* parent) : TSaveFileDlg(parent, "SaveXmlDlg", false) {
@@ -607,8 +611,9 @@ void TSummaryDlg::AddLogFileRow(int row) {
   browse->setText("...");
   grid->addWidget(browse, row, 4);
   connect(browse, &QToolButton::clicked, this, Guarded([this, log] {
+            // A log is appended to: an existing one is no file to replace.
             if (auto name = Dialogs().SaveFile(this, "Log File", "Log files (*.log)|*.log", "log",
-                                               log->text().toStdString()))
+                                               log->text().toStdString(), false))
               log->setText(Q(*name));
           }));
   grid->setColumnStretch(3, 1);

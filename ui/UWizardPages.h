@@ -169,10 +169,13 @@ class TSaveFileDlg : public TSavePageDlg {
 
  protected:
   void AddFieldGrid(bool numericColumn);
+  // The file dialog takes an existing file without its replace question (the page asks its own).
+  void TakeExistingFilesQuietly() { FAskOverwrite = false; }
 
  private:
   std::string FDefaultExt = "txt";
   std::string FFilter;
+  bool FAskOverwrite = true;
 };
 
 class TSaveTxtDlg : public TSaveFileDlg {

@@ -4,6 +4,7 @@
 #include "database/db2/UDB2Util.h"
 #include "spreadsheet/xls/XlsEngine.h"
 
+#include "platform/System.h"
 #include "platform/Version.h"
 
 #include <cstring>
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  // A command-line run may hold a password from its arguments or its session: a crash must not
+  // leave it in a core file.
+  if (argc > 1 && !platform::DisableCoreDumps())
+    std::cerr << "brannoch: core dumps could not be turned off\n";
   // Before anything else: the restart replaces this process.
   const std::string restartFailure = db2::EnsureCliDriverOnLibraryPath({argv, argv + argc});
   if (!restartFailure.empty()) std::cerr << restartFailure << "\n";

@@ -2,6 +2,8 @@
 // messages of missing and unknown files and the exit statuses a scheduler sees.
 #include "app/UCmdLineProcessor.h"
 
+#include "app/UBrannoch.h"
+
 #include "conversion/USessionObjectFactory.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +99,49 @@ TEST_F(CmdLineTest, UnknownParametersOrNothingToRunShowTheParameters) {
     EXPECT_EQ(errors.substr(0, errors.find('\n')), c.FirstLine);
     EXPECT_NE(errors.find("\nusage: brannoch session=FILE [logfile=FILE] [LOGON]\n"),
               std::string::npos);
+  }
+}
+
+TEST_F(CmdLineTest, AMistypedPasswordWordIsNamedWithoutItsValue) {
+  // Once "unknown parameter "db2_pwd=secret"" showed the password on the error stream (and in a
+  // scheduled run's mail).
+  const std::vector<std::pair<std::string, std::string>> cases = {{"db2_pwd=secret", "db2_pwd"},
+                                                                  {" PWD = secret", "PWD"},
+                                                                  {"passwd=secret", "passwd"},
+                                                                  {"db2_Pass=secret", "db2_Pass"}};
+  for (const auto& [word, name] : cases) {
+    SCOPED_TRACE(word);
+    EXPECT_EQ(Run({"session=" + File("s.uld"), word}), kExitFailure);
+    const std::string errors = FErrors.str();
+    EXPECT_EQ(errors.substr(0, errors.find('\n')),
+              "brannoch: unknown parameter \"" + name + "\" (its value is not shown)");
+    EXPECT_EQ(errors.find("secret"), std::string::npos) << errors;
+    EXPECT_EQ(Log().find("secret"), std::string::npos) << Log();
+  }
+}
+
+TEST(CmdLineArguments, EveryWordThatMayHoldAPasswordIsOverwritten) {
+  struct TCase {
+    std::string Word;
+    std::string Shown;  // what the process list shows afterwards
+  };
+  const TCase cases[] = {
+      {"db2_password=secret", "db2_password=xxxxxx"},
+      {"Password=s3", "Password=xx"},
+      {"pwd=secret", "pwd=xxxxxx"},
+      {"db2_PWD=", "db2_PWD="},
+      {"passphrase=a=b", "passphrase=xxx"},
+      {"db2_username=pw", "db2_username=pw"},
+      {"session=/p/pass.uld", "session=/p/pass.uld"},
+      {"password", "password"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Word);
+    std::string program = "brannoch";
+    std::string word = c.Word;
+    char* argv[] = {program.data(), word.data(), nullptr};
+    HideSecretArguments(2, argv);
+    EXPECT_EQ(std::string(argv[1]), c.Shown);
   }
 }
 

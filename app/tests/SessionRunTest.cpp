@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -40,6 +41,15 @@ class TFaultyDatabase : public TMemoryDatabase {
   std::unique_ptr<conversion::TDBReader> NewDataReader() override {
     return std::make_unique<TFaultyReader>(*this);
   }
+  // The catalog's columns of a table: its names.
+  conversion::TNameValueList GetDBFieldTypes(const std::string&,
+                                             const std::string& table) const override {
+    conversion::TNameValueList types;
+    const auto found = Tables.find(table);
+    if (found != Tables.end())
+      for (const std::string& name : found->second.Names) types.SetValue(name, "VARCHAR");
+    return types;
+  }
 };
 
 class SessionRunTest : public conversion::testing::TSessionFixture {
@@ -59,6 +69,25 @@ class SessionRunTest : public conversion::testing::TSessionFixture {
     }
     if (!lines.empty() && lines.back().size() >= 2) lines.back().resize(lines.back().size() - 2);
     return lines;
+  }
+
+  // A session of several tables of schema S into one text file.
+  std::string SimilarSession(const std::string& name, const std::string& items,
+                             const std::string& dest) const {
+    return FFolder.Write(
+        name,
+        "[Unload]\nConvertType=TableSetToSelectFile\nSourceType=TableSet\nDestType=Txt\n"
+        "SourceSchema=S\nSelectedItems=" +
+            items + "\nEncoding=UTF-8\nDestDelimiter=,\nDestQuotedBy=None\nDestFile=" + dest +
+            "\n");
+  }
+  // The command line's exit status for the session; its error lines go to errors.
+  int RunCommandLine(const std::string& session, std::ostringstream& errors) {
+    TDBConvertCmdLineProcessor processor(
+        {"session=" + session, "logfile=" + FFolder.File("run.log")});
+    processor.SetSessionObjectFactory(&Factory());
+    processor.SetErrorStream(errors);
+    return processor.Run();
   }
 
   TFaultyDatabase FDatabase;
@@ -100,12 +129,7 @@ TEST_F(SessionRunTest, RowErrorsMakeTheItemPartlyAndTheLogSaysHowMany) {
 TEST_F(SessionRunTest, SeveralTablesIntoOneOutputAreFinishedOnceWithASummary) {
   FDatabase.Tables["T1"] = {{"ID"}, {{"1"}, {"2"}}};
   FDatabase.Tables["T2"] = {{"ID"}, {{"3"}}};
-  const std::string session = FFolder.Write(
-      "s.uls",
-      "[Unload]\nConvertType=TableSetToSelectFile\nSourceType=TableSet\nDestType=Txt\n"
-      "SourceSchema=S\nSelectedItems=T1,T2\nEncoding=UTF-8\nDestDelimiter=,\n"
-      "DestQuotedBy=None\nDestFile=" +
-          FFolder.File("all.txt") + "\n");
+  const std::string session = SimilarSession("s.uls", "T1,T2", FFolder.File("all.txt"));
   const conversion::TRunOutcome outcome =
       TConvertSessionCmdHandler(Factory()).Execute(session, FFolder.File("run.log"));
   EXPECT_EQ(outcome.Succeeded, 2);
@@ -122,12 +146,7 @@ TEST_F(SessionRunTest, SharedOutputIsThrownAwayWhenAnItemFails) {
   FDatabase.Tables["BAD"] = {{"ID"}, {{"3"}}};
   FDatabase.Tables["T2"] = {{"ID"}, {{"4"}}};
   const std::string earlier = FFolder.Write("all.txt", "the earlier export\r\n");
-  const std::string session = FFolder.Write(
-      "s.uls",
-      "[Unload]\nConvertType=TableSetToSelectFile\nSourceType=TableSet\nDestType=Txt\n"
-      "SourceSchema=S\nSelectedItems=T1,BAD,T2\nEncoding=UTF-8\nDestDelimiter=,\n"
-      "DestQuotedBy=None\nDestFile=" +
-          earlier + "\n");
+  const std::string session = SimilarSession("s.uls", "T1,BAD,T2", earlier);
   const conversion::TRunOutcome outcome =
       TConvertSessionCmdHandler(Factory()).Execute(session, FFolder.File("run.log"));
   EXPECT_EQ(outcome.Succeeded, 1);
@@ -148,6 +167,74 @@ TEST_F(SessionRunTest, SharedOutputIsThrownAwayWhenAnItemFails) {
                          "Total Convert Records: 0", "End Convert", "Total 3 tables",
                          "Converted 2 tables", "Succeeded 1 tables", "Failed (partly) 1 tables",
                          "Failed (partly) tables:", "DB: TESTDB, Table: S.BAD"}));
+}
+
+TEST_F(SessionRunTest, TablesWithOtherColumnsAreRefusedBeforeAnythingIsWritten) {
+  // Once PC's OTHER landed under NAME, and EXTRA of a reordered table went without a word.
+  FDatabase.Tables["PA"] = {{"ID", "NAME", "AMT", "D"}, {{"1", "a", "2", "d"}}};
+  FDatabase.Tables["PB"] = {{"id", "name", "amt", "d"}, {{"2", "b", "3", "e"}}};
+  FDatabase.Tables["PC"] = {{"ID", "OTHER"}, {{"3", "o"}}};
+  FDatabase.Tables["PD"] = {{"NAME", "ID", "AMT", "D", "EXTRA"}, {{"c", "4", "5", "f", "x"}}};
+  const std::string earlier = FFolder.Write("all.txt", "the earlier export\r\n");
+  const std::string session = SimilarSession("s.uls", "PA,PB,PC,PD", earlier);
+  std::ostringstream errors;
+  EXPECT_EQ(RunCommandLine(session, errors), kExitFailure);
+  const std::string why =
+      "These tables do not have the columns of PA (4 columns: ID, NAME, AMT, D):\nPC: 2 "
+      "columns\nPD: 5 columns\n\nSimilar tables share one header. Untick them, or export them "
+      "with \"Export Tables To Files\".";
+  std::string line = why;
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  EXPECT_EQ(errors.str(), "brannoch: " + session + ": " + line + "\n");
+  EXPECT_THAT(LogLines(), ::testing::Contains(why));
+  EXPECT_THAT(LogLines(), ::testing::Not(::testing::Contains("Start Convert")));
+  EXPECT_EQ(TTempFolder::Read(earlier), "the earlier export\r\n");
+  EXPECT_FALSE(std::filesystem::exists(earlier + ".bak"));
+
+  // The same names in another order: the first column that differs is named.
+  FDatabase.Tables["PD"] = {{"NAME", "ID", "AMT", "D"}, {{"c", "4", "5", "f"}}};
+  const std::string reordered = SimilarSession("r.uls", "PA,PD", earlier);
+  const conversion::TRunOutcome outcome =
+      TConvertSessionCmdHandler(Factory()).Execute(reordered, FFolder.File("r.log"));
+  EXPECT_TRUE(outcome.RunFailed);
+  EXPECT_EQ(outcome.FirstFailure.substr(0, outcome.FirstFailure.find("\n\n")),
+            "These tables do not have the columns of PA (4 columns: ID, NAME, AMT, D):\nPD: "
+            "column 1 is NAME, not ID");
+  EXPECT_EQ(TTempFolder::Read(earlier), "the earlier export\r\n");
+}
+
+TEST_F(SessionRunTest, AnItemStoppedByItsErrorLimitSaysWhereAndThatTheRestWasNotRead) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::vector<std::string>> Rows;
+    std::string Problem;
+  };
+  const TCase cases[] = {
+      {"stopped",
+       {{"1"}, {"boom"}, {"3"}, {"boom"}, {"boom"}, {"6"}, {"7"}},
+       "stopped after 3 errors at row 5 (ErrorsToAllow=2): the rows after row 5 were not read"},
+      // The third error on the last row ends nothing early: every row was read.
+      {"limit passed on the last row",
+       {{"boom"}, {"2"}, {"boom"}, {"boom"}},
+       "3 rows can not convert"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FDatabase.Tables["T"] = {{"ID"}, c.Rows};
+    const std::string session =
+        FFolder.Write("t.uld",
+                      "[Unload]\nConvertType=TableToSelectFile\nSourceType=Table\nDestType=Csv\n"
+                      "SourceSchema=S\nSourceTable=T\nEncoding=UTF-8\nErrorsToAllow=2\nDestFile=" +
+                          FFolder.File("t.csv") + "\n");
+    std::filesystem::remove(FFolder.File("run.log"));
+    std::ostringstream errors;
+    EXPECT_EQ(RunCommandLine(session, errors), kExitPartly);
+    EXPECT_EQ(errors.str(),
+              "brannoch: " + session + ": DB: TESTDB, Table: S.T: " + c.Problem + "\n");
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), c.Problem) != lines.end(),
+              c.Problem.starts_with("stopped"));
+  }
 }
 
 }  // namespace

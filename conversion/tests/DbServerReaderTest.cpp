@@ -128,6 +128,44 @@ TEST_F(DbServerReader, ReadingChangesNothing) {
   }
 }
 
+// Leading statements ran at every open, descriptions included: three times in one run. A
+// description runs none of them, and the run's Open keeps the result OpenForRun opened.
+TEST_F(DbServerReader, LeadingStatementsRunOnceARunAndNeverForADescription) {
+  const auto sql = [&](const std::string& text) {
+    database::TQuery query(&FFactory.GetConnection());
+    query.SetSQL(text);
+    query.Open();
+    return query.Eof() ? std::string() : query.Fields(0).AsString();
+  };
+  const std::string sequence = "\"HR\".\"READS\"";
+  sql("drop sequence if exists " + sequence + "; create sequence " + sequence + "; select 1");
+  const auto taken = [&] { return sql("select last_value || is_called::text from " + sequence); };
+  FReader->SetSourceKind("Query");
+  FReader->SetSql("select nextval('" + sequence + "'); select 2 as \"TWO\"");
+  FReader->OpenFirst(10);
+  EXPECT_EQ(FReader->FieldNames(), (std::vector<std::string>{"TWO"}));
+  FReader->Close();
+  EXPECT_EQ(taken(), "1false");
+
+  FReader->OpenForRun();
+  EXPECT_EQ(FReader->GetTotalRows(), -1);
+  FReader->Open();
+  ASSERT_TRUE(FReader->HasNext());
+  EXPECT_EQ(FReader->GetValue(0), "2");
+  FReader->EndRead();
+  FReader->Close();
+  EXPECT_EQ(taken(), "1true");
+
+  // Moved past row 1, or given other SQL, a reader runs its statements again.
+  FReader->OpenForRun();
+  FReader->SetSql("select nextval('" + sequence + "'); select 3");
+  FReader->Open();
+  EXPECT_EQ(FReader->GetValue(0), "3");
+  FReader->Close();
+  EXPECT_EQ(taken(), "3true");
+  sql("drop sequence " + sequence + "; select 1");
+}
+
 // "ReadBuffer" of config.ini is what a new reader asks for its first rows; the run's own reads
 // fetch blocks of 500 rows, whatever it, the row's width and the driver's prefetch say (the
 // DSN's Fetch is 1000, psqlODBC's default 100). A wide row is bound shorter instead, and its

@@ -12,6 +12,8 @@ class TDB2TableCreator : public database::TTableCreator {
 
   std::string NormalizeNameCase(const std::string& name) const override;
   bool SupportsAutoIncrement() const override { return true; }
+  // DB2 undoes CREATE TABLE and CREATE INDEX with a rollback.
+  bool DdlInTransaction() const override { return true; }
 
  protected:
   std::unique_ptr<database::TDBHelper> CreateDBHelper() const override;

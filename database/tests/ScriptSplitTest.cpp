@@ -29,6 +29,8 @@ TEST(SplitScript, EndsStatementsOnlyOutsideQuotesAndComments) {
        "select 1;\n--#SET TERMINATOR @\nbegin atomic x; y; end@\n--#SET TERMINATOR ;\nselect 2;",
        {"select 1", "begin atomic x; y; end", "select 2"}},
       {"unterminated literal runs to the end", "select 'abc;", {"select 'abc;"}},
+      // Once an empty statement, which the server was then asked to run.
+      {"control characters alone are no statement", "select 1;\x01\x02 ;\x03\n", {"select 1"}},
   };
   for (const TSplitCase& c : cases) {
     SCOPED_TRACE(c.name);

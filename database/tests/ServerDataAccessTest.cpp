@@ -200,44 +200,50 @@ TEST_F(DbServerDataAccess, FetchingAheadKeepsRowsValuesAndFailures) {
 
 // A result closed while its thread waits for a block (the server is busy with a slow row) ends
 // that fetch (cancelled where the driver can cancel a fetch, else waited for) and leaves the
-// connection ready for the next statement. Once the caller is in the second block of 500 rows,
-// the thread fetches the third, which holds the slow row at either prefetch setting of the
-// driver; the result is closed once the server sleeps on it.
+// connection ready for the next statement, with and without a query timeout (with one, the
+// fetch runs under the stall guard, and the cancel goes through it). Once the caller is in the
+// second block of 500 rows, the thread fetches the third, which holds the slow row at either
+// prefetch setting of the driver; the result is closed once the server sleeps on it.
 TEST_F(DbServerDataAccess, ClosingAResultWhileItsNextBlockIsFetchedLeavesTheConnectionReady) {
   TQuery pid(&FConnection);
   pid.SetSQL("select pg_backend_pid()");
   pid.Open();
   const std::string backend = pid.Fields(0).AsString();
   pid.Close();
-  TQuery query(&FConnection);
-  query.SetFetchAhead(true);
-  query.SetSQL(
-      "select n, case when n = 1200 then pg_sleep(2)::text else 'row' end as t "
-      "from generate_series(1, 5000) as n");
-  query.Open();
-  for (int row = 1; row <= 510; ++row, query.Next()) {
-    ASSERT_FALSE(query.Eof());
-    EXPECT_EQ(query.Fields(0).AsString(), std::to_string(row));
-  }
   TConnection watcher;
   watcher.SetProviderName("TestDsn");
   watcher.SetDatabase(testserver::Dsn());
   watcher.SetUsername(testserver::kUser);
   watcher.SetPassword(testserver::kPassword);
   watcher.Connect();
-  for (;;) {
-    TQuery sleeping(&watcher);
-    sleeping.SetSQL("select count(*) from pg_stat_activity where pid = " + backend +
-                    " and wait_event = 'PgSleep'");
-    sleeping.Open();
-    if (sleeping.Fields(0).AsString() == "1") break;
+  // 0: no bound; else one no call here comes near.
+  for (const int seconds : {0, 600}) {
+    SCOPED_TRACE("query timeout " + std::to_string(seconds));
+    FConnection.Odbc().SetQueryTimeout(seconds);
+    TQuery query(&FConnection);
+    query.SetFetchAhead(true);
+    query.SetSQL(
+        "select n, case when n = 1200 then pg_sleep(2)::text else 'row' end as t "
+        "from generate_series(1, 5000) as n");
+    query.Open();
+    for (int row = 1; row <= 510; ++row, query.Next()) {
+      ASSERT_FALSE(query.Eof());
+      EXPECT_EQ(query.Fields(0).AsString(), std::to_string(row));
+    }
+    for (;;) {
+      TQuery sleeping(&watcher);
+      sleeping.SetSQL("select count(*) from pg_stat_activity where pid = " + backend +
+                      " and wait_event = 'PgSleep'");
+      sleeping.Open();
+      if (sleeping.Fields(0).AsString() == "1") break;
+    }
+    query.Close();
+    TQuery next(&FConnection);
+    next.SetSQL("select 41 + 1 as answer");
+    next.Open();
+    ASSERT_FALSE(next.Eof());
+    EXPECT_EQ(next.Fields(0).AsString(), "42");
   }
-  query.Close();
-  TQuery next(&FConnection);
-  next.SetSQL("select 41 + 1 as answer");
-  next.Open();
-  ASSERT_FALSE(next.Eof());
-  EXPECT_EQ(next.Fields(0).AsString(), "42");
 }
 
 TEST_F(DbServerDataAccess, TellsNullFromEmptyAndFindsFieldsIgnoringCase) {

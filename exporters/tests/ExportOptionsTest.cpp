@@ -9,6 +9,8 @@
 #include "exporters/UXmlExportOptions.h"
 #include "exporters/UXmlWriter.h"
 
+#include "conversion/UFileDestOptions.h"
+#include "conversion/UFolderContainOptions.h"
 #include "conversion/USessionObjectFactory.h"
 
 #include "WriterTestSupport.h"
@@ -166,6 +168,38 @@ TEST(ExportOptions, SessionFactoryCreatesThemByDestinationType) {
   EXPECT_EQ(typeid(*factory->NewFileExportOptions("Xml")), typeid(TXmlExportOptions));
   EXPECT_EQ(typeid(*factory->NewFileExportOptions("Json")), typeid(TJsonExportOptions));
   EXPECT_EQ(typeid(*factory->NewFileExportOptions("Html")), typeid(THtmlExportOptions));
+}
+
+// A session without "Encoding" once wrote its JSON file in Windows-1252, which JSON readers
+// refuse: JSON is UTF-8 unless the session names another encoding.
+TEST(ExportOptions, ASessionWithoutAnEncodingWritesJsonInUtf8) {
+  const auto factory = conversion::TLombericSessionObjectFactory::Create();
+  conversion::SetSessionObjectFactory(factory.get());
+  const TTempFolder folder;
+  const struct {
+    const char* DestType;
+    const char* Keys;
+    const char* Encoding;
+  } cases[] = {
+      {"Json", "", "UTF-8"},
+      {"Json", "Encoding=ANSI\n", "ANSI"},
+      {"Json", "UseUnicode=1\n", "Unicode"},
+      {"Json", "UseUnicode=0\n", "UTF-8"},
+      {"Csv", "", "ANSI"},
+      {"Xml", "UseUnicode=0\n", "ANSI"},
+      {"Html", "Encoding=UTF-8\n", "UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.DestType) + " " + c.Keys);
+    const std::string file = folder.Write("s.uld", std::string("[Unload]\n") + c.Keys);
+    conversion::TFileDestOptions one(c.DestType);
+    one.LoadFromFile(file, "Unload");
+    EXPECT_EQ(one.FileOptions().Encoding(), c.Encoding);
+    conversion::TFolderContainOptions folders(c.DestType);
+    folders.LoadFromFile(file, "Unload");
+    EXPECT_EQ(folders.FolderOptions().Encoding(), c.Encoding);
+  }
+  conversion::SetSessionObjectFactory(nullptr);
 }
 
 }  // namespace

@@ -87,6 +87,31 @@ TEST(UFileUtil, FoldersEndWithoutSlashAndTheProgramFolderWithOne) {
   EXPECT_EQ(GetAppDataDir("Brannoch").back(), '/');
 }
 
+TEST(UFileUtil, UserPathPlacesHomeAndRelativeNamesAlikeForEveryRoad) {
+  // A session's "~/sub/x.csv" once wrote under a folder named "~" in the current folder, and
+  // "x.csv" landed wherever the run was started.
+  const TEnvironmentGuard home("HOME", "/h/me");
+  const struct {
+    const char* Name;
+    const char* Path;
+  } cases[] = {
+      {"~/sub/x.csv", "/h/me/sub/x.csv"},
+      {"~", "/h/me/"},
+      {"x.csv", "/h/me/Documents/x.csv"},
+      {"sub/x.csv", "/h/me/Documents/sub/x.csv"},
+      {"./x.csv", "/h/me/Documents/x.csv"},
+      {"../x.csv", "/h/me/x.csv"},
+      {"~x.csv", "/h/me/Documents/~x.csv"},
+      {"/abs/./y/../x.csv", "/abs/x.csv"},
+      {"#yyyy#/x.csv", "/h/me/Documents/#yyyy#/x.csv"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(UserPath(c.Name), c.Path);
+  }
+}
+
 TEST(UFileUtil, GetAppDataDirNamesTheFolderItCannotCreate) {
   const TTestFolder folder;
   WriteBytes(folder.File("file"), "");

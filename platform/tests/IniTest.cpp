@@ -112,6 +112,22 @@ TEST(Ini, FilesReadInAnyEncodingAndWriteUtf8) {
   EXPECT_EQ(ReadProfileString(path, "S", "Name"), "caf\xC3\xA9");
 }
 
+TEST(Ini, AStrayByteInOneValueLeavesTheOthersUtf8) {
+  // One invalid byte written into a value made the whole file read as Windows-1252: every
+  // other value with a letter beyond ASCII came back scrambled.
+  const TTestFolder folder;
+  const std::string path = folder.File("registry.ini");
+  WriteProfileString(path, "Logons", "Name", "M\xC3\xBCller");
+  WriteProfileString(path, "Recent", "Item0", "/home/me/caf\xE9.uld");
+  WriteProfileString(path, "Ke\xFFy", "Na\xFEme", "v");
+  EXPECT_EQ(ReadProfileString(path, "Logons", "Name"), "M\xC3\xBCller");
+  EXPECT_EQ(ReadProfileString(path, "Recent", "Item0"), "/home/me/caf\xEF\xBF\xBD.uld");
+  EXPECT_EQ(ReadProfileString(path, "Ke\xFFy", "Na\xFEme"), "v");
+  EXPECT_EQ(ReadBytes(path),
+            "[Logons]\nName=M\xC3\xBCller\n[Recent]\nItem0=/home/me/caf\xEF\xBF\xBD.uld\n"
+            "[Ke\xEF\xBF\xBDy]\nNa\xEF\xBF\xBDme=v\n");
+}
+
 TEST(Ini, MissingFileReadsNothingAndIsCreatedOnWrite) {
   const TTestFolder folder;
   const std::string path = folder.File("new.ini");

@@ -73,22 +73,50 @@ TEST(StagedFile, CommitPutsTheFileInPlaceAndKeepsTheEarlierOneAsBak) {
 // A killed run once left its hidden files for good, and a failed rename had already removed the
 // earlier ".bak". The next run on the destination removes the files of dead runs (only those
 // of its own destination), and ".bak" changes only once the new file is in place.
-TEST(StagedFile, LeftoversOfKilledRunsGoAndAFailedCommitKeepsTheBak) {
+TEST(StagedFile, OnlyFilesOfDeadRunsGoAndTheUsersOwnHiddenFilesStay) {
+  // Once every ".out.csv." + six letters or digits went, the user's ".out.csv.Thesis" too.
   TTestFolder folder;
   const std::string out = folder.File("out.csv");
   WriteBytes(out, "first");
   WriteBytes(out + ".bak", "older");
-  for (const char* name : {".out.csv.a1B2c3", ".out.csv.Zz9Yy8.bak", ".out.csv.keep", "other",
-                           ".other.csv.a1B2c3", ".out.csv.a1B2c3d"})
-    WriteBytes(folder.File(name), "left");
+  WriteBytes(folder.File("target"), "kept");
+  const std::vector<std::string> users = {".out.csv.backup",
+                                          ".out.csv.old001",
+                                          ".out.csv.Thesis",
+                                          ".out.csv.a1B2c3",
+                                          ".out.csv.a1B2c3.bak",
+                                          ".out.csv.brannoch-a1B2c3",
+                                          ".out.csv.brannoch-a1B2c3d.tmp",
+                                          ".other.csv.brannoch-a1B2c3.tmp",
+                                          "other"};
+  for (const std::string& name : users) WriteBytes(folder.File(name), "the user's");
+  // What a killed run left: its temporary file, which nobody holds any more.
+  WriteBytes(folder.File(".out.csv.brannoch-Zz9Yy8.tmp"), "dead");
+  // A link under a run file's name is nobody's temporary file: neither it nor its target goes.
+  std::filesystem::create_symlink(folder.File("target"),
+                                  folder.File(".out.csv.brannoch-LnK123.tmp"));
+  // A run that is still alive holds its file.
+  std::string live;
+  const int liveHandle = CreateRunFile(out, ".tmp", live);
+  ASSERT_GE(liveHandle, 0);
+
   TStagedFile staged;
   staged.Begin(out);
   const std::string temporary = std::filesystem::path(staged.TemporaryPath()).filename();
-  std::vector<std::string> kept{".other.csv.a1B2c3", ".out.csv.a1B2c3d", ".out.csv.keep",
-                                ".out.csv.lock",     temporary,          "other",
-                                "out.csv",           "out.csv.bak"};
+  EXPECT_TRUE(temporary.starts_with(".out.csv.brannoch-") && temporary.ends_with(".tmp"));
+  std::vector<std::string> kept = users;
+  for (const std::string name :
+       {".out.csv.brannoch-LnK123.tmp", ".out.csv.lock", "out.csv", "out.csv.bak", "target"})
+    kept.push_back(name);
+  kept.push_back(std::filesystem::path(live).filename());
+  kept.push_back(temporary);
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(Listing(folder.Path()), kept);
+  for (const std::string& name : users) EXPECT_EQ(ReadBytes(folder.File(name)), "the user's");
+  EXPECT_EQ(ReadBytes(folder.File("target")), "kept");
+  ::close(liveHandle);
+  ::unlink(live.c_str());
+
   // The rename into place fails: a folder cannot replace a file.
   std::filesystem::remove(staged.TemporaryPath());
   std::filesystem::create_directory(staged.TemporaryPath());
@@ -96,6 +124,88 @@ TEST(StagedFile, LeftoversOfKilledRunsGoAndAFailedCommitKeepsTheBak) {
   EXPECT_EQ(ReadBytes(out), "first");
   EXPECT_EQ(ReadBytes(out + ".bak"), "older");
   EXPECT_FALSE(std::filesystem::exists(folder.File(temporary + ".bak")));
+}
+
+TEST(StagedFile, TheEarlierFileThatAKilledCommitSetAsideIsNeverLost) {
+  // A run killed while it put its file in place leaves the earlier file under its temporary
+  // name + ".bak": a second name of the destination, or (where no hard link can be made) the
+  // only copy of it.
+  struct TCase {
+    const char* Name;
+    const char* Destination;  // nullptr: none left
+    bool Linked;              // the copy is a second name of the destination
+    const char* Expected;     // the destination afterwards
+    const char* Backup;       // the ".bak" copy afterwards
+  };
+  const TCase cases[] = {
+      {"killed after moving the earlier file away", nullptr, false, "earlier", "older"},
+      {"killed before the new file took its place", "earlier", true, "earlier", "older"},
+      {"killed after the new file took its place", "new", false, "new", "earlier"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestFolder folder;
+    const std::string out = folder.File("out.csv");
+    const std::string copy = folder.File(".out.csv.brannoch-Kd7Ab2.tmp.bak");
+    WriteBytes(out + ".bak", "older");
+    if (c.Linked) {
+      WriteBytes(out, c.Destination);
+      ASSERT_EQ(::link(out.c_str(), copy.c_str()), 0);
+    } else {
+      WriteBytes(copy, "earlier");
+      if (c.Destination != nullptr) WriteBytes(out, c.Destination);
+    }
+    TStagedFile staged;
+    staged.Begin(out);
+    staged.Abandon();
+    EXPECT_EQ(ReadBytes(out), c.Expected);
+    EXPECT_EQ(ReadBytes(out + ".bak"), c.Backup);
+    EXPECT_EQ(Listing(folder.Path()), (std::vector<std::string>{"out.csv", "out.csv.bak"}));
+  }
+  // The copy of a run that still holds its temporary file is that run's.
+  TTestFolder folder;
+  const std::string out = folder.File("out.csv");
+  WriteBytes(out, "new");
+  std::string live;
+  const int liveHandle = CreateRunFile(out, ".tmp", live);
+  ASSERT_GE(liveHandle, 0);
+  WriteBytes(live + ".bak", "earlier");
+  TStagedFile staged;
+  staged.Begin(out);
+  staged.Abandon();
+  EXPECT_EQ(ReadBytes(live + ".bak"), "earlier");
+  EXPECT_FALSE(std::filesystem::exists(out + ".bak"));
+  ::close(liveHandle);
+}
+
+TEST(StagedFile, ALockFileThatIsNoRegularFileIsRefusedNeverFollowed) {
+  // A link planted at ".<name>.lock" once made the run create the file it pointed to.
+  TTestFolder folder;
+  const std::string out = folder.File("out.csv");
+  const std::string lock = folder.File(".out.csv.lock");
+  WriteBytes(out, "before");
+  WriteBytes(folder.File("precious"), "kept");
+  for (const std::string target : {"absent", "precious"}) {
+    SCOPED_TRACE(target);
+    std::filesystem::create_symlink(folder.File(target), lock);
+    EXPECT_FALSE(DestinationBeingWritten(out));
+    TStagedFile staged;
+    EXPECT_THAT([&] { staged.Begin(out); },
+                ThrowsMessage<EOutputFile>(StrEq("Cannot write \"" + out + "\": its lock file \"" +
+                                                 lock + "\" is a symbolic link")));
+    EXPECT_FALSE(staged.IsActive());
+    std::filesystem::remove(lock);
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.File("absent")));
+  EXPECT_EQ(ReadBytes(folder.File("precious")), "kept");
+  ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+  TStagedFile staged;
+  EXPECT_THAT([&] { staged.Begin(out); },
+              ThrowsMessage<EOutputFile>(StrEq("Cannot write \"" + out + "\": its lock file \"" +
+                                               lock + "\" is not a regular file")));
+  std::filesystem::remove(lock);
+  EXPECT_EQ(ReadBytes(out), "before");
+  EXPECT_EQ(Listing(folder.Path()), (std::vector<std::string>{"out.csv", "precious"}));
 }
 
 TEST(StagedFile, NewFileGetsTheUsualModeLessTheUmask) {

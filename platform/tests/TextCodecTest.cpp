@@ -77,12 +77,13 @@ TEST(TextCodec, CodePagesWrittenForOldWorkbooksReadBack) {
   }
 }
 
-TEST(TextCodec, EncoderIsReusableAcrossChunks) {
+TEST(TextCodec, EncoderIsReusableAcrossChunksAndCountsWhatItReplaced) {
   TWindows1252Encoder encoder;
   std::string out;
-  encoder.Append("\xC3\xA9", out);
-  encoder.Append("x\xCE\xB1", out);
-  EXPECT_EQ(out, "\xE9x?");
+  EXPECT_EQ(encoder.Append("\xC3\xA9\xE2\x82\xAC", out), 0u);  // é and the euro sign fit
+  // alpha, U+0081 (a byte the code page leaves undefined), an emoji and a stray byte: 4 losses.
+  EXPECT_EQ(encoder.Append("x\xCE\xB1\xC2\x81\xF0\x9F\x98\x80\xFF", out), 4u);
+  EXPECT_EQ(out, "\xE9\x80x????");
 }
 
 TEST(TextCodec, DecodesFilesByMarkOrGuess) {

@@ -61,11 +61,13 @@ void TSpillFile::WriteOut(const void* buffer, std::size_t count, std::int64_t of
 
 void TSpillFile::Flush() {
   if (FGathered.empty()) return;
-  // Whatever happens, the gathered bytes are gone: a failed file is not written on.
-  std::vector<char> bytes;
-  bytes.swap(FGathered);
-  FGathered.reserve(kGatherBytes);
-  WriteOut(bytes.data(), bytes.size(), FFileSize);
+  // Whatever happens, the gathered bytes are gone: a failed file is not written on. The buffer
+  // stays for the next ones (a new one would cost a page fault for every page of it).
+  struct TForget {
+    std::vector<char>& Bytes;
+    ~TForget() { Bytes.clear(); }
+  } forget{FGathered};
+  WriteOut(FGathered.data(), FGathered.size(), FFileSize);
 }
 
 std::size_t TSpillFile::Write(const void* buffer, std::size_t count) {

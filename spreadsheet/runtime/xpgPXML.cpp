@@ -1,5 +1,6 @@
 #include "spreadsheet/runtime/xpgPXML.h"
 
+#include "platform/LongWork.h"
 #include "platform/Utf16.h"
 #include "spreadsheet/runtime/ReadBounds.h"
 #include "spreadsheet/runtime/UStream.h"
@@ -155,6 +156,8 @@ std::int64_t TXpgReadXML::Run(TStream& stream, TSyntax syntax) {
 }
 
 bool TXpgReadXML::Refill(std::size_t keepFrom, std::size_t minimumRead) {
+  // A large part takes seconds to read: the program may answer its user (and stop) meanwhile.
+  platform::PollLongWork();
   const std::size_t kept = FDataEnd - keepFrom;
   if (kept > 0 && keepFrom > 0) std::memmove(FBuffer.data(), FBuffer.data() + keepFrom, kept);
   FDataEnd = kept;

@@ -111,6 +111,7 @@ void TBIFF5::Clear() {
   FChartSheets.clear();
   FRawNames.clear();
   FBiff5Names.clear();
+  FReadNotes.clear();
   FPassword.clear();
   if (FVBA) FVBA->Clear();
   FDrawingGroup = std::move(group);
@@ -151,10 +152,7 @@ void TBIFF5::LoadFromStream(ssruntime::TStream* stream) {
 }
 
 void TBIFF5::SaveToStream(ssruntime::TStream* stream) {
-  // Worksheets read from BIFF2 and BIFF3 files have no form this engine writes (BIFF4 ones
-  // are written as BIFF5).
-  if (FVersion == ssruntime::xvExcel21 || FVersion == ssruntime::xvExcel30)
-    throw ESpreadsheetXls("Can not write Excel 2.1/3.0 files");
+  // The writer refuses what it can not write (BIFF2 and BIFF3 worksheets among it).
   TXLSWriteBIFF writer(*this);
   writer.SaveToStream(stream);
 }

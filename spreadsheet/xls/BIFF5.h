@@ -107,6 +107,11 @@ class TBIFF5 {
   // The names of a BIFF5 workbook in the order of their NAME records, which stay raw in the
   // globals list (Data empty).
   std::vector<TRawName>& Biff5Names() { return FBiff5Names; }
+  // What the last read passed over in a damaged file and read as the peers read it (a stream
+  // left out, a sheet without a name, strings an SST promised and did not hold), one text each;
+  // the writer writes the rest.
+  std::vector<std::string>& ReadNotes() { return FReadNotes; }
+  const std::vector<std::string>& ReadNotes() const { return FReadNotes; }
   // The Office Drawing group: pictures and shape-id clusters of the sheet drawings.
   TEscherGroup& DrawingGroup() { return *FDrawingGroup; }
   // True until a file is read: the writer then writes the fixed STYLE records.
@@ -127,6 +132,11 @@ class TBIFF5 {
   // readers of this engine take no option from it.
   bool ReaderOption() const { return FReaderOption; }
   void SetReaderOption(bool value) { FReaderOption = value; }
+  // On, a read moves the rows of every worksheet out of memory once the sheet is read
+  // (TXLSWriteBIFF::WriteOutRows, the sheet taking cells in later rows still), unless rows
+  // holding only formats follow its last cell: cells added after that cell go into those rows.
+  bool WriteOutRowsOnRead() const { return FWriteOutRowsOnRead; }
+  void SetWriteOutRowsOnRead(bool value) { FWriteOutRowsOnRead = value; }
 
   // The keep-macros switch: on, the VBA project of a file read is decoded and written back from
   // its own copy (off frees it; the project's storage still goes back among the kept elements).
@@ -163,9 +173,11 @@ class TBIFF5 {
   std::vector<std::unique_ptr<TChartSheet>> FChartSheets;
   std::vector<TRawName> FRawNames;
   std::vector<TRawName> FBiff5Names;
+  std::vector<std::string> FReadNotes;
   std::string FPassword;
   TPasswordFn FOnPassword;
   bool FReaderOption = false;
+  bool FWriteOutRowsOnRead = false;
   std::unique_ptr<TXLSVBA> FVBA;
 };
 

@@ -42,6 +42,14 @@ void TBaseCellAreas97::Normalize() {
   }
 }
 
+int TBaseCellAreas97::OriginCol() const {
+  return FItems.empty() ? 0 : std::min(FItems.front()->Col1, FItems.front()->Col2);
+}
+
+int TBaseCellAreas97::OriginRow() const {
+  return FItems.empty() ? 0 : std::min(FItems.front()->Row1, FItems.front()->Row2);
+}
+
 TCellRect97 TBaseCellAreas97::GetBounds() const {
   TCellRect97 bounds{std::numeric_limits<int>::max(), 0, std::numeric_limits<int>::max(), 0};
   for (const auto& area : FItems) {

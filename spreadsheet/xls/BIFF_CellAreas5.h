@@ -54,6 +54,10 @@ class TBaseCellAreas97 {
   // The smallest first and largest last row and column; an empty list gives the largest integer
   // as first and 0 as last.
   TCellRect97 GetBounds() const;
+  // The top left cell of the first area (0, 0 without areas): the cell relative references of
+  // validation and conditional-format formulas count from.
+  int OriginCol() const;
+  int OriginRow() const;
   // Some area overlaps the rectangle.
   bool Intersects(const TCellRect97& rect) const;
   // c: the larger first and the smaller last corner; true when c is not empty.

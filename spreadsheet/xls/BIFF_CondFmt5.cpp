@@ -339,14 +339,26 @@ std::string TCondFmtData::Formula2Text(const TFormulaHandler& handler, int col, 
   return FFormula2.empty() ? std::string() : handler.DecodeFormula(FFormula2, col, row);
 }
 
-void TCondFmtData::SetFormula1(const std::string& text, TFormulaHandler& handler) {
-  FFormula1 = text.empty() ? std::vector<std::uint8_t>()
-                           : handler.EncodeFormula(text, 0, kConditionFormulaCapacity);
+namespace {
+
+std::vector<std::uint8_t> CompileConditionFormula(const std::string& text, TFormulaHandler& handler,
+                                                  int col, int row) {
+  if (text.empty()) return {};
+  std::vector<std::uint8_t> tokens = handler.EncodeFormula(text, 0, kConditionFormulaCapacity);
+  RelativeToOrigin(tokens, col, row);
+  return tokens;
 }
 
-void TCondFmtData::SetFormula2(const std::string& text, TFormulaHandler& handler) {
-  FFormula2 = text.empty() ? std::vector<std::uint8_t>()
-                           : handler.EncodeFormula(text, 0, kConditionFormulaCapacity);
+}  // namespace
+
+void TCondFmtData::SetFormula1(const std::string& text, TFormulaHandler& handler, int col,
+                               int row) {
+  FFormula1 = CompileConditionFormula(text, handler, col, row);
+}
+
+void TCondFmtData::SetFormula2(const std::string& text, TFormulaHandler& handler, int col,
+                               int row) {
+  FFormula2 = CompileConditionFormula(text, handler, col, row);
 }
 
 bool TCondFmtData::HasFormat() const {

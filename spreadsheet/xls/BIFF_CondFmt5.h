@@ -175,12 +175,12 @@ class TCondFmtData {
   const std::vector<std::uint8_t>& Formula2() const { return FFormula2; }
   // The formulas as text, and compiled from text (empty takes the formula away) through the
   // document's formula handler; a text that does not compile raises the encoder's message.
-  // Relative references read count from the cell (col, row), the top left cell of the format's
-  // first area.
+  // Relative references count from the cell (col, row), the top left cell of the format's
+  // first area (Areas.OriginCol, OriginRow), both ways.
   std::string Formula1Text(const TFormulaHandler& handler, int col = -1, int row = -1) const;
   std::string Formula2Text(const TFormulaHandler& handler, int col = -1, int row = -1) const;
-  void SetFormula1(const std::string& text, TFormulaHandler& handler);
-  void SetFormula2(const std::string& text, TFormulaHandler& handler);
+  void SetFormula1(const std::string& text, TFormulaHandler& handler, int col, int row);
+  void SetFormula2(const std::string& text, TFormulaHandler& handler, int col, int row);
 
   TCondFmtFont& FmtFont() { return FFont; }
   const TCondFmtFont& FmtFont() const { return FFont; }

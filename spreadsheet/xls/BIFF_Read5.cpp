@@ -1,13 +1,17 @@
 #include "spreadsheet/xls/BIFF_Read5.h"
 
+#include "spreadsheet/core/cells/XLSCellMMU5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/model/Xc12Manager5.h"
 #include "spreadsheet/runtime/BIFF_Utils5.h"
 #include "spreadsheet/runtime/XLSUtils5.h"
 #include "spreadsheet/xls/BIFF5.h"
 #include "spreadsheet/xls/BIFF_RecordIds5.h"
+#include "spreadsheet/xls/BIFF_Write5.h"
 #include "spreadsheet/xls/drawing/EscherDrawing.h"
 
+#include "platform/LongWork.h"
+#include "platform/TextCase.h"
 #include "platform/TextCodec.h"
 
 #include <cstdio>
@@ -58,11 +62,18 @@ void TXLSReadBIFF::LoadFromStream(ssruntime::TStream* stream) {
   FStream->SetSourceStream(stream);
   FVersion = FStream->OpenRead(FDocument.FileName());
   if (FVersion == ssruntime::xvNone) throw ESpreadsheetXls(kNotExcelWorkbook);
+  for (const std::string& damaged : FStream->DamagedStreams())
+    FDocument.ReadNotes().push_back(damaged + ": left out");
   FDocument.SetVersion(FVersion);
   FBuffer.assign(FDocument.MaxRecordSize(), 0);
   FCurrentList = &FDocument.Globals();
   FPlainWorksheet = FVersion <= ssruntime::xvExcel40;
+  FGlobalsEnded = false;
   ReadLoop();
+  // A workbook stream that ends inside its globals has lost its sheets: read empty it would
+  // pass for a workbook without cells.
+  if (!FPlainWorksheet && !FGlobalsEnded)
+    throw ESpreadsheetXls("The workbook stream ends before the end of its globals (no EOF record)");
   FinishDrawings();
   FStream->Close();
   // A BIFF4 worksheet is written back as BIFF5.
@@ -87,10 +98,14 @@ void TXLSReadBIFF::ReadLoop() {
     chartRecords.clear();
     chartSheet = nullptr;
   };
-  bool inWorksheet = false;
+  FInWorksheet = false;
   for (;; ++recordNumber) {
+    // A large workbook takes seconds to read: the program may answer its user (and stop).
+    if ((recordNumber & 0xFFF) == 0) platform::PollLongWork();
     const std::int64_t offset = FStream->GetPosition();
     if (FStream->ReadHeader(FHeader) < 4) break;
+    bool sheetEnded = false;
+    bool lastSheetEnded = false;
     try {
       if ((FHeader.RecID & 0x8000) != 0) throw ESpreadsheetXls("Bad record in file");
       ReadData();
@@ -119,9 +134,9 @@ void TXLSReadBIFF::ReadLoop() {
         continue;
       }
       const bool sheetBof = IsBofId(FHeader.RecID) && FHeader.Length >= 4;
-      if (sheetBof && (U16(2) == kBofChart || (!inWorksheet && KeepsSheetAsRead(U16(2))))) {
+      if (sheetBof && (U16(2) == kBofChart || (!FInWorksheet && KeepsSheetAsRead(U16(2))))) {
         chartDepth = 1;
-        if (inWorksheet) {
+        if (FInWorksheet) {
           if (!FPlainWorksheet) FCurrentList->Add(FHeader.RecID, FHeader.Length, FBuffer.data());
           continue;
         }
@@ -144,13 +159,14 @@ void TXLSReadBIFF::ReadLoop() {
       if (IsBofId(FHeader.RecID)) {
         FKeepRaw = false;
         RecBOF();
-        inWorksheet = FCurrentSheet >= 0 && FCurrentList != &FDocument.Globals();
+        FInWorksheet = FCurrentSheet >= 0 && FCurrentList != &FDocument.Globals();
       } else if (FHeader.RecID == kRecIdEOF) {
         FKeepRaw = false;
         RecEOF();
-        inWorksheet = false;
-        if (FBoundSheets.empty() || FBoundSheetIndex >= static_cast<int>(FBoundSheets.size()) - 1)
-          break;
+        sheetEnded = FInWorksheet;
+        FInWorksheet = false;
+        lastSheetEnded =
+            FBoundSheets.empty() || FBoundSheetIndex >= static_cast<int>(FBoundSheets.size()) - 1;
       } else {
         Dispatch();
       }
@@ -161,23 +177,51 @@ void TXLSReadBIFF::ReadLoop() {
       throw ESpreadsheetXls(
           ReadRecordErrorMessage(recordNumber, FHeader.RecID, offset, error.what()));
     }
+    // Outside the record's messages: what fails here is the temporary file, not the record.
+    if (sheetEnded) WriteOutSheetRows();
+    if (lastSheetEnded) break;
   }
   if (chartSheet != nullptr) finishChartSheet();  // a chart sheet cut off before its EOF
 }
 
+// Cells added later go after the sheet's last cell: rows holding only formats after it keep the
+// sheet in memory, since those cells would land in rows moved out already.
+void TXLSReadBIFF::WriteOutSheetRows() {
+  if (!FDocument.WriteOutRowsOnRead() || FPlainWorksheet) return;
+  sscore::TXLSCellMMU& cells = CurrentSheet().Cells();
+  const int lastRow = cells.GetLastRow();
+  if (lastRow < 0 || lastRow != cells.LastCellRow()) return;
+  TXLSWriteBIFF(FDocument).WriteOutRows(FCurrentSheet, false);
+}
+
 // A sheet whose BOUNDSHEET entry names another kind than a worksheet or a chart (a macro
 // sheet, a VB module) is kept as read, in its place among the sheets. One that BOUNDSHEET calls
-// a worksheet is read as one, whatever its BOF says.
+// a worksheet is read as one, whatever its BOF says, and so is one whose BOF is of no kind of
+// the format (the data sheet some programs write under a chart's entry), as other readers do.
 bool TXLSReadBIFF::KeepsSheetAsRead(std::uint16_t type) const {
   if (type == kBofGlobals || type == kBofChart || type == kBofWorkspace) return false;
   const auto next = static_cast<std::size_t>(FBoundSheetIndex + 1);
-  return next < FBoundSheets.size() && FBoundSheets[next].SheetType != 0;
+  if (next >= FBoundSheets.size() || FBoundSheets[next].SheetType == 0) return false;
+  return FBoundSheets[next].SheetType != TChartSheet::kChart || IsSheetKind(type);
+}
+
+bool TXLSReadBIFF::IsSheetKind(std::uint16_t type) {
+  return type == kBofGlobals || type == kBofVBModule || type == kBofWorksheet ||
+         type == kBofChart || type == kBofMacroSheet || type == kBofWorkspace;
 }
 
 void TXLSReadBIFF::ReadData() {
   if (FHeader.Length > FBuffer.size()) FBuffer.resize(FHeader.Length);
   const std::size_t got = FStream->Read(FBuffer.data(), FHeader.Length);
-  // A record cut off by the end of the stream is read with what is there.
+  // A record of a sheet cut off by the end of the stream is read with what is there. One of the
+  // globals would take the sheets with it: the workbook stream is damaged there.
+  if (got < FHeader.Length && FCurrentList == &FDocument.Globals() && !FPlainWorksheet) {
+    char text[112];
+    std::snprintf(text, sizeof text,
+                  "Record %.4X claims %u bytes, the workbook stream holds %zu more",
+                  static_cast<unsigned>(FHeader.RecID), static_cast<unsigned>(FHeader.Length), got);
+    throw ESpreadsheetXls(text);
+  }
   if (got < FHeader.Length) {
     std::memset(FBuffer.data() + got, 0, FHeader.Length - got);
     FHeader.Length = static_cast<std::uint16_t>(got);
@@ -276,6 +320,14 @@ void TXLSReadBIFF::RecBOF() {
     case kBofWorkspace:
       throw ESpreadsheetXls("BIFF4 Workbook unhandled");
     default:
+      // A sheet's substream of no kind of the format holds cells as a worksheet does.
+      if (FBoundSheets.empty() || FInWorksheet) return;
+      char kind[8];
+      std::snprintf(kind, sizeof kind, "%.4X", static_cast<unsigned>(type));
+      FDocument.ReadNotes().push_back("sheet " + std::to_string(FBoundSheetIndex + 2) +
+                                      " is a substream of kind " + kind +
+                                      ", which the format does not have: read as a worksheet");
+      BeginWorksheet();
       return;
   }
 }
@@ -295,12 +347,20 @@ void TXLSReadBIFF::BeginWorksheet() {
     BeginSheetSettings();
     return;
   }
+  if (FBoundSheetIndex < static_cast<int>(FBoundSheets.size()) &&
+      FBoundSheets[static_cast<std::size_t>(FBoundSheetIndex)].SheetType != 0) {
+    // The entry named another kind (a chart): the sheet of the substream takes its place.
+    FDocument.Sheets().Insert(FCurrentSheet);
+    FManager.GetSheets().Insert(FCurrentSheet).State =
+        FBoundSheets[static_cast<std::size_t>(FBoundSheetIndex)].Hidden;
+  }
   if (FCurrentSheet >= FDocument.Sheets().Count() ||
       FBoundSheetIndex >= static_cast<int>(FBoundSheets.size()))
     throw ESpreadsheetXls("Worksheet without BOUNDSHEET record");
   TSheet& sheet = FDocument.Sheets().GetSheet(FCurrentSheet);
   sheet.Filled = true;
-  const TBoundSheet& entry = FBoundSheets[static_cast<std::size_t>(FBoundSheetIndex)];
+  TBoundSheet& entry = FBoundSheets[static_cast<std::size_t>(FBoundSheetIndex)];
+  if (entry.Name.empty()) NameNamelessSheet(entry);
   // Set without the duplicate test: the names of a valid file are unique among themselves,
   // and the default names of sheets not reached yet must not stand in the way.
   sheet.Name = entry.Name;
@@ -308,12 +368,31 @@ void TXLSReadBIFF::BeginWorksheet() {
   sheet.BoundsheetIndex = FBoundSheetIndex;
   FManager.GetSheets().GetItems(FCurrentSheet).Name = entry.Name;
   FCurrentList = &sheet.Records();
+  // Read as a worksheet, whatever kind its BOF names, the sheet is written as one.
+  FBuffer[2] = static_cast<std::uint8_t>(kBofWorksheet);
+  FBuffer[3] = 0;
   Store();
   FKeepRaw = false;
   BeginSheetSettings();
 }
 
+// "Sheet" and the sheet's place among the BOUNDSHEET entries, counted from 1 (the next free
+// number when another sheet has that name), as other readers name it.
+void TXLSReadBIFF::NameNamelessSheet(TBoundSheet& entry) {
+  const auto taken = [&](const std::string& name) {
+    for (const TBoundSheet& other : FBoundSheets)
+      if (platform::SameTextIgnoringCase(other.Name, name)) return true;
+    return FManager.GetSheets().FindByName(name) >= 0;
+  };
+  int number = FBoundSheetIndex + 1;
+  while (taken("Sheet" + std::to_string(number))) ++number;
+  entry.Name = "Sheet" + std::to_string(number);
+  FDocument.ReadNotes().push_back("sheet " + std::to_string(FBoundSheetIndex + 1) +
+                                  " has no name: read as \"" + entry.Name + "\"");
+}
+
 void TXLSReadBIFF::RecEOF() {
+  if (FCurrentList == &FDocument.Globals()) FGlobalsEnded = true;
   Store();
   FKeepRaw = false;
   FSharedFormulas.clear();
@@ -388,7 +467,6 @@ bool TXLSReadBIFF::Dispatch() {
     case 0x000F:
     case 0x0010:
     case 0x0011:
-    case 0x0012:
     case 0x0019:
     case 0x0040:
     case 0x0080:
@@ -428,8 +506,14 @@ bool TXLSReadBIFF::Dispatch() {
       if (FHeader.Length >= 2) FManager.GetWorkbook().WorkbookPr.Date1904 = U16(0) == 1;
       Store();
       break;
+    case 0x0012:
     case 0x0013:
-      if (inGlobals) Store();
+      if (inGlobals || !RecSheetProtection()) Store();
+      break;
+    case 0x0063:
+    case 0x00DD:
+    case 0x0867:
+      RecSheetProtection();
       break;
     case 0x0014:
     case 0x0015:

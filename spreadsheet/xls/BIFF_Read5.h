@@ -74,9 +74,15 @@ class TXLSReadBIFF {
   bool Dispatch();
   void RecBOF();
   void RecEOF();
+  // A worksheet read to its EOF goes out of memory when the document asks for it.
+  void WriteOutSheetRows();
   void RecFILEPASS();
   void BeginWorksheet();
   bool KeepsSheetAsRead(std::uint16_t type) const;
+  // A BOF type that the format has (globals, worksheet, chart, macro sheet, VB module,
+  // workspace).
+  static bool IsSheetKind(std::uint16_t type);
+  void NameNamelessSheet(TBoundSheet& entry);
   // The record's data as an exact-length view.
   std::span<const std::uint8_t> Data() const { return {FBuffer.data(), FHeader.Length}; }
   // Raises "Record %.4X is shorter than N bytes" unless the record holds that many.
@@ -114,7 +120,12 @@ class TXLSReadBIFF {
   void RecBOOLERR();
   void RecFORMULA();
   void RecFORMULA34();
-  void StoreOldFormulaValue(int col, int row, int xf, std::size_t resultAt);
+  // The formula's result as the cell's value; returns the text of a text result.
+  std::string StoreOldFormulaValue(int col, int row, int xf, std::size_t resultAt);
+  // A BIFF5 formula the model can not hold: its value goes into the model, the formula into the
+  // sheet (TSheet::KeptFormulas). array: the ARRAY record of an array formula's anchor.
+  void KeepBiff5Formula(int col, int row, int xf, std::span<const std::uint8_t> tokens,
+                        std::size_t tokenLength, std::span<const std::uint8_t> array = {});
   void ReadSharedFormula(std::uint16_t id);
   // Refuses BIFF8 tokens (and their trailing data) that do not decode to their end, naming
   // what holds them ("FORMULA of B3"): a damaged formula is not read as a plausible one and
@@ -179,6 +190,10 @@ class TXLSReadBIFF {
   // outside a worksheet.
   bool RecPlacedSetting();
   void RecSETUP(sscore::TXc12DataWorksheet& sheet);
+  // PROTECT, PASSWORD, OBJPROTECT, SCENPROTECT and SHEETPROTECTION of a worksheet into the
+  // model sheet's protection (PROTECT stored too, the others written anew from the model);
+  // false outside a worksheet and for a feature record of another kind (kept as read).
+  bool RecSheetProtection();
   void RecWINDOW2(sscore::TXc12DataWorksheet& sheet);
   void RecPANE();
   void RecSELECTION();
@@ -222,6 +237,8 @@ class TXLSReadBIFF {
   std::uint16_t FPreviousId = 0;  // the record dispatched before the current one
   int FCodePage = 1252;
   bool FPlainWorksheet = false;  // a BIFF2-4 worksheet file: one sheet, no BOUNDSHEET
+  bool FInWorksheet = false;     // between a worksheet's BOF and its EOF
+  bool FGlobalsEnded = false;    // the globals' EOF was read
   int FFormatBase = -1;          // BIFF2-4: the number-format index of the file's first FORMAT
   int FFormatCount = 0;
   bool FSelectionsRead = false;  // the current sheet's first SELECTION was read

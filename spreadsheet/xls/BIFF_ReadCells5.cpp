@@ -255,27 +255,44 @@ bool TXLSReadBIFF::FollowingString(std::string& text) {
 
 // The result of a formula record whose tokens this engine cannot keep (BIFF2-4): the value
 // alone, so that nothing of what the sheet shows is lost.
-void TXLSReadBIFF::StoreOldFormulaValue(int col, int row, int xf, std::size_t resultAt) {
+std::string TXLSReadBIFF::StoreOldFormulaValue(int col, int row, int xf, std::size_t resultAt) {
   Need(resultAt + 8);
   const std::uint8_t* result = &FBuffer[resultAt];
   if (Word(result + 6) != 0xFFFF || result[0] > kResultEmpty) {
     SetNumberCell(col, row, xf, F64(resultAt));
-    return;
+    return {};
   }
   std::string text;
   switch (result[0]) {
     case kResultBoolean:
     case kResultError:
       SetBoolErrCell(col, row, xf, result[0] == kResultError, result[2]);
-      return;
+      return {};
     case kResultEmpty:
       SetStringCell(col, row, xf, "");
-      return;
+      return {};
     default:
       FollowingString(text);
       SetStringCell(col, row, xf, text);
-      return;
+      return text;
   }
+}
+
+void TXLSReadBIFF::KeepBiff5Formula(int col, int row, int xf, std::span<const std::uint8_t> tokens,
+                                    std::size_t tokenLength, std::span<const std::uint8_t> array) {
+  Need(kFormulaTokens);
+  TKeptFormula kept;
+  kept.Tokens.assign(tokens.begin(), tokens.end());
+  kept.TokenLength = tokenLength;
+  std::copy_n(&FBuffer[6], kept.Result.size(), kept.Result.begin());
+  kept.Flags = static_cast<std::uint16_t>(U16(14) & ~kFormulaShared);
+  if (!array.empty()) {
+    kept.Array = true;
+    kept.ArrayArea = {Word(&array[0]), Word(&array[2]), array[4], array[5]};
+    kept.ArrayFlags = Word(&array[6]);
+  }
+  kept.Text = StoreOldFormulaValue(col, row, xf, 6);
+  if (InWorksheet()) CurrentXlsSheet().KeptFormulas[{row, col}] = std::move(kept);
 }
 
 void TXLSReadBIFF::RecFORMULA() {
@@ -426,8 +443,11 @@ void TXLSReadBIFF::StoreArrayFormula(int col, int row, int xf) {
   std::vector<std::uint8_t> converted;
   std::size_t tokenLength = length;
   if (!TokensForModel(tokens, tokenLength, converted)) {
+    if (FVersion == ssruntime::xvExcel50)
+      KeepBiff5Formula(col, row, xf, tokens, length, array);
+    else
+      StoreOldFormulaValue(col, row, xf, 6);
     FPendingArray.clear();
-    StoreOldFormulaValue(col, row, xf, 6);
     return;
   }
   if (!Is97()) tokens = converted;
@@ -515,7 +535,10 @@ void TXLSReadBIFF::StoreFormulaCell(int col, int row, int xf, std::span<const st
   if (tokenLength == 0) return;
   std::vector<std::uint8_t> converted;
   if (!TokensForModel(tokens, tokenLength, converted)) {
-    StoreOldFormulaValue(col, row, xf, 6);
+    if (FVersion == ssruntime::xvExcel50)
+      KeepBiff5Formula(col, row, xf, tokens, tokenLength);
+    else
+      StoreOldFormulaValue(col, row, xf, 6);
     return;
   }
   if (!Is97()) tokens = converted;

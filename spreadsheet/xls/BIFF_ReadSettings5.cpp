@@ -133,6 +133,41 @@ void TXLSReadBIFF::RecSETUP(sscore::TXc12DataWorksheet& sheet) {
   Store();
 }
 
+// The bits of SHEETPROTECTION name what a protected sheet allows; the model (as SpreadsheetML)
+// names what protection locks.
+bool TXLSReadBIFF::RecSheetProtection() {
+  if (!InWorksheet()) return false;
+  sscore::TXc12SheetProtection& protection = CurrentSheet().SheetProtection;
+  switch (FHeader.RecID) {
+    case kRecIdPROTECT:
+      protection.Sheet = FHeader.Length >= 2 && U16(0) != 0;
+      Store();
+      return true;
+    case kRecIdPASSWORD:
+      protection.Password = FHeader.Length >= 2 ? U16(0) : 0;
+      break;
+    case kRecIdOBJPROTECT:
+      protection.Objects = FHeader.Length >= 2 && U16(0) != 0;
+      break;
+    case kRecIdSCENPROTECT:
+      protection.Scenarios = FHeader.Length >= 2 && U16(0) != 0;
+      break;
+    default: {
+      if (FHeader.Length < kProtectionFlagsAt + 2 || U16(kFeatureKindAt) != kFeatureProtection)
+        return false;
+      // Objects and scenarios have records of their own (OBJPROTECT, SCENPROTECT), which hold
+      // where the two disagree, as some writers let them.
+      const std::uint16_t allowed = U16(kProtectionFlagsAt);
+      const auto fields = SheetProtectionFields();
+      for (std::size_t bit = kFirstOptionBit; bit < fields.size(); ++bit)
+        protection.*fields[bit] = (allowed & (1u << bit)) == 0;
+      break;
+    }
+  }
+  FKeepRaw = false;
+  return true;
+}
+
 // The settings whose records the writer builds at their placeholders; the records themselves
 // are not kept.
 bool TXLSReadBIFF::RecPlacedSetting() {
@@ -267,14 +302,12 @@ void TXLSReadBIFF::RecMERGEDCELLS() {
   Place(kPlaceObjects);
   const std::size_t count = U16(0);
   Need(2 + count * 8);
-  sscore::TXc12MergedCells& merged = CurrentSheet().MergedCells();
+  TSheet& sheet = CurrentXlsSheet();
   for (std::size_t index = 0; index < count; ++index) {
     const std::size_t at = 2 + index * 8;
-    const int row1 = U16(at), row2 = U16(at + 2), col1 = U16(at + 4), col2 = U16(at + 6);
-    if (row2 < row1 || col2 < col1) continue;
-    if (merged.Find(col1, row1, col2, row2) >= 0) continue;
-    merged.IncludeArea({row1, row2, col1, col2});
+    sheet.MergedCells.Merge(U16(at + 4), U16(at), U16(at + 6), U16(at + 2));
   }
+  sheet.MergedCells.GiveTo(CurrentSheet().MergedCells());
 }
 
 namespace {

@@ -79,13 +79,19 @@ void TXLSReadBIFF::RecSST() {
   TContinuedData reader(std::move(parts), "CONTINUE record is missing in SST");
   reader.U32();  // total uses
   const std::uint32_t count = reader.U32();
-  // Every string takes at least three bytes: a larger count is not believed.
-  if (count > reader.TotalBytes() / 3)
-    throw ESpreadsheetXls("SST announces " + std::to_string(count) + " strings in " +
-                          std::to_string(reader.TotalBytes()) + " bytes");
   sscore::TXc12DataSST& sst = FManager.GetSST();
   sscore::TXc12Fonts& fonts = FManager.GetStyleSheet().Fonts();
-  for (std::uint32_t index = 0; index < count; ++index) {
+  // A table that promises more strings than its records hold gives those it holds, as other
+  // readers take it; a cell that names one of the others still fails the read. The count
+  // itself reserves nothing: the records' bytes bound the loop.
+  std::uint32_t index = 0;
+  for (; index < count; ++index) {
+    if (reader.AtEnd()) {
+      FDocument.ReadNotes().push_back("the shared-string table (SST) promises " +
+                                      std::to_string(count) + " strings and holds " +
+                                      std::to_string(index) + ": the others are left out");
+      break;
+    }
     if (reader.Left() == 0) reader.NextPart();
     const std::size_t chars = reader.U16();
     const std::uint8_t option = reader.U8();
@@ -534,7 +540,9 @@ void TXLSReadBIFF::RecNAME4() {
 void TXLSReadBIFF::RecBOUNDSHEET() {
   FKeepRaw = false;
   Place(kPlaceSheets);
-  Need(8);
+  // Position, state, kind and the name's count: a sheet without a name ends there (BIFF8's flag
+  // byte comes with the characters). It gets one when its substream begins.
+  Need(7);
   const std::uint8_t hidden = U8(4) & 3;
   const std::string name = RecordText(7, U8(6), true);
   const std::uint8_t type = U8(5);

@@ -240,16 +240,21 @@ void TRecordStorageDefault::CopyDefaults() {
 }
 
 void TRecordStorageDefault::StoreRecord(std::uint16_t id, std::uint16_t length, const void* data) {
-  const int present = IndexOfId(id);
-  if (present >= 0) {
-    // A record met twice: the later one holds, with its own length (other programs write
-    // some of these records again, and longer or shorter).
-    if (data != nullptr) ReplaceData(static_cast<std::size_t>(present), length, data);
-    return;
-  }
   const auto match = std::find_if(FDefaults.begin(), FDefaults.end(),
                                   [id](const auto& record) { return record && record->Id == id; });
-  if (match == FDefaults.end()) throw ESpreadsheetXls(DefaultNotFoundMessage(id));
+  if (match == FDefaults.end()) {
+    // A record met twice: the later one holds, with its own length (other programs write
+    // some of these records again, and longer or shorter). The one stored is the list's own:
+    // a record of the same id kept as read inside an embedded substream (the EOF of a chart)
+    // is not it.
+    TBIFFRecord* stored = RecordRef(id);
+    if (stored == nullptr) throw ESpreadsheetXls(DefaultNotFoundMessage(id));
+    if (data != nullptr) {
+      stored->Data.assign(length, 0);
+      if (length > 0) std::memcpy(stored->Data.data(), data, length);
+    }
+    return;
+  }
   for (auto slot = FDefaults.begin(); slot != std::next(match); ++slot) {
     if (!*slot) continue;
     // The defaults themselves move, so that a typed reference follows its record.

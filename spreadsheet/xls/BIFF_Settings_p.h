@@ -1,6 +1,10 @@
 // Record ids, flags and defaults shared by the reader and the writer of the sheet settings.
 #pragma once
 
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace ssxls {
@@ -15,8 +19,27 @@ constexpr std::uint16_t kRecIdRIGHTMARGIN = 0x0027;
 constexpr std::uint16_t kRecIdTOPMARGIN = 0x0028;
 constexpr std::uint16_t kRecIdBOTTOMMARGIN = 0x0029;
 constexpr std::uint16_t kRecIdPANE = 0x0041;
+constexpr std::uint16_t kRecIdOBJPROTECT = 0x0063;
+constexpr std::uint16_t kRecIdSCENPROTECT = 0x00DD;
+// A shared-feature header (FEATHDR); the kind kFeatureProtection is SHEETPROTECTION.
+constexpr std::uint16_t kRecIdFEATHDR = 0x0867;
+constexpr std::uint16_t kFeatureProtection = 2;
+constexpr std::size_t kFeatureKindAt = 12;      // after the 12-byte future-record header
+constexpr std::size_t kProtectionFlagsAt = 19;  // after the kind, a byte and the data size
+constexpr std::size_t kSheetProtectionSize = 23;
+constexpr std::size_t kFirstOptionBit = 2;  // after the bits of objects and scenarios
 constexpr std::uint16_t kRecIdHLINK = 0x01B8;
 constexpr std::uint16_t kRecIdHLINKTOOLTIP = 0x0800;
+
+// The model's protection settings in the order of the bits of SHEETPROTECTION (objects,
+// scenarios, format cells, ..., select unlocked cells).
+inline std::array<bool sscore::TXc12SheetProtection::*, 15> SheetProtectionFields() {
+  using P = sscore::TXc12SheetProtection;
+  return {&P::Objects,       &P::Scenarios,     &P::FormatCells,        &P::FormatColumns,
+          &P::FormatRows,    &P::InsertColumns, &P::InsertRows,         &P::InsertHyperlinks,
+          &P::DeleteColumns, &P::DeleteRows,    &P::SelectLockedCells,  &P::Sort,
+          &P::AutoFilter,    &P::PivotTables,   &P::SelectUnlockedCells};
+}
 
 // Margins, in inches, of a sheet whose file holds no margin records.
 constexpr double kXlsDefaultSideMargin = 0.75;

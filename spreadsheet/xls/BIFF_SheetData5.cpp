@@ -5,6 +5,7 @@
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/core/model/Xc12SheetViews5.h"
 #include "spreadsheet/runtime/BIFF_Utils5.h"
+#include "spreadsheet/xls/BIFF_Settings_p.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
 
 #include <algorithm>
@@ -153,10 +154,8 @@ void TSheet::Assign(const TSheet& source) {
   Hidden = source.Hidden;
   if (source.Model() == nullptr || Model() == nullptr || source.Model() == Model()) return;
   SetSheetProtection(source.GetSheetProtection());
-  sscore::TXc12MergedCells& merged = MergedCells();
-  merged.Clear();
-  const sscore::TXc12MergedCells& from = source.MergedCells();
-  for (int index = 0; index < from.Count(); ++index) merged.AddArea(from[index].GetArea());
+  MergedCells.TakeFrom(source.ModelMergedCells());
+  MergedCells.GiveTo(ModelMergedCells());
 }
 
 void TSheet::Clear() {
@@ -170,9 +169,11 @@ void TSheet::Clear() {
   Drawing.reset();
   ConditionalFormats.Clear();
   AutoFilters.Clear();
+  KeptFormulas.clear();
   FirstRow = LastRow = FirstCol = LastCol = 0;
+  MergedCells.Clear();
   if (Model() == nullptr) return;
-  MergedCells().Clear();
+  ModelMergedCells().Clear();
   FPane.Clear();
   FSelectedAreas.Clear();
   SetSheetProtection(kAllSheetProtections);
@@ -192,31 +193,18 @@ sscore::TXc12SheetView* TSheet::ModelView() const {
   return &model->SheetViews.GetItems(0);
 }
 
-sscore::TXc12MergedCells& TSheet::MergedCells() const {
+sscore::TXc12MergedCells& TSheet::ModelMergedCells() const {
   sscore::TXc12DataWorksheet* model = Model();
   if (model == nullptr)
     throw ESpreadsheetXls("Sheet \"" + Name + "\" belongs to no workbook that holds cells");
   return model->MergedCells();
 }
 
-namespace {
-
-// The model's protection settings in the order of the TSheetProtection bits.
-std::array<bool sscore::TXc12SheetProtection::*, 15> ProtectionFields() {
-  using P = sscore::TXc12SheetProtection;
-  return {&P::Objects,       &P::Scenarios,     &P::FormatCells,        &P::FormatColumns,
-          &P::FormatRows,    &P::InsertColumns, &P::InsertRows,         &P::InsertHyperlinks,
-          &P::DeleteColumns, &P::DeleteRows,    &P::SelectLockedCells,  &P::Sort,
-          &P::AutoFilter,    &P::PivotTables,   &P::SelectUnlockedCells};
-}
-
-}  // namespace
-
 TSheetProtections TSheet::GetSheetProtection() const {
   const sscore::TXc12DataWorksheet* model = Model();
   if (model == nullptr) return kAllSheetProtections;
   TSheetProtections bits = 0;
-  const auto fields = ProtectionFields();
+  const auto fields = SheetProtectionFields();
   for (std::size_t bit = 0; bit < fields.size(); ++bit)
     if (model->SheetProtection.*fields[bit]) bits |= static_cast<TSheetProtections>(1u << bit);
   return bits;
@@ -225,7 +213,7 @@ TSheetProtections TSheet::GetSheetProtection() const {
 void TSheet::SetSheetProtection(TSheetProtections value) {
   sscore::TXc12DataWorksheet* model = Model();
   if (model == nullptr) return;
-  const auto fields = ProtectionFields();
+  const auto fields = SheetProtectionFields();
   for (std::size_t bit = 0; bit < fields.size(); ++bit)
     model->SheetProtection.*fields[bit] = (value & (1u << bit)) != 0;
 }

@@ -5,6 +5,7 @@
 #include "spreadsheet/runtime/Xc12Utils5.h"
 #include "spreadsheet/xls/BIFF_Autofilter5.h"
 #include "spreadsheet/xls/BIFF_CondFmt5.h"
+#include "spreadsheet/xls/BIFF_MergedCells5.h"
 #include "spreadsheet/xls/BIFF_RecordStorage5.h"
 #include "spreadsheet/xls/BIFF_Validate5.h"
 #include "spreadsheet/xls/drawing/ChartObjects.h"
@@ -12,11 +13,14 @@
 #include "spreadsheet/xls/drawing/ControlShapes.h"
 #include "spreadsheet/xls/drawing/DrawingObjects.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sscore {
@@ -150,6 +154,20 @@ class TSelectedAreas {
   TSheet& FSheet;
 };
 
+// A formula of a BIFF5 file whose tokens the model can not hold (an add-in function, a name or
+// cell of another workbook): the model keeps its result as a value, the sheet the formula, and
+// the writer writes it back while the cell still holds that result.
+struct TKeptFormula {
+  std::vector<std::uint8_t> Tokens;  // the BIFF5 tokens, then the values of array constants
+  std::size_t TokenLength = 0;
+  std::array<std::uint8_t, 8> Result{};  // the FORMULA record's result bytes
+  std::uint16_t Flags = 0;               // its option flags (not shared: the tokens are whole)
+  std::string Text;                      // the text of a text result
+  bool Array = false;                    // the anchor of an array formula over ArrayArea
+  ssruntime::TXLSCellArea ArrayArea;
+  std::uint16_t ArrayFlags = 0;
+};
+
 class TSheet {
  public:
   // id: how many sheets the collection made before; the default name is "Sheet" + (id + 1).
@@ -188,8 +206,9 @@ class TSheet {
   sscore::TXc12SheetView* ModelView() const;
   TPane& Pane() { return FPane; }
   TSelectedAreas& SelectedAreas() { return FSelectedAreas; }
-  // The model sheet's merged cells; raises for a sheet of no workbook.
-  sscore::TXc12MergedCells& MergedCells() const;
+  // The model sheet's merged cells, which the workbook API edits; raises for a sheet of no
+  // workbook.
+  sscore::TXc12MergedCells& ModelMergedCells() const;
   // The bits of what protection leaves free, from and into the model sheet's protection.
   TSheetProtections GetSheetProtection() const;
   void SetSheetProtection(TSheetProtections value);
@@ -223,12 +242,17 @@ class TSheet {
   TControlObjects ControlObjects;
   // The drawing's embedded charts, bound to their records when first used.
   TDrwCharts Charts;
+  // The merged areas: MERGEDCELLS read into them (and handed on to the model sheet), and
+  // written from them after they take the model sheet's, which the API may have changed.
+  TMergedCells MergedCells;
   // Kept between a read and a write; their records are written from these.
   TDataValidations Validations;
   TConditionalFormats ConditionalFormats;
   TAutoFilters AutoFilters;
   // Null while every row is in the model's cell store.
   std::shared_ptr<TWrittenCells> WrittenCells;
+  // By (row, column); BIFF5 files only.
+  std::map<std::pair<int, int>, TKeptFormula> KeptFormulas;
 
  private:
   TSheets* FOwner;

@@ -135,6 +135,7 @@ ssruntime::TStream& TXLSStream::Data() {
 
 ssruntime::TExcelVersion TXLSStream::OpenRead(const std::string& fileName) {
   Close();
+  FDamagedStreams.clear();
   try {
     if (FSourceStream != nullptr) {
       FSourceStream->SetPosition(0);
@@ -142,7 +143,7 @@ ssruntime::TExcelVersion TXLSStream::OpenRead(const std::string& fileName) {
       FSourceStream->ReadBuffer(bytes.data(), bytes.size());
       FSourceStream->SetPosition(0);
       if (platform::TCompoundFile::IsCompoundFile(bytes)) {
-        OpenCompound(platform::TCompoundFile::Open(bytes));
+        OpenCompound(platform::TCompoundFile::Open(bytes, &FDamagedStreams));
       } else {
         FWorkbookBytes = std::move(bytes);
         OpenPlain(ReaderOver(FWorkbookBytes));
@@ -150,7 +151,8 @@ ssruntime::TExcelVersion TXLSStream::OpenRead(const std::string& fileName) {
     } else if (platform::TCompoundFile::IsCompoundFileAt(fileName)) {
       constexpr std::string_view kStreams[] = {kWorkbookStreamName, kBookStreamName};
       std::vector<platform::TCfbStreamOnDisk> onDisk;
-      auto file = platform::TCompoundFile::OpenFileLeaving(fileName, kStreams, onDisk);
+      auto file =
+          platform::TCompoundFile::OpenFileLeaving(fileName, kStreams, onDisk, &FDamagedStreams);
       OpenCompound(std::move(file), &onDisk);
     } else {
       OpenPlain(
@@ -175,7 +177,14 @@ void TXLSStream::OpenCompound(platform::TCompoundFile file,
     stream = root.Find(std::string_view(kBookStreamName));
     FVersion = ssruntime::xvExcel50;
   }
-  if (stream == nullptr || !stream->IsStream()) throw ESpreadsheetXls(kNotExcelWorkbook);
+  if (stream == nullptr || !stream->IsStream()) {
+    // A workbook stream left out as damaged fails the read with what is wrong with it.
+    for (const std::string& damaged : FDamagedStreams)
+      for (const std::string_view name : {kWorkbookStreamName, kBookStreamName})
+        if (damaged.find("stream \"" + std::string(name) + "\"") != std::string::npos)
+          throw ESpreadsheetXls(damaged);
+    throw ESpreadsheetXls(kNotExcelWorkbook);
+  }
   platform::TCfbStreamOnDisk* left = nullptr;
   if (onDisk != nullptr)
     for (platform::TCfbStreamOnDisk& candidate : *onDisk)

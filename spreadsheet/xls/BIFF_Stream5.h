@@ -110,8 +110,12 @@ class TXLSStream {
   // Opens a compound file (from the source stream, else the named file) and its "Workbook"
   // stream (xvExcel97) or "Book" stream (xvExcel50); a file that is no compound file is read
   // as plain BIFF: xvExcel21, xvExcel30, xvExcel40 by its first record, else xvNone.
-  // Throws kNotExcelWorkbook, or the compound file's error for a damaged file.
+  // Throws kNotExcelWorkbook, or the compound file's error for a damaged file. Other streams
+  // of the compound file whose size or sectors do not hold are left out (DamagedStreams says
+  // which); a damaged workbook stream fails the open with its message.
   ssruntime::TExcelVersion OpenRead(const std::string& fileName);
+  // The messages of the streams the last OpenRead left out.
+  const std::vector<std::string>& DamagedStreams() const { return FDamagedStreams; }
   // Versions below xvExcel50 write a plain file, the others a compound file with the kept
   // elements and a "Book" (xvExcel50) or "Workbook" stream. Written on Close, into the target
   // stream when one is set, else the named file (kFilenameMissing when the name is empty).
@@ -230,6 +234,7 @@ class TXLSStream {
   enum class TOutput { None, Memory, Plain, Compound };
 
   std::unique_ptr<platform::TCompoundFile> FRoot;  // the compound file being written
+  std::vector<std::string> FDamagedStreams;        // left out by OpenRead
   std::vector<std::uint8_t> FWorkbookBytes;        // the workbook stream (or plain file) read
   std::unique_ptr<ssruntime::TStream> FReader;  // FWorkbookBytes, a stream on disk or a plain file
   std::unique_ptr<ssruntime::TStream> FWriter;  // the workbook stream being written

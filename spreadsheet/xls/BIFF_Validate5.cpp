@@ -133,11 +133,8 @@ constexpr int kValidationFormulaCapacity = 512;
 constexpr std::uint16_t kColRelative = 0x4000;
 constexpr std::uint16_t kRowRelative = 0x8000;
 
-// A validation's formula refers to cells relative to the top-left cell of its first area, as
-// other programs read it: a cell or area reference with a relative row or column becomes its
-// relative form (ptgRefN, ptgAreaN), whose relative parts are offsets from that cell (a signed
-// 8-bit column offset, a signed 16-bit row offset). References on other sheets keep their
-// coordinates. The walk ends at an array constant, whose values follow the tokens.
+}  // namespace
+
 void RelativeToOrigin(std::vector<std::uint8_t>& tokens, int col0, int row0) {
   std::size_t pos = 0;
   while (pos < tokens.size()) {
@@ -167,6 +164,8 @@ void RelativeToOrigin(std::vector<std::uint8_t>& tokens, int col0, int row0) {
     pos += size;
   }
 }
+
+namespace {
 
 std::vector<std::uint8_t> CompileValidationFormula(TFormulaHandler& handler, std::string_view text,
                                                    int col0, int row0) {
@@ -201,11 +200,11 @@ std::string TDataValidation::GetExpression2(const TFormulaHandler& handler) cons
 }
 
 int TDataValidation::TopLeftCol() const {
-  return Areas.Count() > 0 ? std::min(Areas.Items(0).Col1, Areas.Items(0).Col2) : 0;
+  return Areas.OriginCol();
 }
 
 int TDataValidation::TopLeftRow() const {
-  return Areas.Count() > 0 ? std::min(Areas.Items(0).Row1, Areas.Items(0).Row2) : 0;
+  return Areas.OriginRow();
 }
 
 void TDataValidation::SetExpression1(TFormulaHandler& handler, std::string_view text) {

@@ -52,6 +52,14 @@ constexpr std::uint8_t voShowErrorBox = 8;
 // Changes the BIFF8 tokens of a formula in place before they are written (name renumbering).
 using TTokenFixup = std::function<void(std::uint8_t* tokens, std::size_t size)>;
 
+// The formula of a validation or a conditional format refers to cells relative to the top-left
+// cell (col0, row0) of its first area, as other programs read it: a cell or area reference
+// with a relative row or column becomes its relative form (ptgRefN, ptgAreaN), whose relative
+// parts are offsets from that cell (a signed 8-bit column offset, a signed 16-bit row offset).
+// References on other sheets keep their coordinates. The walk ends at an array constant, whose
+// values follow the tokens.
+void RelativeToOrigin(std::vector<std::uint8_t>& tokens, int col0, int row0);
+
 class TDataValidation {
  public:
   std::uint8_t GetOptions() const { return FOptions; }

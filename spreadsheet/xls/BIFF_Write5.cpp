@@ -17,7 +17,9 @@
 #include "platform/Utf16.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace ssxls {
 
@@ -32,9 +34,12 @@ TXLSWriteBIFF::TXLSWriteBIFF(TBIFF5& document)
 
 TXLSWriteBIFF::~TXLSWriteBIFF() = default;
 
+// Worksheets read from BIFF2 and BIFF3 files have no form this engine writes (BIFF4 ones are
+// written as BIFF5). Both roads, a session's check before its rows and the write itself, give
+// this one text.
 void TXLSWriteBIFF::CheckEdition() const {
   if (FDocument.Version() != ssruntime::xvExcel97 && !Biff5())
-    throw ESpreadsheetXls("Workbooks older than Excel 5.0/95 (BIFF5) can not be written");
+    throw ESpreadsheetXls("Can not write Excel 2.1/3.0 files");
 }
 
 void TXLSWriteBIFF::CheckWritable() {
@@ -152,6 +157,16 @@ void TXLSWriteBIFF::WriteRecord(std::uint16_t id, const std::vector<std::uint8_t
   if (data.size() > (Biff5() ? kMaxRecordDataBiff5 : kMaxRecordData97))
     throw ESpreadsheetXls("Record " + std::to_string(id) + " holds " + std::to_string(data.size()) +
                           " bytes, more than a record can hold");
+  // The records of cells are small: header and data go to the stream in one piece.
+  if (std::array<std::uint8_t, 64> record; data.size() <= record.size() - 4) {
+    record[0] = static_cast<std::uint8_t>(id);
+    record[1] = static_cast<std::uint8_t>(id >> 8);
+    record[2] = static_cast<std::uint8_t>(data.size());
+    record[3] = static_cast<std::uint8_t>(data.size() >> 8);
+    if (!data.empty()) std::memcpy(record.data() + 4, data.data(), data.size());
+    FStream->WriteRaw(record.data(), data.size() + 4);
+    return;
+  }
   FStream->WriteHeader(id, static_cast<std::uint16_t>(data.size()));
   if (!data.empty()) FStream->WriteRaw(data.data(), data.size());
 }
@@ -318,8 +333,19 @@ void TXLSWriteBIFF::WriteSheet(std::size_t planIndex) {
   PatchPosition(entry);
   FCurrent->Model->Cells().CalcDimensions();
   const TRecordStorageSheet& records = *FCurrent->Records;
-  for (std::size_t index = 0; index < records.Count(); ++index)
-    WriteSheetRecord(records.GetItems(index));
+  // A substream inside the sheet (an embedded chart that the sheet keeps as read) goes back as
+  // read, its BOF to its EOF: none of its records are the sheet's own.
+  int depth = 0;
+  for (std::size_t index = 0; index < records.Count(); ++index) {
+    const TBIFFRecord& record = records.GetItems(index);
+    if (index > 0 && IsBofId(record.Id)) ++depth;
+    if (depth == 0) {
+      WriteSheetRecord(record);
+      continue;
+    }
+    WriteStored(record);
+    if (record.Id == kRecIdEOF) --depth;
+  }
   FCurrent = nullptr;
 }
 
@@ -364,6 +390,10 @@ void TXLSWriteBIFF::WriteSheetRecord(const TBIFFRecord& record) {
       return;
     case kRecIdINDEX:
       return;  // its offsets would point at the records as read
+    case kRecIdEOF:
+      if (!Biff5()) WriteSHEETPROTECTION();
+      WriteStored(record);
+      return;
     default:
       WriteStored(record);
       return;

@@ -15,6 +15,7 @@
 
 namespace sscore {
 class TXLSCellMMU;
+struct TXLSCellItem;
 class TXc12DataWorksheet;
 class TXc12DefinedName;
 class TXLSFormulaHelper;
@@ -36,6 +37,7 @@ struct TSupBook;
 class TXLSStream;
 struct TBIFFRecord;
 struct TRawName;
+struct TKeptFormula;
 struct TWrittenCells;
 
 // Why a cell of the BIFF5 workbook can not hold the text (a character outside its code page,
@@ -117,6 +119,8 @@ class TXLSWriteBIFF {
   // False when the record is none of them.
   bool WriteSettingRecord(const TBIFFRecord& record);
   void WriteSETUP();
+  void WriteSheetProtection();
+  void WriteSHEETPROTECTION();
   void WriteWINDOW2(const TBIFFRecord& stored);
   void WritePageBreaks(std::uint16_t id, const sscore::TXc12PageBreaks& breaks, int maxPosition,
                        int maxExtent);
@@ -186,8 +190,22 @@ class TXLSWriteBIFF {
                                          std::size_t& biff5TokenLength) const;
   void WriteSTRINGBiff5(const std::string& text, int col, int row);
   // A worksheet's EXTERNCOUNT and EXTERNSHEET records: entry i names the sheet of BOUNDSHEET i,
-  // which the 3-D references of its formulas name by -(i + 1).
+  // which the 3-D references of its formulas name by -(i + 1); the entries of the sheet's table
+  // as read that name no sheet of this workbook (add-ins, other workbooks) follow, each with its
+  // EXTERNNAME and cached-cell records (BIFF_WriteBiff5Kept.cpp).
   void WriteBiff5SheetTable();
+  // One entry of the current sheet's EXTERNSHEET table as read.
+  struct TTableEntry {
+    const TBIFFRecord* Sheet = nullptr;
+    bool Own = false;  // names a sheet of this workbook
+    std::vector<const TBIFFRecord*> Dependents;
+  };
+  std::vector<TTableEntry> ReadSheetTable() const;
+  // The formula kept from the file for the cell, when the cell still holds its result.
+  const TKeptFormula* KeptFormulaAt(int col, int row, const sscore::TXLSCellItem& item) const;
+  // Its tokens for the file written, or the refusal naming the cell.
+  std::vector<std::uint8_t> KeptBiff5Tokens(const TKeptFormula& kept, int col, int row) const;
+  void WriteKeptFormula(const TKeptFormula& kept, int col, int row, std::uint16_t xf);
   void WriteBiff5PageBreaks(std::uint16_t id, const sscore::TXc12PageBreaks& breaks,
                             int maxPosition);
   void WriteBiff5HeaderText(std::uint16_t id, const std::string& text, const std::string& what);

@@ -342,19 +342,6 @@ void TXLSWriteBIFF::WriteSTRINGBiff5(const std::string& text, int col, int row) 
   WriteRecord(kRecIdSTRING, data);
 }
 
-void TXLSWriteBIFF::WriteBiff5SheetTable() {
-  FBiff5SheetTableWritten = true;
-  WriteRecord(kRecIdEXTERNCOUNT, {static_cast<std::uint8_t>(FBoundsheets.size()),
-                                  static_cast<std::uint8_t>(FBoundsheets.size() >> 8)});
-  for (const TBoundsheet& entry : FBoundsheets) {
-    // A count byte, 3 for a sheet of this workbook, the name's bytes (not counted).
-    const std::string name = Biff5Text(entry.Name, "the sheet name \"" + entry.Name + "\"");
-    std::vector<std::uint8_t> data = {static_cast<std::uint8_t>(name.size()), 0x03};
-    data.insert(data.end(), name.begin(), name.end());
-    WriteRecord(kRecIdEXTERNSHEET, data);
-  }
-}
-
 bool TXLSWriteBIFF::WriteBiff5SheetRecord(const TBIFFRecord& record) {
   const sscore::TXc12DataWorksheet& sheet = *FCurrent->Model;
   if (record.Id == kRecIdBOF) FBiff5SheetTableWritten = false;
@@ -364,7 +351,10 @@ bool TXLSWriteBIFF::WriteBiff5SheetRecord(const TBIFFRecord& record) {
       WriteBiff5SheetTable();
       return true;
     case kRecIdEXTERNSHEET:
-      return true;
+    case kRecIdEXTERNNAME:
+    case kRecIdXCT:
+    case kRecIdCRN:
+      return true;  // written with the table
     case kRecIdBOF:
       if (record.Data.size() >= 8 && record.Word(0) == kBiff5Version) return false;
       // A sheet added to the workbook: the BIFF5 worksheet BOF.
@@ -373,7 +363,9 @@ bool TXLSWriteBIFF::WriteBiff5SheetRecord(const TBIFFRecord& record) {
       return true;
     case kRecIdDIMENSIONS: {
       // A sheet without a table whose formulas may name other sheets gets one before its cells.
-      if (!FBiff5SheetTableWritten && FCurrent->Model->Cells().HasFormulas())
+      if (!FBiff5SheetTableWritten &&
+          (FCurrent->Model->Cells().HasFormulas() ||
+           (FCurrent->Sheet != nullptr && !FCurrent->Sheet->KeptFormulas.empty())))
         WriteBiff5SheetTable();
       const ssruntime::TXLSCellArea& area = sheet.Cells().Dimension();
       const bool empty = area.Row2 < area.Row1 || area.Col2 < area.Col1 ||

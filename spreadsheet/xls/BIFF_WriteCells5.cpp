@@ -250,11 +250,19 @@ void TXLSWriteBIFF::WriteCells(sscore::TXLSCellMMU& cells) {
       FlushBlanks(currentRow);
       currentRow = row;
     }
-    if (type != sscore::xctBlank && type != sscore::xctFloat) {
+    // A row's records go in the order of their columns: a run waiting for more cells goes
+    // out before a cell of another kind (readers place cells out of order only at a cost), and
+    // before a formula kept as read.
+    const TKeptFormula* kept = KeptFormulaAt(col, row, item);
+    if ((type != sscore::xctBlank && type != sscore::xctFloat) || kept != nullptr) {
       FlushRK(row);
       FlushBlanks(row);
     }
     const std::uint16_t xf = MapXF(sscore::TXLSCellMMU::GetXF(item));
+    if (kept != nullptr) {
+      WriteKeptFormula(*kept, col, row, xf);
+      continue;
+    }
     // One buffer for every cell: a sheet's cells allocate nothing each.
     std::vector<std::uint8_t>& data = FCellData;
     data.clear();
@@ -263,6 +271,7 @@ void TXLSWriteBIFF::WriteCells(sscore::TXLSCellMMU& cells) {
     PutWord(data, xf);
     switch (type) {
       case sscore::xctBlank:
+        FlushRK(row);
         if (FBlankRun.empty() || FBlankFirst + static_cast<int>(FBlankRun.size()) == col) {
           if (FBlankRun.empty()) FBlankFirst = col;
           FBlankRun.push_back(xf);
@@ -303,6 +312,7 @@ void TXLSWriteBIFF::WriteCells(sscore::TXLSCellMMU& cells) {
         break;
       }
       case sscore::xctFloat: {
+        FlushBlanks(row);
         const double value = sscore::TXLSCellMMU::GetFloat(item);
         std::uint32_t rk = 0;
         if (EncodeRK(value, rk)) {
@@ -311,6 +321,7 @@ void TXLSWriteBIFF::WriteCells(sscore::TXLSCellMMU& cells) {
           FRKRun.push_back({xf, rk});
           break;
         }
+        FlushRK(row);
         PutDouble(data, value);
         WriteRecord(kRecIdNUMBER, data);
         break;
@@ -496,23 +507,23 @@ void TXLSWriteBIFF::WriteTABLE(const sscore::TXLSFormulaHelper& helper) {
   WriteRecord(kRecIdTABLE, data);
 }
 
+// The sheet's merged areas take the model's (the API edits those): areas that overlap become
+// one, as a reader of the file needs them, and those beyond an xls sheet stay out.
 void TXLSWriteBIFF::WriteMERGEDCELLS() {
-  const sscore::TXc12MergedCells& merged = FCurrent->Model->MergedCells();
-  std::vector<ssruntime::TXLSCellArea> areas;
-  for (int index = 0; index < merged.Count(); ++index) {
-    const sscore::TXc12MergedCell& cell = merged.Items(index);
-    if (cell.GetCol2() > kXlsMaxCol || cell.GetRow2() > kXlsMaxRow) continue;
-    areas.push_back({cell.GetRow1(), cell.GetRow2(), cell.GetCol1(), cell.GetCol2()});
-  }
-  for (std::size_t first = 0; first < areas.size(); first += kMergedPerRecord) {
-    const std::size_t count = std::min(kMergedPerRecord, areas.size() - first);
+  TMergedCells own;
+  TMergedCells& merged = FCurrent->Sheet != nullptr ? FCurrent->Sheet->MergedCells : own;
+  merged.TakeFrom(FCurrent->Model->MergedCells());
+  const auto total = static_cast<std::size_t>(merged.Count());
+  for (std::size_t first = 0; first < total; first += kMergedPerRecord) {
+    const std::size_t count = std::min(kMergedPerRecord, total - first);
     std::vector<std::uint8_t> data;
     PutWord(data, static_cast<std::uint16_t>(count));
     for (std::size_t at = first; at < first + count; ++at) {
-      PutWord(data, static_cast<std::uint16_t>(areas[at].Row1));
-      PutWord(data, static_cast<std::uint16_t>(areas[at].Row2));
-      PutWord(data, static_cast<std::uint16_t>(areas[at].Col1));
-      PutWord(data, static_cast<std::uint16_t>(areas[at].Col2));
+      const TCellArea97& area = merged.Items(static_cast<int>(at));
+      PutWord(data, static_cast<std::uint16_t>(area.Row1));
+      PutWord(data, static_cast<std::uint16_t>(area.Row2));
+      PutWord(data, static_cast<std::uint16_t>(area.Col1));
+      PutWord(data, static_cast<std::uint16_t>(area.Col2));
     }
     WriteRecord(kRecIdMERGEDCELLS, data);
   }
@@ -524,6 +535,15 @@ void TXLSWriteBIFF::CheckBiff5Formulas() {
   for (TSheetPlan& plan : FPlans) {
     FCurrent = &plan;
     sscore::TXLSCellMMU& cells = plan.Model->Cells();
+    if (plan.Sheet != nullptr) {
+      // The formulas kept from the file, where their cells still hold their results.
+      for (const auto& [at, kept] : plan.Sheet->KeptFormulas) {
+        sscore::TXLSCellItem item;
+        if (cells.TryFindCell(at.second, at.first, item) &&
+            KeptFormulaAt(at.second, at.first, item) != nullptr)
+          static_cast<void>(KeptBiff5Tokens(kept, at.second, at.first));
+      }
+    }
     if (!cells.HasFormulas()) continue;
     cells.BeginIterate(0);
     while (cells.IterateNext()) {

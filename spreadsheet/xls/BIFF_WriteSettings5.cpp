@@ -95,6 +95,9 @@ bool TXLSWriteBIFF::WriteSettingRecord(const TBIFFRecord& record) {
     case kRecIdSETUP:
       WriteSETUP();
       return true;
+    case kRecIdPROTECT:
+      WriteSheetProtection();
+      return true;
     case kRecIdWINDOW2:
       WriteWINDOW2(record);
       return true;
@@ -122,6 +125,44 @@ bool TXLSWriteBIFF::WriteSettingRecord(const TBIFFRecord& record) {
     default:
       return false;
   }
+}
+
+// The protection of the sheet as the model holds it (set by a read or through the API): PROTECT,
+// then for a protected sheet SCENPROTECT and OBJPROTECT when they lock something and PASSWORD
+// when it has one.
+void TXLSWriteBIFF::WriteSheetProtection() {
+  const sscore::TXc12SheetProtection& protection = FCurrent->Model->SheetProtection;
+  const auto word = [&](std::uint16_t id, std::uint16_t value) {
+    WriteRecord(id, {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)});
+  };
+  word(kRecIdPROTECT, protection.Sheet ? 1 : 0);
+  if (!protection.Sheet) return;
+  if (protection.Scenarios) word(kRecIdSCENPROTECT, 1);
+  if (protection.Objects) word(kRecIdOBJPROTECT, 1);
+  if (protection.Password != 0) word(kRecIdPASSWORD, protection.Password);
+}
+
+// SHEETPROTECTION (BIFF8 only): what a protected sheet allows, one bit each; for a protected
+// sheet, and for one whose settings are not the defaults (they hold when it is protected).
+void TXLSWriteBIFF::WriteSHEETPROTECTION() {
+  const sscore::TXc12SheetProtection& protection = FCurrent->Model->SheetProtection;
+  const sscore::TXc12SheetProtection defaults;
+  std::uint16_t allowed = 0;
+  bool changed = false;
+  const auto fields = SheetProtectionFields();
+  for (std::size_t bit = 0; bit < fields.size(); ++bit) {
+    if (!(protection.*fields[bit])) allowed |= static_cast<std::uint16_t>(1u << bit);
+    changed = changed || protection.*fields[bit] != defaults.*fields[bit];
+  }
+  if (!protection.Sheet && !changed) return;
+  std::vector<std::uint8_t> data(kSheetProtectionSize, 0);
+  SetWordAt(data, 0, kRecIdFEATHDR);
+  SetWordAt(data, kFeatureKindAt, kFeatureProtection);
+  data[kFeatureKindAt + 2] = 1;
+  SetWordAt(data, kFeatureKindAt + 3, 0xFFFF);  // the data size: none beyond the flags
+  SetWordAt(data, kFeatureKindAt + 5, 0xFFFF);
+  SetWordAt(data, kProtectionFlagsAt, allowed);
+  WriteRecord(kRecIdFEATHDR, data);
 }
 
 // Paper 0 is a sheet without printer data: the flag says so and the reader sets paper 0 again.

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string_view>
 
 namespace ssxls {
 
@@ -47,6 +48,10 @@ std::uint8_t UnderlineCode(sscore::TXc12Underline underline) {
 
 bool IsHighSurrogate(char16_t unit) {
   return unit >= 0xD800 && unit < 0xDC00;
+}
+
+bool AllAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
 }
 
 bool AllLatin1(const std::u16string& units) {
@@ -94,6 +99,21 @@ class TSSTBuilder {
         Current().push_back(static_cast<std::uint8_t>(units[unit]));
         if (wide) Current().push_back(static_cast<std::uint8_t>(units[unit] >> 8));
       }
+      at += count;
+    }
+  }
+  // Characters of U+0000 to U+007F, one byte each (as Chars writes them when none is wide).
+  void Narrow(std::string_view ascii) {
+    std::size_t at = 0;
+    while (at < ascii.size()) {
+      const std::size_t count = std::min(Left(), ascii.size() - at);
+      if (count == 0) {
+        NewRecord();
+        Current().push_back(0);
+        continue;
+      }
+      Current().insert(Current().end(), ascii.begin() + static_cast<std::ptrdiff_t>(at),
+                       ascii.begin() + static_cast<std::ptrdiff_t>(at + count));
       at += count;
     }
   }
@@ -314,6 +334,18 @@ void TXLSWriteBIFF::WriteSST() {
       const std::uint8_t empty[3] = {0, 0, 0};
       builder.Bytes(empty, sizeof empty);
       continue;
+    }
+    // A plain text of ASCII characters, as it is stored: written as it is, unconverted.
+    if (!sst.IsFormatted(index)) {
+      const std::string_view text = sst.GetItemText(index);
+      if (text.size() <= kXlsMaxText && AllAscii(text) &&
+          (sst.IsExcel97() || text.find("_x") == std::string_view::npos)) {
+        const std::uint8_t head[3] = {static_cast<std::uint8_t>(text.size()),
+                                      static_cast<std::uint8_t>(text.size() >> 8), 0};
+        builder.Bytes(head, sizeof head);
+        builder.Narrow(text);
+        continue;
+      }
     }
     std::u16string units = platform::Utf8ToUtf16(sst.GetDisplayText(index));
     if (units.size() > kXlsMaxText) {

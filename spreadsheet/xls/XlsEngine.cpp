@@ -28,6 +28,7 @@ class TXlsState : public sscore::TXLSXlsState {
         if (FComponent.GetOnPassword()) FComponent.GetOnPassword()(FComponent, password);
       });
     FDocument.SetReaderOption(FComponent.GetXlsReaderOption());
+    FDocument.SetWriteOutRowsOnRead(FComponent.GetWriteOutRowsOnRead());
   }
 
   void ReadFromFile(const std::string& fileName) override {
@@ -57,6 +58,7 @@ class TXlsState : public sscore::TXLSXlsState {
     FDocument.SaveToStream(&stream);
   }
   void CheckWritable() override { TXLSWriteBIFF(FDocument).CheckWritable(); }
+  std::vector<std::string> ReadNotes() const override { return FDocument.ReadNotes(); }
   std::string CellTextRefusal(const std::string& text) override {
     return Biff5CellTextRefusal(FDocument, text);
   }

@@ -39,13 +39,7 @@ constexpr std::uint8_t kLockedAsCells = 1;
 std::string FormulaText(const TFormulaHandler& handler, const std::vector<std::uint8_t>& tokens,
                         const TBaseCellAreas97& areas) {
   if (tokens.empty()) return {};
-  int col = 0;
-  int row = 0;
-  if (areas.Count() > 0) {
-    col = std::min(areas.Items(0).Col1, areas.Items(0).Col2);
-    row = std::min(areas.Items(0).Row1, areas.Items(0).Row2);
-  }
-  std::string text = handler.DecodeFormula(tokens, col, row);
+  std::string text = handler.DecodeFormula(tokens, areas.OriginCol(), areas.OriginRow());
   // An explicit list keeps its items in one string, separated by zero characters.
   std::replace(text.begin(), text.end(), '\0', ',');
   return text;

@@ -6,7 +6,9 @@ workbook it came from:
 
 Per sheet: "pictures", "charts", "comments", "names" (defined names local to the sheet),
 "merged" (merged areas), "validations", "cf" (conditional format rules), "cf_ranges" (.xls: the
-ranges the formats cover) and "hyperlinks"; only counts above zero are kept. Per workbook:
+ranges the formats cover), "hyperlinks" and "protected" (1 for a protected sheet); only counts
+above zero are kept. Charts count every kind: embedded ones and chart sheets, of DrawingML and
+of its chart extensions, and in .xls every chart substream. Per workbook:
 "names" (global names) and "macros" (a digest of the VBA project's bytes). A sheet of an
 encrypted .xls is named by its place ("#1"), and only what the record headers show is counted.
 
@@ -27,8 +29,12 @@ import xml.etree.ElementTree as ET
 import olefile
 
 PKG_REL = "{http://schemas.openxmlformats.org/package/2006/relationships}Relationship"
+# Charts of every kind a drawing shows: those of DrawingML (both editions) and the chart
+# extensions of later editions (histograms, waterfalls, ...).
 CHART_NS = ("http://schemas.openxmlformats.org/drawingml/2006/chart",
-            "http://purl.oclc.org/ooxml/drawingml/chart")
+            "http://purl.oclc.org/ooxml/drawingml/chart",
+            "http://schemas.microsoft.com/office/drawing/2014/chartex")
+SHEET_PROTECTION_ON = ("1", "true")
 
 
 def _local(tag):
@@ -128,6 +134,8 @@ def _sheet_counts(package, part):
                 _add(counts, "cf")
             elif name == "hyperlink":
                 _add(counts, "hyperlinks")
+            elif name == "sheetProtection" and element.get("sheet") in SHEET_PROTECTION_ON:
+                _add(counts, "protected")
     for kind, name, _, _ in package.relationships(part):
         found = package.find(name) if name else None
         if found is None:
@@ -244,6 +252,7 @@ FILEPASS = 0x002F
 NAME_IDS = (0x0018, 0x0218)
 OBJ = 0x005D
 NOTE = 0x001C
+PROTECT = 0x0012
 MERGEDCELLS = 0x00E5
 DV = 0x01BE
 CONDFMT = 0x01B0
@@ -358,7 +367,11 @@ def _compound_counts(path):
             continue
         if current is None:
             continue
-        if record_id == OBJ:
+        if record_id in NAME_IDS and not sheet_order:
+            # A worksheet file of Excel 4.0 and older has no globals: its names, in the one
+            # sheet, are the workbook's (a write of it puts them into the globals).
+            names_local.append(0)
+        elif record_id == OBJ:
             if not encrypted and len(body) >= 6 and struct.unpack_from("<H", body, 0)[0] == 0x15 \
                     and struct.unpack_from("<H", body, 4)[0] == OBJ_PICTURE:
                 _add(current, "pictures")
@@ -375,6 +388,9 @@ def _compound_counts(path):
             _add(current, "cf_ranges", struct.unpack_from("<H", body, 12)[0])
         elif record_id == HLINK:
             _add(current, "hyperlinks")
+        elif record_id == PROTECT and depth == 1 and not encrypted and len(body) >= 2 \
+                and struct.unpack_from("<H", body, 0)[0] != 0:
+            _add(current, "protected")
     for sheet in names_local:
         name = sheet_order[sheet - 1] if 0 < sheet <= len(sheet_order) else None
         if name is not None and name in sheets:
@@ -382,6 +398,21 @@ def _compound_counts(path):
         else:
             _add(book, "names")
     return {"book": book, "sheets": sheets}
+
+
+def old_edition(path):
+    """Whether the workbook at path is an .xls of Excel 5.0/95 or older (BIFF2 to BIFF5), which
+    a write gives back as BIFF5, whose texts are in the workbook's 8-bit code page."""
+    try:
+        if is_package(path):
+            return False
+        data, _ = _workbook_stream(path)
+    except (OSError, ValueError, KeyError, struct.error, RuntimeError, TypeError):
+        return False
+    if len(data) < 6:
+        return False
+    record_id, _, version = struct.unpack_from("<HHH", data, 0)
+    return record_id in (0x0009, 0x0209, 0x0409) or (record_id == 0x0809 and version < 0x0600)
 
 
 def is_package(path):

@@ -7,8 +7,9 @@ opened by independent readers and compared with what they read in the workbook i
 For each .xlsx, .xlsm, .xltx and .xls file: whether we read it (`sstool xlsx|xls roundtrip`, and
 `sheets` when that fails), then three writes: a round trip, an append of three rows to the first
 worksheet (`export --mode append`) and a replace of it (`export --mode replace`), each on a copy.
-Every write must open in every reader that read the workbook (openpyxl, the npm `xlsx` package
-and LibreOffice for packages; xlrd, the npm package and LibreOffice for .xls), give each sheet it
+Every write must open in our own reader and in every reader that read the workbook (openpyxl,
+the npm `xlsx` package and LibreOffice for packages; xlrd, the npm package and LibreOffice for
+.xls; an .xls of Excel 5.0/95 or older gets Latin-1 rows, which its code page holds), give each sheet it
 did not write the values the reader found in the workbook (numbers bit-exact), the appended sheet
 its old cells and the new rows, the replaced sheet the new rows only, and keep as many pictures,
 charts, comments, names, merged areas, validations, conditional formats and hyperlinks and the
@@ -58,6 +59,13 @@ ROWS = [["ID", "NAME", "AMOUNT"],
         [1, "Straße ✓", 0.1],
         [2, "line, two", -1234.5678901234567],
         [3, "日本語", 1e-300]]
+# The rows of an .xls of Excel 5.0/95 or older, written back as BIFF5, whose texts are in its
+# 8-bit code page: Latin-1 texts that the Windows and Mac code pages hold, so that its appends
+# and replaces are checked too (the rows above make each of them refuse).
+ROWS_LATIN1 = [["ID", "NAME", "AMOUNT"],
+               [1, "Straße", 0.1],
+               [2, "line, two", -1234.5678901234567],
+               [3, "café", 1e-300]]
 
 
 def expected_cells(first_row, rows):
@@ -69,9 +77,9 @@ def expected_cells(first_row, rows):
     return cells
 
 
-def write_rows_csv(path):
+def write_rows_csv(path, rows=ROWS):
     with open(path, "w", encoding="utf-8", newline="") as f:
-        for row in ROWS:
+        for row in rows:
             f.write(",".join(f'"{v}"' if isinstance(v, str) and "," in v else repr(v)
                              if isinstance(v, float) else str(v) for v in row) + "\r\n")
 
@@ -322,6 +330,7 @@ def compare_values(step, peer, entry, answer, out_formulas, reread):
     problems = []
     name = PEER_NAMES[peer]
     target = peer_target(peer, entry)
+    rows = entry.get("rows") or ROWS
     before = entry[peer]["sheets"]
     after = {s["name"]: s for s in answer["sheets"]}
     after_order = [s["name"] for s in answer["sheets"]]
@@ -358,12 +367,12 @@ def compare_values(step, peer, entry, answer, out_formulas, reread):
                 if full:
                     spill = [c for c in after.get(f"{target}_2", {}).get("cells", [])
                              if c[2] != "z"]
-                    problems += replaced_rows(name, f"{target}_2", spill, peer)
+                    problems += replaced_rows(name, f"{target}_2", spill, peer, rows)
                 else:
-                    problems += appended_rows(name, target, cells, sheet["last"], peer)
+                    problems += appended_rows(name, target, cells, sheet["last"], peer, rows)
                 problems += changed_formulas(name, sheet, got, peer)
             else:
-                problems += replaced_rows(name, target, cells, peer)
+                problems += replaced_rows(name, target, cells, peer, rows)
             continue
         same = corpus_peers.digest_cells(cells) == sheet["values"]
         if not same and step == "replace" and "constants" in sheet and \
@@ -411,16 +420,16 @@ def _rows_match(peer, cells, first_row, rows):
     return True
 
 
-def appended_rows(name, target, cells, last, peer):
+def appended_rows(name, target, cells, last, peer, rows=ROWS):
     """The records below the sheet's last row (a sheet that had cells gets no header)."""
     for first in sorted({c[0] for c in cells if c[0] > last and c[1] == 0}):
-        if _rows_match(peer, cells, first, ROWS[1:]):
+        if _rows_match(peer, cells, first, rows[1:]):
             return []
     return [f'{name}: the appended rows are not below the last row of "{target}"']
 
 
-def replaced_rows(name, target, cells, peer):
-    if len(cells) == sum(len(r) for r in ROWS) and _rows_match(peer, cells, 0, ROWS):
+def replaced_rows(name, target, cells, peer, rows=ROWS):
+    if len(cells) == sum(len(r) for r in rows) and _rows_match(peer, cells, 0, rows):
         return []
     return [f'{name}: sheet "{target}" does not hold just the written rows ' +
             f"({len(cells)} cells)"]
@@ -470,6 +479,7 @@ class Result:
         self.outputs = {}  # step -> path of the write, kept for LibreOffice
         self.formulas = {}  # step -> the write's formula cells as the npm reader found them
         self.peers_ran = set()
+        self.rows = ROWS  # the rows its appends and replaces write
 
     def fail(self, step, problem):
         self.steps.setdefault(step, []).append(problem)
@@ -486,6 +496,11 @@ def check_workbook(rel, fmt, entry, ctx):
     extension = os.path.splitext(rel)[1].lower()
     readers = readers_of(entry)
     peer_reads = bool(readers)
+    # What the workbook holds beside its values is counted from the file, as the writes are.
+    counted = corpus_features.counts(source)
+    result.rows = ROWS_LATIN1 if fmt == "xls" and corpus_features.old_edition(source) else ROWS
+    entry = dict(entry, rows=result.rows,
+                 **({"features": counted} if counted is not None else {}))
 
     def refusal(step, code, err, dest):
         if peer_reads:
@@ -514,7 +529,8 @@ def check_workbook(rel, fmt, entry, ctx):
         result.outputs["roundtrip"] = out
 
     # The writer of a session, on a copy.
-    csv_path = os.path.join(ctx.work, "rows.csv")
+    csv_path = os.path.join(ctx.work, "rows-latin1.csv" if result.rows is ROWS_LATIN1
+                            else "rows.csv")
     for mode in ("append", "replace"):
         dest = os.path.join(work, mode + extension)
         shutil.copyfile(source, dest)
@@ -534,6 +550,14 @@ def check_workbook(rel, fmt, entry, ctx):
                 refusal(mode, code, err, dest)
         else:
             result.outputs[mode] = dest
+
+    # Every write, read by our own reader first: a write that it refuses is a broken one.
+    for step, path in result.outputs.items():
+        code, err, trouble = ctx.tool.run([fmt, "sheets", path])
+        if trouble or code != 0:
+            result.fail(step, f"our own reader refuses it: {trouble or _first_line(err)}")
+        if trouble:
+            result.trouble[step] = trouble
 
     # Every write, read by the readers that read the workbook.
     for step, path in result.outputs.items():
@@ -585,7 +609,8 @@ def check_libreoffice(results, baseline, ctx):
         result.peers_ran.add("libreoffice")
         if "sheets" not in answer:
             result.fail(step, f"LibreOffice can not open it: {answer.get('error')}")
-        elif compare_values(step, "libreoffice", baseline["files"][result.rel], answer,
+        elif compare_values(step, "libreoffice", dict(baseline["files"][result.rel],
+                                                      rows=result.rows), answer,
                             result.formulas.get(step), lambda: None):
             differing[path] = answer
     ctx.office.read_many(list(by_path), handle)
@@ -602,7 +627,7 @@ def check_libreoffice(results, baseline, ctx):
         ctx.office.read_many(sources, today.__setitem__)
     for path, answer in differing.items():
         result, step = by_path[path]
-        entry = baseline["files"][result.rel]
+        entry = dict(baseline["files"][result.rel], rows=result.rows)
         now = today.get(os.path.join(ctx.corpus, result.rel), {})
         formulas = result.formulas.get(step)
         cells = None
@@ -747,6 +772,7 @@ def run_checks(args, files, ctx, started):
               f"(first: {stale[0]}); run with --refresh-baseline", file=sys.stderr)
         return 1
     write_rows_csv(os.path.join(ctx.work, "rows.csv"))
+    write_rows_csv(os.path.join(ctx.work, "rows-latin1.csv"), ROWS_LATIN1)
     known = load_known(args.known_failures)
     ctx.office_listed = {rel for (rel, _), reason in known.items() if "LibreOffice" in reason}
 

@@ -214,9 +214,11 @@ class CommandLineExport(ProgramRunCase):
         timeout, from the command line or the session's [SourceDB], bounds its first answer and
         the log names it; 0 bounds nothing."""
         dest = os.path.join(self.dir, "slow.csv")
+        # A statement bounded by nothing would outlast the run's own limit (run_brannoch's
+        # timeout): no reading of the clock decides.
         cases = [  # seconds of sleep, where the timeout is given, its value, the run's exit
-            (60, "command line", "2", 1),
-            (60, "session", "2", 1),
+            (3600, "command line", "2", 1),
+            (3600, "session", "2", 1),
             (1, "command line", "5", 0),
             (3, "command line", "0", 0),
         ]
@@ -235,9 +237,7 @@ class CommandLineExport(ProgramRunCase):
                 else:
                     session = self.write_session("slow.ulq", lines)
                     params = [*LOGON, f"db2_querytimeout={timeout}"]
-                started = time.monotonic()
                 result = self.run_brannoch(f"session={session}", *params)
-                self.assertLess(time.monotonic() - started, 30)
                 self.assertEqual(result.returncode, code, result.stderr)
                 log = "\n".join(self.log_lines())
                 if code == 0:

@@ -4,11 +4,13 @@ read back by openpyxl (read_only) and compared with the values the table was mad
 sheets leave memory as the export moves on, so the peak resident size (/usr/bin/time -f %M) of
 the 2,200,000-row export is at most 1.2 times that of 1,100,000 rows. A table of long distinct
 texts passes the bound of shared strings kept in memory: the texts past it wait in a temporary
-file, so twice the rows peak at most 1.2 times as high there too. Without the database the tests
-skip, and fail under CI=true."""
+file, so twice the rows peak at most 1.2 times as high there too. A row appended to an .xls
+workbook of twice the rows peaks at most 1.2 times as high as well: the sheets read leave memory
+as they are read. Without the database the tests skip, and fail under CI=true."""
 import datetime
 import hashlib
 import os
+import shutil
 import subprocess
 import unittest
 
@@ -45,6 +47,7 @@ def setUpModule():
         CREATE TABLE "{SCHEMA}"."XLS" AS SELECT * FROM "{SCHEMA}"."BIG" WHERE "ID" <= {XLS_ROWS};
         CREATE TABLE "{SCHEMA}"."XLS_HALF" AS
           SELECT * FROM "{SCHEMA}"."BIG" WHERE "ID" <= {XLS_ROWS // 2};
+        CREATE TABLE "{SCHEMA}"."ONE" AS SELECT * FROM "{SCHEMA}"."BIG" WHERE "ID" = {ROWS};
         CREATE TABLE "{SCHEMA}"."TEXTS" AS SELECT n AS "ID",
           ('Dept ' || (n % 40))::varchar(20) AS "DEPT",
           (CASE WHEN n % 1000 = 7 THEN '_x0041_ éĀ ' ELSE '' END
@@ -71,12 +74,14 @@ def expected_row(n):
 
 
 class ExcelScale(ProgramRunCase):
-    def export(self, table, dest, record_limit=0):
-        """Runs the export of the table; its peak resident size in KiB."""
+    def export(self, table, dest, record_limit=0, append=False):
+        """Runs the export of the table (into a new workbook, or appended to the one there);
+        its peak resident size in KiB."""
         session = self.write_session(f"{table}.uld", [
             "ConvertType=TableToSelectFile", "SourceType=Table", "DestType=Excel",
             f"SourceSchema={SCHEMA}", f"SourceTable={table}", f"DestFile={dest}",
-            "Encoding=UTF-8", "SheetName=Data", f"RecordLimit={record_limit}", "ReplaceExistFile=1",
+            "Encoding=UTF-8", "SheetName=Data", f"RecordLimit={record_limit}",
+            *(["SaveType=Append", "ReplaceExistFile=0"] if append else ["ReplaceExistFile=1"]),
             "ErrorsToAllow=0"])
         peak = os.path.join(self.dir, f"{table}.peak")
         env = dict(self.env)
@@ -166,6 +171,37 @@ class ExcelScale(ProgramRunCase):
             book.unload_sheet(name)
         self.assertEqual(n, XLS_ROWS)
         self.assertLessEqual(peak, 1.2 * half_peak, f"{peak} KiB against {half_peak} KiB")
+
+    def test_xls_appends_hold_one_sheet_in_memory(self):
+        """One row appended to .xls workbooks of 200,000 and 400,000 rows (four and seven
+        sheets): the larger append peaks at most 1.2 times as high, every cell read by xlrd
+        keeps its value, and the row goes after the last row of the last numbered sheet."""
+        peaks = {}
+        for table, rows in (("XLS_HALF", XLS_ROWS // 2), ("XLS", XLS_ROWS)):
+            dest = os.path.join(self.dir, f"append_{table}.xls")
+            self.export(table, dest)
+            before = os.path.join(self.dir, f"before_{table}.xls")
+            shutil.copyfile(dest, before)
+            peaks[table] = self.export("ONE", dest, append=True)
+            old, new = (xlrd.open_workbook(path, on_demand=True, logfile=open(os.devnull, "w"))
+                        for path in (before, dest))
+            names = old.sheet_names()
+            self.assertEqual(new.sheet_names(), names)
+            last = f"Data_{-(-rows // (XLS_SHEET_ROWS - 1))}"
+            for name in names:
+                old_sheet, new_sheet = old.sheet_by_name(name), new.sheet_by_name(name)
+                self.assertEqual(new_sheet.nrows, old_sheet.nrows + (name == last), name)
+                for index in range(old_sheet.nrows):
+                    if new_sheet.row_values(index) != old_sheet.row_values(index):
+                        self.fail(f"{table} sheet {name}, row {index + 1}: "
+                                  f"{new_sheet.row_values(index)} != {old_sheet.row_values(index)}")
+                if name == last:
+                    ident, dept, amount, hired, note = expected_row(ROWS)
+                    self.assertEqual(new_sheet.row_values(new_sheet.nrows - 1),
+                                     [float(ident), dept, amount, hired, note or ""])
+                old.unload_sheet(name)
+                new.unload_sheet(name)
+        self.assertLessEqual(peaks["XLS"], 1.2 * peaks["XLS_HALF"], peaks)
 
 
 if __name__ == "__main__":

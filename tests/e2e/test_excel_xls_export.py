@@ -285,6 +285,30 @@ class XlsSessions(ExcelTableCase):
             self.assertEqual([r[0].value for r in read[title].iter_rows()],
                              ["ID", 1, 2, 4, 5], converted)
 
+    def test_workbooks_older_than_biff4_are_refused_as_sstool_refuses_them(self):
+        """A session appending to or replacing a sheet of a BIFF2 or BIFF3 worksheet file is
+        refused with the text the writer gives everywhere, and the file stays as it was."""
+        def rec(record_id, body=b""):
+            return struct.pack("<HH", record_id, len(body)) + body
+        for name, bof in (("biff2", rec(0x0009, struct.pack("<HH", 2, 0x0010))),
+                          ("biff3", rec(0x0209, struct.pack("<HHH", 0x0300, 0x0010, 0)))):
+            dest = os.path.join(self.dir, name + ".xls")
+            number = 0x0003 if name == "biff2" else 0x0203
+            body = (struct.pack("<HH", 0, 0) + b"\0\0\0" + struct.pack("<d", 7.0)
+                    if name == "biff2" else struct.pack("<HHHd", 0, 0, 0, 7.0))
+            data = bof + rec(number, body) + rec(0x000A)
+            with open(dest, "wb") as f:
+                f.write(data)
+            self.assertEqual(xlrd.open_workbook(dest).sheet_by_index(0).cell_value(0, 0), 7.0)
+            for mode in ("Append", "Replace"):
+                self.run_excel(dest, ["SheetName=Sheet1", f"SaveType={mode}"], expect=2)
+                with open(self.log, encoding="utf-8") as f:
+                    log = f.read()
+                self.assertIn("Can not write Excel 2.1/3.0 files", log, (name, mode))
+                self.assertNotIn("Workbooks older than", log)
+                with open(dest, "rb") as f:
+                    self.assertEqual(f.read(), data, (name, mode))
+
     def test_biff5_texts_outside_the_code_page(self):
         """A value the code page of a BIFF5 workbook can not hold is a row error naming its
         field, cell, sheet and file, known before the row goes in: the other rows are written

@@ -1,15 +1,18 @@
 """Exports under faults, run as a user would: `brannoch session=...` against the test database
-(scripts/services/postgres.sh) while the disk fills, the server ends the session, the
-destination is no regular file or another run writes it. After a failed run the earlier file
-is byte for byte what it was, nothing temporary is left, the exit status is 1 and stderr holds
-one line saying why; a successful run says nothing on stderr. Rows are counted with Python's
-csv and xml parsers and compared with the log and the table. Without the database the tests
-skip, and fail under CI=true."""
+(scripts/services/postgres.sh) while the disk fills, the server ends the session or stops
+answering, the destination is no regular file or another run writes it. After a failed run the
+earlier file is byte for byte what it was, nothing temporary is left, the exit status is 1 and
+stderr holds one line saying why; a successful run says nothing on stderr. Rows are counted with
+Python's csv and xml parsers and compared with the log and the table. Without the database the
+tests skip, and fail under CI=true.
+
+A fault strikes at a point of the run that the test chooses, never at a time: the view GATED
+waits at row GATE_ROW until the test opens its gate (an advisory lock the test holds), and a
+proxy (stall_proxy) stops forwarding on the bytes it sees. No run can finish before its fault."""
 import csv
 import io
 import os
 import re
-import signal
 import stat
 import subprocess
 import time
@@ -17,12 +20,20 @@ import unittest
 import xml.etree.ElementTree as ET
 
 import e2e_support
-from e2e_support import BRANNOCH, DSN, LOGON, ProgramRunCase
+from e2e_support import BRANNOCH, DSN, LOGON, PGHOST, PGPORT, ProgramRunCase
+from stall_proxy import StallProxy
 
 SCHEMA = f"FAULTS_{os.getpid()}"
 BIG_ROWS = 200000  # about 8 MB of CSV: seconds of work, and more than the small disk holds
 EARLIER = b"the earlier export\r\n"
 LONG_ROWS = 100000  # about 1 KB of distinct text a row: past the shared strings kept in memory
+GATED_ROWS = 3000
+# The first row after the test DSN's first 1000 (Fetch=1000): the server stops there between
+# two answers, before it sent any row of the second (the ODBC driver of the test database
+# crashes when a connection ends in the middle of an answer: a fault of that driver). The run
+# has handed out the whole blocks of its own before it, at most 1000 rows.
+GATE_ROW = 1001
+GATE_KEY = 7_000_000 + os.getpid()  # the advisory lock of this run's gate
 
 
 def psql(sql):
@@ -37,18 +48,59 @@ def setUpModule():
             CREATE TABLE "{SCHEMA}"."BIG" AS
               SELECT n AS "ID", md5(n::text) AS "HASH" FROM generate_series(1, {BIG_ROWS}) n;
             CREATE TABLE "{SCHEMA}"."SMALL" AS SELECT * FROM "{SCHEMA}"."BIG" WHERE "ID" <= 3;
-            -- The rows of BIG, the server half a minute on the middle one: an export of it is
-            -- still running when the test acts on it, however fast the rows before it came.
-            CREATE VIEW "{SCHEMA}"."SLOWBIG" AS SELECT * FROM "{SCHEMA}"."BIG" WHERE CASE
-              WHEN "ID" = {BIG_ROWS // 2} THEN (SELECT true FROM pg_sleep(30 + "ID" * 0))
-              ELSE true END;
             CREATE TABLE "{SCHEMA}"."LONG" AS
               SELECT n AS "ID", repeat(md5(n::text), 30) AS "TEXT"
               FROM generate_series(1, {LONG_ROWS}) n;
+            CREATE FUNCTION "{SCHEMA}"."GATE"(n integer) RETURNS integer LANGUAGE plpgsql
+              VOLATILE AS $$
+              BEGIN
+                IF n = {GATE_ROW} THEN
+                  -- The gate holds until the test opens it, whatever the run's statement
+                  -- timeout (or a cancel) says: those end a wait here, and it starts again.
+                  LOOP
+                    BEGIN
+                      PERFORM pg_advisory_lock_shared({GATE_KEY});
+                      PERFORM pg_advisory_unlock_shared({GATE_KEY});
+                      EXIT;
+                    EXCEPTION WHEN query_canceled THEN
+                    END;
+                  END LOOP;
+                END IF;
+                RETURN n;
+              END $$;
+            CREATE VIEW "{SCHEMA}"."GATED" AS
+              SELECT "{SCHEMA}"."GATE"(n) AS "ID", md5(n::text) AS "HASH"
+              FROM generate_series(1, {GATED_ROWS}) n;
             CREATE TABLE "{SCHEMA}"."ok" ("V" varchar(10));
             CREATE TABLE "{SCHEMA}"."OK" ("V" varchar(10));
             INSERT INTO "{SCHEMA}"."ok" VALUES ('lower');
             INSERT INTO "{SCHEMA}"."OK" VALUES ('UPPER1'), ('UPPER2');""")
+
+
+class Gate:
+    """Holds GATE_KEY in a psql session of its own until opened (the session ends): a run that
+    reads GATED waits at row GATE_ROW while the gate is shut."""
+
+    def __enter__(self):
+        self.process = subprocess.Popen(
+            ["psql", "-X", "-q", "-A", "-t", "-h", PGHOST, "-p", PGPORT, "-U", "db2inst1", "-d",
+             "sample", "-v", "ON_ERROR_STOP=1"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            text=True, env=dict(os.environ, PGPASSWORD="secret"))
+        self.process.stdin.write(f"SELECT pg_advisory_lock({GATE_KEY}); SELECT 'shut';\n")
+        self.process.stdin.flush()
+        while self.process.stdout.readline().strip() != "shut":
+            if self.process.poll() is not None:
+                raise AssertionError("the gate's psql ended")
+        return self
+
+    def open(self):
+        if self.process.poll() is None:
+            self.process.stdin.close()
+            self.process.wait(timeout=60)
+            self.process.stdout.close()
+
+    def __exit__(self, *_):
+        self.open()
 
 
 def tearDownModule():
@@ -119,17 +171,33 @@ class ExportFaults(ProgramRunCase):
         self.mounts.append(folder)
         return folder
 
-    def wait_for_rows(self, dest, process):
-        """Until the run's temporary file beside dest holds written rows."""
-        folder, name = os.path.split(dest)
-        deadline = time.monotonic() + 60
+    def wait_at_gate(self, process):
+        """The server process of the run, once it waits at the gate (row GATE_ROW of GATED)."""
+        deadline = time.monotonic() + 120
         while time.monotonic() < deadline and process.poll() is None:
-            for entry in os.listdir(folder):
-                if (entry.startswith("." + name + ".") and not entry.endswith(".lock")
-                        and os.path.getsize(os.path.join(folder, entry)) > 0):
-                    return
-            time.sleep(0.02)
-        self.fail("the export wrote no rows in time")
+            # This run's gate only: another test's wait on a lock of its own is not taken for it.
+            pids = psql("SELECT pid FROM pg_locks WHERE locktype = 'advisory' AND NOT granted "
+                        f"AND classid = 0 AND objid = {GATE_KEY} AND objsubid = 1").split()
+            if pids:
+                self.assertEqual(len(pids), 1, pids)
+                return int(pids[0])
+            time.sleep(0.05)
+        self.fail("the export did not reach the gate")
+
+    def via_proxy(self, proxy):
+        """The logon words that reach the test database through the proxy (a TCPIP logon)."""
+        if not os.environ.get("BRANNOCH_ODBC_TCPIP"):
+            if os.environ.get("CI") == "true":
+                self.fail("no TCPIP connection template (CI=true)")
+            self.skipTest("NOT RUN: no TCPIP connection template (BRANNOCH_ODBC_TCPIP)")
+        return ["db2_protocol=TCPIP", "db2_hostname=127.0.0.1", f"db2_port={proxy.port}",
+                "db2_server=sample", "db2_username=db2inst1", "db2_password=secret"]
+
+    def query_session(self, name, dest, sql):
+        return self.write_session(name, [
+            "ConvertType=QueryToSelectFile", "SourceType=Query", "DestType=Csv", "FileType=Csv",
+            f"Sql={sql}", f"DestFile={dest}", "Encoding=UTF-8", "DestDelimiter=,",
+            "DestQuotedBy=None", "ErrorsToAllow=0"])
 
     def excel_session(self, dest):
         return self.write_session("excel.uld", [
@@ -207,61 +275,79 @@ class ExportFaults(ProgramRunCase):
                 os.remove(self.log)
 
     def test_server_ending_the_session_fails_the_item_and_keeps_the_earlier_file(self):
-        dest = self.earlier_file(os.path.join(self.dir, "out", "big.csv"))
-        process = subprocess.Popen(self.command(f"session={self.table_session(dest, 'SLOWBIG')}"),
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
-        self.wait_for_rows(dest, process)
-        psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = 'sample' "
-             "AND pid <> pg_backend_pid() AND application_name <> 'psql'")
-        stdout, stderr = process.communicate(timeout=120)
+        # The server ends the run's session while the run waits at the gate: it had rows, and
+        # could not finish before.
+        dest = self.earlier_file(os.path.join(self.dir, "out", "gated.csv"))
+        with Gate() as gate:
+            process = subprocess.Popen(
+                self.command(f"session={self.table_session(dest, table='GATED')}"),
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
+            try:
+                psql(f"SELECT pg_terminate_backend({self.wait_at_gate(process)})")
+            finally:
+                gate.open()
+                stdout, stderr = process.communicate(timeout=120)
         result = subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
-        self.assert_failed_cleanly(result, dest, f"Table: {SCHEMA}.SLOWBIG: ")
+        self.assert_failed_cleanly(result, dest, f"Table: {SCHEMA}.GATED: ")
         failed = [line for line in self.log_lines() if line.startswith("Failed after ")]
         self.assertEqual(len(failed), 1)
-        self.assertGreater(int(failed[0].split()[2]), 0)
+        self.assertIn(int(failed[0].split()[2]), range(1, GATE_ROW))
 
-    def test_query_timeout_bounds_a_server_that_stops_after_the_first_rows(self):
-        """A server stopped in mid-fetch (its process stopped by SIGSTOP) held a scheduled run
-        for ever, also with a query timeout. The timeout bounds the wait for each further block
-        of rows as it does the first answer: the item fails, the log names the statement and
-        the rows it had given, and the earlier file stays."""
-        dest = self.earlier_file(os.path.join(self.dir, "out", "stalled.csv"))
-        sql = "select n, md5(n::text) as h from generate_series(1, 5000000) n"
-        session = self.write_session("stalled.ulq", [
-            "ConvertType=QueryToSelectFile", "SourceType=Query", "DestType=Csv", "FileType=Csv",
-            f"Sql={sql}", f"DestFile={dest}", "Encoding=UTF-8", "DestDelimiter=,",
-            "DestQuotedBy=None", "ErrorsToAllow=0"])
-        process = subprocess.Popen(self.command(f"session={session}", "db2_querytimeout=2"),
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
-        stopped = []
-        try:
-            self.wait_for_rows(dest, process)
-            # The run's own server process: every other session of the database is this test's
-            # psql (the test runs alone).
-            pids = psql("SELECT pid FROM pg_stat_activity WHERE datname = 'sample' "
-                        "AND pid <> pg_backend_pid() AND application_name <> 'psql' "
-                        "AND backend_type = 'client backend'").split()
-            self.assertEqual(len(pids), 1, pids)
-            os.kill(int(pids[0]), signal.SIGSTOP)
-            stopped.append(int(pids[0]))
-            started = time.monotonic()
-            stdout, stderr = process.communicate(timeout=60)
-            waited = time.monotonic() - started
-        finally:
-            for pid in stopped:
-                os.kill(pid, signal.SIGCONT)
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-        result = subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
-        self.assert_failed_cleanly(result, dest, "Query timeout: no further rows within 2 s")
-        self.assertLess(waited, 30)
-        log = "\n".join(self.log_lines())
-        found = re.search(r"Query timeout: no further rows within 2 s after row (\d+) of the "
-                          r"statement: (.*)", log)
-        self.assertIsNotNone(found, log)
-        self.assertGreater(int(found.group(1)), 0)
-        self.assertEqual(found.group(2), sql)
+    def test_query_timeout_bounds_a_server_that_stops_answering(self):
+        """A server that stopped answering held a scheduled run for ever, also with a query
+        timeout, or crashed it: the guard cut the driver's sockets while the driver read them.
+        The timeout bounds each wait for the server, the rollback that ends the read too: the
+        driver is asked to cancel the call, and a call that still does not return is given up
+        with its connection. The item fails, the log names what did not answer, the earlier
+        file stays and nothing is left behind."""
+        gated = f'select * from "{SCHEMA}"."GATED"'
+        big = "select n, md5(n::text) as h from generate_series(1, 5000000) n"
+        small = f'select * from "{SCHEMA}"."SMALL"'
+        cases = [
+            # (what stops, the query, the proxy or None, the message)
+            # The gate answers neither the fetch nor its cancel: a server process that hangs.
+            ("the server process, between two blocks", gated, None,
+             "Query timeout: no further rows within 2 s after row "),
+            # Nothing gets through, a cancel neither: a host that vanished from the network.
+            ("everything, in the middle of a block", big,
+             dict(after_server_bytes=200000), "Query timeout: no further rows within 2 s"),
+            ("everything, at the rollback that ends the read", small,
+             dict(on_client_text=b"ROLLBACK", after_client_text=b'close "SQL_CUR'),
+             "Query timeout: no answer within 2 s to the ROLLBACK that ends the transaction"),
+        ]
+        for name, sql, stall, message in cases:
+            with self.subTest(name):
+                dest = self.earlier_file(os.path.join(self.dir, "out", "stalled.csv"))
+                session = self.query_session("stalled.ulq", dest, sql)
+                proxy = StallProxy(PGHOST, PGPORT, **stall) if stall else None
+                logon = self.via_proxy(proxy) if proxy else LOGON
+                with Gate() as gate:
+                    process = subprocess.Popen(
+                        [BRANNOCH, f"session={session}", *logon, f"logfile={self.log}",
+                         "db2_querytimeout=2"],
+                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
+                    try:
+                        stdout, stderr = process.communicate(timeout=300)
+                    finally:
+                        gate.open()
+                        if process.poll() is None:
+                            process.kill()
+                            process.wait()
+                        if proxy:
+                            proxy.close()
+                result = subprocess.CompletedProcess(process.args, process.returncode, stdout,
+                                                     stderr)
+                self.assert_failed_cleanly(result, dest, message)
+                log = self.log_lines()
+                self.assertIn("Convert Failed", log)
+                self.assertTrue(any(line.startswith(message) for line in log), log)
+                found = re.search(r"Query timeout: no further rows within 2 s after row (\d+) of "
+                                  r"the statement: (.*)", "\n".join(log))
+                if "further rows" in message:
+                    self.assertIsNotNone(found, log)
+                    self.assertGreater(int(found.group(1)), 0)
+                    self.assertEqual(found.group(2), sql)
+                os.remove(self.log)
 
     def test_every_row_arrives_once_in_order_and_a_failure_after_many_blocks_fails_the_item(self):
         # A result of many block fetches: every row arrives once and in the server's order, and
@@ -319,25 +405,32 @@ class ExportFaults(ProgramRunCase):
 
     def test_second_run_on_a_destination_being_written_fails_at_once(self):
         dest = self.earlier_file(os.path.join(self.dir, "out", "big.csv"))
-        first = subprocess.Popen(self.command(f"session={self.table_session(dest, 'SLOWBIG')}"),
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
-        self.wait_for_rows(dest, first)
-        second = self.run_brannoch(f"session={self.table_session(dest, table='ok')}", log=False)
-        self.assertEqual(first.poll(), None, "the second run had to meet the first one running")
+        # The first run waits at the gate, half written, while the second one tries.
+        with Gate() as gate:
+            first = subprocess.Popen(
+                self.command(f"session={self.table_session(dest, table='GATED')}"),
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
+            try:
+                self.wait_at_gate(first)
+                second = self.run_brannoch(f"session={self.table_session(dest, table='ok')}",
+                                           log=False)
+                self.assertEqual(first.poll(), None)
+            finally:
+                gate.open()
+                stdout, stderr = first.communicate(timeout=300)
         self.assertEqual(second.returncode, 1)
         self.assertEqual(len(second.stderr.splitlines()), 1)
         self.assertIn(f'Cannot write "{dest}": another run is writing it', second.stderr.decode())
-        stdout, stderr = first.communicate(timeout=300)
         self.assertEqual(first.returncode, 0, stderr)
         self.assertEqual(stderr, b"")
         # The first run's result is whole, and the file it replaced is the ".bak" copy.
         self.assertEqual(self.read_bytes(dest + ".bak"), EARLIER)
         with open(dest, newline="", encoding="utf-8") as f:
             rows = list(csv.reader(f))
-        self.assertEqual(len(rows), BIG_ROWS)
-        self.assertEqual(rows[-1][0], str(BIG_ROWS))
+        self.assertEqual(len(rows), GATED_ROWS)
+        self.assertEqual(rows[-1][0], str(GATED_ROWS))
         self.assertIn(f"Total Convert Records: {len(rows)}", self.log_lines())
-        self.assertEqual(int(psql(f'SELECT count(*) FROM "{SCHEMA}"."BIG"')), len(rows))
+        self.assertEqual(int(psql(f'SELECT count(*) FROM "{SCHEMA}"."GATED"')), len(rows))
         self.assertEqual(sorted(os.listdir(os.path.dirname(dest))), ["big.csv", "big.csv.bak"])
 
     def test_tables_whose_names_differ_only_in_case_each_get_their_rows(self):

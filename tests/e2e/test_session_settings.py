@@ -205,6 +205,76 @@ class RowsAndExecutions(SettingsCase):
         self.assertEqual(psql(f'SELECT last_value FROM "{SCHEMA}"."LOG_ID_seq"').strip(), "1")
         self.assertEqual(self.csv_ids(dest), ["1"])
 
+    def test_leading_statements_run_once_and_what_they_change_is_taken_back(self):
+        # Leading statements ran three times in one run (the session's load, the run's own
+        # description and its read each ran them): a sequence advanced by 3.
+        psql(f'''CREATE SEQUENCE "{SCHEMA}"."SEQ";
+                 CREATE TABLE "{SCHEMA}"."LOG" ("ID" serial, "T" text);''')
+        seq = f'"{SCHEMA}"."SEQ"'
+        log = f'"{SCHEMA}"."LOG"'
+        cases = [
+            # (the query, the IDs written, a check by psql afterwards and its answer)
+            (f"select nextval('{seq}'); select 1", ["1"],
+             f"SELECT last_value FROM {seq}", "1"),
+            # What only the leading statements make is read by the last one, and is gone.
+            (f'create table "{SCHEMA}"."MADE" ("V" int); insert into "{SCHEMA}"."MADE" '
+             f'values (7), (8); select * from "{SCHEMA}"."MADE" order by 1', ["7", "8"],
+             f"SELECT to_regclass('\"{SCHEMA}\".\"MADE\"') IS NULL", "t"),
+            (f"insert into {log} (\"T\") values ('x'); select count(*) from {log}", ["1"],
+             f"SELECT count(*) FROM {log}", "0"),
+        ]
+        for sql, ids, check, answer in cases:
+            with self.subTest(sql):
+                dest = os.path.join(self.dir, "lead.csv")
+                self.run_session("lead.ulq", self.query_lines("Csv", dest, sql,
+                                                              ["DestDelimiter=,"]))
+                self.assertEqual(self.csv_ids(dest), ids)
+                self.assertEqual(psql(check).strip(), answer)
+        # The serial's sequence, which no rollback resets: the insert ran once.
+        self.assertEqual(psql(f'SELECT last_value FROM "{SCHEMA}"."LOG_ID_seq"').strip(), "1")
+
+    def test_transaction_control_is_refused_before_anything_runs(self):
+        # A COMMIT among the statements once kept what they did (rows inserted three times).
+        psql(f'''CREATE SEQUENCE "{SCHEMA}"."SEQ";
+                 CREATE TABLE "{SCHEMA}"."LOG" ("ID" serial, "T" text);
+                 INSERT INTO "{SCHEMA}"."LOG" ("T") VALUES ('kept');''')
+        log = f'"{SCHEMA}"."LOG"'
+        made = f'"{SCHEMA}"."MADE"'
+        control = "The query may not control its transaction: "
+        cases = [
+            (f"insert into {log} (\"T\") values ('x'); commit; select 1", control + "commit"),
+            (f"create table {made} (\"V\" int); commit; select 1", control + "commit"),
+            (f"select nextval('\"{SCHEMA}\".\"SEQ\"'); END; select 1", control + "END"),
+            (f"savepoint a; delete from {log}; select 1", control + "savepoint a"),
+            (f"set transaction read write; select 1", control + "set transaction read write"),
+            (f"truncate table {log}; select 1",
+             f"The query may not run what a rollback does not take back: truncate table {log}"),
+        ]
+        for sql, message in cases:
+            with self.subTest(sql):
+                dest = os.path.join(self.dir, "refused.csv")
+                with open(dest, "wb") as f:
+                    f.write(b"earlier\r\n")
+                session = self.write_session("refused.ulq", self.query_lines(
+                    "Csv", dest, sql, ["DestDelimiter=,"]))
+                result = subprocess.run(
+                    [BRANNOCH, f"session={session}", *LOGON, f"logfile={self.log}"],
+                    capture_output=True, env=self.env, timeout=300)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                lines = result.stderr.decode().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].endswith(": " + message), lines)
+                self.assertIn(message, self.log_lines())
+                self.assertEqual(self.read_bytes(dest), b"earlier\r\n")
+                os.remove(self.log)
+        # Nothing ran: no row, no table, no number of either sequence taken.
+        self.assertEqual(psql(f'SELECT "T" FROM {log}').strip(), "kept")
+        self.assertEqual(psql(f"SELECT to_regclass('\"{SCHEMA}\".\"MADE\"') IS NULL").strip(),
+                         "t")
+        self.assertEqual(psql(f'SELECT last_value, is_called FROM "{SCHEMA}"."SEQ"').strip(),
+                         "1|f")
+        self.assertEqual(psql(f'SELECT last_value FROM "{SCHEMA}"."LOG_ID_seq"').strip(), "1")
+
     def test_row_windows(self):
         window = ["LoadRowsType=PART"]
         cases = [

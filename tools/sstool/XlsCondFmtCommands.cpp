@@ -139,12 +139,14 @@ int RunXlsAddCondFmt(const std::vector<std::string>& args) {
     ssxls::TSheet* sheet = document->Sheets().SheetByName(args[3]);
     if (sheet == nullptr)
       throw ssxls::ESpreadsheetXls("No sheet \"" + args[3] + "\" in the workbook");
-    condition.SetFormula1(formula1, document->FormulaHandler());
-    condition.SetFormula2(formula2, document->FormulaHandler());
     ssxls::TConditionalFormat& format = sheet->ConditionalFormats.Add();
-    format.Condition1().Assign(condition);
     for (const ssruntime::TXLSCellArea& area : areas)
       format.Areas.AddArea(area.Col1, area.Row1, area.Col2, area.Row2);
+    condition.SetFormula1(formula1, document->FormulaHandler(), format.Areas.OriginCol(),
+                          format.Areas.OriginRow());
+    condition.SetFormula2(formula2, document->FormulaHandler(), format.Areas.OriginCol(),
+                          format.Areas.OriginRow());
+    format.Condition1().Assign(condition);
     book.WriteToFile(args[2]);
     return 0;
   });

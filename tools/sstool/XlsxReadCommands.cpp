@@ -34,6 +34,16 @@
 
 namespace sstool {
 
+namespace {
+
+// What the read passed over in a damaged file, one line each.
+void PrintReadNotes(const sscore::TTessaroon5& workbook) {
+  for (const std::string& note : workbook.ReadNotes())
+    std::cerr << "Warning: " << tools::MessageLines(note) << "\n";
+}
+
+}  // namespace
+
 std::unique_ptr<sscore::TTessaroon5> ReadXlsxWorkbook(const std::string& fileName,
                                                       const std::string* password) {
   auto workbook = std::make_unique<sscore::TTessaroon5>();
@@ -47,6 +57,7 @@ std::unique_ptr<sscore::TTessaroon5> ReadXlsxWorkbook(const std::string& fileNam
               << "\" as Excel file: " << tools::MessageLines(error.what()) << "\n";
     return nullptr;
   }
+  PrintReadNotes(*workbook);
   return workbook;
 }
 
@@ -259,6 +270,7 @@ int RunSheets(const std::string& fileName) {
     return kReadErrorExit;
   }
   const sscore::TTessaroon5& workbook = excel.Workbook();
+  PrintReadNotes(workbook);
   for (int index = 0; index < workbook.Count(); ++index) {
     const std::string& name = workbook.GetItems(index).GetName();
     std::cout << name << "\t" << excel.RowCount(name) << "\n";

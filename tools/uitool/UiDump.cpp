@@ -3,6 +3,9 @@
 #include "UiScript.h"
 
 #include "ui/UControls.h"
+
+#include <Qsci/qscilexer.h>
+#include <Qsci/qsciscintilla.h>
 #include "ui/UWizardPages.h"
 
 #include <QAbstractButton>
@@ -39,10 +42,13 @@ namespace {
 
 using ui::StripAccelerator;
 
+}  // namespace
+
 QString ShownText(QWidget* widget) {
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->displayText();
   if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText();
   if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) return plain->toPlainText();
+  if (auto* editor = qobject_cast<QsciScintilla*>(widget)) return editor->text();
   if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) return spin->text();
   if (auto* rich = qobject_cast<QTextEdit*>(widget)) return rich->toPlainText();
   if (auto* button = qobject_cast<QAbstractButton*>(widget))
@@ -60,6 +66,8 @@ QString ShownText(QWidget* widget) {
                                     : StripAccelerator(tabs->tabText(tabs->currentIndex()));
   return widget->isWindow() ? widget->windowTitle() : QString();
 }
+
+namespace {
 
 QString NodePath(QTreeWidgetItem* item) {
   QStringList parts;
@@ -90,6 +98,12 @@ void AddDetails(QWidget* widget, QJsonObject& entry) {
   // Whether typing changes an edit's or a memo's text.
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) entry["readOnly"] = edit->isReadOnly();
   if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) entry["readOnly"] = memo->isReadOnly();
+  if (auto* editor = qobject_cast<QsciScintilla*>(widget)) {
+    entry["readOnly"] = editor->isReadOnly();
+    // The language the text is coloured as: the lexer's name, empty for plain text.
+    entry["lexer"] =
+        editor->lexer() == nullptr ? QString() : QString::fromLatin1(editor->lexer()->language());
+  }
   if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     QJsonArray items;
     for (int index = 0; index < combo->count(); ++index) items.append(combo->itemText(index));

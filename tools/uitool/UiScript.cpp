@@ -5,6 +5,8 @@
 #include "ui/UDialogs.h"
 #include "ui/UGuard.h"
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -35,6 +37,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -94,7 +97,8 @@ constexpr TVerbShape kVerbs[] = {
     {"sleep", false, 1, false},   {"quit", false, 0, false},    {"clip", false, 0, true},
     {"clipsave", false, 0, true}, {"gridclick", true, 1, true}, {"dblclick", true, 1, true},
     {"xclick", true, 1, false},   {"xkey", true, 0, true},      {"xmenu", false, 1, true},
-    {"xdrag", true, 1, true},     {"exec", false, 0, true}};
+    {"xdrag", true, 1, true},     {"exec", false, 0, true},     {"until", true, 1, true},
+    {"heard", false, 0, true}};
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -229,8 +233,9 @@ bool TScriptEngine::eventFilter(QObject* watched, QEvent* event) {
     if (widget->isWindow() && type != Qt::Popup && type != Qt::ToolTip &&
         qobject_cast<QMenu*>(widget) == nullptr) {
       FShown.emplace_back(widget);
-      std::cout << "SHOW\t" << ui::EscapeLineBreaks(widget->windowTitle().toStdString())
-                << std::endl;
+      const std::string line = "SHOW\t" + ui::EscapeLineBreaks(widget->windowTitle().toStdString());
+      std::cout << line << std::endl;
+      Heard(line);
     }
   }
   return false;
@@ -378,6 +383,19 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
     if (status != 0) throw ui::EUi("\"" + command.Rest + "\" ended with " + std::to_string(status));
     return TStep::Done;
   }
+  if (verb == "heard") {
+    // Waits for an event line ("MSG\t..." with the tab written as a blank); the lines up to it
+    // are taken, so the next "heard" waits for a later one.
+    for (std::size_t index = 0; index < FHeard.size(); ++index) {
+      std::string line = FHeard[index];
+      std::replace(line.begin(), line.end(), '\t', ' ');
+      if (!TitleMatches(command.Rest, line)) continue;
+      FHeard.erase(FHeard.begin(), FHeard.begin() + static_cast<std::ptrdiff_t>(index) + 1);
+      return TStep::Done;
+    }
+    FWaitingFor = "no event \"" + command.Rest + "\" was reported";
+    return TStep::Wait;
+  }
   if (verb == "clip") {
     FDialogs.SetClipboardText(command.Rest);
     return TStep::Done;
@@ -516,6 +534,14 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
     return TStep::Wait;
   }
   QPointer<QWidget> guarded(control);
+  if (verb == "until") {
+    // Waits until the control shows the text (a text ending in "*": begins with it).
+    const std::string shown = ShownText(control).toStdString();
+    if (TitleMatches(command.Rest, shown)) return TStep::Done;
+    FWaitingFor =
+        "\"" + command.Words[0] + "\" shows \"" + shown + "\", not \"" + command.Rest + "\"";
+    return TStep::Wait;
+  }
   if (verb == "set") {
     const QString text = Q(command.Rest);
     QLineEdit* edit = qobject_cast<QLineEdit*>(control);
@@ -532,6 +558,14 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
     if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
       plain->selectAll();
       plain->insertPlainText(text);
+      return TStep::Done;
+    }
+    if (auto* editor = qobject_cast<QsciScintilla*>(control)) {
+      // As typed: the editor's change signals follow (a read-only editor refuses it).
+      if (editor->isReadOnly()) throw ui::EUi("control \"" + command.Words[0] + "\" is read-only");
+      editor->selectAll(true);
+      editor->removeSelectedText();
+      editor->insert(text);
       return TStep::Done;
     }
     if (auto* rich = qobject_cast<QTextEdit*>(control)) {

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 
 #include <chrono>
@@ -48,6 +49,8 @@ class TScriptEngine : public QObject {
   [[noreturn]] void Fail(int line, const std::string& why);
   [[noreturn]] void Succeed();
   int NextLine() const;
+  // An event line the script reported (MSG, ASK, ...), for "heard".
+  void Heard(const std::string& line) { FHeard.push_back(line); }
 
  private:
   enum class TStep { Done, Wait };
@@ -71,12 +74,16 @@ class TScriptEngine : public QObject {
   bool FQuitIssued = false;
   std::string FWaitingFor;
   std::vector<QPointer<QWidget>> FShown;  // shown windows, oldest first
+  std::vector<std::string> FHeard;        // event lines not yet matched by "heard"
   QTimer FTimer;
 };
 
 // True when the widget is a control of the window: the window it lies in, or for an MDI child
 // window (a window for the script, too) the child it lies in.
 bool BelongsTo(const QWidget* widget, const QWidget* window);
+
+// The text a control shows, as the dump gives it.
+QString ShownText(QWidget* widget);
 
 // The dump of a window as JSON text.
 std::string DumpWindow(QWidget* window);

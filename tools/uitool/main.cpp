@@ -1,5 +1,6 @@
 // uitool: drives the program's windows from a script for end-to-end tests.
 //   uitool [--timeout S] run SCRIPT              the window mode, as brannoch without parameters
+//   --real-file-dialogs: the program's file dialogs are Qt's own, worked by the script
 //   uitool [--timeout S] show CLASS [MODE] SCRIPT  one window class alone
 //   uitool classes                                the classes show knows
 // Script verbs include "gridclick TITLE CONTROL corner|column C|row R|cell R C": what a click on a
@@ -8,8 +9,11 @@
 // "xclick TITLE CONTROL [left|right|double] [cell R C|at X Y]", "xkey TITLE KEYS" (xdotool's
 // key names, "ctrl+c"), "xmenu MENU ENTRY" (a shown popup menu by its name) and
 // "xdrag TITLE CONTROL DX DY" (a splitter by its handle). "exec COMMAND" runs a shell command
-// of the test's to its end at that point of the script.
-// Stdout gets one line per event (SHOW, MSG, ASK, INPUT, FILE, FONT, OPEN); a command that does not
+// of the test's to its end at that point of the script. "until TITLE CONTROL TEXT" waits until
+// the control shows the text (a text ending in "*": one that begins with it); "heard TEXT" waits
+// until an event line (its tab written as a blank) is that text, or begins with it.
+// Stdout gets one line per event (SHOW, MSG, BOX, ASK, INPUT, FILE, FONT, OPEN; a message box gives
+// "MSG\ttext" and then "BOX\ticon\ttext"); a command that does not
 // hold ends the run with 1 and "uitool: line N: <why>" on stderr.
 #include "UiScript.h"
 #include "WindowClasses.h"
@@ -34,8 +38,8 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: uitool [--timeout S] run SCRIPT\n"
-               "       uitool [--timeout S] show CLASS [MODE] SCRIPT\n"
+  std::cerr << "usage: uitool [--timeout S] [--real-file-dialogs] run SCRIPT\n"
+               "       uitool [--timeout S] [--real-file-dialogs] show CLASS [MODE] SCRIPT\n"
                "       uitool classes\n";
   return 1;
 }
@@ -72,7 +76,14 @@ int main(int argc, char** argv) {
   ssxls::RegisterXlsEngine();
   std::vector<std::string> args(argv + 1, argv + argc);
   int timeoutSeconds = 20;
-  if (args.size() >= 2 && args[0] == "--timeout") {
+  bool realFileDialogs = false;
+  while (!args.empty() && args[0].rfind("--", 0) == 0) {
+    if (args[0] == "--real-file-dialogs") {
+      realFileDialogs = true;
+      args.erase(args.begin());
+      continue;
+    }
+    if (args.size() < 2 || args[0] != "--timeout") return Usage();
     timeoutSeconds = std::atoi(args[1].c_str());
     if (timeoutSeconds <= 0) return Usage();
     args.erase(args.begin(), args.begin() + 2);
@@ -116,12 +127,18 @@ int main(int argc, char** argv) {
   if (!ui::HasDisplay()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   int qtArgc = 1;
   auto qtApp = ui::NewApplication(qtArgc, argv);
-  auto dialogs = std::make_unique<ui::TScriptedDialogs>(
-      [](const std::string& line) { std::cout << line << std::endl; });
+  uitool::TScriptEngine* heard = nullptr;
+  auto dialogs = std::make_unique<ui::TScriptedDialogs>([&heard](const std::string& line) {
+    std::cout << line << std::endl;
+    if (heard != nullptr) heard->Heard(line);
+  });
   ui::TScriptedDialogs& scripted = *dialogs;
+  scripted.SetReportIcons(true);
+  scripted.SetRealFileDialogs(realFileDialogs);
   ui::SetDialogs(std::move(dialogs));
   uitool::TScriptEngine engine(std::move(commands), scripted,
                                std::chrono::milliseconds(timeoutSeconds * 1000));
+  heard = &engine;
   qtApp->installEventFilter(&engine);
   engine.Start();
 

@@ -311,7 +311,11 @@ void TBatchWindowsTest::taskListReadsTheBlockAndDeletesOneEntry() {
   QCOMPARE(grid->item(1, 1)->text().toStdString(), second);
   SaveScreenshot(&list, "task_list");
 
-  // Edit and Delete need a row; a cancelled question deletes nothing.
+  // The list opens with its first task selected. Edit and Delete need a row; a cancelled
+  // question deletes nothing.
+  QCOMPARE(grid->selectedItems().size(), 2);
+  QCOMPARE(grid->selectedItems().first()->row(), 0);
+  grid->clearSelection();
   Child<QPushButton>(&list, "btnEditTask")->click();
   Child<QPushButton>(&list, "btnDeleteTask")->click();
   grid->selectRow(0);

@@ -1,5 +1,6 @@
 #include "UiTests.h"
 
+#include "ui/UCodeEditor.h"
 #include "ui/UControls.h"
 #include "ui/UConvertSessionSaveLoadAgent.h"
 #include "ui/UDialogs.h"
@@ -32,7 +33,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
-#include <QSyntaxHighlighter>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -261,14 +261,15 @@ void TExportWizardTest::pagesStepsAndValidationOfAQueryWizard() {
   QCOMPARE(pages[1]->findChild<QComboBox*>("cbbDelimiter")->currentText(), QString(","));
   QCOMPARE(pages[1]->findChild<QComboBox*>("cbbEncoding")->currentText(), QString("UTF-8"));
   // "Word Wrap" wraps the query at the editor's width and back.
-  auto* sql = pages[0]->findChild<QPlainTextEdit*>("edtSql");
+  auto* sql = pages[0]->findChild<ui::TCodeEditor*>("edtSql");
   auto* wrap = pages[0]->findChild<QToolButton*>("tbWrap");
-  QCOMPARE(sql->lineWrapMode(), QPlainTextEdit::NoWrap);
+  QCOMPARE(sql->LexerName(), QString("SQL"));
+  QCOMPARE(sql->wrapMode(), QsciScintilla::WrapNone);
   QTest::mouseClick(wrap, Qt::LeftButton);
   QVERIFY(wrap->isChecked());
-  QCOMPARE(sql->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  QCOMPARE(sql->wrapMode(), QsciScintilla::WrapWord);
   QTest::mouseClick(wrap, Qt::LeftButton);
-  QCOMPARE(sql->lineWrapMode(), QPlainTextEdit::NoWrap);
+  QCOMPARE(sql->wrapMode(), QsciScintilla::WrapNone);
   for (auto& page : pages)
     SaveScreenshot(page.get(), ("wizard_page_" + page->objectName()).toUtf8());
 
@@ -352,7 +353,7 @@ void TExportWizardTest::aFailedSaveIsShownAndKeepsTheRunPageOpen() {
   source.SetSelectedIndexes({0});
   wizard->ViewConfiguration().LoadAllViews();
   const auto& pages = wizard->Pages();
-  pages[0]->findChild<QPlainTextEdit*>("edtSql")->setPlainText("select 1 as ID");
+  pages[0]->findChild<ui::TCodeEditor*>("edtSql")->SetPlainText("select 1 as ID");
   pages[1]->findChild<QLineEdit*>("edtDataFile")->setText(folder.filePath("out.txt"));
 
   TFailingSaveView view(questionFails);
@@ -373,17 +374,19 @@ void TExportWizardTest::aFailedSaveIsShownAndKeepsTheRunPageOpen() {
 
 void TExportWizardTest::theViewerColoursByTheFilesKind_data() {
   QTest::addColumn<QString>("name");
-  QTest::addColumn<QString>("highlighter");
+  QTest::addColumn<QString>("lexer");
   QTest::newRow("xml") << "out.xml"
-                       << "synXML";
+                       << "XML";
   QTest::newRow("json, any case") << "out.JSON"
-                                  << "synJS";
+                                  << "JSON";
   QTest::newRow("sql") << "out.sql"
-                       << "synSQL";
+                       << "SQL";
   QTest::newRow("ini") << "session.ini"
-                       << "synINI";
+                       << "Properties";
   QTest::newRow("bat") << "run.bat"
-                       << "synBat";
+                       << "Batch";
+  QTest::newRow("shell script") << "run.sh"
+                                << "Bash";
   QTest::newRow("csv: none") << "out.csv"
                              << "";
   QTest::newRow("no extension: none") << "out"
@@ -392,7 +395,7 @@ void TExportWizardTest::theViewerColoursByTheFilesKind_data() {
 
 void TExportWizardTest::theViewerColoursByTheFilesKind() {
   QFETCH(QString, name);
-  QFETCH(QString, highlighter);
+  QFETCH(QString, lexer);
   QTemporaryDir folder;
   const QString path = folder.filePath(name);
   QFile file(path);
@@ -402,9 +405,8 @@ void TExportWizardTest::theViewerColoursByTheFilesKind() {
   ui::TFileViewerForm viewer(nullptr);
   viewer.LoadFile(path.toStdString());
   QCOMPARE(viewer.windowTitle(), path);
-  QCOMPARE(viewer.Highlighter() == nullptr ? QString() : viewer.Highlighter()->objectName(),
-           highlighter);
-  QCOMPARE(viewer.findChild<QPlainTextEdit*>("edtFileContent")->toPlainText(),
+  QCOMPARE(viewer.LexerName(), lexer);
+  QCOMPARE(viewer.findChild<ui::TCodeEditor*>("edtFileContent")->PlainText(),
            QString::fromUtf8("ID,NAME\n1,M\xc3\xbcller\n"));
 }
 
@@ -554,11 +556,11 @@ void TExportWizardTest::ctrlTabMovesInTheGridAndAltLettersDoNotType() {
     QCOMPARE(grid->currentRow(), step.ToRow);
     QCOMPARE(grid->currentColumn(), step.ToColumn);
   }
-  auto* sql = wizard->Pages()[0]->findChild<QPlainTextEdit*>("edtSql");
-  sql->setPlainText("select");
-  sql->moveCursor(QTextCursor::End);
+  auto* sql = wizard->Pages()[0]->findChild<ui::TCodeEditor*>("edtSql");
+  sql->SetPlainText("select");
+  sql->setCursorPosition(0, 6);
   QTest::keyClick(sql, Qt::Key_Q, Qt::AltModifier);
-  QCOMPARE(sql->toPlainText(), QString("select"));
+  QCOMPARE(sql->PlainText(), QString("select"));
   QTest::keyClick(sql, Qt::Key_Q);
-  QCOMPARE(sql->toPlainText(), QString("selectq"));
+  QCOMPARE(sql->PlainText(), QString("selectq"));
 }

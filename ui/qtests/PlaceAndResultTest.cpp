@@ -84,6 +84,10 @@ void TRunResultTest::resultLine_data() {
   // A stop is no success, and no failure either.
   QTest::newRow("stopped") << partly << true << qint64(591450) << qint64(0)
                            << "Stopped after 591450 rows";
+  QTest::newRow("stopped after one row")
+      << partly << true << qint64(1) << qint64(0) << "Stopped after 1 row";
+  QTest::newRow("one row refused")
+      << partly << false << qint64(3) << qint64(1) << "Partly converted (1 row can not convert)";
   QTest::newRow("failed names the reason only")
       << failed << false << qint64(0) << qint64(0)
       << "Failed: Cannot write \"/tmp/a.csv\": another run is writing it";

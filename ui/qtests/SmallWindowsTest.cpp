@@ -23,6 +23,7 @@
 #include "foundation/UExceptionStat.h"
 #include "foundation/ULog.h"
 #include "foundation/USystemUtil.h"
+#include "spreadsheet/runtime/ESpreadsheet.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -312,18 +313,27 @@ void TSmallWindowsTest::ordinaryFailuresAreSaidAndFaultsReported() {
   struct TCase {
     std::function<void()> Throw;
     bool Fault;
+    std::string Shown;  // an ordinary failure's message, with the critical icon
   };
   const TCase cases[] = {
-      {[] { throw database::EDatabase("password authentication failed"); }, false},
-      {[] { throw foundation::EFoundation("file.xlsx is not an Excel workbook"); }, false},
-      {[] { throw foundation::EFoundation("Cast Error: TObject to TSession, Real type: T"); },
-       true},
-      {[] { throw std::logic_error("vector::_M_range_check"); }, true},
-      {[] { throw std::bad_alloc(); }, true},
+      {[] { throw database::EDatabase("password authentication failed"); }, false,
+       "The database reported an error:\\n\\npassword authentication failed"},
+      {[] { throw ssruntime::ESpreadsheet("record 0x2F at offset 512 cannot be decrypted"); },
+       false,
+       "The workbook could not be read or written:\\n\\nrecord 0x2F at offset 512 cannot be "
+       "decrypted"},
+      {[] { throw foundation::EFoundation("file.xlsx is not an Excel workbook"); }, false,
+       "file.xlsx is not an Excel workbook"},
+      {[] { throw foundation::EFoundation("Cast Error: TObject to TSession, Real type: T"); }, true,
+       ""},
+      {[] { throw std::logic_error("vector::_M_range_check"); }, true, ""},
+      {[] { throw std::bad_alloc(); }, true, ""},
   };
   std::vector<std::string> lines;
-  ui::SetDialogs(std::make_unique<ui::TScriptedDialogs>(
-      [&lines](const std::string& line) { lines.push_back(line); }));
+  auto scripted = std::make_unique<ui::TScriptedDialogs>(
+      [&lines](const std::string& line) { lines.push_back(line); });
+  ui::TScriptedDialogs& dialogs = *scripted;
+  ui::SetDialogs(std::move(scripted));
   std::vector<std::string> reports;
   foundation::TExceptionStat::SetReporter(
       [&reports](const std::string& message) { reports.push_back(message); });
@@ -340,7 +350,8 @@ void TSmallWindowsTest::ordinaryFailuresAreSaidAndFaultsReported() {
         QVERIFY(lines.empty());
       } else {
         QVERIFY(reports.empty());
-        QCOMPARE(lines, std::vector<std::string>{"MSG\t" + std::string(error.what())});
+        QCOMPARE(lines, std::vector<std::string>{"MSG\t" + item.Shown});
+        QVERIFY(dialogs.LastMessageKind() == ui::TMessageKind::Critical);
       }
     }
   }

@@ -207,6 +207,91 @@ TEST(DB2TableCreator, RunsTheIndexesOnlyAfterTheTableWasCreated) {
       ThrowsMessage<database::EDatabase>(StrEq("the table creator has no table description")));
 }
 
+// An executor whose statements fail when they hold a given text; it offers transactions or not.
+struct TFailingExecutor : database::TSqlExecutor {
+  bool Execute(const std::string& scriptText) override {
+    Log.push_back(scriptText);
+    for (const std::string& failing : FailOn)
+      if (scriptText.find(failing) != std::string::npos)
+        throw database::EDatabase("refused: " + scriptText);
+    return true;
+  }
+  bool BeginTransaction() override {
+    if (!Transactions) return false;
+    Log.push_back("BEGIN");
+    return true;
+  }
+  void Commit() override { Log.push_back("COMMIT"); }
+  void Rollback() noexcept override { Log.push_back("ROLLBACK"); }
+  bool Transactions = true;
+  std::vector<std::string> FailOn;
+  std::vector<std::string> Log;
+};
+
+TEST(DB2TableCreator, CreatesTheTableAndItsIndexesAllOrNothing) {
+  TTableInfo info = Describe("S", "T", {{"A", "integer"}, {"B", "integer"}});
+  AddIndex(info, "IA", "A", false);
+  AddIndex(info, "IX", "MISSING", false);
+  TDB2TableCreator creator;
+  creator.SetTableInfo(&info);
+  creator.BuildSql();
+  const std::string create = creator.CreateTableSql();
+  const std::string ia = "create index IA_T on \"S\".\"T\" (\"A\")";
+  const std::string ix = "create index IX_T on \"S\".\"T\" (\"MISSING\")";
+  const std::string refused = "refused: " + ix;
+  struct TCase {
+    const char* name;
+    bool transactions;
+    std::vector<std::string> failOn;
+    std::vector<std::string> log;
+    std::string message;
+  };
+  const TCase cases[] = {
+      {"all made in one transaction", true, {}, {"BEGIN", create, ia, ix, "COMMIT"}, ""},
+      {"an index fails: the transaction is undone",
+       true,
+       {"MISSING"},
+       {"BEGIN", create, ia, ix, "ROLLBACK"},
+       "The table \"S\".\"T\" was not created: its index IX_T could not be made. Nothing was "
+       "changed in the database.\n\n" +
+           refused},
+      {"the table fails: nothing follows",
+       true,
+       {"create table"},
+       {"BEGIN", create, "ROLLBACK"},
+       "The table \"S\".\"T\" was not created. Nothing was changed in the database.\n\nrefused: " +
+           create},
+      {"without transactions the table is dropped again",
+       false,
+       {"MISSING"},
+       {create, ia, ix, "drop table \"S\".\"T\""},
+       "The table \"S\".\"T\" was not created: its index IX_T could not be made. The table made "
+       "before it was dropped again: nothing was changed in the database.\n\n" +
+           refused},
+      {"a drop that fails says the table is there",
+       false,
+       {"MISSING", "drop table"},
+       {create, ia, ix, "drop table \"S\".\"T\""},
+       "The table \"S\".\"T\" was created, but its index IX_T could not be made, and dropping "
+       "the table again failed: refused: drop table \"S\".\"T\"\nDrop the table before creating "
+       "it again.\n\n" +
+           refused},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFailingExecutor executor;
+    executor.Transactions = c.transactions;
+    executor.FailOn = c.failOn;
+    creator.SetSqlExecutor(&executor);
+    if (c.message.empty())
+      EXPECT_TRUE(creator.Execute());
+    else
+      EXPECT_THAT([&] { (void)creator.Execute(); },
+                  ThrowsMessage<database::EDatabase>(StrEq(c.message)));
+    EXPECT_EQ(executor.Log, c.log);
+  }
+}
+
 TEST(DB2TableCreator, OffersDB2TypesAndIsCreatedByName) {
   const auto creator = database::TDBObjectFactory::CreateTableCreator("DB2");
   EXPECT_NE(dynamic_cast<TDB2TableCreator*>(creator.get()), nullptr);

@@ -379,7 +379,7 @@ void TTessaroon5::SpillStringsPast(std::size_t bytes) {
 }
 
 void TTessaroon5::PrefetchString(std::string_view text) const {
-  if (FXls == nullptr) FModel->GetSST().Prefetch(text);
+  FModel->GetSST().Prefetch(text);
 }
 
 }  // namespace sscore

@@ -60,6 +60,8 @@ class TXLSXlsState {
   virtual void CheckWritable() {}
   // Why a cell of this workbook can not hold the text (its edition's limits), or empty.
   virtual std::string CellTextRefusal(const std::string& /*text*/) { return {}; }
+  // What the last read passed over in a damaged file, one text each (empty for a whole one).
+  virtual std::vector<std::string> ReadNotes() const { return {}; }
 };
 using TXLSXlsStateFactory = std::function<std::unique_ptr<TXLSXlsState>(TTessaroon5& component)>;
 // The xls engine registers its state once (a program calls the engine's registration from its
@@ -115,8 +117,21 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   // Handed to every xls document the component makes (off by default).
   bool GetXlsReaderOption() const { return FXlsReaderOption; }
   void SetXlsReaderOption(bool value) { FXlsReaderOption = value; }
+  // For a workbook that is read to be written back as .xls with a few sheets changed: each
+  // worksheet an .xls read has read moves its rows out of memory into a temporary file, as
+  // WriteOutRowsSoFar does, so that the size of the workbook does not decide the memory it
+  // takes. The API then sees no cells in those rows, only where they end (LastCellRow); cells
+  // may follow in later rows. A sheet whose rows can not go (formulas, rows holding only formats
+  // after its last cell) stays in memory. Off by default.
+  bool GetWriteOutRowsOnRead() const { return FWriteOutRowsOnRead; }
+  void SetWriteOutRowsOnRead(bool value) { FWriteOutRowsOnRead = value; }
   // Null in the xlsx state.
   TXLSXlsState* XlsState() const { return FXls.get(); }
+  // What the last read passed over in a damaged file and read as other programs read it, one
+  // text each, for the caller's log; empty for a whole file.
+  std::vector<std::string> ReadNotes() const {
+    return FXls ? FXls->ReadNotes() : std::vector<std::string>();
+  }
   // The pictures and notes of the xls document into the API sheets (done after every xls
   // read); nothing in the xlsx state.
   void CopyXlsPictures();
@@ -162,8 +177,8 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   // The workbook keeps at most about bytes of its shared strings in memory; further ones wait
   // in a temporary file until the workbook is written (TXc12DataSST::SpillPast).
   void SpillStringsPast(std::size_t bytes);
-  // A text a cell of an .xlsx workbook is given soon: the shared-string table starts reading
-  // where it looks it up (TXc12DataSST::Prefetch).
+  // A text a cell is given soon: the shared-string table starts reading where it looks it up
+  // (TXc12DataSST::Prefetch).
   void PrefetchString(std::string_view text) const;
 
   // Asked for the password of an encrypted .xls workbook that the published default password
@@ -201,6 +216,7 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   TPasswordEvent FOnPassword;
   bool FKeepMacros = false;
   bool FXlsReaderOption = false;
+  bool FWriteOutRowsOnRead = false;
 };
 
 }  // namespace sscore

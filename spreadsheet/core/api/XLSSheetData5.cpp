@@ -269,12 +269,7 @@ void TXLSWorksheet::CalcDimensions() {
 }
 
 int TXLSWorksheet::LastCellRow() {
-  int last = -1;
-  TXLSCellMMU& cells = Cells();
-  cells.SetIterateRow(-1);
-  while (cells.IterateNextRow())
-    if (cells.IterateNextCol()) last = cells.CurrentRow();
-  return last;
+  return Cells().LastCellRow();
 }
 
 void TXLSWorksheet::UpdateDimension() {

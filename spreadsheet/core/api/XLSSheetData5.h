@@ -153,7 +153,7 @@ class TXLSWorksheet {
   // Blank cells and attribute-only rows count; an empty store gives 0, 0, 0, 0.
   void UpdateDimension();
   // The last row that holds a cell, formatted blanks included, whatever used area the file
-  // claimed; -1 for a sheet without cells.
+  // claimed; -1 for a sheet without cells. Rows moved out of memory count too.
   int LastCellRow();
 
   void SetAsFloat(int col, int row, double value);

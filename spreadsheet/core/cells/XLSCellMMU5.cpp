@@ -3,6 +3,7 @@
 
 #include "spreadsheet/core/cells/XLSCellMMU_p.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -535,6 +536,14 @@ bool TXLSCellMMU::IterateNext() {
   while (!IterateNextCol())
     if (!IterateNextRow()) return false;
   return true;
+}
+
+int TXLSCellMMU::LastCellRow() {
+  int last = FWrittenOutCellRow;
+  SetIterateRow(-1);
+  while (IterateNextRow())
+    if (IterateNextCol()) last = std::max(last, CurrentRow());
+  return last;
 }
 
 int TXLSCellMMU::GetLastRow() const {

@@ -269,6 +269,13 @@ class TXLSCellMMU : public ssruntime::TXLSCellMMU {
   const std::uint8_t* CurrentRowAttrs() const { return FCurrentRowAttrs; }
 
   int GetLastRow() const;
+  // The last row holding a cell (a blank one too), -1 when none; rows moved out of the store
+  // (SetWrittenOutCellRow) count as well.
+  int LastCellRow();
+  // Rows moved out of the store into a file that the workbook's write copies them from (the xls
+  // writer's WriteOutRows): the last of them holding a cell. The store no longer holds them;
+  // clearing it does not forget them.
+  void SetWrittenOutCellRow(int row) { FWrittenOutCellRow = row; }
   void CalcDimensions();
   const ssruntime::TXLSCellArea& Dimension() const { return FDimension; }
   void SetDimension(const ssruntime::TXLSCellArea& area) { FDimension = area; }
@@ -304,6 +311,7 @@ class TXLSCellMMU : public ssruntime::TXLSCellMMU {
   std::unique_ptr<TXLSFormulaHelper> FFormula;
   ssruntime::TXLSCellArea FDimension;
   bool FHasFormulas = false;
+  int FWrittenOutCellRow = -1;
 
   int FCurrentCol = -1;
   int FCurrentRow = -1;

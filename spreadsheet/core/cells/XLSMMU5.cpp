@@ -301,10 +301,14 @@ void TXLSMMUVectorManager::Refresh(std::uint8_t* vector) {
   FIterator.Reset(vector);
 }
 
+int MMUVectorSize(const std::uint8_t* vector) {
+  if (MMUGetU16(vector) == 0) return kMMUVectorHeaderSize;
+  const std::uint32_t lastRun = MMUGetU32(vector + 2);
+  return static_cast<int>(lastRun) + MMURunSize(vector + lastRun);
+}
+
 int TXLSMMUVectorManager::VectorSize() const {
-  if (MMUGetU16(FVector) == 0) return kMMUVectorHeaderSize;
-  const std::uint32_t lastRun = MMUGetU32(FVector + 2);
-  return static_cast<int>(lastRun) + MMURunSize(FVector + lastRun);
+  return MMUVectorSize(FVector);
 }
 
 int TXLSMMUVectorManager::LastCol() const {
@@ -578,7 +582,64 @@ std::uint8_t* TXLSMMUBlockManager::AppendBytes(int count) {
   return FBlock->Buffer.get() + oldEnd;
 }
 
+void TXLSMMUBlockManager::MoveCurrentToEnd(int growth) {
+  const std::int32_t start = FBlock->Offsets[static_cast<std::size_t>(FCurrentSlot)];
+  if (start < 0 || start == FBlock->LastOffset) return;
+  const int size = MMUVectorSize(FBlock->Buffer.get() + start);
+  if (FBlock->Used - (start + size) <= size) return;  // moving them costs no more
+  if (FBlock->Unused + size > FBlock->Used / 2) {
+    Compact(growth);
+    return;
+  }
+  Reserve(std::int64_t{FBlock->Used} + size + growth);
+  std::uint8_t* buffer = FBlock->Buffer.get();
+  std::memcpy(buffer + FBlock->Used, buffer + start, static_cast<std::size_t>(size));
+  FBlock->Offsets[static_cast<std::size_t>(FCurrentSlot)] = FBlock->Used;
+  FBlock->LastOffset = FBlock->Used;
+  FBlock->Used += size;
+  FBlock->Unused += size;
+  FVectors->Refresh(CurrentVectorAddress());
+}
+
+void TXLSMMUBlockManager::Compact(std::int64_t room) {
+  const std::uint8_t* old = FBlock->Buffer.get();
+  const std::int64_t live = std::int64_t{FBlock->Used} - FBlock->Unused;
+  std::int64_t capacity = std::max<std::int64_t>(FBlock->Capacity, 256);
+  while (capacity < live + room) capacity *= 2;
+  capacity = std::min<std::int64_t>(capacity, std::numeric_limits<std::int32_t>::max());
+  if (live + room > capacity)
+    throw ESpreadsheetCore("cell block holds " + std::to_string(live) +
+                           " bytes: " + std::to_string(room) + " more would pass 2 GiB");
+  auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(capacity));
+  std::int32_t used = 0;
+  const auto copy = [&](int slot) {
+    std::int32_t& offset = FBlock->Offsets[static_cast<std::size_t>(slot)];
+    const int size = MMUVectorSize(old + offset);
+    std::memcpy(buffer.get() + used, old + offset, static_cast<std::size_t>(size));
+    offset = used;
+    used += size;
+  };
+  // The current vector goes last: it is the one about to grow.
+  for (int slot = 0; slot < kMMURowsPerBlock; ++slot)
+    if (slot != FCurrentSlot && FBlock->Offsets[static_cast<std::size_t>(slot)] >= 0) copy(slot);
+  if (FCurrentSlot >= 0 && FBlock->Offsets[static_cast<std::size_t>(FCurrentSlot)] >= 0)
+    copy(FCurrentSlot);
+  FBlock->LastOffset = -1;
+  for (const std::int32_t offset : FBlock->Offsets)
+    FBlock->LastOffset = std::max(FBlock->LastOffset, offset);
+  FBlock->Buffer = std::move(buffer);
+  FBlock->Capacity = static_cast<std::int32_t>(capacity);
+  FBlock->Used = used;
+  FBlock->Unused = 0;
+  FVectors->Refresh(CurrentVectorAddress());
+}
+
 std::uint8_t* TXLSMMUBlockManager::InsertBytes(std::uint8_t* address, int count) {
+  if (const std::uint8_t* vector = CurrentVectorAddress()) {
+    const std::ptrdiff_t inVector = address - vector;
+    MoveCurrentToEnd(count);
+    address = CurrentVectorAddress() + inVector;
+  }
   const auto at = static_cast<std::int32_t>(address - FBlock->Buffer.get());
   Reserve(std::int64_t{FBlock->Used} + count);
   std::uint8_t* gap = FBlock->Buffer.get() + at;
@@ -593,6 +654,7 @@ std::uint8_t* TXLSMMUBlockManager::InsertBytes(std::uint8_t* address, int count)
 void TXLSMMUBlockManager::ResizeVector(int oldSize, int newSize) {
   const int delta = newSize - oldSize;
   if (delta == 0) return;
+  if (delta > 0) MoveCurrentToEnd(delta);
   const std::int32_t start = FBlock->Offsets[static_cast<std::size_t>(FCurrentSlot)];
   const std::int32_t oldEnd = start + oldSize;
   if (delta > 0) Reserve(std::int64_t{FBlock->Used} + delta);

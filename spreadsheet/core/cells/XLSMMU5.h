@@ -64,11 +64,14 @@ struct TXLSCellItem {
   std::uint8_t* Data = nullptr;
 };
 
-// One block of 256 rows. The buffer grows by doubling; Used counts the bytes in use.
+// One block of 256 rows. The buffer grows by doubling; Used counts the bytes up to the end of
+// the last vector. A vector that grows while many bytes lie behind it moves to the end of the
+// buffer instead of moving them: the bytes it leaves are Unused until the buffer is compacted.
 struct TXLSMMUBlock {
   std::int32_t Used = 0;
   std::int32_t Capacity = 0;
   std::int32_t LastOffset = -1;  // the vector that ends the buffer: nothing to move behind it
+  std::int32_t Unused = 0;       // bytes of vectors that moved, below Used
   std::unique_ptr<std::uint8_t[]> Buffer;              // null until the block's first row vector
   std::array<std::int32_t, kMMURowsPerBlock> Offsets;  // -1: the row has no vector
 
@@ -85,6 +88,8 @@ int MMURunSize(const std::uint8_t* run);
 // The skip bytes of a gap of n columns: n / 127 bytes 0xFF and 0x80 + n % 127 when not zero.
 int MMUSkipBytes(int gap);
 std::uint8_t* MMUWriteSkip(std::uint8_t* out, int gap);
+// Bytes of the vector: its header and its runs.
+int MMUVectorSize(const std::uint8_t* vector);
 // First column holding a cell (-1: none) and count - 1 (-1 for an attribute-only row).
 int MMUVectorFirstCol(const std::uint8_t* vector);
 int MMUVectorLastCol(const std::uint8_t* vector);
@@ -191,6 +196,12 @@ class TXLSMMUBlockManager {
   void Reserve(std::int64_t size);
   std::uint8_t* CurrentVectorAddress() const;
   void ShiftOffsetsAfterCurrent(int delta);
+  // Before the current vector grows by growth bytes: when more bytes lie behind it than it
+  // holds, it moves to the end of the buffer (compacting the buffer first when half of it is
+  // unused), so that rows filled in any order cost what rows filled one after another cost.
+  void MoveCurrentToEnd(int growth);
+  // Writes the vectors anew one after another, in row order, leaving no unused bytes.
+  void Compact(std::int64_t room);
 
   TXLSMMUBlock* FBlock = nullptr;
   std::unique_ptr<TXLSMMUVectorManager> FVectors;

@@ -200,6 +200,55 @@ TEST(MMUBlock, GrowingARowMovesTheRowsBehindIt) {
   }
 }
 
+// Whatever order the cells of a block arrive in (rows whose attributes came first, as a file's
+// ROW records come before its cells; column by column; variable entries among fixed ones), each
+// row holds the same bytes as when filled alone, and the bytes that moved rows left behind stay
+// below half the buffer.
+TEST(MMUBlock, RowsFilledInAnyOrderHoldTheSameBytes) {
+  constexpr int kRows = 60;
+  constexpr int kCols = 24;
+  const auto cellType = [](int slot, int column) {
+    return (slot + column) % 7 == 0 ? kDouble : column % 3 == 0 ? kInt32 : kInt8;
+  };
+  const auto fill = [&](TBlockFixture& fixture, int slot, int column) {
+    if ((slot * 5 + column) % 11 == 0)
+      fixture.AddVar(slot, column, 1 + (slot + column) % 9);
+    else
+      fixture.Add(slot, column, cellType(slot, column));
+  };
+  std::vector<std::string> alone(kRows);
+  for (int slot = 0; slot < kRows; ++slot) {
+    TBlockFixture fixture;
+    for (int column = 0; column < kCols; ++column) fill(fixture, slot, column);
+    alone[static_cast<std::size_t>(slot)] = fixture.Dump(slot);
+  }
+  struct TOrder {
+    const char* name;
+    bool attributesFirst;
+    bool byColumn;
+  };
+  for (const TOrder& order : {TOrder{"rows", false, false}, TOrder{"attributes first", true, false},
+                              TOrder{"columns", false, true}, TOrder{"both", true, true}}) {
+    SCOPED_TRACE(order.name);
+    TBlockFixture fixture;
+    if (order.attributesFirst)
+      for (int slot = 0; slot < kRows; ++slot) fixture.FManager.EditRowAttrs(slot);
+    for (int outer = 0; outer < (order.byColumn ? kCols : kRows); ++outer) {
+      for (int inner = 0; inner < (order.byColumn ? kRows : kCols); ++inner) {
+        fill(fixture, order.byColumn ? inner : outer, order.byColumn ? outer : inner);
+        ASSERT_LE(fixture.FBlock.Unused, fixture.FBlock.Used / 2 + 4096);
+      }
+    }
+    int live = 0;
+    for (int slot = 0; slot < kRows; ++slot) {
+      EXPECT_EQ(fixture.Dump(slot), alone[static_cast<std::size_t>(slot)]) << "row " << slot;
+      live += fixture.FManager.Vectors().VectorSize();
+    }
+    EXPECT_EQ(fixture.FBlock.Used - fixture.FBlock.Unused, live);
+    EXPECT_GE(fixture.FBlock.Capacity, fixture.FBlock.Used);
+  }
+}
+
 TEST(MMUTables, EntrySizeIndexAbove255IsRefused) {
   EXPECT_THAT([] { MMUSetEntrySize(256, 1); },
               ThrowsMessage<ssruntime::ESpreadsheet>(StrEq("Index out of range")));

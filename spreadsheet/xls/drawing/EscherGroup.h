@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -92,6 +93,8 @@ class TMSOPicture {
   void WriteTo(std::vector<std::uint8_t>& out);
 
  private:
+  // Whether the picture record written holds a metafile (its kind as read, else the entry's).
+  bool WritesMetafile() const;
   TEscherGroup& FGroup;
   TMSOPictureType FPictureType = mptError;
   std::vector<std::uint8_t> FData;
@@ -105,6 +108,25 @@ class TMSOPicture {
   // A metafile's bounds and size as read, written back with it.
   std::int32_t FMetaBounds[4] = {0, 0, 100, 100};
   std::int32_t FMetaSize[2] = {0, 0};
+  // The picture record as read, written back while its data stays: its type and instance (the
+  // Mac picture a Windows entry holds, a JPEG of CMYK colours), its digests (a second one when
+  // the instance says so) and its tag byte, a metafile's stored bytes with their size, method
+  // and filter, and the entry's Mac type, its tag and its two unused bytes.
+  struct TReadBlip {
+    std::uint16_t Fbt = 0;
+    unsigned Instance = 0;
+    platform::TMd4Digest Uid{};
+    std::vector<std::uint8_t> SecondUid;
+    std::uint8_t Tag = 0xFF;
+    std::uint32_t InflatedSize = 0;
+    std::vector<std::uint8_t> Saved;
+    std::uint8_t Compression = 0;
+    std::uint8_t Filter = 0xFE;
+    std::uint8_t MacType = 0;
+    std::uint16_t EntryTag = 0x00FF;
+    std::uint8_t Unused[2] = {0x88, 0x02};
+  };
+  std::optional<TReadBlip> FRead;
 };
 
 struct TDGGData {

@@ -136,6 +136,7 @@ void TMSOPicture::LoadFromData(std::span<const std::uint8_t> bytes, const std::s
   FPictureType = type;
   FRefCount = 0;
   FData.assign(bytes.begin() + static_cast<std::ptrdiff_t>(skip), bytes.end());
+  FRead.reset();  // a new picture: its record is made anew
   ComputeUid();
 }
 
@@ -163,12 +164,16 @@ bool TMSOPicture::Read(TMSOReader& reader) {
   if (bseHeader.Fbt != kFbtBSE) throw ESpreadsheetXls("Expected record missing: BSE");
   TMSOReader bse(reader.Bytes(bseHeader.Length));
   const std::uint8_t btWin32 = bse.U8();
-  bse.Skip(1 + 16 + 2);  // btMacOS, rgbUid, tag
+  TReadBlip read;
+  read.MacType = bse.U8();
+  bse.Skip(16);  // rgbUid
+  read.EntryTag = bse.U16();
   const std::uint32_t size = bse.U32();
   const auto cRef = bse.I32();
   bse.Skip(4 + 1);  // foDelay, usage
   const std::uint8_t cbName = bse.U8();
-  bse.Skip(2);
+  read.Unused[0] = bse.U8();
+  read.Unused[1] = bse.U8();
   if (cbName > 0) {
     // A byte count of a UTF-16 name that may end in a zero.
     const auto nameBytes = bse.Bytes(cbName);
@@ -190,23 +195,36 @@ bool TMSOPicture::Read(TMSOReader& reader) {
   if (static_cast<std::uint64_t>(size) != std::uint64_t{blipHeader.Length} + kMSOHeaderSize)
     throw ESpreadsheetXls("Blip size in BSE don't match actually blip");
   TMSOReader blip(bse.Bytes(blipHeader.Length));
-  blip.Skip(16);
-  // Some writers give a picture record a second UID, marked by the instance one above the usual.
+  const auto uid = blip.Bytes(16);
+  std::copy(uid.begin(), uid.end(), read.Uid.begin());
+  // A picture record with a second UID has the odd instance of its kind (EMF 0x3D5, JPEG 0x46B
+  // or 0x6E3 for CMYK colours, PNG 0x6E1, ...).
+  if ((blipHeader.Instance & 1) != 0) {
+    const auto second = blip.Bytes(16);
+    read.SecondUid.assign(second.begin(), second.end());
+  }
+  read.Fbt = blipHeader.Fbt;
+  read.Instance = blipHeader.Instance & ~1u;
+  // The record's own kind says how its data lies (the entry's Windows kind may name another:
+  // a Mac picture under a WMF entry).
   const auto recordType = static_cast<TMSOPictureType>(blipHeader.Fbt - kFbtBlipFirst);
-  if (BlipInstance(recordType) != 0 && blipHeader.Instance == BlipInstance(recordType) + 1)
-    blip.Skip(16);
-  if (!IsMetafile()) {
-    blip.Skip(1);  // tag
+  const bool metafile =
+      BlipInstance(recordType) != 0 ? recordType >= mptEMF && recordType <= mptPICT : IsMetafile();
+  if (!metafile) {
+    read.Tag = blip.U8();
     const auto data = blip.Bytes(blip.Left());
     FData.assign(data.begin(), data.end());
   } else {
     const std::uint32_t inflatedSize = blip.U32();
+    read.InflatedSize = inflatedSize;
     for (std::int32_t& bound : FMetaBounds) bound = blip.I32();
     for (std::int32_t& extent : FMetaSize) extent = blip.I32();
     const std::uint32_t savedSize = blip.U32();
     const std::uint8_t compression = blip.U8();
-    blip.Skip(1);  // filter
+    read.Compression = compression;
+    read.Filter = blip.U8();
     const auto saved = blip.Bytes(savedSize);
+    read.Saved.assign(saved.begin(), saved.end());
     if (compression == 0) {
       try {
         FData = ssruntime::ZlibDecompressBuffer(
@@ -219,47 +237,68 @@ bool TMSOPicture::Read(TMSOReader& reader) {
       FData.assign(saved.begin(), saved.end());
     }
   }
+  FRead = std::move(read);
   ComputeUid();
   return FPictureType != mptError;
 }
 
+bool TMSOPicture::WritesMetafile() const {
+  if (!FRead) return IsMetafile();
+  const auto recordType = static_cast<TMSOPictureType>(FRead->Fbt - kFbtBlipFirst);
+  return BlipInstance(recordType) != 0 ? recordType >= mptEMF && recordType <= mptPICT
+                                       : IsMetafile();
+}
+
 std::size_t TMSOPicture::PrepareWrite() {
-  if (!IsMetafile()) return 8 + kBseFixedSize + 8 + 17 + FData.size();
+  const std::size_t uids = FRead ? 16 + FRead->SecondUid.size() : 16;
+  if (!WritesMetafile()) return 8 + kBseFixedSize + 8 + uids + 1 + FData.size();
+  // A metafile read goes back as stored; a new one is deflated.
+  if (FRead) return 8 + kBseFixedSize + 8 + uids + 34 + FRead->Saved.size();
   FCompressed = ssruntime::ZlibCompressBuffer(FData.data(), FData.size());
-  return 8 + kBseFixedSize + 8 + 50 + FCompressed.size();
+  return 8 + kBseFixedSize + 8 + uids + 34 + FCompressed.size();
 }
 
 void TMSOPicture::WriteTo(std::vector<std::uint8_t>& out) {
-  const std::size_t blipLength = IsMetafile() ? 50 + FCompressed.size() : 17 + FData.size();
+  const bool metafile = WritesMetafile();
+  const std::size_t uids = FRead ? 16 + FRead->SecondUid.size() : 16;
+  const std::vector<std::uint8_t>& saved = FRead ? FRead->Saved : FCompressed;
+  const std::size_t blipLength = metafile ? uids + 34 + saved.size() : uids + 1 + FData.size();
+  const platform::TMd4Digest& uid = FRead ? FRead->Uid : FUid;
   PutMSOHeader(out, 2, FPictureType, kFbtBSE,
                static_cast<std::uint32_t>(kBseFixedSize + 8 + blipLength));
   out.push_back(FPictureType);
-  out.push_back(FPictureType);
-  PutMSOBytes(out, FUid);
-  PutMSOWord(out, 0x00FF);
+  out.push_back(FRead ? FRead->MacType : static_cast<std::uint8_t>(FPictureType));
+  PutMSOBytes(out, uid);
+  PutMSOWord(out, FRead ? FRead->EntryTag : 0x00FF);
   PutMSOLong(out, static_cast<std::uint32_t>(blipLength + 8));
   PutMSOLong(out, static_cast<std::uint32_t>(FRefCount));
-  PutMSOLong(out, 0);   // foDelay
-  out.push_back(0);     // usage
-  out.push_back(0);     // cbName
-  out.push_back(0x88);  // unused
-  out.push_back(0x02);
-  PutMSOHeader(out, 0, BlipInstance(FPictureType),
-               static_cast<std::uint16_t>(kFbtBlipFirst + FPictureType),
-               static_cast<std::uint32_t>(blipLength));
-  PutMSOBytes(out, FUid);
-  if (!IsMetafile()) {
-    out.push_back(0xFF);
+  PutMSOLong(out, 0);  // foDelay
+  out.push_back(0);    // usage
+  out.push_back(0);    // cbName
+  out.push_back(FRead ? FRead->Unused[0] : 0x88);
+  out.push_back(FRead ? FRead->Unused[1] : 0x02);
+  if (FRead) {
+    PutMSOHeader(out, 0, FRead->Instance | (FRead->SecondUid.empty() ? 0u : 1u), FRead->Fbt,
+                 static_cast<std::uint32_t>(blipLength));
+  } else {
+    PutMSOHeader(out, 0, BlipInstance(FPictureType),
+                 static_cast<std::uint16_t>(kFbtBlipFirst + FPictureType),
+                 static_cast<std::uint32_t>(blipLength));
+  }
+  PutMSOBytes(out, uid);
+  if (FRead) PutMSOBytes(out, FRead->SecondUid);
+  if (!metafile) {
+    out.push_back(FRead ? FRead->Tag : 0xFF);
     PutMSOBytes(out, FData);
     return;
   }
-  PutMSOLong(out, static_cast<std::uint32_t>(FData.size()));
+  PutMSOLong(out, FRead ? FRead->InflatedSize : static_cast<std::uint32_t>(FData.size()));
   for (const std::int32_t bound : FMetaBounds) PutMSOLong(out, static_cast<std::uint32_t>(bound));
   for (const std::int32_t extent : FMetaSize) PutMSOLong(out, static_cast<std::uint32_t>(extent));
-  PutMSOLong(out, static_cast<std::uint32_t>(FCompressed.size()));
-  out.push_back(0);     // deflate
-  out.push_back(0xFE);  // no filter
-  PutMSOBytes(out, FCompressed);
+  PutMSOLong(out, static_cast<std::uint32_t>(saved.size()));
+  out.push_back(FRead ? FRead->Compression : 0);  // deflate
+  out.push_back(FRead ? FRead->Filter : 0xFE);    // no filter
+  PutMSOBytes(out, saved);
   FCompressed.clear();
   FCompressed.shrink_to_fit();
 }

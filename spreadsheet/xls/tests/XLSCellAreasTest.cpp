@@ -2,6 +2,8 @@
 // sheet passes to them.
 #include "spreadsheet/xls/BIFF_CellAreas5.h"
 
+#include "spreadsheet/xls/BIFF_MergedCells5.h"
+
 #include "spreadsheet/xls/ESpreadsheetXls.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +134,30 @@ TEST(XlsCellAreas, MergedCellsMoveWholeOrRefuse) {
   }
   TSolidCellAreas97 areas;
   EXPECT_THROW(areas.Move(1, 1), ESpreadsheetXls);
+}
+
+// A merged area given to a sheet's list never shares a cell with another: the areas it meets
+// become one spanning them all, also those the wider span meets only then.
+TEST(XlsCellAreas, MergingAnAreaJoinsTheAreasItMeets) {
+  const struct {
+    const char* What;
+    TBox Area;
+    bool Taken;
+    const char* Expected;
+  } cases[] = {
+      {"apart", {8, 0, 9, 1}, true, "1,1:3,3 4,2:6,2 5,10:6,10 8,0:9,1"},
+      {"the same area again", {1, 1, 3, 3}, true, "4,2:6,2 5,10:6,10 1,1:3,3"},
+      {"over one corner", {3, 3, 3, 4}, true, "4,2:6,2 5,10:6,10 1,1:3,4"},
+      {"reaching the second through the first", {3, 3, 4, 3}, true, "5,10:6,10 1,1:6,3"},
+      {"past the last column", {250, 0, 256, 0}, false, "1,1:3,3 4,2:6,2 5,10:6,10"},
+      {"corners crossed", {4, 4, 3, 3}, false, "1,1:3,3 4,2:6,2 5,10:6,10"},
+  };
+  for (const auto& c : cases) {
+    TMergedCells areas;
+    Fill(areas, {{1, 1, 3, 3}, {4, 2, 6, 2}, {5, 10, 6, 10}});
+    EXPECT_EQ(areas.Merge(c.Area.Col1, c.Area.Row1, c.Area.Col2, c.Area.Row2), c.Taken) << c.What;
+    EXPECT_EQ(Text(areas), c.Expected) << c.What;
+  }
 }
 
 TEST(XlsCellAreas, BoundsAndNormalizedCorners) {

@@ -4,6 +4,7 @@
 #include "spreadsheet/xls/BIFF_FormulaHandler5.h"
 
 #include "spreadsheet/core/model/Xc12DefinedNames5.h"
+#include "spreadsheet/xls/BIFF_CondFmt5.h"
 #include "spreadsheet/xls/BIFF_ExternNames5.h"
 #include "spreadsheet/xls/BIFF_Validate5.h"
 #include "spreadsheet/xls/ESpreadsheetXls.h"
@@ -167,21 +168,29 @@ TEST(XlsFormulaHandler, ValidationExpressionsAsText) {
   EXPECT_EQ(validation.GetExpression2(document.Handler), "");
 }
 
-// Relative references of a validation are offsets from the top-left cell of its first area,
-// the offsets other programs write for the same rules (they give comparisons value class, the
-// encoder reference class); absolute parts and references to other sheets keep their
-// coordinates. Each formula reads back as it was set.
+// Relative references of a validation or a conditional format are offsets from the top-left
+// cell of its first area, the offsets other programs write for the same rules (they give
+// comparisons value class, the encoder reference class); absolute parts and references to other
+// sheets keep their coordinates. Each formula reads back as it was set. (A condition's formula
+// once kept the cell's own coordinates, which readers take as offsets: AND(B2>1,B2<5) over B2:B9
+// read as AND(C3>1,C3<5).)
 TEST(XlsFormulaHandler, ValidationExpressionsReferToTheFirstAreaRelatively) {
   const struct {
     int col1, row1, col2, row2;
     const char* text;
     const char* tokens;
+    const char* conditionTokens;
   } cases[] = {
-      {2, 2, 2, 4, "ISNUMBER(A1)", "4C FE FF FE C0 41 80 00"},
-      {4, 4, 4, 4, "$A$1>B2", "24 00 00 00 00 2C FD FF FD C0 0D"},
-      {2, 2, 3, 3, "SUM(A1:B$2)>D4", "2D FE FF 01 00 FE C0 FF 40 42 01 04 00 4C 01 00 01 C0 0D"},
-      {0, 0, 0, 0, "A1", "2C 00 00 00 C0"},
-      {1, 1, 1, 1, "Data!A1", "3A 00 00 00 00 00 C0"},
+      {2, 2, 2, 4, "ISNUMBER(A1)", "4C FE FF FE C0 41 80 00", "4C FE FF FE C0 41 80 00"},
+      {4, 4, 4, 4, "$A$1>B2", "24 00 00 00 00 2C FD FF FD C0 0D",
+       "44 00 00 00 00 4C FD FF FD C0 0D"},
+      {2, 2, 3, 3, "SUM(A1:B$2)>D4", "2D FE FF 01 00 FE C0 FF 40 42 01 04 00 4C 01 00 01 C0 0D",
+       "2D FE FF 01 00 FE C0 FF 40 42 01 04 00 4C 01 00 01 C0 0D"},
+      {0, 0, 0, 0, "A1", "2C 00 00 00 C0", "4C 00 00 00 C0"},
+      {1, 1, 1, 1, "Data!A1", "3A 00 00 00 00 00 C0", "5A 00 00 00 00 00 C0"},
+      {1, 1, 1, 8, "AND(B2>1,B2<5)",
+       "2C 00 00 00 C0 1E 01 00 0D 2C 00 00 00 C0 1E 05 00 09 42 02 24 00",
+       "2C 00 00 00 C0 1E 01 00 0D 2C 00 00 00 C0 1E 05 00 09 42 02 24 00"},
   };
   for (const auto& c : cases) {
     TDocument document;
@@ -190,6 +199,15 @@ TEST(XlsFormulaHandler, ValidationExpressionsReferToTheFirstAreaRelatively) {
     validation.SetExpression1(document.Handler, c.text);
     EXPECT_EQ(Hex(validation.Formula1()), c.tokens) << c.text;
     EXPECT_EQ(validation.GetExpression1(document.Handler), c.text);
+    // A condition compiles its operands in the class the cell gives them.
+    TConditionalFormat format;
+    format.Areas.AddArea(c.col1, c.row1, c.col2, c.row2);
+    format.Condition1().SetFormula1(c.text, document.Handler, format.Areas.OriginCol(),
+                                    format.Areas.OriginRow());
+    EXPECT_EQ(format.Condition1().Formula1Text(document.Handler, format.Areas.OriginCol(),
+                                               format.Areas.OriginRow()),
+              c.text);
+    EXPECT_EQ(Hex(format.Condition1().Formula1()), c.conditionTokens) << c.text;
   }
 }
 

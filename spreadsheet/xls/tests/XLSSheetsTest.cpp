@@ -113,7 +113,10 @@ TEST(XlsSheets, PaneSelectionMergedCellsAndProtectionAreTheModelSheets) {
   first.Pane().SetActivePane(sscore::kPaneBottomRight);
   first.SelectedAreas().SelectCell(3, 4);
   first.SelectedAreas().AddCell(5, 6);
-  first.MergedCells().AddArea(ssruntime::TXLSCellArea{10, 11, 0, 2});
+  first.ModelMergedCells().AddArea(ssruntime::TXLSCellArea{10, 11, 0, 2});
+  // Areas that share cells (as the model takes them, one added after the other) go to the file
+  // as the one area that spans them: a file whose merged areas overlap is a damaged one.
+  first.ModelMergedCells().AddArea(ssruntime::TXLSCellArea{11, 12, 1, 3});
   first.SetSheetProtection(
       static_cast<TSheetProtections>(1u << spSelectLockedCells | 1u << spSelectUnlockedCells));
   EXPECT_TRUE(book.GetItems(0).Model().SheetProtection.SelectLockedCells);
@@ -122,7 +125,9 @@ TEST(XlsSheets, PaneSelectionMergedCellsAndProtectionAreTheModelSheets) {
 
   TSheet& second = sheets.GetSheet(1);
   second.Assign(first);
-  EXPECT_EQ(second.MergedCells().Count(), 1);
+  EXPECT_EQ(second.MergedCells.Count(), 1);
+  ASSERT_EQ(second.ModelMergedCells().Count(), 1);
+  EXPECT_EQ(second.ModelMergedCells()[0].GetAsString(), "A11:D13");
   EXPECT_EQ(second.GetSheetProtection(), first.GetSheetProtection());
   EXPECT_FALSE(second.RecalcFormulas);
 
@@ -140,14 +145,17 @@ TEST(XlsSheets, PaneSelectionMergedCellsAndProtectionAreTheModelSheets) {
   EXPECT_EQ(back.SelectedAreas().GetItems(0).Col1, 3);
   EXPECT_EQ(std::make_pair(back.SelectedAreas().ActiveCol(), back.SelectedAreas().ActiveRow()),
             std::make_pair(5, 6));
-  ASSERT_EQ(back.MergedCells().Count(), 1);
-  EXPECT_EQ(back.MergedCells()[0].GetAsString(), "A11:C12");
-  EXPECT_EQ(XlsDocument(read)->Sheets().GetSheet(1).MergedCells().Count(), 1);
+  ASSERT_EQ(back.ModelMergedCells().Count(), 1);
+  EXPECT_EQ(back.ModelMergedCells()[0].GetAsString(), "A11:D13");
+  ASSERT_EQ(back.MergedCells.Count(), 1) << "the sheet's own list, read from MERGEDCELLS";
+  EXPECT_EQ(back.MergedCells.Items(0).Col2, 3);
+  EXPECT_EQ(XlsDocument(read)->Sheets().GetSheet(1).ModelMergedCells().Count(), 1);
 
   back.Clear();
   EXPECT_EQ(back.Pane().PaneType(), ptNone);
   EXPECT_EQ(back.SelectedAreas().Count(), 0) << "no area at all, unlike a new sheet";
-  EXPECT_EQ(back.MergedCells().Count(), 0);
+  EXPECT_EQ(back.MergedCells.Count(), 0);
+  EXPECT_EQ(back.ModelMergedCells().Count(), 0);
   EXPECT_EQ(back.GetSheetProtection(), kAllSheetProtections);
   EXPECT_EQ(back.Name, "Sheet1");
 }

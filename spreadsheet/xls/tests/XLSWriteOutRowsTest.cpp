@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,74 @@ TEST_F(XlsWriteOutRows, WhatCanNotBeWrittenOutIsRefusedOrKept) {
   EXPECT_THAT([&] { FileBytes(late); },
               ThrowsMessage<std::exception>(
                   StrEq("Sheet \"Data\" was given cells after its rows were written out")));
+}
+
+std::unique_ptr<sscore::TTessaroon5> ReadBack(const std::vector<std::uint8_t>& bytes,
+                                              bool writeOutRows) {
+  ssruntime::TMemoryStream stream;
+  stream.WriteBuffer(bytes.data(), bytes.size());
+  stream.SetPosition(0);
+  auto book = std::make_unique<sscore::TTessaroon5>();
+  book->SetWriteOutRowsOnRead(writeOutRows);
+  book->ReadFromStream(stream);
+  return book;
+}
+
+// A workbook read to be written back with its worksheets' rows moved out as they are read is
+// written back byte for byte as the one read into memory; a sheet whose rows can not go (one
+// with a formula, one with formatted empty rows after its last cell) stays in memory. Rows
+// added after each sheet's last cell come back with the rest.
+TEST_F(XlsWriteOutRows, AWorkbookReadWithItsRowsWrittenOutIsWrittenBackAsRead) {
+  sscore::TTessaroon5 source;
+  Fill(source);
+  sscore::TXLSWorksheet& formulas = source.Add();
+  formulas.SetName("Formulas");
+  formulas.SetAsFloat(0, 0, 2);
+  sscore::TXLSCellMMU& formulaCells = formulas.Cells();
+  formulaCells.FormulaHelper().Clear();
+  formulaCells.FormulaHelper().Col = 1;
+  formulaCells.FormulaHelper().Row = 0;
+  formulaCells.FormulaHelper().Formula = "A1*2";
+  formulaCells.FormulaHelper().SetNumResult(4);
+  formulaCells.StoreFormula();
+  sscore::TXLSWorksheet& formatted = source.Add();
+  formatted.SetName("Formatted");
+  formatted.SetAsString(0, 0, "first");
+  formatted.SetAsString(0, 1, "last");
+  formatted.Cells().InitRowAttrs(5, 0)[0] = 1;  // a hidden empty row after the last cell
+  source.Add().SetName("Empty");
+  const std::vector<std::uint8_t> bytes = FileBytes(source);
+
+  const std::unique_ptr<sscore::TTessaroon5> readInMemory = ReadBack(bytes, false);
+  const std::unique_ptr<sscore::TTessaroon5> readWrittenOut = ReadBack(bytes, true);
+  sscore::TTessaroon5& inMemory = *readInMemory;
+  sscore::TTessaroon5& writtenOut = *readWrittenOut;
+  ASSERT_EQ(writtenOut.Count(), 6);
+  struct TCase {
+    int sheet;
+    int lastCellRow;
+    const char* firstCell;  // A2 as the API sees it: empty where the rows went out
+  };
+  const TCase cases[] = {{0, 40000, ""}, {1, 19999, ""}, {2, 9999, ""},
+                         {3, 0, "2"},    {4, 1, "last"}, {5, -1, ""}};
+  for (const TCase& row : cases) {
+    sscore::TXLSWorksheet& sheet = writtenOut.GetItems(row.sheet);
+    SCOPED_TRACE(sheet.GetName());
+    EXPECT_EQ(sheet.LastCellRow(), row.lastCellRow);
+    EXPECT_EQ(inMemory.GetItems(row.sheet).LastCellRow(), row.lastCellRow);
+    EXPECT_EQ(sheet.GetAsString(0, row.sheet == 3 ? 0 : 1), row.firstCell);
+  }
+  EXPECT_EQ(FileBytes(writtenOut), FileBytes(inMemory));
+
+  for (sscore::TTessaroon5* book : {&inMemory, &writtenOut}) {
+    for (int index = 0; index < book->Count(); ++index) {
+      sscore::TXLSWorksheet& sheet = book->GetItems(index);
+      const int row = sheet.LastCellRow() + 1;
+      sheet.SetAsString(0, row, "appended");
+      sheet.SetAsFloat(3, row, 0.5);
+    }
+  }
+  EXPECT_EQ(CellsReadBack(writtenOut), CellsReadBack(inMemory));
 }
 
 }  // namespace

@@ -13,9 +13,11 @@
 #include "spreadsheet/xls/BIFF_Stream5.h"
 #include "spreadsheet/xls/XlsEngine.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,7 @@ TEST_F(XlsWrite, ValuesAndSheetsComeBack) {
                      (row % 2 == 0 ? "text " : "tekst \xE6\x97\xA5 ") + std::to_string(row));
   const std::string longText(20000, 'x');
   data.SetAsString(1, 2, longText + "\xE2\x82\xAC");
+  data.SetAsString(2, 2, std::string(20000, 'y'));  // 8-bit characters over three records
   book.Add().SetName("Second");
   book.GetItems(1).SetAsString(255, 65535, "corner");
 
@@ -135,6 +138,7 @@ TEST_F(XlsWrite, ValuesAndSheetsComeBack) {
     ASSERT_EQ(read.GetAsString(0, row),
               (row % 2 == 0 ? "text " : "tekst \xE6\x97\xA5 ") + std::to_string(row));
   EXPECT_EQ(read.GetAsString(1, 2), longText + "\xE2\x82\xAC");
+  EXPECT_EQ(read.GetAsString(2, 2), std::string(20000, 'y'));
   EXPECT_EQ(back.GetItems(1).GetAsString(255, 65535), "corner");
 }
 
@@ -235,6 +239,43 @@ TEST_F(XlsWrite, StreamLayout) {
   EXPECT_EQ(offsets[0], bofs[0]);
   EXPECT_EQ(offsets[1], bofs[1]);
   EXPECT_EQ(protects, 1);
+}
+
+// A row's cell records follow the order of its columns, whatever runs of numbers and blanks
+// wait to be written around a number RK can not hold: readers that meet a column before one
+// they had must place the cell among the others.
+TEST_F(XlsWrite, CellRecordsOfARowFollowItsColumns) {
+  sscore::TTessaroon5 book;
+  NewBook(book, "Data");
+  sscore::TXLSWorksheet& data = book.GetItems(0);
+  data.SetAsFloat(0, 0, 1);
+  data.SetAsFloat(1, 0, 2);
+  data.SetAsFloat(2, 0, 1 / 7.0);
+  data.Cells().SetBlank(3, 0, 0);
+  data.Cells().SetBlank(4, 0, 0);
+  data.SetAsFloat(5, 0, 3);
+  data.Cells().SetBlank(6, 0, 0);
+  data.SetAsString(7, 0, "t");
+  data.SetAsFloat(8, 0, 1 / 3.0);
+  data.SetAsFloat(9, 0, 4);
+  ssruntime::TMemoryStream out;
+  TXLSStream stream(nullptr);
+  ASSERT_NO_FATAL_FAILURE(WriteForRecords(book, out, stream));
+  const std::map<std::uint16_t, std::string> kinds = {{0x00BD, "MULRK"},  {0x027E, "RK"},
+                                                      {0x0203, "NUMBER"}, {0x00BE, "MULBLANK"},
+                                                      {0x0201, "BLANK"},  {0x00FD, "LABELSST"}};
+  std::vector<std::string> cells;
+  TBIFFHeader header;
+  while (stream.ReadHeader(header) >= 4) {
+    std::vector<std::uint8_t> record(header.Length);
+    ASSERT_EQ(stream.Read(record.data(), record.size()), record.size());
+    const auto kind = kinds.find(header.RecID);
+    if (kind != kinds.end())
+      cells.push_back(kind->second + " " + std::to_string(record[2] | record[3] << 8));
+  }
+  stream.Close();
+  EXPECT_THAT(cells, ::testing::ElementsAre("MULRK 0", "NUMBER 2", "MULBLANK 3", "RK 5", "BLANK 6",
+                                            "LABELSST 7", "NUMBER 8", "RK 9"));
 }
 
 // A shared string that reaches the end of the SST record inside a surrogate pair goes on in

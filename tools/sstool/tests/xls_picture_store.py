@@ -4,7 +4,10 @@ The store holds the bitmap once, with two references (read here from the store e
 bytes), and a read workbook names each entry after the picture shapes showing it, so that a
 different picture under a name the store uses is refused and nothing is written. LibreOffice and gnumeric show every picture; xls
 convert writes the bitmap once as a .bmp media part with the bytes of the file, shown at both
-places (openpyxl), and the read .xls names its pictures for PictureName after the round trip."""
+places (openpyxl), and the read .xls names its pictures for PictureName after the round trip.
+Store entries as another program wrote them (a JPEG record with a second digest and digests
+that are not ours, the entry's tag, a metafile stored without compression) come back byte for
+byte through a round trip and an append, and a second round trip gives the first one's bytes."""
 import gzip
 import hashlib
 import os
@@ -15,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 import zipfile
+import zlib
 
 import openpyxl
 import xlrd
@@ -22,7 +26,8 @@ from PIL import Image as PilImage
 
 import xls_drawings
 import xls_shape_items
-from xls_drawings import run, shapes, soffice, check_drawing_records, drawing_layer, walk
+from xls_drawings import run, shapes, soffice, check_drawing_records, drawing_layer, walk, records
+from xls_read import rec, save_xls
 
 SSTOOL = sys.argv[1] if len(sys.argv) > 1 else "sstool"
 xls_drawings.SSTOOL = SSTOOL
@@ -47,6 +52,132 @@ def gnumeric_images(folder, path):
     return {name: len(re.findall(r"<gnm:SheetObjectImage\b", body))
             for name, body in re.findall(
                 r"<gnm:Sheet .*?<gnm:Name>(.*?)</gnm:Name>(.*?)</gnm:Sheet>", xml, re.S)}
+
+
+def office_records(data, pos=0, end=None):
+    """Office Drawing records as [version and instance, fbt, data or children]."""
+    end = len(data) if end is None else end
+    out = []
+    while pos < end:
+        ver_inst, fbt, length = struct.unpack_from("<HHI", data, pos)
+        body = data[pos + 8:pos + 8 + length]
+        out.append([ver_inst, fbt, office_records(body) if ver_inst & 0xF == 0xF else body])
+        pos += 8 + length
+    return out
+
+
+def office_bytes(nodes):
+    out = b""
+    for ver_inst, fbt, body in nodes:
+        payload = office_bytes(body) if isinstance(body, list) else body
+        out += struct.pack("<HHI", ver_inst, fbt, len(payload)) + payload
+    return out
+
+
+def restore_entries(path, target, change):
+    """The workbook at path with each picture store entry (BSE data) replaced by change(data),
+    the drawing group's containers and the sheets' positions made to fit."""
+    recs = records(path)
+    group, first, last = b"", None, None
+    for index, (_, record_id, data) in enumerate(recs):
+        if record_id == 0x00EB or (record_id == 0x003C and last == index - 1):
+            group += data
+            first = index if first is None else first
+            last = index
+    tree = office_records(group)
+    for node in tree[0][2]:
+        if node[1] == 0xF001:
+            for entry in node[2]:
+                entry[2] = change(entry[2])
+    joined = office_bytes(tree)
+    chunks = [joined[at:at + 8224] for at in range(0, len(joined), 8224)]
+    kept = [rec(0x00EB, chunks[0])] + [rec(0x003C, chunk) for chunk in chunks[1:]]
+    delta = sum(map(len, kept)) - sum(4 + len(r[2]) for r in recs[first:last + 1])
+    out = b""
+    for index, (_, record_id, data) in enumerate(recs):
+        if first <= index <= last:
+            if index == first:
+                out += b"".join(kept)
+            continue
+        if record_id == 0x0085:  # BOUNDSHEET: the sheet's BOF moved with the group
+            data = struct.pack("<I", struct.unpack_from("<I", data)[0] + delta) + data[4:]
+        out += rec(record_id, data)
+    save_xls(target, out)
+
+
+def other_writer(entry):
+    """A store entry as other programs write it: a JPEG record with a second digest, digests
+    not of the engine's making and tag 0; a metafile stored as it is, without compression."""
+    ver_inst, fbt, length = struct.unpack_from("<HHI", entry, 36)
+    blip = entry[44:44 + length]
+    if fbt == 0xF01D:
+        blip = b"\x11" * 16 + b"\x22" * 16 + blip[16:]
+        ver_inst = 0x46B << 4
+    elif fbt == 0xF01B:
+        inflated = zlib.decompress(blip[50:])
+        blip = (b"\x11" * 16 + blip[16:44] + struct.pack("<IBB", len(inflated), 0xFE, 0xFE) +
+                inflated)
+    else:
+        return entry
+    head = bytearray(entry[:36])
+    head[2:18] = b"\x11" * 16
+    head[18:20] = b"\0\0"
+    head[20:24] = struct.pack("<I", len(blip) + 8)
+    return bytes(head) + struct.pack("<HHI", ver_inst, fbt, len(blip)) + blip
+
+
+def entry_bytes(path):
+    return [body for fbt, _, body in walk(drawing_layer(path)[0]) if fbt == 0xF007]
+
+
+def wmf_file(path):
+    """A placeable metafile of one rectangle."""
+    records_ = (struct.pack("<IHH", 7, 0x041B, 0) + struct.pack("<4h", 40, 60, 0, 0) +
+                struct.pack("<IH", 3, 0))
+    header = struct.pack("<HHHIHH", 1, 9, 0x300, (18 + len(records_)) // 2, 0, 7) + b"\0\0"
+    placeable = struct.pack("<IH4hHI", 0x9AC6CDD7, 0, 0, 0, 60, 40, 1440, 0)
+    checksum = 0
+    for at in range(0, 20, 2):
+        checksum ^= struct.unpack_from("<H", placeable, at)[0]
+    with open(path, "wb") as f:
+        f.write(placeable + struct.pack("<H", checksum) + header + records_)
+
+
+def check_entries_kept(folder, work):
+    """Entries another program wrote come back byte for byte: a JPEG record with a second
+    digest and foreign digests, the entry's tag of 0, a metafile stored without compression.
+    (The write gave its own digests and tag, deflated the metafile again and dropped the second
+    digest.) Our reader, xlrd and LibreOffice open every write."""
+    photo = os.path.join(folder, "photo.jpg")
+    PilImage.new("RGB", (32, 24), (230, 120, 20)).save(photo, quality=85)
+    drawing = os.path.join(folder, "shape.wmf")
+    wmf_file(drawing)
+    with_jpeg, both = os.path.join(folder, "jpeg.xls"), os.path.join(folder, "both.xls")
+    run("xls", "picture", work, with_jpeg, "--sheet", "Data", "--from", "H2", "--to", "I5", photo)
+    run("xls", "picture", with_jpeg, both, "--sheet", "Other", "--from", "H2", "--to", "I5",
+        drawing)
+    source = os.path.join(folder, "elsewhere.xls")
+    restore_entries(both, source, other_writer)
+    read = entry_bytes(source)
+    kinds = [struct.unpack_from("<HH", e, 36) for e in read]
+    assert (0x46B << 4, 0xF01D) in kinds and (0x216 << 4, 0xF01B) in kinds, kinds
+    jpeg = [e for e in read if struct.unpack_from("<H", e, 38)[0] == 0xF01D][0]
+    assert jpeg[44 + 33:] == open(photo, "rb").read()
+    rows = os.path.join(folder, "rows.csv")
+    with open(rows, "w", encoding="utf-8") as f:
+        f.write("ID\n1\n")
+    once, twice, appended = (os.path.join(folder, n)
+                             for n in ("once.xls", "twice.xls", "appended.xls"))
+    run("xls", "roundtrip", source, once)
+    run("xls", "roundtrip", once, twice)
+    shutil.copy(source, appended)
+    run("xls", "export", "--file", appended, "--sheet", "Other", "--mode", "append", "--csv",
+        rows, "--numeric", "1")
+    for path in (once, twice, appended):
+        assert entry_bytes(path) == read, path
+        run("xls", "sheets", path)
+        xlrd.open_workbook(path, logfile=open(os.devnull, "w"))
+    assert os.path.getsize(soffice(folder, appended, "xlsx")) > 0
 
 
 def main():
@@ -114,6 +245,7 @@ def main():
         assert corners["Data"][0] == (1, 1) and corners["Other"] == [(1, 7), (3, 1)], corners
         sizes = sorted(i.width for n in ("Data", "Other") for i in book[n]._images)
         assert sizes.count(24) == 2, sizes
+        check_entries_kept(folder, work)
         print("xls picture store: ok")
     finally:
         shutil.rmtree(folder, ignore_errors=True)

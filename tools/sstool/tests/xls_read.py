@@ -505,7 +505,6 @@ def check_damaged(folder):
     """Each damaged record ends the read with the record wrapper's message and its own."""
     good = number(0, 0, 1)
     cases = {
-        "sst count": (sst([struct.pack("<II", 1, 1_000_000_000)]), good, "SST announces"),
         "sst continue": (sst([struct.pack("<II", 1, 1) + struct.pack("<HB", 9, 0) + b"abc"]),
                          good, "CONTINUE record is missing in SST"),
         "sst option": (sst([struct.pack("<II", 1, 1) + struct.pack("<HB", 1, 0x02) + b"a"]),
@@ -573,6 +572,109 @@ def check_damaged(folder):
         assert result.stdout == b"", label
 
 
+def save_with_summary(path, stream, summary_size=None):
+    """A compound file of the workbook stream and a summary-information stream; summary_size
+    patches the size its directory entry claims (a damaged property stream)."""
+    sink = Gsf.OutputStdio.new(path)
+    ole = Gsf.OutfileMSOle.new_full(sink, 512, 64)
+    for name, data in (("Workbook", stream + b"\0" * max(0, 4096 - len(stream))),
+                       ("\x05SummaryInformation", b"\xfe\xff" + b"\0" * 46)):
+        child = ole.new_child(name, False)
+        child.write(data)
+        child.close()
+    ole.close()
+    if summary_size is None:
+        return
+    data = bytearray(open(path, "rb").read())
+    entry = data.find("\x05SummaryInformation".encode("utf-16-le"))
+    assert entry > 0 and (entry - 512) % 128 == 0, entry
+    struct.pack_into("<I", data, entry + 0x78, summary_size)
+    open(path, "wb").write(bytes(data))
+
+
+def check_read_as_peers_read(folder):
+    """Damage other readers pass over is passed over, said on stderr ("Warning: ..."), and a
+    write keeps the rest: a summary-information stream that claims more bytes than the file
+    holds is left out (a damaged workbook stream still fails the read, naming it); a shared-
+    string table that promises more strings than it holds gives those it holds (a cell naming
+    one of the others still fails); a BOUNDSHEET without a name, whose substream is of no kind
+    of the format (the data sheet of a chart object), is read as a worksheet "Sheet1", as the npm
+    reader names it. A globals record that the stream cuts off fails the read: the sheets would
+    go with it. Each of these once refused the workbook, or read it empty."""
+    plain = biff8([("S", 0, number(0, 0, 1.5) + label_sst(1, 0, 0))],
+                  globals_extra=sst([struct.pack("<II", 1, 1) + struct.pack("<HB", 2, 0) + b"ok"]))
+    path = os.path.join(folder, "summary.xls")
+    save_with_summary(path, plain, summary_size=0xF2FF0000)
+    result = run("xls", "sheets", path)
+    assert b'stream "\x05SummaryInformation" is 4076797952 bytes long, more than the file: ' \
+        b"left out" in result.stderr.replace(b"\\x05", b"\x05"), result.stderr
+    written = os.path.join(folder, "summary-w.xls")
+    run("xls", "roundtrip", path, written)
+    ole = olefile.OleFileIO(written)
+    assert ole.listdir() == [["Workbook"]], ole.listdir()
+    ole.close()
+    assert compare_with_xlrd(written, "summary left out", styles=False)[0]["cells"]
+    broken = os.path.join(folder, "broken-workbook.xls")
+    save_with_summary(broken, plain)
+    data = bytearray(open(broken, "rb").read())
+    entry = data.find("Workbook".encode("utf-16-le"))
+    struct.pack_into("<I", data, entry + 0x78, 0xF2FF0000)
+    open(broken, "wb").write(bytes(data))
+    result = run("xls", "sheets", broken, expect=2)
+    assert b'stream "Workbook" is 4076797952 bytes long, more than the file' in result.stderr, \
+        result.stderr
+
+    short = biff8([("S", 0, number(0, 0, 1.5) + label_sst(1, 0, 1))],
+                  globals_extra=sst([struct.pack("<II", 1, 1000) + struct.pack("<HB", 2, 0) +
+                                     b"ok" + struct.pack("<HB", 3, 0) + b"two"]))
+    path = os.path.join(folder, "short-sst.xls")
+    save_xls(path, short)
+    result = run("xls", "sheets", path)
+    assert b"the shared-string table (SST) promises 1000 strings and holds 2: the others are " \
+        b"left out" in result.stderr, result.stderr
+    assert [(c["ref"], c["value"]) for c in dump(path)["sheets"][0]["cells"]] == \
+        [("A1", 1.5), ("A2", "two")]
+    written = os.path.join(folder, "short-sst-w.xls")
+    run("xls", "roundtrip", path, written)
+    compare_with_xlrd(written, "short SST written", styles=False)
+    missing = os.path.join(folder, "short-sst-missing.xls")
+    save_xls(missing, short.replace(label_sst(1, 0, 1), label_sst(1, 0, 5)))
+    assert b"Shared string 5 does not exist" in run("xls", "sheets", missing, expect=2).stderr
+
+    # A BIFF5 workbook: BOUNDSHEET (7 bytes: no name) for a chart, whose substream (BOF of kind
+    # 0x8000) holds cells in BIFF2 records.
+    head = biff5([], 1252)[:-4]  # its globals, up to their EOF
+    datasheet = (rec(0x0809, struct.pack("<HHHH", 0x0500, 0x8000, 0x0DBB, 1996)) +
+                 rec(0x0004, struct.pack("<HH3sB", 0, 1, b"\0\0\0", 4) + b"Dawn") +
+                 rec(0x0003, struct.pack("<HH3sd", 1, 1, b"\0\0\0", 0.5)) + rec(0x000A))
+    offset = len(head) + 4 + 7 + 4
+    stream = head + rec(0x0085, struct.pack("<IBBB", offset, 0, 2, 0)) + rec(0x000A) + datasheet
+    path = os.path.join(folder, "datasheet.xls")
+    save_xls(path, stream, name="Book")
+    result = run("xls", "dump", path)
+    assert b'sheet 1 has no name: read as "Sheet1"' in result.stderr, result.stderr
+    read = json.loads(result.stdout)["sheets"]
+    assert [(s["name"], [(c["ref"], c["value"]) for c in s["cells"]]) for s in read] == \
+        [("Sheet1", [("B1", "Dawn"), ("B2", 0.5)])], read
+    written = os.path.join(folder, "datasheet-w.xls")
+    run("xls", "roundtrip", path, written)
+    book = xlrd.open_workbook(written)
+    assert book.sheet_names() == ["Sheet1"] and book.sheet_by_index(0).row_values(1) == ["", 0.5]
+    csv = soffice(folder, written, "csv", "datasheet.csv")
+    assert open(csv, encoding="utf-8").read().split() == [",Dawn", ",0.5"], open(csv).read()
+
+    globals_ = biff8([("S", 0, number(0, 0, 1.5))])
+    globals_ = globals_[:globals_.index(struct.pack("<H", 0x0085))]
+    for label, stream, message in (
+            ("cut", globals_ + struct.pack("<HH", 0x00E0, 5000) + b"\0" * 20,
+             b"Record 00E0 claims 5000 bytes, the workbook stream holds "),
+            ("no end", globals_, b"The workbook stream ends before the end of its globals")):
+        path = os.path.join(folder, "globals-" + label.replace(" ", "-") + ".xls")
+        save_xls(path, stream)  # filled up with zeros to 4,096 bytes
+        error = run("xls", "sheets", path, expect=2).stderr
+        assert message in error, (label, error)
+
+
 def check_macro_sheet(folder):
     """A macro sheet is no damage: the worksheet beside it is read as xlrd reads it, and a
     write keeps the macro sheet in its place with its records."""
@@ -630,6 +732,7 @@ def main():
         check_old_versions(folder)
         check_shared_array_constants(folder)
         check_damaged(folder)
+        check_read_as_peers_read(folder)
         check_macro_sheet(folder)
         check_program_files(folder)
     print("ok")

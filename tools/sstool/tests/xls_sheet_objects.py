@@ -1,10 +1,11 @@
 """What an .xls sheet holds beside its cells, made and changed on the xls side: the drawing
 objects the API drawing holds after a read (`sstool xls objects`), shapes copied from one sheet to
 another (`sstool xls copyshapes`) and conditional formats (`sstool xls addcondfmt`). Read back by
-gnumeric (the sheet objects), xlrd (the notes) and LibreOffice (the conditional formats, through
-its .xlsx conversion, read with ElementTree)."""
+gnumeric (the sheet objects), xlrd (the notes) and LibreOffice and gnumeric (the conditional
+formats, through their .xlsx conversions, read with ElementTree)."""
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
@@ -91,11 +92,38 @@ def check_conditional_formats(folder):
         ("A1:A3 C1", "cellIs", "between", ["2", "9"], (True, False, True), True, "medium"),
         ("E1:E9", "expression", None, ["MOD(ROW(),2)=0"], (False, True, False), False, None),
     ], conditional_formats(folder, changed)
+    check_relative_references(folder, made)
     refused = os.path.join(folder, "condfmt-refused.xls")
     result = run("xls", "addcondfmt", made, refused, "Sheet1", "A1", "f1=NOSUCH(1)", expect=2)
     assert b"Invalid function name NOSUCH" in result.stderr, result.stderr
     assert not os.path.exists(refused)
     run("xls", "addcondfmt", made, refused, "Sheet1", "A1", "wrong=1", expect=1)
+
+
+def check_relative_references(folder, made):
+    """A condition's relative references count from the top-left cell of its first area, as the
+    format reads them: each formula set is the formula LibreOffice and gnumeric read (they once
+    read AND(C3>1,C3<5) for AND(B2>1,B2<5) over B2:B9)."""
+    rules = [("G2:G9", "type=formula", "AND(G2>1,G2<5)"),
+             ("H3:H9", "op=greater", "C3"),
+             ("J4:J9", "type=formula", "SUM($A$1:A4)>$B4")]
+    path = made
+    for at, (area, kind, formula) in enumerate(rules):
+        out = os.path.join(folder, f"condfmt-relative-{at}.xls")
+        run("xls", "addcondfmt", path, out, "Sheet1", area, kind, "f1=" + formula, "bold=1")
+        path = out
+    want = {area: [formula] for area, _, formula in rules}
+    lo = {found[0]: found[3] for found in conditional_formats(folder, path)}
+    assert {area: lo.get(area) for area in want} == want, lo
+    gnumeric = path + ".gnumeric.xlsx"
+    subprocess.run(["ssconvert", path, gnumeric], check=True, capture_output=True, timeout=240)
+    with zipfile.ZipFile(gnumeric) as package:
+        sheet = ET.fromstring(package.read("xl/worksheets/sheet1.xml"))
+    read = {f.get("sqref"): [r.text for r in f.iter(MAIN + "formula")]
+            for f in sheet.iter(MAIN + "conditionalFormatting")}
+    # (gnumeric turns the area of the third into A$1:$A4 in LibreOffice's own file as well.)
+    assert {area: read.get(area) for area in list(want)[:2]} == dict(list(want.items())[:2]), \
+        read
 
 
 def main():

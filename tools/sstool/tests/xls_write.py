@@ -8,6 +8,7 @@ conversion read by openpyxl), gnumeric (values), olefile (the streams) and a rec
 xlwt, LibreOffice, gnumeric and the engine itself; BIFF5 workbooks are written as BIFF5."""
 import csv
 import datetime
+import gzip
 import io
 import math
 import os
@@ -16,6 +17,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ET
 
 import olefile
 import openpyxl
@@ -462,6 +464,61 @@ def check_settings_changed_through_api(folder, made):
     assert settings["footer"] == "Fuss" and settings["freeze"] == "C4", settings
 
 
+def protection(folder, path):
+    """Each sheet's protection as LibreOffice reads the file (through its xlsx conversion): on,
+    the password hash, and what a protected sheet allows."""
+    book = openpyxl.load_workbook(soffice(folder, path, path + ".protection.xlsx"))
+    return {sheet.title: (bool(sheet.protection.sheet), (sheet.protection.password or "").upper(),
+                          bool(sheet.protection.selectLockedCells),
+                          bool(sheet.protection.formatCells))
+            for sheet in book.worksheets}
+
+
+def check_sheet_protection(folder, made):
+    """Protection set and taken away through the workbook API reaches the xls file (PROTECT,
+    PASSWORD and SHEETPROTECTION, BIFF5 without the last): LibreOffice finds each sheet protected
+    or not, with the hash of the password given, and a round trip keeps what the file had. (The
+    writer used to write only the protection read, so the API's changes were lost.)"""
+    from openpyxl.utils.protection import hash_password
+    path = dict(made)["lo-features"]
+    before = protection(folder, path)
+    assert before["Feat"][:2] == (True, hash_password("secret")), before
+    assert not before["Other"][0], before
+    out = os.path.join(folder, "protection.xls")
+    run("xlsx", "edit", path, out, "unprotect", "0", "protect", "1", "s3cret")
+    after = protection(folder, out)
+    assert after["Feat"][:2] == (False, ""), after
+    assert after["Other"][:2] == (True, hash_password("s3cret")), after
+    assert after["Hidden"] == before["Hidden"], after
+    rt = os.path.join(folder, "protection-rt.xls")
+    run("xls", "roundtrip", path, rt)
+    assert protection(folder, rt) == before, (protection(folder, rt), before)
+    # A BIFF5 workbook: the records of that edition (no SHEETPROTECTION), which gnumeric reads
+    # (LibreOffice takes no protection from a BIFF5 file, gnumeric's own either).
+    source = os.path.join(folder, "biff5-protection.xlsx")
+    book = openpyxl.Workbook()
+    book.active.title = "One"
+    book.active["A1"] = 1
+    book.create_sheet("Two")["A1"] = 2
+    book.save(source)
+    made5 = os.path.join(folder, "biff5-protection.xls")
+    subprocess.run(["ssconvert", "--export-type=Gnumeric_Excel:excel_biff7", source, made5],
+                   check=True, capture_output=True, timeout=TIME_LIMIT)
+    out5 = os.path.join(folder, "biff5-protected.xls")
+    run("xlsx", "edit", made5, out5, "protect", "1", "pw")
+    saved = out5 + ".gnumeric"
+    subprocess.run(["ssconvert", out5, saved], check=True, capture_output=True,
+                   timeout=TIME_LIMIT)
+    with gzip.open(saved) as f:
+        root = ET.parse(f).getroot()
+    gnm = "{http://www.gnumeric.org/v10.dtd}"
+    found = {sheet.findtext(gnm + "Name"): sheet.get("Protected", "0")
+             for sheet in root.iter(gnm + "Sheet")}
+    assert found == {"One": "0", "Two": "1"}, found
+    ids = xls_read.record_ids(out5)
+    assert 0x0013 in ids and 0x0867 not in ids, sorted(hex(i) for i in ids)
+
+
 def check_limits(folder):
     """65,536 rows a sheet (the header included): the rest go on in the next sheet; more than
     255 columns keep their message."""
@@ -746,6 +803,7 @@ def main():
         check_roundtrips(folder, made)
         check_settings_reach_xlsx(folder, made)
         check_settings_changed_through_api(folder, made)
+        check_sheet_protection(folder, made)
         check_export_modes(folder, made)
         check_names_follow_sheets(folder, made)
         check_replaced_sheet_starts_anew(folder, made)

@@ -136,6 +136,8 @@ class BatchWindows(DatabaseWindowCase):
         viewer = self.dump("viewer.json")
         self.assertTrue(self.widget(viewer, "edtFileContent")["readOnly"])
         self.assertEqual(self.widget(viewer, "edtFileContent")["text"], self.read(batch))
+        # The batch file is a shell script, coloured as one.
+        self.assertEqual(self.widget(viewer, "edtFileContent")["lexer"], "Bash")
 
         exe = os.path.realpath(BRANNOCH)
         self.assertEqual(self.read(batch), '#!/bin/sh\n"%s"  session="%s" logfile="%s"\n'
@@ -222,10 +224,11 @@ class BatchWindows(DatabaseWindowCase):
             'click "{t}" btnClose\n'
             'gone "{t}"\n'
             'gone "{d}"\n'
-            # The list from the menu: Edit needs a row; the edited entry opens as Daily.
+            # The list from the menu opens with its first task selected; the edited entry
+            # opens as Daily.
             'menu "{m}" Tools/Scheduled Tasks\n'
             'wait "{t}"\n'
-            'click "{t}" btnEditTask\n'
+            'dump "{t}" {opened}\n'
             'gridclick "{t}" grdTasks row 1\n'
             'click "{t}" btnEditTask\n'
             'wait "{w}"\n'
@@ -248,10 +251,12 @@ class BatchWindows(DatabaseWindowCase):
             'gone "{t}"\n'
             'quit\n'.format(m=MAIN, d=DLG, t=TASKS, w=WIZARD, added=self.path("added.json"),
                             edit=self.path("edit.json"), after=self.path("after.json"),
+                            opened=self.path("opened.json"),
                             shot=self.shot("task_list_entries")), "run")
         events = self.events(result)
         messages = [e[1] for e in events if e[0] == "MSG"]
-        self.assertEqual(messages, ["Please enter a time as hh:mm.", "Please select a task."])
+        self.assertEqual(messages, ["Please enter a time as hh:mm."])
+        self.assertEqual(self.widget(self.dump("opened.json"), "grdTasks")["currentCell"][0], 0)
         self.assertIn(["ASK", "Delete the scheduled task of %s?" % older, "OK"], events)
 
         preset = self.dump("preset.json")
@@ -297,12 +302,15 @@ class BatchWindows(DatabaseWindowCase):
             'wait "{w}"\n'
             'click "{w}" btnCancel\n'
             'gone "{w}"\n'
+            'click "{t}" btnEditTask\n'
             'dump "{t}" {list}\n'
             'click "{t}" btnClose\n'
             'gone "{t}"\n'
             'gone "{d}"\n'
             'quit\n'.format(d=DLG, w=WIZARD, t=TASKS, list=self.path("list.json")), "run")
-        self.assertNotIn("MSG", [e[0] for e in self.events(result)])
+        # An empty list has no task to edit.
+        self.assertEqual([e[1] for e in self.events(result) if e[0] == "MSG"],
+                         ["Please select a task."])
         listed = self.dump("list.json")
         self.assertTrue(listed["visible"])
         self.assertEqual(self.widget(listed, "grdTasks")["cells"], [])
@@ -320,7 +328,6 @@ class BatchWindows(DatabaseWindowCase):
             'dump "Brannoch*" {main}\n'
             'menu "Brannoch*" Tools/Scheduled Tasks\n'
             'wait "{t}"\n'
-            'gridclick "{t}" grdTasks row 0\n'
             'click "{t}" btnEditTask\n'
             'wait "{w}"\n'
             'dump "{w}" {edit}\n'

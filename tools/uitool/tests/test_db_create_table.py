@@ -98,7 +98,9 @@ class CreateTable(DatabaseWindowCase):
         self.assertEqual(lob[1][:5], ["ID", "clob", "", 0, 0])
         self.assertEqual(self.widget(self.dump("unticked.json"), "grdColumns")["cells"][0][3:],
                          [0, 0, 0])
-        sql = self.widget(self.dump("sql.json"), "synSql")["text"]
+        view = self.widget(self.dump("sql.json"), "synSql")
+        self.assertEqual((view["lexer"], view["readOnly"]), ("SQL", True))
+        sql = view["text"]
         self.assertIn('create table "%s"."%s"' % (SCHEMA, self.table), sql)
         self.assertIn("IX_NOTE", sql)
         message = self.dump("message.json")
@@ -106,6 +108,7 @@ class CreateTable(DatabaseWindowCase):
         self.assertEqual(self.widget(message, "txtMessage")["color"], "#000000")
         self.assertEqual(self.widget(message, "edtSql")["text"].replace("\r\n", "\n"),
                          sql.replace("\r\n", "\n"))
+        self.assertEqual(self.widget(message, "edtSql")["lexer"], "SQL")
         self.assertIn(SCHEMA + "/Tables/" + self.table,
                       self.widget(self.dump("main.json"), "tvDB")["nodes"])
         columns = psql("select column_name || ' ' || data_type || ' ' || is_nullable from "
@@ -145,6 +148,52 @@ class CreateTable(DatabaseWindowCase):
         after = self.dump("after.json")
         self.assertEqual(self.widget(after, "edtTableName")["text"], self.table)
         self.assertEqual(self.widget(after, "grdColumns")["cells"][0][:2], ["B", "integer"])
+
+    def test_an_index_that_fails_leaves_no_table_and_ok_again_creates_it(self):
+        exists = ("select count(*) from information_schema.tables where table_schema = '%s' "
+                  "and table_name = '%s'" % (SCHEMA, self.table))
+        result = self.uitool(
+            self.open_dialog() +
+            'set "{d}" edtTableName {t}\n'
+            'click "{d}" btnInsertColumn\n'
+            'cell "{d}" grdColumns 0 0 ID\n'
+            'cell "{d}" grdColumns 0 1 integer\n'
+            'pick "{d}" pcTable Indexes\n'
+            'click "{d}" btnInsertIndex\n'
+            'cell "{d}" grdIndexes 0 0 IX_GONE\n'
+            'cell "{d}" grdIndexes 0 1 MISSING\n'
+            'cell "{d}" grdIndexes 0 2 NON_UNIQUE\n'
+            'click "{d}" OKBtn\n'
+            'heard BOX Critical *\n'
+            'exec PGPASSWORD=secret psql -X -h {h} -p {p} -U db2inst1 -d sample -At -c "{q}" > {count}\n'
+            'cell "{d}" grdIndexes 0 1 ID\n'
+            'click "{d}" OKBtn\n'
+            'wait "Sql Message"\n'
+            'dump "Sql Message" {message}\n'
+            'click "Sql Message" btnClose\n'
+            'gone "{d}"\n'
+            'quit\n'.format(d=DIALOG, t=self.table, h=os.environ.get("BRANNOCH_TEST_PGHOST",
+                                                                     "127.0.0.1"),
+                             p=os.environ.get("BRANNOCH_TEST_PGPORT", "55432"), q=exists,
+                             count=self.path("count.txt"), message=self.path("message.json")),
+            "run")
+        boxes = [event for event in self.events(result) if event[0] == "BOX"]
+        self.assertEqual(len(boxes), 1, result.stdout)
+        self.assertEqual(boxes[0][1], "Critical")
+        self.assertTrue(boxes[0][2].startswith(
+            'The table "%s"."%s" was not created: its index IX_GONE_%s could not be made. '
+            "Nothing was changed in the database.\\n\\n" % (SCHEMA, self.table, self.table)),
+            boxes[0][2])
+        self.assertIn("MISSING", boxes[0][2])
+        # While the message showed, the table was not there; the second OK made it.
+        with open(self.path("count.txt"), encoding="utf-8") as handle:
+            self.assertEqual(handle.read().strip(), "0")
+        self.assertEqual(self.widget(self.dump("message.json"), "txtMessage")["text"],
+                         "Table created.")
+        self.assertEqual(psql(exists), "1")
+        self.assertEqual(psql("select count(*) from pg_indexes where schemaname = '%s' and "
+                              "tablename = '%s' and indexname ilike 'IX_GONE%%'"
+                              % (SCHEMA, self.table)), "1")
 
     def test_view_table_struct_and_field_type_modes(self):
         psql('create table "%s"."%s" ("ID" integer not null primary key, '

@@ -100,12 +100,15 @@ class RealInput(DatabaseWindowCase):
         query = self.dump("query.json")
         self.assertEqual(query["focus"], "edtSql")
         self.assertEqual(self.widget(query, "edtSql")["text"], "select 1")
+        # Typed into the query page's highlighting SQL editor.
+        self.assertEqual(self.widget(query, "edtSql")["lexer"], "SQL")
         logon = self.dump("logon.json")
         self.assertEqual(self.widget(logon, "edtUsername")["text"], "db2inst1")
         self.assertEqual(logon["focus"], "edtPassword")
 
     def test_windows_open_where_they_were_left(self):
-        script = START.format(dsn=DSN)
+        script = START.format(dsn=DSN) + 'dump "{m}" {first}\n'.format(
+            m=MAIN, first=self.path("main_first.json"))
         for index in range(3):
             script += (open_wizard("Export Table To File", "CSV") +
                        'sleep 500\n'
@@ -118,6 +121,13 @@ class RealInput(DatabaseWindowCase):
                    'quit\n').format(m=MAIN, main=self.path("main.json"))
         self.uitool(script, "run", timeout=90)
         frames = [self.dump("wizard%d.json" % index)["frame"] for index in range(3)]
+        # With no place remembered the first wizard opens over the middle of the main window
+        # (a frame the window manager adds later moves it by a title bar at most).
+        main = self.dump("main_first.json")["frame"]
+        for axis in (0, 1):
+            self.assertAlmostEqual(frames[0][axis] + frames[0][axis + 2] / 2,
+                                   main[axis] + main[axis + 2] / 2, delta=40,
+                                   msg="wizard %s, main window %s" % (frames[0], main))
         # The window manager adds a title bar: the place saved is the place shown again.
         self.assertGreater(frames[0][3], self.dump("wizard0.json")["client"][3])
         self.assertEqual(frames[1], frames[0])

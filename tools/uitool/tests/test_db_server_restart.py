@@ -165,6 +165,50 @@ class ServerRestart(WindowCase):
         with open(out, newline="", encoding="utf-8") as handle:
             self.assertEqual(next(csv.reader(handle, quotechar="'"))[0], "ID")
 
+    def test_wizards_open_the_connection_again_once_the_server_is_back(self):
+        out = self.path("orders.csv")
+        lost = "The connection to the database is lost and could not be opened again: "
+        result = self.uitool((
+            self.start() + self.command("halt") + self.command("resume") +
+            # The connection dropped while nothing ran: the wizard opens on it again.
+            'menu "{m}" File/Export Table To File\n'
+            'wait "Select Convert Type"\n'
+            'pick "Select Convert Type" rgTargetFormat CSV\n'
+            'click "Select Convert Type" btnNext\n'
+            'wait "Source"\n' + self.command("halt") + self.command("resume") +
+            # It dropped again while the page was open: the schema's tables are read anyway.
+            'pick "Source" cbbSourceSchema SALES\n'
+            'until "Source" cbbSourceSchema SALES\n'
+            'pick "Source" cbbSourceTable ORDERS\n'
+            'until "Source" cbbSourceTable ORDERS\n' + self.command("halt") +
+            # Gone for good: Next says so plainly and the page stays.
+            'click "Source" btnNext\n'
+            'heard BOX Warning {lost}*\n' + self.command("resume") +
+            'click "Source" btnNext\n'
+            'wait "Target"\n'
+            'set "Target" edtDataFile {out}\n'
+            'click "Target" btnNext\n'
+            'wait "Summary"\n' + self.command("halt") + self.command("resume") +
+            'click "Summary" btnNext\n'
+            'wait "Convert"\n'
+            'until "Convert" lblNotify Succeeded\n'
+            'answer No\n'
+            'click "Convert" btnClose\n'
+            'gone "Convert"\n'
+            'quit\n').format(m=MAIN, out=out, lost=lost), "run", timeout=120)
+        events = self.events(result)
+        self.assertNotIn(["SHOW", "Error Message"], events)
+        boxes = [event for event in events if event[0] == "BOX"]
+        self.assertEqual(len(boxes), 1, events)
+        self.assertEqual(boxes[0][1], "Warning")
+        self.assertTrue(boxes[0][2].startswith(lost), boxes[0][2])
+        # The driver's own words name no ODBC function.
+        self.assertNotIn("unable due to", result.stdout)
+        with open(out, newline="", encoding="utf-8") as handle:
+            rows = list(csv.reader(handle, quotechar="'"))
+        self.assertEqual(rows[0][0], "ID")
+        self.assertGreater(len(rows), 1)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,7 +1,10 @@
 """The SQL query window against the test database, driven through uitool: queries and scripts
 compared with psql, DEFINE lines and macros, the copy texts byte for byte, the SQL files and
 their registry list, View Table Data from the tree."""
+import csv
+import io
 import os
+import re
 import subprocess
 import unittest
 
@@ -40,6 +43,18 @@ class SqlWindow(DatabaseWindowCase):
 
     def start(self):
         return START.format(dsn=DSN)
+
+    def copy_all(self, sql, path):
+        """Runs the query in a new SQL window and saves the text Copy gives for the whole grid."""
+        return (self.start() +
+                'menu "{m}" File/Sql Query\n'
+                'wait " Query"\n'
+                'set " Query" edtSql {sql}\n'
+                'click " Query" tbRun\n'
+                'click " Query" btnWrap\n'
+                'gridclick " Query" SqlGrid corner\n'
+                'menu " Query" SqlGrid/Copy\n'
+                'clipsave {path}\n').format(m=MAIN, sql=sql, path=path)
 
     def test_query_script_defines_and_errors(self):
         # DEFINE lines are the window's own commands: the server never sees them; each
@@ -215,23 +230,68 @@ class SqlWindow(DatabaseWindowCase):
         self.assertEqual(self.widget(self.dump("memo.json"), "memLog")["text"], "first line")
         self.assertEqual(self.widget(self.dump("bytes.json"), "memLog")["text"], "0102FF")
 
+    def test_copied_values_with_tabs_line_breaks_and_quotes_keep_their_columns(self):
+        # Values holding a tab, a line break or a leading quote are quoted as tab-separated
+        # clipboard text quotes them, so a pasted row keeps its columns; the grid menu's select
+        # entries act on the cell it was opened on.
+        values = [["1", "tab\tin", "plain"],
+                  ["2", "two\r\nlines", '"quoted" start'],
+                  ["3", "lf\nonly", 'mid "q" kept']]
+        literal = ",".join("(%s, %s, %s)" % (row[0], self.sql_text(row[1]), self.sql_text(row[2]))
+                           for row in values)
+        sql = ("select ID, cast(V as varchar(40)) as V, cast(W as varchar(40)) as W "
+               "from (values %s) as T(ID, V, W) order by ID" % literal)
+        copies = ["corner", "all", "row", "column", "cell"]
+        self.uitool(
+            self.copy_all(sql, self.path("corner.txt")) +
+            'gridclick " Query" SqlGrid cell 1 2\n'
+            'menu " Query" SqlGrid/Select Row\n'
+            'menu " Query" SqlGrid/Copy\n'
+            'clipsave {row}\n'
+            'gridclick " Query" SqlGrid cell 1 2\n'
+            'menu " Query" SqlGrid/Select Column\n'
+            'menu " Query" SqlGrid/Copy\n'
+            'clipsave {column}\n'
+            'gridclick " Query" SqlGrid cell 0 1\n'
+            'menu " Query" SqlGrid/Select All\n'
+            'menu " Query" SqlGrid/Copy\n'
+            'clipsave {all}\n'
+            'menu " Query" SqlGrid/Select Cell\n'
+            'menu " Query" SqlGrid/Copy\n'
+            'clipsave {cell}\n'
+            'quit\n'.format(**{name: self.path(name + ".txt") for name in copies}), "run")
+
+        def pasted(name):
+            # Read back as a spreadsheet reads pasted tab-separated text.
+            with open(self.path(name + ".txt"), "rb") as handle:
+                text = handle.read().decode("utf-8")
+            return list(csv.reader(io.StringIO(text, newline=""), dialect="excel-tab"))
+
+        table = [["id", "v", "w"]] + values
+        self.assertEqual(pasted("corner"), table)
+        self.assertEqual(pasted("all"), table)
+        self.assertEqual(pasted("row"), [values[1]])
+        self.assertEqual(pasted("column"), [[row[2]] for row in table])
+        self.assertEqual(pasted("cell"), [[values[0][1]]])
+
+    @staticmethod
+    def sql_text(value):
+        """A text literal of the server built from chr() calls for tabs and line breaks."""
+        parts = []
+        for piece in re.split("([\t\r\n])", value):
+            if piece in ("\t", "\r", "\n"):
+                parts.append("chr(%d)" % ord(piece))
+            elif piece:
+                parts.append("'%s'" % piece.replace("'", "''"))
+        return " || ".join(parts)
+
     def test_copy_all_of_a_large_result_matches_psql(self):
         # Many rows and one value longer than a megabyte, with NULLs: the grid first reads a
         # screen, Copy reads the rest; every row comes back once, in order, byte for byte.
         sql = ("select N, case when N %% 7 = 0 then null else (N * 1.5)::text end as F, "
                "repeat(md5(N::text), case when N = %d then 40000 else 1 end) as T "
                "from generate_series(1, %d) as S(N) order by N" % (15000, 30000))
-        self.uitool(
-            self.start() +
-            'menu "{m}" File/Sql Query\n'
-            'wait " Query"\n'
-            'set " Query" edtSql {sql}\n'
-            'click " Query" tbRun\n'
-            'click " Query" btnWrap\n'
-            'gridclick " Query" SqlGrid corner\n'
-            'menu " Query" SqlGrid/Copy\n'
-            'clipsave {all}\n'
-            'quit\n'.format(m=MAIN, sql=sql, all=self.path("all.txt")), "run")
+        self.uitool(self.copy_all(sql, self.path("all.txt")) + 'quit\n', "run")
         with open(self.path("all.txt"), "rb") as handle:
             copied = handle.read()
         expected = ("n\tf\tt\r\n" +
@@ -339,7 +399,9 @@ class SqlWindow(DatabaseWindowCase):
         self.assertIn(["MSG", 'Sql File "%s" Saved' % saved], self.events(result))
         with open(saved, "rb") as handle:
             self.assertEqual(handle.read(), b"select ID from T\nwhere ID = 1;")
-        self.assertEqual(self.widget(self.dump("old.json"), "edtSql")["text"], "select 42 as ANSWER\n")
+        editor = self.widget(self.dump("old.json"), "edtSql")
+        self.assertEqual(editor["text"], "select 42 as ANSWER\n")
+        self.assertEqual((editor["lexer"], editor["readOnly"]), ("SQL", False))
         view = self.dump("view.json")
         self.assertEqual(view["title"], ' select * from %s' % self.qualified)
         grid = self.widget(view, "SqlGrid")

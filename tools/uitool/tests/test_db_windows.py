@@ -248,9 +248,14 @@ class DatabaseWindows(DatabaseWindowCase):
             'pick "Logon - Brannoch" rgProtocol Standard\n'
             'set "Logon - Brannoch" edtServer {dsn}\n'
             'set "Logon - Brannoch" edtUsername db2inst1\n'
-            'set "Logon - Brannoch" edtPassword wrong\n'
+            'set "Logon - Brannoch" edtPassword \n'
             'click "Logon - Brannoch" btnConnect\n'
-            'sleep 1000\n'
+            'heard BOX Warning *\n'
+            'set "Logon - Brannoch" edtPassword wrong\n'
+            # The database typed last: the focus is elsewhere when Connect is clicked.
+            'set "Logon - Brannoch" edtServer {dsn}\n'
+            'click "Logon - Brannoch" btnConnect\n'
+            'heard BOX Critical *\n'
             'dump "Logon - Brannoch" {dump}\n'
             'key "Logon - Brannoch" Escape\n'
             'gone "Logon - Brannoch"\n'
@@ -260,10 +265,17 @@ class DatabaseWindows(DatabaseWindowCase):
         # A refused logon is the user's to mend: a plain message, not the exception report.
         events = self.events(result)
         self.assertNotIn(["SHOW", "Error Message"], events)
-        messages = [event[1] for event in events if event[0] == "MSG"]
-        self.assertEqual(len(messages), 1, events)
-        self.assertIn("password authentication failed", messages[0])
-        self.assertEqual(self.widget(self.dump("f.json"), "lblConnect")["text"], "Cannot Connect.")
+        boxes = [event[1:] for event in events if event[0] == "BOX"]
+        self.assertEqual(len(boxes), 2, events)
+        # An empty field is asked for; the server's refusal is said in plain words first.
+        self.assertEqual(boxes[0], ["Warning", "Please input edtPassword."])
+        self.assertEqual(boxes[1][0], "Critical")
+        self.assertTrue(boxes[1][1].startswith("Cannot connect to the database.\\n\\n"), boxes[1])
+        self.assertIn("password authentication failed", boxes[1][1])
+        failed = self.dump("f.json")
+        self.assertEqual(self.widget(failed, "lblConnect")["text"], "Cannot Connect.")
+        # The password is the field to mend.
+        self.assertEqual(failed["focus"], "edtPassword")
         main = self.dump("m.json")
         self.assertTrue(self.action(main, "Database/Logon")["enabled"])
         self.assertFalse(self.action(main, "File/Export Table To File")["enabled"])

@@ -14,7 +14,7 @@ import time
 import unittest
 
 from uitool_support import UITOOL, WindowCase
-from test_db_windows import DatabaseWindowCase, psql
+from test_db_windows import PGPORT, DatabaseWindowCase, psql
 from test_db_wizard_runs import MAIN, gone, open_wizard, start, table_to_target
 
 SAVE_QUESTION = "Save changed session now?"
@@ -470,6 +470,42 @@ class LogonCancel(WindowCase):
             self.assertFalse(self.widget(dump, "btnCancel")["visible"], name)
             self.assertTrue(self.widget(dump, "btnConnect")["enabled"], name)
         self.assertNotIn(["SHOW", "Error Message"], self.events(result))
+
+
+class LogonAfterCancel(DatabaseWindowCase):
+    def test_a_logon_after_a_cancelled_one_connects_at_once(self):
+        # The silent server holds the abandoned attempt longer than the script waits for the
+        # main window: the next logon must not wait for it.
+        server = SilentServer(hold=45)
+        self.addCleanup(server.close)
+        logon = "Logon - Brannoch"
+        result = self.uitool((
+            'wait "{t}"\n'
+            'pick "{t}" rgProtocol TCPIP\n'
+            'set "{t}" edtServer sample\n'
+            'set "{t}" edtHostname 127.0.0.1\n'
+            'set "{t}" edtPort {silent}\n'
+            'set "{t}" edtUsername db2inst1\n'
+            'set "{t}" edtPassword secret\n'
+            'click "{t}" btnConnect\n'
+            'until "{t}" lblConnect Connecting ...\n'
+            'click "{t}" btnCancel\n'
+            'until "{t}" lblConnect Not Connected\n'
+            'set "{t}" edtPort {port}\n'
+            'click "{t}" btnConnect\n'
+            'gone "{t}"\n'
+            'wait "Start a task - Brannoch"\n'
+            'key "Start a task - Brannoch" Escape\n'
+            'gone "Start a task - Brannoch"\n'
+            'dump "Brannoch -- *" {main}\n'
+            'quit\n').format(t=logon, silent=server.port, port=PGPORT,
+                              main=self.path("main.json")),
+            "run", timeout=20)
+        self.assertGreaterEqual(server.accepted, 1)
+        self.assertNotIn("MSG", [event[0] for event in self.events(result)])
+        main = self.dump("main.json")
+        self.assertEqual(main["title"], "Brannoch -- db2inst1@127.0.0.1:%s:sample" % PGPORT)
+        self.assertIn("SALES", self.widget(main, "cbbSchema")["items"])
 
 
 if __name__ == "__main__":

@@ -231,6 +231,7 @@ class WizardRuns(DatabaseWindowCase):
         with open(out, encoding="utf-8") as handle:
             self.assertEqual(shown, handle.read().replace("\r\n", "\n"))
         self.assertIn("Müller &amp; Söhne", shown)
+        self.assertEqual(self.widget(viewer, "edtFileContent")["lexer"], "XML")
 
     def test_a_run_that_logged_errors_offers_the_exception_report_once(self):
         out = self.path("orders.sql")

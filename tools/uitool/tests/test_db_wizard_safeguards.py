@@ -16,6 +16,51 @@ from test_db_wizard_runs import MAIN, open_wizard
 REPORT = "Error Message"
 
 
+def large_workbook(path, rows=400000, columns=8):
+    """An .xlsx workbook whose sheet "Data" takes seconds to read: numbers in every cell,
+    written straight into the package."""
+    import zipfile
+    letters = [chr(ord("A") + column) for column in range(columns)]
+    parts = {
+        "[Content_Types].xml":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+            '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.'
+            'relationships+xml"/><Default Extension="xml" ContentType="application/xml"/>'
+            '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-'
+            'officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/'
+            'sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.'
+            'spreadsheetml.worksheet+xml"/></Types>',
+        "_rels/.rels":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+            'relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>',
+        "xl/workbook.xml":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+            '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+            'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
+            '<sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets></workbook>',
+        "xl/_rels/workbook.xml.rels":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+            'relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>',
+    }
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=1) as package:
+        for name, text in parts.items():
+            package.writestr(name, text)
+        with package.open("xl/worksheets/sheet1.xml", "w") as sheet:
+            sheet.write(b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?><worksheet '
+                        b'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+                        b'<sheetData>')
+            for row in range(1, rows + 1):
+                cells = "".join('<c r="%s%d"><v>%d</v></c>' % (letter, row, row * 10 + index)
+                                for index, letter in enumerate(letters))
+                sheet.write(('<row r="%d">%s</row>' % (row, cells)).encode())
+            sheet.write(b"</sheetData></worksheet>")
+
+
 class WizardSafeguards(DatabaseWindowCase):
     def staff_book(self):
         """A workbook made elsewhere: "Staff" with a header and three rows, and a formula on
@@ -30,7 +75,7 @@ class WizardSafeguards(DatabaseWindowCase):
         made.save(book)
         return book
 
-    def to_staff(self, book):
+    def to_staff(self, book, sheet="Staff"):
         return (START.format(dsn=DSN) + open_excel_wizard("Export Table To File", "Source") +
                 'pick "Source" cbbSourceSchema SALES\n'
                 'pick "Source" cbbSourceTable ORDERS\n'
@@ -38,7 +83,7 @@ class WizardSafeguards(DatabaseWindowCase):
                 'wait "Target"\n'
                 'set "Target" edtDataFile {book}\n'
                 'check "Target" chkNewFile 0\n'
-                'pick "Target" cbbSheetName Staff\n').format(book=book)
+                'pick "Target" cbbSheetName {sheet}\n').format(book=book, sheet=sheet)
 
     def test_a_sheet_with_rows_is_replaced_only_when_the_user_says_so(self):
         book = self.staff_book()
@@ -100,6 +145,111 @@ class WizardSafeguards(DatabaseWindowCase):
         staff = [[cell[0] for cell in row] for row in xlsx_sheets(book)[1]["Staff"]]
         self.assertEqual(staff[0][:3], ["ID", "CUSTOMER", "AMOUNT"])
         self.assertEqual(len(staff), 1 + orders)
+
+    def test_the_replace_question_counts_the_rows_the_sheet_holds_now(self):
+        book = self.staff_book()
+        orders = int(psql('select count(*) from "SALES"."ORDERS"'))
+        # Appended to once, then asked about replacing in the same wizard: the count is the
+        # workbook's as it is after the run.
+        result = self.uitool((
+            self.to_staff(book) +
+            'pick "Target" rgSaveType Append\n'
+            'click "Target" btnNext\n'
+            'wait "Summary"\n'
+            'click "Summary" btnNext\n'
+            'wait "Convert"\n'
+            'until "Convert" lblNotify Succeeded\n'
+            'click "Convert" btnBack\n'
+            'wait "Summary"\n'
+            'click "Summary" btnBack\n'
+            'wait "Target"\n'
+            'pick "Target" rgSaveType Replace\n'
+            'click "Target" btnNext\n'
+            'heard ASK *\n'
+            'key "Target" Escape\n'
+            'gone "Target"\n'
+            'quit\n'), "run", timeout=60)
+        asks = [event[1] for event in self.events(result) if event[0] == "ASK"]
+        self.assertEqual(len(asks), 1, result.stdout)
+        self.assertTrue(asks[0].startswith('The sheet "Staff" of "%s" holds %d rows.'
+                                           % (book, 4 + orders)), asks[0])
+
+    def test_sheet_names_a_workbook_cannot_hold_are_refused_on_the_page(self):
+        long_name = "A" * 32
+        cases = [
+            # (the name typed, the warning Next shows)
+            ("Q1/Q2: [x]? a very long sheet name",
+             'The sheet name "Q1/Q2: [x]? a very long sheet name" holds [ ] : ? /, which a '
+             "workbook's sheet names cannot hold. Please choose another name."),
+            (long_name,
+             'The sheet name "%s" is 32 characters long; a workbook\'s sheet names hold at most '
+             "31. Please choose a shorter name." % long_name),
+            ("'Q1'", 'The sheet name "\'Q1\'" begins or ends with an apostrophe, which a '
+             "workbook's sheet names cannot. Please choose another name."),
+            ("history", 'The sheet name "history" is kept by spreadsheet programs for a sheet of '
+             "their own. Please choose another name."),
+        ]
+        book = self.path("new.xlsx")
+        script = (START.format(dsn=DSN) + open_excel_wizard("Export Table To File", "Source") +
+                  'pick "Source" cbbSourceSchema SALES\n'
+                  'pick "Source" cbbSourceTable ORDERS\n'
+                  'click "Source" btnNext\n'
+                  'wait "Target"\n'
+                  'set "Target" edtDataFile %s\n' % book)
+        for name, _ in cases:
+            script += ('set "Target" cbbSheetName %s\n'
+                       'click "Target" btnNext\n'
+                       'heard BOX Warning *\n' % name)
+        # "New Sheet" refuses such a name too; a name a workbook holds goes on.
+        script += ('answer OK A*B\n'
+                   'click "Target" btnNewSheet\n'
+                   'heard BOX Warning *\n'
+                   'set "Target" cbbSheetName Q1 and Q2 (x)\n'
+                   'click "Target" btnNext\n'
+                   'wait "Summary"\n'
+                   'click "Summary" btnNext\n'
+                   'wait "Convert"\n'
+                   'until "Convert" lblNotify Succeeded\n'
+                   'click "Convert" btnClose\n'
+                   'gone "Convert"\n'
+                   'quit\n')
+        result = self.uitool(script, "run", timeout=60)
+        boxes = [event[1:] for event in self.events(result) if event[0] == "BOX"]
+        self.assertEqual(boxes[:len(cases)], [["Warning", warning] for _, warning in cases])
+        self.assertEqual(boxes[len(cases)], [
+            "Warning", 'The sheet name "A*B" holds *, which a workbook\'s sheet names cannot '
+            "hold. Please choose another name."])
+        self.assertEqual(len(boxes), len(cases) + 1, result.stdout)
+        self.assertEqual(xlsx_sheets(book)[0], ["Q1 and Q2 (x)"])
+
+    def test_a_session_naming_a_sheet_otherwise_shows_the_name_written(self):
+        book = self.path("named.xlsx")
+        session = self.path("named.uld")
+        name = "Q1/Q2: [x]? a very long sheet name"
+        written = "Q1_Q2_ _x__ a very long sheet n"
+        with open(session, "w", encoding="utf-8") as handle:
+            handle.write("[Unload]\nConvertType=TableToSelectFile\nSourceType=Table\n"
+                         "DestType=Excel\nSourceSchema=SALES\nSourceTable=ORDERS\n"
+                         "DestFile=%s\nSheetName=%s\nSaveType=Replace\n"
+                         "ReplaceExistFile=0\n" % (book, name))
+        self.uitool((
+            START.format(dsn=DSN) +
+            'answer OK {session}\n'
+            'menu "{m}" File/Open Session/Export Table To File Session\n'
+            'wait "Summary"\n'
+            'dump "Summary" {summary}\n'
+            'click "Summary" btnNext\n'
+            'wait "Convert"\n'
+            'until "Convert" lblNotify Succeeded\n'
+            'answer No\n'
+            'click "Convert" btnClose\n'
+            'gone "Convert"\n'
+            'quit\n').format(m=MAIN, session=session, summary=self.path("summary.json")), "run",
+            timeout=60)
+        self.assertIn('Sheet "%s" (named "%s" in the session, which a workbook cannot hold) of a '
+                      'new workbook' % (written, name),
+                      self.widget(self.dump("summary.json"), "memSummary")["text"])
+        self.assertEqual(xlsx_sheets(book)[0], [written])
 
     def test_a_workbook_the_page_cannot_use_stops_next(self):
         junk = self.path("junk.xlsx")
@@ -184,6 +334,44 @@ class WizardSafeguards(DatabaseWindowCase):
         self.assertEqual(names, [table])
         self.assertEqual(len(sheets[table]), 1 + rows)
         self.assertLess(rows, 300000)
+
+    def test_stop_acts_while_a_large_workbook_is_read(self):
+        book = self.path("large.xlsx")
+        large_workbook(book)
+        with open(book, "rb") as handle:
+            before = handle.read()
+        result = self.uitool(self.to_staff(book, "Data") + (
+            'pick "Target" rgSaveType Append\n'
+            'click "Target" btnNext\n'
+            'wait "Summary"\n'
+            'click "Summary" btnNext\n'
+            'wait "Convert"\n'
+            # The page says what it waits for, and Stop acts then, not after the first row.
+            'until "Convert" lblMessage Reading the workbook *\n'
+            'dump "Convert" {reading}\n'
+            'click "Convert" btnStop\n'
+            'until "Convert" lblNotify Stopped*\n'
+            'dump "Convert" {stopped}\n'
+            'answer No\n'
+            'click "Convert" btnClose\n'
+            'gone "Convert"\n'
+            'quit\n').format(reading=self.path("reading.json"),
+                              stopped=self.path("stopped.json")), "run", timeout=120)
+        self.assertNotIn(["SHOW", REPORT], self.events(result))
+        reading = self.dump("reading.json")
+        self.assertEqual(self.widget(reading, "lblMessage")["text"],
+                         'Reading the workbook "%s" before its first row...' % book)
+        stopped = self.dump("stopped.json")
+        self.assertEqual(self.widget(stopped, "lblNotify")["text"],
+                         'Stopped after 0 rows; "%s" was left as it was' % book)
+        lines = self.widget(stopped, "memOutput")["text"].splitlines()
+        # Said once each: the stop, the file kept, and no rows in any file.
+        self.assertEqual(lines.count("Stopped"), 1, lines)
+        self.assertIn('Stopped: "%s" was left as it was' % book, lines)
+        self.assertIn("Total Convert Records: 0", lines)
+        self.assertFalse([line for line in lines if line.startswith("On record index")], lines)
+        with open(book, "rb") as handle:
+            self.assertEqual(handle.read(), before)
 
     def test_similar_tables_start_from_the_tree_and_share_their_columns(self):
         schema = "SIM_%d" % os.getpid()

@@ -56,7 +56,8 @@ class WizardOnlyWindows(WindowCase):
                                    done=self.path("done.json"), failed=self.path("failed.json"),
                                    shot=self.shot("url_page_after_download")),
             "show", "TOpenUrlDlg", "Excel", timeout=60)
-        events = self.events(result)
+        # The message lines; the icon each box carries is not what this test reads.
+        events = [event for event in self.events(result) if event[0] != "BOX"]
         empty = self.dump("empty.json")
         self.assertEqual(empty["title"], "Url")
         self.assertEqual(self.widget(empty, "wimg1")["steps"][0], ["Url", "Open Url", True])

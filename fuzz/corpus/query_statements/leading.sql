@@ -1,0 +1,1 @@
+select nextval('s'); select 1

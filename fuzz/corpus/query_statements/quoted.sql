@@ -1,0 +1,2 @@
+-- note
+/* block */ set transaction read write; select 'commit' as "END" from t

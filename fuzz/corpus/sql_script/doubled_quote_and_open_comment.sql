@@ -1,0 +1,2 @@
+update t set x = 'it''s' where "n" = 1;;
+/* unclosed
