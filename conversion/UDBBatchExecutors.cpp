@@ -133,12 +133,24 @@ TLoaderExecutor::TLoaderExecutor() {
 }
 
 void TLoaderExecutor::CheckValue(int columnIndex, const std::string& text) {
-  if (FSqlCreator->GetFieldTypeOf(columnIndex) == foundation::TFieldType::ftUnknown) return;
-  if (!foundation::IsDateTimeType(FSqlCreator->GetFieldTypeOf(columnIndex))) return;
-  const std::string lower = platform::LowerCaseText(foundation::TrimText(text));
-  if (TSqlCreator::IsNullDateText(lower) || foundation::IsNullText(lower)) return;
+  // Which columns hold dates is looked up once, not for every value.
+  const auto index = static_cast<std::size_t>(columnIndex);
+  if (FDateColumns.size() <= index) {
+    FDateColumns.resize(FFieldNames.size() > index ? FFieldNames.size() : index + 1, -1);
+  }
+  if (FDateColumns[index] < 0) {
+    const foundation::TFieldType type = FSqlCreator->GetFieldTypeOf(columnIndex);
+    FDateColumns[index] =
+        type != foundation::TFieldType::ftUnknown && foundation::IsDateTimeType(type) ? 1 : 0;
+  }
+  if (FDateColumns[index] == 0) return;
+  const std::string trimmed = foundation::TrimText(text);
+  if (TSqlCreator::MayBeNullDateText(trimmed)) {
+    const std::string lower = platform::LowerCaseText(trimmed);
+    if (TSqlCreator::IsNullDateText(lower) || foundation::IsNullText(lower)) return;
+  }
   // The loader takes dates, not texts: one that does not parse is the row's error.
-  FSqlCreator->ParseDate(columnIndex, foundation::TrimText(text));
+  FSqlCreator->ParseDate(columnIndex, trimmed);
 }
 
 // --- multi-row INSERT -----------------------------------------------------------------------

@@ -107,6 +107,9 @@ void TParamBinder::Setup(TSqlCreator& creator, const std::vector<std::string>& m
   const std::size_t columns = creator.ColumnNames().size();
   FKinds.assign(columns, TParamKind::Text);
   FMarkers.assign(columns, {});
+  FHasNullIf.assign(columns, 0);
+  for (std::size_t column = 0; column < columns; ++column)
+    FHasNullIf[column] = creator.TableStruct()->NullIfs().Contains(creator.ColumnNames()[column]);
   std::vector<platform::TOdbcParamColumn> markers;
   for (std::size_t column = 0; column < columns; ++column)
     FKinds[column] = KindOf(creator.GetFieldTypeOf(static_cast<int>(column)));
@@ -153,7 +156,7 @@ void TParamBinder::SetNumber(std::size_t row, int column, const std::string& tex
 void TParamBinder::SetValue(std::size_t row, int column, const std::string& text) {
   const auto index = static_cast<std::size_t>(column);
   const std::string& name = FCreator->ColumnNames().at(index);
-  if (foundation::IsNullText(text) || FCreator->IsNullIfValue(name, text)) {
+  if (foundation::IsNullText(text) || (FHasNullIf[index] && FCreator->IsNullIfValue(name, text))) {
     SetNull(row, column);
     return;
   }
@@ -206,8 +209,9 @@ void TParamBinder::SetValue(std::size_t row, int column, const std::string& text
     }
     case TParamKind::Date: {
       const std::string trimmed = foundation::TrimText(text);
-      FDataLog += name + "=>\"" + text + "\"    ";
-      if (TSqlCreator::IsNullDateText(platform::LowerCaseText(trimmed))) {
+      if (FLogDates) FDataLog += name + "=>\"" + text + "\"    ";
+      if (TSqlCreator::MayBeNullDateText(trimmed) &&
+          TSqlCreator::IsNullDateText(platform::LowerCaseText(trimmed))) {
         SetNull(row, column);
         return;
       }
@@ -425,12 +429,15 @@ void TPreparedRowsExecutor::EnsureRow() {
   FRowOpen = true;
 }
 
-void TPreparedRowsExecutor::SetValue(std::int64_t, int columnIndex, const std::string& text) {
+void TPreparedRowsExecutor::SetValue(std::int64_t rowIndex, int columnIndex,
+                                     const std::string& text) {
   EnsureRow();
   const std::size_t slot = FRows.RowCount() - 1;
   KeepText(slot, columnIndex, text);
   try {
     CheckValue(columnIndex, text);
+    // The date values of a failing row are logged for the first rows only.
+    FBinder.SetLogDates(rowIndex < kLoggedDateRows);
     FBinder.SetValue(slot, columnIndex, text);
   } catch (const std::exception& error) {
     throw EConversion(std::string(FName) + ".SetValue " +

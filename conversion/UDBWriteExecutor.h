@@ -49,8 +49,10 @@ class TParamBinder {
   void SetValue(std::size_t row, int column, const std::string& text);
   void SetNull(std::size_t row, int column);
   TParamKind Kind(int column) const { return FKinds.at(static_cast<std::size_t>(column)); }
-  // The date values of the current row, for the failure log ("name=>"value"    ").
+  // The date values of the current row, for the failure log ("name=>"value"    "), gathered
+  // while SetLogDates is on.
   std::string& DataLog() { return FDataLog; }
+  void SetLogDates(bool on) { FLogDates = on; }
 
  private:
   void SetNumber(std::size_t row, int column, const std::string& text, bool exact);
@@ -58,7 +60,9 @@ class TParamBinder {
   platform::TOdbcParamRows* FRows = nullptr;       // not owned
   std::vector<TParamKind> FKinds;                  // by column
   std::vector<std::vector<std::size_t>> FMarkers;  // by column: its markers
+  std::vector<char> FHasNullIf;                    // by column: it has a NullIf text
   std::string FDataLog;
+  bool FLogDates = true;
   std::string FBytes;  // reused for decoded binary values
 };
 
@@ -229,6 +233,9 @@ class TLoaderExecutor : public TBatchOperateExecutor {
 
  protected:
   void CheckValue(int columnIndex, const std::string& text) override;
+
+ private:
+  std::vector<signed char> FDateColumns;  // by column: holds dates (1), not (0), unknown (-1)
 };
 
 // Multi-row INSERTs of BatchSize rows of SQL literals; a failing INSERT is written again row by

@@ -594,7 +594,7 @@ bool TSqlCreator::IsNullIfValue(const std::string& columnName, const std::string
 
 bool TSqlCreator::IsNullDateText(const std::string& text) {
   if (text.empty() || text == "-" || text == "--" || text == "null") return true;
-  if (platform::UpperCaseText(text) == "N/A") return true;
+  if (text.size() == 3 && platform::UpperCaseText(text) == "N/A") return true;
   for (const char* nullDate :
        {"1899-12-31", "1899-12-31 00:00:00", "1900-01-01", "1900-01-01 00:00:00",
         "0000-00-00 00:00:00.0", "00-00-0000", "0/0/0 0:0:0.0"})

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace conversion {
@@ -103,6 +104,12 @@ class TSqlCreator : public foundation::TObject {
   bool IsNullIfValue(const std::string& columnName, const std::string& text) const;
   // The texts that stand for no date (the value lower-cased and trimmed).
   static bool IsNullDateText(const std::string& text);
+  // False when text (trimmed, any case) can not be one of IsNullDateText's: a row loop asks
+  // this before it lowers the case of every date value.
+  static bool MayBeNullDateText(std::string_view text) {
+    constexpr std::size_t kLongestNullDate = 21;  // "0000-00-00 00:00:00.0"
+    return text.size() <= kLongestNullDate;
+  }
   std::string FormatDateValue(const std::string& columnName, const std::string& text) const;
 
   const std::vector<std::string>& ColumnNames() const { return FTableStruct->ColumnNames(); }

@@ -45,7 +45,11 @@ std::string HexToBytes(std::string_view hex) {
 
 }  // namespace
 
-TUniDBReader::TUniDBReader() : FFetchRows(kDefaultFetchRows) {}
+TUniDBReader::TUniDBReader() : FFetchRows(kDefaultFetchRows) {
+  // The run reads its rows through, nothing else on the connection meanwhile: the next block
+  // arrives while the rows of this one are converted.
+  FQuery.SetFetchAhead(true);
+}
 TUniDBReader::~TUniDBReader() {
   FQuery.Close();
   EndReading();

@@ -22,6 +22,7 @@ platform::TOdbcStatement& TQuery::Statement() {
   // A new statement per run: the connection may have been opened again since the last one.
   FStatement = std::make_unique<platform::TOdbcStatement>(FConnection->Odbc());
   if (FFetchRows > 0) FStatement->SetMaxBlockRows(static_cast<std::size_t>(FFetchRows));
+  FStatement->SetFetchAhead(FFetchAhead);
   return *FStatement;
 }
 

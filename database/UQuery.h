@@ -41,6 +41,10 @@ class TQuery : public TDataSet {
   int FetchRows() const { return FFetchRows; }
   // Rows per block fetch of the open result (0 when none is open).
   std::size_t BlockRows() const;
+  // Results of the next Open are fetched ahead by a thread of their own while the caller works
+  // through the rows (platform::TOdbcStatement::SetFetchAhead): for a result read through
+  // with nothing else on the connection meanwhile.
+  void SetFetchAhead(bool on) { FFetchAhead = on; }
 
   // Rows changed by the last ExecSQL; -1 when unknown.
   std::int64_t RowsAffected() const { return FRowsAffected; }
@@ -60,6 +64,7 @@ class TQuery : public TDataSet {
   std::int64_t FRowsAffected = -1;
   bool FPrepared = false;
   int FFetchRows = 0;  // FStatement holds FSQL prepared and not yet run
+  bool FFetchAhead = false;
 };
 
 }  // namespace database

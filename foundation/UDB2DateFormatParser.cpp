@@ -44,7 +44,7 @@ void TDB2DateFormatParser::NormalizeValue() {
   RemoveTimeZone();
   // The format lost its " UTC" (ToEngineFormatEx), so the value loses it too, before the T step
   // could take the T of "UTC" for the date-time separator.
-  const std::string format = platform::UpperCaseText(CurrentFormat());
+  const std::string& format = UpperCaseFormat(CurrentFormat());
   std::string& value = CurrentValue();
   for (const char* zone : {"UTC", "GMT"}) {
     if (format.ends_with(std::string(" ") + zone) && value.ends_with(zone)) {

@@ -101,7 +101,9 @@ bool IsNullText(std::string_view text) {
 }
 
 bool IsBlankValue(std::string_view text) {
-  return text.empty() || text == "-" || text == "--" || platform::UpperCaseText(text) == "N/A";
+  // Only a text of three bytes can upper-case to "N/A": looked at before any case is changed.
+  return text.empty() || text == "-" || text == "--" ||
+         (text.size() == 3 && platform::UpperCaseText(text) == "N/A");
 }
 
 bool IsBlankValueText(std::string_view text) {

@@ -7,8 +7,19 @@
 #include "platform/TextCase.h"
 
 #include <charconv>
+#include <string>
+#include <unordered_map>
 
 namespace foundation {
+
+const std::string& UpperCaseFormat(const std::string& format) {
+  // Bounded: a run that meets many formats (one per record) starts over now and then.
+  constexpr std::size_t kRemembered = 64;
+  thread_local std::unordered_map<std::string, std::string> uppers;
+  if (const auto found = uppers.find(format); found != uppers.end()) return found->second;
+  if (uppers.size() >= kRemembered) uppers.clear();
+  return uppers.emplace(format, platform::UpperCaseText(format)).first->second;
+}
 
 namespace {
 
@@ -227,7 +238,7 @@ const std::vector<std::string>& TDateFormatParser::UnsupportedFormats() {
 
 std::string TDateFormatParser::CanonicalFormat(const std::string& engineFormat) {
   EnsureEngineLists();
-  const auto found = FEngineFormatIndex.find(platform::UpperCaseText(engineFormat));
+  const auto found = FEngineFormatIndex.find(UpperCaseFormat(engineFormat));
   return found == FEngineFormatIndex.end() ? std::string() : FEngineFormats[found->second].second;
 }
 
@@ -283,10 +294,11 @@ std::string TDateFormatParser::PrepareValue(const std::string& value, const std:
   FCurrentValue = value;
   if (value.empty()) return FCurrentValue;
   FFormatArg = format;
-  if (platform::LowerCaseText(format) == kDetectPerRecord) {
+  if (format.size() == std::string_view(kDetectPerRecord).size() &&
+      platform::LowerCaseText(format) == kDetectPerRecord) {
     FCurrentFormat = FDetector->Detect(value);
   } else {
-    const auto found = FEngineFormatIndex.find(platform::UpperCaseText(format));
+    const auto found = FEngineFormatIndex.find(UpperCaseFormat(format));
     FCurrentFormat =
         found == FEngineFormatIndex.end() ? format : FEngineFormats[found->second].second;
   }
@@ -372,10 +384,10 @@ TDateTime TDateFormatParser::ParseDateTime(const std::string& value, const std::
     DecodeDateTime(serial);  // throws for a serial outside the date range
     return serial;
   }
-  if (datetext::Contains(platform::UpperCaseText(format), "ISODATE")) {
+  if (datetext::Contains(UpperCaseFormat(format), "ISODATE")) {
     const std::string inner = IsoDateInner(value);
     const std::string innerFormat = FDetector->Detect(inner);
-    if (!datetext::Contains(platform::UpperCaseText(innerFormat), "ISODATE")) {
+    if (!datetext::Contains(UpperCaseFormat(innerFormat), "ISODATE")) {
       return ParseDateTime(inner, innerFormat);
     }
   }
@@ -409,10 +421,10 @@ std::optional<TDateTime> TDateFormatParser::TryParseDateTime(const std::string& 
       return std::nullopt;
     return serial;
   }
-  if (datetext::Contains(platform::UpperCaseText(format), "ISODATE")) {
+  if (datetext::Contains(UpperCaseFormat(format), "ISODATE")) {
     const std::string inner = IsoDateInner(value);
     const std::string innerFormat = FDetector->Detect(inner);
-    if (datetext::Contains(platform::UpperCaseText(innerFormat), "ISODATE")) return std::nullopt;
+    if (datetext::Contains(UpperCaseFormat(innerFormat), "ISODATE")) return std::nullopt;
     return TryParseDateTime(inner, innerFormat);
   }
   if (FormatTable().Find(format) == nullptr) return std::nullopt;
@@ -433,8 +445,7 @@ void TDateFormatParser::ClearFormatCaches() {
 }
 
 std::string TDateFormatParser::ResolveISODateFormat(const std::string& format) const {
-  if (datetext::Contains(platform::UpperCaseText(format), "ISODATE"))
-    return ToEngineFormat(kIsoDateFormat);
+  if (datetext::Contains(UpperCaseFormat(format), "ISODATE")) return ToEngineFormat(kIsoDateFormat);
   return ToEngineFormat(format);
 }
 
@@ -511,7 +522,7 @@ void TDateFormatParser::TranslateAmPm() {
 
 bool TDateFormatParser::NeedsMonthNameTranslation() {
   if (ContainsIgnoringCase(FMonthNameFormats, FCurrentFormat)) return true;
-  if (datetext::Contains(platform::UpperCaseText(FCurrentFormat), "MON") &&
+  if (datetext::Contains(UpperCaseFormat(FCurrentFormat), "MON") &&
       FTranslator->ContainsLocalMonthName(FCurrentValue)) {
     FMonthNameFormats.push_back(FCurrentFormat);
     return true;
@@ -524,7 +535,7 @@ void TDateFormatParser::TranslateMonthNames() {
 }
 
 void TDateFormatParser::MonthNamesToNumbers() {
-  if (datetext::Contains(platform::UpperCaseText(FCurrentFormat), "MON")) {
+  if (datetext::Contains(UpperCaseFormat(FCurrentFormat), "MON")) {
     FCurrentValue = FTranslator->MonthNamesToNumbers(FCurrentValue);
   }
 }

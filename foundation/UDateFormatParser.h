@@ -25,6 +25,10 @@ namespace foundation {
 inline constexpr const char* kAutoDetect = "Auto Detect";
 inline constexpr const char* kDetectPerRecord = "detect per record";
 
+// platform::UpperCaseText of a date format, remembered: row loops ask for it with every value of
+// a column, and a run has few formats.
+const std::string& UpperCaseFormat(const std::string& format);
+
 // Rows of texts (one list of column values per row), as sample rows of a source arrive.
 using TSampleRows = std::vector<std::vector<std::string>>;
 

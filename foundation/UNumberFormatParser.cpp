@@ -150,6 +150,13 @@ std::string TNumberFormatParser::Convert(std::string_view text, TNumberFormat fo
 std::string TNumberFormatParser::ToNumberText(std::string_view text, TNumberFormat format,
                                               std::string_view mode) const {
   const bool databaseMode = mode == "DB";
+  // A plain number (digits, sign, point, exponent) comes out as it is, unless it goes to the
+  // database in a locale whose decimal separator is not the point: a row loop passes here for
+  // every number.
+  const bool plain = (format == TNumberFormat::nfNormal || format == TNumberFormat::nfUndefined) &&
+                     !text.empty() &&
+                     text.find_first_not_of("0123456789+-.eE") == std::string_view::npos;
+  if (plain && (!databaseMode || FDecimalSeparator == ".")) return std::string(text);
   std::string result = Convert(text, format, databaseMode);
   if (databaseMode && FDecimalSeparator != "," && FDecimalSeparator != " ") {
     result = datetext::ReplaceAll(result, ".", FDecimalSeparator);

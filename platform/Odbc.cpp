@@ -30,6 +30,9 @@ constexpr std::size_t kMaxBoundChars = 4000;
 // bound too, with room for this many UTF-16 units: shorter values come in blocks like any other,
 // and only a longer one is read again, whole, in chunks.
 constexpr std::size_t kLongBoundUnits = 4000;
+// Where values can be read again, a character column whose full width would take the block past
+// its bytes is bound shorter, to no fewer UTF-16 units than this.
+constexpr std::size_t kMinBoundUnits = 64;
 // Chunk size of long values, in bytes.
 constexpr SQLLEN kChunkBytes = 64 * 1024;
 
@@ -470,15 +473,15 @@ std::string ShownStatement(std::string_view sql) {
 }  // namespace
 
 void TOdbcStatement::TState::CheckRun(SQLRETURN rc, const char* call, std::string_view sql,
-                                      bool stalled, const char* what) const {
+                                      bool stalled, const char* what,
+                                      std::uint64_t rowsGiven) const {
   if (SQL_SUCCEEDED(rc) && !stalled) return;
   const std::string seconds = std::to_string(Connection->QueryTimeout);
   // The rows handed out before a further block stalled: the statement had answered.
   const std::string lead =
-      RowSerial > 0 && std::string_view(call) == "SQLFetch"
-          ? "Query timeout: no further rows within " + seconds + " s after row " +
-                std::to_string(RowSerial) + " of " + what + ": "
-          : "Query timeout: no answer within " + seconds + " s to " + what + ": ";
+      rowsGiven > 0 ? "Query timeout: no further rows within " + seconds + " s after row " +
+                          std::to_string(rowsGiven) + " of " + what + ": "
+                    : "Query timeout: no answer within " + seconds + " s to " + what + ": ";
   const bool lost = Stall->Lost();
   std::string message;
   std::string state;
@@ -526,6 +529,7 @@ void TOdbcStatement::TState::CheckUsable() const {
 }
 
 std::string TOdbcStatement::TState::Reset() {
+  StopFetchAhead();
   std::string failure;
   if (!Stall->Lost()) {
     // A prepared statement's description is a result of its own to some drivers. Closing a
@@ -539,7 +543,14 @@ std::string TOdbcStatement::TState::Reset() {
   Sql.clear();
   Columns.clear();
   Values.clear();
-  RowsFetched = 0;
+  // A fetch given up with the connection may still write into the bound block and the count
+  // of its rows: they stay as they are, with the state that outlives the fetch.
+  if (!Stall->Lost()) {
+    for (TBlock& block : Blocks) block.Allocate(0, 0, 0);
+    RowsFetched = 0;
+  }
+  Current = 0;
+  BoundBlock = 0;
   RowInBlock = 0;
   RowSerial = 0;
   return failure;
@@ -579,6 +590,25 @@ TOdbcStatement::~TOdbcStatement() {
   stall->ReleaseWhenIdle([kept]() mutable { kept.reset(); });
 }
 
+void TOdbcStatement::TState::SetRowsBeforeRun() {
+  BlockRows = RowByRow ? 1 : std::min<SQLULEN>(odbc::kBlockRows, MaxBlockRows);
+  Check(SQLSetStmtAttr(Statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(BlockRows),
+                       0),
+        "SQLSetStmtAttr");
+  Check(SQLSetStmtAttr(Statement, SQL_ATTR_ROWS_FETCHED_PTR, &RowsFetched, 0), "SQLSetStmtAttr");
+}
+
+void TBlock::Allocate(std::size_t stride, std::size_t rows, std::size_t readsPerRow) {
+  Stride = stride;
+  Data.assign(stride * rows, 0);
+  Reads.assign(rows * readsPerRow, {});
+  Rows = 0;
+  Ready = 0;
+  Fetched = false;
+  End = false;
+  Error = nullptr;
+}
+
 void TOdbcStatement::TState::DescribeAndBind() {
   Describe();
   Bind();
@@ -591,7 +621,6 @@ void TOdbcStatement::TState::Describe() {
   FirstLong = Columns.size();
   ReadAlone.assign(Columns.size(), 0);
   RowReads.clear();
-  std::size_t rowWidth = 0;
   for (std::size_t index = 0; index < Columns.size(); ++index) {
     SQLWCHAR name[512];
     SQLSMALLINT nameLength = 0;
@@ -635,14 +664,11 @@ void TOdbcStatement::TState::Describe() {
       continue;
     }
     if (!bindable && FirstLong == Columns.size()) FirstLong = index;
-    if (index < FirstLong) {
-      rowWidth += BoundWidth(column) + sizeof(SQLLEN);
-      if (IsText(column.Kind) && Connection->RereadsBlockValues) RowReads.push_back(index);
-    }
+    if (index < FirstLong && IsText(column.Kind) && Connection->RereadsBlockValues)
+      RowReads.push_back(index);
   }
   // With columns from FirstLong on read row by row, the reads of a row stay before them.
   std::erase_if(RowReads, [this](std::size_t index) { return index >= FirstLong; });
-  RowWidth = rowWidth;
 }
 
 void TOdbcStatement::TState::DescribeWhenDue() {
@@ -654,35 +680,100 @@ void TOdbcStatement::TState::DescribeWhenDue() {
 }
 
 void TOdbcStatement::TState::Bind() {
-  const std::size_t rowWidth = RowWidth;
-  BlockRows = FirstLong < Columns.size()
-                  ? 1
-                  : std::clamp<SQLULEN>(odbc::kBlockBytes / std::max<std::size_t>(rowWidth, 1), 1,
-                                        MaxBlockRows);
-  Check(SQLSetStmtAttr(Statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(BlockRows),
-                       0),
-        "SQLSetStmtAttr");
-  Check(SQLSetStmtAttr(Statement, SQL_ATTR_ROWS_FETCHED_PTR, &RowsFetched, 0), "SQLSetStmtAttr");
-  Values.resize(Columns.size());
+  Values.assign(Columns.size(), {});
+  // Every column with a buffer gets its full width, except where the driver reads a value of a
+  // block again: there character columns share what the block's bytes leave, the narrowest
+  // first, and a longer value is read again whole.
+  std::vector<std::size_t> shared;
+  std::size_t rowWidth = 0;
   for (std::size_t index = 0; index < Columns.size(); ++index) {
     TBoundColumn& value = Values[index];
+    const TOdbcColumn& column = Columns[index];
     value.Bound = index < FirstLong && ReadAlone[index] == 0;
-    if (IsLong(Columns[index].Kind) && !value.Bound) continue;
-    value.Width = BoundWidth(Columns[index]);
-    value.Buffer.assign(value.Width * BlockRows, 0);
-    value.Indicators.assign(BlockRows, SQL_NULL_DATA);
-    if (index >= FirstLong) continue;
+    if (IsLong(column.Kind) && !value.Bound) continue;
+    value.Width = BoundWidth(column);
+    if (value.Bound && column.Kind == TOdbcValueKind::Text &&
+        (column.SqlType == SQL_NUMERIC || column.SqlType == SQL_DECIMAL)) {
+      // Digits, then sign, point, a leading zero and the terminator.
+      value.Narrow = true;
+      value.Width = std::max<std::size_t>(column.Size, 1) + 4 + 1;
+    }
+    if (value.Bound && IsText(column.Kind) && Connection->RereadsBlockValues)
+      shared.push_back(index);
+    else
+      rowWidth += value.Width + sizeof(SQLLEN);
+  }
+  std::sort(shared.begin(), shared.end(),
+            [this](std::size_t a, std::size_t b) { return Values[a].Width < Values[b].Width; });
+  const std::size_t rowBytes = odbc::kBlockBytes / BlockRows;
+  constexpr std::size_t kMinWidth = (kMinBoundUnits + 1) * sizeof(SQLWCHAR);
+  for (std::size_t at = 0; at < shared.size(); ++at) {
+    TBoundColumn& value = Values[shared[at]];
+    const std::size_t left = rowBytes > rowWidth ? rowBytes - rowWidth : 0;
+    const std::size_t each = left / (shared.size() - at);
+    const std::size_t share = each > sizeof(SQLLEN) ? each - sizeof(SQLLEN) : 0;
+    // Whole UTF-16 units, room for the terminator included.
+    value.Width =
+        std::min(value.Width, std::max(share / sizeof(SQLWCHAR) * sizeof(SQLWCHAR), kMinWidth));
+    rowWidth += value.Width + sizeof(SQLLEN);
+  }
+  // Rows stay as they were set before the statement ran, so that no block takes a round trip
+  // more than its rows need; only a driver that reads unbound columns row by row, or a row too
+  // wide for the block even so, takes fewer.
+  SQLULEN rows = BlockRows;
+  if (FirstLong < Columns.size())
+    rows = 1;
+  else if (rows * rowWidth > odbc::kMaxBlockBytes)
+    rows = std::max<SQLULEN>(odbc::kMaxBlockBytes / std::max<std::size_t>(rowWidth, 1), 1);
+  if (rows != BlockRows) {
+    BlockRows = rows;
+    Check(SQLSetStmtAttr(Statement, SQL_ATTR_ROW_ARRAY_SIZE,
+                         reinterpret_cast<SQLPOINTER>(BlockRows), 0),
+          "SQLSetStmtAttr");
+  }
+  ReadsPerRow = 0;
+  for (const std::size_t index : RowReads) Values[index].Read = static_cast<int>(ReadsPerRow++);
+  for (std::size_t index = FirstLong; index < Columns.size(); ++index)
+    if (IsLong(Columns[index].Kind)) Values[index].Read = static_cast<int>(ReadsPerRow++);
+  // Row-wise: the indicators, then the values in column order, each on an 8-byte boundary.
+  constexpr std::size_t kAlign = 8;
+  RowStride = 0;
+  for (TBoundColumn& value : Values) {
+    if (value.Width == 0) continue;
+    value.Indicator = RowStride;
+    RowStride += sizeof(SQLLEN);
+  }
+  for (TBoundColumn& value : Values) {
+    if (value.Width == 0) continue;
+    value.Offset = RowStride;
+    RowStride += (value.Width + kAlign - 1) / kAlign * kAlign;
+  }
+  Check(SQLSetStmtAttr(Statement, SQL_ATTR_ROW_BIND_TYPE,
+                       reinterpret_cast<SQLPOINTER>(std::max<std::size_t>(RowStride, 1)), 0),
+        "SQLSetStmtAttr");
+  Blocks[0].Allocate(RowStride, BlockRows, ReadsPerRow);
+  BindTo(0);
+  CursorOpen = true;
+}
+
+void TOdbcStatement::TState::BindTo(std::size_t block) {
+  TBlock& target = Blocks[block];
+  for (std::size_t index = 0; index < FirstLong; ++index) {
+    const TBoundColumn& value = Values[index];
+    if (!value.Bound) continue;
+    const SQLSMALLINT cType = value.Narrow ? SQL_C_CHAR : CType(Columns[index].Kind);
     Check(
-        SQLBindCol(Statement, static_cast<SQLUSMALLINT>(index + 1), CType(Columns[index].Kind),
-                   value.Buffer.data(), static_cast<SQLLEN>(value.Width), value.Indicators.data()),
+        SQLBindCol(Statement, static_cast<SQLUSMALLINT>(index + 1), cType, target.ValueAt(value, 0),
+                   static_cast<SQLLEN>(value.Width), target.IndicatorAt(value, 0)),
         "SQLBindCol");
   }
-  CursorOpen = true;
+  BoundBlock = block;
 }
 
 bool TOdbcStatement::Execute(std::string_view sql) {
   FState->ResetForUse();
   FState->Sql = sql;
+  FState->SetRowsBeforeRun();
   bool stalled = false;
   const SQLRETURN rc = FState->RunBounded(
       true,
@@ -756,15 +847,29 @@ void TOdbcStatement::Prepare(std::string_view sql) {
 bool TOdbcStatement::ExecutePrepared() {
   TState& state = *FState;
   if (!state.Prepared) throw EOdbc("the statement was not prepared");
+  state.StopFetchAhead();
   state.CheckUsable();
   if (state.CursorOpen) {
     const std::string failure = state.CloseBounded();
     if (!failure.empty()) throw EOdbc(failure);
   }
   state.CursorOpen = false;
-  state.RowsFetched = 0;
   state.RowInBlock = 0;
   state.RowSerial = 0;
+  // The columns go back to the first block, as a run's first fetch wants them.
+  state.Current = 0;
+  if (!state.Values.empty()) {
+    const SQLULEN rows = state.BlockRows;
+    state.Blocks[0].Allocate(state.RowStride, rows, state.ReadsPerRow);
+    state.BindTo(0);
+    Check(SQLSetStmtAttr(state.Statement, SQL_ATTR_ROW_ARRAY_SIZE,
+                         reinterpret_cast<SQLPOINTER>(rows), 0),
+          SQL_HANDLE_STMT, state.Statement, "SQLSetStmtAttr");
+    Check(SQLSetStmtAttr(state.Statement, SQL_ATTR_ROWS_FETCHED_PTR, &state.RowsFetched, 0),
+          SQL_HANDLE_STMT, state.Statement, "SQLSetStmtAttr");
+  } else {
+    state.SetRowsBeforeRun();
+  }
   bool stalled = false;
   const SQLRETURN rc = state.RunBounded(
       true, [handle = state.Statement] { return SQLExecute(handle); }, stalled);
@@ -780,6 +885,7 @@ bool TOdbcStatement::ExecutePrepared() {
 void TOdbcStatement::ReadTables(std::string_view schema, std::string_view table,
                                 std::string_view tableType) {
   FState->ResetForUse();
+  FState->SetRowsBeforeRun();
   const std::string& escape = FState->Connection->SearchEscape;
   bool stalled = false;
   const SQLRETURN rc = FState->RunBounded(
@@ -799,6 +905,7 @@ void TOdbcStatement::ReadTables(std::string_view schema, std::string_view table,
 
 void TOdbcStatement::ReadColumns(std::string_view schema, std::string_view table) {
   FState->ResetForUse();
+  FState->SetRowsBeforeRun();
   const std::string& escape = FState->Connection->SearchEscape;
   bool stalled = false;
   const SQLRETURN rc = FState->RunBounded(
@@ -817,6 +924,7 @@ void TOdbcStatement::ReadColumns(std::string_view schema, std::string_view table
 
 void TOdbcStatement::ReadStatistics(std::string_view schema, std::string_view table) {
   FState->ResetForUse();
+  FState->SetRowsBeforeRun();
   // SQLStatistics takes ordinary arguments, not patterns: nothing to escape.
   bool stalled = false;
   const SQLRETURN rc = FState->RunBounded(
@@ -863,76 +971,113 @@ const TOdbcColumn& TOdbcStatement::Column(std::size_t index) const {
 bool TOdbcStatement::Fetch() {
   TState& state = *FState;
   if (!state.CursorOpen) return false;
-  if (state.RowSerial > 0 && state.RowInBlock + 1 < state.RowsFetched) {
-    ++state.RowInBlock;
-    ++state.RowSerial;
-    state.ReadRowValues();
-    return true;
+  // Fetching ahead starts with the second row, once the run reads on past its first: what ran
+  // on the connection meanwhile (a count of the rows) has ended. A block that came short holds
+  // the last rows.
+  if (state.FetchAheadOn && !state.Ahead && state.RowSerial > 0 && state.BlockRows > 1 &&
+      state.Blocks[0].Rows == state.BlockRows)
+    state.StartFetchAhead();
+  if (state.Ahead) return state.FetchAheadNext();
+  TBlock& block = state.Blocks[0];
+  if (state.RowSerial > 0) {
+    state.DropReads(block, state.RowInBlock);
+    if (state.RowInBlock + 1 < block.Rows) {
+      ++state.RowInBlock;
+      ++state.RowSerial;
+      state.ReadRowValues(block, state.RowInBlock);
+      return true;
+    }
   }
-  state.CheckUsable();
-  // Each further block is bounded by the query timeout as the first answer is.
-  bool stalled = false;
-  const SQLRETURN rc = state.RunBounded(
-      state.RowSerial == 0, [handle = state.Statement] { return SQLFetch(handle); }, stalled);
-  if (rc == SQL_NO_DATA && !stalled) {
-    state.RowsFetched = 0;
-    return false;
-  }
-  state.CheckRun(rc, "SQLFetch", state.Sql, stalled);
-  if (state.RowsFetched == 0) return false;
+  if (!state.FetchBlock(state.RowSerial)) return false;
   state.RowInBlock = 0;
   ++state.RowSerial;
-  state.ReadRowValues();
-  for (std::size_t column = state.FirstLong; column < state.Columns.size(); ++column) {
-    if (IsLong(state.Columns[column].Kind)) {
-      state.ReadLongValue(column);
-      continue;
-    }
-    TBoundColumn& value = state.Values[column];
-    state.Check(SQLGetData(state.Statement, static_cast<SQLUSMALLINT>(column + 1),
-                           CType(state.Columns[column].Kind), value.Buffer.data(),
-                           static_cast<SQLLEN>(value.Width), value.Indicators.data()),
-                "SQLGetData");
-  }
+  state.ReadRowValues(block, 0);
   return true;
 }
 
-void TOdbcStatement::TState::ReadRowValues() {
+bool TOdbcStatement::TState::FetchBlock(std::uint64_t rowsGiven) {
+  TBlock& block = Blocks[BoundBlock];
+  block.Rows = 0;
+  block.Ready = 0;
+  CheckUsable();
+  // Each further block is bounded by the query timeout as the first answer is.
+  bool stalled = false;
+  const SQLRETURN rc = RunBounded(
+      rowsGiven == 0, [handle = Statement] { return SQLFetch(handle); }, stalled);
+  if (rc == SQL_NO_DATA && !stalled) return false;
+  CheckRun(rc, "SQLFetch", Sql, stalled, "the statement", rowsGiven);
+  block.Rows = RowsFetched;
+  return block.Rows > 0;
+}
+
+void TOdbcStatement::TState::ReadRowValues(TBlock& block, std::size_t row) {
   bool positioned = BlockRows == 1;
   const auto position = [&] {
     if (positioned) return;
-    Check(SQLSetPos(Statement, static_cast<SQLSETPOSIROW>(RowInBlock + 1), SQL_POSITION,
-                    SQL_LOCK_NO_CHANGE),
-          "SQLSetPos");
+    Check(
+        SQLSetPos(Statement, static_cast<SQLSETPOSIROW>(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE),
+        "SQLSetPos");
     positioned = true;
   };
+  TReadValue* reads = block.Reads.data() + row * ReadsPerRow;
   for (const std::size_t column : RowReads) {
-    TBoundColumn& value = Values[column];
+    const TBoundColumn& value = Values[column];
+    TReadValue& read = reads[value.Read];
     if (!value.Bound) {
       position();
-      ReadLongValue(column);
+      ReadLongValue(column, read);
       continue;
     }
-    value.Whole = false;
-    const SQLLEN indicator = value.Indicators[RowInBlock];
+    read.Whole = false;
+    const SQLLEN indicator = block.Indicator(value, row);
+    const std::size_t unit = value.Narrow ? 1 : sizeof(SQLWCHAR);
     if (indicator == SQL_NULL_DATA ||
-        (indicator != SQL_NO_TOTAL &&
-         static_cast<std::size_t>(indicator) <= value.Width - sizeof(SQLWCHAR)))
+        (indicator != SQL_NO_TOTAL && static_cast<std::size_t>(indicator) <= value.Width - unit))
       continue;
-    // The bound buffer holds only the start of this value: read it again, whole.
+    // The bound buffer holds only the start of this value: read it again, whole (as UTF-16,
+    // whose units are the bytes of a narrow value).
     position();
-    const std::size_t bytes = ReadLongValue(column);
-    if (value.LongIsNull ||
-        (indicator != SQL_NO_TOTAL && bytes != static_cast<std::size_t>(indicator)))
+    const std::size_t bytes = ReadLongValue(column, read) / sizeof(SQLWCHAR) * unit;
+    if (read.IsNull || (indicator != SQL_NO_TOTAL && bytes != static_cast<std::size_t>(indicator)))
       throw EOdbc("column '" + Columns[column].Name + "': the value could not be read whole");
+  }
+  // A driver that reads unbound columns only after the bound ones, a row at a time.
+  for (std::size_t column = FirstLong; column < Columns.size(); ++column) {
+    const TBoundColumn& value = Values[column];
+    if (IsLong(Columns[column].Kind)) {
+      ReadLongValue(column, reads[value.Read]);
+      continue;
+    }
+    Check(SQLGetData(Statement, static_cast<SQLUSMALLINT>(column + 1), CType(Columns[column].Kind),
+                     block.ValueAt(value, row), static_cast<SQLLEN>(value.Width),
+                     block.IndicatorAt(value, row)),
+          "SQLGetData");
   }
 }
 
-std::size_t TOdbcStatement::TState::ReadLongValue(std::size_t column) {
-  TBoundColumn& value = Values[column];
-  value.Long.clear();
-  value.Whole = true;
-  value.LongIsNull = false;
+std::size_t TOdbcStatement::TState::DropReads(TBlock& block, std::size_t row) {
+  if (ReadsPerRow == 0 || row >= block.Rows) return 0;
+  // Storage of a long value goes; the usual short ones keep theirs for the next rows.
+  constexpr std::size_t kKeptCapacity = 64 * 1024;
+  std::size_t bytes = 0;
+  TReadValue* reads = block.Reads.data() + row * ReadsPerRow;
+  for (std::size_t at = 0; at < ReadsPerRow; ++at) {
+    TReadValue& read = reads[at];
+    bytes += read.Long.size();
+    if (read.Long.capacity() > kKeptCapacity)
+      std::string().swap(read.Long);
+    else
+      read.Long.clear();
+    read.Whole = false;
+    read.IsNull = true;
+  }
+  return bytes;
+}
+
+std::size_t TOdbcStatement::TState::ReadLongValue(std::size_t column, TReadValue& out) {
+  out.Long.clear();
+  out.Whole = true;
+  out.IsNull = false;
   std::size_t total = 0;
   const bool binary = Columns[column].Kind == TOdbcValueKind::LongBinary;
   const SQLSMALLINT cType = binary ? SQL_C_BINARY : SQL_C_WCHAR;
@@ -945,7 +1090,7 @@ std::size_t TOdbcStatement::TState::ReadLongValue(std::size_t column) {
     if (rc == SQL_NO_DATA) break;
     Check(rc, "SQLGetData");
     if (indicator == SQL_NULL_DATA) {
-      value.LongIsNull = true;
+      out.IsNull = true;
       return 0;
     }
     // Bytes in this chunk: all of the rest when it fit, else the chunk less its terminator.
@@ -955,19 +1100,28 @@ std::size_t TOdbcStatement::TState::ReadLongValue(std::size_t column) {
     const std::size_t bytes = truncated ? room : static_cast<std::size_t>(indicator);
     total += bytes;
     if (binary)
-      AppendHex(value.Long, Chunk.data(), bytes);
+      AppendHex(out.Long, Chunk.data(), bytes);
     else
       Wide.append(reinterpret_cast<const char16_t*>(Chunk.data()), bytes / sizeof(char16_t));
     if (rc == SQL_SUCCESS) break;
   }
-  if (!binary) AppendUtf16(value.Long, Wide.data(), Wide.size());
+  if (!binary) AppendUtf16(out.Long, Wide.data(), Wide.size());
   return total;
+}
+
+const TReadValue* TOdbcStatement::TState::ReadOf(std::size_t column) const {
+  const int read = Values[column].Read;
+  if (read < 0) return nullptr;
+  const TReadValue& value =
+      Block().Reads[RowInBlock * ReadsPerRow + static_cast<std::size_t>(read)];
+  return value.Whole ? &value : nullptr;
 }
 
 void TOdbcStatement::TState::FormatBound(std::size_t column, std::string& out) {
   const TBoundColumn& value = Values[column];
-  const SQLLEN indicator = value.Indicators[RowInBlock];
-  const unsigned char* data = value.Buffer.data() + value.Width * RowInBlock;
+  const TBlock& block = Block();
+  const SQLLEN indicator = block.Indicator(value, RowInBlock);
+  const unsigned char* data = block.Value(value, RowInBlock);
   const TOdbcColumn& info = Columns[column];
   switch (info.Kind) {
     case TOdbcValueKind::Integer: {
@@ -1016,9 +1170,13 @@ void TOdbcStatement::TState::FormatBound(std::size_t column, std::string& out) {
       return;
     case TOdbcValueKind::Text:
     case TOdbcValueKind::LongText: {
-      const std::size_t room = value.Width - sizeof(SQLWCHAR);
+      const std::size_t room = value.Width - (value.Narrow ? 1 : sizeof(SQLWCHAR));
       if (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) > room)
         throw EOdbc("column '" + info.Name + "': the value is longer than its declared size");
+      if (value.Narrow) {
+        out.append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(indicator));
+        return;
+      }
       AppendUtf16(out, reinterpret_cast<const char16_t*>(data),
                   static_cast<std::size_t>(indicator) / sizeof(char16_t));
       return;
@@ -1031,9 +1189,8 @@ void TOdbcStatement::TState::FormatBound(std::size_t column, std::string& out) {
 bool TOdbcStatement::IsNull(std::size_t column) const {
   const TState& state = *FState;
   if (state.RowSerial == 0 || column >= state.Columns.size()) return true;
-  const TBoundColumn& value = state.Values[column];
-  if (value.Whole) return value.LongIsNull;
-  return value.Indicators[state.RowInBlock] == SQL_NULL_DATA;
+  if (const TReadValue* read = state.ReadOf(column)) return read->IsNull;
+  return state.Block().Indicator(state.Values[column], state.RowInBlock) == SQL_NULL_DATA;
 }
 
 std::string_view TOdbcStatement::Text(std::size_t column) {
@@ -1041,8 +1198,8 @@ std::string_view TOdbcStatement::Text(std::size_t column) {
   if (column >= state.Columns.size())
     throw EOdbc("column index " + std::to_string(column) + " is out of range");
   if (IsNull(column)) return {};
+  if (const TReadValue* read = state.ReadOf(column)) return read->Long;
   TBoundColumn& value = state.Values[column];
-  if (value.Whole) return value.Long;
   if (value.TextRow != state.RowSerial) {
     value.Text.clear();
     state.FormatBound(column, value.Text);
@@ -1057,9 +1214,8 @@ bool TOdbcStatement::ReadText(std::size_t column, std::string& out) {
     throw EOdbc("column index " + std::to_string(column) + " is out of range");
   out.clear();
   if (IsNull(column)) return false;
-  const TBoundColumn& value = state.Values[column];
-  if (value.Whole)
-    out = value.Long;
+  if (const TReadValue* read = state.ReadOf(column))
+    out = read->Long;
   else
     state.FormatBound(column, out);
   return true;
@@ -1068,9 +1224,8 @@ bool TOdbcStatement::ReadText(std::size_t column, std::string& out) {
 bool TOdbcStatement::ReadNumber(std::size_t column, double& value) const {
   const TState& state = *FState;
   if (column >= state.Columns.size() || IsNull(column)) return false;
-  const TBoundColumn& bound = state.Values[column];
-  if (bound.Whole) return false;
-  const unsigned char* data = bound.Buffer.data() + bound.Width * state.RowInBlock;
+  if (state.ReadOf(column) != nullptr) return false;
+  const unsigned char* data = state.Block().Value(state.Values[column], state.RowInBlock);
   switch (state.Columns[column].Kind) {
     case TOdbcValueKind::Integer: {
       constexpr SQLBIGINT kExactLimit = SQLBIGINT{1} << 53;
@@ -1090,6 +1245,10 @@ bool TOdbcStatement::ReadNumber(std::size_t column, double& value) const {
     default:
       return false;
   }
+}
+
+void TOdbcStatement::SetFetchAhead(bool on) {
+  FState->FetchAheadOn = on;
 }
 
 void TOdbcStatement::CloseCursor() {

@@ -198,8 +198,17 @@ class TOdbcStatement {
   void ReadStatistics(std::string_view schema, std::string_view table);
 
   // At most this many rows per block fetch (at least 1) for the results read after it; blocks
-  // are otherwise sized to the row's width, a few hundred rows of a narrow row.
+  // are otherwise 500 rows (fewer only where a row is too wide for the block's memory).
   void SetMaxBlockRows(std::size_t rows);
+  // Results read after it are fetched ahead from their second row on: a thread of the statement
+  // fetches the next block (and reads the values that do not come in blocks) while the caller
+  // works through the current one. Every call to the driver for the statement is then that
+  // thread's, one at a time; Fetch hands out the same rows, values and failures, at the same
+  // rows, as without it; memory stays two blocks (and the long values a few megabytes hold)
+  // whatever the number of rows. Meant for a result read through with no other statement on the
+  // connection meanwhile. CloseCursor (and a new run) ends the thread: a fetch it waits for is
+  // cancelled where the driver can cancel one, else waited for.
+  void SetFetchAhead(bool on);
   // Results read after it take every column with SQLGetData, one row per fetch, as for a
   // driver that binds no column: the values are the same text either way (tests compare them).
   void SetRowByRow(bool rowByRow);

@@ -6,16 +6,18 @@
 #include "platform/Utf16.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace platform {
 
 struct TOdbcParamRows::TValue {
   bool Null = true;
+  bool Ascii = true;  // Text: every byte below 0x80
   std::int64_t Integer = 0;
   double Double = 0;
-  std::u16string Wide;  // Text
-  std::string Bytes;    // Binary
+  std::string Bytes;  // Text (UTF-8) or Binary
 };
 
 namespace {
@@ -72,6 +74,16 @@ SQLSMALLINT SqlTypeOf(const TOdbcParamColumn& column) {
   return SQL_WVARCHAR;
 }
 
+// The SQL type of a marker whose value goes as the C type: a text sent as ASCII is declared as
+// the narrow type of its kind, so that the driver takes it as it is.
+SQLSMALLINT SqlTypeOf(const TOdbcParamColumn& column, SQLSMALLINT cType) {
+  const SQLSMALLINT type = SqlTypeOf(column);
+  if (cType != SQL_C_CHAR) return type;
+  if (type == SQL_WVARCHAR) return SQL_VARCHAR;
+  if (type == SQL_WLONGVARCHAR) return SQL_LONGVARCHAR;
+  return type;
+}
+
 // The column size a marker declares: at least the longest value, so that no driver cuts one.
 SQLULEN DeclaredSize(const TOdbcParamColumn& column, std::size_t longest) {
   switch (column.Type) {
@@ -82,6 +94,30 @@ SQLULEN DeclaredSize(const TOdbcParamColumn& column, std::size_t longest) {
     default:
       return std::max<SQLULEN>(longest, 1);
   }
+}
+
+// Values go to the driver as the text of a character parameter wherever that text means the same
+// to every driver: text that is all ASCII (the characters every client character set shares),
+// integers in decimal digits and finite doubles in the shortest form that reads back the same.
+// The driver then copies them as they are, where a wide or binary value costs it a conversion
+// of each one (UTF-16 to its character set, printf of a number). Other text goes as UTF-16.
+bool IsAscii(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// A value's text as a character parameter takes: an integer's digits, a finite double's shortest
+// form; false for a double that is no finite number.
+bool NumberText(TOdbcParamType type, std::int64_t integer, double number, std::string& out) {
+  char digits[32];
+  auto [end, error] = type == TOdbcParamType::Integer
+                          ? std::to_chars(digits, digits + sizeof digits, integer)
+                          : std::to_chars(digits, digits + sizeof digits, number);
+  if (error != std::errc() || (type == TOdbcParamType::Double && !std::isfinite(number)))
+    return false;
+  out.assign(digits, end);
+  return true;
 }
 
 // UTF-8 appended as UTF-16 into storage that is reused row after row.
@@ -149,8 +185,8 @@ void TOdbcParamRows::SetNull(std::size_t row, std::size_t column) {
 
 void TOdbcParamRows::SetText(std::size_t row, std::size_t column, std::string_view utf8) {
   TValue& value = At(row, column, TOdbcParamType::Text);
-  value.Wide.clear();
-  AppendAsUtf16(value.Wide, utf8);
+  value.Bytes.assign(utf8);
+  value.Ascii = IsAscii(utf8);
 }
 
 void TOdbcParamRows::SetInteger(std::size_t row, std::size_t column, std::int64_t number) {
@@ -224,38 +260,77 @@ void TOdbcConnection::Rollback() {
 
 // --- statement parameters -------------------------------------------------------------------
 
+namespace {
+
+// How a marker's values go to the driver in one execution: the C type, and where one value's
+// bytes lie in its buffer.
+struct TParamShape {
+  SQLSMALLINT CType = SQL_C_CHAR;
+  std::size_t Width = 0;    // bytes of a value's room in a parameter array
+  std::size_t Longest = 0;  // characters (or bytes) of the longest value
+};
+
+}  // namespace
+
 std::int64_t TOdbcStatement::ExecuteWithParams(const TOdbcParamRows& rows, std::size_t row) {
   TState& state = *FState;
   if (!state.Prepared) throw EOdbc("the statement was not prepared");
   if (row >= rows.RowCount())
     throw EOdbc("parameter row " + std::to_string(row + 1) + " is missing");
+  state.StopFetchAhead();
   state.CheckUsable();
   if (state.CursorOpen) SQLFreeStmt(state.Statement, SQL_CLOSE);
   state.CursorOpen = false;
   SQLFreeStmt(state.Statement, SQL_RESET_PARAMS);
   const auto& values = rows.FRows[row];
-  state.ParamIndicators.resize(rows.FColumns.size());
-  for (std::size_t column = 0; column < rows.FColumns.size(); ++column) {
+  const std::size_t columns = rows.FColumns.size();
+  state.ParamIndicators.resize(columns);
+  state.ParamTexts.resize(columns);
+  state.ParamWides.resize(columns);
+  for (std::size_t column = 0; column < columns; ++column) {
     const TOdbcParamColumn& info = rows.FColumns[column];
     const TOdbcParamRows::TValue& value = values[column];
     SQLLEN& indicator = state.ParamIndicators[column];
+    std::string& text = state.ParamTexts[column];
+    SQLSMALLINT cType = CTypeOf(info.Type);
     SQLPOINTER data = nullptr;
     SQLLEN bufferLength = 0;
     std::size_t longest = 0;
     switch (info.Type) {
       case TOdbcParamType::Text:
-        data = const_cast<char16_t*>(value.Wide.c_str());
-        bufferLength = static_cast<SQLLEN>((value.Wide.size() + 1) * sizeof(char16_t));
-        indicator = static_cast<SQLLEN>(value.Wide.size() * sizeof(char16_t));
-        longest = value.Wide.size();
+        if (value.Ascii) {
+          cType = SQL_C_CHAR;
+          data = const_cast<char*>(value.Bytes.c_str());
+          bufferLength = static_cast<SQLLEN>(value.Bytes.size() + 1);
+          indicator = static_cast<SQLLEN>(value.Bytes.size());
+          longest = value.Bytes.size();
+          break;
+        }
+        {
+          std::u16string& wide = state.ParamWides[column];
+          wide.clear();
+          AppendAsUtf16(wide, value.Bytes);
+          data = wide.data();
+          bufferLength = static_cast<SQLLEN>((wide.size() + 1) * sizeof(char16_t));
+          indicator = static_cast<SQLLEN>(wide.size() * sizeof(char16_t));
+          longest = wide.size();
+        }
         break;
       case TOdbcParamType::Integer:
-        data = const_cast<std::int64_t*>(&value.Integer);
-        indicator = sizeof value.Integer;
-        break;
       case TOdbcParamType::Double:
-        data = const_cast<double*>(&value.Double);
-        indicator = sizeof value.Double;
+        if (info.Target == TOdbcParamTarget::Default &&
+            NumberText(info.Type, value.Integer, value.Double, text)) {
+          cType = SQL_C_CHAR;
+          data = text.data();
+          bufferLength = static_cast<SQLLEN>(text.size() + 1);
+          indicator = static_cast<SQLLEN>(text.size());
+        } else if (info.Type == TOdbcParamType::Integer) {
+          data = const_cast<std::int64_t*>(&value.Integer);
+          indicator = sizeof value.Integer;
+        } else {
+          data = const_cast<double*>(&value.Double);
+          indicator = sizeof value.Double;
+        }
         break;
       case TOdbcParamType::Binary:
         data = const_cast<char*>(value.Bytes.data());
@@ -266,7 +341,7 @@ std::int64_t TOdbcStatement::ExecuteWithParams(const TOdbcParamRows& rows, std::
     }
     if (value.Null) indicator = SQL_NULL_DATA;
     state.Check(SQLBindParameter(state.Statement, static_cast<SQLUSMALLINT>(column + 1),
-                                 SQL_PARAM_INPUT, CTypeOf(info.Type), SqlTypeOf(info),
+                                 SQL_PARAM_INPUT, cType, SqlTypeOf(info, cType),
                                  DeclaredSize(info, longest), 0, data, bufferLength, &indicator),
                 "SQLBindParameter");
   }
@@ -285,6 +360,7 @@ bool TOdbcStatement::ExecuteParamArray(const TOdbcParamRows& rows) {
   if (!state.Prepared) throw EOdbc("the statement was not prepared");
   const std::size_t count = rows.RowCount();
   if (count == 0) return true;
+  state.StopFetchAhead();
   state.CheckUsable();
   if (state.CursorOpen) SQLFreeStmt(state.Statement, SQL_CLOSE);
   state.CursorOpen = false;
@@ -307,63 +383,88 @@ bool TOdbcStatement::ExecuteParamArray(const TOdbcParamRows& rows) {
   state.ParamStatus.assign(count, SQL_PARAM_UNUSED);
   SQLSetStmtAttr(state.Statement, SQL_ATTR_PARAM_STATUS_PTR, state.ParamStatus.data(), 0);
   state.ParamBuffers.resize(rows.FColumns.size());
+  std::string text;
   for (std::size_t column = 0; column < rows.FColumns.size(); ++column) {
     const TOdbcParamColumn& info = rows.FColumns[column];
     TOdbcStatement::TState::TParamBuffer& buffer = state.ParamBuffers[column];
-    // Every value of a column takes the width of the widest one.
-    std::size_t width = 0;
-    std::size_t longest = 0;
-    for (std::size_t row = 0; row < count; ++row) {
-      const TOdbcParamRows::TValue& value = rows.FRows[row][column];
-      if (info.Type == TOdbcParamType::Text) longest = std::max(longest, value.Wide.size());
-      if (info.Type == TOdbcParamType::Binary) longest = std::max(longest, value.Bytes.size());
-    }
+    const auto value = [&](std::size_t row) -> const TOdbcParamRows::TValue& {
+      return rows.FRows[row][column];
+    };
+    // Every value of a column takes the room of the widest one.
+    TParamShape shape;
+    shape.CType = CTypeOf(info.Type);
     switch (info.Type) {
-      case TOdbcParamType::Text:
-        width = (longest + 1) * sizeof(char16_t);
+      case TOdbcParamType::Text: {
+        bool ascii = true;
+        for (std::size_t row = 0; row < count && ascii; ++row)
+          ascii = value(row).Null || value(row).Ascii;
+        if (ascii) {
+          shape.CType = SQL_C_CHAR;
+          for (std::size_t row = 0; row < count; ++row)
+            shape.Longest = std::max(shape.Longest, value(row).Bytes.size());
+          shape.Width = shape.Longest + 1;
+          break;
+        }
+        state.ParamWideRows.resize(std::max(state.ParamWideRows.size(), count));
+        for (std::size_t row = 0; row < count; ++row) {
+          std::u16string& wide = state.ParamWideRows[row];
+          wide.clear();
+          if (!value(row).Null) AppendAsUtf16(wide, value(row).Bytes);
+          shape.Longest = std::max(shape.Longest, wide.size());
+        }
+        shape.Width = (shape.Longest + 1) * sizeof(char16_t);
         break;
+      }
       case TOdbcParamType::Integer:
-        width = sizeof(std::int64_t);
+      case TOdbcParamType::Double: {
+        bool asText = info.Target == TOdbcParamTarget::Default;
+        for (std::size_t row = 0; row < count && asText; ++row)
+          asText =
+              value(row).Null || NumberText(info.Type, value(row).Integer, value(row).Double, text);
+        // Room for the digits of any 64-bit integer or double, sign and exponent included.
+        constexpr std::size_t kNumberRoom = 32;
+        shape.CType = asText ? SQL_C_CHAR : shape.CType;
+        shape.Width = asText ? kNumberRoom : sizeof(std::int64_t);
         break;
-      case TOdbcParamType::Double:
-        width = sizeof(double);
-        break;
+      }
       case TOdbcParamType::Binary:
-        width = std::max<std::size_t>(longest, 1);
+        for (std::size_t row = 0; row < count; ++row)
+          shape.Longest = std::max(shape.Longest, value(row).Bytes.size());
+        shape.Width = std::max<std::size_t>(shape.Longest, 1);
         break;
     }
-    buffer.Bytes.assign(width * count, 0);
+    buffer.Bytes.assign(shape.Width * count, 0);
     buffer.Indicators.assign(count, SQL_NULL_DATA);
     for (std::size_t row = 0; row < count; ++row) {
-      const TOdbcParamRows::TValue& value = rows.FRows[row][column];
-      if (value.Null) continue;
-      unsigned char* at = buffer.Bytes.data() + width * row;
+      const TOdbcParamRows::TValue& item = value(row);
+      if (item.Null) continue;
+      unsigned char* at = buffer.Bytes.data() + shape.Width * row;
       std::size_t bytes = 0;
-      switch (info.Type) {
-        case TOdbcParamType::Text:
-          bytes = value.Wide.size() * sizeof(char16_t);
-          std::memcpy(at, value.Wide.data(), bytes);
-          break;
-        case TOdbcParamType::Integer:
-          bytes = sizeof value.Integer;
-          std::memcpy(at, &value.Integer, bytes);
-          break;
-        case TOdbcParamType::Double:
-          bytes = sizeof value.Double;
-          std::memcpy(at, &value.Double, bytes);
-          break;
-        case TOdbcParamType::Binary:
-          bytes = value.Bytes.size();
-          std::memcpy(at, value.Bytes.data(), bytes);
-          break;
+      if (shape.CType == SQL_C_CHAR && info.Type != TOdbcParamType::Text) {
+        NumberText(info.Type, item.Integer, item.Double, text);
+        bytes = text.size();
+        std::memcpy(at, text.data(), bytes);
+      } else if (info.Type == TOdbcParamType::Text && shape.CType == SQL_C_WCHAR) {
+        const std::u16string& wide = state.ParamWideRows[row];
+        bytes = wide.size() * sizeof(char16_t);
+        std::memcpy(at, wide.data(), bytes);
+      } else if (info.Type == TOdbcParamType::Integer) {
+        bytes = sizeof item.Integer;
+        std::memcpy(at, &item.Integer, bytes);
+      } else if (info.Type == TOdbcParamType::Double) {
+        bytes = sizeof item.Double;
+        std::memcpy(at, &item.Double, bytes);
+      } else {
+        bytes = item.Bytes.size();
+        std::memcpy(at, item.Bytes.data(), bytes);
       }
       buffer.Indicators[row] = static_cast<SQLLEN>(bytes);
     }
-    state.Check(
-        SQLBindParameter(state.Statement, static_cast<SQLUSMALLINT>(column + 1), SQL_PARAM_INPUT,
-                         CTypeOf(info.Type), SqlTypeOf(info), DeclaredSize(info, longest), 0,
-                         buffer.Bytes.data(), static_cast<SQLLEN>(width), buffer.Indicators.data()),
-        "SQLBindParameter");
+    state.Check(SQLBindParameter(state.Statement, static_cast<SQLUSMALLINT>(column + 1),
+                                 SQL_PARAM_INPUT, shape.CType, SqlTypeOf(info, shape.CType),
+                                 DeclaredSize(info, shape.Longest), 0, buffer.Bytes.data(),
+                                 static_cast<SQLLEN>(shape.Width), buffer.Indicators.data()),
+                "SQLBindParameter");
   }
   const SQLRETURN rc = SQLExecute(state.Statement);
   std::string failure;

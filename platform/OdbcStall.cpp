@@ -37,6 +37,21 @@ struct TStallGuard::TShared {
     lock.lock();
   }
 
+  // Called with the lock held: runs cancel on a thread of its own, counted among the calls in
+  // the driver; *returned, when given, is set once it has returned.
+  static void StartCancel(const std::shared_ptr<TShared>& shared, const TAction& cancel,
+                          const std::shared_ptr<bool>& returned) {
+    ++shared->Running;
+    std::thread([shared, cancel, returned] {
+      cancel();
+      std::unique_lock cancelled(shared->Mutex);
+      --shared->Running;
+      if (returned) *returned = true;
+      shared->Changed.notify_all();
+      shared->ReleaseIfIdle(cancelled);
+    }).detach();
+  }
+
   void Serve() {
     std::unique_lock lock(Mutex);
     for (;;) {
@@ -107,16 +122,7 @@ SQLRETURN TStallGuard::Run(long long milliseconds, const TCall& call, const TAct
   if (FShared->Changed.wait_until(lock, bound, [this] { return FShared->Done; }))
     return FShared->Result;
   stalled = true;
-  if (cancel) {
-    ++FShared->Running;
-    std::thread([shared = FShared, cancel] {
-      cancel();
-      std::unique_lock cancelled(shared->Mutex);
-      --shared->Running;
-      shared->Changed.notify_all();
-      shared->ReleaseIfIdle(cancelled);
-    }).detach();
-  }
+  if (cancel) TShared::StartCancel(FShared, cancel, nullptr);
   // The cancel may hang itself (a server that takes a connection and answers nothing): the
   // call counts as returned only once the cancel has returned too, as the statement may be
   // used (or freed) once the call ends.
@@ -127,6 +133,18 @@ SQLRETURN TStallGuard::Run(long long milliseconds, const TCall& call, const TAct
     return FShared->Result;
   FShared->Lost = true;
   return SQL_ERROR;
+}
+
+void TStallGuard::Cancel(const TAction& cancel) {
+  std::unique_lock lock(FShared->Mutex);
+  if (FShared->Lost) return;
+  const auto returned = std::make_shared<bool>(false);
+  TShared::StartCancel(FShared, cancel, returned);
+  // What the cancel acts on may be used (or freed) once it has returned.
+  const auto grace =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(FCancelGraceMilliseconds);
+  if (!FShared->Changed.wait_until(lock, grace, [&returned] { return *returned; }))
+    FShared->Lost = true;
 }
 
 bool TStallGuard::Lost() const {

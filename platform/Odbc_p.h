@@ -8,7 +8,11 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,13 +24,23 @@ namespace platform {
 
 namespace odbc {
 
-// Rows per block fetch are the block's own, sized to the row's width: a round trip carries a
-// few hundred rows whatever the driver's own prefetch is set to, and the bound buffers of a
-// block stay near kBlockBytes (a wide row takes fewer rows, never fewer than one).
-constexpr std::size_t kBlockBytes = 512 * 1024;
-constexpr SQLULEN kMaxBlockRows = 500;
-// A first answer may take this long past the query timeout before the guard steps in: the
-// driver's own query timeout acts first where it has one.
+// Rows per block fetch, set before a statement runs and kept for all its blocks. A driver that
+// prefetches rows of its own (psqlODBC's "Fetch", 100 unless set) fetches a block that is larger
+// than its prefetch in one round trip, and one that divides it (its 1000, 500 or 250) in no round
+// trip of its own: never more round trips than rows of 256 a block would take.
+constexpr SQLULEN kBlockRows = 500;
+constexpr SQLULEN kMaxBlockRows = kBlockRows;
+// Character columns share what this many bytes a block leave beside the other columns, where
+// the driver can read a longer value again: a block that the caller reads soon after the driver
+// filled it stays small enough for the processor's caches.
+constexpr std::size_t kBlockBytes = 1024 * 1024;
+// Only a row too wide for this even so takes fewer rows a block (never fewer than one).
+constexpr std::size_t kMaxBlockBytes = 16 * 1024 * 1024;
+// Blocks of a result fetched ahead: the caller's and two the thread may fill meanwhile, so that
+// neither waits for the other at every block when their pace varies.
+constexpr std::size_t kAheadBlocks = 3;
+// The stall guard waits this long past the query timeout for a statement's first answer, which
+// the driver bounds itself where it can.
 constexpr long long kStallGraceMilliseconds = 5000;
 // Once the guard has asked the driver to cancel a call, the call gets this long to return.
 constexpr long long kCancelGraceMilliseconds = 5000;
@@ -61,6 +75,11 @@ class TStallGuard {
   // passed (the call was cancelled or given up), and what it returned is no answer. A lost
   // connection runs nothing: stalled, SQL_ERROR. The call must own what it hands the driver.
   SQLRETURN Run(long long milliseconds, const TCall& call, const TAction& cancel, bool& stalled);
+  // Asks the driver now, from a thread of its own as when a bound passes, to end what runs on
+  // the connection (cancel), and waits up to the cancel grace for that cancel to return: one
+  // that does not loses the connection. Nothing for a lost connection. Another thread may be in
+  // Run meanwhile.
+  void Cancel(const TAction& cancel);
   // A call was given up: the connection may not be used again.
   bool Lost() const;
   // The message of the failure that lost the connection (the first one set), for later calls.
@@ -119,20 +138,79 @@ struct TOdbcConnection::THandles {
   }
 };
 
+// How a column of a result is read: bound to a buffer per row of a block, or with SQLGetData
+// row by row beside the block.
 struct TBoundColumn {
-  bool Bound = true;                  // false: read for each row with SQLGetData
-  std::vector<unsigned char> Buffer;  // one value per row of the block
-  std::vector<SQLLEN> Indicators;
-  std::size_t Width = 0;
-  std::string Long;    // the current row's value when read with SQLGetData
-  bool Whole = false;  // the current row's value is Long (an unbound column, or a bound
-                       // character value longer than its buffer)
-  bool LongIsNull = true;
+  bool Bound = true;          // bound with SQLBindCol; else read for each row with SQLGetData
+  std::size_t Width = 0;      // bytes of one value in a block's row; 0: the column has none
+  std::size_t Indicator = 0;  // where the column's indicator lies in a block's row
+  std::size_t Offset = 0;     // where its value lies
+  int Read = -1;              // the column's place among a row's reads (-1: none)
+  // An exact number bound as SQL_C_CHAR: its text is ASCII (digits, sign, point, exponent)
+  // from every driver, so it needs no UTF-16 on either side.
+  bool Narrow = false;
   std::string Text;           // the current row's text, built on request
   std::uint64_t TextRow = 0;  // the row serial Text belongs to
 };
 
+// A value read with SQLGetData beside a block: an unbound column's, or a bound character value
+// longer than its buffer, read again whole.
+struct TReadValue {
+  std::string Long;    // the value as text (binary values in upper-case hexadecimal)
+  bool Whole = false;  // the value is Long, not the bound buffer's
+  bool IsNull = true;
+};
+
+// One block of rows: the bound values of its rows and the values read beside them. Rows are
+// bound row-wise, as the caller reads them: a row's indicators together, then its values.
+struct TBlock {
+  std::vector<unsigned char> Data;  // Stride bytes per row
+  std::size_t Stride = 0;
+  SQLULEN Rows = 0;               // rows the fetch gave
+  std::vector<TReadValue> Reads;  // by row, then by read
+  // Rows whose reads are done; fetching ahead, the fetching thread raises it as it goes.
+  std::atomic<std::size_t> Ready = 0;
+  // Fetching ahead: the block's fetch ended (Rows, End or Error are set).
+  bool Fetched = false;
+  bool End = false;           // the result had no more rows
+  std::exception_ptr Error;   // reading row Ready (or fetching the block: row 0) failed
+  std::size_t HeldBytes = 0;  // bytes of the reads the consumer has not yet passed
+
+  void Allocate(std::size_t stride, std::size_t rows, std::size_t readsPerRow);
+  SQLLEN* IndicatorAt(const TBoundColumn& column, std::size_t row) {
+    return reinterpret_cast<SQLLEN*>(Data.data() + row * Stride + column.Indicator);
+  }
+  unsigned char* ValueAt(const TBoundColumn& column, std::size_t row) {
+    return Data.data() + row * Stride + column.Offset;
+  }
+  SQLLEN Indicator(const TBoundColumn& column, std::size_t row) const {
+    SQLLEN indicator = 0;
+    std::memcpy(&indicator, Data.data() + row * Stride + column.Indicator, sizeof indicator);
+    return indicator;
+  }
+  const unsigned char* Value(const TBoundColumn& column, std::size_t row) const {
+    return Data.data() + row * Stride + column.Offset;
+  }
+  // Asks the processor for a row's indicators and the start of its values ahead of use: fetched
+  // ahead, the block was written on another processor.
+  void Prefetch(const std::vector<TBoundColumn>& columns, std::size_t row) const {
+    if (row >= Rows) return;
+    constexpr std::size_t kLine = 64;
+    const unsigned char* start = Data.data() + row * Stride;
+    __builtin_prefetch(start);
+    for (const TBoundColumn& column : columns) {
+      if (column.Width == 0) continue;
+      __builtin_prefetch(start + column.Offset);
+      if (column.Width > kLine) __builtin_prefetch(start + column.Offset + kLine);
+    }
+  }
+};
+
+struct TFetchAhead;
+
 struct TOdbcStatement::TState {
+  TState();
+  ~TState();
   TOdbcConnection::THandles* Connection = nullptr;
   std::shared_ptr<odbc::TStallGuard> Stall;  // the connection's when the statement was made
   SQLHSTMT Statement = SQL_NULL_HSTMT;
@@ -141,8 +219,14 @@ struct TOdbcStatement::TState {
   bool CursorOpen = false;
   SQLULEN BlockRows = 1;
   SQLULEN MaxBlockRows = odbc::kMaxBlockRows;
-  bool RowByRow = false;  // SetRowByRow
-  SQLULEN RowsFetched = 0;
+  bool RowByRow = false;      // SetRowByRow
+  bool FetchAheadOn = false;  // SetFetchAhead
+  SQLULEN RowsFetched = 0;    // the driver's count of the last fetch
+  // The blocks: the first only, unless fetched ahead, when they are a ring the thread fills
+  // while the caller reads the one before.
+  std::array<TBlock, odbc::kAheadBlocks> Blocks;
+  std::size_t Current = 0;     // the block the current row lies in
+  std::size_t BoundBlock = 0;  // the block the columns are bound to
   SQLULEN RowInBlock = 0;
   std::uint64_t RowSerial = 0;  // 1 for the first row; 0 before any row
   std::size_t FirstLong = 0;    // columns from here on are read with SQLGetData
@@ -150,12 +234,14 @@ struct TOdbcStatement::TState {
   // Read with SQLGetData for each row, in column order: the columns left unbound before
   // FirstLong, and the bound character columns whose value may be longer than their buffer.
   std::vector<std::size_t> RowReads;
-  std::size_t RowWidth = 0;          // bytes of one row's bound values and indicators
-  bool Prepared = false;             // Prepare ran; Columns describe its result
-  bool Undescribed = false;          // prepared with parameters, not yet described
-  std::string Sql;                   // the prepared text, for a timeout's message
-  std::vector<unsigned char> Chunk;  // reused by every long value
-  std::u16string Wide;               // a long text value while its chunks arrive
+  std::size_t ReadsPerRow = 0;         // values a row reads with SQLGetData (TBlock::Reads)
+  std::size_t RowStride = 0;           // bytes of a block's row
+  bool Prepared = false;               // Prepare ran; Columns describe its result
+  bool Undescribed = false;            // prepared with parameters, not yet described
+  std::string Sql;                     // the prepared text, for a timeout's message
+  std::vector<unsigned char> Chunk;    // reused by every long value
+  std::u16string Wide;                 // a long text value while its chunks arrive
+  std::unique_ptr<TFetchAhead> Ahead;  // the fetching thread, while it runs
 
   // Parameters: the indicators of a row bound alone, and the column-wise buffers of an array.
   struct TParamBuffer {
@@ -163,15 +249,19 @@ struct TOdbcStatement::TState {
     std::vector<SQLLEN> Indicators;
   };
   std::vector<SQLLEN> ParamIndicators;
+  std::vector<std::string> ParamTexts;        // a row alone: its numbers as text
+  std::vector<std::u16string> ParamWides;     // a row alone: its texts that are not ASCII
+  std::vector<std::u16string> ParamWideRows;  // an array: a column's texts as UTF-16
   std::vector<TParamBuffer> ParamBuffers;
   std::vector<SQLUSMALLINT> ParamStatus;
 
   [[noreturn]] void Fail(const char* call) const { odbc::Fail(SQL_HANDLE_STMT, Statement, call); }
   // Check of a statement's run, fetch or close: a failure because the query timeout passed, or
   // a call the stall guard cancelled or gave up (stalled), names the statement (what it was
-  // doing: "the statement", "closing the cursor of the statement") and the rows it had given.
+  // doing: "the statement", "closing the cursor of the statement") and, for a fetch, the rows the
+  // result had given before it (rowsGiven).
   void CheckRun(SQLRETURN rc, const char* call, std::string_view sql, bool stalled = false,
-                const char* what = "the statement") const;
+                const char* what = "the statement", std::uint64_t rowsGiven = 0) const;
   // Milliseconds the stall guard gives a call (0: no bound): the query timeout, and for a first
   // answer a grace after it.
   long long StallBound(bool firstAnswer) const;
@@ -190,6 +280,20 @@ struct TOdbcStatement::TState {
   void ResetForUse();
   // Closes the open cursor, bounded; the failure when closing stalled, else empty.
   std::string CloseBounded();
+  // Ends the fetching thread (cancelling a fetch it waits for); the statement is this
+  // thread's again.
+  void StopFetchAhead() noexcept;
+  // Starts the fetching thread: it reads the rest of the current block's values, then each
+  // further block into the block the consumer is not reading.
+  void StartFetchAhead();
+  // The fetching thread's work.
+  void RunFetchAhead();
+  // The thread reads a block's values beside it and hands its rows to the caller; false when
+  // it is to end (stopped, or a read failed and the caller gets the failure at its row).
+  bool ReadBlockAhead(TBlock& block);
+  // Sets the rows per block fetch before a statement runs, so that the driver's first answer
+  // is sized to them too.
+  void SetRowsBeforeRun();
   // Describes the result's columns (the statement need not have run) and binds them.
   void DescribeAndBind();
   void Describe();
@@ -197,11 +301,22 @@ struct TOdbcStatement::TState {
   // answered by its result once it has.
   void DescribeWhenDue();
   void Bind();
-  // Reads a value with SQLGetData into its column's Long; the bytes the driver sent.
-  std::size_t ReadLongValue(std::size_t column);
-  // The current row's values that do not come in the block: the columns left unbound, and the
-  // character values longer than their bound buffers, read again whole.
-  void ReadRowValues();
+  // Binds the columns to the buffers of the block.
+  void BindTo(std::size_t block);
+  // One block fetch into the bound block; false after the last row. rowsGiven: rows of the
+  // result before it, for a timeout's message.
+  bool FetchBlock(std::uint64_t rowsGiven);
+  // The values of a row of the bound block that do not come in the block: the columns left
+  // unbound, and the character values longer than their bound buffers, read again whole.
+  void ReadRowValues(TBlock& block, std::size_t row);
+  // Reads a value with SQLGetData into out; the bytes the driver sent.
+  std::size_t ReadLongValue(std::size_t column, TReadValue& out);
+  // Forgets the reads of a row the consumer has passed; the bytes they held.
+  std::size_t DropReads(TBlock& block, std::size_t row);
+  // Fetch while the fetching thread runs: the next row it has read; false after the last.
+  bool FetchAheadNext();
+  const TBlock& Block() const { return Blocks[Current]; }
+  const TReadValue* ReadOf(std::size_t column) const;
   void FormatBound(std::size_t column, std::string& out);
 };
 

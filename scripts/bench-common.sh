@@ -27,6 +27,43 @@ bench_rows1m_table() {
   } | bench_psql
 }
 
+# bench.rows1m_note, bench.rows1m with an unbounded text column more ("note", 7 to 52
+# characters): the table of the database export benchmarks, whose rows are wide as a driver
+# describes them although their values are short. Made once.
+bench_rows1m_note_table() {
+  bench_rows1m_table
+  bench_psql <<SQL
+create unlogged table if not exists bench.rows1m_note as
+select r.*, ('note ' || r.id || ' ' || repeat(chr(97 + (r.id % 26)::integer), (r.id % 40)::integer))::text
+  as note
+from bench.rows1m as r;
+SQL
+}
+
+# The plain ODBC loop of the database export benchmarks (scripts/bench/plain_fetch.c), built
+# into FOLDER: prints its path.
+bench_plain_fetch() {
+  cc -O2 -o "$1/plain_fetch" scripts/bench/plain_fetch.c -lodbc
+  echo "$1/plain_fetch"
+}
+
+# Two odbc.ini files in FOLDER for the test DSN: odbc-default.ini with the driver's own prefetch
+# (psqlODBC's 100 rows; the test DSN's Fetch left out), odbc-1000.ini with Fetch=1000.
+# UseDeclareFetch stays in both: without it the driver reads a whole result before its first row.
+bench_odbc_settings() {
+  grep -v '^Fetch=' "$ODBCINI" >"$1/odbc-default.ini"
+  { grep -v '^Fetch=' "$ODBCINI"; echo "Fetch=1000"; } >"$1/odbc-1000.ini"
+}
+
+# timed FILE COMMAND...: runs COMMAND (standard output to /dev/null) and appends "wall cpu kb" to
+# FILE: seconds of wall time, seconds of CPU time (user and system) and the peak RSS.
+timed() {
+  local file=$1
+  shift
+  /usr/bin/time -f "%e %U %S %M" -o "$file.one" "$@" >/dev/null
+  awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$file.one" >>"$file"
+}
+
 # A home of its own below WORK for runs with windows: registry store, application data and the
 # update check stay out of the user's; offscreen windows.
 bench_window_home() {

@@ -3,13 +3,15 @@
 # release build (-DBRANNOCH_BENCHMARKS=ON) against the test database:
 #  - 200,000 rows x 10 mixed columns written one by one (engine DB2, a commit every 1000 rows)
 #    against a plain prepared INSERT loop over ODBC with the same commits, in the same run, and
-#    the batch strategies against a plain parameter-array loop (arrays of 1000 rows);
+#    the batch strategies against a plain parameter-array loop (arrays of 1000 rows, every
+#    value as SQL_C_CHAR text); wall and CPU time, in interleaved rounds;
 #  - peak memory of `dbtool dbwrite` from a CSV file of 100,000 and of 200,000 rows;
 #  - the text file reader over 1,000,000 rows against Python's csv module over the same file;
 #  - peak memory of `dbtool download` of a 500 MB file from a local HTTP server.
-#   bench-dbwrite.sh
+#   bench-dbwrite.sh [ROUNDS]   (3 unless given; the writers run in interleaved rounds, medians)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+rounds=${1:-3}
 release=$PWD/build/release
 if [ ! -x "$release/conversion/brannoch_conversion_bench" ]; then
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRANNOCH_BENCHMARKS=ON >/dev/null
@@ -23,19 +25,47 @@ export PGPASSWORD=secret
 out=$(mktemp -d)
 trap 'kill "${server:-}" 2>/dev/null || true; rm -rf "$out"' EXIT
 
-"$bench" --benchmark_format=json >"$out/bench.json" 2>/dev/null
-/usr/bin/python3 - "$out/bench.json" <<'PY'
-import json, sys
-runs = {b["name"].split("/")[0]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
+# The writers and their plain peers in interleaved rounds (each round runs them all once, each
+# in a process of its own, so that none inherits another's heap or peak memory); each writer's
+# share of its peer is taken within its round, by wall time and by CPU time, and the medians are
+# printed beside the goal (at least 90 % of the peer). The machine may be shared: CPU-time shares
+# move least with what else runs.
+writers=(BM_PlainPreparedInsert BM_PlainParamArray BM_WriterOneByOne BM_WriterBatchOperate
+  BM_WriterLoader BM_WriterValuesArray)
+for round in $(seq "$rounds"); do
+  for name in "${writers[@]}"; do
+    "$bench" --benchmark_format=json --benchmark_filter="^$name/" \
+      >"$out/round-$round-$name.json" 2>/dev/null
+  done
+  echo "round $round of $rounds done" >&2
+done
+"$bench" --benchmark_format=json --benchmark_filter='^BM_TxtFileReader' >"$out/reader.json" 2>/dev/null
+/usr/bin/python3 - "$out" "$rounds" "${writers[@]}" <<'PY'
+import json, statistics, sys
+out, rounds, writers = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+per_round = []
+for round in range(1, rounds + 1):
+    per_round.append({name: json.load(open(f"{out}/round-{round}-{name}.json"))["benchmarks"][0]
+                      for name in writers})
 # Rows one at a time against the plain per-row loop; the batch strategies against the plain
-# parameter-array loop (goal: at least 90 %).
+# parameter-array loop.
 peers = {"BM_WriterBatchOperate": "BM_PlainParamArray", "BM_WriterLoader": "BM_PlainParamArray"}
-for name, run in runs.items():
-    share = ""
+print(f"medians of {rounds} interleaved rounds")
+for name in per_round[0]:
+    rate = statistics.median(r[name]["rows/s"] for r in per_round)
+    cpu = statistics.median(r[name]["cpu_time"] for r in per_round) / 1000
+    peak = max(r[name]["maxrss_kB"] for r in per_round) / 1024
+    line = f"{name:24} {rate:>12,.0f} rows/s  cpu {cpu:6.2f} s  maxrss {peak:6.1f} MB"
     if name.startswith("BM_Writer"):
         peer = peers.get(name, "BM_PlainPreparedInsert")
-        share = f"  ({run['rows/s'] / runs[peer]['rows/s']:.0%} of {peer[3:]})"
-    print(f"{name:24} {run['rows/s']:>12,.0f} rows/s  maxrss {run['maxrss_kB'] / 1024:6.1f} MB{share}")
+        by_wall = statistics.median(r[name]["rows/s"] / r[peer]["rows/s"] for r in per_round)
+        by_cpu = statistics.median(r[peer]["cpu_time"] / r[name]["cpu_time"] for r in per_round)
+        line += f"  share of {peer[3:]}: wall {by_wall:.2f}, cpu {by_cpu:.2f}"
+        if name in peers:
+            line += f" (goal >= 0.9: {'met' if by_wall >= 0.9 else 'NOT met'})"
+    print(line)
+reader = json.load(open(f"{out}/reader.json"))["benchmarks"][0]
+print(f"{'BM_TxtFileReader':24} {reader['rows/s']:>12,.0f} rows/s")
 PY
 
 # Python's csv module over the file the reader benchmark read.

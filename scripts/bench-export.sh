@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Speed and memory of command-line exports: exports ROWS rows x 10 mixed columns of the test
-# database to CSV, TSV, JSON, XML, HTML and an SQL script through session files with the release
-# build, and in the same run times
-# `psql \copy (...) to ... csv` of the same query and, when the database benchmark is built
-# (-DBRANNOCH_BENCHMARKS=ON), the plain block-fetch ODBC read of the 1,000,000 rows. Both ODBC
-# readers go through a data source with the driver's defaults (psqlODBC's own prefetch of 100
-# rows; the test DSN's Fetch=1000 left out), so that the figures do not hang on a driver setting.
-#   bench-export.sh [ROWS [ROUNDS]]   (ROWS at most 1000000, the default; run 100000 too: memory
-#                                       stays flat. ROUNDS: 3 unless given; medians are reported)
+# Speed and memory of command-line exports against the loop a user writes against ODBC: ROWS
+# rows of bench.rows1m_note (10 mixed columns and an unbounded text column) exported to CSV, TSV,
+# JSON, XML, HTML and an SQL script through session files with the release build, and read by
+# scripts/bench/plain_fetch.c (every column as SQL_C_CHAR text, 256 rows a block set before the
+# statement runs, a process of its own). Both run at the driver's defaults (psqlODBC's prefetch
+# of 100 rows) and at Fetch=1000. Rounds are interleaved (each round runs everything once), and
+# each export's share of the plain loop is taken within its round, by wall time and by CPU time
+# (user and system of the process), then the medians over the rounds are printed beside the
+# goals: text exports at least 0.9 of the plain loop, the SQL script at least 0.8. The machine
+# may be shared: CPU-time shares move least with what else runs.
+#   bench-export.sh [ROWS [ROUNDS]]   (ROWS at most 1000000, the default; ROUNDS 3 unless given)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rows=${1:-1000000}
@@ -18,49 +20,18 @@ brannoch=$PWD/build/release/app/brannoch
 source ./scripts/bench-common.sh
 eval "$(./scripts/services/postgres.sh start)"
 export PGPASSWORD=secret
-psql_db() { psql -X -q -h 127.0.0.1 -p "$BRANNOCH_TEST_PGPORT" -U db2inst1 -d sample "$@"; }
-
-# The same table the database benchmark reads (database/bench), so the three figures compare.
-bench_rows1m_table
-query="select * from bench.rows1m where id <= $rows"
+bench_rows1m_note_table
+query="select * from bench.rows1m_note where id <= $rows"
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-
-# The test data source without its Fetch setting; UseDeclareFetch stays (without it the driver
-# reads the whole result into memory before the first row).
-grep -v '^Fetch=' "$ODBCINI" >"$out/odbc.ini"
-export ODBCINI=$out/odbc.ini
-
-now() { date +%s.%N; }
-rate() { python3 -c "import sys; print(round($rows / (float(sys.argv[2]) - float(sys.argv[1]))))" "$1" "$2"; }
-median() { python3 -c "import statistics, sys; print(round(statistics.median(map(float, sys.argv[1:]))))" "$@"; }
-
+plain=$(bench_plain_fetch "$out")
+bench_odbc_settings "$out"
+settings=(default 1000)
 kinds=(Csv Tsv Json Xml Html Sql)
-bench=build/release/database/brannoch_database_bench
-declare -A rates peaks shares
-plains=()
-copies=()
 
-# One round: the plain block-fetch ODBC loop, psql \copy, then every text format through a
-# session file, as a user runs it. A single run moves by 10-25% with whatever else the host
-# runs, so the figures are the medians over the rounds, each format's share taken against the
-# plain loop of its own round.
-for round in $(seq "$rounds"); do
-  plain=""
-  if [ -x "$bench" ]; then
-    "$bench" --benchmark_filter=PlainOdbc --benchmark_format=json >"$out/plain.json" 2>/dev/null
-    plain=$(python3 -c "import json,sys; b=json.load(open(sys.argv[1]))['benchmarks'][0]; print(round(b['rows/s']))" "$out/plain.json")
-    plains+=("$plain")
-  fi
-
-  start=$(now)
-  psql_db -c "\\copy ($query) to '$out/psql.csv' csv"
-  end=$(now)
-  copies+=("$(rate "$start" "$end")")
-
-  for kind in "${kinds[@]}"; do
-    cat >"$out/bench.ulq" <<INI
+for kind in "${kinds[@]}"; do
+  cat >"$out/$kind.ulq" <<INI
 [Unload]
 ConvertType=QueryToSelectFile
 SourceType=Query
@@ -76,28 +47,45 @@ JsonFormat=JSON Lines
 DestDBType=PostgreSQL
 DestTable=ROWS1M
 INI
-    start=$(now)
-    /usr/bin/time -f "%M" -o "$out/rss" "$brannoch" session="$out/bench.ulq" logfile="$out/bench.log" \
-      db2_server="$BRANNOCH_TEST_DSN" db2_username=db2inst1 db2_password=secret
-    end=$(now)
-    r=$(rate "$start" "$end")
-    rates[$kind]+=" $r"
-    peaks[$kind]+=" $(( $(cat "$out/rss") / 1024 ))"
-    [ -n "$plain" ] && shares[$kind]+=" $(python3 -c "print(100 * $r / $plain)")"
-    rm -f "$out/bench.$kind"
-  done
 done
 
-echo "medians of $rounds rounds, $rows rows each:"
-if [ ${#plains[@]} -gt 0 ]; then
-  echo "plain ODBC loop:    $(median "${plains[@]}") rows/s  (rounds: ${plains[*]})"
-else
-  echo "plain ODBC loop:    build with -DBRANNOCH_BENCHMARKS=ON for database/bench"
-fi
-echo "psql \\copy:         $(median "${copies[@]}") rows/s"
-for kind in "${kinds[@]}"; do
-  share=""
-  [ -n "${shares[$kind]:-}" ] && share="$(median ${shares[$kind]})% of the plain loop"
-  printf '%-6s %9s rows/s  %s  peak memory %s MB  (rounds:%s)\n' "$kind" "$(median ${rates[$kind]})" \
-    "$share" "$(python3 -c "import sys; print(max(map(int, sys.argv[1:])))" ${peaks[$kind]})" "${rates[$kind]}"
+for round in $(seq "$rounds"); do
+  for setting in "${settings[@]}"; do
+    export ODBCINI=$out/odbc-$setting.ini
+    timed "$out/plain-$setting" "$plain" "DSN=$BRANNOCH_TEST_DSN;UID=db2inst1;PWD=secret;" "$query"
+    for kind in "${kinds[@]}"; do
+      timed "$out/$kind-$setting" "$brannoch" session="$out/$kind.ulq" logfile="$out/bench.log" \
+        db2_server="$BRANNOCH_TEST_DSN" db2_username=db2inst1 db2_password=secret
+      rm -f "$out/bench.$kind"
+    done
+  done
+  echo "round $round of $rounds done" >&2
 done
+
+/usr/bin/python3 - "$out" "$rows" "$rounds" "${kinds[@]}" <<'PY'
+import statistics, sys
+out, rows, rounds, kinds = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4:]
+def runs(name):
+    return [tuple(float(v) for v in line.split()) for line in open(f"{out}/{name}")]
+print(f"{rows} rows of bench.rows1m_note, medians of {rounds} interleaved rounds")
+for setting in ("default", "1000"):
+    plain = runs(f"plain-{setting}")
+    label = "driver defaults (Fetch=100)" if setting == "default" else "Fetch=1000"
+    print(f"\n{label}:")
+    wall = statistics.median(r[0] for r in plain)
+    cpu = statistics.median(r[1] for r in plain)
+    print(f"  {'plain loop':10} {rows / wall:>10,.0f} rows/s  wall {wall:6.2f} s  cpu {cpu:6.2f} s"
+          f"  peak {max(r[2] for r in plain) / 1024:6.1f} MB")
+    for kind in kinds:
+        ours = runs(f"{kind}-{setting}")
+        wall = statistics.median(r[0] for r in ours)
+        cpu = statistics.median(r[1] for r in ours)
+        # Shares taken round by round against the plain loop of the same round.
+        by_wall = statistics.median(p[0] / o[0] for p, o in zip(plain, ours))
+        by_cpu = statistics.median(p[1] / o[1] for p, o in zip(plain, ours))
+        goal = 0.8 if kind == "Sql" else 0.9
+        verdict = "met" if by_wall >= goal else "NOT met"
+        print(f"  {kind:10} {rows / wall:>10,.0f} rows/s  wall {wall:6.2f} s  cpu {cpu:6.2f} s"
+              f"  peak {max(r[2] for r in ours) / 1024:6.1f} MB  share of the plain loop: wall"
+              f" {by_wall:.2f}, cpu {by_cpu:.2f} (goal >= {goal} by wall: {verdict})")
+PY

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Speed and memory of the XLSX writer against libxlsxwriter, in one run: the peer program
+# Speed and memory of the XLSX writer against libxlsxwriter: the peer program
 # (scripts/bench/cells_peer.c) writes the benchmark rows of tools/common/BenchRows.h in
 # constant_memory mode and in its default mode; `sstool xlsx write` (release build) writes the
 # same rows from a CSV file through the exporter's Excel writer, CSV reading included (numeric
-# columns 1,2,5,6,7,10). Then `brannoch` exports the 1,000,000-row x 10-column table of the
-# test database (the one of bench-export.sh) to an .xlsx with RecordLimit 0. Wall time of each
-# whole process; peak RSS from /usr/bin/time.
-#   bench-xlsx.sh [ROWS]     (default 1000000)
+# columns 1,2,5,6,7,10); `brannoch` exports bench.rows1m_note of the test database (the table of
+# bench-export.sh: ten mixed columns and an unbounded text column) to an .xlsx with RecordLimit 0,
+# at the driver's defaults (psqlODBC's prefetch of 100 rows) and at Fetch=1000. Rounds are
+# interleaved (each runs every program once); wall and CPU time (user and system) of each whole
+# process, peak RSS from /usr/bin/time; the session's speed against the peer's constant_memory
+# mode is taken round by round, and the medians are printed beside the goals: at least 2x by
+# wall time and 1.5x by CPU time, memory flat (about 130 MB).
+#   bench-xlsx.sh [ROWS [ROUNDS]]     (default 1000000 rows, 3 rounds)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source ./scripts/bench-common.sh
 rows=${1:-1000000}
+rounds=${2:-3}
 sstool=$PWD/build/release/bin/sstool
 brannoch=$PWD/build/release/app/brannoch
 [ -x "$sstool" ] && [ -x "$brannoch" ] || BRANNOCH_JOBS=${BRANNOCH_JOBS:-2} ./scripts/build.sh release >/dev/null
@@ -65,43 +70,60 @@ print(f"{path.rsplit('/', 1)[-1]}: {count} rows read back whole")
 PY
 }
 
-bench_measure_in "$out" "$rows" 28
-
-measure "peer constant_memory" "$out/cells_peer" "$out/constant.xlsx" "$rows" constant
-measure "peer default" "$out/cells_peer" "$out/default.xlsx" "$rows" default
-measure "sstool xlsx write" "$sstool" xlsx write "$out/ours.xlsx" --sheet Data --csv "$out/rows.csv" \
-  --numeric 1,2,5,6,7,10
-check_rows "$out/ours.xlsx"
-python3 - "${seconds[peer constant_memory]}" "${seconds[sstool xlsx write]}" \
-  "${rss[peer default]}" "${rss[sstool xlsx write]}" <<'PY'
-import sys
-peer_s, ours_s, peer_rss, ours_rss = (float(v) for v in sys.argv[1:])
-print(f"speed vs peer constant_memory: {peer_s / ours_s:.2f}x (goal >= 2)")
-print(f"peak RSS vs peer default: {ours_rss / peer_rss:.3f} (goal <= 0.333)")
-PY
-
-# The database export: the table of bench-export.sh, whole, into one sheet.
 eval "$(./scripts/services/postgres.sh start)"
 export PGPASSWORD=secret
-bench_rows1m_table
+bench_rows1m_note_table
+bench_odbc_settings "$out"
 cat >"$out/bench.ulq" <<INI
 [Unload]
 ConvertType=QueryToSelectFile
 SourceType=Query
 DestType=Excel
-Sql=select * from bench.rows1m where id <= $rows
+Sql=select * from bench.rows1m_note where id <= $rows
 DestFile=$out/db.xlsx
 SheetName=Data
 RecordLimit=0
 ReplaceExistFile=1
 INI
-measure "brannoch Excel session" "$brannoch" session="$out/bench.ulq" logfile="$out/bench.log" \
-  db2_server="$BRANNOCH_TEST_DSN" db2_username=db2inst1 db2_password=secret
+
+for round in $(seq "$rounds"); do
+  timed "$out/peer-constant" "$out/cells_peer" "$out/constant.xlsx" "$rows" constant
+  timed "$out/peer-default" "$out/cells_peer" "$out/default.xlsx" "$rows" default
+  timed "$out/sstool" "$sstool" xlsx write "$out/ours.xlsx" --sheet Data --csv "$out/rows.csv" \
+    --numeric 1,2,5,6,7,10
+  for setting in default 1000; do
+    export ODBCINI=$out/odbc-$setting.ini
+    timed "$out/session-$setting" "$brannoch" \
+      session="$out/bench.ulq" logfile="$out/bench.log" db2_server="$BRANNOCH_TEST_DSN" \
+      db2_username=db2inst1 db2_password=secret
+  done
+  echo "round $round of $rounds done" >&2
+done
+check_rows "$out/ours.xlsx"
 check_rows "$out/db.xlsx"
-python3 - "${seconds[peer constant_memory]}" "${seconds[brannoch Excel session]}" \
-  "${rss[peer default]}" "${rss[brannoch Excel session]}" <<'PY'
-import sys
-peer_s, ours_s, peer_rss, ours_rss = (float(v) for v in sys.argv[1:])
-print(f"brannoch session speed vs peer constant_memory: {peer_s / ours_s:.2f}x (goal >= 2)")
-print(f"brannoch peak RSS vs peer default: {ours_rss / peer_rss:.3f} (goal <= 0.333)")
+
+/usr/bin/python3 - "$out" "$rows" "$rounds" <<'PY'
+import statistics, sys
+out, rows, rounds = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+def runs(name):
+    return [tuple(float(v) for v in line.split()) for line in open(f"{out}/{name}")]
+peer = runs("peer-constant")
+print(f"{rows} rows, medians of {rounds} interleaved rounds")
+names = [("peer-constant", "peer constant_memory"), ("peer-default", "peer default"),
+         ("sstool", "sstool xlsx write"), ("session-default", "session, driver defaults"),
+         ("session-1000", "session, Fetch=1000")]
+for name, label in names:
+    ours = runs(name)
+    wall = statistics.median(r[0] for r in ours)
+    cpu = statistics.median(r[1] for r in ours)
+    line = (f"{label:26} {rows / wall:>10,.0f} rows/s  wall {wall:6.2f} s  cpu {cpu:6.2f} s"
+            f"  peak {max(r[2] for r in ours) / 1024:6.1f} MB")
+    if name != "peer-constant" and not name.startswith("peer"):
+        by_wall = statistics.median(p[0] / o[0] for p, o in zip(peer, ours))
+        by_cpu = statistics.median(p[1] / o[1] for p, o in zip(peer, ours))
+        line += f"  vs peer constant_memory: wall {by_wall:.2f}x, cpu {by_cpu:.2f}x"
+        if name.startswith("session"):
+            met = by_wall >= 2 and by_cpu >= 1.5
+            line += f" (goal >= 2x wall, >= 1.5x cpu: {'met' if met else 'NOT met'})"
+    print(line)
 PY

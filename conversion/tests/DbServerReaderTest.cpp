@@ -167,9 +167,10 @@ TEST_F(DbServerReader, LeadingStatementsRunOnceARunAndNeverForADescription) {
 }
 
 // "ReadBuffer" of config.ini is what a new reader asks for its first rows; the run's own reads
-// fetch blocks of a few hundred rows sized to the row's width, whatever it and the driver's
-// prefetch say (the DSN's Fetch is 1000, psqlODBC's default 100).
-TEST_F(DbServerReader, BlocksAreSizedToTheRowNotToTheReadBuffer) {
+// fetch blocks of 500 rows, whatever it, the row's width and the driver's prefetch say (the
+// DSN's Fetch is 1000, psqlODBC's default 100). A wide row is bound shorter instead, and its
+// long values still arrive whole.
+TEST_F(DbServerReader, BlocksAreSizedInRowsNotToTheReadBufferOrTheRowWidth) {
   testing::TTempFolder folder;
   const testing_support::TEnvironmentGuard data("XDG_DATA_HOME", folder.File("data"));
   std::filesystem::create_directories(folder.File("data") + "/Brannoch");
@@ -188,14 +189,31 @@ TEST_F(DbServerReader, BlocksAreSizedToTheRowNotToTheReadBuffer) {
     for (; reader->HasNext(); reader->Next()) ids.push_back(reader->GetValue(0));
     EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "3"}));
     reader->Close();
-    // A wide row takes fewer rows a block: 20 columns of 4,000 characters.
+    // 20 columns of 4,000 characters, each value 3,000 long or more.
     std::string wide = "select \"ID\"";
     for (int column = 0; column < 20; ++column)
-      wide += ", cast(\"CUSTOMER\" as varchar(4000)) as c" + std::to_string(column);
+      wide += ", cast(repeat(\"CUSTOMER\" || '" + std::to_string(column) +
+              "', 3000 / (length(\"CUSTOMER\") + 1)) as varchar(4000)) as c" +
+              std::to_string(column);
     reader->SetSql(wide + " from \"SALES\".\"ORDERS\" order by \"ID\"");
     reader->Open();
-    EXPECT_GE(reader->BlockRows(), 1u);
-    EXPECT_LT(reader->BlockRows(), 50u);
+    EXPECT_EQ(reader->BlockRows(), 500u);
+    std::vector<std::string> values;
+    for (; reader->HasNext(); reader->Next())
+      for (int column = 1; column <= 20; ++column) values.push_back(reader->GetValue(column));
+    ASSERT_EQ(values.size(), 60u);
+    // The customers and their lengths in characters.
+    const std::pair<std::string, std::size_t> customers[] = {
+        {"Alpha", 5}, {"M\xC3\xBCller & S\xC3\xB6hne", 14}, {"Nulls", 5}};
+    for (std::size_t row = 0; row < 3; ++row)
+      for (std::size_t column = 0; column < 20; ++column) {
+        SCOPED_TRACE(std::to_string(row) + "/" + std::to_string(column));
+        std::string expected;
+        const auto& [customer, length] = customers[row];
+        for (std::size_t at = 0; at < 3000 / (length + 1); ++at)
+          expected += customer + std::to_string(column);
+        EXPECT_EQ(values[row * 20 + column], expected);
+      }
     reader->Close();
   }
   TDBReadSettings::Reload();

@@ -99,7 +99,8 @@ void BM_QueryReadAsText(benchmark::State& state) {
   state.counters["maxrss_kB"] = static_cast<double>(PeakRssKb());
 }
 
-// The same query through bare ODBC calls: every column bound as wide text, 256 rows a fetch.
+// The same query through the loop a user writes against ODBC: every column bound as SQL_C_CHAR
+// text, 256 rows a fetch set before the statement runs.
 void BM_PlainOdbcBlockFetch(benchmark::State& state) {
   database::TConnection connection;
   if (!Prepare(state, connection)) return;
@@ -115,7 +116,7 @@ void BM_PlainOdbcBlockFetch(benchmark::State& state) {
     return;
   }
   constexpr SQLULEN kBlock = 256;
-  constexpr SQLLEN kWidth = 128 * sizeof(SQLWCHAR);
+  constexpr SQLLEN kWidth = 256;
   std::int64_t rows = 0;
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -132,7 +133,7 @@ void BM_PlainOdbcBlockFetch(benchmark::State& state) {
     std::vector<std::vector<SQLLEN>> lengths(static_cast<std::size_t>(columns),
                                              std::vector<SQLLEN>(kBlock));
     for (SQLSMALLINT column = 0; column < columns; ++column)
-      SQLBindCol(stmt, static_cast<SQLUSMALLINT>(column + 1), SQL_C_WCHAR,
+      SQLBindCol(stmt, static_cast<SQLUSMALLINT>(column + 1), SQL_C_CHAR,
                  buffers[static_cast<std::size_t>(column)].data(), kWidth,
                  lengths[static_cast<std::size_t>(column)].data());
     while (SQL_SUCCEEDED(SQLFetch(stmt))) {

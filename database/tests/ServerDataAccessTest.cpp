@@ -93,8 +93,9 @@ TEST_F(DbServerDataAccess, ReadsEveryKindOfValueAsText) {
 }
 
 // Every kind of value the fixtures hold (a table with large objects among its columns, and the
-// DB2-like types around them), read in blocks with the large objects alone row by row, gives
-// the very text and NULLs of the same rows read column by column with SQLGetData.
+// DB2-like types around them), read in blocks with the large objects alone row by row, and read
+// in blocks fetched ahead by a thread of the statement, gives the very text and NULLs of the
+// same rows read column by column with SQLGetData.
 TEST_F(DbServerDataAccess, BlocksGiveTheTextOfColumnByColumnReads) {
   const std::string orders = "select * from \"SALES\".\"ORDERS\" order by \"ID\"";
   const std::string kinds =
@@ -107,11 +108,13 @@ TEST_F(DbServerDataAccess, BlocksGiveTheTextOfColumnByColumnReads) {
       "  decode(md5(n::text), 'hex') as bytes, \"NOTE\", repeat('x', (n % 13) * 700) as longtext,\n"
       "  case when n % 3 = 0 then null else n end as sometimes\n"
       "from generate_series(1, 1200) as n cross join \"SALES\".\"ORDERS\" order by n, \"ID\"";
+  enum class TMode { Blocks, RowByRow, Ahead };
   for (const std::string& sql : {orders, kinds}) {
     SCOPED_TRACE(sql);
-    const auto read = [&](bool rowByRow, std::size_t& blockRows) {
+    const auto read = [&](TMode mode, std::size_t& blockRows) {
       platform::TOdbcStatement statement(FConnection.Odbc());
-      statement.SetRowByRow(rowByRow);
+      statement.SetRowByRow(mode == TMode::RowByRow);
+      statement.SetFetchAhead(mode == TMode::Ahead);
       EXPECT_TRUE(statement.Execute(sql));
       blockRows = statement.BlockRows();
       std::vector<std::string> cells;
@@ -123,12 +126,123 @@ TEST_F(DbServerDataAccess, BlocksGiveTheTextOfColumnByColumnReads) {
     };
     std::size_t blockRows = 0;
     std::size_t rowByRowRows = 0;
-    const std::vector<std::string> blocks = read(false, blockRows);
-    const std::vector<std::string> rows = read(true, rowByRowRows);
+    std::size_t aheadRows = 0;
+    const std::vector<std::string> blocks = read(TMode::Blocks, blockRows);
+    const std::vector<std::string> rows = read(TMode::RowByRow, rowByRowRows);
+    const std::vector<std::string> ahead = read(TMode::Ahead, aheadRows);
     EXPECT_GT(blockRows, 1u);
     EXPECT_EQ(rowByRowRows, 1u);
+    EXPECT_EQ(aheadRows, blockRows);
     ASSERT_FALSE(blocks.empty());
     EXPECT_EQ(blocks, rows);
+    EXPECT_EQ(ahead, rows);
+  }
+}
+
+// Fetched ahead or not, a result hands out the same rows and fails at the same row with the
+// same message: a server failure in a later block, and long values that the thread must not
+// read ahead without bound (each longer than a block's share, together past what it keeps).
+TEST_F(DbServerDataAccess, FetchingAheadKeepsRowsValuesAndFailures) {
+  struct TCase {
+    const char* Sql;
+    bool Fails;
+  };
+  const TCase cases[] = {
+      {"select n, 100 / (1777 - n) as q, repeat('y', n % 5000) as t "
+       "from generate_series(1, 3000) as n",
+       true},
+      {"select n, repeat(chr(65 + n % 26), 150000 + n) as big, n * 2 as twice "
+       "from generate_series(1, 700) as n",
+       false},
+  };
+  for (const TCase& item : cases) {
+    SCOPED_TRACE(item.Sql);
+    const auto read = [&](bool ahead, std::string& failure) {
+      TQuery query(&FConnection);
+      query.SetFetchAhead(ahead);
+      query.SetSQL(item.Sql);
+      std::vector<std::string> cells;
+      try {
+        for (query.Open(); !query.Eof(); query.Next())
+          for (std::size_t column = 0; column < query.FieldCount(); ++column) {
+            const std::string_view text = query.Fields(column).Text();
+            // The long values by their length and ends: the whole texts would make a failure
+            // unreadable.
+            cells.push_back(text.size() > 100 ? std::to_string(text.size()) + ":" +
+                                                    std::string(text.substr(0, 3)) +
+                                                    std::string(text.substr(text.size() - 3))
+                                              : std::string(text));
+          }
+      } catch (const EDatabase& error) {
+        failure = error.what();
+      }
+      return cells;
+    };
+    std::string failure;
+    std::string aheadFailure;
+    const std::vector<std::string> plain = read(false, failure);
+    const std::vector<std::string> ahead = read(true, aheadFailure);
+    if (item.Fails) {
+      EXPECT_THAT(failure, ::testing::HasSubstr("division by zero"));
+      // The rows of the blocks before the failing one (where a block ends depends on the
+      // driver's prefetch).
+      EXPECT_GT(plain.size(), 0u);
+      EXPECT_LT(plain.size(), 1777u * 3);
+    } else {
+      EXPECT_EQ(failure, "");
+      EXPECT_EQ(plain.size(), 700u * 3);
+    }
+    EXPECT_EQ(aheadFailure, failure);
+    EXPECT_EQ(ahead.size(), plain.size());
+    EXPECT_TRUE(ahead == plain);
+  }
+}
+
+// A result closed while its thread waits for a block (the server is busy with a slow row) ends
+// that fetch (cancelled where the driver can cancel a fetch, else waited for) and leaves the
+// connection ready for the next statement, with and without a query timeout (with one, the
+// fetch runs under the stall guard, and the cancel goes through it). Once the caller is in the
+// second block of 500 rows, the thread fetches the third, which holds the slow row at either
+// prefetch setting of the driver; the result is closed once the server sleeps on it.
+TEST_F(DbServerDataAccess, ClosingAResultWhileItsNextBlockIsFetchedLeavesTheConnectionReady) {
+  TQuery pid(&FConnection);
+  pid.SetSQL("select pg_backend_pid()");
+  pid.Open();
+  const std::string backend = pid.Fields(0).AsString();
+  pid.Close();
+  TConnection watcher;
+  watcher.SetProviderName("TestDsn");
+  watcher.SetDatabase(testserver::Dsn());
+  watcher.SetUsername(testserver::kUser);
+  watcher.SetPassword(testserver::kPassword);
+  watcher.Connect();
+  // 0: no bound; else one no call here comes near.
+  for (const int seconds : {0, 600}) {
+    SCOPED_TRACE("query timeout " + std::to_string(seconds));
+    FConnection.Odbc().SetQueryTimeout(seconds);
+    TQuery query(&FConnection);
+    query.SetFetchAhead(true);
+    query.SetSQL(
+        "select n, case when n = 1200 then pg_sleep(2)::text else 'row' end as t "
+        "from generate_series(1, 5000) as n");
+    query.Open();
+    for (int row = 1; row <= 510; ++row, query.Next()) {
+      ASSERT_FALSE(query.Eof());
+      EXPECT_EQ(query.Fields(0).AsString(), std::to_string(row));
+    }
+    for (;;) {
+      TQuery sleeping(&watcher);
+      sleeping.SetSQL("select count(*) from pg_stat_activity where pid = " + backend +
+                      " and wait_event = 'PgSleep'");
+      sleeping.Open();
+      if (sleeping.Fields(0).AsString() == "1") break;
+    }
+    query.Close();
+    TQuery next(&FConnection);
+    next.SetSQL("select 41 + 1 as answer");
+    next.Open();
+    ASSERT_FALSE(next.Eof());
+    EXPECT_EQ(next.Fields(0).AsString(), "42");
   }
 }
 
@@ -234,6 +348,11 @@ TEST_F(DbServerDataAccess, FormatsIntegersDatesAndTimesAtTheirEdges) {
       {"float8 'NaN'", "NaN"},
       {"float8 '-infinity'", "-Infinity"},
       {"numeric '1.50'", "1.50"},
+      {"numeric(5,5) '-0.12345'", "-0.12345"},
+      // Far longer than a numeric's described size: read again whole.
+      {"numeric '-1234567890123456789012345678901234567890123456789012345678901234567890.01'",
+       "-1234567890123456789012345678901234567890123456789012345678901234567890.01"},
+      {"numeric 'NaN'", "NaN"},
       {"date '2020-02-29'", "2020-02-29"},
       {"date '0044-03-15 BC'", "0044-03-15"},
       {"time '12:34:56.789'", "12:34:56"},

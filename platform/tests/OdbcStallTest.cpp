@@ -161,5 +161,53 @@ TEST(StallGuard, CancelThatHangsLosesTheConnectionEvenWhenTheCallReturns) {
   EXPECT_TRUE(ranHere);
 }
 
+TEST(StallGuard, CancelAskedByAnotherThreadIsWaitedForAndLosesTheConnectionOnlyWhenItHangs) {
+  // A caller that stops a fetch running on another thread asks for the cancel itself.
+  for (const bool cancelHangs : {false, true}) {
+    SCOPED_TRACE(cancelHangs ? "the cancel hangs" : "the cancel returns");
+    TStallGuard guard(cancelHangs ? kShortMilliseconds : kLongMilliseconds);
+    const auto callGate = std::make_shared<TGate>();
+    const auto cancelGate = std::make_shared<TGate>();
+    const auto started = std::make_shared<TGate>();
+    std::future<SQLRETURN> run = std::async(std::launch::async, [&guard, callGate, started] {
+      bool stalled = true;
+      const SQLRETURN rc = guard.Run(
+          kLongMilliseconds,
+          [callGate, started] {
+            started->Release();
+            callGate->Wait();
+            return static_cast<SQLRETURN>(SQL_ERROR);
+          },
+          {}, stalled);
+      EXPECT_FALSE(stalled);
+      return rc;
+    });
+    const auto cancelReturned = std::make_shared<std::atomic<bool>>(false);
+    started->Wait();  // the call is in the "driver"
+    guard.Cancel([callGate, cancelGate, cancelHangs, cancelReturned] {
+      callGate->Release();
+      if (cancelHangs) cancelGate->Wait();
+      *cancelReturned = true;
+    });
+    // The call ends with what it returned: the cancel came before its bound.
+    EXPECT_EQ(run.get(), SQL_ERROR);
+    EXPECT_EQ(guard.Lost(), cancelHangs);
+    if (!cancelHangs) {
+      // Cancel returned only once the cancel had: the statement may be freed now.
+      EXPECT_TRUE(*cancelReturned);
+      continue;
+    }
+    // A cancel still in the driver keeps what it uses until it returns; a lost connection gets
+    // no further cancel.
+    std::promise<void> released;
+    EXPECT_TRUE(guard.ReleaseWhenIdle([&released] { released.set_value(); }));
+    guard.Cancel([] { ADD_FAILURE() << "a cancel reached a lost connection"; });
+    EXPECT_FALSE(*cancelReturned);
+    cancelGate->Release();
+    EXPECT_EQ(released.get_future().wait_for(kPatience), std::future_status::ready);
+    EXPECT_TRUE(*cancelReturned);
+  }
+}
+
 }  // namespace
 }  // namespace platform::odbc

@@ -112,6 +112,33 @@ class PostgresTest(unittest.TestCase):
                                  (0, "Success 3 0\n", ""))
                 self.assert_same_rows("dbwrite.kinds", EXPECTED)
 
+    def test_numbers_and_texts_keep_every_digit_and_character(self):
+        # The extreme integers, doubles of 17 digits and at the ends of their range, NaN and
+        # infinity among finite ones, and ASCII texts with and without other texts beside them
+        # in one array: the same values whether rows go alone or in arrays.
+        source = os.path.join(self.folder, "numbers.txt")
+        write_csv(source, [
+            ["id", "n", "big", "ratio", "name", "code"],
+            ["1", "-2147483648", "-9223372036854775808", "0.30000000000000004", "plain", "A"],
+            ["2", "2147483647", "9223372036854775807", "-1e-300", "Grüße 日本", "B"],
+            ["3", "0", "0", "1.7976931348623157e308", "x", "C"],
+            ["4", "7", "-1", "Infinity", "", "D"],
+            ["5", "", "", "NaN", "😀", ""],
+        ])
+        expected = """(1,-2147483648,-9223372036854775808,0.30000000000000004,'plain','A'),
+          (2,2147483647,9223372036854775807,-1e-300,'Grüße 日本','B'),
+          (3,0,0,1.7976931348623157e308,'x','C'), (4,7,-1,'Infinity','','D'),
+          (5,null,null,'NaN','😀','')"""
+        for mode in ("one_by_one", "batch_operate", "loader"):
+            with self.subTest(mode=mode):
+                self.fresh("dbwrite.numbers", "create table {table} (id integer, n integer, "
+                           "big bigint, ratio double precision, name varchar(20), code varchar(2))")
+                done = run("--file", source, "--target", target(), "--engine", "DB2", "--table",
+                           "dbwrite.numbers", "--write-mode", mode)
+                self.assertEqual((done.returncode, done.stdout, done.stderr),
+                                 (0, "Success 5 0\n", ""))
+                self.assert_same_rows("dbwrite.numbers", expected)
+
     def test_a_failing_row_fails_alone(self):
         # PostgreSQL aborts the transaction at a failed statement: without care every later row
         # fails until the commit, which then rolls back the rows counted as written.
