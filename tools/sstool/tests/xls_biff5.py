@@ -202,10 +202,10 @@ def check_formulas_kept(folder):
     """Formulas of a BIFF5 workbook that call add-in functions (EDATE, EOMONTH through
     EXTERNNAME records of the sheet's EXTERNSHEET table) are written back as formulas with the
     results read, on a round trip, an append and a replace: gnumeric reads them as they were, a
-    reference to another sheet follows it (or reads #REF! when the sheet is replaced), and a cell
-    given another value keeps that value. A write that could not keep one right (a defined name
-    deleted, which moves the names its tokens count on) is refused naming the cell, and the file
-    stays as it was. They were written as plain values before."""
+    reference to another sheet follows it (and names the new sheet when that sheet is replaced),
+    and a cell given another value keeps that value. A write that could not keep one right (a
+    defined name deleted, which moves the names its tokens count on) is refused naming the cell,
+    and the file stays as it was. They were written as plain values before."""
     source = os.path.join(folder, "addins.xlsx")
     book = openpyxl.Workbook()
     calc = book.active
@@ -236,9 +236,8 @@ def check_formulas_kept(folder):
     shutil.copy(made, replaced)
     run("xls", "export", "--file", replaced, "--sheet", "Other", "--mode", "replace", "--csv",
         rows)
-    gone = dict(want, A3="=EOMONTH(A1,0)+#REF!", A4="=#REF!*2")
-    for path, formulas in ((roundtrip, want), (appended, want), (replaced, gone)):
-        assert gnumeric_formulas(path, "Calc") == formulas, (path, gnumeric_formulas(path, "Calc"))
+    for path in (roundtrip, appended, replaced):
+        assert gnumeric_formulas(path, "Calc") == want, (path, gnumeric_formulas(path, "Calc"))
         sheet = xlrd.open_workbook(path).sheet_by_name("Calc")
         assert [sheet.cell_value(r, 0) for r in range(4)] == values, path
         run("xls", "sheets", path)

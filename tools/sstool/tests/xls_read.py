@@ -525,8 +525,6 @@ def check_damaged(folder):
                         "EXTERNSHEET announces 1000 entries"),
         "label": (b"", rec(0x0204, struct.pack("<HHHHB", 0, 0, 15, 50, 0) + b"abc"),
                   "Record 0204 is shorter than 59 bytes"),
-        "filepass": (rec(0x002F, b"\1\0" + b"\0" * 52), good,
-                     "File is encrypted, password missing"),
     }
     # Token streams that do not decode to their end were once read as "[ERROR]",
     # "Unknown ptg[24]", "{}" or a plausible 1 and written back.
@@ -570,6 +568,13 @@ def check_damaged(folder):
         # let a terminal write the second over the first.
         assert "\r" not in error and "Offs: " in error.splitlines()[0], (label, error)
         assert result.stdout == b"", label
+    # An encrypted workbook is no damaged record: the refusal names the file, not a record.
+    path = os.path.join(folder, "encrypted.xls")
+    save_xls(path, biff8([("S", 0, good)], globals_extra=rec(0x002F, b"\1\0" + b"\0" * 52)))
+    result = run("xls", "dump", path, expect=2)
+    error = result.stderr.decode()
+    assert "File is encrypted, password missing" in error and path in error, error
+    assert "Error on reading record # " not in error and result.stdout == b"", error
 
 
 def save_with_summary(path, stream, summary_size=None):
