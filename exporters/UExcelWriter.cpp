@@ -507,11 +507,9 @@ void TDirectExcelWriter::OpenWorkbook() {
   FWorkbook->SetVersion(xlsx ? ssruntime::xvExcel2007 : ssruntime::xvExcel97);
   // Past this many bytes of shared strings, further distinct texts wait in a temporary file:
   // a table of millions of distinct texts does not hold them all in memory. An .xls workbook
-  // read is bound so too, and its sheets' rows wait in a temporary file as they are read.
-  if (!xlsx) {
-    FWorkbook->SpillStringsPast(kStringsInMemory);
-    FWorkbook->SetWriteOutRowsOnRead(true);
-  }
+  // read is bound so too. Its sheets' rows stay in memory: which numbered sheets are the item's
+  // is told by their first row and their columns, which rows moved out would hide.
+  if (!xlsx) FWorkbook->SpillStringsPast(kStringsInMemory);
   if (!IsNewFile()) ReadDestination();
   FWorkbook->SpillStringsPast(kStringsInMemory);
 

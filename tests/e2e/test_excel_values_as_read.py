@@ -214,7 +214,8 @@ class ValuesAsRead(ProgramRunCase):
                 self.assertEqual(sorted(sheet_names(dest)), ["Costs_", "History_", "_Sales"])
 
     def test_an_unreadable_destination_is_named_and_left_as_it_was(self):
-        # Text files, and an .xls whose shared-string table announces 1,000 strings in 14 bytes.
+        # Text files, and an .xls whose shared-string record carries an id no record has (a
+        # string table that promises more strings than it holds is read, as other readers do).
         # The readers' own texts (after "workbook: ") are theirs; the line names the workbook
         # first and says it was left as it was.
         damaged = os.path.join(self.dir, "damaged.xls")
@@ -226,13 +227,13 @@ class ValuesAsRead(ProgramRunCase):
             at = 0
             while struct.unpack_from("<H", stream, at)[0] != 0x00FC:
                 at += 4 + struct.unpack_from("<H", stream, at + 2)[0]
-            struct.pack_into("<I", stream, at + 8, 1000)
+            struct.pack_into("<H", stream, at, 0x80FC)
             ole.write_stream("Workbook", bytes(stream))
         left = re.escape("; the file was left as it was") + "$"
         cases = [
             ("text.xls", ": can not append to this workbook: .+" + left),
             ("text.xlsx", re.escape(" is not an Excel workbook") + left),
-            ("damaged.xls", ": can not append to this workbook: .*SST.+" + left)]
+            ("damaged.xls", ": can not append to this workbook: .*80FC.+" + left)]
         for name, suffix in cases:
             dest = os.path.join(self.dir, name)
             if not os.path.exists(dest):

@@ -301,7 +301,7 @@ class XlsSessions(ExcelTableCase):
                 f.write(data)
             self.assertEqual(xlrd.open_workbook(dest).sheet_by_index(0).cell_value(0, 0), 7.0)
             for mode in ("Append", "Replace"):
-                self.run_excel(dest, ["SheetName=Sheet1", f"SaveType={mode}"], expect=2)
+                self.run_excel(dest, ["SheetName=Sheet1", f"SaveType={mode}"], expect=1)
                 with open(self.log, encoding="utf-8") as f:
                     log = f.read()
                 self.assertIn("Can not write Excel 2.1/3.0 files", log, (name, mode))

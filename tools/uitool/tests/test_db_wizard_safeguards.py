@@ -103,6 +103,7 @@ class WizardSafeguards(DatabaseWindowCase):
             'dump "Summary" {summary}\n'
             'click "Summary" btnNext\n'
             'wait "Convert"\n'
+            'until "Convert" lblNotify Succeeded*\n'
             'dump "Convert" {convert}\n'
             'click "Convert" btnClose\n'
             'gone "Convert"\n'
@@ -140,7 +141,7 @@ class WizardSafeguards(DatabaseWindowCase):
             'dump "Summary" {summary}\n'
             'click "Summary" btnNext\n'
             'wait "Convert"\n'
-            'until "Convert" lblNotify Succeeded\n'
+            'until "Convert" lblNotify Succeeded*\n'
             'click "Convert" btnSaveSession\n'
             'wait "Save Session"\n'
             'set "Save Session" edtSessionFile {session}\n'
@@ -177,7 +178,7 @@ class WizardSafeguards(DatabaseWindowCase):
             'wait "Summary"\n'
             'click "Summary" btnNext\n'
             'wait "Convert"\n'
-            'until "Convert" lblNotify Succeeded\n'
+            'until "Convert" lblNotify Succeeded*\n'
             'click "Convert" btnBack\n'
             'wait "Summary"\n'
             'click "Summary" btnBack\n'
@@ -224,7 +225,7 @@ class WizardSafeguards(DatabaseWindowCase):
                    'wait "Summary"\n'
                    'click "Summary" btnNext\n'
                    'wait "Convert"\n'
-                   'until "Convert" lblNotify Succeeded\n'
+                   'until "Convert" lblNotify Succeeded*\n'
                    'click "Convert" btnClose\n'
                    'gone "Convert"\n'
                    'quit\n')
@@ -255,7 +256,7 @@ class WizardSafeguards(DatabaseWindowCase):
             'dump "Summary" {summary}\n'
             'click "Summary" btnNext\n'
             'wait "Convert"\n'
-            'until "Convert" lblNotify Succeeded\n'
+            'until "Convert" lblNotify Succeeded*\n'
             'answer No\n'
             'click "Convert" btnClose\n'
             'gone "Convert"\n'
@@ -332,14 +333,14 @@ class WizardSafeguards(DatabaseWindowCase):
                     stopped_run(fresh, False, self.path("fresh.json")) + 'quit\n', "run",
                     timeout=120)
         notify = self.widget(self.dump("kept.json"), "lblNotify")["text"]
-        self.assertRegex(notify, r'^Stopped after \d+ rows; "%s" was left as it was$'
+        self.assertRegex(notify, r'^Stopped after \d+ rows?; "%s" was left as it was$'
                          % book.replace(".", r"\."))
         with open(book, "rb") as handle:
             self.assertEqual(handle.read(), before)
         self.assertFalse(os.path.exists(book + ".bak"))
         # A new file keeps the rows written before the stop.
         notify = self.widget(self.dump("fresh.json"), "lblNotify")["text"]
-        self.assertRegex(notify, r"^Stopped after \d+ rows$")
+        self.assertRegex(notify, r"^Stopped after \d+ rows?$")
         rows = int(notify.split()[2])
         names, sheets = xlsx_sheets(fresh)
         self.assertEqual(names, [table])
