@@ -313,10 +313,20 @@ void TTessaroon5::WriteToFile(const std::string& fileName) {
   CheckWritable();  // before the file is made
   // A write refused or failed half-way leaves no file behind, and the file it would have
   // replaced as it was: the package goes to a temporary file that takes its place at the end.
-  platform::ReplaceFileBy(fileName, [this](const std::string& temporaryPath) {
-    ssruntime::TFileStream stream(temporaryPath, ssruntime::TFileMode::fmCreate);
-    WriteToStream(stream);
-    stream.Close();
+  platform::ReplaceFileBy(fileName, [this, &fileName](const std::string& temporaryPath) {
+    try {
+      ssruntime::TFileStream stream(temporaryPath, ssruntime::TFileMode::fmCreate);
+      WriteToStream(stream);
+      stream.Close();
+    } catch (const ssruntime::ESpreadsheet& error) {
+      // A failing file names the file the caller chose, not the temporary one.
+      std::string text = error.what();
+      const std::string temporary = "\"" + temporaryPath + "\"";
+      const std::size_t at = text.find(temporary);
+      if (at == std::string::npos) throw;
+      text.replace(at, temporary.size(), "\"" + fileName + "\"");
+      throw ssruntime::ESpreadsheet(text);
+    }
   });
 }
 
