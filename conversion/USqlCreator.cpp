@@ -426,12 +426,18 @@ std::string TSqlCreator::GetTruncateSql() const {
 
 void TSqlCreator::SetFill(TSqlStatement& statement, int columnIndex, std::string literal,
                           bool wholePlaceholder) const {
+  FillLiteral(statement, columnIndex, wholePlaceholder) = std::move(literal);
+}
+
+std::string& TSqlCreator::FillLiteral(TSqlStatement& statement, int columnIndex,
+                                      bool wholePlaceholder) const {
   if (statement.FFills.size() != FValuePlaceholders.size())
     statement.FFills.resize(FValuePlaceholders.size());
   TSqlStatement::TFill& fill = statement.FFills.at(static_cast<std::size_t>(columnIndex));
   fill.Filled = true;
   fill.WholePlaceholder = wholePlaceholder;
-  fill.Literal = std::move(literal);
+  fill.Literal.clear();
+  return fill.Literal;
 }
 
 void TSqlCreator::AppendStatement(const TSqlStatement& statement, std::string& out) const {
@@ -461,7 +467,27 @@ void TSqlCreator::AppendStatement(const TSqlStatement& statement, std::string& o
 
 void TSqlCreator::FillNull(TSqlStatement& statement, int columnIndex) const {
   // A date placeholder may wrap its parameter in a function with a format: NULL replaces it.
-  SetFill(statement, columnIndex, "null", FIsDate.at(static_cast<std::size_t>(columnIndex)));
+  FillLiteral(statement, columnIndex, FIsDate.at(static_cast<std::size_t>(columnIndex)))
+      .assign("null");
+}
+
+void TSqlCreator::FillDate(TSqlStatement& statement, int columnIndex, const std::string& value) {
+  const std::string& column = ColumnNames().at(static_cast<std::size_t>(columnIndex));
+  const std::string oneLine = foundation::LineBreaksToBlanks(value);
+  const std::string lower = platform::LowerCaseText(foundation::TrimText(oneLine));
+  if (IsNullDateText(lower)) {
+    FillLiteral(statement, columnIndex, true).assign("null");
+  } else if (lower != FDBHelper->GetCurrentTimeKeyword()) {
+    // Escaped after the date parser has prepared the value: whatever it cuts or changes, the
+    // literal stays closed.
+    const std::string prepared = FormatDateValue(column, oneLine);
+    std::string& literal = FillLiteral(statement, columnIndex, false);
+    literal += '\'';
+    FDBHelper->AppendQuotedValue(literal, prepared);
+    literal += '\'';
+  } else {
+    FillLiteral(statement, columnIndex, true).assign(lower);
+  }
 }
 
 void TSqlCreator::FillValue(TSqlStatement& statement, int columnIndex, const std::string& value) {
@@ -474,19 +500,7 @@ void TSqlCreator::FillValue(TSqlStatement& statement, int columnIndex, const std
   const std::string& text = value;
 
   if (FIsDate.at(index)) {
-    const std::string now = FDBHelper->GetCurrentTimeKeyword();
-    const std::string oneLine = foundation::LineBreaksToBlanks(text);
-    const std::string lower = platform::LowerCaseText(foundation::TrimText(oneLine));
-    if (IsNullDateText(lower)) {
-      SetFill(statement, columnIndex, "null", true);
-    } else if (lower != now) {
-      // Escaped after the date parser has prepared the value: whatever it cuts or changes, the
-      // literal stays closed.
-      SetFill(statement, columnIndex,
-              "'" + FDBHelper->QuoteValue(FormatDateValue(column, oneLine)) + "'", false);
-    } else {
-      SetFill(statement, columnIndex, lower, true);
-    }
+    FillDate(statement, columnIndex, value);
     return;
   }
   if (FIsBoolean[index]) {
@@ -495,7 +509,11 @@ void TSqlCreator::FillValue(TSqlStatement& statement, int columnIndex, const std
     return;
   }
   if (FIsNumber.at(index)) {
-    SetFill(statement, columnIndex, NumberLiteral(columnIndex, text), false);
+    // The reader's digits need no parsing: most numbers of a run take this way.
+    if (FIsTypedNumber[index] && IsSqlNumber(text))
+      FillLiteral(statement, columnIndex, false).assign(text);
+    else
+      SetFill(statement, columnIndex, NumberLiteral(columnIndex, text), false);
     return;
   }
   // A large object written to its own file arrives as the file's path, which stays a text.
@@ -510,15 +528,16 @@ void TSqlCreator::FillValue(TSqlStatement& statement, int columnIndex, const std
   // An empty date or time value can only stand for NULL; empty binary data are empty bytes; a text
   // is always a text.
   if (text.empty() && FEmptyIsNull.at(index)) {
-    SetFill(statement, columnIndex, "null", false);
+    FillLiteral(statement, columnIndex, false).assign("null");
     return;
   }
-  SetFill(statement, columnIndex, "'" + FDBHelper->QuoteValue(text) + "'", false);
+  std::string& literal = FillLiteral(statement, columnIndex, false);
+  literal += '\'';
+  FDBHelper->AppendQuotedValue(literal, text);
+  literal += '\'';
 }
 
 std::string TSqlCreator::NumberLiteral(int columnIndex, const std::string& value) {
-  // The reader's digits need no parsing: most numbers of a run take this way.
-  if (FIsTypedNumber.at(static_cast<std::size_t>(columnIndex)) && IsSqlNumber(value)) return value;
   std::string number = foundation::LineBreaksToBlanks(value);
   const std::string lower = platform::LowerCaseText(foundation::TrimText(number));
   bool negative = false;

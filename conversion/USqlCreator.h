@@ -154,6 +154,10 @@ class TSqlCreator : public foundation::TObject {
   std::string BooleanLiteral(int columnIndex, const std::string& value);
   void SetFill(TSqlStatement& statement, int columnIndex, std::string literal,
                bool wholePlaceholder) const;
+  // The column's literal, emptied and marked filled, to be written in place: a row's values
+  // reuse the room of the row before.
+  std::string& FillLiteral(TSqlStatement& statement, int columnIndex, bool wholePlaceholder) const;
+  void FillDate(TSqlStatement& statement, int columnIndex, const std::string& value);
   void AppendStatement(const TSqlStatement& statement, std::string& out) const;
 
   std::vector<std::string> FParamNames;

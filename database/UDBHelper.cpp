@@ -23,12 +23,19 @@ std::string TDBHelper::QuoteName(const std::string& name) const {
 
 std::string TDBHelper::QuoteValue(const std::string& text) const {
   std::string result;
-  result.reserve(text.size());
-  for (char c : text) {
-    result.push_back(c);
-    if (c == '\'') result.push_back('\'');
-  }
+  AppendQuotedValue(result, text);
   return result;
+}
+
+void TDBHelper::AppendQuotedValue(std::string& out, std::string_view text) const {
+  // Runs without a quote go out whole; most values hold none.
+  for (std::size_t quote = text.find('\''); quote != std::string_view::npos;
+       quote = text.find('\'')) {
+    out.append(text, 0, quote + 1);
+    out += '\'';
+    text.remove_prefix(quote + 1);
+  }
+  out += text;
 }
 
 std::string TDBHelper::GetUpsertSql(const std::string&, const std::string&, const std::string&,

@@ -26,7 +26,9 @@ class TDBHelper : public foundation::TObject {
   // Quotes a schema, table or column name for statements. Base: unchanged.
   virtual std::string QuoteName(const std::string& name) const;
   // The content of a string literal (without the enclosing quotes): every "'" doubled.
-  virtual std::string QuoteValue(const std::string& text) const;
+  std::string QuoteValue(const std::string& text) const;
+  // The same content appended to out, where a writer builds its statements.
+  virtual void AppendQuotedValue(std::string& out, std::string_view text) const;
   virtual bool UseTransaction() const { return true; }
   virtual int GetCommitInterval() const { return 1000; }
   // Whether a table emptied with DELETE stays as it was until the transaction commits (no

@@ -35,14 +35,11 @@ std::string TMysqlDBHelper::QuoteName(const std::string& name) const {
   return QuoteIdentifier(name, '`', '`');
 }
 
-std::string TMysqlDBHelper::QuoteValue(const std::string& text) const {
-  std::string result;
-  result.reserve(text.size());
+void TMysqlDBHelper::AppendQuotedValue(std::string& out, std::string_view text) const {
   for (char c : text) {
-    if (c == '\\' || c == '\'') result.push_back('\\');
-    result.push_back(c);
+    if (c == '\\' || c == '\'') out.push_back('\\');
+    out.push_back(c);
   }
-  return result;
 }
 
 std::string TMysqlDBHelper::GetUpsertSql(const std::string& schema, const std::string& table,

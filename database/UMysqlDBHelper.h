@@ -13,7 +13,7 @@ class TMysqlDBHelper : public TDBHelper {
   // doubled.
   std::string QuoteName(const std::string& name) const override;
   // Every "\" doubled first, then every "'" written as "\'".
-  std::string QuoteValue(const std::string& text) const override;
+  void AppendQuotedValue(std::string& out, std::string_view text) const override;
   int GetCommitInterval() const override { return 50; }
   // InnoDB's DELETE locks the rows it removes (and reads the newest ones): a second Replace waits.
   bool EmptiesTableInTransaction() const override { return true; }

@@ -192,12 +192,15 @@ bool IsExactNumber(std::string_view text, double value) {
 
 std::optional<double> ParseCellNumber(std::string_view text) {
   if (text.empty()) return std::nullopt;
-  std::string normalized(text);
-  const char point = platform::FormatSettings().DecimalSeparator;
-  if (point != '.')
+  // Only a decimal separator other than the point needs a copy to change.
+  std::string normalized;
+  std::string_view digits = text;
+  if (const char point = platform::FormatSettings().DecimalSeparator; point != '.') {
+    normalized.assign(text);
     for (char& c : normalized)
       if (c == point) c = '.';
-  std::string_view digits = normalized;
+    digits = normalized;
+  }
   if (digits.front() == '+') digits.remove_prefix(1);
   if (digits.empty()) return std::nullopt;
   double value = 0;

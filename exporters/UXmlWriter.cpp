@@ -38,6 +38,16 @@ constexpr std::array<bool, 256> kMayEscape = [] {
   return table;
 }();
 
+// The bytes a CDATA section may not hold as they are: the "]" that may close it, controls other
+// than tab and line feed (a CR would be read as LF) and the lead byte of U+FFFE/U+FFFF.
+constexpr std::array<bool, 256> kMayBreakCData = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[static_cast<std::size_t>(c)] = c != '\t' && c != '\n';
+  table[']'] = true;
+  table[0xEF] = true;
+  return table;
+}();
+
 }  // namespace
 
 bool TXmlWriter::AppendEscaped(std::string& out, std::string_view text, bool attribute) {
@@ -103,9 +113,12 @@ bool TXmlWriter::AppendCData(std::string& out, std::string_view value) {
   if (value.empty()) return false;
   bool replaced = false;
   out += "\r\n<![CDATA[\r\n";
+  std::size_t first = 0;
+  while (first < value.size() && !kMayBreakCData[static_cast<unsigned char>(value[first])]) ++first;
   std::size_t copyFrom = 0;
-  for (std::size_t i = 0; i < value.size(); ++i) {
+  for (std::size_t i = first; i < value.size(); ++i) {
     const auto c = static_cast<unsigned char>(value[i]);
+    if (!kMayBreakCData[c]) continue;
     std::string_view substitute;
     std::size_t width = 1;
     if (c == ']' && value.compare(i, 3, "]]>") == 0) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,8 @@ TEST(SqlCreator, TextValuesAreQuotedAndEscapedByTheDialect) {
       {"R&D '&' co", "'R&D ''&'' co'"},  // "'&" is kept as it is
       {"a\r\nb", "'a\r\nb'"},            // line breaks stay inside a text
       {"back\\slash", "'back\\slash'"},
+      {"'", "''''"},  // quotes at either end and side by side
+      {"''x'", "'''''x'''"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.value);
@@ -114,6 +117,33 @@ TEST(SqlCreator, ValuesAreFilledInOnePassWhateverTheyHold) {
   fixture.Creator.FillValue(statement, 1, "y");
   EXPECT_EQ(statement.Text(),
             "insert into \"S\".\"T\" (\"A\",\"A_0\",\"B\") \r\n  values (:p_A_0,'y',:p_B_0) ");
+}
+
+// A writer fills one statement row after row: each row's literals are its own, whatever the
+// row before held in the same column.
+TEST(SqlCreator, AReusedStatementHoldsOnlyTheValuesOfItsRow) {
+  TFixture fixture("PostgreSQL", {"N", "T", "D"});
+  fixture.Structure.FieldTypes() = {
+      {"N", TFieldType::ftInteger}, {"T", TFieldType::ftString}, {"D", TFieldType::ftDateTime}};
+  fixture.Creator.SetFieldTypes(fixture.Structure.FieldTypes());
+  fixture.Creator.GetStatementTemplate();
+  TSqlStatement statement = fixture.Creator.NewStatement();
+  const auto row = [&](const std::vector<std::optional<std::string>>& values) {
+    statement.Reset();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (values[i])
+        fixture.Creator.FillValue(statement, static_cast<int>(i), *values[i]);
+      else
+        fixture.Creator.FillNull(statement, static_cast<int>(i));
+    }
+    const std::string text = statement.Text();
+    return text.substr(text.find("values"));
+  };
+  EXPECT_EQ(row({"123456789", "a long text that's longer than the next", "2020-01-01 00:00:01"}),
+            "values (123456789,'a long text that''s longer than the next','2020-01-01 00:00:01') ");
+  EXPECT_EQ(row({"7", "o'k", "2021-02-03"}), "values (7,'o''k','2021-02-03') ");
+  EXPECT_EQ(row({std::nullopt, "", std::nullopt}), "values (null,'',null) ");
+  EXPECT_EQ(row({"-1", "x", ""}), "values (-1,'x',null) ");
 }
 
 TEST(SqlCreator, ColumnsWithTheSameParameterNameAreNumbered) {

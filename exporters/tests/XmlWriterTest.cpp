@@ -147,6 +147,10 @@ TEST(XmlWriter, CDataSplitsAtItsEndMarkerAndKeepsCarriageReturns) {
   EXPECT_TRUE(TXmlWriter::AppendCData(out, std::string("x\x02", 2)));
   EXPECT_EQ(out, "\r\n<![CDATA[\r\nx\xEF\xBF\xBD\r\n]]>\r\n    ");
   out.clear();
+  // Tabs, line feeds and other characters stay; U+FFFF is no XML character.
+  EXPECT_TRUE(TXmlWriter::AppendCData(out, "a\tb\nc\xC3\xA9\xEF\xBF\xBF]d\xEF\xBB\xBF"));
+  EXPECT_EQ(out, "\r\n<![CDATA[\r\na\tb\nc\xC3\xA9\xEF\xBF\xBD]d\xEF\xBB\xBF\r\n]]>\r\n    ");
+  out.clear();
   EXPECT_FALSE(TXmlWriter::AppendCData(out, ""));
   EXPECT_EQ(out, "");
 }
