@@ -48,12 +48,18 @@ written() {
     from bench.write10 as t"
 }
 
-writers=(Plain_array WriterBatchOperate WriterLoader Plain_single WriterOneByOne WriterValuesArray)
+# Plain_named: the array loop with the column list the writers' INSERT carries (psqlODBC reads
+# the statement's text for every row of an array: with this list a run takes about a quarter
+# more instructions in all).
+named='("id","qty","price","name","hash","day","stamp","ratio","code","small")'
+writers=(Plain_array Plain_named WriterBatchOperate WriterLoader Plain_single WriterOneByOne
+  WriterValuesArray)
 bench_rounds_in "$out"
 for round in $(seq "$rounds"); do
   for name in "${writers[@]}"; do
     recreate
     case $name in
+      Plain_named) bench_round "$name" "$plain" "$connection" bench.write10 "$rows" array "$named" ;;
       Plain_*) bench_round "$name" "$plain" "$connection" bench.write10 "$rows" "${name#Plain_}" ;;
       *) bench_round "$name" "$bench" --benchmark_filter="^BM_$name/" ;;
     esac
@@ -74,6 +80,8 @@ bench_summary "$rows" "${writers[@]}"
 goal="goal >= 0.9 by CPU and by wall time"
 bench_ratio Plain_array WriterBatchOperate "$goal"
 bench_ratio Plain_array WriterLoader "$goal"
+bench_ratio Plain_named WriterBatchOperate "the same statement text"
+bench_ratio Plain_named WriterLoader "the same statement text"
 bench_ratio Plain_single WriterOneByOne "$goal"
 bench_ratio Plain_array WriterValuesArray "multi-row INSERTs: no goal"
 

@@ -3,8 +3,10 @@
  * "array": column-wise parameter arrays of 1000 rows, a commit after each array; with "single":
  * one execution per row, a commit every 1000 rows. The rows are made on the fly as the writer
  * benchmark makes them (conversion/bench/DBWriteBench.cpp), the same values in the same forms
- * (the ratio column as 17 significant digits, which reads back as the same double).
- *   plain_insert CONNECTION-STRING TABLE ROWS array|single */
+ * (the ratio column as 17 significant digits, which reads back as the same double). With
+ * COLUMNS ("(a,b,...)") the INSERT names its columns as the writer's does: the driver reads the
+ * statement's text for every row, so a longer statement costs it more per row.
+ *   plain_insert CONNECTION-STRING TABLE ROWS array|single [COLUMNS] */
 #include <sql.h>
 #include <sqlext.h>
 #include <stdio.h>
@@ -46,8 +48,8 @@ static void make_row(long long n, char* values, SQLLEN* lengths, size_t slots, s
 }
 
 int main(int argc, char** argv) {
-  if (argc != 5 || (strcmp(argv[4], "array") != 0 && strcmp(argv[4], "single") != 0)) {
-    fprintf(stderr, "usage: plain_insert CONNECTION-STRING TABLE ROWS array|single\n");
+  if (argc < 5 || argc > 6 || (strcmp(argv[4], "array") != 0 && strcmp(argv[4], "single") != 0)) {
+    fprintf(stderr, "usage: plain_insert CONNECTION-STRING TABLE ROWS array|single [COLUMNS]\n");
     return 2;
   }
   const long long count = atoll(argv[3]);
@@ -64,8 +66,9 @@ int main(int argc, char** argv) {
     return fail(SQL_HANDLE_DBC, dbc, "SQLDriverConnect");
   SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_OFF, SQL_IS_UINTEGER);
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
-  char sql[512];
-  snprintf(sql, sizeof sql, "insert into %s values (?,?,?,?,?,?,?,?,?,?)", argv[2]);
+  char sql[1024];
+  snprintf(sql, sizeof sql, "insert into %s %s values (?,?,?,?,?,?,?,?,?,?)", argv[2],
+           argc == 6 ? argv[5] : "");
   if (!SQL_SUCCEEDED(SQLPrepare(stmt, (SQLCHAR*)sql, SQL_NTS)))
     return fail(SQL_HANDLE_STMT, stmt, "SQLPrepare");
   char* values = malloc((size_t)kColumns * slots * kWidth);
