@@ -107,17 +107,24 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
-// A value's text as a character parameter takes: an integer's digits, a finite double's shortest
-// form; false for a double that is no finite number.
+// Room for the digits of any 64-bit integer or double, sign and exponent included.
+constexpr std::size_t kNumberRoom = 32;
+
+// A value's text as a character parameter takes, written at `at` (kNumberRoom bytes): an
+// integer's digits, a finite double's shortest form. Returns its length; 0 for a double that is
+// no finite number.
+std::size_t WriteNumberText(TOdbcParamType type, std::int64_t integer, double number, char* at) {
+  if (type == TOdbcParamType::Double && !std::isfinite(number)) return 0;
+  auto [end, error] = type == TOdbcParamType::Integer ? std::to_chars(at, at + kNumberRoom, integer)
+                                                      : std::to_chars(at, at + kNumberRoom, number);
+  return error == std::errc() ? static_cast<std::size_t>(end - at) : 0;
+}
+
 bool NumberText(TOdbcParamType type, std::int64_t integer, double number, std::string& out) {
-  char digits[32];
-  auto [end, error] = type == TOdbcParamType::Integer
-                          ? std::to_chars(digits, digits + sizeof digits, integer)
-                          : std::to_chars(digits, digits + sizeof digits, number);
-  if (error != std::errc() || (type == TOdbcParamType::Double && !std::isfinite(number)))
-    return false;
-  out.assign(digits, end);
-  return true;
+  char digits[kNumberRoom];
+  const std::size_t length = WriteNumberText(type, integer, number, digits);
+  out.assign(digits, length);
+  return length > 0;
 }
 
 // UTF-8 appended as UTF-16 into storage that is reused row after row.
@@ -383,7 +390,6 @@ bool TOdbcStatement::ExecuteParamArray(const TOdbcParamRows& rows) {
   state.ParamStatus.assign(count, SQL_PARAM_UNUSED);
   SQLSetStmtAttr(state.Statement, SQL_ATTR_PARAM_STATUS_PTR, state.ParamStatus.data(), 0);
   state.ParamBuffers.resize(rows.FColumns.size());
-  std::string text;
   for (std::size_t column = 0; column < rows.FColumns.size(); ++column) {
     const TOdbcParamColumn& info = rows.FColumns[column];
     TOdbcStatement::TState::TParamBuffer& buffer = state.ParamBuffers[column];
@@ -416,17 +422,18 @@ bool TOdbcStatement::ExecuteParamArray(const TOdbcParamRows& rows) {
         break;
       }
       case TOdbcParamType::Integer:
-      case TOdbcParamType::Double: {
-        bool asText = info.Target == TOdbcParamTarget::Default;
-        for (std::size_t row = 0; row < count && asText; ++row)
-          asText =
-              value(row).Null || NumberText(info.Type, value(row).Integer, value(row).Double, text);
-        // Room for the digits of any 64-bit integer or double, sign and exponent included.
-        constexpr std::size_t kNumberRoom = 32;
-        shape.CType = asText ? SQL_C_CHAR : shape.CType;
-        shape.Width = asText ? kNumberRoom : sizeof(std::int64_t);
+      case TOdbcParamType::Double:
+        // As text unless a value has none (a double that is no finite number); the texts are
+        // written below, once each.
+        if (info.Target == TOdbcParamTarget::Default) {
+          bool asText = true;
+          if (info.Type == TOdbcParamType::Double)
+            for (std::size_t row = 0; row < count && asText; ++row)
+              asText = value(row).Null || std::isfinite(value(row).Double);
+          shape.CType = asText ? SQL_C_CHAR : shape.CType;
+        }
+        shape.Width = shape.CType == SQL_C_CHAR ? kNumberRoom : sizeof(std::int64_t);
         break;
-      }
       case TOdbcParamType::Binary:
         for (std::size_t row = 0; row < count; ++row)
           shape.Longest = std::max(shape.Longest, value(row).Bytes.size());
@@ -441,9 +448,7 @@ bool TOdbcStatement::ExecuteParamArray(const TOdbcParamRows& rows) {
       unsigned char* at = buffer.Bytes.data() + shape.Width * row;
       std::size_t bytes = 0;
       if (shape.CType == SQL_C_CHAR && info.Type != TOdbcParamType::Text) {
-        NumberText(info.Type, item.Integer, item.Double, text);
-        bytes = text.size();
-        std::memcpy(at, text.data(), bytes);
+        bytes = WriteNumberText(info.Type, item.Integer, item.Double, reinterpret_cast<char*>(at));
       } else if (info.Type == TOdbcParamType::Text && shape.CType == SQL_C_WCHAR) {
         const std::u16string& wide = state.ParamWideRows[row];
         bytes = wide.size() * sizeof(char16_t);

@@ -47,6 +47,13 @@ bench_plain_fetch() {
   echo "$1/plain_fetch"
 }
 
+# The plain ODBC INSERT loop of the database writer benchmarks (scripts/bench/plain_insert.c),
+# built into FOLDER: prints its path.
+bench_plain_insert() {
+  cc -O2 -o "$1/plain_insert" scripts/bench/plain_insert.c -lodbc
+  echo "$1/plain_insert"
+}
+
 # Two odbc.ini files in FOLDER for the test DSN: odbc-default.ini with the driver's own prefetch
 # (psqlODBC's 100 rows; the test DSN's Fetch left out), odbc-1000.ini with Fetch=1000.
 # UseDeclareFetch stays in both: without it the driver reads a whole result before its first row.

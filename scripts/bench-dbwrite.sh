@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Speed and memory of the database writers, the text file reader and the download, with the
 # release build (-DBRANNOCH_BENCHMARKS=ON) against the test database:
-#  - 200,000 rows x 10 mixed columns written one by one (engine DB2, a commit every 1000 rows)
-#    against a plain prepared INSERT loop over ODBC with the same commits, in the same run, and
-#    the batch strategies against a plain parameter-array loop (arrays of 1000 rows, every
-#    value as SQL_C_CHAR text); wall and CPU time, in interleaved rounds;
+#  - 200,000 rows x 10 mixed columns written by each strategy of the database writer against
+#    the INSERT loop a user writes against ODBC (scripts/bench/plain_insert.c, every value as
+#    SQL_C_CHAR text, a process of its own): the batch strategies against its parameter arrays of
+#    1000 rows, one by one (engine DB2, a commit every 1000 rows) against its prepared INSERT run
+#    per row with the same commits. Rounds are interleaved (each round runs everything once, each
+#    in a process of its own, so that none inherits another's heap or peak memory); each writer's
+#    share of its peer is taken within its round, by wall time and by CPU time (user and system
+#    of the process), and the medians are printed beside the goal (at least 0.9 of the peer). The
+#    machine may be shared: CPU-time shares move least with what else runs. Every writer's table
+#    must hold exactly the peer's rows (compared by psql);
 #  - peak memory of `dbtool dbwrite` from a CSV file of 100,000 and of 200,000 rows;
 #  - the text file reader over 1,000,000 rows against Python's csv module over the same file;
 #  - peak memory of `dbtool download` of a 500 MB file from a local HTTP server.
-#   bench-dbwrite.sh [ROUNDS]   (3 unless given; the writers run in interleaved rounds, medians)
+#   bench-dbwrite.sh [ROUNDS]   (3 unless given)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-3}
@@ -20,51 +26,69 @@ fi
 bench=$release/conversion/brannoch_conversion_bench
 dbtool=$release/tools/dbtool/dbtool
 
+source ./scripts/bench-common.sh
 eval "$(./scripts/services/postgres.sh start)"
 export PGPASSWORD=secret
 out=$(mktemp -d)
 trap 'kill "${server:-}" 2>/dev/null || true; rm -rf "$out"' EXIT
+plain=$(bench_plain_insert "$out")
+rows=200000
+connection="DSN=$BRANNOCH_TEST_DSN;UID=db2inst1;PWD=secret;"
 
-# The writers and their plain peers in interleaved rounds (each round runs them all once, each
-# in a process of its own, so that none inherits another's heap or peak memory); each writer's
-# share of its peer is taken within its round, by wall time and by CPU time, and the medians are
-# printed beside the goal (at least 90 % of the peer). The machine may be shared: CPU-time shares
-# move least with what else runs.
-writers=(BM_PlainPreparedInsert BM_PlainParamArray BM_WriterOneByOne BM_WriterBatchOperate
-  BM_WriterLoader BM_WriterValuesArray)
+# The table every contender writes, made anew before each run (outside its time), and what it
+# holds after the run: the count and a digest of its rows in id order.
+recreate() {
+  bench_psql -c "set client_min_messages = warning; create schema if not exists bench;
+    drop table if exists bench.write10; create unlogged table bench.write10 (id bigint,
+    qty integer, price numeric(14,2), name varchar(30), hash varchar(40), day date,
+    stamp timestamp, ratio double precision, code varchar(3), small smallint)"
+}
+written() {
+  bench_psql -At -c "select count(*) || ' ' || md5(string_agg(t::text, E'\n' order by t.id))
+    from bench.write10 as t"
+}
+
+# Plain_named: the array loop with the column list the writers' INSERT carries (psqlODBC reads
+# the statement's text for every row of an array: with this list a run takes about a quarter
+# more instructions in all).
+named='("id","qty","price","name","hash","day","stamp","ratio","code","small")'
+writers=(Plain_array Plain_named WriterBatchOperate WriterLoader Plain_single WriterOneByOne
+  WriterValuesArray)
+bench_rounds_in "$out"
 for round in $(seq "$rounds"); do
   for name in "${writers[@]}"; do
-    "$bench" --benchmark_format=json --benchmark_filter="^$name/" \
-      >"$out/round-$round-$name.json" 2>/dev/null
+    recreate
+    case $name in
+      Plain_named) bench_round "$name" "$plain" "$connection" bench.write10 "$rows" array "$named" ;;
+      Plain_*) bench_round "$name" "$plain" "$connection" bench.write10 "$rows" "${name#Plain_}" ;;
+      *) bench_round "$name" "$bench" --benchmark_filter="^BM_$name/" ;;
+    esac
+    digest=$(written)
+    case $name in
+      Plain_array) expected=$digest ;;
+      *) if [ "$digest" != "$expected" ]; then
+           echo "$name wrote other rows than the plain loop: $digest, not $expected" >&2
+           exit 1
+         fi ;;
+    esac
   done
   echo "round $round of $rounds done" >&2
 done
+echo "$rows rows x 10 columns into bench.write10, medians of $rounds interleaved rounds;"
+echo "every writer's rows equal to the plain loop's (${expected%% *} rows)"
+bench_summary "$rows" "${writers[@]}"
+goal="goal >= 0.9 by CPU and by wall time"
+bench_ratio Plain_array WriterBatchOperate "$goal"
+bench_ratio Plain_array WriterLoader "$goal"
+bench_ratio Plain_named WriterBatchOperate "the same statement text"
+bench_ratio Plain_named WriterLoader "the same statement text"
+bench_ratio Plain_single WriterOneByOne "$goal"
+bench_ratio Plain_array WriterValuesArray "multi-row INSERTs: no goal"
+
 "$bench" --benchmark_format=json --benchmark_filter='^BM_TxtFileReader' >"$out/reader.json" 2>/dev/null
-/usr/bin/python3 - "$out" "$rounds" "${writers[@]}" <<'PY'
-import json, statistics, sys
-out, rounds, writers = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
-per_round = []
-for round in range(1, rounds + 1):
-    per_round.append({name: json.load(open(f"{out}/round-{round}-{name}.json"))["benchmarks"][0]
-                      for name in writers})
-# Rows one at a time against the plain per-row loop; the batch strategies against the plain
-# parameter-array loop.
-peers = {"BM_WriterBatchOperate": "BM_PlainParamArray", "BM_WriterLoader": "BM_PlainParamArray"}
-print(f"medians of {rounds} interleaved rounds")
-for name in per_round[0]:
-    rate = statistics.median(r[name]["rows/s"] for r in per_round)
-    cpu = statistics.median(r[name]["cpu_time"] for r in per_round) / 1000
-    peak = max(r[name]["maxrss_kB"] for r in per_round) / 1024
-    line = f"{name:24} {rate:>12,.0f} rows/s  cpu {cpu:6.2f} s  maxrss {peak:6.1f} MB"
-    if name.startswith("BM_Writer"):
-        peer = peers.get(name, "BM_PlainPreparedInsert")
-        by_wall = statistics.median(r[name]["rows/s"] / r[peer]["rows/s"] for r in per_round)
-        by_cpu = statistics.median(r[peer]["cpu_time"] / r[name]["cpu_time"] for r in per_round)
-        line += f"  share of {peer[3:]}: wall {by_wall:.2f}, cpu {by_cpu:.2f}"
-        if name in peers:
-            line += f" (goal >= 0.9: {'met' if by_wall >= 0.9 else 'NOT met'})"
-    print(line)
-reader = json.load(open(f"{out}/reader.json"))["benchmarks"][0]
+/usr/bin/python3 - "$out/reader.json" <<'PY'
+import json, sys
+reader = json.load(open(sys.argv[1]))["benchmarks"][0]
 print(f"{'BM_TxtFileReader':24} {reader['rows/s']:>12,.0f} rows/s")
 PY
 
