@@ -70,10 +70,9 @@ class TQtDialogs : public IDialogs {
   }
   TAnswer Question(QWidget* parent, const std::string& text, TQuestionButtons buttons) override {
     if (buttons == TQuestionButtons::YesNoCancel) {
-      const auto reply =
-          QMessageBox::question(parent, "Confirm", Q(text),
-                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-      return reply == QMessageBox::Yes ? TAnswer::Yes
+      const auto reply = QMessageBox::question(
+          parent, "Confirm", Q(text), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      return reply == QMessageBox::Yes  ? TAnswer::Yes
              : reply == QMessageBox::No ? TAnswer::No
                                         : TAnswer::Cancel;
     }

@@ -3,8 +3,8 @@
 #include "app/UAppSettings.h"
 #include "database/EDatabase.h"
 #include "database/UConnection.h"
-#include "database/UDataSet.h"
 #include "database/UDBObjectFactory.h"
+#include "database/UDataSet.h"
 #include "database/UScript.h"
 #include "database/UTableInfo.h"
 #include "database/db2/UDB2RecordCounter.h"
@@ -32,8 +32,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -97,8 +97,8 @@ void TSqlResultModel::Reset(std::unique_ptr<platform::TOdbcStatement> statement)
       FColumns.push_back(FStatement->Column(index).Name);
       FKinds.push_back(static_cast<int>(FStatement->Column(index).Kind));
       // Decimals arrive as text: the column's SQL type says it holds numbers.
-      FNumeric.push_back(
-          foundation::IsNumberType(database::FieldTypeOfSqlType(FStatement->Column(index).SqlType)));
+      FNumeric.push_back(foundation::IsNumberType(
+          database::FieldTypeOfSqlType(FStatement->Column(index).SqlType)));
     }
     if (FColumns.empty()) FStatement.reset();
   }
@@ -226,9 +226,8 @@ QVariant TSqlResultModel::data(const QModelIndex& index, int role) const {
   const int column = index.column();
   switch (role) {
     case Qt::TextAlignmentRole:
-      return QVariant::fromValue(
-          Qt::Alignment((IsNumericColumn(column) ? Qt::AlignRight : Qt::AlignLeft) |
-                        Qt::AlignVCenter));
+      return QVariant::fromValue(Qt::Alignment(
+          (IsNumericColumn(column) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
     case Qt::ForegroundRole:
       if (IsNull(row, column)) return QColor(Qt::gray);
       return {};
@@ -889,7 +888,9 @@ void TSqlForm::BuildControls() {
   FPnlGrid->setObjectName("pnlGrid");
   FSqlGrid = new TPanDBGrid(FPnlGrid);
   FSqlGrid->setObjectName("SqlGrid");
-  FSqlGrid->OnCellDoubleClick = [this](int column, int row) { return CellDoubleClick(column, row); };
+  FSqlGrid->OnCellDoubleClick = [this](int column, int row) {
+    return CellDoubleClick(column, row);
+  };
   auto* pmGrid = new QMenu(this);
   pmGrid->setObjectName("pmGrid");
   auto* font = pmGrid->addAction("Font");

@@ -11,8 +11,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QBrush>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -144,8 +144,8 @@ QJsonArray ShownRows(QTableView* view) {
                                                : view->palette().color(QPalette::Text);
       const int room = view->columnWidth(column) - 2 * margin;
       QJsonObject cell;
-      cell["text"] = QFontMetrics(font).elidedText(model->data(index).toString(),
-                                                   view->textElideMode(), room);
+      cell["text"] =
+          QFontMetrics(font).elidedText(model->data(index).toString(), view->textElideMode(), room);
       cell["align"] = AlignmentName(model->data(index, Qt::TextAlignmentRole));
       cell["color"] = color.name();
       cell["italic"] = font.italic();

@@ -89,15 +89,15 @@ struct TVerbShape {
 };
 
 constexpr TVerbShape kVerbs[] = {
-    {"wait", true, 0, false},     {"gone", true, 0, false},     {"set", true, 1, false},
-    {"pick", true, 1, true},      {"check", true, 2, false},    {"click", true, 1, false},
-    {"menu", true, 0, true},      {"tree", true, 1, true},      {"cell", true, 3, false},
-    {"key", true, 0, true},       {"resize", true, 2, false},   {"answer", false, 1, false},
-    {"raise", false, 0, true},    {"dump", true, 0, true},      {"shot", true, 0, true},
-    {"sleep", false, 1, false},   {"quit", false, 0, false},    {"clip", false, 0, true},
-    {"clipsave", false, 0, true}, {"gridclick", true, 1, true}, {"dblclick", true, 1, true},
-    {"xclick", true, 1, false},   {"xkey", true, 0, true},      {"xmenu", false, 1, true},
-    {"xdrag", true, 1, true},     {"exec", false, 0, true},     {"until", true, 1, true},
+    {"wait", true, 0, false},     {"gone", true, 0, false},       {"set", true, 1, false},
+    {"pick", true, 1, true},      {"check", true, 2, false},      {"click", true, 1, false},
+    {"menu", true, 0, true},      {"tree", true, 1, true},        {"cell", true, 3, false},
+    {"key", true, 0, true},       {"resize", true, 2, false},     {"answer", false, 1, false},
+    {"raise", false, 0, true},    {"dump", true, 0, true},        {"shot", true, 0, true},
+    {"sleep", false, 1, false},   {"quit", false, 0, false},      {"clip", false, 0, true},
+    {"clipsave", false, 0, true}, {"gridclick", true, 1, true},   {"dblclick", true, 1, true},
+    {"xclick", true, 1, false},   {"xkey", true, 0, true},        {"xmenu", false, 1, true},
+    {"xdrag", true, 1, true},     {"exec", false, 0, true},       {"until", true, 1, true},
     {"heard", false, 0, true},    {"griddblclick", true, 1, true}};
 
 std::vector<std::string> Split(const std::string& text, char separator) {
