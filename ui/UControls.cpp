@@ -6,12 +6,15 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSet>
 #include <QTableWidget>
+#include <QTextEdit>
 
 #include <algorithm>
 
@@ -233,9 +236,6 @@ void MoveInGridWithCtrlTab(QTableWidget* grid) {
   grid->installEventFilter(new TCtrlTabFilter(grid));
 }
 
-namespace {
-
-// The letter after the caption's single "&" (a "&&" is a plain "&"), else a null character.
 QChar MarkedLetter(const QString& text) {
   for (qsizetype at = 0; at + 1 < text.size(); ++at) {
     if (text.at(at) != '&') continue;
@@ -244,6 +244,8 @@ QChar MarkedLetter(const QString& text) {
   }
   return {};
 }
+
+namespace {
 
 // The caption with a "&" before its first letter that is not used yet; unchanged when none is
 // free. Marks the letter used.
@@ -282,6 +284,12 @@ void GiveAltLetters(QWidget* window) {
     if (label->buddy() == nullptr || !MarkedLetter(label->text()).isNull()) continue;
     label->setText(WithFreeLetter(label->text(), used));
   }
+  // An Alt letter no control takes must not type into the field that has the focus either
+  // (the edits of spin boxes and combo boxes included).
+  for (QLineEdit* edit : window->findChildren<QLineEdit*>()) KeepAltLettersFromTyping(edit);
+  for (QPlainTextEdit* memo : window->findChildren<QPlainTextEdit*>())
+    KeepAltLettersFromTyping(memo);
+  for (QTextEdit* memo : window->findChildren<QTextEdit*>()) KeepAltLettersFromTyping(memo);
 }
 
 QString StripAccelerator(const QString& text) {

@@ -92,8 +92,13 @@ void SetContextPopup(QWidget* control, QMenu* menu);
 
 // Gives each push button, check box, radio button and buddied label of the window that has no
 // Alt letter yet the first letter of its caption that nothing else of the window uses ("OK" and
-// "Cancel" keep Return and Escape only; "..." buttons have no letters).
+// "Cancel" keep Return and Escape only; "..." buttons have no letters). An Alt letter that no
+// control takes is not typed into the window's edits and memos either.
 void GiveAltLetters(QWidget* window);
+
+// The letter after the caption's single "&" in lower case (a "&&" is a plain "&"), else a null
+// character: the caption's Alt letter.
+QChar MarkedLetter(const QString& text);
 
 // The text without accelerator marks ("E&xit" gives "Exit", "&&" gives "&").
 QString StripAccelerator(const QString& text);

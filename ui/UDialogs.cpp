@@ -69,6 +69,13 @@ class TQtDialogs : public IDialogs {
     }
   }
   TAnswer Question(QWidget* parent, const std::string& text, TQuestionButtons buttons) override {
+    if (buttons == TQuestionButtons::YesNoCancel) {
+      const auto reply = QMessageBox::question(
+          parent, "Confirm", Q(text), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      return reply == QMessageBox::Yes  ? TAnswer::Yes
+             : reply == QMessageBox::No ? TAnswer::No
+                                        : TAnswer::Cancel;
+    }
     if (buttons != TQuestionButtons::OKCancel) {
       const auto fallback =
           buttons == TQuestionButtons::YesNoDefaultNo ? QMessageBox::No : QMessageBox::NoButton;
@@ -239,7 +246,9 @@ TAnswer TScriptedDialogs::Question(QWidget*, const std::string& text, TQuestionB
   TAnswer answer = yesNo ? TAnswer::No : TAnswer::Cancel;
   if (auto queued = TakeQueued()) {
     const bool yes = queued->Answer == TAnswer::OK || queued->Answer == TAnswer::Yes;
-    if (yesNo)
+    if (buttons == TQuestionButtons::YesNoCancel)
+      answer = yes ? TAnswer::Yes : queued->Answer;
+    else if (yesNo)
       answer = yes ? TAnswer::Yes : TAnswer::No;
     else
       answer = yes ? TAnswer::OK : TAnswer::Cancel;

@@ -19,7 +19,8 @@ enum class TAnswer { OK, Cancel, Yes, No };
 // operation that failed.
 enum class TMessageKind { Information, Warning, Critical };
 // YesNoDefaultNo: Yes and No, No taking Return, for a question whose Yes loses data.
-enum class TQuestionButtons { OKCancel, YesNo, YesNoDefaultNo };
+// YesNoCancel: Yes, No and Cancel, Cancel taking Escape (answers Yes, No or Cancel).
+enum class TQuestionButtons { OKCancel, YesNo, YesNoDefaultNo, YesNoCancel };
 
 class IDialogs {
  public:
@@ -34,7 +35,8 @@ class IDialogs {
   void Failure(QWidget* parent, const std::string& text) {
     Message(parent, text, {}, TMessageKind::Critical);
   }
-  // OKCancel answers OK or Cancel, YesNo and YesNoDefaultNo answer Yes or No.
+  // OKCancel answers OK or Cancel, YesNo and YesNoDefaultNo answer Yes or No, YesNoCancel any of
+  // the three.
   virtual TAnswer Question(QWidget* parent, const std::string& text, TQuestionButtons buttons) = 0;
   virtual std::optional<std::string> Input(QWidget* parent, const std::string& caption,
                                            const std::string& prompt,
@@ -75,8 +77,8 @@ void SetDialogs(std::unique_ptr<IDialogs> dialogs);
 // "BOX\t<icon>\t<text>", the icon "Information", "Warning" or "Critical"), "ASK\t<text>\t<answer>",
 // "INPUT\t<caption>\t<answer>", "FONT\t<caption>\t<answer>", "FILE\t<caption>\t<answer>" with
 // "\t<start>" when a file dialog is given where to open, "OPEN\t<target>"; line breaks as
-// "\n") and answers from a queue; unqueued: questions No or Cancel, input and file dialogs
-// Cancel.
+// "\n") and answers from a queue; unqueued: questions No (OKCancel: Cancel), input and file
+// dialogs Cancel.
 class TScriptedDialogs : public IDialogs {
  public:
   using TLineFn = std::function<void(const std::string& line)>;

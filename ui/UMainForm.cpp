@@ -199,7 +199,9 @@ void TMainForm::BuildActions() {
         application != nullptr && application->BatchFileCreator() != nullptr)
       application->BatchFileCreator()->Execute();
   });
-  FActExit = NewAction("actExit", "E&xit", [] { QApplication::exit(0); });
+  FActExit = NewAction("actExit", "E&xit", [this] {
+    if (ConfirmCloseSqlWindows()) QApplication::exit(0);
+  });
   FActViewTableData =
       NewAction("actViewTableData", "View Table Data", [this] { ViewTableDataExecute(); });
   FActViewTableData->setEnabled(false);
@@ -425,7 +427,24 @@ void TMainForm::showEvent(QShowEvent* event) {
                      }));
 }
 
+bool TMainForm::ConfirmCloseSqlWindows() {
+  for (QMdiSubWindow* child : FMdiArea->subWindowList()) {
+    auto* form = dynamic_cast<TSqlForm*>(child->widget());
+    if (form == nullptr) continue;
+    // The window asked about is the one shown.
+    FMdiArea->setActiveSubWindow(child);
+    if (!form->ConfirmClose()) return false;
+  }
+  return true;
+}
+
 void TMainForm::closeEvent(QCloseEvent* event) {
+  bool close = false;
+  Guarded([this, &close] { close = ConfirmCloseSqlWindows(); })();
+  if (!close) {
+    event->ignore();
+    return;
+  }
   QMainWindow::closeEvent(event);
   if (event->isAccepted()) QApplication::exit(0);
 }

@@ -76,6 +76,9 @@ class TMainForm : public QMainWindow, public IStartTaskCommands {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Asks each SQL window holding unsaved text whether to save it; false when the user keeps the
+  // program open.
+  bool ConfirmCloseSqlWindows();
 
  private:
   QAction* NewAction(const char* name, const char* caption, std::function<void()> handler);

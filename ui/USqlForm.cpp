@@ -4,9 +4,11 @@
 #include "database/EDatabase.h"
 #include "database/UConnection.h"
 #include "database/UDBObjectFactory.h"
+#include "database/UDataSet.h"
 #include "database/UScript.h"
 #include "database/UTableInfo.h"
 #include "database/db2/UDB2RecordCounter.h"
+#include "foundation/UDataTypeUtil.h"
 #include "foundation/ULog.h"
 #include "ui/EUi.h"
 #include "ui/UCodeEditor.h"
@@ -20,14 +22,18 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QColor>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -77,6 +83,7 @@ void TSqlResultModel::Reset(std::unique_ptr<platform::TOdbcStatement> statement)
   FStatement = std::move(statement);
   FColumns.clear();
   FKinds.clear();
+  FNumeric.clear();
   FRows.clear();
   FDeleted.clear();
   FBaseTable.clear();
@@ -89,6 +96,9 @@ void TSqlResultModel::Reset(std::unique_ptr<platform::TOdbcStatement> statement)
     for (std::size_t index = 0; index < FStatement->ColumnCount(); ++index) {
       FColumns.push_back(FStatement->Column(index).Name);
       FKinds.push_back(static_cast<int>(FStatement->Column(index).Kind));
+      // Decimals arrive as text: the column's SQL type says it holds numbers.
+      FNumeric.push_back(foundation::IsNumberType(
+          database::FieldTypeOfSqlType(FStatement->Column(index).SqlType)));
     }
     if (FColumns.empty()) FStatement.reset();
   }
@@ -190,6 +200,10 @@ bool TSqlResultModel::IsBytesColumn(int column) const {
           FKinds[column] == static_cast<int>(platform::TOdbcValueKind::LongBinary));
 }
 
+bool TSqlResultModel::IsNumericColumn(int column) const {
+  return column >= 0 && column < static_cast<int>(FNumeric.size()) && FNumeric[column];
+}
+
 bool TSqlResultModel::IsNull(int row, int column) const {
   return (FRows[row].Values[column] & kNullMark) != 0;
 }
@@ -207,9 +221,34 @@ int TSqlResultModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TSqlResultModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-  const std::string_view value = Value(index.row(), index.column());
-  return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+  if (!index.isValid()) return {};
+  const int row = index.row();
+  const int column = index.column();
+  switch (role) {
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(Qt::Alignment(
+          (IsNumericColumn(column) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+    case Qt::ForegroundRole:
+      if (IsNull(row, column)) return QColor(Qt::gray);
+      return {};
+    case Qt::FontRole:
+      if (IsNull(row, column)) {
+        QFont font;
+        font.setItalic(true);
+        return font;
+      }
+      return {};
+    case Qt::DisplayRole:
+      // NULL is told apart from an empty text; the editor still opens empty on it.
+      if (IsNull(row, column)) return QString(kNullText);
+      [[fallthrough]];
+    case Qt::EditRole: {
+      const std::string_view value = Value(row, column);
+      return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+    }
+    default:
+      return {};
+  }
 }
 
 QVariant TSqlResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -310,6 +349,8 @@ bool TSqlResultModel::setData(const QModelIndex& index, const QVariant& value, i
   const std::string text = value.toString().toStdString();
   const auto column = static_cast<std::size_t>(index.column());
   if (ValueOf(row.Values, column) == text) return true;
+  // An editor closed without typing on a NULL leaves the NULL.
+  if (text.empty() && IsNull(index.row(), index.column())) return true;
   if (row.State == TRowState::Unchanged) {
     row.Original = row.Values;
     row.State = TRowState::Modified;
@@ -626,7 +667,13 @@ TPanDBGrid::TPanDBGrid(QWidget* parent)
   verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
   verticalHeader()->setFixedWidth(FIndicatorWidth);
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  connect(FModel, &QAbstractItemModel::rowsInserted, this, [this] { UpdateIndicatorWidth(); });
+  connect(FModel, &QAbstractItemModel::rowsInserted, this, [this] {
+    UpdateIndicatorWidth();
+    WidenToShownRows();
+  });
+  // Rows scrolled into view may hold longer values than those shown first (a key of 999999
+  // below a first screen of 1 to 30).
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { WidenToShownRows(); });
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
           Guarded([this](int column) { FSelectOptions->SelectColumn(column); }));
   connect(verticalHeader(), &QHeaderView::sectionClicked, this,
@@ -638,8 +685,21 @@ TPanDBGrid::TPanDBGrid(QWidget* parent)
   }
   connect(this, &QAbstractItemView::clicked, this, Guarded([this](const QModelIndex& index) {
             FSelectOptions->SelectCell(index.column(), index.row());
-            if (OnCellClick) OnCellClick(index.column(), index.row());
           }));
+}
+
+void TPanDBGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (event->button() == Qt::LeftButton && index.isValid() && OnCellDoubleClick) {
+    bool shown = false;
+    Guarded([this, &index, &shown] { shown = OnCellDoubleClick(index.column(), index.row()); })();
+    // A value shown in its own window does not open the cell's editor as well.
+    if (shown) {
+      event->accept();
+      return;
+    }
+  }
+  QTableView::mouseDoubleClickEvent(event);
 }
 
 TPanDBGrid::~TPanDBGrid() = default;
@@ -688,9 +748,28 @@ void TPanDBGrid::UpdateIndicatorWidth() {
 }
 
 void TPanDBGrid::LimitColumnWidths(int maxWidth) {
+  FMaxColumnWidth = maxWidth;
   resizeColumnsToContents();
   for (int column = 0; column < FModel->columnCount(); ++column) {
     if (columnWidth(column) > maxWidth) setColumnWidth(column, maxWidth);
+  }
+}
+
+void TPanDBGrid::WidenToShownRows() {
+  // Only the rows on the screen are measured: a result read whole (Copy, Last) has millions.
+  if (!isVisible() || FModel->rowCount() == 0) return;
+  const int first = std::max(0, rowAt(0));
+  int last = rowAt(viewport()->height() - 1);
+  if (last < 0) last = FModel->rowCount() - 1;
+  const int gridLine = showGrid() ? 1 : 0;
+  for (int column = 0; column < FModel->columnCount(); ++column) {
+    if (isColumnHidden(column)) continue;
+    int wanted = horizontalHeader()->sectionSizeHint(column);
+    for (int row = first; row <= last; ++row)
+      wanted = std::max(wanted, sizeHintForIndex(FModel->index(row, column)).width() + gridLine);
+    // A column never narrows here: one the user widened stays as wide.
+    wanted = std::min(wanted, FMaxColumnWidth);
+    if (wanted > columnWidth(column)) setColumnWidth(column, wanted);
   }
 }
 
@@ -809,7 +888,9 @@ void TSqlForm::BuildControls() {
   FPnlGrid->setObjectName("pnlGrid");
   FSqlGrid = new TPanDBGrid(FPnlGrid);
   FSqlGrid->setObjectName("SqlGrid");
-  FSqlGrid->OnCellClick = [this](int column, int row) { CellClick(column, row); };
+  FSqlGrid->OnCellDoubleClick = [this](int column, int row) {
+    return CellDoubleClick(column, row);
+  };
   auto* pmGrid = new QMenu(this);
   pmGrid->setObjectName("pmGrid");
   auto* font = pmGrid->addAction("Font");
@@ -1061,10 +1142,13 @@ void TSqlForm::LoadSqlFile(const std::string& fileName) {
   if (!in && !in.eof()) throw EUi("Cannot read the file \"" + fileName + "\".");
   if (!in.is_open()) throw EUi("Cannot open the file \"" + fileName + "\".");
   FEdtSql->SetPlainText(QString::fromUtf8(text.str()));
+  FEdtSql->setModified(false);
+  FFileName = fileName;
 }
 
 void TSqlForm::SetSqlText(const std::string& text) {
   FEdtSql->SetPlainText(Q(text));
+  FEdtSql->setModified(false);  // the program's text (View Table Data), not the user's
 }
 
 std::string TSqlForm::SqlText() const {
@@ -1285,25 +1369,50 @@ void TSqlForm::LoadClick() {
 }
 
 void TSqlForm::SaveClick() {
+  if (SqlText().empty()) return;
+  (void)SaveText();
+}
+
+bool TSqlForm::SaveText() {
   const std::string text = SqlText();
-  if (text.empty()) return;
   const auto file = Dialogs().SaveFile(this, "Save Sql", "Sql file (*.sql)|*.sql", "sql");
-  if (!file) return;
+  if (!file) return false;
   {
     std::ofstream out(*file, std::ios::binary | std::ios::trunc);
     out << text;
     out.flush();
     if (!out) throw EUi("Cannot write the file \"" + *file + "\".");
   }
+  FEdtSql->setModified(false);
+  FFileName = *file;
   FMruList.AddFile(*file);
   Dialogs().Message(this, "Sql File \"" + *file + "\" Saved");
+  return true;
 }
 
-void TSqlForm::CellClick(int column, int row) {
+bool TSqlForm::ConfirmClose() {
+  // An empty editor keeps nothing worth a question (a file it was loaded from is unchanged).
+  if (!FEdtSql->isModified() || SqlText().empty()) return true;
+  const QWidget* frame = parentWidget() != nullptr ? parentWidget() : this;
+  const std::string name =
+      FFileName.empty() ? frame->windowTitle().trimmed().toStdString() : FFileName;
+  switch (Dialogs().Question(this, "Save changed Sql text now?\r\n" + name,
+                             TQuestionButtons::YesNoCancel)) {
+    case TAnswer::Yes:
+      return SaveText();
+    case TAnswer::No:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TSqlForm::CellDoubleClick(int column, int row) {
   TSqlResultModel& model = FSqlGrid->ResultModel();
-  if (row < 0 || row >= model.rowCount()) return;
-  if (model.IsMemoColumn(column) || model.IsBytesColumn(column))
-    FTextViewer->ShowText(std::string(model.Value(row, column)));
+  if (row < 0 || row >= model.rowCount()) return false;
+  if (!model.IsMemoColumn(column) && !model.IsBytesColumn(column)) return false;
+  FTextViewer->ShowText(std::string(model.Value(row, column)));
+  return true;
 }
 
 void TSqlForm::SelectColumnOf(const QModelIndex& index) {

@@ -60,7 +60,11 @@ class TSqlResultModel : public QAbstractTableModel {
   bool IsMemoColumn(int column) const;
   // True for variable-length byte data, shown as hexadecimal text.
   bool IsBytesColumn(int column) const;
+  // True for numbers (integer, decimal and floating-point types): shown right-aligned.
+  bool IsNumericColumn(int column) const;
   bool IsNull(int row, int column) const;
+  // What the grid shows for NULL, in grey italics; an empty text shows empty.
+  static constexpr const char* kNullText = "(null)";
   std::string_view Value(int row, int column) const;
 
   // Edits (cached until Post) are taken when the result is of one base table.
@@ -124,6 +128,7 @@ class TSqlResultModel : public QAbstractTableModel {
   std::unique_ptr<platform::TOdbcStatement> FStatement;
   std::vector<std::string> FColumns;
   std::vector<int> FKinds;
+  std::vector<bool> FNumeric;
   std::vector<TRow> FRows;
   std::vector<TDeleted> FDeleted;
   std::vector<std::unique_ptr<std::uint32_t[]>> FBlocks;  // the records, a few rows to a block
@@ -190,10 +195,14 @@ class TPanDBGrid : public QTableView {
   int IndicatorWidth() const { return FIndicatorWidth; }
   // Widens the row-number column to the digits of the last read row.
   void UpdateIndicatorWidth();
-  // Every column wider than maxWidth becomes maxWidth wide.
+  // Every column wider than maxWidth becomes maxWidth wide; WidenToShownRows keeps to it too.
   void LimitColumnWidths(int maxWidth);
-  // Called with the column of a data cell the user clicked.
-  std::function<void(int column, int row)> OnCellClick;
+  // Widens each column to the widest of its title and the values of the rows on the screen, up
+  // to the limit; called as rows are read and as the grid scrolls.
+  void WidenToShownRows();
+  // Called with the data cell the user double-clicked; true when it showed the value itself
+  // (the cell's editor then stays closed).
+  std::function<bool(int column, int row)> OnCellDoubleClick;
   // Ctrl+V: the clipboard's text into the current cell.
   std::function<void()> OnPaste;
 
@@ -201,11 +210,13 @@ class TPanDBGrid : public QTableView {
   // Ctrl+A selects everything, Ctrl+C copies what is selected (the current cell when nothing
   // was chosen), Ctrl+V pastes: as the grid's menu does.
   void keyPressEvent(QKeyEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   TSqlResultModel* FModel;
   std::unique_ptr<TDBGridSelectOptions> FSelectOptions;
   int FIndicatorWidth = 30;
+  int FMaxColumnWidth = 200;
 };
 
 // "Text": a memo field's text or a byte field's hexadecimal text, read-only.
@@ -249,6 +260,10 @@ class TSqlForm : public QWidget {
   TSqlMruList& MruList() { return FMruList; }
   TPanDBGrid& Grid() { return *FSqlGrid; }
   bool GridShown() const;
+  // Before the program ends: when the editor holds text typed since it was opened, loaded or
+  // saved, asks whether to save it. Yes saves it as Save does, No lets it go; false (keep the
+  // program open) for Cancel and for a save dialog left without a file.
+  bool ConfirmClose();
 
  protected:
   // F5 and F8 run the text wherever the focus is in the window.
@@ -268,7 +283,10 @@ class TSqlForm : public QWidget {
   void SetInfoColor(bool error);
   void LoadClick();
   void SaveClick();
-  void CellClick(int column, int row);
+  // Save: a file chosen in the save dialog gets the editor's text; false when none was chosen.
+  bool SaveText();
+  // A memo or byte value in the text viewer; false for other columns.
+  bool CellDoubleClick(int column, int row);
   // The grid menu's select modes, for the cell it was opened on.
   void SelectColumnOf(const QModelIndex& index);
   void SelectRowOf(const QModelIndex& index);
@@ -301,6 +319,7 @@ class TSqlForm : public QWidget {
   QToolBar* FToolBar = nullptr;
   QWidget* FNavigator = nullptr;
   std::string FLastStatement;  // the statement whose result the grid shows
+  std::string FFileName;       // the SQL file last loaded or saved, empty for none
   std::int64_t FTotalAffected = 0;
   bool FRunning = false;
   bool FRanQuery = false;         // the last run opened one query

@@ -11,8 +11,10 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QBrush>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -30,11 +32,15 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
+
+#include <functional>
+#include <optional>
 
 namespace uitool {
 
@@ -80,7 +86,79 @@ void AddNodes(QTreeWidgetItem* item, QJsonArray& nodes) {
   for (int index = 0; index < item->childCount(); ++index) AddNodes(item->child(index), nodes);
 }
 
+// The caption whose "&" letter Alt presses: a button's, a group box's, a buddied label's.
+std::optional<QString> AltCaption(QWidget* widget) {
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+  if (auto* group = qobject_cast<QGroupBox*>(widget)) return group->title();
+  if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && label->buddy() != nullptr)
+    return label->text();
+  return std::nullopt;
+}
+
+QString AltLetter(const QString& caption) {
+  const QChar letter = ui::MarkedLetter(caption);
+  return letter.isNull() ? QString() : QString(letter);
+}
+
+// A tab bar's captions, the current tab and each tab's Alt letter ("" for none).
+void AddTabs(QJsonObject& entry, int count, int current,
+             const std::function<QString(int)>& textOf) {
+  QJsonArray items;
+  QJsonArray letters;
+  for (int index = 0; index < count; ++index) {
+    items.append(StripAccelerator(textOf(index)));
+    letters.append(AltLetter(textOf(index)));
+  }
+  entry["items"] = items;
+  entry["current"] = current;
+  entry["altLetters"] = letters;
+}
+
+QString AlignmentName(const QVariant& alignment) {
+  const auto flags = Qt::Alignment(alignment.toInt()) & Qt::AlignHorizontal_Mask;
+  if (flags & Qt::AlignRight) return "right";
+  if (flags & Qt::AlignHCenter) return "center";
+  return "left";
+}
+
+// The rows on the screen as the grid draws them: [row, [cell, ...]], each cell as
+// {"text": the text cut to its column as drawn ("9..."), "align", "color", "italic"}.
+QJsonArray ShownRows(QTableView* view) {
+  QJsonArray rows;
+  QAbstractItemModel* model = view->model();
+  if (!view->isVisible() || model->rowCount() == 0) return rows;
+  const int first = std::max(0, view->rowAt(0));
+  int last = view->rowAt(view->viewport()->height() - 1);
+  if (last < 0) last = model->rowCount() - 1;
+  // The text area of a cell: the cell less the style's margin on either side.
+  const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+  for (int row = first; row <= last; ++row) {
+    QJsonArray cells;
+    for (int column = 0; column < model->columnCount(); ++column) {
+      const QModelIndex index = model->index(row, column);
+      const QVariant fontData = model->data(index, Qt::FontRole);
+      QFont font = view->font();
+      if (fontData.isValid()) font = fontData.value<QFont>().resolve(font);
+      const QVariant colorData = model->data(index, Qt::ForegroundRole);
+      const QColor color = colorData.isValid() ? colorData.value<QBrush>().color()
+                                               : view->palette().color(QPalette::Text);
+      const int room = view->columnWidth(column) - 2 * margin;
+      QJsonObject cell;
+      cell["text"] =
+          QFontMetrics(font).elidedText(model->data(index).toString(), view->textElideMode(), room);
+      cell["align"] = AlignmentName(model->data(index, Qt::TextAlignmentRole));
+      cell["color"] = color.name();
+      cell["italic"] = font.italic();
+      cells.append(cell);
+    }
+    rows.append(QJsonArray{row, cells});
+  }
+  return rows;
+}
+
 void AddDetails(QWidget* widget, QJsonObject& entry) {
+  // The letter Alt presses for the control, "" for none (lower case).
+  if (const auto caption = AltCaption(widget)) entry["alt"] = AltLetter(*caption);
   if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
     entry["value"] = spin->value();
     entry["minimum"] = spin->minimum();
@@ -133,20 +211,12 @@ void AddDetails(QWidget* widget, QJsonObject& entry) {
       entry["steps"] = steps;
     }
   }
-  if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
-    QJsonArray items;
-    for (int index = 0; index < tabs->count(); ++index)
-      items.append(StripAccelerator(tabs->tabText(index)));
-    entry["items"] = items;
-    entry["current"] = tabs->currentIndex();
-  }
-  if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
-    QJsonArray items;
-    for (int index = 0; index < tabs->count(); ++index)
-      items.append(StripAccelerator(tabs->tabText(index)));
-    entry["items"] = items;
-    entry["current"] = tabs->currentIndex();
-  }
+  if (auto* tabs = qobject_cast<QTabBar*>(widget))
+    AddTabs(entry, tabs->count(), tabs->currentIndex(),
+            [tabs](int index) { return tabs->tabText(index); });
+  if (auto* tabs = qobject_cast<QTabWidget*>(widget))
+    AddTabs(entry, tabs->count(), tabs->currentIndex(),
+            [tabs](int index) { return tabs->tabText(index); });
   if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
     QJsonArray nodes;
     for (int index = 0; index < tree->topLevelItemCount(); ++index)
@@ -193,6 +263,7 @@ void AddDetails(QWidget* widget, QJsonObject& entry) {
       widths.append(view->columnWidth(column));
     entry["columnWidths"] = widths;
     entry["rowNumberWidth"] = view->verticalHeader()->width();
+    entry["shownRows"] = ShownRows(view);
     // The font the cells are drawn in: family and point size.
     entry["font"] = view->font().family() + "," + QString::number(view->font().pointSize());
   }
@@ -249,6 +320,28 @@ void AddMenuActions(QMenu* menu, const QString& prefix, QJsonArray& actions) {
     actions.append(entry);
     if (action->menu() != nullptr) AddMenuActions(action->menu(), path, actions);
   }
+}
+
+// Every Alt letter the window answers to as it is shown, named controls or not: the captions of
+// its shown buttons, group boxes and buddied labels, its tabs and its menu bar's titles, each
+// as [letter, caption].
+QJsonArray ShownAltLetters(QWidget* window) {
+  QJsonArray letters;
+  const auto add = [&letters](const QString& caption) {
+    const QString letter = AltLetter(caption);
+    if (!letter.isEmpty()) letters.append(QJsonArray{letter, StripAccelerator(caption)});
+  };
+  for (QWidget* widget : window->findChildren<QWidget*>()) {
+    if (!BelongsTo(widget, window) || !widget->isVisibleTo(window)) continue;
+    if (const auto caption = AltCaption(widget)) add(*caption);
+    if (auto* tabs = qobject_cast<QTabBar*>(widget))
+      for (int index = 0; index < tabs->count(); ++index)
+        if (tabs->isTabVisible(index)) add(tabs->tabText(index));
+  }
+  if (auto* main = qobject_cast<QMainWindow*>(window))
+    for (QAction* top : main->menuBar()->actions())
+      if (top->isVisible()) add(top->text());
+  return letters;
 }
 
 }  // namespace
@@ -312,6 +405,7 @@ std::string DumpWindow(QWidget* window) {
   }
   root["widgets"] = widgets;
   root["actions"] = actions;
+  root["altLetters"] = ShownAltLetters(window);
   return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }
 

@@ -89,16 +89,16 @@ struct TVerbShape {
 };
 
 constexpr TVerbShape kVerbs[] = {
-    {"wait", true, 0, false},     {"gone", true, 0, false},     {"set", true, 1, false},
-    {"pick", true, 1, true},      {"check", true, 2, false},    {"click", true, 1, false},
-    {"menu", true, 0, true},      {"tree", true, 1, true},      {"cell", true, 3, false},
-    {"key", true, 0, true},       {"resize", true, 2, false},   {"answer", false, 1, false},
-    {"raise", false, 0, true},    {"dump", true, 0, true},      {"shot", true, 0, true},
-    {"sleep", false, 1, false},   {"quit", false, 0, false},    {"clip", false, 0, true},
-    {"clipsave", false, 0, true}, {"gridclick", true, 1, true}, {"dblclick", true, 1, true},
-    {"xclick", true, 1, false},   {"xkey", true, 0, true},      {"xmenu", false, 1, true},
-    {"xdrag", true, 1, true},     {"exec", false, 0, true},     {"until", true, 1, true},
-    {"heard", false, 0, true}};
+    {"wait", true, 0, false},     {"gone", true, 0, false},       {"set", true, 1, false},
+    {"pick", true, 1, true},      {"check", true, 2, false},      {"click", true, 1, false},
+    {"menu", true, 0, true},      {"tree", true, 1, true},        {"cell", true, 3, false},
+    {"key", true, 0, true},       {"resize", true, 2, false},     {"answer", false, 1, false},
+    {"raise", false, 0, true},    {"dump", true, 0, true},        {"shot", true, 0, true},
+    {"sleep", false, 1, false},   {"quit", false, 0, false},      {"clip", false, 0, true},
+    {"clipsave", false, 0, true}, {"gridclick", true, 1, true},   {"dblclick", true, 1, true},
+    {"xclick", true, 1, false},   {"xkey", true, 0, true},        {"xmenu", false, 1, true},
+    {"xdrag", true, 1, true},     {"exec", false, 0, true},       {"until", true, 1, true},
+    {"heard", false, 0, true},    {"griddblclick", true, 1, true}};
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -185,6 +185,16 @@ std::vector<TScriptCommand> ParseScript(const std::string& text) {
       }
       if (!where.empty())
         fail("gridclick " + part + " takes " + std::to_string(numbers) + " number(s)");
+    }
+    if (command.Verb == "griddblclick") {
+      std::istringstream cellWords(command.Rest);
+      std::string part;
+      int row = -1;
+      int column = -1;
+      std::string more;
+      if (!(cellWords >> part >> row >> column) || part != "cell" || row < 0 || column < 0 ||
+          (cellWords >> more))
+        fail("griddblclick takes cell R C");
     }
     if (command.Verb == "xdrag") {
       std::istringstream numbers(command.Rest);
@@ -714,7 +724,7 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
     Xdotool({"mouseup", "1"});
     return TStep::Done;
   }
-  if (verb == "gridclick") {
+  if (verb == "gridclick" || verb == "griddblclick") {
     auto* view = qobject_cast<QTableView*>(control);
     if (view == nullptr || view->model() == nullptr)
       throw ui::EUi("control \"" + command.Words[0] + "\" is no grid");
@@ -910,11 +920,16 @@ TScriptEngine::TStep TScriptEngine::GridClick(QTableView* view, const TScriptCom
         return TStep::Done;
       }
     }
-    Later(view, [guarded, index] {
+    const bool twice = command.Verb == "griddblclick";
+    Later(view, [guarded, index, twice] {
       if (guarded.isNull()) return;
       guarded->scrollTo(index);
-      QTest::mouseClick(guarded->viewport(), Qt::LeftButton, {},
-                        guarded->visualRect(index).center());
+      const QPoint place = guarded->visualRect(index).center();
+      QTest::mouseClick(guarded->viewport(), Qt::LeftButton, {}, place);
+      if (!twice) return;
+      // As a user's double-click arrives: a press and release, then the double-click event.
+      QTest::mouseDClick(guarded->viewport(), Qt::LeftButton, {}, place);
+      if (!guarded.isNull()) QTest::mouseRelease(guarded->viewport(), Qt::LeftButton, {}, place);
     });
     return TStep::Done;
   }

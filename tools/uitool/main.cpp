@@ -4,7 +4,8 @@
 //   uitool [--timeout S] show CLASS [MODE] SCRIPT  one window class alone
 //   uitool classes                                the classes show knows
 // Script verbs include "gridclick TITLE CONTROL corner|column C|row R|cell R C": what a click on a
-// grid's corner, a column title, a row number or a data cell does; "dblclick TITLE CONTROL PATH"
+// grid's corner, a column title, a row number or a data cell does, "griddblclick TITLE CONTROL
+// cell R C" what a double-click on a data cell does; "dblclick TITLE CONTROL PATH"
 // double-clicks a tree's node as "tree" names it. On an X display, real input through xdotool:
 // "xclick TITLE CONTROL [left|right|double] [cell R C|at X Y]", "xkey TITLE KEYS" (xdotool's
 // key names, "ctrl+c"), "xmenu MENU ENTRY" (a shown popup menu by its name) and

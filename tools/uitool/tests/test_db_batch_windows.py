@@ -13,7 +13,7 @@ import unittest
 
 from uitool_support import BRANNOCH
 from test_db_windows import DatabaseWindowCase, DSN
-from test_db_wizard_runs import MAIN, run_and_close, start, table_to_target
+from test_db_wizard_runs import MAIN, open_wizard, run_and_close, start, table_to_target
 
 FAKE_CRONTAB = """#!/bin/sh
 # Keeps the table in $CRONTAB_FILE and answers like Debian's crontab.
@@ -162,6 +162,79 @@ class BatchWindows(DatabaseWindowCase):
                              [["ID", "CUSTOMER"], ["1", "Alpha"], ["2", "Müller & Söhne"],
                               ["3", "Nulls"]])
         self.assertIn("End Convert", self.read(log))
+
+    def assert_unique_alt_letters(self, name):
+        """Each Alt letter of the dumped window, as shown, leads to one control only."""
+        letters = {}
+        for letter, caption in self.dump(name)["altLetters"]:
+            letters.setdefault(letter, []).append(caption)
+        self.assertEqual({letter: captions for letter, captions in letters.items()
+                          if len(captions) > 1}, {}, name)
+        return letters
+
+    def test_alt_letters_are_unique_per_page_and_never_typed(self):
+        formats = ("SQL", "TXT", "CSV", "Excel", "XML", "JSON", "Html")
+        pages = "".join(
+            open_wizard("Export Table To File", fmt) +
+            'dump "Source" {source}\n'
+            'pick "Source" cbbSourceSchema SALES\n'
+            'pick "Source" cbbSourceTable ORDERS\n'
+            'click "Source" btnNext\n'
+            'wait "Target"\n'
+            'dump "Target" {target}\n'
+            'key "Target" Escape\n'
+            'gone "Target"\n'.format(source=self.path("source_%s.json" % fmt),
+                                      target=self.path("target_%s.json" % fmt))
+            for fmt in formats)
+        self.uitool(
+            start() +
+            'dump "{m}" {main}\n'
+            # An Alt letter no control takes types nothing into the field with the focus; one
+            # a label takes moves to its field.
+            'menu "{m}" Tools/Create Batch File\n'
+            'wait "{d}"\n'
+            'set "{d}" edtSessionFile abc\n'
+            'key "{d}" Alt+X\n'
+            'key "{d}" Alt+Q\n'
+            'dump "{d}" {typed}\n'
+            'key "{d}" Alt+L\n'
+            'dump "{d}" {moved}\n'
+            'key "{d}" Escape\n'
+            'gone "{d}"\n'
+            'menu "{m}" Tools/Scheduled Tasks\n'
+            'wait "{t}"\n'
+            'dump "{t}" {tasks}\n'
+            'click "{t}" btnNewTask\n'
+            'wait "{w}"\n'
+            'pick "{w}" rgSchedule Monthly\n'
+            'set "{w}" edtProgram /bin/true\n'
+            'key "{w}" Alt+Q\n'
+            'key "{w}" Alt+Y\n'
+            'dump "{w}" {first}\n'
+            'key "{w}" Alt+Y\n'
+            'dump "{w}" {second}\n'
+            'key "{w}" Escape\n'
+            'gone "{w}"\n'
+            'key "{t}" Escape\n'
+            'gone "{t}"\n'.format(m=MAIN, d=DLG, t=TASKS, w=WIZARD,
+                                   **{name: self.path(name + ".json") for name in
+                                      ("main", "typed", "moved", "tasks", "first", "second")}) +
+            pages + 'quit\n', "run", timeout=60)
+        typed = self.dump("typed.json")
+        self.assertEqual(self.widget(typed, "edtSessionFile")["text"], "abc")
+        self.assertEqual(typed["focus"], "edtSessionFile")
+        self.assertEqual(self.dump("moved.json")["focus"], "edtLogFile")
+        self.assertEqual(self.assert_unique_alt_letters("moved.json")["l"], ["Log File"])
+        # The task wizard's Alt+Y reaches one field, again and again.
+        for name in ("first", "second"):
+            wizard = self.dump(name + ".json")
+            self.assertEqual(wizard["focus"], "edtMonthDay", name)
+            self.assertEqual(self.widget(wizard, "edtProgram")["text"], "/bin/true")
+            self.assertEqual(self.assert_unique_alt_letters(name + ".json")["y"],
+                             ["Day of the month"])
+        for name in ["main", "tasks"] + ["%s_%s" % (page, fmt) for fmt in formats
+                                         for page in ("source", "target")]:
+            self.assert_unique_alt_letters(name + ".json")
 
     def test_save_and_make_batch_file_fills_the_derived_names(self):
         out = self.path("orders.sql")

@@ -17,10 +17,11 @@ START = (LOGON_STANDARD +
          'gone "Start a task - Brannoch"\n')
 
 
-def psql_rows(sql):
-    """The rows of a query as psql gives them: tab-separated values, NULL as empty text."""
+def psql_rows(sql, null=""):
+    """The rows of a query as psql gives them: tab-separated values, NULL as the null text."""
     out = subprocess.run(["psql", "-X", "-h", PGHOST, "-p", PGPORT, "-U", "db2inst1", "-d", "sample",
-                          "-A", "-F", "\t", "-t", "-v", "ON_ERROR_STOP=1", "-c", sql],
+                          "-A", "-F", "\t", "-t", "-P", "null=" + null, "-v", "ON_ERROR_STOP=1",
+                          "-c", sql],
                          capture_output=True, text=True, check=True,
                          env=dict(os.environ, PGPASSWORD="secret")).stdout
     return [line.split("\t") for line in out.splitlines()]
@@ -196,18 +197,24 @@ class SqlWindow(DatabaseWindowCase):
             'gridclick " Query" SqlGrid cell 0 1\n'
             'menu " Query" SqlGrid/Copy\n'
             'clipsave {cell}\n'
+            # One click selects a memo or byte cell; a double-click shows its value.
             'gridclick " Query" SqlGrid cell 0 2\n'
+            'gridclick " Query" SqlGrid cell 0 3\n'
+            'dump " Query" {clicked}\n'
+            'griddblclick " Query" SqlGrid cell 0 2\n'
             'wait "Text"\n'
             'dump "Text" {memo}\n'
             'shot "Text" {memoshot}\n'
             'key "Text" Escape\n'
             'gone "Text"\n'
-            'gridclick " Query" SqlGrid cell 0 3\n'
+            'griddblclick " Query" SqlGrid cell 0 3\n'
             'wait "Text"\n'
             'dump "Text" {bytes}\n'
             'key "Text" Escape\n'
             'gone "Text"\n'
+            'dump " Query" {after}\n'
             'quit\n'.format(m=MAIN, sql=sql.replace("\n", "\\n"), memo=self.path("memo.json"),
+                            clicked=self.path("clicked.json"), after=self.path("after.json"),
                             memoshot=self.shot("sql_text_window"), bytes=self.path("bytes.json"),
                             **{name: self.path(name + ".txt") for name in copies}), "run")
         # One macro, asked once; quoted texts and comments hold none.
@@ -229,6 +236,14 @@ class SqlWindow(DatabaseWindowCase):
         self.assertEqual(copied("cell"), rows[0][1])
         self.assertEqual(self.widget(self.dump("memo.json"), "memLog")["text"], "first line")
         self.assertEqual(self.widget(self.dump("bytes.json"), "memLog")["text"], "0102FF")
+        # The single clicks opened no window; the double-clicks opened the viewer and left the
+        # (editable) grid unchanged, with no cell editor open.
+        self.assertEqual([event for event in self.events(result) if event[0] == "SHOW"].count(
+            ["SHOW", "Text"]), 2)
+        after = self.dump("after.json")
+        self.assertEqual(self.widget(after, "SqlGrid")["cells"],
+                         self.widget(self.dump("clicked.json"), "SqlGrid")["cells"])
+        self.assertFalse(self.widget(after, "nbPost")["enabled"])
 
     def test_copied_values_with_tabs_line_breaks_and_quotes_keep_their_columns(self):
         # Values holding a tab, a line break or a leading quote are quoted as tab-separated
@@ -319,6 +334,7 @@ class SqlWindow(DatabaseWindowCase):
             'click "{q}" nbInsert\n'
             'cell "{q}" SqlGrid 3 0 4\n'
             'cell "{q}" SqlGrid 3 1 four\n'
+            'cell "{q}" SqlGrid 3 2\n'
             'gridclick "{q}" SqlGrid cell 1 0\n'
             'click "{q}" nbDelete\n'
             'clip pasted\n'
@@ -344,11 +360,15 @@ class SqlWindow(DatabaseWindowCase):
         before = self.dump("before.json")
         self.assertTrue(self.widget(before, "nbInsert")["enabled"])
         self.assertFalse(self.widget(before, "nbPost")["enabled"])
+        # NULL shows as "(null)"; an editor closed empty on a NULL leaves it NULL.
         self.assertEqual(self.widget(self.dump("edited.json"), "SqlGrid")["cells"],
-                         [["1", "uno", "first line"], ["3", "", "pasted"], ["4", "four", ""]])
+                         [["1", "uno", "first line"], ["3", "(null)", "pasted"],
+                          ["4", "four", "(null)"]])
         self.assertFalse(self.widget(self.dump("posted.json"), "nbPost")["enabled"])
-        self.assertEqual(psql_rows("select ID, NAME, NOTE from %s order by ID" % self.qualified),
-                         [["1", "uno", "first line"], ["3", "", "pasted"], ["4", "four", ""]])
+        self.assertEqual(psql_rows("select ID, NAME, NOTE from %s order by ID" % self.qualified,
+                                   null="(null)"),
+                         [["1", "uno", "first line"], ["3", "(null)", "pasted"],
+                          ["4", "four", "(null)"]])
         # Without a key every original value finds the row: two equal rows refuse the change,
         # and nothing of the same Post is applied.
         refused = self.dump("refused.json")
@@ -406,12 +426,99 @@ class SqlWindow(DatabaseWindowCase):
         self.assertEqual(view["title"], ' select * from %s' % self.qualified)
         grid = self.widget(view, "SqlGrid")
         self.assertEqual([row[:2] for row in grid["cells"]],
-                         [row[:2] for row in psql_rows("select ID, NAME from %s" % self.qualified)])
+                         [row[:2] for row in psql_rows("select ID, NAME from %s" % self.qualified,
+                                                       null="(null)")])
         tabs = self.widget(self.dump("main.json"), "pgcChild")
         self.assertEqual(tabs["items"], [" old.sql", " new.sql", view["title"]])
         self.assertFalse(self.widget(self.dump("off.json"), "pgcChild")["visible"])
         store = self.registry()["Software\\Tarvolin\\Brannoch\\SqlFileList"]
         self.assertEqual([store["File1"], store["File2"], store["File3"]], [saved, new, old])
+
+    def test_large_result_widths_alignment_and_null(self):
+        # The first screen holds keys 1 to 30; the rows scrolled to at the end hold six digits,
+        # and no value on the screen is cut ("9..."). Numbers (integer and decimal) stand to the
+        # right, texts to the left; NULL reads "(null)" in grey italics, an empty text reads empty.
+        rows = 100000
+        sql = ("select N as K, N * 1.5 as D, case N %% 3 when 0 then null when 1 then '' "
+               "else 'text' end as T from generate_series(1, %d) as S(N) order by N" % rows)
+        self.uitool(
+            self.start() +
+            'menu "{m}" File/Sql Query\n'
+            'wait " Query"\n'
+            'set " Query" edtSql {sql}\n'
+            'click " Query" tbRun\n'
+            'click " Query" btnWrap\n'
+            'dump " Query" {first}\n'
+            'gridclick " Query" SqlGrid row {last}\n'
+            'dump " Query" {end}\n'
+            'quit\n'.format(m=MAIN, sql=sql, last=rows - 1, first=self.path("first.json"),
+                            end=self.path("end.json")), "run", timeout=120)
+        first = self.widget(self.dump("first.json"), "SqlGrid")
+        end = self.widget(self.dump("end.json"), "SqlGrid")
+        self.assertEqual(len(end["cells"]), rows)
+        self.assertEqual(end["shownRows"][-1][0], rows - 1)
+        for grid in (first, end):
+            self.assertGreater(len(grid["shownRows"]), 1)
+            for row, cells in grid["shownRows"]:
+                n = row + 1
+                null = n % 3 == 0
+                self.assertEqual([cell["text"] for cell in cells],
+                                 [str(n), "%.1f" % (n * 1.5),
+                                  "(null)" if null else "" if n % 3 == 1 else "text"])
+                self.assertEqual([cell["align"] for cell in cells], ["right", "right", "left"])
+                self.assertEqual(cells[2]["italic"], null)
+                self.assertEqual(cells[2]["color"] != cells[0]["color"], null)
+        self.assertEqual(end["cells"][2], ["3", "4.5", "(null)"])
+
+    def test_exit_asks_about_unsaved_sql_text(self):
+        loaded = self.path("kept.sql")
+        with open(loaded, "w", encoding="utf-8") as handle:
+            handle.write("select 42 as ANSWER\n")
+        saved = self.path("saved.sql")
+        question = "Save changed Sql text now?\\nQuery"
+        # Cancel keeps the program and the text; Yes saves through the save dialog, then ends.
+        # A window whose text is as loaded asks nothing.
+        result = self.uitool(
+            self.start() +
+            'answer OK {loaded}\n'
+            'menu "{m}" File/Open Sql File\n'
+            'wait " kept.sql"\n'
+            'menu "{m}" File/Sql Query\n'
+            'wait " Query"\n'
+            'set " Query" edtSql select 1 as A\n'
+            'answer Cancel\n'
+            'menu "{m}" File/Exit\n'
+            'heard ASK {q} Cancel\n'
+            'dump " Query" {kept}\n'
+            'answer Yes\n'
+            'answer OK {saved}\n'
+            'quit\n'.format(m=MAIN, loaded=loaded, saved=saved, q=question,
+                            kept=self.path("kept.json")), "run")
+        asked = [event for event in self.events(result) if event[0] == "ASK"]
+        self.assertEqual(asked, [["ASK", "Save changed Sql text now?\\nQuery", "Cancel"],
+                                 ["ASK", "Save changed Sql text now?\\nQuery", "Yes"]])
+        self.assertEqual(self.widget(self.dump("kept.json"), "edtSql")["text"], "select 1 as A")
+        self.assertIn(["MSG", 'Sql File "%s" Saved' % saved], self.events(result))
+        with open(saved, "rb") as handle:
+            self.assertEqual(handle.read(), b"select 1 as A")
+        # No lets the text go; a save dialog left without a file keeps the program open.
+        result = self.uitool(
+            self.start() +
+            'menu "{m}" File/Sql Query\n'
+            'wait " Query"\n'
+            'set " Query" edtSql select 2 as B\n'
+            'answer Yes\n'
+            'answer Cancel\n'
+            'menu "{m}" File/Exit\n'
+            'heard FILE Save Sql Cancel\n'
+            'wait " Query"\n'
+            'answer No\n'
+            'quit\n'.format(m=MAIN), "run")
+        events = self.events(result)
+        self.assertEqual([event[2] for event in events if event[0] == "ASK"], ["Yes", "No"])
+        self.assertEqual([event for event in events if event[0] == "FILE"],
+                         [["FILE", "Save Sql", "Cancel"]])
+        self.assertNotIn("MSG", [event[0] for event in events])
 
     def test_a_double_click_on_a_table_shows_its_rows_in_the_chosen_font(self):
         # The tree's double-click is View Table Data; the grid's Font entry asks the font
@@ -437,7 +544,7 @@ class SqlWindow(DatabaseWindowCase):
         self.assertEqual(chosen["title"], " select * from %s" % self.qualified)
         grid = self.widget(chosen, "SqlGrid")
         self.assertEqual(grid["cells"], psql_rows("select ID, NAME, NOTE, upper(encode(DATA, 'hex')) "
-                                                  "from %s" % self.qualified))
+                                                  "from %s" % self.qualified, null="(null)"))
         self.assertEqual(grid["font"], "DejaVu Serif,21")
         self.assertEqual(self.widget(self.dump("kept.json"), "SqlGrid")["font"], "DejaVu Serif,21")
 
