@@ -218,6 +218,19 @@ void TXLSReadBIFF::ReadData() {
   // A record of a sheet cut off by the end of the stream is read with what is there. One of the
   // globals would take the sheets with it: the workbook stream is damaged there.
   if (got < FHeader.Length && FCurrentList == &FDocument.Globals() && !FPlainWorksheet) {
+    // A cell format has one size (20 bytes, 16 before BIFF8): one whose length is damaged is
+    // read at that size and the records behind it follow, as other readers take it.
+    const std::size_t xfSize = Is97() ? 20 : 16;
+    if (FHeader.RecID == 0x00E0 && got >= xfSize) {
+      FStream->Seek(static_cast<std::int64_t>(xfSize) - static_cast<std::int64_t>(got), 1);
+      char note[112];
+      std::snprintf(note, sizeof note,
+                    "a cell format (XF record) claims %u bytes: read as its %zu bytes",
+                    static_cast<unsigned>(FHeader.Length), xfSize);
+      FDocument.ReadNotes().push_back(note);
+      FHeader.Length = static_cast<std::uint16_t>(xfSize);
+      return;
+    }
     char text[112];
     std::snprintf(text, sizeof text,
                   "Record %.4X claims %u bytes, the workbook stream holds %zu more",

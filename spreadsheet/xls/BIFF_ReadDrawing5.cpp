@@ -37,6 +37,8 @@ void TXLSReadBIFF::RecMSODRAWINGGROUP() {
     data.resize(at + FStream->Read(data.data() + at, header.Length));
   }
   FDocument.DrawingGroup().Read(data);
+  for (const std::string& note : FDocument.DrawingGroup().ReadNotes())
+    FDocument.ReadNotes().push_back(note);
   FKeepRaw = false;
 }
 

@@ -273,7 +273,9 @@ void TXLSReadBIFF::RecXF() {
     setLine(sscore::xblRight, (lines >> 4) & 0x0F, (colors >> 7) & 0x7F);
     setLine(sscore::xblTop, (lines >> 8) & 0x0F, static_cast<int>(more & 0x7F));
     setLine(sscore::xblBottom, lines >> 12, static_cast<int>((more >> 7) & 0x7F));
-    border.SetOptions(static_cast<std::uint8_t>(colors >> 14));
+    setLine(sscore::xblDiagonal, static_cast<int>((more >> 21) & 0x0F),
+            static_cast<int>((more >> 14) & 0x7F));
+    border.SetOptions(static_cast<std::uint8_t>(colors >> 14));  // diagonal down 1, up 2
     xf->SetBorder(&border);
   } else if (FVersion == ssruntime::xvExcel50 && FHeader.Length >= 16) {
     ReadXFBiff5(*xf);

@@ -237,7 +237,8 @@ void TXLSWriteBIFF::WriteXFs() {
     data.push_back(static_cast<std::uint8_t>((alignment.GetIndent() & 0x0F) |
                                              ((alignment.GetOptions() & 2) != 0 ? 0x10 : 0)));
     std::uint16_t lines = 0;
-    std::uint8_t left = 64, right = 64, top = 64, bottom = 64;
+    std::uint8_t left = 64, right = 64, top = 64, bottom = 64, diagonal = 64;
+    std::uint8_t diagonalStyle = 0, diagonals = 0;  // diagonal down 1, up 2
     if (const sscore::TXc12Border* border = xf->GetBorder()) {
       const auto line = [&](sscore::TXc12BorderLine which, int shift, std::uint8_t& color) {
         const sscore::TXc12BorderPr& part = border->Line(which);
@@ -248,6 +249,10 @@ void TXLSWriteBIFF::WriteXFs() {
       line(sscore::xblRight, 4, right);
       line(sscore::xblTop, 8, top);
       line(sscore::xblBottom, 12, bottom);
+      const sscore::TXc12BorderPr& cross = border->Line(sscore::xblDiagonal);
+      diagonalStyle = static_cast<std::uint8_t>(static_cast<unsigned>(cross.Style) & 0x0F);
+      diagonal = ColorIndex(cross.Color, 64);
+      diagonals = border->GetOptions() & 3;
     }
     std::uint8_t pattern = 0, foreground = 64, background = 65;
     if (const sscore::TXc12Fill* fill = xf->GetFill()) {
@@ -257,12 +262,15 @@ void TXLSWriteBIFF::WriteXFs() {
     }
     std::uint8_t used = (kept & 0x0004) != 0 ? 0 : 0x0C;  // a cell format: its font and format
     if (horizontal != 0 || wrap || vertical != 0) used |= 0x10;
-    if (lines != 0) used |= 0x20;
+    if (lines != 0 || (diagonals != 0 && diagonalStyle != 0)) used |= 0x20;
     if (foreground != 64 || background != 64) used |= 0x40;
     data.push_back(used);
     PutWord(data, lines);
-    PutWord(data, static_cast<std::uint16_t>((left & 0x7F) | (right & 0x7F) << 7));
-    PutLong(data, static_cast<std::uint32_t>((top & 0x7F) | (bottom & 0x7Fu) << 7 | 64u << 14 |
+    PutWord(data,
+            static_cast<std::uint16_t>((left & 0x7F) | (right & 0x7F) << 7 | diagonals << 14));
+    PutLong(data, static_cast<std::uint32_t>((top & 0x7F) | (bottom & 0x7Fu) << 7 |
+                                             (diagonal & 0x7Fu) << 14 |
+                                             static_cast<std::uint32_t>(diagonalStyle) << 21 |
                                              static_cast<std::uint32_t>(pattern) << 26));
     PutWord(data, static_cast<std::uint16_t>((foreground & 0x7F) | (background & 0x7F) << 7));
     WriteRecord(kRecIdXF, data);

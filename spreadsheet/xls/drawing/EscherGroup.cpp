@@ -182,6 +182,7 @@ void TEscherGroup::Clear() {
   FSplitMenuColors.clear();
   FKept.Clear();
   FPictures.clear();
+  FReadNotes.clear();
 }
 
 // --- Reading ---------------------------------------------------------------------------------
@@ -277,6 +278,10 @@ void TEscherGroup::ReadPictureStore(TMSOReader& reader, std::uint32_t length) {
     // Read pictures count from 1 as added ones do: a shape's picture index names the same one.
     if (picture.Read(store)) {
       picture.SetPictureId(position + 1);
+      if (!picture.InflateError().empty())
+        FReadNotes.push_back("picture " + std::to_string(position + 1) +
+                             " of the picture store: its metafile can not be inflated (" +
+                             picture.InflateError() + "): kept as stored");
     } else {
       FPictures.pop_back();
     }

@@ -76,6 +76,9 @@ class TMSOPicture {
   std::int32_t PictureId() const { return FPictureId; }
   void SetPictureId(std::int32_t value) { FPictureId = value; }
   bool IsMetafile() const { return FPictureType >= mptEMF && FPictureType <= mptPICT; }
+  // Why the stored metafile read could not be inflated (empty when it could): such an entry
+  // has no picture data and is written back as stored.
+  const std::string& InflateError() const { return FInflateError; }
 
   // Refuses a name that another picture of the group has (case ignored), then loads the file.
   void SetName(const std::string& fileName);
@@ -111,7 +114,8 @@ class TMSOPicture {
   // The picture record as read, written back while its data stays: its type and instance (the
   // Mac picture a Windows entry holds, a JPEG of CMYK colours), its digests (a second one when
   // the instance says so) and its tag byte, a metafile's stored bytes with their size, method
-  // and filter, and the entry's Mac type, its tag and its two unused bytes.
+  // and filter, the bytes the record holds after them (a Mac program's picture entry), and the
+  // entry's Mac type, its tag and its two unused bytes.
   struct TReadBlip {
     std::uint16_t Fbt = 0;
     unsigned Instance = 0;
@@ -120,6 +124,7 @@ class TMSOPicture {
     std::uint8_t Tag = 0xFF;
     std::uint32_t InflatedSize = 0;
     std::vector<std::uint8_t> Saved;
+    std::vector<std::uint8_t> AfterSaved;
     std::uint8_t Compression = 0;
     std::uint8_t Filter = 0xFE;
     std::uint8_t MacType = 0;
@@ -127,6 +132,7 @@ class TMSOPicture {
     std::uint8_t Unused[2] = {0x88, 0x02};
   };
   std::optional<TReadBlip> FRead;
+  std::string FInflateError;
 };
 
 struct TDGGData {
@@ -196,6 +202,8 @@ class TEscherGroup {
 
   // The whole MSODRAWINGGROUP data, its continuations joined.
   void Read(std::span<const std::uint8_t> data);
+  // What the last Read passed over in a damaged group, one line each.
+  const std::vector<std::string>& ReadNotes() const { return FReadNotes; }
   // The group container, ready to be split into MSODRAWINGGROUP and CONTINUE records.
   std::vector<std::uint8_t> Write();
   void Clear();
@@ -212,6 +220,7 @@ class TEscherGroup {
   std::vector<std::uint32_t> FSplitMenuColors;
   std::vector<std::uint32_t> FColorMRU;
   TMSORecords FKept;
+  std::vector<std::string> FReadNotes;
   std::uint32_t FClusterBase = 0;
   std::vector<std::unique_ptr<TMSOPicture>> FPictures;
 };

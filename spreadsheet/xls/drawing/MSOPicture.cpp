@@ -137,6 +137,7 @@ void TMSOPicture::LoadFromData(std::span<const std::uint8_t> bytes, const std::s
   FRefCount = 0;
   FData.assign(bytes.begin() + static_cast<std::ptrdiff_t>(skip), bytes.end());
   FRead.reset();  // a new picture: its record is made anew
+  FInflateError.clear();
   ComputeUid();
 }
 
@@ -225,13 +226,18 @@ bool TMSOPicture::Read(TMSOReader& reader) {
     read.Filter = blip.U8();
     const auto saved = blip.Bytes(savedSize);
     read.Saved.assign(saved.begin(), saved.end());
+    // Bytes past the stored size stay with the record: its stated sizes go back as read.
+    const auto after = blip.Bytes(blip.Left());
+    read.AfterSaved.assign(after.begin(), after.end());
     if (compression == 0) {
       try {
         FData = ssruntime::ZlibDecompressBuffer(
             saved.data(), saved.size(), std::min<std::size_t>(inflatedSize, kMaxInflateEstimate));
       } catch (const ssruntime::EDecompressionError& error) {
-        throw ESpreadsheetXls("The metafile of a picture store entry can not be inflated: " +
-                              std::string(error.what()));
+        // A damaged metafile takes no other part of the workbook with it: its stored bytes go
+        // back as read, though no picture can be made of them.
+        FData.clear();
+        FInflateError = error.what();
       }
     } else {
       FData.assign(saved.begin(), saved.end());
@@ -253,7 +259,8 @@ std::size_t TMSOPicture::PrepareWrite() {
   const std::size_t uids = FRead ? 16 + FRead->SecondUid.size() : 16;
   if (!WritesMetafile()) return 8 + kBseFixedSize + 8 + uids + 1 + FData.size();
   // A metafile read goes back as stored; a new one is deflated.
-  if (FRead) return 8 + kBseFixedSize + 8 + uids + 34 + FRead->Saved.size();
+  if (FRead)
+    return 8 + kBseFixedSize + 8 + uids + 34 + FRead->Saved.size() + FRead->AfterSaved.size();
   FCompressed = ssruntime::ZlibCompressBuffer(FData.data(), FData.size());
   return 8 + kBseFixedSize + 8 + uids + 34 + FCompressed.size();
 }
@@ -262,7 +269,9 @@ void TMSOPicture::WriteTo(std::vector<std::uint8_t>& out) {
   const bool metafile = WritesMetafile();
   const std::size_t uids = FRead ? 16 + FRead->SecondUid.size() : 16;
   const std::vector<std::uint8_t>& saved = FRead ? FRead->Saved : FCompressed;
-  const std::size_t blipLength = metafile ? uids + 34 + saved.size() : uids + 1 + FData.size();
+  const std::size_t afterSaved = FRead ? FRead->AfterSaved.size() : 0;
+  const std::size_t blipLength =
+      metafile ? uids + 34 + saved.size() + afterSaved : uids + 1 + FData.size();
   const platform::TMd4Digest& uid = FRead ? FRead->Uid : FUid;
   PutMSOHeader(out, 2, FPictureType, kFbtBSE,
                static_cast<std::uint32_t>(kBseFixedSize + 8 + blipLength));
@@ -299,6 +308,7 @@ void TMSOPicture::WriteTo(std::vector<std::uint8_t>& out) {
   out.push_back(FRead ? FRead->Compression : 0);  // deflate
   out.push_back(FRead ? FRead->Filter : 0xFE);    // no filter
   PutMSOBytes(out, saved);
+  if (FRead) PutMSOBytes(out, FRead->AfterSaved);
   FCompressed.clear();
   FCompressed.shrink_to_fit();
 }

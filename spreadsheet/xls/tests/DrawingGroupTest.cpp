@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -54,7 +55,8 @@ Bytes BitmapBlip(std::uint8_t type, unsigned instance, const Bytes& data, bool s
   return Rec(0, instance, static_cast<std::uint16_t>(kFbtBlipFirst + type), Cat({body, data}));
 }
 
-Bytes MetafileBlip(std::uint8_t type, const Bytes& data, bool compress) {
+// after: bytes the record holds past its stored size, as some Mac programs write them.
+Bytes MetafileBlip(std::uint8_t type, const Bytes& data, bool compress, const Bytes& after = {}) {
   const Bytes saved = compress ? ssruntime::ZlibCompressBuffer(data.data(), data.size()) : data;
   Bytes body(16, 0xCD);
   PutMSOLong(body, static_cast<std::uint32_t>(data.size()));
@@ -62,7 +64,7 @@ Bytes MetafileBlip(std::uint8_t type, const Bytes& data, bool compress) {
   PutMSOLong(body, static_cast<std::uint32_t>(saved.size()));
   body.push_back(compress ? 0x00 : 0xFE);
   body.push_back(0xFE);
-  return Rec(0, 0x3D4, static_cast<std::uint16_t>(kFbtBlipFirst + type), Cat({body, saved}));
+  return Rec(0, 0x3D4, static_cast<std::uint16_t>(kFbtBlipFirst + type), Cat({body, saved, after}));
 }
 
 Bytes Dgg(std::uint32_t spidMax,
@@ -381,15 +383,6 @@ TEST(DrawingGroup, DamagedGroupsEndTheReadWithTheirMessage) {
       {"more clusters than the atom holds",
        Container(kFbtDggContainer, Rec(0, 0, kFbtDgg, Longs({1026, 5, 2, 1, 1, 2}))),
        "The drawing group atom of 24 bytes can not hold its 4 cluster entries"},
-      {"a metafile that does not inflate",
-       Container(kFbtDggContainer,
-                 Container(kFbtBStoreContainer, Bse(mptEMF, 1,
-                                                    Rec(0, 0x3D4, kFbtBlipFirst + mptEMF,
-                                                        Cat({Bytes(16, 0),
-                                                             Longs({10, 0, 0, 0, 0, 0, 0, 3}),
-                                                             {0, 0xFE},
-                                                             {1, 2, 3}}))))),
-       "The metafile of a picture store entry can not be inflated: ZLib decompress error"},
       {"more colours than the record holds",
        Container(kFbtDggContainer, Rec(0, 3, kFbtSplitMenuColors, Longs({1, 2}))),
        "A colour list of 8 bytes can not hold its 3 colours"},
@@ -451,6 +444,35 @@ TEST(DrawingGroupPictures, StoreEntriesOfEveryKind) {
     EXPECT_EQ(again.GetMSOPicture(index).Data(), group.GetMSOPicture(index).Data()) << index;
     EXPECT_EQ(again.GetMSOPicture(index).Uid(), group.GetMSOPicture(index).Uid()) << index;
   }
+  EXPECT_EQ(again.Write(), written);
+}
+
+// Entries another program wrote come back byte for byte: a picture record holding bytes after
+// its stored metafile, and a metafile that does not inflate (the rest of the workbook is read;
+// the entry has no picture data and the read says so).
+TEST(DrawingGroupPictures, EntriesThatDoNotAddUpComeBackAsRead) {
+  const Bytes pict = {'P', 'I', 'C', 'T', 1, 2, 3, 4, 5, 6};
+  const Bytes withTail = MetafileBlip(mptPICT, pict, true, {0x16, 0x02, 0x70, 0});
+  const Bytes damaged =
+      Rec(0, 0x3D4, kFbtBlipFirst + mptEMF,
+          Cat({Bytes(16, 0), Longs({10, 0, 0, 0, 0, 0, 0, 3}), {0, 0xFE}, {1, 2, 3}}));
+  TEscherGroup group;
+  group.Read(Container(kFbtDggContainer,
+                       Container(kFbtBStoreContainer,
+                                 Cat({Bse(mptPICT, 1, withTail), Bse(mptEMF, 1, damaged)}), 2)));
+  ASSERT_EQ(group.PictureCount(), 2u);
+  EXPECT_EQ(group.GetMSOPicture(0).Data(), pict) << "the bytes after the stored size are no data";
+  EXPECT_TRUE(group.GetMSOPicture(1).Data().empty());
+  EXPECT_THAT(group.ReadNotes(),
+              testing::ElementsAre("picture 2 of the picture store: its metafile can not be "
+                                   "inflated (ZLib decompress error): kept as stored"));
+  // Each picture record whole, with the length it stated; the entries' sizes follow them.
+  const Bytes written = group.Write();
+  for (const Bytes& blip : {withTail, damaged})
+    EXPECT_NE(std::search(written.begin(), written.end(), blip.begin(), blip.end()), written.end());
+  TEscherGroup again;
+  again.Read(written);
+  EXPECT_EQ(again.GetMSOPicture(0).Data(), pict);
   EXPECT_EQ(again.Write(), written);
 }
 

@@ -105,9 +105,14 @@ def restore_entries(path, target, change):
     save_xls(target, out)
 
 
+# Bytes a Mac program leaves in a picture record after its stored metafile.
+MAC_TAIL = b"\x16\x02\x70\x00\x00\x00\xe3\xf8\xff\xff" * 3
+
+
 def other_writer(entry):
     """A store entry as other programs write it: a JPEG record with a second digest, digests
-    not of the engine's making and tag 0; a metafile stored as it is, without compression."""
+    not of the engine's making and tag 0; a metafile stored as it is, without compression, and
+    followed by more bytes than its stored size."""
     ver_inst, fbt, length = struct.unpack_from("<HHI", entry, 36)
     blip = entry[44:44 + length]
     if fbt == 0xF01D:
@@ -116,7 +121,7 @@ def other_writer(entry):
     elif fbt == 0xF01B:
         inflated = zlib.decompress(blip[50:])
         blip = (b"\x11" * 16 + blip[16:44] + struct.pack("<IBB", len(inflated), 0xFE, 0xFE) +
-                inflated)
+                inflated + MAC_TAIL)
     else:
         return entry
     head = bytearray(entry[:36])
@@ -124,6 +129,16 @@ def other_writer(entry):
     head[18:20] = b"\0\0"
     head[20:24] = struct.pack("<I", len(blip) + 8)
     return bytes(head) + struct.pack("<HHI", ver_inst, fbt, len(blip)) + blip
+
+
+def damaged_metafile(entry):
+    """A metafile entry whose deflated bytes do not inflate (an invalid block type), at their
+    length: the rest of the workbook is whole."""
+    ver_inst, fbt, length = struct.unpack_from("<HHI", entry, 36)
+    if fbt != 0xF01B:
+        return entry
+    saved = 44 + 16 + 34
+    return entry[:saved] + b"\x78\x9c" + b"\xff" * (len(entry) - saved - 2)
 
 
 def entry_bytes(path):
@@ -145,9 +160,11 @@ def wmf_file(path):
 
 def check_entries_kept(folder, work):
     """Entries another program wrote come back byte for byte: a JPEG record with a second
-    digest and foreign digests, the entry's tag of 0, a metafile stored without compression.
-    (The write gave its own digests and tag, deflated the metafile again and dropped the second
-    digest.) Our reader, xlrd and LibreOffice open every write."""
+    digest and foreign digests, the entry's tag of 0, a metafile stored without compression
+    with bytes after its stored size (the write gave its own digests and tag, deflated the
+    metafile again, dropped the second digest and the bytes after the stored size); a metafile
+    that does not inflate (it refused the whole workbook). Our reader, xlrd and LibreOffice open
+    every write."""
     photo = os.path.join(folder, "photo.jpg")
     PilImage.new("RGB", (32, 24), (230, 120, 20)).save(photo, quality=85)
     drawing = os.path.join(folder, "shape.wmf")
@@ -163,6 +180,7 @@ def check_entries_kept(folder, work):
     assert (0x46B << 4, 0xF01D) in kinds and (0x216 << 4, 0xF01B) in kinds, kinds
     jpeg = [e for e in read if struct.unpack_from("<H", e, 38)[0] == 0xF01D][0]
     assert jpeg[44 + 33:] == open(photo, "rb").read()
+    assert [e for e in read if e.endswith(MAC_TAIL)], "the metafile entry ends in the tail"
     rows = os.path.join(folder, "rows.csv")
     with open(rows, "w", encoding="utf-8") as f:
         f.write("ID\n1\n")
@@ -178,6 +196,16 @@ def check_entries_kept(folder, work):
         run("xls", "sheets", path)
         xlrd.open_workbook(path, logfile=open(os.devnull, "w"))
     assert os.path.getsize(soffice(folder, appended, "xlsx")) > 0
+
+    damaged, damaged_once = (os.path.join(folder, n) for n in ("damaged.xls", "damaged-w.xls"))
+    restore_entries(both, damaged, damaged_metafile)
+    result = run("xls", "roundtrip", damaged, damaged_once)
+    assert b"Warning: picture 5 of the picture store: its metafile can not be inflated (" \
+        b"ZLib decompress error): kept as stored" in result.stderr, result.stderr
+    assert entry_bytes(damaged_once) == entry_bytes(damaged) != entry_bytes(both)
+    book = xlrd.open_workbook(damaged_once, logfile=open(os.devnull, "w"))
+    assert book.sheet_names() == ["Data", "Other"], book.sheet_names()
+    assert os.path.getsize(soffice(folder, damaged_once, "xlsx")) > 0
 
 
 def main():

@@ -605,7 +605,10 @@ def check_read_as_peers_read(folder):
     one of the others still fails); a BOUNDSHEET without a name, whose substream is of no kind
     of the format (the data sheet of a chart object), is read as a worksheet "Sheet1", as the npm
     reader names it. A globals record that the stream cuts off fails the read: the sheets would
-    go with it. Each of these once refused the workbook, or read it empty."""
+    go with it, but for a cell format (XF), which has one size: one whose length word claims
+    more than the stream holds is read at its size and the records behind it follow (xlrd and
+    gnumeric refuse such a file, LibreOffice shows an empty sheet); the write is whole again.
+    Each of these once refused the workbook, or read it empty."""
     plain = biff8([("S", 0, number(0, 0, 1.5) + label_sst(1, 0, 0))],
                   globals_extra=sst([struct.pack("<II", 1, 1) + struct.pack("<HB", 2, 0) + b"ok"]))
     path = os.path.join(folder, "summary.xls")
@@ -668,11 +671,41 @@ def check_read_as_peers_read(folder):
     csv = soffice(folder, written, "csv", "datasheet.csv")
     assert open(csv, encoding="utf-8").read().split() == [",Dawn", ",0.5"], open(csv).read()
 
+    # The length word of the last XF damaged (0x0014 read as 0x9814): the sheets come after it.
+    cells = number(0, 0, 1.5) + number(1, 2, -7.25)
+    for label, stream, size, name in (
+            ("BIFF8", biff8([("S", 0, cells)]), 20, "Workbook"),
+            ("BIFF5", biff5([(b"S", cells)], 1252), 16, "Book")):
+        at = stream.rindex(struct.pack("<HH", 0x00E0, size))
+        path = os.path.join(folder, "xf-length-" + label + ".xls")
+        save_xls(path, stream[:at + 2] + struct.pack("<H", 0x9800 | size) + stream[at + 4:],
+                 name=name)
+        result = run("xls", "dump", path)
+        note = f"a cell format (XF record) claims {0x9800 | size} bytes: read as its {size} bytes"
+        assert note.encode() in result.stderr, (label, result.stderr)
+        read = json.loads(result.stdout)["sheets"]
+        assert [(s["name"], [(c["ref"], c["value"]) for c in s["cells"]]) for s in read] == \
+            [("S", [("A1", 1.5), ("C2", -7.25)])], (label, read)
+        written, appended = (os.path.join(folder, f"xf-length-{label}-{n}.xls") for n in "wa")
+        run("xls", "roundtrip", path, written)
+        csv = soffice(folder, written, "csv", "xf-length-" + label + ".csv")
+        assert open(csv, encoding="utf-8").read().split() == ["1.5,,", ",,-7.25"], label
+        shutil.copy(path, appended)
+        rows = os.path.join(folder, "xf-length-rows.csv")
+        with open(rows, "w", encoding="utf-8") as f:
+            f.write("ID\n4\n")
+        run("xls", "export", "--file", appended, "--sheet", "S", "--mode", "append", "--csv",
+            rows, "--numeric", "1")
+        for out, last in ((written, []), (appended, [[4.0, "", ""]])):
+            sheet = xlrd.open_workbook(out).sheet_by_name("S")
+            assert [sheet.row_values(r) for r in range(sheet.nrows)] == \
+                [[1.5, "", ""], ["", "", -7.25]] + last, (label, out)
+
     globals_ = biff8([("S", 0, number(0, 0, 1.5))])
     globals_ = globals_[:globals_.index(struct.pack("<H", 0x0085))]
     for label, stream, message in (
-            ("cut", globals_ + struct.pack("<HH", 0x00E0, 5000) + b"\0" * 20,
-             b"Record 00E0 claims 5000 bytes, the workbook stream holds "),
+            ("cut", globals_ + struct.pack("<HH", 0x041E, 5000) + b"\0" * 20,
+             b"Record 041E claims 5000 bytes, the workbook stream holds "),
             ("no end", globals_, b"The workbook stream ends before the end of its globals")):
         path = os.path.join(folder, "globals-" + label.replace(" ", "-") + ".xls")
         save_xls(path, stream)  # filled up with zeros to 4,096 bytes
