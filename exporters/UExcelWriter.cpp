@@ -510,9 +510,13 @@ void TDirectExcelWriter::OpenWorkbook() {
   FWorkbook->SetVersion(xlsx ? ssruntime::xvExcel2007 : ssruntime::xvExcel97);
   // Past this many bytes of shared strings, further distinct texts wait in a temporary file:
   // a table of millions of distinct texts does not hold them all in memory. An .xls workbook
-  // read is bound so too. Its sheets' rows stay in memory: which numbered sheets are the item's
-  // is told by their first row and their columns, which rows moved out would hide.
-  if (!xlsx) FWorkbook->SpillStringsPast(kStringsInMemory);
+  // read is bound so too, and its sheets' rows wait in a temporary file as they are read (each
+  // sheet's first row and its last row and column stay known: they tell the item's numbered
+  // sheets from the user's).
+  if (!xlsx) {
+    FWorkbook->SpillStringsPast(kStringsInMemory);
+    FWorkbook->SetWriteOutRowsOnRead(true);
+  }
   if (!IsNewFile()) ReadDestination();
   FWorkbook->SpillStringsPast(kStringsInMemory);
 
@@ -662,22 +666,14 @@ TExcelWriter::TSheetFound TDirectExcelWriter::FindSheet(const std::string& name)
     found.NotTheItems = kOtherHeader;
     return found;
   }
-  sscore::TXLSCellMMU& cells = sheet->Cells();
-  cells.SetIterateRow(-1);
-  while (cells.IterateNextRow()) {
-    while (cells.IterateNextCol()) {
-      if (cells.CurrentCol() < GetColumnCount()) continue;
-      found.NotTheItems = kCellsBeyond;
-      return found;
-    }
-  }
+  if (sheet->LastCellCol() >= GetColumnCount()) found.NotTheItems = kCellsBeyond;
   return found;
 }
 
 bool TDirectExcelWriter::FirstRowIsHeader(sscore::TXLSWorksheet& sheet) const {
   const auto& names = GetFieldNames();
   for (std::size_t column = 0; column < names.size(); ++column)
-    if (sheet.GetAsString(static_cast<int>(column), 0) != names[column]) return false;
+    if (sheet.FirstRowText(static_cast<int>(column)) != names[column]) return false;
   return true;
 }
 

@@ -116,10 +116,8 @@ bool TXLSWriteBIFF::WriteOutRows(int sheetIndex, bool finish) {
       written->Blocks.push_back({offset, file.Seek(0, ssruntime::TSeekOrigin::soEnd) - offset});
       Widen(written->Dimension, cells.Dimension());
       written->LastRow = cells.GetLastRow();
-      const int lastCellRow = cells.LastCellRow();
       // The cells go without giving back their strings and formats: the records refer to them.
-      cells.Clear();
-      cells.SetWrittenOutCellRow(lastCellRow);
+      cells.RowsMovedOut();
     }
   } catch (...) {
     written->Broken = true;

@@ -172,16 +172,17 @@ class ExcelScale(ProgramRunCase):
         self.assertEqual(n, XLS_ROWS)
         self.assertLessEqual(peak, 1.2 * half_peak, f"{peak} KiB against {half_peak} KiB")
 
-    def test_xls_appends_to_large_workbooks_keep_every_cell(self):
+    def test_xls_appends_hold_one_sheet_in_memory(self):
         """One row appended to .xls workbooks of 200,000 and 400,000 rows (four and seven
-        sheets): every cell read by xlrd keeps its value, and the row goes after the last row of
-        the last numbered sheet."""
+        sheets): the larger append peaks at most 1.2 times as high, every cell read by xlrd
+        keeps its value, and the row goes after the last row of the last numbered sheet."""
+        peaks = {}
         for table, rows in (("XLS_HALF", XLS_ROWS // 2), ("XLS", XLS_ROWS)):
             dest = os.path.join(self.dir, f"append_{table}.xls")
             self.export(table, dest)
             before = os.path.join(self.dir, f"before_{table}.xls")
             shutil.copyfile(dest, before)
-            self.export("ONE", dest, append=True)
+            peaks[table] = self.export("ONE", dest, append=True)
             old, new = (xlrd.open_workbook(path, on_demand=True, logfile=open(os.devnull, "w"))
                         for path in (before, dest))
             names = old.sheet_names()
@@ -200,6 +201,7 @@ class ExcelScale(ProgramRunCase):
                                      [float(ident), dept, amount, hired, note or ""])
                 old.unload_sheet(name)
                 new.unload_sheet(name)
+        self.assertLessEqual(peaks["XLS"], 1.2 * peaks["XLS_HALF"], peaks)
 
 
 if __name__ == "__main__":

@@ -123,9 +123,10 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   // For a workbook that is read to be written back as .xls with a few sheets changed: each
   // worksheet an .xls read has read moves its rows out of memory into a temporary file, as
   // WriteOutRowsSoFar does, so that the size of the workbook does not decide the memory it
-  // takes. The API then sees no cells in those rows, only where they end (LastCellRow); cells
-  // may follow in later rows. A sheet whose rows can not go (formulas, rows holding only formats
-  // after its last cell) stays in memory. Off by default.
+  // takes. The API then sees no cells in those rows, only where they end (LastCellRow,
+  // LastCellCol) and the first row's texts (FirstRowText); cells may follow in later rows. A sheet
+  // whose rows can not go (formulas, rows holding only formats after its last cell) stays in
+  // memory. Off by default.
   bool GetWriteOutRowsOnRead() const { return FWriteOutRowsOnRead; }
   void SetWriteOutRowsOnRead(bool value) { FWriteOutRowsOnRead = value; }
   // Null in the xlsx state.

@@ -272,6 +272,10 @@ int TXLSWorksheet::LastCellRow() {
   return Cells().LastCellRow();
 }
 
+int TXLSWorksheet::LastCellCol() {
+  return Cells().LastCellCol();
+}
+
 void TXLSWorksheet::UpdateDimension() {
   Cells().CalcDimensions();
   if (Cells().Dimension().Row1 < 0) FModel.SetDimension({0, 0, 0, 0});
@@ -347,8 +351,19 @@ void TXLSWorksheet::SetAsString(int col, int row, std::string_view text) {
 
 std::string TXLSWorksheet::GetAsString(int col, int row) {
   TXLSCellItem item;
+  if (!Cells().TryFindCell(col, row, item)) return {};
+  return CellText(item);
+}
+
+std::string TXLSWorksheet::FirstRowText(int col) {
+  TXLSCellItem item;
+  if (!Cells().TryFindFirstRowCell(col, item)) return {};
+  return CellText(item);
+}
+
+std::string TXLSWorksheet::CellText(const TXLSCellItem& item) {
   // A formula without a cached result shows nothing until it is calculated, not a 0.
-  if (!Cells().TryFindCell(col, row, item) || TXLSCellMMU::IsFormulaWithoutResult(item)) return {};
+  if (TXLSCellMMU::IsFormulaWithoutResult(item)) return {};
   const auto number = [](double value) {
     std::string text = ssruntime::XmlFloatToStr(value);
     const char point = platform::FormatSettings().DecimalSeparator;

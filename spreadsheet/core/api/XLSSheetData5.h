@@ -157,12 +157,17 @@ class TXLSWorksheet {
   // The last row that holds a cell, formatted blanks included, whatever used area the file
   // claimed; -1 for a sheet without cells. Rows moved out of memory count too.
   int LastCellRow();
+  // The same for columns: the last column holding a cell in any row, moved out of memory or not.
+  int LastCellCol();
 
   void SetAsFloat(int col, int row, double value);
   void SetAsString(int col, int row, std::string_view text);
   // Empty for no cell; numbers in the shortest form with the process's decimal separator;
   // booleans and errors as their texts; a formula as its result.
   std::string GetAsString(int col, int row);
+  // GetAsString of a cell of the first row, also when the sheet's rows moved out of memory (the
+  // first row is kept as it was: it tells whose columns the sheet holds).
+  std::string FirstRowText(int col);
   TXLSCellVariant GetAsVariant(int col, int row);
   // The text the cell shows under its number format; empty for no cell. The number format's
   // colour (0x00BBGGRR) goes to color when given, kNoFormatColor when it names none. Raises the
@@ -238,6 +243,8 @@ class TXLSWorksheet {
   TCellAreas* SelectionAreas();
   // Booleans, errors and strings (also as formula results); empty for the rest.
   std::string PlainText(const TXLSCellItem& item);
+  // What GetAsString shows of the cell.
+  std::string CellText(const TXLSCellItem& item);
 
   TXc12Manager& FManager;
   TXLSWorkbook& FWorkbook;

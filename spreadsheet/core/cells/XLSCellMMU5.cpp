@@ -546,6 +546,40 @@ int TXLSCellMMU::LastCellRow() {
   return last;
 }
 
+int TXLSCellMMU::LastCellCol() {
+  int last = FWrittenOutCellCol;
+  SetIterateRow(-1);
+  while (IterateNextRow())
+    last = std::max(last, MMUVectorLastCol(FCurrentRowAttrs - kMMURowAttrsOffset));
+  return last;
+}
+
+void TXLSCellMMU::RowsMovedOut() {
+  const int lastRow = LastCellRow();
+  const int lastCol = LastCellCol();
+  // Moved out once, the first row stays as it went: later rows come after it.
+  if (FWrittenOutFirstRow.empty()) {
+    const std::span<const std::uint8_t> first = GetRowVector(0);
+    FWrittenOutFirstRow.assign(first.begin(), first.end());
+  }
+  Clear();
+  FWrittenOutCellRow = lastRow;
+  FWrittenOutCellCol = lastCol;
+}
+
+bool TXLSCellMMU::TryFindFirstRowCell(int col, TXLSCellItem& item) {
+  if (FWrittenOutFirstRow.empty()) return TryFindCell(col, 0, item);
+  item = {};
+  if (col < 0 || col > kXc12MaxCol) return false;
+  TXLSMMUVectorIterator cursor;
+  cursor.Reset(FWrittenOutFirstRow.data());
+  int column = col;
+  if (!cursor.Seek(column)) return false;
+  item.Type = cursor.RunType();
+  item.Data = cursor.Located();
+  return true;
+}
+
 int TXLSCellMMU::GetLastRow() const {
   if (FBlocks.empty()) return -1;
   const TXLSMMUBlock& last = *FBlocks.back();

@@ -270,12 +270,18 @@ class TXLSCellMMU : public ssruntime::TXLSCellMMU {
 
   int GetLastRow() const;
   // The last row holding a cell (a blank one too), -1 when none; rows moved out of the store
-  // (SetWrittenOutCellRow) count as well.
+  // (RowsMovedOut) count as well.
   int LastCellRow();
-  // Rows moved out of the store into a file that the workbook's write copies them from (the xls
-  // writer's WriteOutRows): the last of them holding a cell. The store no longer holds them;
-  // clearing it does not forget them.
-  void SetWrittenOutCellRow(int row) { FWrittenOutCellRow = row; }
+  // The same for columns: the last column of any row holding a cell.
+  int LastCellCol();
+  // The rows of the store have moved out into a file that the workbook's write copies them from
+  // (the xls writer's WriteOutRows): the store lets their cells go and keeps what tells whose
+  // they were: the last row and the last column holding a cell, and the sheet's first row as it
+  // was. Clearing the store later does not forget them.
+  void RowsMovedOut();
+  // A cell of the sheet's first row, in the store or moved out of it (RowsMovedOut); the item
+  // is good until the next write to the store.
+  bool TryFindFirstRowCell(int col, TXLSCellItem& item);
   void CalcDimensions();
   const ssruntime::TXLSCellArea& Dimension() const { return FDimension; }
   void SetDimension(const ssruntime::TXLSCellArea& area) { FDimension = area; }
@@ -312,6 +318,8 @@ class TXLSCellMMU : public ssruntime::TXLSCellMMU {
   ssruntime::TXLSCellArea FDimension;
   bool FHasFormulas = false;
   int FWrittenOutCellRow = -1;
+  int FWrittenOutCellCol = -1;
+  std::vector<std::uint8_t> FWrittenOutFirstRow;  // the first row's vector; empty: not moved out
 
   int FCurrentCol = -1;
   int FCurrentRow = -1;

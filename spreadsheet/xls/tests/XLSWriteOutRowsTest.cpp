@@ -188,8 +188,9 @@ std::unique_ptr<sscore::TTessaroon5> ReadBack(const std::vector<std::uint8_t>& b
 
 // A workbook read to be written back with its worksheets' rows moved out as they are read is
 // written back byte for byte as the one read into memory; a sheet whose rows can not go (one
-// with a formula, one with formatted empty rows after its last cell) stays in memory. Rows
-// added after each sheet's last cell come back with the rest.
+// with a formula, one with formatted empty rows after its last cell) stays in memory. What tells
+// whose a sheet is stays known where the rows went: its first row's texts and its last row and
+// column holding a cell. Rows added after each sheet's last cell come back with the rest.
 TEST_F(XlsWriteOutRows, AWorkbookReadWithItsRowsWrittenOutIsWrittenBackAsRead) {
   sscore::TTessaroon5 source;
   Fill(source);
@@ -209,26 +210,43 @@ TEST_F(XlsWriteOutRows, AWorkbookReadWithItsRowsWrittenOutIsWrittenBackAsRead) {
   formatted.SetAsString(0, 1, "last");
   formatted.Cells().InitRowAttrs(5, 0)[0] = 1;  // a hidden empty row after the last cell
   source.Add().SetName("Empty");
+  sscore::TXLSWorksheet& numbers = source.Add();
+  numbers.SetName("Numbers");
+  numbers.SetAsFloat(0, 0, 3.5);
+  numbers.SetAsString(2, 0, "x");
+  numbers.SetAsString(6, 2, "wider below");
+  source.Add().SetName("NoFirstRow");
+  source.GetItems(7).SetAsString(1, 4, "under an empty first row");
   const std::vector<std::uint8_t> bytes = FileBytes(source);
 
   const std::unique_ptr<sscore::TTessaroon5> readInMemory = ReadBack(bytes, false);
   const std::unique_ptr<sscore::TTessaroon5> readWrittenOut = ReadBack(bytes, true);
   sscore::TTessaroon5& inMemory = *readInMemory;
   sscore::TTessaroon5& writtenOut = *readWrittenOut;
-  ASSERT_EQ(writtenOut.Count(), 6);
+  ASSERT_EQ(writtenOut.Count(), 8);
   struct TCase {
     int sheet;
     int lastCellRow;
-    const char* firstCell;  // A2 as the API sees it: empty where the rows went out
+    int lastCellCol;
+    const char* firstCell;              // A2 as the API sees it: empty where the rows went out
+    std::vector<std::string> firstRow;  // A1, B1, C1
   };
-  const TCase cases[] = {{0, 40000, ""}, {1, 19999, ""}, {2, 9999, ""},
-                         {3, 0, "2"},    {4, 1, "last"}, {5, -1, ""}};
+  const TCase cases[] = {
+      {0, 40000, 255, "", {"ID", "NAME", ""}}, {1, 19999, 4, "", {"ID", "NAME", ""}},
+      {2, 9999, 4, "", {"ID", "NAME", ""}},    {3, 0, 1, "2", {"2", "4", ""}},
+      {4, 1, 0, "last", {"first", "", ""}},    {5, -1, -1, "", {"", "", ""}},
+      {6, 2, 6, "", {"3.5", "", "x"}},         {7, 4, 1, "", {"", "", ""}}};
   for (const TCase& row : cases) {
-    sscore::TXLSWorksheet& sheet = writtenOut.GetItems(row.sheet);
-    SCOPED_TRACE(sheet.GetName());
-    EXPECT_EQ(sheet.LastCellRow(), row.lastCellRow);
-    EXPECT_EQ(inMemory.GetItems(row.sheet).LastCellRow(), row.lastCellRow);
-    EXPECT_EQ(sheet.GetAsString(0, row.sheet == 3 ? 0 : 1), row.firstCell);
+    SCOPED_TRACE(writtenOut.GetItems(row.sheet).GetName());
+    for (sscore::TTessaroon5* book : {&writtenOut, &inMemory}) {
+      sscore::TXLSWorksheet& sheet = book->GetItems(row.sheet);
+      EXPECT_EQ(sheet.LastCellRow(), row.lastCellRow);
+      EXPECT_EQ(sheet.LastCellCol(), row.lastCellCol);
+      EXPECT_EQ((std::vector<std::string>{sheet.FirstRowText(0), sheet.FirstRowText(1),
+                                          sheet.FirstRowText(2)}),
+                row.firstRow);
+    }
+    EXPECT_EQ(writtenOut.GetItems(row.sheet).GetAsString(0, row.sheet == 3 ? 0 : 1), row.firstCell);
   }
   EXPECT_EQ(FileBytes(writtenOut), FileBytes(inMemory));
 
