@@ -224,7 +224,7 @@ void TScriptedDialogs::Emit(const std::string& line) {
   if (FOnLine) FOnLine(line);
 }
 
-void TScriptedDialogs::Message(QWidget*, const std::string& text, const std::string&,
+void TScriptedDialogs::Message(QWidget* parent, const std::string& text, const std::string& caption,
                                TMessageKind kind) {
   // A queued answer belongs to the box it was meant for: a message takes (and drops) one.
   if (!FQueue.empty()) FQueue.pop_front();
@@ -232,12 +232,16 @@ void TScriptedDialogs::Message(QWidget*, const std::string& text, const std::str
   Emit("MSG\t" + EscapeLineBreaks(text));
   if (FReportIcons)
     Emit(std::string("BOX\t") + MessageKindName(kind) + "\t" + EscapeLineBreaks(text));
+  if (FRealBoxes) FRealBoxes->Message(parent, text, caption, kind);
 }
 
-TAnswer TScriptedDialogs::Question(QWidget*, const std::string& text, TQuestionButtons buttons) {
+TAnswer TScriptedDialogs::Question(QWidget* parent, const std::string& text,
+                                   TQuestionButtons buttons) {
   const bool yesNo = buttons != TQuestionButtons::OKCancel;
   TAnswer answer = yesNo ? TAnswer::No : TAnswer::Cancel;
-  if (auto queued = TakeQueued()) {
+  if (FRealBoxes) {
+    answer = FRealBoxes->Question(parent, text, buttons);
+  } else if (auto queued = TakeQueued()) {
     const bool yes = queued->Answer == TAnswer::OK || queued->Answer == TAnswer::Yes;
     if (yesNo)
       answer = yes ? TAnswer::Yes : TAnswer::No;
@@ -274,6 +278,13 @@ void TScriptedDialogs::SetRealFileDialogs(bool on) {
     FReal = std::make_unique<TQtDialogs>();
   else
     FReal.reset();
+}
+
+void TScriptedDialogs::SetRealBoxes(bool on) {
+  if (on)
+    FRealBoxes = std::make_unique<TQtDialogs>();
+  else
+    FRealBoxes.reset();
 }
 
 std::optional<std::string> TScriptedDialogs::OpenFile(QWidget* parent, const std::string& caption,
