@@ -197,8 +197,9 @@ class RealInputExcelRuns(DatabaseWindowCase):
         self.assertEqual(self.widget(target, "edtDataFile")["text"], book)
         self.assertEqual(self.widget(target, "cbbSheetName")["items"], ["Staff"])
         self.assertFalse(self.widget(target, "chkNewFile")["checked"])
-        confirm = texts(self.dump("confirm.json"))
-        self.assertIn(question, confirm)
+        confirm = self.dump("confirm.json")
+        self.assertEqual((confirm["message"], confirm["icon"], sorted(confirm["buttons"])),
+                         (question, "Question", ["No", "Yes"]))
         self.assertIn(["ASK", question.replace("\n", "\\n"), "No"], events)
         with open(book, "rb") as handle:
             self.assertEqual(handle.read(), before)
