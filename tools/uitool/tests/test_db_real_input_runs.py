@@ -6,14 +6,15 @@ waits on what the windows show; screenshots go to the build's screenshot folder.
 import csv
 import os
 import re
+import subprocess
 import unittest
+
+import openpyxl
 
 from uitool_support import RealDisplay
 from test_db_server_restart import OwnServerCase
 from test_db_windows import DSN, DatabaseWindowCase
 from test_db_wizard_safeguards import large_workbook
-
-import openpyxl
 
 MAIN = "Brannoch -- *"
 LOGON = "Logon - Brannoch"
@@ -129,8 +130,12 @@ class RealInputReconnect(OwnServerCase):
         with open(out, newline="", encoding="utf-8") as handle:
             rows = list(csv.reader(handle, quotechar="'"))
         self.assertEqual(rows[0][:3], ["ID", "CUSTOMER", "AMOUNT"])
-        self.assertGreater(len(rows), 1)
-        self.assertTrue(self.widget(self.dump("convert.json"), "memOutput")["text"])
+        count = subprocess.run(
+            ["psql", "-X", "-At", "-h", self.server["BRANNOCH_TEST_PGHOST"], "-p",
+             self.server["BRANNOCH_TEST_PGPORT"], "-U", "db2inst1", "-d", "sample", "-c",
+             'select count(*) from "SALES"."ORDERS"'], capture_output=True, text=True, check=True,
+            env=dict(os.environ, PGPASSWORD="secret")).stdout.strip()
+        self.assertEqual(len(rows) - 1, int(count))
 
 
 class RealInputExcelRuns(DatabaseWindowCase):
