@@ -14,7 +14,7 @@ import openpyxl
 from uitool_support import RealDisplay
 from test_db_server_restart import OwnServerCase
 from test_db_windows import DSN, DatabaseWindowCase
-from test_db_wizard_safeguards import large_workbook
+from test_db_wizard_safeguards import assert_stopped_while_reading, large_workbook
 
 MAIN = "Brannoch -- *"
 LOGON = "Logon - Brannoch"
@@ -89,9 +89,7 @@ def texts(dump):
 class RealInputReconnect(OwnServerCase):
     def setUp(self):
         super().setUp()
-        self.display = RealDisplay()
-        self.addCleanup(self.display.close)
-        self.display.use(self)
+        RealDisplay.for_case(self)
 
     def test_an_open_wizard_goes_on_after_the_server_was_stopped_and_started(self):
         out = self.path("orders.csv")
@@ -141,9 +139,7 @@ class RealInputReconnect(OwnServerCase):
 class RealInputExcelRuns(DatabaseWindowCase):
     def setUp(self):
         super().setUp()
-        self.display = RealDisplay()
-        self.addCleanup(self.display.close)
-        self.display.use(self)
+        RealDisplay.for_case(self)
 
     def test_the_file_dialog_takes_an_existing_workbook_and_the_page_asks_about_its_sheet(self):
         book = self.path("staff.xlsx")
@@ -242,17 +238,8 @@ class RealInputExcelRuns(DatabaseWindowCase):
         target = self.dump("target.json")
         self.assertFalse(self.widget(target, "chkNewFile")["checked"])
         self.assertEqual(self.widget(target, "rgSaveType")["current"], 1)
-        self.assertEqual(self.widget(self.dump("reading.json"), "lblMessage")["text"],
-                         'Reading the workbook "%s" before its first row...' % book)
-        stopped = self.dump("stopped.json")
-        self.assertEqual(self.widget(stopped, "lblNotify")["text"],
-                         'Stopped after 0 rows; "%s" was left as it was' % book)
-        lines = self.widget(stopped, "memOutput")["text"].splitlines()
-        self.assertEqual(lines.count("Stopped"), 1, lines)
-        self.assertIn('Stopped: "%s" was left as it was' % book, lines)
-        self.assertIn("Total Convert Records: 0", lines)
-        with open(book, "rb") as handle:
-            self.assertEqual(handle.read(), before)
+        assert_stopped_while_reading(self, self.dump("reading.json"), self.dump("stopped.json"),
+                                     book, before)
         self.assertFalse(os.path.exists(book + ".bak"))
 
 
