@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -48,7 +49,12 @@ QString StartAt(const std::string& start) {
   if (!QDir(documents).exists()) documents = QDir::homePath();
   if (start.empty()) return documents;
   const QString path = Q(start);
-  return QDir::isRelativePath(path) ? QDir(documents).filePath(path) : path;
+  const QString full = QDir::isRelativePath(path) ? QDir(documents).filePath(path) : path;
+  // A proposed file whose folder does not exist (a fresh account's Documents) is proposed in the
+  // documents folder instead: given it, the dialog would open in the working directory.
+  const QFileInfo info(full);
+  if (info.isDir() || info.absoluteDir().exists()) return full;
+  return QDir(documents).filePath(info.fileName());
 }
 
 class TQtDialogs : public IDialogs {

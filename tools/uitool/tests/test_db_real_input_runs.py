@@ -160,6 +160,7 @@ class RealInputExcelRuns(DatabaseWindowCase):
             'wait "Target"\n'
             'xclick "Target" btnBrowseDataFile\n'
             'wait "Save As"\n'
+            'dump "Save As" {opened}\n'
             # The dialog's file name field has the focus: the workbook's path is typed there.
             'xkey "Save As" ctrl+a {path}\n'
             'shot "Save As" {dialog}\n'
@@ -183,7 +184,8 @@ class RealInputExcelRuns(DatabaseWindowCase):
             'wait "Summary"\n'
             'xkey "Summary" Escape\n'
             'gone "Summary"\n'
-            'quit\n').format(path=typed(book), book=book, dialog=self.shot("real_input_excel_file_dialog"),
+            'quit\n').format(path=typed(book), book=book, opened=self.path("opened.json"),
+                             dialog=self.shot("real_input_excel_file_dialog"),
                              target=self.path("target.json"), confirm=self.path("confirm.json"),
                              confirm_shot=self.shot("real_input_excel_replace_question")),
             "--real-file-dialogs", "--real-boxes", "run", timeout=90)
@@ -194,6 +196,11 @@ class RealInputExcelRuns(DatabaseWindowCase):
         self.assertEqual(shown.count("Confirm"), 1, events)
         self.assertNotIn("already exists", result.stdout)
         self.assertIn(["FILE", "Save As", book], events)
+        # The file proposed lies in the documents folder, which a fresh account lacks: the
+        # dialog opens in the home folder with the file's name, not in the working directory.
+        opened = self.dump("opened.json")
+        self.assertEqual((self.widget(opened, "lookInCombo")["text"],
+                          self.widget(opened, "fileNameEdit")["text"]), (self.home, "orders.xlsx"))
         target = self.dump("target.json")
         self.assertEqual(self.widget(target, "edtDataFile")["text"], book)
         self.assertEqual(self.widget(target, "cbbSheetName")["items"], ["Staff"])
