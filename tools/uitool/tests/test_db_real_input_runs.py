@@ -39,8 +39,10 @@ def typed(text):
 
 def logon(dsn):
     """The logon window filled in with the keyboard; the start dialog closed with Escape."""
+    # The protocol by its Alt letter and an arrow key: the window appears beside the main
+    # window, and a first click may reach the window manager's stacking of the two instead.
     return ('wait "{l}"\n'
-            'xclick "{l}" rgProtocol item Standard\n'
+            'xkey "{l}" alt+r Right\n'
             'xclick "{l}" edtServer\n'
             'xkey "{l}" ctrl+a {dsn}\n'
             'xclick "{l}" edtUsername\n'
