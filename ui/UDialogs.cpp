@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -48,7 +49,12 @@ QString StartAt(const std::string& start) {
   if (!QDir(documents).exists()) documents = QDir::homePath();
   if (start.empty()) return documents;
   const QString path = Q(start);
-  return QDir::isRelativePath(path) ? QDir(documents).filePath(path) : path;
+  const QString full = QDir::isRelativePath(path) ? QDir(documents).filePath(path) : path;
+  // A proposed file whose folder does not exist (a fresh account's Documents) is proposed in the
+  // documents folder instead: given it, the dialog would open in the working directory.
+  const QFileInfo info(full);
+  if (info.isDir() || info.absoluteDir().exists()) return full;
+  return QDir(documents).filePath(info.fileName());
 }
 
 class TQtDialogs : public IDialogs {
@@ -231,7 +237,7 @@ void TScriptedDialogs::Emit(const std::string& line) {
   if (FOnLine) FOnLine(line);
 }
 
-void TScriptedDialogs::Message(QWidget*, const std::string& text, const std::string&,
+void TScriptedDialogs::Message(QWidget* parent, const std::string& text, const std::string& caption,
                                TMessageKind kind) {
   // A queued answer belongs to the box it was meant for: a message takes (and drops) one.
   if (!FQueue.empty()) FQueue.pop_front();
@@ -239,12 +245,16 @@ void TScriptedDialogs::Message(QWidget*, const std::string& text, const std::str
   Emit("MSG\t" + EscapeLineBreaks(text));
   if (FReportIcons)
     Emit(std::string("BOX\t") + MessageKindName(kind) + "\t" + EscapeLineBreaks(text));
+  if (FRealBoxes) FRealBoxes->Message(parent, text, caption, kind);
 }
 
-TAnswer TScriptedDialogs::Question(QWidget*, const std::string& text, TQuestionButtons buttons) {
+TAnswer TScriptedDialogs::Question(QWidget* parent, const std::string& text,
+                                   TQuestionButtons buttons) {
   const bool yesNo = buttons != TQuestionButtons::OKCancel;
   TAnswer answer = yesNo ? TAnswer::No : TAnswer::Cancel;
-  if (auto queued = TakeQueued()) {
+  if (FRealBoxes) {
+    answer = FRealBoxes->Question(parent, text, buttons);
+  } else if (auto queued = TakeQueued()) {
     const bool yes = queued->Answer == TAnswer::OK || queued->Answer == TAnswer::Yes;
     if (buttons == TQuestionButtons::YesNoCancel)
       answer = yes ? TAnswer::Yes : queued->Answer;
@@ -283,6 +293,13 @@ void TScriptedDialogs::SetRealFileDialogs(bool on) {
     FReal = std::make_unique<TQtDialogs>();
   else
     FReal.reset();
+}
+
+void TScriptedDialogs::SetRealBoxes(bool on) {
+  if (on)
+    FRealBoxes = std::make_unique<TQtDialogs>();
+  else
+    FRealBoxes.reset();
 }
 
 std::optional<std::string> TScriptedDialogs::OpenFile(QWidget* parent, const std::string& caption,

@@ -92,6 +92,9 @@ class TScriptedDialogs : public IDialogs {
   // The file dialogs are the real ones, for a test on a display to work them as a user does;
   // their choices are reported as FILE lines still.
   void SetRealFileDialogs(bool on);
+  // The message and question boxes are the real ones too, shown until the test's keys close
+  // them; each is still reported (MSG and BOX lines before it shows, ASK once answered).
+  void SetRealBoxes(bool on);
   // Each message also reports its icon in a "BOX" line.
   void SetReportIcons(bool on) { FReportIcons = on; }
   // The icon of the last message shown.
@@ -132,7 +135,8 @@ class TScriptedDialogs : public IDialogs {
   std::deque<TQueued> FQueue;
   std::string FClipboard;
   bool FReportIcons = false;
-  std::unique_ptr<IDialogs> FReal;  // the real file dialogs, when set
+  std::unique_ptr<IDialogs> FReal;       // the real file dialogs, when set
+  std::unique_ptr<IDialogs> FRealBoxes;  // the real message and question boxes, when set
   TMessageKind FLastKind = TMessageKind::Information;
 };
 

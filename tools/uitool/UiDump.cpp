@@ -26,6 +26,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -402,6 +403,16 @@ std::string DumpWindow(QWidget* window) {
     }
     for (const auto& entry : actions) menuActions.append(entry);
     actions = menuActions;
+  }
+  // A message box's own parts have no names of ours: its text, icon and buttons as shown.
+  if (auto* box = qobject_cast<QMessageBox*>(window)) {
+    root["message"] = box->text();
+    const char* icons[] = {"None", "Information", "Warning", "Critical", "Question"};
+    const int icon = static_cast<int>(box->icon());
+    root["icon"] = icon >= 0 && icon < 5 ? icons[icon] : "None";
+    QJsonArray buttons;
+    for (QAbstractButton* button : box->buttons()) buttons.append(StripAccelerator(button->text()));
+    root["buttons"] = buttons;
   }
   root["widgets"] = widgets;
   root["actions"] = actions;

@@ -27,8 +27,11 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -323,8 +326,13 @@ void Xdotool(const QStringList& arguments) {
                   std::to_string(status));
 }
 
-void XMoveTo(const QPoint& global) {
-  Xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
+// The pointer to a place of the window given in Qt's screen coordinates. It is moved relative to
+// the window as the X server has it: a window manager may have placed the window since Qt last
+// heard where it is, and Qt's coordinates are scaled ones.
+void XMoveTo(QWidget* window, const QPoint& global) {
+  const QPointF local = QPointF(window->mapFromGlobal(global)) * window->devicePixelRatioF();
+  Xdotool({"mousemove", "--window", QString::number(window->winId()), "--sync",
+           QString::number(qRound(local.x())), QString::number(qRound(local.y()))});
 }
 
 // Runs an action after the current tick, so that a modal window it opens does not block the
@@ -332,6 +340,39 @@ void XMoveTo(const QPoint& global) {
 template <class F>
 void Later(QObject* context, F action) {
   QTimer::singleShot(0, context, ui::Guarded(std::move(action)));
+}
+
+// A tree's node by the captions from the top down ("SALES/Tables/ORDERS"), or nullptr.
+QTreeWidgetItem* TreeNode(QTreeWidget* tree, const std::string& path) {
+  QTreeWidgetItem* node = nullptr;
+  for (const std::string& part : Split(path, '/')) {
+    QTreeWidgetItem* found = nullptr;
+    const int count = node == nullptr ? tree->topLevelItemCount() : node->childCount();
+    for (int index = 0; index < count && found == nullptr; ++index) {
+      QTreeWidgetItem* child = node == nullptr ? tree->topLevelItem(index) : node->child(index);
+      if (child->text(0).toStdString() == part) found = child;
+    }
+    if (found == nullptr) return nullptr;
+    node = found;
+  }
+  return node;
+}
+
+// Where a click on the control takes (screen coordinates): its middle, but for a check box or
+// a radio button the middle of its box and caption, the part that takes a click.
+QPoint ClickPoint(QWidget* control) {
+  auto* button = qobject_cast<QAbstractButton*>(control);
+  const bool check = qobject_cast<QCheckBox*>(control) != nullptr;
+  if (button == nullptr || (!check && qobject_cast<QRadioButton*>(control) == nullptr))
+    return control->mapToGlobal(control->rect().center());
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.text = button->text();
+  option.icon = button->icon();
+  option.iconSize = button->iconSize();
+  const QRect area = button->style()->subElementRect(
+      check ? QStyle::SE_CheckBoxClickRect : QStyle::SE_RadioButtonClickRect, &option, button);
+  return button->mapToGlobal(area.center());
 }
 
 QMenu* TopMenu(QWidget* window, const std::string& title) {
@@ -430,7 +471,7 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
     }
     QAction* entry = EntryOf(shown, command.Rest);
     if (entry == nullptr) throw ui::EUi("no entry \"" + command.Rest + "\" in the menu");
-    XMoveTo(shown->mapToGlobal(shown->actionGeometry(entry).center()));
+    XMoveTo(shown, shown->mapToGlobal(shown->actionGeometry(entry).center()));
     Xdotool({"click", "1"});
     return TStep::Done;
   }
@@ -671,20 +712,10 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
   if (verb == "tree" || verb == "dblclick") {
     auto* tree = qobject_cast<QTreeWidget*>(control);
     if (tree == nullptr) throw ui::EUi("control \"" + command.Words[0] + "\" is no tree");
-    const std::vector<std::string> path = Split(command.Rest, '/');
-    QTreeWidgetItem* node = nullptr;
-    for (const std::string& part : path) {
-      QTreeWidgetItem* found = nullptr;
-      const int count = node == nullptr ? tree->topLevelItemCount() : node->childCount();
-      for (int index = 0; index < count && found == nullptr; ++index) {
-        QTreeWidgetItem* child = node == nullptr ? tree->topLevelItem(index) : node->child(index);
-        if (child->text(0).toStdString() == part) found = child;
-      }
-      if (found == nullptr) {
-        FWaitingFor = "no node \"" + command.Rest + "\" in \"" + command.Words[0] + "\"";
-        return TStep::Wait;
-      }
-      node = found;
+    QTreeWidgetItem* node = TreeNode(tree, command.Rest);
+    if (node == nullptr) {
+      FWaitingFor = "no node \"" + command.Rest + "\" in \"" + command.Words[0] + "\"";
+      return TStep::Wait;
     }
     const bool twice = verb == "dblclick";
     Later(tree, [tree, node, twice] {
@@ -717,10 +748,10 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
     int dy = 0;
     numbers >> dx >> dy;
     const QPoint from = grip->mapToGlobal(grip->rect().center());
-    XMoveTo(from);
+    XMoveTo(grip->window(), from);
     Xdotool({"mousedown", "1"});
-    XMoveTo(from + QPoint(dx / 2, dy / 2));
-    XMoveTo(from + QPoint(dx, dy));
+    XMoveTo(grip->window(), from + QPoint(dx / 2, dy / 2));
+    XMoveTo(grip->window(), from + QPoint(dx, dy));
     Xdotool({"mouseup", "1"});
     return TStep::Done;
   }
@@ -812,14 +843,15 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
   throw ui::EUi("unknown command '" + verb + "'");
 }
 
-// A click of the real pointer: "xclick TITLE CONTROL [left|right|double] [cell R C | at X Y]",
-// in the control's middle, on a grid's data cell, or at a place in the control.
+// A click of the real pointer: "xclick TITLE CONTROL [left|right|double] [cell R C | at X Y |
+// node PATH | item TEXT]", in the control's middle, on a grid's data cell, at a place in the
+// control, on a tree's node or on a radio group's item.
 TScriptEngine::TStep TScriptEngine::XClick(QWidget* control, const TScriptCommand& command) {
   std::istringstream words(command.Rest);
   std::string button = "left";
   std::string where;
   words >> button;
-  if (button == "cell" || button == "at") {
+  if (button == "cell" || button == "at" || button == "node" || button == "item") {
     where = button;
     button = "left";
   } else {
@@ -827,7 +859,7 @@ TScriptEngine::TStep TScriptEngine::XClick(QWidget* control, const TScriptComman
   }
   if (button != "left" && button != "right" && button != "double")
     throw ui::EUi("xclick takes left, right or double");
-  QPoint global = control->mapToGlobal(control->rect().center());
+  QPoint global = ClickPoint(control);
   if (where == "cell") {
     auto* view = qobject_cast<QAbstractItemView*>(control);
     int row = -1;
@@ -847,10 +879,40 @@ TScriptEngine::TStep TScriptEngine::XClick(QWidget* control, const TScriptComman
     int y = 0;
     words >> x >> y;
     global = control->mapToGlobal(QPoint(x, y));
+  } else if (where == "node") {
+    // A tree's node, its branch opened and scrolled into view as a user would.
+    auto* tree = qobject_cast<QTreeWidget*>(control);
+    if (tree == nullptr) throw ui::EUi("control \"" + command.Words[0] + "\" is no tree");
+    std::string path;
+    std::getline(words >> std::ws, path);
+    QTreeWidgetItem* node = TreeNode(tree, path);
+    if (node == nullptr) {
+      FWaitingFor = "no node \"" + path + "\" in \"" + command.Words[0] + "\"";
+      return TStep::Wait;
+    }
+    for (QTreeWidgetItem* parent = node->parent(); parent != nullptr; parent = parent->parent())
+      parent->setExpanded(true);
+    tree->doItemsLayout();
+    tree->scrollToItem(node);
+    global = tree->viewport()->mapToGlobal(tree->visualItemRect(node).center());
+  } else if (where == "item") {
+    // One of the control's buttons by its caption: an item of a radio group.
+    std::string caption;
+    std::getline(words >> std::ws, caption);
+    QAbstractButton* item = nullptr;
+    for (QAbstractButton* candidate : control->findChildren<QAbstractButton*>())
+      if (candidate->isVisible() && StripAccelerator(candidate->text()).toStdString() == caption)
+        item = candidate;
+    if (item == nullptr)
+      throw ui::EUi("\"" + command.Words[0] + "\" has no item \"" + caption + "\"");
+    global = ClickPoint(item);
   } else if (!where.empty()) {
-    throw ui::EUi("xclick takes cell R C or at X Y");
+    throw ui::EUi("xclick takes cell R C, at X Y, node PATH or item TEXT");
   }
-  XMoveTo(global);
+  // The window is shown and made the active one by the window manager first, as a user sees
+  // it before clicking.
+  Xdotool({"windowactivate", "--sync", QString::number(control->window()->winId())});
+  XMoveTo(control->window(), global);
   if (button == "double")
     Xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
   else

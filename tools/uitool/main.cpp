@@ -1,6 +1,7 @@
 // uitool: drives the program's windows from a script for end-to-end tests.
 //   uitool [--timeout S] run SCRIPT              the window mode, as brannoch without parameters
 //   --real-file-dialogs: the program's file dialogs are Qt's own, worked by the script
+//   --real-boxes: so are its message and question boxes (on a display, answered by xkey)
 //   uitool [--timeout S] show CLASS [MODE] SCRIPT  one window class alone
 //   uitool classes                                the classes show knows
 // Script verbs include "gridclick TITLE CONTROL corner|column C|row R|cell R C": what a click on a
@@ -16,6 +17,8 @@
 // Stdout gets one line per event (SHOW, MSG, BOX, ASK, INPUT, FILE, FONT, OPEN; a message box gives
 // "MSG\ttext" and then "BOX\ticon\ttext"); a command that does not
 // hold ends the run with 1 and "uitool: line N: <why>" on stderr.
+// "xclick ... node PATH" clicks a tree's node, named as "tree" names it; "xclick ... item TEXT"
+// a radio group's item.
 #include "UiScript.h"
 #include "WindowClasses.h"
 
@@ -39,8 +42,9 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: uitool [--timeout S] [--real-file-dialogs] run SCRIPT\n"
-               "       uitool [--timeout S] [--real-file-dialogs] show CLASS [MODE] SCRIPT\n"
+  std::cerr << "usage: uitool [--timeout S] [--real-file-dialogs] [--real-boxes] run SCRIPT\n"
+               "       uitool [--timeout S] [--real-file-dialogs] [--real-boxes] show CLASS [MODE] "
+               "SCRIPT\n"
                "       uitool classes\n";
   return 1;
 }
@@ -78,9 +82,15 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   int timeoutSeconds = 20;
   bool realFileDialogs = false;
+  bool realBoxes = false;
   while (!args.empty() && args[0].rfind("--", 0) == 0) {
     if (args[0] == "--real-file-dialogs") {
       realFileDialogs = true;
+      args.erase(args.begin());
+      continue;
+    }
+    if (args[0] == "--real-boxes") {
+      realBoxes = true;
       args.erase(args.begin());
       continue;
     }
@@ -136,6 +146,7 @@ int main(int argc, char** argv) {
   ui::TScriptedDialogs& scripted = *dialogs;
   scripted.SetReportIcons(true);
   scripted.SetRealFileDialogs(realFileDialogs);
+  scripted.SetRealBoxes(realBoxes);
   ui::SetDialogs(std::move(dialogs));
   uitool::TScriptEngine engine(std::move(commands), scripted,
                                std::chrono::milliseconds(timeoutSeconds * 1000));

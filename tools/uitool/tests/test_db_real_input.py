@@ -17,9 +17,7 @@ Q = " Query"
 class RealInput(DatabaseWindowCase):
     def setUp(self):
         super().setUp()
-        self.display = RealDisplay()
-        self.addCleanup(self.display.close)
-        self.display.use(self)
+        RealDisplay.for_case(self)
 
     def test_sql_grid_menu_on_a_right_click_and_its_keys(self):
         schema = "XIN_%d" % os.getpid()

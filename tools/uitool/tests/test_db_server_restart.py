@@ -25,7 +25,9 @@ def free_port():
         return probe.getsockname()[1]
 
 
-class ServerRestart(WindowCase):
+class OwnServerCase(WindowCase):
+    """A window test against a server of its own, which the script may stop and start."""
+
     @classmethod
     def setUpClass(cls):
         if not os.path.exists("/usr/lib/postgresql/15/bin/pg_ctl"):
@@ -82,6 +84,8 @@ class ServerRestart(WindowCase):
                 'key "Start a task - Brannoch" Escape\n'
                 'gone "Start a task - Brannoch"\n')
 
+
+class ServerRestart(OwnServerCase):
     def test_sql_window_runs_again_once_the_server_is_back(self):
         sql = 'select "ID", "CUSTOMER" from "SALES"."ORDERS" order by "ID"'
         result = self.uitool((

@@ -17,6 +17,23 @@ from test_db_wizard_runs import MAIN, open_wizard
 REPORT = "Error Message"
 
 
+def assert_stopped_while_reading(case, reading, stopped, book, before):
+    """The run page (dumps) of a run stopped while it read the workbook it appends to: it said
+    what it waited for, the stop, the file kept and no rows, once each; the workbook is byte for
+    byte what it was."""
+    case.assertEqual(case.widget(reading, "lblMessage")["text"],
+                     'Reading the workbook "%s" before its first row...' % book)
+    case.assertEqual(case.widget(stopped, "lblNotify")["text"],
+                     'Stopped after 0 rows; "%s" was left as it was' % book)
+    lines = case.widget(stopped, "memOutput")["text"].splitlines()
+    case.assertEqual(lines.count("Stopped"), 1, lines)
+    case.assertIn('Stopped: "%s" was left as it was' % book, lines)
+    case.assertIn("Total Convert Records: 0", lines)
+    case.assertFalse([line for line in lines if line.startswith("On record index")], lines)
+    with open(book, "rb") as handle:
+        case.assertEqual(handle.read(), before)
+
+
 def large_workbook(path, rows=400000, columns=8):
     """An .xlsx workbook whose sheet "Data" takes seconds to read: numbers in every cell,
     written straight into the package."""
@@ -370,20 +387,8 @@ class WizardSafeguards(DatabaseWindowCase):
             'quit\n').format(reading=self.path("reading.json"),
                               stopped=self.path("stopped.json")), "run", timeout=120)
         self.assertNotIn(["SHOW", REPORT], self.events(result))
-        reading = self.dump("reading.json")
-        self.assertEqual(self.widget(reading, "lblMessage")["text"],
-                         'Reading the workbook "%s" before its first row...' % book)
-        stopped = self.dump("stopped.json")
-        self.assertEqual(self.widget(stopped, "lblNotify")["text"],
-                         'Stopped after 0 rows; "%s" was left as it was' % book)
-        lines = self.widget(stopped, "memOutput")["text"].splitlines()
-        # Said once each: the stop, the file kept, and no rows in any file.
-        self.assertEqual(lines.count("Stopped"), 1, lines)
-        self.assertIn('Stopped: "%s" was left as it was' % book, lines)
-        self.assertIn("Total Convert Records: 0", lines)
-        self.assertFalse([line for line in lines if line.startswith("On record index")], lines)
-        with open(book, "rb") as handle:
-            self.assertEqual(handle.read(), before)
+        assert_stopped_while_reading(self, self.dump("reading.json"), self.dump("stopped.json"),
+                                     book, before)
 
     def test_similar_tables_start_from_the_tree_and_share_their_columns(self):
         schema = "SIM_%d" % os.getpid()

@@ -255,6 +255,14 @@ class RealDisplay:
                     process.kill()
                     process.wait()
 
+    @classmethod
+    def for_case(cls, case):
+        """A display of the test case's own, which its windows go to; closed after the test."""
+        display = cls()
+        case.addCleanup(display.close)
+        display.use(case)
+        return display
+
     def use(self, case):
         """The test case's windows go to this display."""
         case.env["DISPLAY"] = self.display
