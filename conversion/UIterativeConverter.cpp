@@ -27,8 +27,8 @@ TIterativeConverter::~TIterativeConverter() = default;
 bool TIterativeConverter::Execute() {
   FStarted = false;
   FErrorLimitRow = 0;
-  FRowsNotRead = -1;
-  FRowsNotReadFailure.clear();
+  FRowsLeftOut = -1;
+  FRowsLeftOutFailure.clear();
   FStatus.MarkBegin();
   try {
     Init();
@@ -63,10 +63,10 @@ void TIterativeConverter::ConvertRecords() {
     if (const auto& pump = RecordPump()) pump();
     FCurrentStep = "HasNext";
   }
-  if (FErrorLimitRow > 0) CountRowsNotRead();
+  if (FErrorLimitRow > 0) CountRowsLeftOut();
 }
 
-void TIterativeConverter::CountRowsNotRead() {
+void TIterativeConverter::CountRowsLeftOut() {
   // The reader stands on the first row left out (HasNext held when the limit stopped the loop).
   // Nothing of these rows reaches the output, the bad-row file or the row counts.
   std::int64_t rows = 0;
@@ -80,15 +80,15 @@ void TIterativeConverter::CountRowsNotRead() {
     // The item's rows were converted already: whatever ends the source now (a later row the
     // server fails on, a stall) leaves the count unknown. A source that can not end its read
     // fails the item when the read ends.
-    FRowsNotReadFailure = error.what();
+    FRowsLeftOutFailure = error.what();
   }
-  if (FStopped && FRowsNotReadFailure.empty()) FRowsNotReadFailure = "Stopped";
-  if (!FRowsNotReadFailure.empty()) {
+  if (FStopped && FRowsLeftOutFailure.empty()) FRowsLeftOutFailure = "Stopped";
+  if (!FRowsLeftOutFailure.empty()) {
     foundation::TLog::Global().Info("The rows after row " + std::to_string(FErrorLimitRow) +
-                                    " were not counted: " + FRowsNotReadFailure);
+                                    " were not counted: " + FRowsLeftOutFailure);
     return;
   }
-  FRowsNotRead = rows;
+  FRowsLeftOut = rows;
 }
 
 void TIterativeConverter::StartConvert() {

@@ -211,13 +211,13 @@ void TConvertSessionExecutor::ConvertItem(int index, std::vector<std::string>& f
       const std::string at = std::to_string(row);
       problem = "stopped after " + std::to_string(status.ErrorCount()) + " errors at row " + at +
                 " (ErrorsToAllow=" + std::to_string(FConverter.ErrorsToAllow()) + "): ";
-      if (const std::int64_t left = FConverter.RowsNotRead(); left == 1)
+      if (const std::int64_t left = FConverter.RowsLeftOut(); left == 1)
         problem += "1 row after row " + at + " was not converted";
       else if (left > 1)
         problem += std::to_string(left) + " rows after row " + at + " were not converted";
       else
         problem += "the rows after row " + at +
-                   " were not converted (not counted: " + FConverter.RowsNotReadFailure() + ")";
+                   " were not converted (not counted: " + FConverter.RowsLeftOutFailure() + ")";
       OutputLine(problem);
     }
     if (!FConverter.KeptDestination().empty()) {

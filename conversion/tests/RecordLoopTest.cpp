@@ -191,8 +191,8 @@ TEST_F(RecordLoopTest, ErrorLimitCountsTheRowsItLeftOutWithoutConvertingThem) {
     FMisc.SetErrorsToAllow(2);
     EXPECT_TRUE(FConverter.Execute());
     EXPECT_EQ(FConverter.ErrorLimitRow(), c.LimitRow);
-    EXPECT_EQ(FConverter.RowsNotRead(), c.NotRead);
-    EXPECT_EQ(FConverter.RowsNotReadFailure(), c.Failure);
+    EXPECT_EQ(FConverter.RowsLeftOut(), c.NotRead);
+    EXPECT_EQ(FConverter.RowsLeftOutFailure(), c.Failure);
     EXPECT_TRUE(WrittenIds().empty());
     EXPECT_EQ(FConverter.Status().ErrorCount(), 3);
     EXPECT_EQ(FConverter.Status().ConvertedRows(), 0);
