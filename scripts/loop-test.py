@@ -5,7 +5,7 @@ keeping the whole output of every run that did not pass:
     scripts/loop-test.py [--file tests/e2e/test_X.py] [--build DIR] [--keep DIR] NAME COUNT
 
 NAME is a test method ("test_x", any test whose name holds it), "Class.test_x" or a class
-("ExportFaults"). The program is DIR/app/brannoch (DIR defaults to build/asan of this
+("ExportFaults"), or several of them separated by commas. The program is DIR/app/brannoch (DIR defaults to build/asan of this
 checkout), passed as ctest passes it; --extra adds a further program path (dbtool for the tests
 that take one). The test database must be running (eval the lines of
 scripts/services/postgres.sh start): without it the tests skip, and a skip is counted as such,
@@ -68,7 +68,8 @@ def main():
     env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1")
     command = ["/usr/bin/python3", os.path.join(ROOT, "scripts/peers.py"), "run", args.file,
                program, *args.extra, "-v",
-               *(["-k", args.name] if args.name.startswith("test") else [args.name])]
+               *[word for name in args.name.split(",")
+                 for word in (["-k", name] if name.startswith("test") else [name])]]
     tally = collections.defaultdict(collections.Counter)
     failed_runs = []
     for run in range(1, args.count + 1):
