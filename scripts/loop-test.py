@@ -10,6 +10,7 @@ checkout), passed as ctest passes it; --extra adds a further program path (dbtoo
 that take one). The test database must be running (eval the lines of
 scripts/services/postgres.sh start): without it the tests skip, and a skip is counted as such,
 never as a pass. A run that takes longer than --timeout seconds is killed and counted as failed.
+A file named "stop" in the --keep folder ends the loop after the run under way.
 """
 import argparse
 import collections
@@ -73,6 +74,10 @@ def main():
     tally = collections.defaultdict(collections.Counter)
     failed_runs = []
     for run in range(1, args.count + 1):
+        if os.path.exists(os.path.join(keep, "stop")):
+            print(f"loop-test: {keep}/stop: no run after run {run - 1}", flush=True)
+            args.count = run - 1
+            break
         started = time.monotonic()
         try:
             result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
