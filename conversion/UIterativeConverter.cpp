@@ -27,6 +27,8 @@ TIterativeConverter::~TIterativeConverter() = default;
 bool TIterativeConverter::Execute() {
   FStarted = false;
   FErrorLimitRow = 0;
+  FRowsLeftOut = -1;
+  FRowsLeftOutFailure.clear();
   FStatus.MarkBegin();
   try {
     Init();
@@ -61,6 +63,32 @@ void TIterativeConverter::ConvertRecords() {
     if (const auto& pump = RecordPump()) pump();
     FCurrentStep = "HasNext";
   }
+  if (FErrorLimitRow > 0) CountRowsLeftOut();
+}
+
+void TIterativeConverter::CountRowsLeftOut() {
+  // The reader stands on the first row left out (HasNext held when the limit stopped the loop).
+  // Nothing of these rows reaches the output, the bad-row file or the row counts.
+  std::int64_t rows = 0;
+  try {
+    while (!FStopped && HasNext()) {
+      ++rows;
+      Next();
+      if (const auto& pump = RecordPump()) pump();
+    }
+  } catch (const std::exception& error) {
+    // The item's rows were converted already: whatever ends the source now (a later row the
+    // server fails on, a stall) leaves the count unknown. A source that can not end its read
+    // fails the item when the read ends.
+    FRowsLeftOutFailure = error.what();
+  }
+  if (FStopped && FRowsLeftOutFailure.empty()) FRowsLeftOutFailure = "Stopped";
+  if (!FRowsLeftOutFailure.empty()) {
+    foundation::TLog::Global().Info("The rows after row " + std::to_string(FErrorLimitRow) +
+                                    " were not counted: " + FRowsLeftOutFailure);
+    return;
+  }
+  FRowsLeftOut = rows;
 }
 
 void TIterativeConverter::StartConvert() {

@@ -34,8 +34,13 @@ class TIterativeConverter {
   int ErrorsToAllow() const { return FErrorsToAllow; }
   void SetErrorsToAllow(int value) { FErrorsToAllow = value; }
   // The row after which the error limit stopped the item, in the numbering of its error lines;
-  // 0 when it did not. The reader still had rows then: the rows after it were not read.
+  // 0 when it did not. The reader still had rows then: the rows after it were not converted.
   std::int64_t ErrorLimitRow() const { return FErrorLimitRow; }
+  // How many rows the error limit left out (at least 1 after such a stop); -1 when they could
+  // not be counted (see RowsLeftOutFailure) or the limit did not stop the item.
+  std::int64_t RowsLeftOut() const { return FRowsLeftOut; }
+  // Why the rows left out could not be counted (a stop, the source's error).
+  const std::string& RowsLeftOutFailure() const { return FRowsLeftOutFailure; }
 
  protected:
   virtual void Init() {}
@@ -65,10 +70,15 @@ class TIterativeConverter {
 
  private:
   void ConvertRecords();
+  // After the error limit stopped the loop: the rest of the rows moved past without being
+  // converted, to count them (the source is read on to its end, under its own bounds).
+  void CountRowsLeftOut();
 
   bool FStopped = false;
   bool FStarted = false;
   std::int64_t FErrorLimitRow = 0;
+  std::int64_t FRowsLeftOut = -1;
+  std::string FRowsLeftOutFailure;
   int FErrorsToAllow = 0;  // 0 or less: no limit
   TConvertStatus FStatus;
   int FLoggedErrors = 0;

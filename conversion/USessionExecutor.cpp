@@ -210,8 +210,14 @@ void TConvertSessionExecutor::ConvertItem(int index, std::vector<std::string>& f
       // Not a run that went through with a few bad rows: the item ended early.
       const std::string at = std::to_string(row);
       problem = "stopped after " + std::to_string(status.ErrorCount()) + " errors at row " + at +
-                " (ErrorsToAllow=" + std::to_string(FConverter.ErrorsToAllow()) +
-                "): the rows after row " + at + " were not read";
+                " (ErrorsToAllow=" + std::to_string(FConverter.ErrorsToAllow()) + "): ";
+      if (const std::int64_t left = FConverter.RowsLeftOut(); left == 1)
+        problem += "1 row after row " + at + " was not converted";
+      else if (left > 1)
+        problem += std::to_string(left) + " rows after row " + at + " were not converted";
+      else
+        problem += "the rows after row " + at +
+                   " were not converted (not counted: " + FConverter.RowsLeftOutFailure() + ")";
       OutputLine(problem);
     }
     if (!FConverter.KeptDestination().empty()) {

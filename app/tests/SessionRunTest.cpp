@@ -203,7 +203,7 @@ TEST_F(SessionRunTest, TablesWithOtherColumnsAreRefusedBeforeAnythingIsWritten) 
   EXPECT_EQ(TTempFolder::Read(earlier), "the earlier export\r\n");
 }
 
-TEST_F(SessionRunTest, AnItemStoppedByItsErrorLimitSaysWhereAndThatTheRestWasNotRead) {
+TEST_F(SessionRunTest, AnItemStoppedByItsErrorLimitSaysWhereAndHowManyRowsWereNotConverted) {
   struct TCase {
     const char* Name;
     std::vector<std::vector<std::string>> Rows;
@@ -212,7 +212,10 @@ TEST_F(SessionRunTest, AnItemStoppedByItsErrorLimitSaysWhereAndThatTheRestWasNot
   const TCase cases[] = {
       {"stopped",
        {{"1"}, {"boom"}, {"3"}, {"boom"}, {"boom"}, {"6"}, {"7"}},
-       "stopped after 3 errors at row 5 (ErrorsToAllow=2): the rows after row 5 were not read"},
+       "stopped after 3 errors at row 5 (ErrorsToAllow=2): 2 rows after row 5 were not converted"},
+      {"one row left",
+       {{"boom"}, {"boom"}, {"boom"}, {"4"}},
+       "stopped after 3 errors at row 3 (ErrorsToAllow=2): 1 row after row 3 was not converted"},
       // The third error on the last row ends nothing early: every row was read.
       {"limit passed on the last row",
        {{"boom"}, {"2"}, {"boom"}, {"boom"}},

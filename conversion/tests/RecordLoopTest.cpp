@@ -30,7 +30,13 @@ class TRowsReader : public TMemoryReader {
   std::string BadFile;
   std::vector<std::size_t> UnreadableRows;  // 0-based
   std::int64_t CountedTotal = -2;           // -2: the number of rows
+  std::int64_t FailingMoveFrom = 0;         // moving on from this 1-based row fails; 0: never
   std::string GetBadFileName() const override { return BadFile; }
+  void Next() override {
+    if (FailingMoveFrom > 0 && GetCurrentIndex() >= FailingMoveFrom)
+      throw EConversion("server closed the connection unexpectedly");
+    TMemoryReader::Next();
+  }
   void GotoIndex(std::int64_t index) override {
     while (GetCurrentIndex() < index && HasNext()) Next();
   }
@@ -148,6 +154,53 @@ TEST_F(RecordLoopTest, ErrorLimitStopsAfterTheRowThatExceedsIt) {
   EXPECT_EQ(FConverter.Status().ErrorCount(), 3);  // rows 1-3 fail, the test before row 4 stops
   EXPECT_EQ(messages, std::vector<std::string>{"Maxinum error count (2) exceeded. "});
   EXPECT_EQ(FConverter.Status().ConvertedRows(), 0);
+}
+
+TEST_F(RecordLoopTest, ErrorLimitCountsTheRowsItLeftOutWithoutConvertingThem) {
+  struct TCase {
+    const char* Name;
+    int Rows;
+    const char* LoadRowsType;
+    int Load, Skip;
+    std::int64_t FailingMoveFrom;
+    std::int64_t LimitRow, NotRead;
+    const char* Failure;
+  };
+  const TCase cases[] = {
+      {"every row", 20, "all", 0, 0, 0, 3, 17, ""},
+      {"one row left", 4, "all", 0, 0, 0, 3, 1, ""},
+      // A window's rows only: the rows past it are none of the item's.
+      {"window", 20, "part", 8, 2, 0, 3, 5, ""},
+      // The source fails on a row after the stop: the count is unknown, the item's rows stay.
+      {"source fails", 20, "all", 0, 0, 9, 3, -1, "server closed the connection unexpectedly"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetRows(c.Rows);
+    // The window's first three rows fail.
+    for (int row = c.Skip; row < c.Skip + 3; ++row)
+      FSource.Reader.Rows[static_cast<std::size_t>(row)][1] = "bad";
+    // Rows after the stop would fail too, were they converted.
+    FSource.Reader.Rows.back()[1] = "nowrite";
+    FSource.Reader.FailingMoveFrom = c.FailingMoveFrom;
+    FDest.Writer.Rows.clear();
+    std::filesystem::remove(FFolder.File("t_bad.csv"));
+    FRows.SetLoadRowsType(c.LoadRowsType);
+    FRows.SetLoadRows(c.Load);
+    FRows.SetSkipRows(c.Skip);
+    FMisc.SetErrorsToAllow(2);
+    EXPECT_TRUE(FConverter.Execute());
+    EXPECT_EQ(FConverter.ErrorLimitRow(), c.LimitRow);
+    EXPECT_EQ(FConverter.RowsLeftOut(), c.NotRead);
+    EXPECT_EQ(FConverter.RowsLeftOutFailure(), c.Failure);
+    EXPECT_TRUE(WrittenIds().empty());
+    EXPECT_EQ(FConverter.Status().ErrorCount(), 3);
+    EXPECT_EQ(FConverter.Status().ConvertedRows(), 0);
+    const std::string first = std::to_string(c.Skip + 1);
+    EXPECT_EQ(TTempFolder::Read(FFolder.File("t_bad.csv")),
+              "\xEF\xBB\xBF\"" + first + "\",\"bad\"\r\n\"" + std::to_string(c.Skip + 2) +
+                  "\",\"bad\"\r\n\"" + std::to_string(c.Skip + 3) + "\",\"bad\"\r\n");
+  }
 }
 
 TEST_F(RecordLoopTest, NoLimitAttemptsEveryRowAndBadRowsGoToTheBadFile) {

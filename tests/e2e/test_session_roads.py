@@ -267,20 +267,55 @@ class FileNames(RoadCase):
 
 
 class ErrorLimit(RoadCase):
-    def test_an_item_stopped_by_its_error_limit_says_where_and_that_the_rest_was_not_read(self):
+    def test_an_item_stopped_by_its_error_limit_says_where_and_how_many_rows_were_left_out(self):
         """It said "3 rows can not convert" with exit 2, as if every row had been tried, while
-        rows 7-20 were never read."""
+        rows 7-20 were never read. The count of rows left out is the source's: the table's
+        rows, or those of the row window, after the stop (psql counts them)."""
         dest = os.path.join(self.dir, "errs.csv")
-        session = self.table_session("e.uld", "ERRS", dest, [
+        table_rows = int(psql(f'SELECT count(*) FROM "{SCHEMA}"."ERRS"'))
+        cases = [
+            # (name, extra keys, stop row, rows left out, rows written)
+            ("every row", [], 6, table_rows - 6, [["1", "v1"], ["3", "v3"], ["5", "v5"]]),
+            # Rows 2-13 of the table: the rows past the window are none of the item's.
+            ("row window", ["LoadRowsType=Part", "SkipRows=1", "LoadRows=12"], 5, 12 - 5,
+             [["3", "v3"], ["5", "v5"]]),
+        ]
+        for name, extra, row, left, written in cases:
+            with self.subTest(name):
+                session = self.table_session("e.uld", "ERRS", dest, [
+                    "Encoding=UTF-8", "DestDelimiter=,", "DestQuotedBy=None", "ErrorsToAllow=2",
+                    *extra])
+                result = self.run_brannoch(f"session={session}", *LOGON)
+                problem = (f"stopped after 3 errors at row {row} (ErrorsToAllow=2): {left} rows "
+                           f"after row {row} were not converted")
+                self.assertEqual((result.returncode, result.stderr),
+                                 (2, f"brannoch: {session}: DB: db2inst1@{DSN}, Table: "
+                                     f"{SCHEMA}.ERRS: {problem}\n"))
+                self.assertIn(problem, self.log_lines())
+                self.assertEqual(self.csv_rows(dest), written)
+                os.remove(self.log)
+
+    def test_rows_left_out_that_the_server_fails_on_are_not_counted_and_the_rows_stay(self):
+        """Counting reads the rows after the stop: a server error there leaves their number
+        unknown, and the rows converted before the stop are still the item's."""
+        dest = os.path.join(self.dir, "errs.csv")
+        session = self.write_session("e.ulq", [
+            "ConvertType=QueryToSelectFile", "SourceType=Query", "DestType=Csv", "FileType=Csv",
+            f"Sql=select n, case when n in (2, 4, 6) then 'a,b' else 'v' || n end as t, "
+            # The failing row lies blocks after the stop: the stop's own block is whole.
+            f"100 / (4000 - n) as q from generate_series(1, 5000) n", f"DestFile={dest}",
             "Encoding=UTF-8", "DestDelimiter=,", "DestQuotedBy=None", "ErrorsToAllow=2"])
         result = self.run_brannoch(f"session={session}", *LOGON)
-        problem = ("stopped after 3 errors at row 6 (ErrorsToAllow=2): the rows after row 6 "
-                   "were not read")
-        self.assertEqual((result.returncode, result.stderr),
-                         (2, f"brannoch: {session}: DB: db2inst1@{DSN}, Table: {SCHEMA}.ERRS: "
-                             f"{problem}\n"))
-        self.assertIn(problem, self.log_lines())
-        self.assertEqual(self.csv_rows(dest), [["1", "v1"], ["3", "v3"], ["5", "v5"]])
+        self.assertEqual(result.returncode, 2, result.stderr)
+        lines = result.stderr.splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertRegex(lines[0], r"stopped after 3 errors at row 6 \(ErrorsToAllow=2\): the "
+                                   r"rows after row 6 were not converted \(not counted: .*division by "
+                                   r"zero.*\)$")
+        self.assertTrue(any(line.startswith("stopped after 3 errors at row 6") and
+                            "division by zero" in line for line in self.log_lines()))
+        self.assertEqual(self.csv_rows(dest), [["1", "v1", "0"], ["3", "v3", "0"],
+                                               ["5", "v5", "0"]])
 
 
 class Secrets(RoadCase):
