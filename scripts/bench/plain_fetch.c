@@ -2,21 +2,12 @@
  * Every column bound as SQL_C_CHAR text of up to 255 bytes, a 256-row rowset set before the
  * statement runs, the rows counted and their bytes summed. Prints "ROWS BYTES".
  *   plain_fetch CONNECTION-STRING QUERY */
-#include <sql.h>
-#include <sqlext.h>
 #include <stdio.h>
 #include <stdlib.h>
 
-enum { kRows = 256, kWidth = 256, kMaxColumns = 256 };
+#include "plain_odbc.h"
 
-static int fail(SQLSMALLINT type, SQLHANDLE handle, const char* call) {
-  SQLCHAR state[6] = "", message[1024] = "";
-  SQLINTEGER native = 0;
-  SQLSMALLINT length = 0;
-  SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length);
-  fprintf(stderr, "plain_fetch: %s failed: %s %s\n", call, state, message);
-  return 1;
-}
+enum { kRows = 256, kWidth = 256, kMaxColumns = 256 };
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -26,18 +17,13 @@ int main(int argc, char** argv) {
   SQLHENV env;
   SQLHDBC dbc;
   SQLHSTMT stmt;
-  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
-  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, NULL, (SQLCHAR*)argv[1], SQL_NTS, NULL, 0, NULL,
-                                      SQL_DRIVER_NOPROMPT)))
-    return fail(SQL_HANDLE_DBC, dbc, "SQLDriverConnect");
+  if (plain_connect("plain_fetch", argv[1], &env, &dbc) != 0) return 1;
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
   SQLULEN fetched = 0;
   SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)(SQLULEN)kRows, 0);
   SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
   if (!SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR*)argv[2], SQL_NTS)))
-    return fail(SQL_HANDLE_STMT, stmt, "SQLExecDirect");
+    return plain_fail("plain_fetch", SQL_HANDLE_STMT, stmt, "SQLExecDirect");
   SQLSMALLINT columns = 0;
   SQLNumResultCols(stmt, &columns);
   if (columns < 1 || columns > kMaxColumns) {
@@ -59,7 +45,7 @@ int main(int argc, char** argv) {
       }
     rows += (long long)fetched;
   }
-  if (rc != SQL_NO_DATA) return fail(SQL_HANDLE_STMT, stmt, "SQLFetch");
+  if (rc != SQL_NO_DATA) return plain_fail("plain_fetch", SQL_HANDLE_STMT, stmt, "SQLFetch");
   printf("%lld %lld\n", rows, bytes);
   free(values);
   free(lengths);

@@ -7,22 +7,13 @@
  * COLUMNS ("(a,b,...)") the INSERT names its columns as the writer's does: the driver reads the
  * statement's text for every row, so a longer statement costs it more per row.
  *   plain_insert CONNECTION-STRING TABLE ROWS array|single [COLUMNS] */
-#include <sql.h>
-#include <sqlext.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-enum { kColumns = 10, kArray = 1000, kWidth = 64 };
+#include "plain_odbc.h"
 
-static int fail(SQLSMALLINT type, SQLHANDLE handle, const char* call) {
-  SQLCHAR state[6] = "", message[1024] = "";
-  SQLINTEGER native = 0;
-  SQLSMALLINT length = 0;
-  SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length);
-  fprintf(stderr, "plain_insert: %s failed: %s %s\n", call, state, message);
-  return 1;
-}
+enum { kColumns = 10, kArray = 1000, kWidth = 64 };
 
 /* Row n into slot `slot` of the column buffers. */
 static void make_row(long long n, char* values, SQLLEN* lengths, size_t slots, size_t slot) {
@@ -58,19 +49,14 @@ int main(int argc, char** argv) {
   SQLHENV env;
   SQLHDBC dbc;
   SQLHSTMT stmt;
-  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
-  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, NULL, (SQLCHAR*)argv[1], SQL_NTS, NULL, 0, NULL,
-                                      SQL_DRIVER_NOPROMPT)))
-    return fail(SQL_HANDLE_DBC, dbc, "SQLDriverConnect");
+  if (plain_connect("plain_insert", argv[1], &env, &dbc) != 0) return 1;
   SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_OFF, SQL_IS_UINTEGER);
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
   char sql[1024];
   snprintf(sql, sizeof sql, "insert into %s %s values (?,?,?,?,?,?,?,?,?,?)", argv[2],
            argc == 6 ? argv[5] : "");
   if (!SQL_SUCCEEDED(SQLPrepare(stmt, (SQLCHAR*)sql, SQL_NTS)))
-    return fail(SQL_HANDLE_STMT, stmt, "SQLPrepare");
+    return plain_fail("plain_insert", SQL_HANDLE_STMT, stmt, "SQLPrepare");
   char* values = malloc((size_t)kColumns * slots * kWidth);
   SQLLEN* lengths = malloc(sizeof(SQLLEN) * kColumns * slots);
   if (arrays)
@@ -84,11 +70,12 @@ int main(int argc, char** argv) {
     make_row(n, values, lengths, slots, filled);
     if (++filled < slots && n < count) continue;
     if (arrays) SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, (SQLPOINTER)(SQLULEN)filled, 0);
-    if (!SQL_SUCCEEDED(SQLExecute(stmt))) return fail(SQL_HANDLE_STMT, stmt, "SQLExecute");
+    if (!SQL_SUCCEEDED(SQLExecute(stmt)))
+      return plain_fail("plain_insert", SQL_HANDLE_STMT, stmt, "SQLExecute");
     filled = 0;
     if (arrays || n % kArray == 0 || n == count)
       if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT)))
-        return fail(SQL_HANDLE_DBC, dbc, "SQLEndTran");
+        return plain_fail("plain_insert", SQL_HANDLE_DBC, dbc, "SQLEndTran");
   }
   printf("%lld\n", count);
   free(values);
