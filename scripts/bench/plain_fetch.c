@@ -49,9 +49,6 @@ int main(int argc, char** argv) {
   printf("%lld %lld\n", rows, bytes);
   free(values);
   free(lengths);
-  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-  SQLDisconnect(dbc);
-  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  plain_close(env, dbc, stmt);
   return 0;
 }

@@ -80,9 +80,6 @@ int main(int argc, char** argv) {
   printf("%lld\n", count);
   free(values);
   free(lengths);
-  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-  SQLDisconnect(dbc);
-  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  plain_close(env, dbc, stmt);
   return 0;
 }

@@ -28,4 +28,12 @@ static int plain_connect(const char* program, const char* connection, SQLHENV* e
   return 0;
 }
 
+/* Frees the statement, closes the connection and frees it and the environment. */
+static void plain_close(SQLHENV env, SQLHDBC dbc, SQLHSTMT stmt) {
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  SQLDisconnect(dbc);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+}
+
 #endif
