@@ -436,15 +436,17 @@ void TExcelWriter::Write() {
   for (std::size_t at = 0; at < FRecordSize; ++at)
     sscore::TXLSCellMMU::CheckPosition(FRecord[at].Column, FCurrentRow);
   if (!FWritesXlsx) CheckXlsTexts();
-  for (std::size_t at = 0; at < FRecordSize; ++at)
-    if (!FRecord[at].IsNull && !FRecord[at].IsNumber)
-      CellComing(FRecord[at].Column, FRecord[at].Text);
+  for (std::size_t at = 0; at < FRecordSize; ++at) {
+    TPendingCell& cell = FRecord[at];
+    cell.Prefetched =
+        cell.IsNull || cell.IsNumber ? std::nullopt : CellComing(cell.Column, cell.Text);
+  }
   for (std::size_t at = 0; at < FRecordSize; ++at) {
     const TPendingCell& cell = FRecord[at];
     if (cell.IsNumber)
       WriteNumberCell(cell.Column, cell.Number);
     else
-      WriteCell(cell.Column, cell.Text, cell.IsNull);
+      WriteCell(cell.Column, cell.Text, cell.IsNull, cell.Prefetched);
   }
   FRecordSize = 0;
   EndRow();
@@ -742,7 +744,8 @@ char TDirectExcelWriter::NumberColumnKind(int columnIndex) const {
   return FNumberColumns[static_cast<std::size_t>(columnIndex)];
 }
 
-void TDirectExcelWriter::WriteCell(int columnIndex, const std::string& text, bool isNull) {
+void TDirectExcelWriter::WriteCell(int columnIndex, const std::string& text, bool isNull,
+                                   std::optional<std::uint64_t> prefetched) {
   ++FCellsInMemory;
   if (isNull) return;
   FCellsChanged = true;
@@ -766,7 +769,7 @@ void TDirectExcelWriter::WriteCell(int columnIndex, const std::string& text, boo
     // A numeric field whose text is no number keeps its text.
   }
   try {
-    sheet.SetAsString(columnIndex, CurrentRow(), text);
+    sheet.SetAsString(columnIndex, CurrentRow(), text, prefetched);
   } catch (const ssruntime::ETemporaryFile& error) {
     // Shared strings past the bound kept in memory go to a temporary file: when that fails, no
     // row can be written any more.
@@ -788,8 +791,10 @@ bool TDirectExcelWriter::TakesNumbers(int columnIndex) const {
   return NumberColumnKind(columnIndex) != 0;
 }
 
-void TDirectExcelWriter::CellComing(int columnIndex, const std::string& text) {
-  if (NumberColumnKind(columnIndex) == 0) FWorkbook->PrefetchString(text);
+std::optional<std::uint64_t> TDirectExcelWriter::CellComing(int columnIndex,
+                                                            const std::string& text) {
+  if (NumberColumnKind(columnIndex) != 0) return std::nullopt;
+  return FWorkbook->PrefetchString(text);
 }
 
 void TDirectExcelWriter::SheetFilled() {

@@ -16,6 +16,7 @@
 
 #include "platform/StagedFile.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,12 +110,18 @@ class TExcelWriter : public conversion::TFileWriter {
   }
   virtual void DeleteAllSheets() {}
   virtual void SelectSheet() = 0;
-  // One cell in CurrentRow; a NULL value writes no cell.
-  virtual void WriteCell(int columnIndex, const std::string& text, bool isNull) = 0;
+  // One cell in CurrentRow; a NULL value writes no cell. prefetched: what CellComing gave for
+  // this text.
+  virtual void WriteCell(int columnIndex, const std::string& text, bool isNull,
+                         std::optional<std::uint64_t> prefetched) = 0;
   // A number cell in CurrentRow, for a value that came as a number (SetNumber).
   virtual void WriteNumberCell(int columnIndex, double value) = 0;
-  // Each value the record holds, before its cells are written.
-  virtual void CellComing(int /*columnIndex*/, const std::string& /*text*/) {}
+  // Each value the record holds, before its cells are written; what it returns is handed to
+  // WriteCell with the same text.
+  virtual std::optional<std::uint64_t> CellComing(int /*columnIndex*/,
+                                                  const std::string& /*text*/) {
+    return std::nullopt;
+  }
   virtual void EndRow() {}
   // The current sheet took its last row: the next record goes to the next sheet.
   virtual void SheetFilled() {}
@@ -176,6 +183,7 @@ class TExcelWriter : public conversion::TFileWriter {
     bool IsNumber;  // Number holds the value, not Text
     double Number;
     std::string Text;
+    std::optional<std::uint64_t> Prefetched;  // CellComing's answer for Text
   };
 
   // The next cell of the record being read (a new sheet opened first when one is due).
@@ -225,12 +233,13 @@ class TDirectExcelWriter : public TExcelWriter {
   void ReplaceCurrentSheet() override;
   void DeleteAllSheets() override;
   void SelectSheet() override;
-  void WriteCell(int columnIndex, const std::string& text, bool isNull) override;
+  void WriteCell(int columnIndex, const std::string& text, bool isNull,
+                 std::optional<std::uint64_t> prefetched) override;
   void WriteNumberCell(int columnIndex, double value) override;
   // The number columns of the workbook take their numbers without a text between.
   bool TakesNumbers(int columnIndex) const override;
   // The texts of a row are looked up in the shared strings together.
-  void CellComing(int columnIndex, const std::string& text) override;
+  std::optional<std::uint64_t> CellComing(int columnIndex, const std::string& text) override;
   // A sheet this item added moves its rows out of memory; a failure there fails the item.
   void SheetFilled() override;
   // So does a sheet this item added every so many cells while it is filled.

@@ -397,8 +397,8 @@ void TTessaroon5::SpillStringsPast(std::size_t bytes) {
   FModel->GetSST().SpillPast(bytes);
 }
 
-void TTessaroon5::PrefetchString(std::string_view text) const {
-  FModel->GetSST().Prefetch(text);
+std::uint64_t TTessaroon5::PrefetchString(std::string_view text) const {
+  return FModel->GetSST().Prefetch(text);
 }
 
 }  // namespace sscore

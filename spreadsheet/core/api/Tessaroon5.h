@@ -182,8 +182,9 @@ class TTessaroon5 : private TXLSComponentModel, public TXLSWorkbook {
   // in a temporary file until the workbook is written (TXc12DataSST::SpillPast).
   void SpillStringsPast(std::size_t bytes);
   // A text a cell is given soon: the shared-string table starts reading where it looks it up
-  // (TXc12DataSST::Prefetch).
-  void PrefetchString(std::string_view text) const;
+  // (TXc12DataSST::Prefetch). Returns the text's hash, for TXLSWorksheet::SetAsString to take
+  // back with the same text.
+  std::uint64_t PrefetchString(std::string_view text) const;
 
   // Asked for the password of an encrypted .xls workbook that the published default password
   // does not open; handed to every xls document the component makes. The password it gives

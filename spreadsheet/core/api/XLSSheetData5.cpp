@@ -345,8 +345,9 @@ void TXLSWorksheet::SetAsFloat(int col, int row, double value) {
   Cells().SetFloat(col, row, GetDefaultXF(col, row), value);
 }
 
-void TXLSWorksheet::SetAsString(int col, int row, std::string_view text) {
-  Cells().SetString(col, row, GetDefaultXF(col, row), text);
+void TXLSWorksheet::SetAsString(int col, int row, std::string_view text,
+                                std::optional<std::uint64_t> prefetched) {
+  Cells().SetString(col, row, GetDefaultXF(col, row), text, prefetched);
 }
 
 std::string TXLSWorksheet::GetAsString(int col, int row) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -161,7 +162,9 @@ class TXLSWorksheet {
   int LastCellCol();
 
   void SetAsFloat(int col, int row, double value);
-  void SetAsString(int col, int row, std::string_view text);
+  // prefetched: what TTessaroon5::PrefetchString gave for text, when it was asked.
+  void SetAsString(int col, int row, std::string_view text,
+                   std::optional<std::uint64_t> prefetched = std::nullopt);
   // Empty for no cell; numbers in the shortest form with the process's decimal separator;
   // booleans and errors as their texts; a formula as its result.
   std::string GetAsString(int col, int row);

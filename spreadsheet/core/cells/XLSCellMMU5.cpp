@@ -223,9 +223,10 @@ void TXLSCellMMU::StoreFloat(int col, int row, double value, int xf) {
   std::memcpy(AddFixed(col, row, encoded.Code, xf), encoded.Bytes, encoded.Size);
 }
 
-void TXLSCellMMU::StoreString(int col, int row, std::string_view text, int xf) {
+void TXLSCellMMU::StoreString(int col, int row, std::string_view text, int xf,
+                              std::optional<std::uint64_t> prefetched) {
   CheckPosition(col, row);
-  StoreStringIndex(col, row, CellStoreAddString(FSST, text), xf);
+  StoreStringIndex(col, row, CellStoreAddString(FSST, text, prefetched), xf);
 }
 
 void TXLSCellMMU::WriteStringEntry(int col, int row, int index, int xf) {
@@ -295,7 +296,8 @@ void TXLSCellMMU::SetBlankCell(int col, int row, int xf) {
   ReleaseOldUses(old);
 }
 
-void TXLSCellMMU::SetString(int col, int row, int xf, std::string_view text) {
+void TXLSCellMMU::SetString(int col, int row, int xf, std::string_view text,
+                            std::optional<std::uint64_t> prefetched) {
   CheckPosition(col, row);
   TXLSCellItem item;
   FindCell(col, row, item);
@@ -308,7 +310,7 @@ void TXLSCellMMU::SetString(int col, int row, int xf, std::string_view text) {
   if (oldIndex >= 0) {
     // Add the new text before giving the old one back: an entry whose last use goes away is
     // freed, and the same text must find its entry still there.
-    const int index = CellStoreAddString(FSST, text);
+    const int index = CellStoreAddString(FSST, text, prefetched);
     CellStoreAddRef(FSST, index);
     CellStoreRelease(FSST, oldIndex);
     const std::uint8_t code = item.Type & kCellCodeMask;
@@ -327,7 +329,7 @@ void TXLSCellMMU::SetString(int col, int row, int xf, std::string_view text) {
     return;
   }
   const TOldUses old = OldUses(item);
-  StoreString(col, row, text, old.XF != 0 ? old.XF : xf);
+  StoreString(col, row, text, old.XF != 0 ? old.XF : xf, prefetched);
   ReleaseOldUses(old);
 }
 

@@ -195,7 +195,9 @@ class TXLSCellMMU : public ssruntime::TXLSCellMMU {
   void SetBoolean(int col, int row, bool value, int xf);
   void SetError(int col, int row, int error, int xf);
   void StoreFloat(int col, int row, double value, int xf);
-  void StoreString(int col, int row, std::string_view text, int xf);
+  // prefetched: the hash the shared-string table's Prefetch gave for text, when it was asked.
+  void StoreString(int col, int row, std::string_view text, int xf,
+                   std::optional<std::uint64_t> prefetched = std::nullopt);
   void StoreStringIndex(int col, int row, int index, int xf);
   // Writes the formula held by the helper.
   void StoreFormula();
@@ -204,7 +206,8 @@ class TXLSCellMMU : public ssruntime::TXLSCellMMU {
 
   // Writes that respect a cell already there (the sheet API).
   void SetFloat(int col, int row, int xf, double value);
-  void SetString(int col, int row, int xf, std::string_view text);
+  void SetString(int col, int row, int xf, std::string_view text,
+                 std::optional<std::uint64_t> prefetched = std::nullopt);
   // A blank over whatever is there: a string gives back its use, a non-zero XF stays.
   void SetBlankCell(int col, int row, int xf);
   void SetFormulaNumResult(TXLSCellItem& item, int col, double value, int row);

@@ -18,8 +18,9 @@ void CellStoreReleaseXF(TXc12DataStyleSheet& styles, int xf) {
   styles.XFEditor().ReleaseXFIndex(xf);
 }
 
-int CellStoreAddString(TXc12DataSST& sst, std::string_view text) {
-  return sst.AddString(text);
+int CellStoreAddString(TXc12DataSST& sst, std::string_view text,
+                       std::optional<std::uint64_t> prefetched) {
+  return prefetched ? sst.AddString(text, *prefetched) : sst.AddString(text);
 }
 
 void CellStoreAddRef(TXc12DataSST& sst, int index) {

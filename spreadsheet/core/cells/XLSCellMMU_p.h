@@ -2,6 +2,8 @@
 // use counts of cell formats and strings, and the texts.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +16,10 @@ void CellStoreUseDefaultXF(TXc12DataStyleSheet& styles);
 void CellStoreUseXF(TXc12DataStyleSheet& styles, int xf);
 void CellStoreReleaseXF(TXc12DataStyleSheet& styles, int xf);
 
-// The index of the text's entry (existing or new, without a use).
-int CellStoreAddString(TXc12DataSST& sst, std::string_view text);
+// The index of the text's entry (existing or new, without a use); prefetched is the hash the
+// table's Prefetch gave for text, when it was asked.
+int CellStoreAddString(TXc12DataSST& sst, std::string_view text,
+                       std::optional<std::uint64_t> prefetched = std::nullopt);
 void CellStoreAddRef(TXc12DataSST& sst, int index);
 void CellStoreRelease(TXc12DataSST& sst, int index);
 std::string CellStoreItemText(const TXc12DataSST& sst, int index);

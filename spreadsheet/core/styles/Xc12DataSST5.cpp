@@ -437,18 +437,28 @@ int TXc12DataSST::AddString(std::string_view text) {
   return AddStoredString(escaped);
 }
 
+int TXc12DataSST::AddString(std::string_view text, std::uint64_t prefetched) {
+  // A text with escapes is stored otherwise than Prefetch saw it: its hash is worked out anew.
+  if (FIsExcel97 || text.find("_x") == std::string_view::npos) return AddHashed(text, prefetched);
+  return AddString(text);
+}
+
 int TXc12DataSST::AddStoredString(std::string_view text) {
+  return AddHashed(text, HashText(text));
+}
+
+int TXc12DataSST::AddHashed(std::string_view text, std::uint64_t hash) {
   if (!FHashValid) RebuildHash();
-  const std::uint64_t hash = HashText(text);
   if (const int found = HashFind(text, hash); found >= 0) return found;
   const int index = Store(MakeEntry(text, 0, {}));
   if (index < FSpillFirst) HashInsert(index, SlotHash(hash));
   return index;
 }
 
-void TXc12DataSST::Prefetch(std::string_view text) const {
-  if (FHashSize == 0 || !FHashValid) return;
-  __builtin_prefetch(&FHash[SlotHash(HashText(text)) & (FHashSize - 1)]);
+std::uint64_t TXc12DataSST::Prefetch(std::string_view text) const {
+  const std::uint64_t hash = HashText(text);
+  if (FHashSize != 0 && FHashValid) __builtin_prefetch(&FHash[SlotHash(hash) & (FHashSize - 1)]);
+  return hash;
 }
 
 int TXc12DataSST::AppendString(std::string_view text) {

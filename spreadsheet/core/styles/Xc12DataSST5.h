@@ -61,12 +61,15 @@ class TXc12DataSST : public TXc12Data {
   // The index of the plain entry holding text (escaped first unless IsExcel97), added when
   // there is none. Adds no use: the caller pairs it with AddRef.
   int AddString(std::string_view text);
+  // The same with the hash Prefetch gave for this very text, so that it is not hashed again.
+  int AddString(std::string_view text, std::uint64_t prefetched);
   // The same for a text in the form a file stores it (its escapes are not escaped again).
   int AddStoredString(std::string_view text);
   // Starts reading the place where text is looked up, for a caller that adds several texts
   // soon (the cells of a row): their places are read together instead of one after another.
-  // The text in its stored form; any other form only makes the call useless.
-  void Prefetch(std::string_view text) const;
+  // The text in its stored form; any other form only makes the call useless. Returns the
+  // text's hash, for AddString to take back with the same text.
+  std::uint64_t Prefetch(std::string_view text) const;
   // Appends a plain entry as it is, without lookup and without touching the hash (readers).
   int AppendString(std::string_view text);
   // The xls reader's appends; the caller has turned the 8-bit or 16-bit characters into UTF-8.
@@ -153,6 +156,8 @@ class TXc12DataSST : public TXc12Data {
   std::byte* At(std::size_t index) const;
   void CheckIndex(int index) const;
   void FreeEntry(int index);
+  // AddStoredString with the text's hash worked out already.
+  int AddHashed(std::string_view text, std::uint64_t hash);
   // Open-addressing hash of plain entries, keyed by their bytes.
   int HashFind(std::string_view text, std::uint64_t hash) const;
   void HashInsert(int index, std::uint32_t hash);

@@ -246,6 +246,32 @@ TEST(SharedStrings, RandomAddsAndReleasesAgreeWithAReferenceModel) {
   for (const auto& [text, entry] : model) EXPECT_EQ(table.AddString(text), entry.first);
 }
 
+TEST(SharedStrings, ATextAddedWithItsPrefetchedHashIsTheEntryEveryLookupFinds) {
+  // The hash Prefetch hands on is of the text as given: a text the table escapes is stored
+  // in another form, which later lookups and the freeing of the entry hash.
+  const char* const texts[] = {"plain", "", "a_x0041_b", "_x005F_", "wide \xC4\x80", "tail _x"};
+  for (const bool excel97 : {false, true}) {
+    for (const char* text : texts) {
+      SCOPED_TRACE(std::string(text) + (excel97 ? " (97)" : ""));
+      TXc12DataSST table(nullptr);
+      table.SetIsExcel97(excel97);
+      AddUse(table, "other");
+      const int index = table.AddString(text, table.Prefetch(text));
+      table.AddRef(index);
+      EXPECT_EQ(table.AddString(text), index);
+      EXPECT_EQ(table.AddString(text, table.Prefetch(text)), index);
+      EXPECT_EQ(table.GetDisplayText(index), text);
+      AddUse(table, "after");  // the freed entry stays a slot of its own
+      table.Release(index);
+      ASSERT_EQ(table.GetItems(index), nullptr);
+      // The freed entry left the hash: the text comes back as a new entry, found again.
+      const int again = AddUse(table, text);
+      EXPECT_EQ(table.GetDisplayText(again), text);
+      EXPECT_EQ(table.AddString(text, table.Prefetch(text)), again);
+    }
+  }
+}
+
 TEST(SharedStrings, ATableOfManyTextsFindsEachAgainAfterGrowingAndClearing) {
   // Past some hundred thousand texts the hash outgrows the heap's blocks into pages of its own.
   constexpr int kTexts = 300'000;
