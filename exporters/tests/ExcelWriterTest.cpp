@@ -269,9 +269,9 @@ TEST(ExcelWriterXls, TextLengthIsCountedInCharactersNotBytes) {
   struct TUnregister {
     ~TUnregister() { sscore::RegisterXlsState(nullptr); }
   } unregister;
-  auto repeat = [](std::string_view piece, int count) {
+  auto repeat = [](std::string_view unit, int count) {
     std::string text;
-    for (int i = 0; i < count; ++i) text += piece;
+    for (int i = 0; i < count; ++i) text += unit;
     return text;
   };
   const std::string smile = "\xF0\x9F\x98\x80";  // two UTF-16 units
