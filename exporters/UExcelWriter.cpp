@@ -462,7 +462,8 @@ void TExcelWriter::Write() {
 void TExcelWriter::CheckXlsTexts() const {
   for (std::size_t at = 0; at < FRecordSize; ++at) {
     const TPendingCell& cell = FRecord[at];
-    if (cell.IsNull || cell.IsNumber) continue;
+    // A UTF-8 text has no more UTF-16 units than bytes: only a long one needs counting.
+    if (cell.IsNull || cell.IsNumber || cell.Text.size() <= kMaxXlsTextLength) continue;
     const std::size_t length = platform::Utf16Length(cell.Text);
     if (length <= kMaxXlsTextLength) continue;
     throw conversion::EConversion("Field " + FieldName(cell.Column) + " holds " +

@@ -10,6 +10,7 @@
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/xls/XlsEngine.h"
 
+#include "conversion/EConversion.h"
 #include "conversion/USessionObjectFactory.h"
 
 #include "platform/FormatSettings.h"
@@ -259,6 +260,56 @@ TEST(ExcelWriterXls, TheWidestXlsSheetIsWritten) {
   EXPECT_EQ(sheet.GetAsString(254, 0), "C254");
   EXPECT_EQ(sheet.GetAsString(254, 1), "v254");
   EXPECT_EQ(sheet.GetAsString(255, 1), "");
+}
+
+// An .xls cell holds 32767 characters (UTF-16 units), whatever their UTF-8 bytes: a longer
+// text makes its record a row error before any of its cells goes in.
+TEST(ExcelWriterXls, TextLengthIsCountedInCharactersNotBytes) {
+  ssxls::RegisterXlsEngine();
+  struct TUnregister {
+    ~TUnregister() { sscore::RegisterXlsState(nullptr); }
+  } unregister;
+  auto repeat = [](std::string_view unit, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += unit;
+    return text;
+  };
+  const std::string smile = "\xF0\x9F\x98\x80";  // two UTF-16 units
+  const struct {
+    std::string Text;
+    bool Fits;
+  } cases[] = {
+      {std::string(32767, 'x'), true},
+      {std::string(32768, 'x'), false},
+      {repeat("\xC3\xA9", 32767), true},  // 65534 bytes
+      {repeat("\xC3\xA9", 32768), false},
+      {repeat(smile, 16383) + "x", true},  // 65533 bytes, 32767 units
+      {repeat(smile, 16384), false},
+      {std::string(40000, '\xFF'), false},  // each stray byte a replacement character
+  };
+  const TTempFolder folder;
+  TDirectExcelWriter writer;
+  writer.SetFileName(folder.File("o.xls"));
+  writer.SetFieldNames({"T", "U"});
+  writer.SetSourceFieldNames({"T", "U"});
+  writer.SetSheetName("Data");
+  writer.BeforeWork();
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.Text.size());
+    const int row = writer.CurrentRow();
+    writer.BeginRecord();
+    writer.SetValue(0, "before");
+    writer.SetValue(1, entry.Text);
+    if (entry.Fits) {
+      EXPECT_NO_THROW(writer.Write());
+      EXPECT_EQ(writer.CurrentRow(), row + 1);
+    } else {
+      EXPECT_THROW(writer.Write(), conversion::EConversion);
+      EXPECT_EQ(writer.CurrentRow(), row);
+      EXPECT_EQ(writer.Workbook()->GetItems(0).GetAsString(0, row), "");
+    }
+  }
+  writer.AbortWork();
 }
 
 TEST(ExcelWriterRefusals, NoFileForXlsbOrTooManyXlsColumns) {
