@@ -111,6 +111,11 @@ function(brannoch_python_test)
   if(ARG_LABELS)
     set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
+  # A clean clone has no timings of earlier runs: the slow tests start first, so that the
+  # longest of them does not start last and keep the whole run waiting.
+  if("slow" IN_LIST ARG_LABELS)
+    set_tests_properties(${ARG_NAME} PROPERTIES COST 150)
+  endif()
   if(ARG_PROPERTIES)
     set_tests_properties(${ARG_NAME} PROPERTIES ${ARG_PROPERTIES})
   endif()
