@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -104,6 +105,15 @@ class TStallGuard {
 [[noreturn]] void Fail(SQLSMALLINT handleType, SQLHANDLE handle, const char* call);
 void Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const char* call);
 
+// The driver's text of a value read back into its C type: true only for the plain form ("-12",
+// "2024-02-29", "23:59:59", "2024-02-29 23:59:59.123456789") of a value the type holds; a text
+// in any other form (a sign, a blank, a time zone, an era, more than nine fraction digits, a day
+// not in the calendar) is false, and out is left alone.
+bool ParseIntegerText(std::string_view text, SQLBIGINT& out);
+bool ParseDateText(std::string_view text, SQL_DATE_STRUCT& out);
+bool ParseTimeText(std::string_view text, SQL_TIME_STRUCT& out);
+bool ParseTimestampText(std::string_view text, SQL_TIMESTAMP_STRUCT& out);
+
 }  // namespace odbc
 
 struct TOdbcConnection::THandles {
@@ -149,6 +159,11 @@ struct TBoundColumn {
   // An exact number bound as SQL_C_CHAR: its text is ASCII (digits, sign, point, exponent)
   // from every driver, so it needs no UTF-16 on either side.
   bool Narrow = false;
+  // An integer, date, time or timestamp bound as SQL_C_CHAR: the driver's text is read back
+  // into the C type in place once the block is fetched (or the value converted by the driver
+  // where the text is not in its plain form), so the block then holds what binding the C type
+  // gives.
+  bool AsText = false;
   std::string Text;           // the current row's text, built on request
   std::uint64_t TextRow = 0;  // the row serial Text belongs to
 };
@@ -234,6 +249,7 @@ struct TOdbcStatement::TState {
   // Read with SQLGetData for each row, in column order: the columns left unbound before
   // FirstLong, and the bound character columns whose value may be longer than their buffer.
   std::vector<std::size_t> RowReads;
+  std::vector<std::size_t> TextValues;  // the columns bound AsText
   std::size_t ReadsPerRow = 0;         // values a row reads with SQLGetData (TBlock::Reads)
   std::size_t RowStride = 0;           // bytes of a block's row
   bool Prepared = false;               // Prepare ran; Columns describe its result
@@ -309,6 +325,9 @@ struct TOdbcStatement::TState {
   // The values of a row of the bound block that do not come in the block: the columns left
   // unbound, and the character values longer than their bound buffers, read again whole.
   void ReadRowValues(TBlock& block, std::size_t row);
+  // Turns the text of a value of a column bound AsText into its C type in place; false when
+  // the text is not in its plain form (the driver is then to convert the value).
+  bool ConvertText(TBlock& block, std::size_t row, std::size_t column) const;
   // Reads a value with SQLGetData into out; the bytes the driver sent.
   std::size_t ReadLongValue(std::size_t column, TReadValue& out);
   // Forgets the reads of a row the consumer has passed; the bytes they held.
