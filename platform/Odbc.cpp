@@ -404,6 +404,12 @@ void TOdbcConnection::Open(const std::string& connectionString, int loginTimeout
     constexpr SQLUINTEGER kUnbound = SQL_GD_ANY_COLUMN | SQL_GD_BLOCK;
     FHandles->ReadsUnboundInBlocks = (extensions & kUnbound) == kUnbound;
   }
+  try {
+    FHandles->FloatsAsText =
+        InfoText(FHandles->Connection, SQL_DRIVER_NAME).rfind("psqlodbc", 0) == 0;
+  } catch (const EOdbc&) {
+    // Not told: floats come in their C type.
+  }
 }
 
 void TOdbcConnection::Close() {
@@ -698,8 +704,8 @@ void TOdbcStatement::TState::Bind() {
       value.Narrow = true;
       value.Width = std::max<std::size_t>(column.Size, 1) + 4 + 1;
     }
-    // Where the driver can convert a value of a block again, integers, dates and times come as
-    // its text, which it gives more cheaply than its conversion to their C types, with room for
+    // Where the driver can convert a value of a block again, integers, dates and times (and
+    // floats where its text is what it converts) come as its text, which it gives more cheaply than its conversion to their C types, with room for
     // the C type and for every plain form ("-9223372036854775808", a timestamp with nine
     // fraction digits).
     if (value.Bound && Connection->RereadsBlockValues) {
@@ -710,6 +716,9 @@ void TOdbcStatement::TState::Bind() {
           value.AsText = true;
           value.Width = 24;
           break;
+        case TOdbcValueKind::Float:
+          if (!Connection->FloatsAsText) break;
+          [[fallthrough]];
         case TOdbcValueKind::Timestamp:
           value.AsText = true;
           value.Width = 32;
@@ -1110,6 +1119,10 @@ bool TOdbcStatement::TState::ConvertText(TBlock& block, std::size_t row,
     case TOdbcValueKind::Integer: {
       SQLBIGINT number = 0;
       return odbc::ParseIntegerText(text, number) && store(number);
+    }
+    case TOdbcValueKind::Float: {
+      SQLDOUBLE number = 0;
+      return odbc::ParseDoubleText(text, number) && store(number);
     }
     case TOdbcValueKind::Date: {
       SQL_DATE_STRUCT date{};

@@ -1,4 +1,4 @@
-// The driver's text of integers, dates, times and timestamps read back into their C types. A
+// The driver's text of numbers, dates, times and timestamps read back into their C types. A
 // column of these kinds is fetched as text, which the driver hands out far more cheaply than its
 // own conversion; what is read here must be exactly what that conversion gives, so only the
 // plain forms are taken: anything else is left for the driver to convert.
@@ -63,6 +63,22 @@ bool ParseIntegerText(std::string_view text, SQLBIGINT& out) {
   if (text.empty()) return false;
   const char* end = text.data() + text.size();
   SQLBIGINT value = 0;
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end) return false;
+  out = value;
+  return true;
+}
+
+bool ParseDoubleText(std::string_view text, SQLDOUBLE& out) {
+  // A sign, digits, a point and an exponent only: no "NaN" or "Infinity", no blank, no hex.
+  if (text.empty()) return false;
+  for (const char c : text)
+    if ((c < '0' || c > '9') && c != '-' && c != '+' && c != '.' && c != 'e' && c != 'E')
+      return false;
+  // from_chars rounds correctly, as the driver's own read does; a value past the range of a
+  // double (or below its smallest) is left to the driver.
+  const char* end = text.data() + text.size();
+  SQLDOUBLE value = 0;
   const auto [stop, error] = std::from_chars(text.data(), end, value);
   if (error != std::errc() || stop != end) return false;
   out = value;

@@ -110,6 +110,8 @@ void Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const char* c
 // in any other form (a sign, a blank, a time zone, an era, more than nine fraction digits, a day
 // not in the calendar) is false, and out is left alone.
 bool ParseIntegerText(std::string_view text, SQLBIGINT& out);
+// A double only from a plain decimal text ("-1.5", "2.5e-310"), read correctly rounded.
+bool ParseDoubleText(std::string_view text, SQLDOUBLE& out);
 bool ParseDateText(std::string_view text, SQL_DATE_STRUCT& out);
 bool ParseTimeText(std::string_view text, SQL_TIME_STRUCT& out);
 bool ParseTimestampText(std::string_view text, SQL_TIMESTAMP_STRUCT& out);
@@ -127,6 +129,10 @@ struct TOdbcConnection::THandles {
   // that can not be bound (large objects) is read alone, row by row, and the others still come
   // in blocks.
   bool ReadsUnboundInBlocks = false;
+  // The driver's text of a floating-point value is the very text its own conversion reads,
+  // correctly rounded (psqlODBC: the server's text): read back the same way, it gives the same
+  // double. Other drivers may print fewer digits than the value holds.
+  bool FloatsAsText = false;
   // Seconds a statement may take to give its first answer, and the wait for each further
   // block of its rows; 0: no bound.
   int QueryTimeout = 0;
@@ -159,7 +165,7 @@ struct TBoundColumn {
   // An exact number bound as SQL_C_CHAR: its text is ASCII (digits, sign, point, exponent)
   // from every driver, so it needs no UTF-16 on either side.
   bool Narrow = false;
-  // An integer, date, time or timestamp bound as SQL_C_CHAR: the driver's text is read back
+  // An integer, float, date, time or timestamp bound as SQL_C_CHAR: the driver's text is read back
   // into the C type in place once the block is fetched (or the value converted by the driver
   // where the text is not in its plain form), so the block then holds what binding the C type
   // gives.

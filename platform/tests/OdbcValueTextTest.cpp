@@ -1,10 +1,11 @@
-// The driver's text of integers, dates, times and timestamps read back into their C types: the
+// The driver's text of numbers, dates, times and timestamps read back into their C types: the
 // plain forms give the value, every other form is refused (the driver then converts the value
 // itself), never a value guessed from a text that resembles one.
 #include "platform/Odbc_p.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace platform::odbc {
@@ -41,6 +42,50 @@ TEST(OdbcValueText, IntegersInTheirPlainFormOnly) {
     SQLBIGINT value = 77;
     EXPECT_EQ(ParseIntegerText(c.Text, value), c.Taken);
     EXPECT_EQ(value, c.Taken ? c.Value : 77);
+  }
+}
+
+TEST(OdbcValueText, DoublesFromPlainDecimalTextOnly) {
+  struct TCase {
+    const char* Text;
+    bool Taken;
+    double Value;
+  };
+  const TCase cases[] = {
+      {"0", true, 0.0},
+      {"-0", true, -0.0},
+      {"0.1", true, 0.1},
+      {"-1.5", true, -1.5},
+      {".5", true, 0.5},
+      {"1e-320", true, 1e-320},  // subnormal
+      {"4.9e-324", true, 4.9e-324},
+      {"2.2250738585072014e-308", true, 2.2250738585072014e-308},
+      {"1.7976931348623157e+308", true, 1.7976931348623157e308},
+      {"1.7976931348623157E308", true, 1.7976931348623157e308},
+      {"0.10000000000000001", true, 0.1},  // seventeen digits read to the same double
+      {"1.1000000238418579", true, 1.1000000238418579},
+      {"1e999", false, 0},  // past the range: the driver decides
+      {"1e-999", false, 0},
+      {"NaN", false, 0},
+      {"Infinity", false, 0},
+      {"-Infinity", false, 0},
+      {"inf", false, 0},
+      {"0x1p3", false, 0},
+      {"+1", false, 0},
+      {" 1", false, 0},
+      {"1,5", false, 0},
+      {"1.5.1", false, 0},
+      {"", false, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    SQLDOUBLE value = 77;
+    EXPECT_EQ(ParseDoubleText(c.Text, value), c.Taken);
+    if (c.Taken) {
+      EXPECT_EQ(std::memcmp(&value, &c.Value, sizeof value), 0) << value;
+    } else {
+      EXPECT_EQ(value, 77);
+    }
   }
 }
 

@@ -1,4 +1,4 @@
-"""Integers, dates, times and timestamps at their edges, NULLs, and texts with characters past
+"""Integers, floats, dates, times and timestamps at their edges, NULLs, and texts with characters past
 ASCII and one longer than a block's room for it, exported to CSV through a session and read back
 with Python's csv beside psql's COPY of the same rows. The driver hands these values out as text
 that the program reads back into numbers and dates itself: a value it reads wrong, or one in a
@@ -19,48 +19,57 @@ REPEATS = 90  # rows = REPEATS times the edge rows: more than a block of 500
 
 LONG_TEXT = "long " + "x" * 5000 + "\U0001F600" * 3000 + " end"
 
-# Each edge row: id, smallint, integer, bigint, date, time, timestamp, text (SQL literals).
+COLUMNS = [("ID", "int"), ("S", "smallint"), ("I", "integer"), ("B", "bigint"),
+           ("F", "double precision"), ("R", "real"), ("D", "date"), ("T", "time"),
+           ("TS", "timestamp"), ("TXT", "text")]
+FLOATS = {"F", "R"}  # compared as the doubles they read as: the shortest text may differ
+
+# The edge rows, a SQL literal a column.
 EDGE_ROWS = [
-    (1, "-32768", "-2147483648", "-9223372036854775808", "'0001-01-01'", "'00:00:00'",
-     "'0001-01-01 00:00:00'", "'plain'"),
-    (2, "32767", "2147483647", "9223372036854775807", "'9999-12-31'", "'23:59:59'",
-     "'9999-12-31 23:59:59.999999'", "'Grüße – ¥ Ω'"),
-    (3, "NULL", "NULL", "NULL", "NULL", "NULL", "NULL", "NULL"),
-    (4, "0", "-1", "1", "'2024-02-29'", "'24:00:00'", "'infinity'",
+    (1, "-32768", "-2147483648", "-9223372036854775808", "-1.7976931348623157e308",
+     "-3.4028235e38", "'0001-01-01'", "'00:00:00'", "'0001-01-01 00:00:00'", "'plain'"),
+    (2, "32767", "2147483647", "9223372036854775807", "1.7976931348623157e308", "3.4028235e38",
+     "'9999-12-31'", "'23:59:59'", "'9999-12-31 23:59:59.999999'", "'Grüße – ¥ Ω'"),
+    (3, "NULL", "NULL", "NULL", "NULL", "NULL", "NULL", "NULL", "NULL", "NULL"),
+    (4, "0", "-1", "1", "'NaN'", "'Infinity'", "'2024-02-29'", "'24:00:00'", "'infinity'",
      "'\U0001D11E clef, \U0001F600 face'"),
-    (5, "-1", "0", "-1", "'2000-02-29'", "'01:02:03.5'", "'-infinity'", "$$" + LONG_TEXT + "$$"),
-    (6, "1", "1", "0", "'1999-12-31'", "'12:00:00'", "'0044-03-15 10:00:00 BC'", "''"),
-    (7, "2", "2", "2", "'2024-01-02'", "'12:34:56'", "'2024-01-02 03:04:05'", "'a,b\"c'"),
+    (5, "-1", "0", "-1", "'-Infinity'", "1.1", "'2000-02-29'", "'01:02:03.5'", "'-infinity'",
+     "$$" + LONG_TEXT + "$$"),
+    (6, "1", "1", "0", "'-0'", "1e-45", "'1999-12-31'", "'12:00:00'",
+     "'0044-03-15 10:00:00 BC'", "''"),
+    (7, "2", "2", "2", "4.9e-324", "0.1", "'2024-01-02'", "'12:34:56'", "'2024-01-02 03:04:05'",
+     "'a,b\"c'"),
 ]
 # Fractions of one to six digits (the server keeps microseconds), trailing zeros and none.
 FRACTIONS = ["1", "12", "123", "1234", "12345", "123456", "000001", "100000", "050000"]
 for number, fraction in enumerate(FRACTIONS, start=8):
     EDGE_ROWS.append((number, str(number), str(-number), str(number * 1000000007),
-                      "'1970-01-01'", "'00:00:01'", f"'2024-06-30 23:59:59.{fraction}'",
-                      f"'row {number}'"))
+                      f"{number}.0 / 7", f"{number}.0 / 3", "'1970-01-01'", "'00:00:01'",
+                      f"'2024-06-30 23:59:59.{fraction}'", f"'row {number}'"))
 
 # Cells where the program's text is the driver's conversion of the server's value and not the
 # server's own text: infinite timestamps, an era before the first year, a time of 24:00:00, and
 # a time whose fraction its type does not hold.
 DRIVER_TEXT = {
-    (4, 6): "9999-12-31 23:59:59",
-    (5, 5): "01:02:03",
-    (5, 6): "-9999-01-01 00:00:00",
-    (6, 6): "-0044-03-15 10:00:00",
+    (4, "TS"): "9999-12-31 23:59:59",
+    (5, "T"): "01:02:03",
+    (5, "TS"): "-9999-01-01 00:00:00",
+    (6, "TS"): "-0044-03-15 10:00:00",
 }
+# Where the columns lie in the rows read: "REPEAT" comes first.
+AT = {name: at + 1 for at, (name, _) in enumerate(COLUMNS)}
 
 
 def setUpModule():
     if e2e_support.DSN:
         values = ",\n".join(
-            f"({i}, ({s})::smallint, ({n})::integer, ({b})::bigint, {d}::date, {t}::time, "
-            f"{ts}::timestamp, {text}::text)"
-            for i, s, n, b, d, t, ts, text in EDGE_ROWS)
+            "(" + ", ".join(f"({value})::{kind}" for value, (_, kind) in zip(row, COLUMNS)) + ")"
+            for row in EDGE_ROWS)
+        columns = ", ".join(f'"{name}" {kind}' for name, kind in COLUMNS)
         e2e_support.psql(f"""
             DROP SCHEMA IF EXISTS "{SCHEMA}" CASCADE;
             CREATE SCHEMA "{SCHEMA}";
-            CREATE TABLE "{SCHEMA}"."EDGES" ("ID" int, "S" smallint, "I" integer, "B" bigint,
-              "D" date, "T" time, "TS" timestamp, "TXT" text);
+            CREATE TABLE "{SCHEMA}"."EDGES" ({columns});
             INSERT INTO "{SCHEMA}"."EDGES" VALUES {values};
             CREATE TABLE "{SCHEMA}"."ROWS" AS
               SELECT r AS "REPEAT", e.* FROM generate_series(1, {REPEATS}) r, "{SCHEMA}"."EDGES" e;
@@ -98,16 +107,19 @@ class TypedValues(ProgramRunCase):
             f'COPY (SELECT * FROM "{SCHEMA}"."ROWS" ORDER BY "REPEAT", "ID") TO STDOUT CSV'))))
         self.assertEqual(len(expected), REPEATS * len(EDGE_ROWS))
         for row in expected:
-            # Columns after "REPEAT": the edge row's id is column 1.
             for (edge, column), text in DRIVER_TEXT.items():
-                if row[1] == str(edge):
-                    row[column + 1] = text
-        self.assertIn(LONG_TEXT, {row[8] for row in expected})
+                if row[AT["ID"]] == str(edge):
+                    row[AT[column]] = text
+        self.assertIn(LONG_TEXT, {row[AT["TXT"]] for row in expected})
         for fetch in (None, 1000):
             with self.subTest(fetch=fetch):
                 rows = self.export(fetch)
                 self.assertEqual(len(rows), len(expected))
                 for got, want in zip(rows, expected):
+                    for name in FLOATS:
+                        at = AT[name]
+                        if got[at] and want[at]:
+                            got[at], want[at] = repr(float(got[at])), repr(float(want[at]))
                     self.assertEqual(got, want)
 
 
