@@ -705,9 +705,9 @@ void TOdbcStatement::TState::Bind() {
       value.Width = std::max<std::size_t>(column.Size, 1) + 4 + 1;
     }
     // Where the driver can convert a value of a block again, integers, dates and times (and
-    // floats where its text is what it converts) come as its text, which it gives more cheaply than its conversion to their C types, with room for
-    // the C type and for every plain form ("-9223372036854775808", a timestamp with nine
-    // fraction digits).
+    // floats where its text is what it converts) come as its text, which it gives more cheaply than
+    // its conversion to their C types, with room for the C type and for every plain form
+    // ("-9223372036854775808", a timestamp with nine fraction digits).
     if (value.Bound && Connection->RereadsBlockValues) {
       switch (column.Kind) {
         case TOdbcValueKind::Integer:
@@ -1099,8 +1099,7 @@ void TOdbcStatement::TState::ReadRowValues(TBlock& block, std::size_t row) {
   }
 }
 
-bool TOdbcStatement::TState::ConvertText(TBlock& block, std::size_t row,
-                                         std::size_t column) const {
+bool TOdbcStatement::TState::ConvertText(TBlock& block, std::size_t row, std::size_t column) const {
   const TBoundColumn& value = Values[column];
   const SQLLEN indicator = block.Indicator(value, row);
   if (indicator == SQL_NULL_DATA) return true;

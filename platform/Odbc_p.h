@@ -256,14 +256,14 @@ struct TOdbcStatement::TState {
   // FirstLong, and the bound character columns whose value may be longer than their buffer.
   std::vector<std::size_t> RowReads;
   std::vector<std::size_t> TextValues;  // the columns bound AsText
-  std::size_t ReadsPerRow = 0;         // values a row reads with SQLGetData (TBlock::Reads)
-  std::size_t RowStride = 0;           // bytes of a block's row
-  bool Prepared = false;               // Prepare ran; Columns describe its result
-  bool Undescribed = false;            // prepared with parameters, not yet described
-  std::string Sql;                     // the prepared text, for a timeout's message
-  std::vector<unsigned char> Chunk;    // reused by every long value
-  std::u16string Wide;                 // a long text value while its chunks arrive
-  std::unique_ptr<TFetchAhead> Ahead;  // the fetching thread, while it runs
+  std::size_t ReadsPerRow = 0;          // values a row reads with SQLGetData (TBlock::Reads)
+  std::size_t RowStride = 0;            // bytes of a block's row
+  bool Prepared = false;                // Prepare ran; Columns describe its result
+  bool Undescribed = false;             // prepared with parameters, not yet described
+  std::string Sql;                      // the prepared text, for a timeout's message
+  std::vector<unsigned char> Chunk;     // reused by every long value
+  std::u16string Wide;                  // a long text value while its chunks arrive
+  std::unique_ptr<TFetchAhead> Ahead;   // the fetching thread, while it runs
 
   // Parameters: the indicators of a row bound alone, and the column-wise buffers of an array.
   struct TParamBuffer {
