@@ -790,6 +790,9 @@ void TOdbcStatement::TState::Bind() {
 
 void TOdbcStatement::TState::BindTo(std::size_t block) {
   TBlock& target = Blocks[block];
+  target.AsText.assign(Values.size(), 0);
+  for (const std::size_t index : TextValues) target.AsText[index] = Values[index].AsText ? 1 : 0;
+  Rebind = false;
   for (std::size_t index = 0; index < FirstLong; ++index) {
     const TBoundColumn& value = Values[index];
     if (!value.Bound) continue;
@@ -1033,6 +1036,7 @@ bool TOdbcStatement::TState::FetchBlock(std::uint64_t rowsGiven) {
   block.Rows = 0;
   block.Ready = 0;
   CheckUsable();
+  if (Rebind) BindTo(BoundBlock);
   // Each further block is bounded by the query timeout as the first answer is.
   bool stalled = false;
   const SQLRETURN rc = RunBounded(
@@ -1053,10 +1057,16 @@ void TOdbcStatement::TState::ReadRowValues(TBlock& block, std::size_t row) {
     positioned = true;
   };
   for (const std::size_t column : TextValues) {
-    if (ConvertText(block, row, column)) continue;
+    if (block.AsText[column] == 0 || ConvertText(block, row, column)) continue;
     // Not the plain text of a value of the column's type (a date past the calendar the text
-    // shows, a time zone): the driver converts it as it would have in the block.
-    const TBoundColumn& value = Values[column];
+    // shows, a fraction the type does not hold): the driver converts it as it would have in
+    // the block. A column whose text keeps coming in another form goes back to its C type.
+    TBoundColumn& value = Values[column];
+    constexpr std::size_t kRefusedLimit = 16;
+    if (++value.Refused == kRefusedLimit && value.AsText) {
+      value.AsText = false;
+      Rebind = true;
+    }
     position();
     Check(SQLGetData(Statement, static_cast<SQLUSMALLINT>(column + 1), CType(Columns[column].Kind),
                      block.ValueAt(value, row), static_cast<SQLLEN>(value.Width),

@@ -170,6 +170,9 @@ struct TBoundColumn {
   // where the text is not in its plain form), so the block then holds what binding the C type
   // gives.
   bool AsText = false;
+  // Values of the column the driver had to convert itself; past a few, the column is bound in
+  // its C type again from the next block on (its text is not in the plain form).
+  std::size_t Refused = 0;
   std::string Text;           // the current row's text, built on request
   std::uint64_t TextRow = 0;  // the row serial Text belongs to
 };
@@ -189,6 +192,7 @@ struct TBlock {
   std::size_t Stride = 0;
   SQLULEN Rows = 0;               // rows the fetch gave
   std::vector<TReadValue> Reads;  // by row, then by read
+  std::vector<char> AsText;       // by column: bound as text for this block's fetch
   // Rows whose reads are done; fetching ahead, the fetching thread raises it as it goes.
   std::atomic<std::size_t> Ready = 0;
   // Fetching ahead: the block's fetch ended (Rows, End or Error are set).
@@ -255,7 +259,8 @@ struct TOdbcStatement::TState {
   // Read with SQLGetData for each row, in column order: the columns left unbound before
   // FirstLong, and the bound character columns whose value may be longer than their buffer.
   std::vector<std::size_t> RowReads;
-  std::vector<std::size_t> TextValues;  // the columns bound AsText
+  std::vector<std::size_t> TextValues;  // the columns bound AsText when the result was bound
+  bool Rebind = false;                  // a column goes back to its C type at the next fetch
   std::size_t ReadsPerRow = 0;          // values a row reads with SQLGetData (TBlock::Reads)
   std::size_t RowStride = 0;            // bytes of a block's row
   bool Prepared = false;                // Prepare ran; Columns describe its result
