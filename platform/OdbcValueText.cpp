@@ -55,34 +55,34 @@ bool ReadTime(std::string_view text, std::size_t at, SQL_TIME_STRUCT& out) {
   return true;
 }
 
-}  // namespace
-
-bool ParseIntegerText(std::string_view text, SQLBIGINT& out) {
-  // Digits with an optional minus sign and nothing else; from_chars takes no plus sign, no
-  // blank and no base prefix, and refuses a value past the 64-bit range.
+// The whole of text as one number; out is left alone unless it is.
+template <typename TNumber>
+bool ReadWhole(std::string_view text, TNumber& out) {
   if (text.empty()) return false;
   const char* end = text.data() + text.size();
-  SQLBIGINT value = 0;
+  TNumber value{};
   const auto [stop, error] = std::from_chars(text.data(), end, value);
   if (error != std::errc() || stop != end) return false;
   out = value;
   return true;
 }
 
+}  // namespace
+
+bool ParseIntegerText(std::string_view text, SQLBIGINT& out) {
+  // Digits with an optional minus sign and nothing else; from_chars takes no plus sign, no
+  // blank and no base prefix, and refuses a value past the 64-bit range.
+  return ReadWhole(text, out);
+}
+
 bool ParseDoubleText(std::string_view text, SQLDOUBLE& out) {
   // A sign, digits, a point and an exponent only: no "NaN" or "Infinity", no blank, no hex.
-  if (text.empty()) return false;
   for (const char c : text)
     if ((c < '0' || c > '9') && c != '-' && c != '+' && c != '.' && c != 'e' && c != 'E')
       return false;
   // from_chars rounds correctly, as the driver's own read does; a value past the range of a
   // double (or below its smallest) is left to the driver.
-  const char* end = text.data() + text.size();
-  SQLDOUBLE value = 0;
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || stop != end) return false;
-  out = value;
-  return true;
+  return ReadWhole(text, out);
 }
 
 bool ParseDateText(std::string_view text, SQL_DATE_STRUCT& out) {
