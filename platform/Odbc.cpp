@@ -404,12 +404,6 @@ void TOdbcConnection::Open(const std::string& connectionString, int loginTimeout
     constexpr SQLUINTEGER kUnbound = SQL_GD_ANY_COLUMN | SQL_GD_BLOCK;
     FHandles->ReadsUnboundInBlocks = (extensions & kUnbound) == kUnbound;
   }
-  try {
-    FHandles->FloatsAsText =
-        InfoText(FHandles->Connection, SQL_DRIVER_NAME).rfind("psqlodbc", 0) == 0;
-  } catch (const EOdbc&) {
-    // Not told: floats come in their C type.
-  }
 }
 
 void TOdbcConnection::Close() {
@@ -704,29 +698,6 @@ void TOdbcStatement::TState::Bind() {
       value.Narrow = true;
       value.Width = std::max<std::size_t>(column.Size, 1) + 4 + 1;
     }
-    // Where the driver can convert a value of a block again, integers, dates and times (and
-    // floats where its text is what it converts) come as its text, which it gives more cheaply than
-    // its conversion to their C types, with room for the C type and for every plain form
-    // ("-9223372036854775808", a timestamp with nine fraction digits).
-    if (value.Bound && Connection->RereadsBlockValues) {
-      switch (column.Kind) {
-        case TOdbcValueKind::Integer:
-        case TOdbcValueKind::Date:
-        case TOdbcValueKind::Time:
-          value.AsText = true;
-          value.Width = 24;
-          break;
-        case TOdbcValueKind::Float:
-          if (!Connection->FloatsAsText) break;
-          [[fallthrough]];
-        case TOdbcValueKind::Timestamp:
-          value.AsText = true;
-          value.Width = 32;
-          break;
-        default:
-          break;
-      }
-    }
     if (value.Bound && IsText(column.Kind) && Connection->RereadsBlockValues)
       shared.push_back(index);
     else
@@ -760,9 +731,6 @@ void TOdbcStatement::TState::Bind() {
                          reinterpret_cast<SQLPOINTER>(BlockRows), 0),
           "SQLSetStmtAttr");
   }
-  TextValues.clear();
-  for (std::size_t index = 0; index < Values.size(); ++index)
-    if (Values[index].AsText) TextValues.push_back(index);
   ReadsPerRow = 0;
   for (const std::size_t index : RowReads) Values[index].Read = static_cast<int>(ReadsPerRow++);
   for (std::size_t index = FirstLong; index < Columns.size(); ++index)
@@ -790,14 +758,10 @@ void TOdbcStatement::TState::Bind() {
 
 void TOdbcStatement::TState::BindTo(std::size_t block) {
   TBlock& target = Blocks[block];
-  target.AsText.assign(Values.size(), 0);
-  for (const std::size_t index : TextValues) target.AsText[index] = Values[index].AsText ? 1 : 0;
-  Rebind = false;
   for (std::size_t index = 0; index < FirstLong; ++index) {
     const TBoundColumn& value = Values[index];
     if (!value.Bound) continue;
-    const SQLSMALLINT cType =
-        value.Narrow || value.AsText ? SQL_C_CHAR : CType(Columns[index].Kind);
+    const SQLSMALLINT cType = value.Narrow ? SQL_C_CHAR : CType(Columns[index].Kind);
     Check(
         SQLBindCol(Statement, static_cast<SQLUSMALLINT>(index + 1), cType, target.ValueAt(value, 0),
                    static_cast<SQLLEN>(value.Width), target.IndicatorAt(value, 0)),
@@ -1036,7 +1000,6 @@ bool TOdbcStatement::TState::FetchBlock(std::uint64_t rowsGiven) {
   block.Rows = 0;
   block.Ready = 0;
   CheckUsable();
-  if (Rebind) BindTo(BoundBlock);
   // Each further block is bounded by the query timeout as the first answer is.
   bool stalled = false;
   const SQLRETURN rc = RunBounded(
@@ -1056,23 +1019,6 @@ void TOdbcStatement::TState::ReadRowValues(TBlock& block, std::size_t row) {
         "SQLSetPos");
     positioned = true;
   };
-  for (const std::size_t column : TextValues) {
-    if (block.AsText[column] == 0 || ConvertText(block, row, column)) continue;
-    // Not the plain text of a value of the column's type (a date past the calendar the text
-    // shows, a fraction the type does not hold): the driver converts it as it would have in
-    // the block. A column whose text keeps coming in another form goes back to its C type.
-    TBoundColumn& value = Values[column];
-    constexpr std::size_t kRefusedLimit = 16;
-    if (++value.Refused == kRefusedLimit && value.AsText) {
-      value.AsText = false;
-      Rebind = true;
-    }
-    position();
-    Check(SQLGetData(Statement, static_cast<SQLUSMALLINT>(column + 1), CType(Columns[column].Kind),
-                     block.ValueAt(value, row), static_cast<SQLLEN>(value.Width),
-                     block.IndicatorAt(value, row)),
-          "SQLGetData");
-  }
   TReadValue* reads = block.Reads.data() + row * ReadsPerRow;
   for (const std::size_t column : RowReads) {
     const TBoundColumn& value = Values[column];
@@ -1106,47 +1052,6 @@ void TOdbcStatement::TState::ReadRowValues(TBlock& block, std::size_t row) {
                      block.ValueAt(value, row), static_cast<SQLLEN>(value.Width),
                      block.IndicatorAt(value, row)),
           "SQLGetData");
-  }
-}
-
-bool TOdbcStatement::TState::ConvertText(TBlock& block, std::size_t row, std::size_t column) const {
-  const TBoundColumn& value = Values[column];
-  const SQLLEN indicator = block.Indicator(value, row);
-  if (indicator == SQL_NULL_DATA) return true;
-  // A text that filled its buffer was cut: no plain form is that long.
-  if (indicator < 0 || static_cast<std::size_t>(indicator) >= value.Width) return false;
-  unsigned char* data = block.ValueAt(value, row);
-  const std::string_view text(reinterpret_cast<const char*>(data),
-                              static_cast<std::size_t>(indicator));
-  const auto store = [&](const auto& typed) {
-    std::memcpy(data, &typed, sizeof typed);
-    const SQLLEN length = sizeof typed;
-    std::memcpy(block.IndicatorAt(value, row), &length, sizeof length);
-    return true;
-  };
-  switch (Columns[column].Kind) {
-    case TOdbcValueKind::Integer: {
-      SQLBIGINT number = 0;
-      return odbc::ParseIntegerText(text, number) && store(number);
-    }
-    case TOdbcValueKind::Float: {
-      SQLDOUBLE number = 0;
-      return odbc::ParseDoubleText(text, number) && store(number);
-    }
-    case TOdbcValueKind::Date: {
-      SQL_DATE_STRUCT date{};
-      return odbc::ParseDateText(text, date) && store(date);
-    }
-    case TOdbcValueKind::Time: {
-      SQL_TIME_STRUCT time{};
-      return odbc::ParseTimeText(text, time) && store(time);
-    }
-    case TOdbcValueKind::Timestamp: {
-      SQL_TIMESTAMP_STRUCT stamp{};
-      return odbc::ParseTimestampText(text, stamp) && store(stamp);
-    }
-    default:
-      return false;
   }
 }
 

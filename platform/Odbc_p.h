@@ -17,7 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -105,17 +104,6 @@ class TStallGuard {
 [[noreturn]] void Fail(SQLSMALLINT handleType, SQLHANDLE handle, const char* call);
 void Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const char* call);
 
-// The driver's text of a value read back into its C type: true only for the plain form ("-12",
-// "2024-02-29", "23:59:59", "2024-02-29 23:59:59.123456789") of a value the type holds; a text
-// in any other form (a sign, a blank, a time zone, an era, more than nine fraction digits, a day
-// not in the calendar) is false, and out is left alone.
-bool ParseIntegerText(std::string_view text, SQLBIGINT& out);
-// A double only from a plain decimal text ("-1.5", "2.5e-310"), read correctly rounded.
-bool ParseDoubleText(std::string_view text, SQLDOUBLE& out);
-bool ParseDateText(std::string_view text, SQL_DATE_STRUCT& out);
-bool ParseTimeText(std::string_view text, SQL_TIME_STRUCT& out);
-bool ParseTimestampText(std::string_view text, SQL_TIMESTAMP_STRUCT& out);
-
 }  // namespace odbc
 
 struct TOdbcConnection::THandles {
@@ -129,10 +117,6 @@ struct TOdbcConnection::THandles {
   // that can not be bound (large objects) is read alone, row by row, and the others still come
   // in blocks.
   bool ReadsUnboundInBlocks = false;
-  // The driver's text of a floating-point value is the very text its own conversion reads,
-  // correctly rounded (psqlODBC: the server's text): read back the same way, it gives the same
-  // double. Other drivers may print fewer digits than the value holds.
-  bool FloatsAsText = false;
   // Seconds a statement may take to give its first answer, and the wait for each further
   // block of its rows; 0: no bound.
   int QueryTimeout = 0;
@@ -165,14 +149,6 @@ struct TBoundColumn {
   // An exact number bound as SQL_C_CHAR: its text is ASCII (digits, sign, point, exponent)
   // from every driver, so it needs no UTF-16 on either side.
   bool Narrow = false;
-  // An integer, float, date, time or timestamp bound as SQL_C_CHAR: the driver's text is read back
-  // into the C type in place once the block is fetched (or the value converted by the driver
-  // where the text is not in its plain form), so the block then holds what binding the C type
-  // gives.
-  bool AsText = false;
-  // Values of the column the driver had to convert itself; past a few, the column is bound in
-  // its C type again from the next block on (its text is not in the plain form).
-  std::size_t Refused = 0;
   std::string Text;           // the current row's text, built on request
   std::uint64_t TextRow = 0;  // the row serial Text belongs to
 };
@@ -192,7 +168,6 @@ struct TBlock {
   std::size_t Stride = 0;
   SQLULEN Rows = 0;               // rows the fetch gave
   std::vector<TReadValue> Reads;  // by row, then by read
-  std::vector<char> AsText;       // by column: bound as text for this block's fetch
   // Rows whose reads are done; fetching ahead, the fetching thread raises it as it goes.
   std::atomic<std::size_t> Ready = 0;
   // Fetching ahead: the block's fetch ended (Rows, End or Error are set).
@@ -259,16 +234,14 @@ struct TOdbcStatement::TState {
   // Read with SQLGetData for each row, in column order: the columns left unbound before
   // FirstLong, and the bound character columns whose value may be longer than their buffer.
   std::vector<std::size_t> RowReads;
-  std::vector<std::size_t> TextValues;  // the columns bound AsText when the result was bound
-  bool Rebind = false;                  // a column goes back to its C type at the next fetch
-  std::size_t ReadsPerRow = 0;          // values a row reads with SQLGetData (TBlock::Reads)
-  std::size_t RowStride = 0;            // bytes of a block's row
-  bool Prepared = false;                // Prepare ran; Columns describe its result
-  bool Undescribed = false;             // prepared with parameters, not yet described
-  std::string Sql;                      // the prepared text, for a timeout's message
-  std::vector<unsigned char> Chunk;     // reused by every long value
-  std::u16string Wide;                  // a long text value while its chunks arrive
-  std::unique_ptr<TFetchAhead> Ahead;   // the fetching thread, while it runs
+  std::size_t ReadsPerRow = 0;         // values a row reads with SQLGetData (TBlock::Reads)
+  std::size_t RowStride = 0;           // bytes of a block's row
+  bool Prepared = false;               // Prepare ran; Columns describe its result
+  bool Undescribed = false;            // prepared with parameters, not yet described
+  std::string Sql;                     // the prepared text, for a timeout's message
+  std::vector<unsigned char> Chunk;    // reused by every long value
+  std::u16string Wide;                 // a long text value while its chunks arrive
+  std::unique_ptr<TFetchAhead> Ahead;  // the fetching thread, while it runs
 
   // Parameters: the indicators of a row bound alone, and the column-wise buffers of an array.
   struct TParamBuffer {
@@ -336,9 +309,6 @@ struct TOdbcStatement::TState {
   // The values of a row of the bound block that do not come in the block: the columns left
   // unbound, and the character values longer than their bound buffers, read again whole.
   void ReadRowValues(TBlock& block, std::size_t row);
-  // Turns the text of a value of a column bound AsText into its C type in place; false when
-  // the text is not in its plain form (the driver is then to convert the value).
-  bool ConvertText(TBlock& block, std::size_t row, std::size_t column) const;
   // Reads a value with SQLGetData into out; the bytes the driver sent.
   std::size_t ReadLongValue(std::size_t column, TReadValue& out);
   // Forgets the reads of a row the consumer has passed; the bytes they held.

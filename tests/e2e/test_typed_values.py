@@ -1,10 +1,11 @@
-"""Integers, floats, dates, times and timestamps at their edges, NULLs, and texts with characters past
-ASCII and one longer than a block's room for it, exported to CSV through a session and read back
-with Python's csv beside psql's COPY of the same rows. The driver hands these values out as text
-that the program reads back into numbers and dates itself: a value it reads wrong, or one in a
-form it should have left to the driver (an era, a time past midnight, a fraction the type can not
-hold), shows here as a wrong cell. The rows repeat past a block, so that blocks read ahead are in
-it too. Without the database the tests skip, and fail under CI=true."""
+"""Integers, floats, dates, times and timestamps at their edges, NULLs, and texts with
+characters past ASCII and one longer than a block's room for it, exported to CSV through a
+session and read back with Python's csv beside psql's COPY of the same rows: a value read or
+written wrong (a cut extreme integer, a lost fraction digit, a text cut inside a character)
+shows as a wrong cell. Where the driver's own conversion gives other text than the server's
+(infinite timestamps, an era before the first year, a fraction a time does not hold), the cell
+is the driver's. The rows repeat past a block, so that blocks read ahead are in it too. Without
+the database the tests skip, and fail under CI=true."""
 import csv
 import io
 import os
