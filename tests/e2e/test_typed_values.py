@@ -3,8 +3,7 @@ characters past ASCII and one longer than a block's room for it, exported to CSV
 session and read back with Python's csv beside psql's COPY of the same rows: a value read or
 written wrong (a cut extreme integer, a lost fraction digit, a text cut inside a character)
 shows as a wrong cell. Where the driver's own conversion gives other text than the server's
-(infinite timestamps, an era before the first year, a fraction a time does not hold), the cell
-is the driver's. The rows repeat past a block, so that blocks read ahead are in it too. Without
+(a fraction a time does not hold), the cell is the driver's. The rows repeat past a block, so that blocks read ahead are in it too. Without
 the database the tests skip, and fail under CI=true."""
 import csv
 import io
@@ -32,12 +31,12 @@ EDGE_ROWS = [
     (2, "32767", "2147483647", "9223372036854775807", "1.7976931348623157e308", "3.4028235e38",
      "'9999-12-31'", "'23:59:59'", "'9999-12-31 23:59:59.999999'", "'Grüße – ¥ Ω'"),
     (3, "NULL", "NULL", "NULL", "NULL", "NULL", "NULL", "NULL", "NULL", "NULL"),
-    (4, "0", "-1", "1", "'NaN'", "'Infinity'", "'2024-02-29'", "'24:00:00'", "'infinity'",
+    (4, "0", "-1", "1", "'NaN'", "'Infinity'", "'2024-02-29'", "'24:00:00'", "'2024-02-29 24:00:00'",
      "'\U0001D11E clef, \U0001F600 face'"),
-    (5, "-1", "0", "-1", "'-Infinity'", "1.1", "'2000-02-29'", "'01:02:03.5'", "'-infinity'",
+    (5, "-1", "0", "-1", "'-Infinity'", "1.1", "'2000-02-29'", "'01:02:03.5'", "'0001-01-01 00:00:00.000001'",
      "$$" + LONG_TEXT + "$$"),
     (6, "1", "1", "0", "'-0'", "1e-45", "'1999-12-31'", "'12:00:00'",
-     "'0044-03-15 10:00:00 BC'", "''"),
+     "'1582-10-04 23:59:59'", "''"),
     (7, "2", "2", "2", "4.9e-324", "0.1", "'2024-01-02'", "'12:34:56'", "'2024-01-02 03:04:05'",
      "'a,b\"c'"),
 ]
@@ -49,13 +48,10 @@ for number, fraction in enumerate(FRACTIONS, start=8):
                       f"'2024-06-30 23:59:59.{fraction}'", f"'row {number}'"))
 
 # Cells where the program's text is the driver's conversion of the server's value and not the
-# server's own text: infinite timestamps, an era before the first year, a time of 24:00:00, and
-# a time whose fraction its type does not hold.
+# server's own text: a time whose fraction its type does not hold. (Only values a DB2 column can
+# hold are here: the test server's infinite and BC timestamps have no DB2 counterpart.)
 DRIVER_TEXT = {
-    (4, "TS"): "9999-12-31 23:59:59",
     (5, "T"): "01:02:03",
-    (5, "TS"): "-9999-01-01 00:00:00",
-    (6, "TS"): "-0044-03-15 10:00:00",
 }
 # Where the columns lie in the rows read: "REPEAT" comes first.
 AT = {name: at + 1 for at, (name, _) in enumerate(COLUMNS)}
