@@ -32,7 +32,7 @@ TBatchOperateExecutor::TBatchOperateExecutor() {
 TBatchOperateExecutor::~TBatchOperateExecutor() = default;
 
 void TBatchOperateExecutor::Start() {
-  FSql = FSqlCreator->GetInsertParamTemplate();
+  FSql = ExecutedInsert(FSqlCreator->GetInsertParamTemplate());
   // Each array is a transaction of its own, so that a failing one can be taken back whole.
   PrepareRows([this](platform::TOdbcConnection&) { BeginRows(); });
   FArrays = true;

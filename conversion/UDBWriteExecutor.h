@@ -127,6 +127,12 @@ class TDBWriteExecutor {
   // Runs one standing-alone statement; enclosed, its failure takes back only what it did.
   // Rethrows the statement's own failure.
   void ExecuteAlone(const std::function<void()>& run);
+  // The INSERT to run for sql, an INSERT of the run's columns: without its column list when the
+  // destination columns are all the table's columns in the table's order as the catalog
+  // describes the table now (the driver then reads a shorter text for every row). Any doubt
+  // (another text, a catalog that cannot be read or names the columns otherwise, names the
+  // dialect does not quote, a table name found in more than one schema) keeps the list.
+  std::string ExecutedInsert(const std::string& sql);
 
   database::TConnection* FConnection = nullptr;  // not owned
   TSqlCreator* FSqlCreator = nullptr;            // not owned

@@ -140,5 +140,59 @@ TEST_F(DBWriterTest, FailingRowsFailAloneInEveryStrategy) {
   }
 }
 
+// The statement a strategy runs names its columns unless they are the table's own, all of them
+// in the table's order: then the values go by position. Another order or a part of the columns
+// keeps the list, and every value lands in its own column.
+TEST_F(DBWriterTest, TheInsertNamesItsColumnsUnlessTheyAreTheTablesInOrder) {
+  struct TCase {
+    std::vector<std::string> Fields;
+    const char* Head;  // how the statement of a failing row starts
+  };
+  const TCase cases[] = {
+      {{"id", "name"}, "insert into \"t\" \r\n  values ("},
+      {{"name", "id"}, "insert into \"t\" (\"name\",\"id\") "},
+      {{"id"}, "insert into \"t\" (\"id\") "},
+  };
+  for (const char* mode : {"one_by_one", "batch_operate", "loader"}) {
+    for (const TCase& test : cases) {
+      SCOPED_TRACE(std::string(mode) + " " + test.Head);
+      Execute("delete from t");
+      Execute("insert into t values (2, 'there before')");
+      FStructure.SetFieldNames(test.Fields);
+      auto writer = MakeWriter("SQLite");
+      std::vector<std::string> messages;
+      writer->SetRowErrorHandler([&](const std::vector<std::string>&, const std::string& message) {
+        messages.push_back(message);
+      });
+      writer->SetWriteMode(mode);
+      writer->BeforeWork();
+      for (int id = 1; id <= 3; ++id) {
+        writer->BeginRecord();
+        for (std::size_t column = 0; column < test.Fields.size(); ++column)
+          writer->SetValue(static_cast<int>(column), test.Fields[column] == "id"
+                                                         ? std::to_string(id)
+                                                         : "n" + std::to_string(id));
+        try {
+          writer->Write();
+        } catch (const EConversion& error) {
+          messages.push_back(error.what());
+        }
+      }
+      writer->AfterWork();
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_TRUE(messages[0].starts_with(test.Head)) << messages[0];
+      const std::string expected =
+          test.Fields.size() == 1 ? "1||2|there before|3|" : "1|n1|2|there before|3|n3";
+      platform::TOdbcStatement rows(FTarget.Odbc());
+      rows.Execute("select id, name from t order by id");
+      std::string found;
+      while (rows.Fetch())
+        found += (found.empty() ? "" : "|") + std::string(rows.Text(0)) + "|" +
+                 std::string(rows.Text(1));
+      EXPECT_EQ(found, expected);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace conversion
