@@ -241,7 +241,13 @@ class TLoaderExecutor : public TBatchOperateExecutor {
   void CheckValue(int columnIndex, const std::string& text) override;
 
  private:
-  std::vector<signed char> FDateColumns;  // by column: holds dates (1), not (0), unknown (-1)
+  // What the loader knows of a column, worked out once.
+  struct TDateColumn {
+    signed char HoldsDates = -1;   // yes (1), no (0), not yet known (-1)
+    bool LayoutKnown = false;      // the column's date format was looked up
+    const char* Layout = nullptr;  // its digits at fixed places; none: the format's pattern
+  };
+  std::vector<TDateColumn> FDateColumns;  // by column
 };
 
 // Multi-row INSERTs of BatchSize rows of SQL literals; a failing INSERT is written again row by

@@ -194,5 +194,72 @@ TEST_F(DBWriterTest, TheInsertNamesItsColumnsUnlessTheyAreTheTablesInOrder) {
   }
 }
 
+// The loader refuses a date its column's format reads as no real date; the column's format is
+// fixed by its first value. Values of every layout, well-formed or not, are refused or taken
+// alike by every dialect's names of the formats.
+TEST_F(DBWriterTest, TheLoaderRefusesDatesItsColumnsFormatCannotRead) {
+  struct TCase {
+    const char* First;  // fixes the column's format
+    const char* Value;
+    bool Refused;
+  };
+  const TCase cases[] = {
+      {"2024-01-02", "2024-02-29", false},
+      {"2024-01-02", "  1999-12-31 ", false},
+      {"2024-01-02", "2023-02-29", true},
+      {"2024-01-02", "2024-04-31", true},
+      {"2024-01-02", "0000-01-01", true},
+      {"2024-01-02", "2024-2-5", false},  // single digits: read by the format's pattern
+      {"2024-01-02", "", false},
+      {"2024-01-02", "null", false},
+      {"2024-01-02", "1900-01-01", false},
+      {"2024-01-02 03:04:05", "2024-12-31 23:59:59", false},
+      {"2024-01-02 03:04:05", "2024-01-02 24:00:00", true},
+      {"2024-01-02 03:04:05", "2024-01-02 3:04:05", false},
+      {"2024-01-02 03:04:05", "2024-02-31 03:04:05", true},
+      {"2024-01-02 03:04:05.123456", "1999-12-31 23:59:59.999999", false},
+      {"2024-01-02 03:04:05.123456", "2024-02-30 00:00:00.000001", true},
+      {"2024-01-02 03:04:05.123", "2024-06-30 12:00:00.5", false},
+      {"2024-01-02-03.04.05.123456", "2024-01-02-23.59.59.000000", false},
+      {"2024-01-02-03.04.05.123456", "2024-02-30-03.04.05.123456", true},
+      {"2024-01-02T03:04:05.123", "2024-11-31T03:04:05.123", true},
+      {"31/12/2024", "1/2/2024", false},
+      {"31/12/2024", "29/02/2023", true},
+      {"12/31/2024", "02/29/2024", false},
+      {"12/31/2024", "02/30/2024", true},
+      {"31.12.2024", "31.04.2024", true},
+      {"2024/12/31", "2024/02/29", false},
+      {"23:59:59", "24:00:00", true},
+      {"23:59:59", "00:00:00", false},
+  };
+  Execute("create table d (id integer, stamp text)");
+  FStructure.SetTableName("d");
+  FStructure.SetFieldNames({"id", "stamp"});
+  FStructure.FieldTypes()["stamp"] = foundation::TFieldType::ftDateTime;
+  for (const char* engine : {"SQLite", "DB2"}) {
+    for (const TCase& test : cases) {
+      SCOPED_TRACE(std::string(engine) + " " + test.First + " then '" + test.Value + "'");
+      FStructure.DateFormats().Clear();
+      auto writer = MakeWriter(engine);
+      writer->SetWriteMode("loader");
+      writer->BeforeWork();
+      std::vector<bool> refused;
+      for (const char* value : {test.First, test.Value}) {
+        writer->BeginRecord();
+        writer->SetValue(0, "1");
+        try {
+          writer->SetValue(1, value);
+          refused.push_back(false);
+        } catch (const EConversion&) {
+          refused.push_back(true);
+        }
+        writer->Write();
+      }
+      writer->AbortWork();
+      EXPECT_EQ(refused, (std::vector<bool>{false, test.Refused}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace conversion
