@@ -132,14 +132,38 @@ void TParamBinder::SetNull(std::size_t row, int column) {
     FRows->SetNull(row, marker);
 }
 
+bool TParamBinder::IsPlainNumber(int column, const std::string& text) const {
+  bool digits = false;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9')
+      digits = true;
+    else if (c != '-' && c != '+' && c != '.' && c != 'e' && c != 'E')
+      return false;
+  }
+  return digits && FCreator->KeepsPlainNumbers(column);
+}
+
 void TParamBinder::SetNumber(std::size_t row, int column, const std::string& text, bool exact) {
+  const auto& markers = FMarkers[static_cast<std::size_t>(column)];
+  if (IsPlainNumber(column, text)) {
+    // The text as it is: nothing to trim, unwrap or convert.
+    if (exact) {
+      for (const std::size_t marker : markers) FRows->SetText(row, marker, text);
+      return;
+    }
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc() && end == text.data() + text.size()) {
+      for (const std::size_t marker : markers) FRows->SetInteger(row, marker, value);
+      return;
+    }
+  }
   const std::string trimmed = foundation::TrimText(text);
   if (foundation::IsBlankValue(trimmed)) {
     SetNull(row, column);
     return;
   }
   const std::string number = FCreator->ParseNumber(column, WithoutBrackets(trimmed), "DB");
-  const auto& markers = FMarkers[static_cast<std::size_t>(column)];
   if (exact) {
     // Big integers and decimals keep every digit: a double would round them.
     for (const std::size_t marker : markers) FRows->SetText(row, marker, number);
@@ -173,6 +197,14 @@ void TParamBinder::SetValue(std::size_t row, int column, const std::string& text
       SetNumber(row, column, text, true);
       return;
     case TParamKind::Float: {
+      if (IsPlainNumber(column, text)) {
+        double value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc() && end == text.data() + text.size()) {
+          for (const std::size_t marker : markers) FRows->SetDouble(row, marker, value);
+          return;
+        }
+      }
       const std::string trimmed = foundation::TrimText(text);
       if (foundation::IsBlankValue(trimmed)) {
         SetNull(row, column);

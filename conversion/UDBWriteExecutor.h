@@ -56,6 +56,9 @@ class TParamBinder {
 
  private:
   void SetNumber(std::size_t row, int column, const std::string& text, bool exact);
+  // A number with nothing to read in it (digits, signs, points, exponents only) in a column
+  // that keeps such numbers as they are.
+  bool IsPlainNumber(int column, const std::string& text) const;
   TSqlCreator* FCreator = nullptr;                 // not owned
   platform::TOdbcParamRows* FRows = nullptr;       // not owned
   std::vector<TParamKind> FKinds;                  // by column

@@ -261,5 +261,74 @@ TEST_F(DBWriterTest, TheLoaderRefusesDatesItsColumnsFormatCannotRead) {
   }
 }
 
+// The number text each kind of column sends, as the database stores it in a column of text: a
+// column's notation is fixed by its first value, and a later plain number is read under it like
+// any other; spaces and brackets around a number go, a value the column cannot take is the
+// row's error.
+TEST_F(DBWriterTest, NumbersAreSentAsTheirColumnsNotationReadsThem) {
+  struct TCase {
+    foundation::TFieldType Type;
+    const char* First;  // fixes the column's notation
+    const char* Value;
+    const char* Stored;  // nullptr: refused
+  };
+  using foundation::TFieldType;
+  const TCase cases[] = {
+      {TFieldType::ftInteger, "1", "15", "15"},
+      {TFieldType::ftInteger, "1", " 15 ", "15"},
+      {TFieldType::ftInteger, "1", "(15)", "15"},
+      {TFieldType::ftInteger, "1", "-2147483648", "-2147483648"},
+      {TFieldType::ftInteger, "1", "+5", nullptr},
+      {TFieldType::ftInteger, "1", "1.5", nullptr},
+      {TFieldType::ftInteger, "1", "1e3", nullptr},
+      {TFieldType::ftLargeint, "1", "-9223372036854775808", "-9223372036854775808"},
+      {TFieldType::ftBCD, "1.5", "12345678901234567890.1234567891",
+       "12345678901234567890.1234567891"},
+      {TFieldType::ftBCD, "1.5", " 2.50 ", "2.50"},
+      {TFieldType::ftBCD, "1.5", "-0.001", "-0.001"},
+      {TFieldType::ftBCD, "1.234,5", "1.5", "15"},  // the point groups thousands
+      {TFieldType::ftFloat, "0.5", "0.1", "0.1"},
+      {TFieldType::ftFloat, "0.5", "1e300", "1e+300"},
+      {TFieldType::ftFloat, "0.5", "-1.5E-7", "-1.5e-07"},
+      {TFieldType::ftFloat, "0.5", "1e999", nullptr},
+      {TFieldType::ftFloat, "0.5", " 2 ", "2"},
+  };
+  Execute("create table n (id integer, value text)");
+  FStructure.SetTableName("n");
+  FStructure.SetFieldNames({"id", "value"});
+  for (const char* mode : {"one_by_one", "batch_operate"}) {
+    for (const TCase& test : cases) {
+      SCOPED_TRACE(std::string(mode) + " " + test.First + " then '" + test.Value + "'");
+      Execute("delete from n");
+      FStructure.FieldTypes()["value"] = test.Type;
+      auto writer = MakeWriter("SQLite");
+      writer->SetWriteMode(mode);
+      writer->BeforeWork();
+      bool refused = false;
+      int id = 0;
+      for (const char* value : {test.First, test.Value}) {
+        writer->BeginRecord();
+        writer->SetValue(0, std::to_string(++id));
+        try {
+          writer->SetValue(1, value);
+        } catch (const EConversion&) {
+          refused = true;
+        }
+        writer->Write();
+      }
+      writer->AfterWork();
+      platform::TOdbcStatement rows(FTarget.Odbc());
+      rows.Execute("select value from n where id = 2");
+      if (test.Stored == nullptr) {
+        EXPECT_TRUE(refused);
+        continue;
+      }
+      EXPECT_FALSE(refused);
+      ASSERT_TRUE(rows.Fetch());
+      EXPECT_EQ(rows.Text(0), test.Stored);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace conversion
