@@ -7,6 +7,8 @@
 #include "database/UConnection.h"
 #include "database/UDBHelper.h"
 
+#include "foundation/UDateFormatParser.h"
+#include "foundation/UDateTime.h"
 #include "foundation/ULog.h"
 #include "foundation/UTextUtil.h"
 
@@ -32,7 +34,7 @@ TBatchOperateExecutor::TBatchOperateExecutor() {
 TBatchOperateExecutor::~TBatchOperateExecutor() = default;
 
 void TBatchOperateExecutor::Start() {
-  FSql = FSqlCreator->GetInsertParamTemplate();
+  FSql = ExecutedInsert(FSqlCreator->GetInsertParamTemplate());
   // Each array is a transaction of its own, so that a failing one can be taken back whole.
   PrepareRows([this](platform::TOdbcConnection&) { BeginRows(); });
   FArrays = true;
@@ -132,19 +134,131 @@ TLoaderExecutor::TLoaderExecutor() {
   FName = "TLoaderExecutor";
 }
 
+namespace {
+
+// Date formats whose values put each digit at a fixed place, as layouts: Y M D h m s f are the
+// digits of year, month, day, hour, minute, second and fraction, every other character stands
+// for itself. A value that fits its column's layout and names a real date and time is one the
+// format's pattern takes too (two-digit parts within their ranges); any other value goes to
+// the pattern, which decides as it always has.
+struct TDateLayout {
+  const char* Format;  // canonical name
+  const char* Layout;
+};
+
+constexpr TDateLayout kDateLayouts[] = {
+    {"yyyy-mm-dd", "YYYY-MM-DD"},
+    {"yyyy-mm-dd hh24:mi", "YYYY-MM-DD hh:mm"},
+    {"yyyy-mm-dd hh24:mi:ss", "YYYY-MM-DD hh:mm:ss"},
+    {"yyyy-mm-dd hh24:mi:ss.f", "YYYY-MM-DD hh:mm:ss.f"},
+    {"yyyy-mm-dd hh24:mi:ss.ff", "YYYY-MM-DD hh:mm:ss.ff"},
+    {"yyyy-mm-dd hh24:mi:ss.fff", "YYYY-MM-DD hh:mm:ss.fff"},
+    {"yyyy-mm-dd hh24:mi:ss.ffffff", "YYYY-MM-DD hh:mm:ss.ffffff"},
+    {"yyyy-mm-dd hh24:mi:ss.fffffff", "YYYY-MM-DD hh:mm:ss.fffffff"},
+    {"yyyy-mm-dd hh24:mi:ss.fffffffff", "YYYY-MM-DD hh:mm:ss.fffffffff"},
+    {"yyyy-mm-ddThh24:mi:ss.fff", "YYYY-MM-DDThh:mm:ss.fff"},
+    {"yyyy-mm-dd-hh24.mi.ss.ffffff", "YYYY-MM-DD-hh.mm.ss.ffffff"},
+    {"yyyy/mm/dd", "YYYY/MM/DD"},
+    {"yyyy.mm.dd", "YYYY.MM.DD"},
+    {"mm/dd/yyyy", "MM/DD/YYYY"},
+    {"mm-dd-yyyy", "MM-DD-YYYY"},
+    {"dd/mm/yyyy", "DD/MM/YYYY"},
+    {"dd.mm.yyyy", "DD.MM.YYYY"},
+    {"dd-mm-yyyy", "DD-MM-YYYY"},
+    {"hh24:mi:ss", "hh:mm:ss"},
+};
+
+const char* LayoutOf(const std::string& format) {
+  for (const TDateLayout& layout : kDateLayouts)
+    if (platform::SameTextIgnoringCase(format, layout.Format)) return layout.Layout;
+  return nullptr;
+}
+
+// True when text fits the layout and names a real date and time.
+bool IsRealDateOfLayout(std::string_view text, const char* layout) {
+  int year = 1900;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  std::size_t at = 0;
+  for (; layout[at] != '\0'; ++at) {
+    if (at == text.size()) return false;
+    const char c = text[at];
+    int* part = nullptr;
+    switch (layout[at]) {
+      case 'Y':
+        part = &year;
+        break;
+      case 'M':
+        part = &month;
+        break;
+      case 'D':
+        part = &day;
+        break;
+      case 'h':
+        part = &hour;
+        break;
+      case 'm':
+        part = &minute;
+        break;
+      case 's':
+        part = &second;
+        break;
+      case 'f':
+        if (c < '0' || c > '9') return false;
+        continue;
+      default:
+        if (c != layout[at]) return false;
+        continue;
+    }
+    if (c < '0' || c > '9') return false;
+    // A part's first digit replaces the starting value.
+    *part = at > 0 && layout[at - 1] == layout[at] ? *part * 10 + (c - '0') : c - '0';
+  }
+  if (at != text.size()) return false;
+  foundation::TDateTime date = 0;
+  foundation::TDateTime time = 0;
+  return foundation::TryEncodeDate(year, month, day, date) &&
+         foundation::TryEncodeTime(hour, minute, second, 0, time);
+}
+
+std::string_view TrimmedView(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
 void TLoaderExecutor::CheckValue(int columnIndex, const std::string& text) {
-  // Which columns hold dates is looked up once, not for every value.
+  // Which columns hold dates, and in which layout, is looked up once, not for every value.
   const auto index = static_cast<std::size_t>(columnIndex);
   if (FDateColumns.size() <= index) {
-    FDateColumns.resize(FFieldNames.size() > index ? FFieldNames.size() : index + 1, -1);
+    FDateColumns.resize(FFieldNames.size() > index ? FFieldNames.size() : index + 1);
   }
-  if (FDateColumns[index] < 0) {
+  TDateColumn& column = FDateColumns[index];
+  if (column.HoldsDates < 0) {
     const foundation::TFieldType type = FSqlCreator->GetFieldTypeOf(columnIndex);
-    FDateColumns[index] =
+    column.HoldsDates =
         type != foundation::TFieldType::ftUnknown && foundation::IsDateTimeType(type) ? 1 : 0;
   }
-  if (FDateColumns[index] == 0) return;
-  const std::string trimmed = foundation::TrimText(text);
+  if (column.HoldsDates == 0) return;
+  const std::string_view value = TrimmedView(text);
+  if (!column.LayoutKnown) {
+    // The column's format is fixed by its first date (ParseDate below) when none was given.
+    const std::string format =
+        FSqlCreator->DateFormats().Value(FSqlCreator->ColumnNames().at(index));
+    if (!format.empty()) {
+      const std::string canonical =
+          FSqlCreator->TableStruct()->DateParser().CanonicalFormat(format);
+      column.Layout = LayoutOf(canonical.empty() ? format : canonical);
+      column.LayoutKnown = true;
+    }
+  }
+  if (column.Layout != nullptr && IsRealDateOfLayout(value, column.Layout)) return;
+  const std::string trimmed(value);
   if (TSqlCreator::MayBeNullDateText(trimmed)) {
     const std::string lower = platform::LowerCaseText(trimmed);
     if (TSqlCreator::IsNullDateText(lower) || foundation::IsNullText(lower)) return;

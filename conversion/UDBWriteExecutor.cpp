@@ -132,14 +132,38 @@ void TParamBinder::SetNull(std::size_t row, int column) {
     FRows->SetNull(row, marker);
 }
 
+bool TParamBinder::IsPlainNumber(int column, const std::string& text) const {
+  bool digits = false;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9')
+      digits = true;
+    else if (c != '-' && c != '+' && c != '.' && c != 'e' && c != 'E')
+      return false;
+  }
+  return digits && FCreator->KeepsPlainNumbers(column);
+}
+
 void TParamBinder::SetNumber(std::size_t row, int column, const std::string& text, bool exact) {
+  const auto& markers = FMarkers[static_cast<std::size_t>(column)];
+  if (IsPlainNumber(column, text)) {
+    // The text as it is: nothing to trim, unwrap or convert.
+    if (exact) {
+      for (const std::size_t marker : markers) FRows->SetText(row, marker, text);
+      return;
+    }
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc() && end == text.data() + text.size()) {
+      for (const std::size_t marker : markers) FRows->SetInteger(row, marker, value);
+      return;
+    }
+  }
   const std::string trimmed = foundation::TrimText(text);
   if (foundation::IsBlankValue(trimmed)) {
     SetNull(row, column);
     return;
   }
   const std::string number = FCreator->ParseNumber(column, WithoutBrackets(trimmed), "DB");
-  const auto& markers = FMarkers[static_cast<std::size_t>(column)];
   if (exact) {
     // Big integers and decimals keep every digit: a double would round them.
     for (const std::size_t marker : markers) FRows->SetText(row, marker, number);
@@ -173,6 +197,14 @@ void TParamBinder::SetValue(std::size_t row, int column, const std::string& text
       SetNumber(row, column, text, true);
       return;
     case TParamKind::Float: {
+      if (IsPlainNumber(column, text)) {
+        double value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc() && end == text.data() + text.size()) {
+          for (const std::size_t marker : markers) FRows->SetDouble(row, marker, value);
+          return;
+        }
+      }
       const std::string trimmed = foundation::TrimText(text);
       if (foundation::IsBlankValue(trimmed)) {
         SetNull(row, column);
@@ -400,6 +432,57 @@ void TDBWriteExecutor::ExecuteAlone(const std::function<void()>& run) {
   ExecuteControl((std::string("release savepoint ") + kStatementSavepoint).c_str());
 }
 
+std::string TDBWriteExecutor::ExecutedInsert(const std::string& sql) {
+  const database::TDBHelper& dialect = FSqlCreator->DBHelper();
+  const TTableStruct& structure = *FSqlCreator->TableStruct();
+  const std::vector<std::string>& columns = FSqlCreator->ColumnNames();
+  const std::string target = dialect.QualifiedName(structure.Schema(), structure.TableName());
+  const std::string head = "insert into " + target + " (" + dialect.QuoteNameList(columns) + ") ";
+  if (columns.empty() || !sql.starts_with(head)) return sql;
+  struct TCatalogColumn {
+    std::string Name;
+    int Position = 0;
+  };
+  std::vector<TCatalogColumn> catalog;
+  bool oneTable = true;
+  try {
+    // Enclosed, a failed catalog read must not end the transaction that replaces the table.
+    ExecuteAlone([&] {
+      // SQLColumns: 2 TABLE_SCHEM, 3 TABLE_NAME, 4 COLUMN_NAME, 17 ORDINAL_POSITION.
+      platform::TOdbcStatement statement(FConnection->Odbc());
+      statement.ReadColumns(foundation::TrimText(structure.Schema()),
+                            foundation::TrimText(structure.TableName()));
+      std::string firstTable;
+      while (statement.Fetch()) {
+        std::string table =
+            std::string(statement.Text(1)) + '\x01' + std::string(statement.Text(2));
+        if (catalog.empty()) firstTable = table;
+        oneTable = oneTable && table == firstTable;
+        TCatalogColumn column;
+        column.Name = std::string(statement.Text(3));
+        const std::string_view position = statement.Text(16);
+        std::from_chars(position.data(), position.data() + position.size(), column.Position);
+        catalog.push_back(std::move(column));
+      }
+    });
+  } catch (const std::exception& error) {
+    CheckDestination(error);
+    foundation::TLog::Global().Debug(
+        std::string("The columns of ") + target +
+        " could not be read from the catalog; the INSERT names them: " + error.what());
+    return sql;
+  }
+  if (!oneTable || catalog.size() != columns.size()) return sql;
+  std::stable_sort(catalog.begin(), catalog.end(),
+                   [](const auto& a, const auto& b) { return a.Position < b.Position; });
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    // Quoted, a name means the catalog's column exactly; unquoted, the engine may fold it.
+    const std::string quoted = dialect.QuoteName(catalog[i].Name);
+    if (quoted == catalog[i].Name || quoted != dialect.QuoteName(columns[i])) return sql;
+  }
+  return "insert into " + target + " " + sql.substr(head.size());
+}
+
 // --- prepared rows ----------------------------------------------------------------------------
 
 TPreparedRowsExecutor::TPreparedRowsExecutor() = default;
@@ -469,7 +552,7 @@ void TOneByOneExecutor::SetQuery(database::TConnection& connection) {
 void TOneByOneExecutor::Start() {
   FBatchSize = FDBHelper->GetCommitInterval();
   FUseTransaction = FDBHelper->UseTransaction() || FEnclosed;
-  FSql = FSqlCreator->GetStatementTemplate();
+  FSql = ExecutedInsert(FSqlCreator->GetStatementTemplate());
   PrepareRows([&](platform::TOdbcConnection& odbc) {
     if (FUseTransaction)
       BeginRows();

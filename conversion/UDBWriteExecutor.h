@@ -56,6 +56,9 @@ class TParamBinder {
 
  private:
   void SetNumber(std::size_t row, int column, const std::string& text, bool exact);
+  // A number with nothing to read in it (digits, signs, points, exponents only) in a column
+  // that keeps such numbers as they are.
+  bool IsPlainNumber(int column, const std::string& text) const;
   TSqlCreator* FCreator = nullptr;                 // not owned
   platform::TOdbcParamRows* FRows = nullptr;       // not owned
   std::vector<TParamKind> FKinds;                  // by column
@@ -127,6 +130,12 @@ class TDBWriteExecutor {
   // Runs one standing-alone statement; enclosed, its failure takes back only what it did.
   // Rethrows the statement's own failure.
   void ExecuteAlone(const std::function<void()>& run);
+  // The INSERT to run for sql, an INSERT of the run's columns: without its column list when the
+  // destination columns are all the table's columns in the table's order as the catalog
+  // describes the table now (the driver then reads a shorter text for every row). Any doubt
+  // (another text, a catalog that cannot be read or names the columns otherwise, names the
+  // dialect does not quote, a table name found in more than one schema) keeps the list.
+  std::string ExecutedInsert(const std::string& sql);
 
   database::TConnection* FConnection = nullptr;  // not owned
   TSqlCreator* FSqlCreator = nullptr;            // not owned
@@ -235,7 +244,13 @@ class TLoaderExecutor : public TBatchOperateExecutor {
   void CheckValue(int columnIndex, const std::string& text) override;
 
  private:
-  std::vector<signed char> FDateColumns;  // by column: holds dates (1), not (0), unknown (-1)
+  // What the loader knows of a column, worked out once.
+  struct TDateColumn {
+    signed char HoldsDates = -1;   // yes (1), no (0), not yet known (-1)
+    bool LayoutKnown = false;      // the column's date format was looked up
+    const char* Layout = nullptr;  // its digits at fixed places; none: the format's pattern
+  };
+  std::vector<TDateColumn> FDateColumns;  // by column
 };
 
 // Multi-row INSERTs of BatchSize rows of SQL literals; a failing INSERT is written again row by

@@ -594,6 +594,13 @@ std::string TSqlCreator::ParseNumber(int columnIndex, const std::string& text,
   return FNumberParser.ToNumberText(text, format, mode);
 }
 
+bool TSqlCreator::KeepsPlainNumbers(int columnIndex) const {
+  const auto index = static_cast<std::size_t>(columnIndex);
+  return index < FNumberFormats.size() &&
+         FNumberFormats[index] == foundation::TNumberFormat::nfNormal &&
+         FNumberParser.DecimalSeparator() == ".";
+}
+
 foundation::TDateTime TSqlCreator::ParseDate(int columnIndex, const std::string& text) {
   const std::string& column = ColumnNames().at(static_cast<std::size_t>(columnIndex));
   foundation::TDateFormatParser& parser = FTableStruct->DateParser();

@@ -98,6 +98,10 @@ class TSqlCreator : public foundation::TObject {
 
   // The number text of the value, in the column's number format (fixed by its first value).
   std::string ParseNumber(int columnIndex, const std::string& text, const std::string& mode);
+  // True when ParseNumber(columnIndex, text, "DB") gives every plain number text (digits, signs,
+  // points, exponents) back as it is: the column's format is fixed as the plain one and the
+  // decimal separator is the point.
+  bool KeepsPlainNumbers(int columnIndex) const;
   // The date of the text under the column's format; a column without a format gets the
   // format detected from this text.
   foundation::TDateTime ParseDate(int columnIndex, const std::string& text);

@@ -48,9 +48,9 @@ written() {
     from bench.write10 as t"
 }
 
-# Plain_named: the array loop with the column list the writers' INSERT carries (psqlODBC reads
-# the statement's text for every row of an array: with this list a run takes about a quarter
-# more instructions in all).
+# Plain_named: the array loop with a column list (psqlODBC reads the statement's text for every
+# row of an array: with this list a run takes about a quarter more instructions in all). The
+# writers leave the list out here, as the columns are the table's own in its order.
 named='("id","qty","price","name","hash","day","stamp","ratio","code","small")'
 writers=(Plain_array Plain_named WriterBatchOperate WriterLoader Plain_single WriterOneByOne
   WriterValuesArray)
@@ -80,8 +80,8 @@ bench_summary "$rows" "${writers[@]}"
 goal="goal >= 0.9 by CPU and by wall time"
 bench_ratio Plain_array WriterBatchOperate "$goal"
 bench_ratio Plain_array WriterLoader "$goal"
-bench_ratio Plain_named WriterBatchOperate "the same statement text"
-bench_ratio Plain_named WriterLoader "the same statement text"
+bench_ratio Plain_named WriterBatchOperate "the peer naming its columns"
+bench_ratio Plain_named WriterLoader "the peer naming its columns"
 bench_ratio Plain_single WriterOneByOne "$goal"
 bench_ratio Plain_array WriterValuesArray "multi-row INSERTs: no goal"
 

@@ -140,5 +140,195 @@ TEST_F(DBWriterTest, FailingRowsFailAloneInEveryStrategy) {
   }
 }
 
+// The statement a strategy runs names its columns unless they are the table's own, all of them
+// in the table's order: then the values go by position. Another order or a part of the columns
+// keeps the list, and every value lands in its own column.
+TEST_F(DBWriterTest, TheInsertNamesItsColumnsUnlessTheyAreTheTablesInOrder) {
+  struct TCase {
+    std::vector<std::string> Fields;
+    const char* Head;  // how the statement of a failing row starts
+  };
+  const TCase cases[] = {
+      {{"id", "name"}, "insert into \"t\" \r\n  values ("},
+      {{"name", "id"}, "insert into \"t\" (\"name\",\"id\") "},
+      {{"id"}, "insert into \"t\" (\"id\") "},
+  };
+  for (const char* mode : {"one_by_one", "batch_operate", "loader"}) {
+    for (const TCase& test : cases) {
+      SCOPED_TRACE(std::string(mode) + " " + test.Head);
+      Execute("delete from t");
+      Execute("insert into t values (2, 'there before')");
+      FStructure.SetFieldNames(test.Fields);
+      auto writer = MakeWriter("SQLite");
+      std::vector<std::string> messages;
+      writer->SetRowErrorHandler([&](const std::vector<std::string>&, const std::string& message) {
+        messages.push_back(message);
+      });
+      writer->SetWriteMode(mode);
+      writer->BeforeWork();
+      for (int id = 1; id <= 3; ++id) {
+        writer->BeginRecord();
+        for (std::size_t column = 0; column < test.Fields.size(); ++column)
+          writer->SetValue(static_cast<int>(column), test.Fields[column] == "id"
+                                                         ? std::to_string(id)
+                                                         : "n" + std::to_string(id));
+        try {
+          writer->Write();
+        } catch (const EConversion& error) {
+          messages.push_back(error.what());
+        }
+      }
+      writer->AfterWork();
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_TRUE(messages[0].starts_with(test.Head)) << messages[0];
+      const std::string expected =
+          test.Fields.size() == 1 ? "1||2|there before|3|" : "1|n1|2|there before|3|n3";
+      platform::TOdbcStatement rows(FTarget.Odbc());
+      rows.Execute("select id, name from t order by id");
+      std::string found;
+      while (rows.Fetch())
+        found += (found.empty() ? "" : "|") + std::string(rows.Text(0)) + "|" +
+                 std::string(rows.Text(1));
+      EXPECT_EQ(found, expected);
+    }
+  }
+}
+
+// The loader refuses a date its column's format reads as no real date; the column's format is
+// fixed by its first value. Values of every layout, well-formed or not, are refused or taken
+// alike by every dialect's names of the formats.
+TEST_F(DBWriterTest, TheLoaderRefusesDatesItsColumnsFormatCannotRead) {
+  struct TCase {
+    const char* First;  // fixes the column's format
+    const char* Value;
+    bool Refused;
+  };
+  const TCase cases[] = {
+      {"2024-01-02", "2024-02-29", false},
+      {"2024-01-02", "  1999-12-31 ", false},
+      {"2024-01-02", "2023-02-29", true},
+      {"2024-01-02", "2024-04-31", true},
+      {"2024-01-02", "0000-01-01", true},
+      {"2024-01-02", "2024-2-5", false},  // single digits: read by the format's pattern
+      {"2024-01-02", "", false},
+      {"2024-01-02", "null", false},
+      {"2024-01-02", "1900-01-01", false},
+      {"2024-01-02 03:04:05", "2024-12-31 23:59:59", false},
+      {"2024-01-02 03:04:05", "2024-01-02 24:00:00", true},
+      {"2024-01-02 03:04:05", "2024-01-02 3:04:05", false},
+      {"2024-01-02 03:04:05", "2024-02-31 03:04:05", true},
+      {"2024-01-02 03:04:05.123456", "1999-12-31 23:59:59.999999", false},
+      {"2024-01-02 03:04:05.123456", "2024-02-30 00:00:00.000001", true},
+      {"2024-01-02 03:04:05.123", "2024-06-30 12:00:00.5", false},
+      {"2024-01-02-03.04.05.123456", "2024-01-02-23.59.59.000000", false},
+      {"2024-01-02-03.04.05.123456", "2024-02-30-03.04.05.123456", true},
+      {"2024-01-02T03:04:05.123", "2024-11-31T03:04:05.123", true},
+      {"31/12/2024", "1/2/2024", false},
+      {"31/12/2024", "29/02/2023", true},
+      {"12/31/2024", "02/29/2024", false},
+      {"12/31/2024", "02/30/2024", true},
+      {"31.12.2024", "31.04.2024", true},
+      {"2024/12/31", "2024/02/29", false},
+      {"23:59:59", "24:00:00", true},
+      {"23:59:59", "00:00:00", false},
+  };
+  Execute("create table d (id integer, stamp text)");
+  FStructure.SetTableName("d");
+  FStructure.SetFieldNames({"id", "stamp"});
+  FStructure.FieldTypes()["stamp"] = foundation::TFieldType::ftDateTime;
+  for (const char* engine : {"SQLite", "DB2"}) {
+    for (const TCase& test : cases) {
+      SCOPED_TRACE(std::string(engine) + " " + test.First + " then '" + test.Value + "'");
+      FStructure.DateFormats().Clear();
+      auto writer = MakeWriter(engine);
+      writer->SetWriteMode("loader");
+      writer->BeforeWork();
+      std::vector<bool> refused;
+      for (const char* value : {test.First, test.Value}) {
+        writer->BeginRecord();
+        writer->SetValue(0, "1");
+        try {
+          writer->SetValue(1, value);
+          refused.push_back(false);
+        } catch (const EConversion&) {
+          refused.push_back(true);
+        }
+        writer->Write();
+      }
+      writer->AbortWork();
+      EXPECT_EQ(refused, (std::vector<bool>{false, test.Refused}));
+    }
+  }
+}
+
+// The number text each kind of column sends, as the database stores it in a column of text: a
+// column's notation is fixed by its first value, and a later plain number is read under it like
+// any other; spaces and brackets around a number go, a value the column cannot take is the
+// row's error.
+TEST_F(DBWriterTest, NumbersAreSentAsTheirColumnsNotationReadsThem) {
+  struct TCase {
+    foundation::TFieldType Type;
+    const char* First;  // fixes the column's notation
+    const char* Value;
+    const char* Stored;  // nullptr: refused
+  };
+  using foundation::TFieldType;
+  const TCase cases[] = {
+      {TFieldType::ftInteger, "1", "15", "15"},
+      {TFieldType::ftInteger, "1", " 15 ", "15"},
+      {TFieldType::ftInteger, "1", "(15)", "15"},
+      {TFieldType::ftInteger, "1", "-2147483648", "-2147483648"},
+      {TFieldType::ftInteger, "1", "+5", nullptr},
+      {TFieldType::ftInteger, "1", "1.5", nullptr},
+      {TFieldType::ftInteger, "1", "1e3", nullptr},
+      {TFieldType::ftLargeint, "1", "-9223372036854775808", "-9223372036854775808"},
+      {TFieldType::ftBCD, "1.5", "12345678901234567890.1234567891",
+       "12345678901234567890.1234567891"},
+      {TFieldType::ftBCD, "1.5", " 2.50 ", "2.50"},
+      {TFieldType::ftBCD, "1.5", "-0.001", "-0.001"},
+      {TFieldType::ftBCD, "1.234,5", "1.5", "15"},  // the point groups thousands
+      {TFieldType::ftFloat, "0.5", "0.1", "0.1"},
+      {TFieldType::ftFloat, "0.5", "1e300", "1e+300"},
+      {TFieldType::ftFloat, "0.5", "-1.5E-7", "-1.5e-07"},
+      {TFieldType::ftFloat, "0.5", "1e999", nullptr},
+      {TFieldType::ftFloat, "0.5", " 2 ", "2"},
+  };
+  Execute("create table n (id integer, value text)");
+  FStructure.SetTableName("n");
+  FStructure.SetFieldNames({"id", "value"});
+  for (const char* mode : {"one_by_one", "batch_operate"}) {
+    for (const TCase& test : cases) {
+      SCOPED_TRACE(std::string(mode) + " " + test.First + " then '" + test.Value + "'");
+      Execute("delete from n");
+      FStructure.FieldTypes()["value"] = test.Type;
+      auto writer = MakeWriter("SQLite");
+      writer->SetWriteMode(mode);
+      writer->BeforeWork();
+      bool refused = false;
+      int id = 0;
+      for (const char* value : {test.First, test.Value}) {
+        writer->BeginRecord();
+        writer->SetValue(0, std::to_string(++id));
+        try {
+          writer->SetValue(1, value);
+        } catch (const EConversion&) {
+          refused = true;
+        }
+        writer->Write();
+      }
+      writer->AfterWork();
+      platform::TOdbcStatement rows(FTarget.Odbc());
+      rows.Execute("select value from n where id = 2");
+      if (test.Stored == nullptr) {
+        EXPECT_TRUE(refused);
+        continue;
+      }
+      EXPECT_FALSE(refused);
+      ASSERT_TRUE(rows.Fetch());
+      EXPECT_EQ(rows.Text(0), test.Stored);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace conversion

@@ -169,6 +169,45 @@ class PostgresTest(unittest.TestCase):
                 with open(log, encoding="utf-8") as handle:
                     self.assertIn("value too long for type character varying(10)", handle.read())
 
+    def test_the_insert_names_its_columns_unless_they_are_the_tables_in_order(self):
+        # The statement of a failing row shows in the log. The table's own columns in its order
+        # go by position; another order, a part of the columns or a table with one more column
+        # keep the list. Every value lands in its column.
+        create = ("create table {table} (id integer primary key, name varchar(10), "
+                  "\"Code\" varchar(3))")
+        cases = [
+            ("", create, [["id", "name", "Code"], ["1", "one", "a"], ["2", "far too long", "b"],
+                          ["3", "three", "c"]],
+             '"lists" \r\n  values', "1|one|a\n3|three|c\n"),
+            ("Code,name,id", create, [["Code", "name", "id"], ["a", "one", "1"],
+                                      ["b", "far too long", "2"], ["c", "three", "3"]],
+             '"lists" ("Code","name","id")', "1|one|a\n3|three|c\n"),
+            ("id,name", create, [["id", "name"], ["1", "one"], ["2", "far too long"],
+                                 ["3", "three"]],
+             '"lists" ("id","name")', "1|one|\n3|three|\n"),
+            ("id,name,Code", create[:-1] + ", extra integer default 7)",
+             [["id", "name", "Code"], ["1", "one", "a"], ["2", "far too long", "b"],
+              ["3", "three", "c"]],
+             '"lists" ("id","name","Code")', "1|one|a|7\n3|three|c|7\n"),
+        ]
+        for mode in ("one_by_one", "batch_operate", "loader"):
+            for columns, table, rows, head, expected in cases:
+                with self.subTest(mode=mode, columns=columns, head=head):
+                    self.fresh("dbwrite.lists", table)
+                    source = os.path.join(self.folder, "lists.txt")
+                    write_csv(source, rows)
+                    log = os.path.join(self.folder, "lists.log")
+                    if os.path.exists(log):
+                        os.remove(log)
+                    extra = ["--columns", columns] if columns else []
+                    done = run("--file", source, "--target", target(), "--engine", "DB2",
+                               "--table", "dbwrite.lists", "--write-mode", mode, "--log", log,
+                               *extra)
+                    self.assertEqual(done.stdout, "Partly 2 1\n", done.stderr)
+                    self.assertEqual(psql("select * from dbwrite.lists order by id"), expected)
+                    with open(log, encoding="utf-8", newline="") as handle:
+                        self.assertIn('insert into "dbwrite".' + head, handle.read())
+
     def test_values_the_columns_cannot_take_are_row_errors(self):
         self.fresh("dbwrite.checks", "create table {table} (id integer, flag boolean, data bytea)")
         source = os.path.join(self.folder, "checks.txt")
