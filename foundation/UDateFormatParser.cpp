@@ -164,10 +164,10 @@ bool IsExcelFormat(std::string_view format) {
   return format == "Excel DateTime" || format == "Excel Date" || format == "Excel Time";
 }
 
+// Asked for every value a column converts: compared in place, no upper-cased copies.
 bool ContainsIgnoringCase(const std::vector<std::string>& list, std::string_view item) {
-  const std::string upper = platform::UpperCaseText(item);
   for (const std::string& entry : list) {
-    if (platform::UpperCaseText(entry) == upper) return true;
+    if (platform::SameTextIgnoringCase(entry, item)) return true;
   }
   return false;
 }
