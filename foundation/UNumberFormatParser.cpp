@@ -134,11 +134,16 @@ std::string TNumberFormatParser::Convert(std::string_view text, TNumberFormat fo
     }
     case TNumberFormat::nfHex:
       return HexToDecimal(text);
+    // A column's format comes from its first value; a later value without the format's mark
+    // ("7" in a column that began with "$1.50") is a plain number, not an empty one.
     case TNumberFormat::nfDollar:
+      if (!datetext::Contains(text, "$")) break;
       return normal(TextAfter(text, "$"));
     case TNumberFormat::nfNumberInt:
+      if (!datetext::Contains(text, "NumberInt(")) break;
       return WithoutFinalParenthesis(TextAfter(text, "NumberInt("));
     case TNumberFormat::nfNumberLong:
+      if (!datetext::Contains(text, "NumberLong(")) break;
       return WithoutFinalParenthesis(TextAfter(text, "NumberLong("));
     case TNumberFormat::nfNormal:
     case TNumberFormat::nfUndefined:

@@ -69,6 +69,28 @@ TEST(NumberFormatParser, CommaLocale) {
                   });
 }
 
+// A column's format is taken from its first value; later values that lack the format's mark
+// keep their number instead of going out empty.
+TEST(NumberFormatParser, ValuesWithoutTheirColumnsMarkStayNumbers) {
+  using enum TNumberFormat;
+  const TNumberFormatParser parser;
+  const struct {
+    const char* text;
+    TNumberFormat format;
+    const char* sql;
+  } cases[] = {
+      {"7", nfDollar, "7"},           {"1,234.5", nfDollar, "1234.5"},
+      {"-0.25", nfDollar, "-0.25"},   {"$7", nfDollar, "7"},
+      {"42", nfNumberInt, "42"},      {"NumberInt(42)", nfNumberInt, "42"},
+      {"9e3", nfNumberLong, "9e3"},   {"NumberLong(-5)", nfNumberLong, "-5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parser.ToNumberText(c.text, c.format, "SQL"), c.sql);
+    EXPECT_EQ(parser.ToNumberText(c.text, c.format, "DB"), c.sql);
+  }
+}
+
 TEST(NumberFormatParser, MaybeIsNoBooleanWordButConvertsToZeroInABooleanColumn) {
   const TNumberFormatParser parser;
   EXPECT_EQ(parser.GetNumberFormat("maybe"), TNumberFormat::nfNormal);

@@ -139,6 +139,23 @@ class PostgresTest(unittest.TestCase):
                                  (0, "Success 5 0\n", ""))
                 self.assert_same_rows("dbwrite.numbers", expected)
 
+    def test_numbers_after_a_dollar_amount_keep_their_value(self):
+        # The column's notation is taken from its first value ("$1.50"); later values without
+        # the dollar sign are numbers all the same, not empty texts.
+        source = os.path.join(self.folder, "dollars.txt")
+        write_csv(source, [["id", "amount"], ["1", "$1.50"], ["2", "7"], ["3", "US$2,000.25"],
+                           ["4", "-0.5"], ["5", ""]])
+        expected = "(1,1.50),(2,7),(3,2000.25),(4,-0.5),(5,null)"
+        for mode in ("one_by_one", "batch_operate", "loader"):
+            with self.subTest(mode=mode):
+                self.fresh("dbwrite.dollars",
+                           "create table {table} (id integer, amount numeric(12,2))")
+                done = run("--file", source, "--target", target(), "--engine", "DB2", "--table",
+                           "dbwrite.dollars", "--write-mode", mode)
+                self.assertEqual((done.returncode, done.stdout, done.stderr),
+                                 (0, "Success 5 0\n", ""))
+                self.assert_same_rows("dbwrite.dollars", expected)
+
     def test_a_failing_row_fails_alone(self):
         # PostgreSQL aborts the transaction at a failed statement: without care every later row
         # fails until the commit, which then rolls back the rows counted as written.
