@@ -79,10 +79,10 @@ TEST(NumberFormatParser, ValuesWithoutTheirColumnsMarkStayNumbers) {
     TNumberFormat format;
     const char* sql;
   } cases[] = {
-      {"7", nfDollar, "7"},           {"1,234.5", nfDollar, "1234.5"},
-      {"-0.25", nfDollar, "-0.25"},   {"$7", nfDollar, "7"},
-      {"42", nfNumberInt, "42"},      {"NumberInt(42)", nfNumberInt, "42"},
-      {"9e3", nfNumberLong, "9e3"},   {"NumberLong(-5)", nfNumberLong, "-5"},
+      {"7", nfDollar, "7"},         {"1,234.5", nfDollar, "1234.5"},
+      {"-0.25", nfDollar, "-0.25"}, {"$7", nfDollar, "7"},
+      {"42", nfNumberInt, "42"},    {"NumberInt(42)", nfNumberInt, "42"},
+      {"9e3", nfNumberLong, "9e3"}, {"NumberLong(-5)", nfNumberLong, "-5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
