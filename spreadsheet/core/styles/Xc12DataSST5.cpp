@@ -730,10 +730,9 @@ void TXc12DataSST::Clear() {
 
 std::size_t TXc12DataSST::MemoryUsed() const {
   // Slots reserved by SpillPast count as they are used; a capacity grown past it, whole.
-  const std::size_t slots =
-      FItems.capacity() == FItemsReserved ? FItems.size() : FItems.capacity();
-  return FStore->BytesReserved() + slots * sizeof(std::uint32_t) +
-         FHashSize * sizeof(THashSlot) + static_cast<std::size_t>(FFreeSlotCount) * sizeof(int) +
+  const std::size_t slots = FItems.capacity() == FItemsReserved ? FItems.size() : FItems.capacity();
+  return FStore->BytesReserved() + slots * sizeof(std::uint32_t) + FHashSize * sizeof(THashSlot) +
+         static_cast<std::size_t>(FFreeSlotCount) * sizeof(int) +
          FSpillMarks.capacity() * sizeof(std::int64_t) + FSpillBlock.capacity() +
          FSpillRead.capacity();
 }

@@ -669,9 +669,9 @@ TEST(OtherWriters, SharedStringsOfEveryKindKeepTheirPlaceAndText) {
                "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"" +
                    std::to_string(items.size()) + "\" uniqueCount=\"" +
                    std::to_string(items.size()) + "\">" + table + "</sst>");
-  parts["xl/worksheets/sheet1.xml"] = Replaced(parts["xl/worksheets/sheet1.xml"],
-                                               "<sheetData[\\s\\S]*</sheetData>",
-                                               "<sheetData>" + cells + "</sheetData>");
+  parts["xl/worksheets/sheet1.xml"] =
+      Replaced(parts["xl/worksheets/sheet1.xml"], "<sheetData[\\s\\S]*</sheetData>",
+               "<sheetData>" + cells + "</sheetData>");
   std::string written = RoundTrip(parts).at("xl/sharedStrings.xml");
   std::erase(written, '\r');
   std::vector<std::string> found;

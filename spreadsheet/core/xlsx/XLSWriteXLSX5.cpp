@@ -379,7 +379,7 @@ void TXLSWriteXLSX::SetMainNamespace(bool withRelationships) {
 }
 
 void TXLSWriteXLSX::SavePart(ssruntime::TOPCItem& item, const std::type_info& rootClass,
-                            ssruntime::TXpgWriteXML* writer) {
+                             ssruntime::TXpgWriteXML* writer) {
   ssruntime::TOPC_XLSX& container = FManager.GetFileData().GetContainer();
   std::unique_ptr<ssruntime::TStream> stream = container.CreateItemStream(item);
   FPart = stream.get();
