@@ -111,6 +111,11 @@ int EscapedUnit(std::string_view text, std::size_t position) {
   throw ESpreadsheetCore("Index out of range");
 }
 
+[[noreturn]] void TooLong(std::size_t bytes) {
+  throw ESpreadsheetCore("Text of " + std::to_string(bytes) +
+                         " bytes is too long for the shared-string table");
+}
+
 [[noreturn]] void NilString() {
   throw ESpreadsheetCore("SST String is Nil");
 }
@@ -319,6 +324,17 @@ bool TXc12DataSST::Spilling() {
   return true;
 }
 
+void TXc12DataSST::SpillPast(std::size_t bytes) {
+  FSpillBound = bytes;
+  // An entry takes at least its head and its slot of the bound; a bound beyond any workbook
+  // reserves no more than the slots of 16 M entries.
+  const std::size_t most =
+      std::min(bytes / (kPlainHead + sizeof(std::uint32_t)), std::size_t{1} << 24);
+  if (most <= FItems.capacity()) return;
+  FItems.reserve(most);
+  FItemsReserved = FItems.capacity();
+}
+
 int TXc12DataSST::SpillEntry(std::uint32_t handle) {
   std::byte* entry = FStore->Address(handle);
   const std::size_t size = BlockSize(entry);
@@ -329,17 +345,31 @@ int TXc12DataSST::SpillEntry(std::uint32_t handle) {
     std::size_t Size;
     ~TFree() { Store.Free(Handle, Size); }
   } release{*FStore, handle, size};
+  StoreValue<std::int32_t>(entry + kRefCountOffset, 1);
+  if (SSTEntryKind(entry) & kSSTFormatted) FSpillFormatted = true;
+  return WriteSpilled({entry, size}, {});
+}
+
+int TXc12DataSST::SpillPlain(std::string_view text) {
+  if (text.size() > std::numeric_limits<std::uint32_t>::max()) TooLong(text.size());
+  std::byte head[kPlainHead];
+  StoreValue<std::int32_t>(head + kRefCountOffset, 1);
+  StoreValue(head + kLengthOffset, static_cast<std::uint32_t>(text.size()));
+  head[kKindOffset] = static_cast<std::byte>(IsWideText(text) ? kSSTWide : 0);
+  return WriteSpilled(head, text);
+}
+
+int TXc12DataSST::WriteSpilled(std::span<const std::byte> head, std::string_view tail) {
   if (FCount == std::numeric_limits<int>::max() - 1)
     throw ESpreadsheetCore("The shared-string table is full");
   if (FSpillSize != FSpill->Seek(0, ssruntime::TSeekOrigin::soEnd))
     throw ssruntime::ETemporaryFile("The temporary file of the shared-string table failed earlier");
   if ((FCount - FSpillFirst) % kSpillMarkEvery == 0) FSpillMarks.push_back(FSpillSize);
-  StoreValue<std::int32_t>(entry + kRefCountOffset, 1);
-  if (SSTEntryKind(entry) & kSSTFormatted) FSpillFormatted = true;
-  const auto length = static_cast<std::uint32_t>(size);
+  const auto length = static_cast<std::uint32_t>(head.size() + tail.size());
   FSpill->WriteBuffer(&length, sizeof length);
-  FSpill->WriteBuffer(entry, size);
-  FSpillSize += static_cast<std::int64_t>(sizeof length + size);
+  FSpill->WriteBuffer(head.data(), head.size());
+  if (!tail.empty()) FSpill->WriteBuffer(tail.data(), tail.size());
+  FSpillSize += static_cast<std::int64_t>(sizeof length + length);
   return FCount++;
 }
 
@@ -385,8 +415,7 @@ std::uint32_t TXc12DataSST::MakeEntry(std::string_view text, std::uint8_t kind,
                                       std::span<const TXc12FontRun> runs) {
   if (text.size() > std::numeric_limits<std::uint32_t>::max() ||
       runs.size() > std::numeric_limits<std::uint32_t>::max())
-    throw ESpreadsheetCore("Text of " + std::to_string(text.size()) +
-                           " bytes is too long for the shared-string table");
+    TooLong(text.size());
   if (IsWideText(text)) kind |= kSSTWide;
   const std::size_t head = HeadSize(kind);
   const std::size_t size = head + text.size() + runs.size() * kRunSize;
@@ -450,6 +479,8 @@ int TXc12DataSST::AddStoredString(std::string_view text) {
 int TXc12DataSST::AddHashed(std::string_view text, std::uint64_t hash) {
   if (!FHashValid) RebuildHash();
   if (const int found = HashFind(text, hash); found >= 0) return found;
+  // Once the table writes to its file, a new text goes there without a block in memory first.
+  if (FSpill) return SpillPlain(text);
   const int index = Store(MakeEntry(text, 0, {}));
   if (index < FSpillFirst) HashInsert(index, SlotHash(hash));
   return index;
@@ -682,6 +713,7 @@ void TXc12DataSST::Clear() {
   FSpillBlock = {};
   FSpillRead = {};
   FItems = {};
+  FItemsReserved = 0;
   FCount = 0;
   FFreeSlotCount = 0;
   FFreeSlots = {};
@@ -697,8 +729,10 @@ void TXc12DataSST::Clear() {
 }
 
 std::size_t TXc12DataSST::MemoryUsed() const {
-  return FStore->BytesReserved() + FItems.capacity() * sizeof(std::uint32_t) +
-         FHashSize * sizeof(THashSlot) + static_cast<std::size_t>(FFreeSlotCount) * sizeof(int) +
+  // Slots reserved by SpillPast count as they are used; a capacity grown past it, whole.
+  const std::size_t slots = FItems.capacity() == FItemsReserved ? FItems.size() : FItems.capacity();
+  return FStore->BytesReserved() + slots * sizeof(std::uint32_t) + FHashSize * sizeof(THashSlot) +
+         static_cast<std::size_t>(FFreeSlotCount) * sizeof(int) +
          FSpillMarks.capacity() * sizeof(std::int64_t) + FSpillBlock.capacity() +
          FSpillRead.capacity();
 }

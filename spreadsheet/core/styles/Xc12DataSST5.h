@@ -105,8 +105,10 @@ class TXc12DataSST : public TXc12Data {
 
   // Entries added once the table holds more than bytes (MemoryUsed) go to a temporary file
   // (ssruntime::TSpillFile: raises when it can not be written); 0, the default, keeps every
-  // entry in memory. Only entries added after the call are concerned.
-  void SpillPast(std::size_t bytes) { FSpillBound = bytes; }
+  // entry in memory. Only entries added after the call are concerned. The slots of as many
+  // entries as the bound can hold are reserved at once (address space: a page takes memory
+  // when a slot on it is first used, and MemoryUsed counts the slots in use).
+  void SpillPast(std::size_t bytes);
   // Entries in the temporary file: those from SpilledFrom() to Count() - 1.
   int SpilledFrom() const { return FSpillFirst; }
 
@@ -150,6 +152,10 @@ class TXc12DataSST : public TXc12Data {
   // A new entry at the end of the temporary file; true when the table writes there now.
   bool Spilling();
   int SpillEntry(std::uint32_t handle);
+  // A new plain entry of text straight into the file, made there as MakeEntry makes it.
+  int SpillPlain(std::string_view text);
+  // Appends one entry to the file: its block is head followed by tail.
+  int WriteSpilled(std::span<const std::byte> head, std::string_view tail);
   const std::byte* SpilledEntry(int index) const;
   // The entry of a slot (null when freed); At does not check the index.
   std::byte* Entry(int index) const;
@@ -168,6 +174,7 @@ class TXc12DataSST : public TXc12Data {
   TXc12DataStyleSheet* FStyleSheet;
   std::unique_ptr<TBlockStore> FStore;
   std::vector<std::uint32_t> FItems;  // storage handles; a freed slot holds the nil handle
+  std::size_t FItemsReserved = 0;     // FItems' capacity as SpillPast reserved it
   int FCount = 0;
   int FFreeSlotCount = 0;
   std::priority_queue<int, std::vector<int>, std::greater<int>> FFreeSlots;

@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace sscore {
 namespace {
@@ -641,6 +642,51 @@ TEST(OtherWriters, RichTextAndCellFormatsAsCommonReadersExpectThem) {
     EXPECT_THAT(tag, HasSubstr("fontId=")) << tag;
   }
   EXPECT_THAT(styles, HasSubstr("wrapText=\"1\""));
+}
+
+// Shared strings of every kind in one table, plain ones between the others: each comes back in
+// its place, as read (plain texts are written without an element item of their own).
+TEST(OtherWriters, SharedStringsOfEveryKindKeepTheirPlaceAndText) {
+  ssruntime::TParts parts = BaseParts();
+  const std::vector<std::string> items = {
+      "<si><t>a &amp; b &lt;c&gt; \"q\"</t></si>",
+      "<si><r><t>fi</t></r><r><rPr><b/></rPr><t>rst</t></r></si>",
+      "<si><t>x_x005F_x0041_y \xC3\xA9</t></si>",
+      "<si><t xml:space=\"preserve\"> lead</t></si>",
+      "<si><t>kept</t><rPh sb=\"0\" eb=\"1\"><t>K</t></rPh><phoneticPr fontId=\"0\"/></si>",
+      "<si><t>plain</t></si>",
+  };
+  std::string table;
+  std::string cells;
+  for (std::size_t index = 0; index < items.size(); ++index) {
+    table += items[index];
+    const std::string row = std::to_string(index + 1);
+    cells += "<row r=\"" + row + "\"><c r=\"A" + row + "\" t=\"s\"><v>" + std::to_string(index) +
+             "</v></c></row>";
+  }
+  parts["xl/sharedStrings.xml"] =
+      Replaced(parts["xl/sharedStrings.xml"], "<sst [^>]*>[\\s\\S]*</sst>",
+               "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"" +
+                   std::to_string(items.size()) + "\" uniqueCount=\"" +
+                   std::to_string(items.size()) + "\">" + table + "</sst>");
+  parts["xl/worksheets/sheet1.xml"] =
+      Replaced(parts["xl/worksheets/sheet1.xml"], "<sheetData[\\s\\S]*</sheetData>",
+               "<sheetData>" + cells + "</sheetData>");
+  std::string written = RoundTrip(parts).at("xl/sharedStrings.xml");
+  std::erase(written, '\r');
+  std::vector<std::string> found;
+  const std::regex item("<si>[\\s\\S]*?</si>");
+  for (auto at = std::sregex_iterator(written.begin(), written.end(), item);
+       at != std::sregex_iterator(); ++at)
+    found.push_back(at->str());
+  ASSERT_EQ(found.size(), items.size()) << written;
+  EXPECT_EQ(found[0], "<si><t>a &amp; b &lt;c&gt; &quot;q&quot;</t></si>");
+  EXPECT_THAT(found[1], HasSubstr("<t>rst</t>"));
+  EXPECT_EQ(found[2], "<si><t>x_x005F_x0041_y \xC3\xA9</t></si>");
+  EXPECT_EQ(found[3], "<si><t xml:space=\"preserve\" > lead</t></si>");
+  EXPECT_THAT(found[4], HasSubstr("<t>K</t>"));
+  EXPECT_THAT(found[4], HasSubstr("phoneticPr"));
+  EXPECT_EQ(found[5], "<si><t>plain</t></si>");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
@@ -292,6 +293,31 @@ TEST(SharedStrings, ATableOfManyTextsFindsEachAgainAfterGrowingAndClearing) {
     EXPECT_EQ(table.AddString("name 0"), 0);
     table.Clear();
   }
+}
+
+// A bound reserves the slots of all the entries it can hold at once; they count toward it only as
+// they are used, so the bound still decides when entries go to the file.
+TEST(SharedStrings, SlotsReservedForABoundCountAsTheyAreUsed) {
+  TXc12DataStyleSheet styles;
+  TXc12DataSST bounded(&styles);
+  TXc12DataSST unbounded(&styles);
+  const std::size_t empty = bounded.MemoryUsed();
+  bounded.SpillPast(std::size_t{64} << 20);
+  EXPECT_EQ(bounded.MemoryUsed(), empty);
+  for (int n = 0; n < 5'000; ++n) {
+    const std::string text = "text " + std::to_string(n);
+    ASSERT_EQ(bounded.AddString(text), unbounded.AddString(text));
+  }
+  EXPECT_LE(bounded.MemoryUsed(), unbounded.MemoryUsed());
+  EXPECT_EQ(bounded.SpilledFrom(), std::numeric_limits<int>::max());
+  // Past a small bound the same texts go to the file after those it holds.
+  TXc12DataSST small(&styles);
+  small.SpillPast(unbounded.MemoryUsed() - 64 * 1024);
+  for (int n = 0; n < 5'000; ++n) small.AddString("text " + std::to_string(n));
+  ASSERT_GT(small.SpilledFrom(), 0);
+  EXPECT_LT(small.SpilledFrom(), 5'000);
+  for (int index : {0, small.SpilledFrom() - 1, small.SpilledFrom(), 4'999})
+    EXPECT_EQ(small.GetItemText(index), "text " + std::to_string(index));
 }
 
 TEST(SharedStrings, EntriesPastTheBoundLeaveMemoryAndReadBackInAnyOrder) {

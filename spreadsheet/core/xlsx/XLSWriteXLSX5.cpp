@@ -378,12 +378,21 @@ void TXLSWriteXLSX::SetMainNamespace(bool withRelationships) {
   if (withRelationships) namespaces.AddNameValue("xmlns:r", std::string(kRelationshipsNamespace));
 }
 
-void TXLSWriteXLSX::SavePart(ssruntime::TOPCItem& item, const std::type_info& rootClass) {
+void TXLSWriteXLSX::SavePart(ssruntime::TOPCItem& item, const std::type_info& rootClass,
+                             ssruntime::TXpgWriteXML* writer) {
   ssruntime::TOPC_XLSX& container = FManager.GetFileData().GetContainer();
   std::unique_ptr<ssruntime::TStream> stream = container.CreateItemStream(item);
   FPart = stream.get();
   try {
-    FDoc->SaveToStream(*stream, rootClass);
+    if (writer == nullptr) {
+      FDoc->SaveToStream(*stream, rootClass);
+    } else {
+      // What the document's own save does, with the caller's writer.
+      writer->BeginWrite(*stream);
+      FDoc->Root().CheckAssigned(rootClass);
+      FDoc->Root().Write(*writer, rootClass);
+      writer->Flush();
+    }
   } catch (...) {
     FPart = nullptr;
     throw;
@@ -738,30 +747,43 @@ void TXLSWriteXLSX::WriteSharedStrings() {
   sst.SetCount(FManager.GetSST().Count());
   FItemCursor = 0;
   FItemLimit = FManager.GetSST().Count();
-  sst.SetOnWriteItem([this](xlsx::TCT_Rst* rst, bool& more) { NextString(rst, more); });
+  ssruntime::TXpgWriteXML writer;
+  sst.SetOnWriteItem(
+      [this, &writer](xlsx::TCT_Rst* rst, bool& more) { NextString(rst, more, writer); });
   RestoreElement(FManager.GetSST().ExtLst, sst.ExtLst());
   RestoreDeclarations(FManager.GetSST().Declarations, FDoc->Root().Namespaces());
-  SavePart(item, typeid(xlsx::TCT_Sst));
+  SavePart(item, typeid(xlsx::TCT_Sst), &writer);
   sst.SetOnWriteItem(nullptr);
   sst.Clear();
 }
 
-void TXLSWriteXLSX::NextString(xlsx::TCT_Rst* item, bool& more) {
-  more = FItemCursor < FItemLimit;
-  if (!more) return;
-  const int index = FItemCursor++;
+void TXLSWriteXLSX::NextString(xlsx::TCT_Rst* item, bool& more, ssruntime::TXpgWriteXML& writer) {
   TXc12DataSST& table = FManager.GetSST();
-  if (table.GetItems(index) == nullptr) return;  // a freed slot: an si without text
-  if (const TXc12KeptXml* kept = table.GetKept(index)) {
-    RestoreElement(*kept, *item);
-    return;
+  std::string& element = FStringElement;
+  while ((more = FItemCursor < FItemLimit)) {
+    const int index = FItemCursor++;
+    const PXLSString entry = table.GetItems(index);
+    if (entry == nullptr) return;  // a freed slot: an si without text
+    if (const TXc12KeptXml* kept = table.GetKept(index)) {
+      RestoreElement(*kept, *item);
+      return;
+    }
+    const std::string_view text = SSTEntryText(entry);
+    if (SSTEntryKind(entry) & kSSTFormatted) {
+      FillRichText(text, table.GetFontRuns(index), *item);
+      return;
+    }
+    if (text.empty() || ssruntime::XpgNeedsPreserve(text)) {
+      item->SetT(std::string(text));
+      return;
+    }
+    // What the item would write for the text (si, then t, each tag followed by CR), in one
+    // append to the writer.
+    element.assign("<si>\r<t>");
+    ssruntime::XpgAppendEscaped(element, text, false);
+    element.append("</t>\r</si>\r");
+    writer.WriteBuffer(element.data(), element.size());
   }
-  const std::string_view text = table.GetItemText(index);
-  if (!table.IsFormatted(index)) {
-    item->SetT(std::string(text));
-    return;
-  }
-  FillRichText(text, table.GetFontRuns(index), *item);
 }
 
 // --- Workbook ---------------------------------------------------------------------------------

@@ -74,8 +74,11 @@ class TXLSWriteXLSX {
   std::string WriteDrawing(TXLSWorksheet& sheet, ssruntime::TOPCItem& sheetItem);
   void WriteSharedStrings();
   void WriteWorkbook();
-  // Serialises the document element of that class into a new part under the item and closes it.
-  void SavePart(ssruntime::TOPCItem& item, const std::type_info& rootClass);
+  // Serialises the document element of that class into a new part under the item and closes it;
+  // writer, when given, is the one the part is written with (producers that write some items
+  // straight into it).
+  void SavePart(ssruntime::TOPCItem& item, const std::type_info& rootClass,
+                ssruntime::TXpgWriteXML* writer = nullptr);
   void SetMainNamespace(bool withRelationships);
 
   // Producers of the streamed lists.
@@ -84,7 +87,9 @@ class TXLSWriteXLSX {
   // Direct write: rows and cells asked from the manager's write-cell event.
   void NextRowDirect(spreadsheetml::xpgParserXLSX::TCT_Row* row, bool& more);
   void NextCellDirect(spreadsheetml::xpgParserXLSX::TCT_Cell* cell, bool& more);
-  void NextString(spreadsheetml::xpgParserXLSX::TCT_Rst* item, bool& more);
+  // Plain texts go straight into the writer; the item takes the first other entry.
+  void NextString(spreadsheetml::xpgParserXLSX::TCT_Rst* item, bool& more,
+                  ssruntime::TXpgWriteXML& writer);
   void NextCol(spreadsheetml::xpgParserXLSX::TCT_Col* col, bool& more);
   void NextMergedCell(spreadsheetml::xpgParserXLSX::TCT_MergeCell* merged, bool& more);
   // Hands the rows of the cell store to the sheet's open stream (made first when there is
@@ -105,6 +110,7 @@ class TXLSWriteXLSX {
   ssruntime::TStream* FPart = nullptr;  // the stream of the part being saved (SavePart)
   int FItemCursor = 0;
   int FItemLimit = 0;
+  std::string FStringElement;  // the bytes of one plain shared string (NextString)
   int FMergeCursor = 0;
   // The relationship ids of the sheets kept whole (dialog and macro sheets), by sheet index;
   // empty for the others.
