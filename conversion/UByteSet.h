@@ -2,6 +2,7 @@
 // value eight bytes at a time: most values hold none of them and are copied whole.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -42,12 +43,15 @@ class TByteSet {
     const char* data = text.data();
     const std::size_t size = text.size();
     std::size_t at = from;
-    for (; at + 8 <= size; at += 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, data + at, 8);
-      if (!MayHold(word)) continue;
-      for (std::size_t i = at; i < at + 8; ++i)
-        if (Contains(data[i])) return i;
+    // A short text is looked at byte by byte: testing words costs more than it saves there.
+    if (size - std::min(from, size) >= kWordsFrom) {
+      for (; at + 8 <= size; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data + at, 8);
+        if (!MayHold(word)) continue;
+        for (std::size_t i = at; i < at + 8; ++i)
+          if (Contains(data[i])) return i;
+      }
     }
     for (; at < size; ++at)
       if (Contains(data[at])) return at;
@@ -55,6 +59,7 @@ class TByteSet {
   }
 
   static constexpr std::size_t kMaxListed = 8;
+  static constexpr std::size_t kWordsFrom = 16;  // bytes from which words are tested
 
  private:
   static constexpr std::uint64_t kOnes = 0x0101010101010101ULL;

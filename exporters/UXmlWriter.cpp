@@ -241,10 +241,9 @@ void TXmlWriter::AppendAttribute(std::size_t column, const std::string& value) {
   if (replaced) WarnReplaced(column);
 }
 
-void TXmlWriter::CheckColumn(int columnIndex) const {
-  if (columnIndex < 0 || static_cast<std::size_t>(columnIndex) >= FColumnTags.size())
-    throw EExporters("XML writer: column index " + std::to_string(columnIndex) + " is beyond the " +
-                     std::to_string(FColumnTags.size()) + " destination columns");
+void TXmlWriter::ThrowColumnBeyond(int columnIndex) const {
+  throw EExporters("XML writer: column index " + std::to_string(columnIndex) + " is beyond the " +
+                   std::to_string(FColumnTags.size()) + " destination columns");
 }
 
 void TXmlWriter::SetNull(int columnIndex) {
