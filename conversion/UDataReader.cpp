@@ -84,6 +84,13 @@ bool TPartColumnDataReader::IsNull(int column) const {
   return inner < 0 || Inner().IsNull(inner);
 }
 
+bool TPartColumnDataReader::ReadCell(int column, std::string& value) const {
+  const int inner = FColumnIndexes.at(static_cast<std::size_t>(column));
+  if (inner >= 0) return Inner().ReadCell(inner, value);
+  value.clear();
+  return false;
+}
+
 bool TPartColumnDataReader::ReadNumber(int column, double& value) const {
   const int inner = FColumnIndexes.at(static_cast<std::size_t>(column));
   return inner >= 0 && Inner().ReadNumber(inner, value);

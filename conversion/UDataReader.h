@@ -42,6 +42,16 @@ class TDataReader : public foundation::TObject {
   // True when the current row holds NULL in the column; its text is then empty. The flag
   // travels beside the text to the writer, which alone knows how its output shows NULL.
   virtual bool IsNull(int /*column*/) const { return false; }
+  // IsNull and ReadFilteredValue in one call, as the record loop asks for every cell: false,
+  // with value empty, for NULL.
+  virtual bool ReadCell(int column, std::string& value) const {
+    if (IsNull(column)) {
+      value.clear();
+      return false;
+    }
+    ReadFilteredValue(column, value);
+    return true;
+  }
   // The value as the double its text (ReadFilteredValue) stands for, when the source holds it
   // as a binary number a double holds exactly; false for any other value, whose text is read
   // instead. A writer that takes numbers gets them without a text made and parsed again.
@@ -136,6 +146,9 @@ class TFilterDataReader : public TDataReader {
     FInner->ReadFilteredValue(column, value);
   }
   bool IsNull(int column) const override { return FInner->IsNull(column); }
+  bool ReadCell(int column, std::string& value) const override {
+    return FInner->ReadCell(column, value);
+  }
   bool ReadNumber(int column, double& value) const override {
     return FInner->ReadNumber(column, value);
   }
@@ -166,6 +179,7 @@ class TPartColumnDataReader : public TFilterDataReader {
   std::string FilteredValue(int column) const override;
   void ReadFilteredValue(int column, std::string& value) const override;
   bool IsNull(int column) const override;
+  bool ReadCell(int column, std::string& value) const override;
   bool ReadNumber(int column, double& value) const override;
 
  private:

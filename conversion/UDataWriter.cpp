@@ -102,8 +102,8 @@ void TFlatFileWriter::AfterWork() {
   LogLostCharacters();
 }
 
-void TFlatFileWriter::NoteValue(int columnIndex, std::string_view value) {
-  if (FOpenEncoding != TTextEncoding::Ansi || columnIndex < 0) return;
+void TFlatFileWriter::NoteAnsiValue(int columnIndex, std::string_view value) {
+  if (columnIndex < 0) return;
   // Text in ASCII fits every encoding: only other values are tried.
   if (std::all_of(value.begin(), value.end(),
                   [](char c) { return static_cast<unsigned char>(c) < 0x80; }))

@@ -154,10 +154,13 @@ class TFlatFileWriter : public TFileWriter {
   // encoding cannot hold (only "ANSI" lacks some; they become "?") counts for its column once
   // the record's text is written (WriteText), and AfterWork logs each such column once, with the
   // count. A record begins with ForgetNotedValues, so a row given up midway counts for nothing.
-  void NoteValue(int columnIndex, std::string_view value);
+  void NoteValue(int columnIndex, std::string_view value) {
+    if (FOpenEncoding == TTextEncoding::Ansi) NoteAnsiValue(columnIndex, value);
+  }
   void ForgetNotedValues() { FNotedColumns.clear(); }
 
  private:
+  void NoteAnsiValue(int columnIndex, std::string_view value);
   void LogLostCharacters() const;
 
   std::string FLine;  // the record being assembled

@@ -169,15 +169,18 @@ void TGridDataConverter::ConvertOneRecord() {
     bool isNumber = false;
     double number = 0;
     try {
-      isNull = FReader->IsNull(column);
-      if (isNull)
-        FValue.clear();
-      else if (static_cast<std::size_t>(column) < FNumberColumns.size() &&
-               FNumberColumns[static_cast<std::size_t>(column)] != 0 &&
-               FReader->ReadNumber(column, number))
-        isNumber = true;  // a number the writer takes needs no text
-      else
-        FReader->ReadFilteredValue(column, FValue);
+      if (static_cast<std::size_t>(column) >= FNumberColumns.size() ||
+          FNumberColumns[static_cast<std::size_t>(column)] == 0) {
+        isNull = !FReader->ReadCell(column, FValue);
+      } else {
+        isNull = FReader->IsNull(column);
+        if (isNull)
+          FValue.clear();
+        else if (FReader->ReadNumber(column, number))
+          isNumber = true;  // a number the writer takes needs no text
+        else
+          FReader->ReadFilteredValue(column, FValue);
+      }
     } catch (const std::exception& error) {
       Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" +
             std::to_string(column) + ")");

@@ -21,16 +21,18 @@ void TTxtWriter::SetDelimiter(const std::string& text) {
 
 void TTxtWriter::PrepareColumns() {
   const std::vector<std::string>& sourceNames = SourceFieldNames();
-  FBareColumns.assign(GetFieldNames().size(), false);
+  FColumnCount = static_cast<int>(GetFieldNames().size());
+  FBareColumns.assign(GetFieldNames().size(), 0);
   if (!FQuotedNumber) {
     for (std::size_t i = 0; i < FBareColumns.size() && i < sourceNames.size(); ++i) {
       const auto found = FieldTypes().find(sourceNames[i]);
-      FBareColumns[i] = found != FieldTypes().end() && foundation::IsNumberType(found->second);
+      FBareColumns[i] =
+          found != FieldTypes().end() && foundation::IsNumberType(found->second) ? 1 : 0;
     }
   }
   // The bytes that send a value down the slow path; most values hold none of them.
-  FSpecialBytes.fill(false);
-  const auto mark = [this](char c) { FSpecialBytes[static_cast<unsigned char>(c)] = true; };
+  FSpecialBytes = TByteSet();
+  const auto mark = [this](char c) { FSpecialBytes.Add(static_cast<unsigned char>(c)); };
   mark('\r');
   mark('\n');
   if (!FQuote.empty()) {
@@ -59,12 +61,6 @@ void TTxtWriter::BeforeWork() {
   line += "\r\n";
   WriteText(line);
   line.clear();
-}
-
-bool TTxtWriter::HasSpecialByte(std::string_view value) const {
-  for (const char c : value)
-    if (FSpecialBytes[static_cast<unsigned char>(c)]) return true;
-  return false;
 }
 
 void TTxtWriter::CheckUnquoted(int columnIndex, std::string_view value) const {
@@ -109,9 +105,9 @@ void TTxtWriter::SetValue(int columnIndex, const std::string& value) {
   if (!FColumnsPrepared) PrepareColumns();
   const auto column = static_cast<std::size_t>(columnIndex);
   std::string& line = Line();
-  if (column < FBareColumns.size() && FBareColumns[column]) {
+  if (column < FBareColumns.size() && FBareColumns[column] != 0) {
     line += value;
-  } else if (!HasSpecialByte(value)) {
+  } else if (FSpecialBytes.Find(value) == std::string_view::npos) {
     line += FQuote;
     line += value;
     line += FQuote;
@@ -121,7 +117,7 @@ void TTxtWriter::SetValue(int columnIndex, const std::string& value) {
     AppendCleaned(value);
     line += FQuote;
   }
-  if (columnIndex + 1 < static_cast<int>(GetFieldNames().size()) || FTrailing) line += FDelimiter;
+  if (columnIndex + 1 < FColumnCount || FTrailing) line += FDelimiter;
   NoteValue(columnIndex, value);
 }
 

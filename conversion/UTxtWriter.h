@@ -3,9 +3,9 @@
 // bad-row file.
 #pragma once
 
+#include "conversion/UByteSet.h"
 #include "conversion/UDataWriter.h"
 
-#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,7 +49,6 @@ class TTxtWriter : public TFlatFileWriter {
   // Decided once per file: which columns are written bare.
   void PrepareColumns();
   void AppendCleaned(std::string_view value);
-  bool HasSpecialByte(std::string_view value) const;
   void CheckUnquoted(int columnIndex, std::string_view value) const;
 
   std::string FDelimiter;
@@ -58,9 +57,10 @@ class TTxtWriter : public TFlatFileWriter {
   bool FTrailing = false;
   bool FQuotedNumber = true;
   bool FReplaceCRLF = true;
-  std::vector<bool> FBareColumns;  // numeric source columns while QuotedNumber is off
+  std::vector<char> FBareColumns;  // numeric source columns while QuotedNumber is off
+  int FColumnCount = 0;            // destination columns, as prepared
   bool FColumnsPrepared = false;
-  std::array<bool, 256> FSpecialBytes{};  // line breaks, the quote, or the delimiter unquoted
+  TByteSet FSpecialBytes;  // line breaks, the quote, or the delimiter unquoted
 };
 
 }  // namespace conversion

@@ -277,16 +277,22 @@ std::string TUniDBReader::FieldToText(int column, bool filtered) const {
 }
 
 void TUniDBReader::ReadFilteredValue(int column, std::string& value) const {
+  ReadCell(column, value);
+}
+
+bool TUniDBReader::ReadCell(int column, std::string& value) const {
   const database::TField& field = FQuery.Fields(static_cast<std::size_t>(column));
   const auto index = static_cast<std::size_t>(column);
-  // Every value of every row passes here: whether a column holds large objects is known once.
-  if (index >= FLobColumnFlags.size() || FLobColumnFlags[index] == 0) {
-    field.ReadText(value);
-  } else if (field.IsNull()) {
+  // Every value of every row passes here: whether a column holds large objects is known once,
+  // and a large object goes to a file only when the options say so; else it is text as any.
+  if (index >= FLobColumnFlags.size() || FLobColumnFlags[index] == 0 || !LobsToFiles())
+    return field.ReadText(value);
+  if (field.IsNull()) {
     value.clear();
-  } else {
-    value = LobFieldToText(field);
+    return false;
   }
+  value = LobFieldToText(field);
+  return true;
 }
 
 bool TUniDBReader::ReadNumber(int column, double& value) const {
@@ -295,9 +301,14 @@ bool TUniDBReader::ReadNumber(int column, double& value) const {
   return FQuery.Fields(index).ReadNumber(value);
 }
 
-std::string TUniDBReader::LobFieldToText(const database::TField& field) const {
+bool TUniDBReader::LobsToFiles() const {
   const auto* blob = dynamic_cast<const TBlobUnloadOptions*>(LobOptions());
-  if (blob == nullptr || !blob->ToSeparateFile()) return field.AsString();
+  return blob != nullptr && blob->ToSeparateFile();
+}
+
+std::string TUniDBReader::LobFieldToText(const database::TField& field) const {
+  if (!LobsToFiles()) return field.AsString();
+  const auto* blob = static_cast<const TBlobUnloadOptions*>(LobOptions());
   const std::int64_t record = GetCurrentIndex();
   const std::string path = blob->GetBlobFileBase(record) + "." + field.FieldName() + ".blob";
   blob->ForceBlobFolder(record);

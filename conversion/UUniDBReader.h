@@ -59,6 +59,7 @@ class TUniDBReader : public TDBReader {
   std::string FilteredValue(int column) const override { return FieldToText(column, true); }
   void ReadFilteredValue(int column, std::string& value) const override;
   bool IsNull(int column) const override;
+  bool ReadCell(int column, std::string& value) const override;
   bool ReadNumber(int column, double& value) const override;
   // "ReadBuffer" of config.ini: the rows a reader opened for its first rows asks for. The run's
   // own reads fetch blocks sized to the row's width (a few hundred rows), whatever this and
@@ -89,6 +90,8 @@ class TUniDBReader : public TDBReader {
 
  private:
   std::string FieldToText(int column, bool filtered) const;
+  // Whether large objects go to files of their own (the blob options say so).
+  bool LobsToFiles() const;
   // The large object of the current row written to its own file; the value is the path.
   std::string LobFieldToText(const database::TField& field) const;
   void RunLeadingStatements(const std::vector<std::string>& statements);

@@ -2,7 +2,7 @@
 
 #include "exporters/UCharsetName_p.h"
 
-#include <array>
+#include "conversion/UByteSet.h"
 
 namespace exporters {
 
@@ -23,23 +23,14 @@ constexpr std::string_view kPreludeStyle =
     "<table>\r\n";
 
 // The markup characters a value may hold; most values hold none and are copied whole.
-constexpr std::array<bool, 256> kMarkup = [] {
-  std::array<bool, 256> table{};
-  for (const unsigned char c : {'&', '<', '>', '"'}) table[c] = true;
-  return table;
-}();
+constexpr conversion::TByteSet kMarkup(0, {'&', '<', '>', '"'});
 
 }  // namespace
 
 void THtmlWriter::AppendEscaped(std::string& out, std::string_view text) {
-  std::size_t first = 0;
-  while (first < text.size() && !kMarkup[static_cast<unsigned char>(text[first])]) ++first;
-  if (first == text.size()) {
-    out += text;
-    return;
-  }
-  std::size_t copyFrom = 0;
-  for (std::size_t i = first; i < text.size(); ++i) {
+  std::size_t copyFrom = 0;  // start of the run that goes out as it is
+  for (std::size_t i = kMarkup.Find(text); i != std::string_view::npos;
+       i = kMarkup.Find(text, copyFrom)) {
     std::string_view entity;
     switch (text[i]) {
       case '&':
@@ -51,11 +42,9 @@ void THtmlWriter::AppendEscaped(std::string& out, std::string_view text) {
       case '>':
         entity = "&gt;";
         break;
-      case '"':
+      default:
         entity = "&quot;";
         break;
-      default:
-        continue;
     }
     out.append(text, copyFrom, i - copyFrom);
     out += entity;

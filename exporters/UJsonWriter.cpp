@@ -2,6 +2,7 @@
 
 #include "exporters/EExporters.h"
 
+#include "conversion/UByteSet.h"
 #include "conversion/UTableStruct.h"
 
 #include "foundation/UDataTypeUtil.h"
@@ -12,7 +13,6 @@
 #include "platform/FormatSettings.h"
 #include "platform/TextCase.h"
 
-#include <array>
 #include <cctype>
 #include <optional>
 
@@ -190,25 +190,14 @@ bool IsJsonNumber(std::string_view text) {
 }
 
 // The bytes a JSON string cannot hold as they are: controls, the quote and the backslash.
-constexpr std::array<bool, 256> kJsonEscaped = [] {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 0x20; ++c) table[static_cast<std::size_t>(c)] = true;
-  table['"'] = table['\\'] = true;
-  return table;
-}();
+constexpr conversion::TByteSet kJsonEscaped(0x20, {'"', '\\'});
 
 void AppendJsonEscaped(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::size_t first = 0;
-  while (first < text.size() && !kJsonEscaped[static_cast<unsigned char>(text[first])]) ++first;
-  if (first == text.size()) {
-    out += text;  // most values hold none of them
-    return;
-  }
-  std::size_t copyFrom = 0;
-  for (std::size_t i = first; i < text.size(); ++i) {
+  std::size_t copyFrom = 0;  // most values hold none of them and are copied whole
+  for (std::size_t i = kJsonEscaped.Find(text); i != std::string_view::npos;
+       i = kJsonEscaped.Find(text, copyFrom)) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (!kJsonEscaped[c]) continue;
     out.append(text, copyFrom, i - copyFrom);
     copyFrom = i + 1;
     switch (c) {

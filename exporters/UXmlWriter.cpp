@@ -4,13 +4,14 @@
 #include "exporters/UCharsetName_p.h"
 #include "exporters/URunLog_p.h"
 
+#include "conversion/UByteSet.h"
+
 #include "foundation/UDataTypeUtil.h"
 
 #include "platform/Utf16.h"
 #include "platform/XmlName.h"
 
 #include <algorithm>
-#include <array>
 
 namespace exporters {
 
@@ -30,36 +31,24 @@ bool IsNonCharacterAt(std::string_view text, std::size_t i) {
 
 // The bytes that may need a substitute: markup characters, controls and the lead byte of
 // U+FFFE/U+FFFF. Most values hold none and are copied whole.
-constexpr std::array<bool, 256> kMayEscape = [] {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 0x20; ++c) table[static_cast<std::size_t>(c)] = true;
-  for (const unsigned char c : {'&', '<', '>', '\'', '"'}) table[c] = true;
-  table[0xEF] = true;
-  return table;
-}();
+constexpr conversion::TByteSet kMayEscape(0x20, {'&', '<', '>', '\'', '"', 0xEF});
 
 // The bytes a CDATA section may not hold as they are: the "]" that may close it, controls other
 // than tab and line feed (a CR would be read as LF) and the lead byte of U+FFFE/U+FFFF.
-constexpr std::array<bool, 256> kMayBreakCData = [] {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 0x20; ++c) table[static_cast<std::size_t>(c)] = c != '\t' && c != '\n';
-  table[']'] = true;
-  table[0xEF] = true;
-  return table;
+constexpr conversion::TByteSet kMayBreakCData = [] {
+  conversion::TByteSet set(0x20, {']', 0xEF});
+  set.Remove('\t');
+  set.Remove('\n');
+  return set;
 }();
 
 }  // namespace
 
 bool TXmlWriter::AppendEscaped(std::string& out, std::string_view text, bool attribute) {
-  std::size_t first = 0;
-  while (first < text.size() && !kMayEscape[static_cast<unsigned char>(text[first])]) ++first;
-  if (first == text.size()) {
-    out += text;
-    return false;
-  }
   bool replaced = false;
   std::size_t copyFrom = 0;  // start of the run that goes out as it is
-  for (std::size_t i = first; i < text.size(); ++i) {
+  for (std::size_t i = kMayEscape.Find(text); i != std::string_view::npos;
+       i = kMayEscape.Find(text, i + 1)) {
     const auto c = static_cast<unsigned char>(text[i]);
     std::string_view substitute;
     std::size_t width = 1;
@@ -95,7 +84,7 @@ bool TXmlWriter::AppendEscaped(std::string& out, std::string_view text, bool att
         }
         break;
       default:
-        if (c < 0x20) substitute = kReplacementChar;
+        substitute = kReplacementChar;  // the other controls
         break;
     }
     if (substitute.empty()) continue;
@@ -113,12 +102,10 @@ bool TXmlWriter::AppendCData(std::string& out, std::string_view value) {
   if (value.empty()) return false;
   bool replaced = false;
   out += "\r\n<![CDATA[\r\n";
-  std::size_t first = 0;
-  while (first < value.size() && !kMayBreakCData[static_cast<unsigned char>(value[first])]) ++first;
   std::size_t copyFrom = 0;
-  for (std::size_t i = first; i < value.size(); ++i) {
+  for (std::size_t i = kMayBreakCData.Find(value); i != std::string_view::npos;
+       i = kMayBreakCData.Find(value, i + 1)) {
     const auto c = static_cast<unsigned char>(value[i]);
-    if (!kMayBreakCData[c]) continue;
     std::string_view substitute;
     std::size_t width = 1;
     if (c == ']' && value.compare(i, 3, "]]>") == 0) {
@@ -126,7 +113,7 @@ bool TXmlWriter::AppendCData(std::string& out, std::string_view value) {
       width = 3;
     } else if (c == '\r') {
       substitute = "]]>&#13;<![CDATA[";  // a CR inside a section would be read as LF
-    } else if ((c < 0x20 && c != '\t' && c != '\n') || IsNonCharacterAt(value, i)) {
+    } else if (c < 0x20 || IsNonCharacterAt(value, i)) {
       substitute = kReplacementChar;
       width = c < 0x20 ? 1 : 3;
       replaced = true;
@@ -254,10 +241,9 @@ void TXmlWriter::AppendAttribute(std::size_t column, const std::string& value) {
   if (replaced) WarnReplaced(column);
 }
 
-void TXmlWriter::CheckColumn(int columnIndex) const {
-  if (columnIndex < 0 || static_cast<std::size_t>(columnIndex) >= FColumnTags.size())
-    throw EExporters("XML writer: column index " + std::to_string(columnIndex) + " is beyond the " +
-                     std::to_string(FColumnTags.size()) + " destination columns");
+void TXmlWriter::ThrowColumnBeyond(int columnIndex) const {
+  throw EExporters("XML writer: column index " + std::to_string(columnIndex) + " is beyond the " +
+                   std::to_string(FColumnTags.size()) + " destination columns");
 }
 
 void TXmlWriter::SetNull(int columnIndex) {

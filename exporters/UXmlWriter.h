@@ -54,7 +54,12 @@ class TXmlWriter : public conversion::TFlatFileWriter {
   // Decided once per file: the tag of every column and which columns go into CDATA.
   void PrepareColumns();
   // Throws EExporters for an index beyond the destination columns.
-  void CheckColumn(int columnIndex) const;
+  // Every value passes here: the check is inline, the failure is not.
+  void CheckColumn(int columnIndex) const {
+    if (columnIndex < 0 || static_cast<std::size_t>(columnIndex) >= FColumnTags.size())
+      ThrowColumnBeyond(columnIndex);
+  }
+  [[noreturn]] void ThrowColumnBeyond(int columnIndex) const;
   void AppendChildElement(std::size_t column, const std::string& value);
   void AppendAttribute(std::size_t column, const std::string& value);
   // One warning per column and run when its values held characters XML cannot hold.

@@ -74,6 +74,19 @@ SPECIAL_ROWS = [
     ["3", "", "", "", "", "", "", "", "", "", "", ""],
 ]
 SPECIAL_NULLS = [set(), set(SPECIAL_HEADER) - {"ID", "FLAG"}, set(SPECIAL_HEADER) - {"ID"}]
+# Long values whose markup, quotes, line ends, controls and non-ASCII text lie deep inside, and
+# short ones that end in a character to escape: copied in runs, escaped where they must be.
+LONG_TEXT = ("abcdefg" * 700 + "<&>\"'" + "z" * 13 + "\r\n" + "é😀" * 50 + "]]>" + "\x01" +
+             "tail")
+LONG_SQL_TEXT = ("repeat('abcdefg', 700) || '<&>\"''' || repeat('z', 13) || chr(13) || chr(10)"
+                 " || repeat('é😀', 50) || ']]>' || chr(1) || 'tail'")
+LONG_HEADER = ["ID", "LOB", "VAR", "EDGE8", "EDGE9"]
+LONG_SQL = (
+    f"""Sql=select 1 as "ID", cast({LONG_SQL_TEXT} as text) as "LOB", """
+    f"""cast({LONG_SQL_TEXT} as varchar(8000)) as "VAR", """
+    """cast('1234567&' as varchar(20)) as "EDGE8", cast('12345678"' as varchar(20)) as "EDGE9" """
+    """union all select 2, '', '', null, '' order by 1""")
+LONG_ROWS = [["1", LONG_TEXT, LONG_TEXT, "1234567&", "12345678\""], ["2", "", "", "", ""]]
 FFFD_WARNING = "[warn]\tColumn CTRL: characters that XML 1.0 cannot hold were written as U+FFFD"
 
 
@@ -274,6 +287,45 @@ class MarkupExport(ProgramRunCase):
         expected = [list(row) for row in SPECIAL_ROWS]
         expected[0][10] = "Grüße € ??? ?"
         self.assertEqual(parser.rows, [SPECIAL_HEADER] + expected)
+
+    # Every markup format
+
+    def test_long_values_with_characters_to_escape_deep_inside(self):
+        # XML writes U+FFFD for the control and leaves a NULL out; JSON writes null.
+        xml_rows = [[(name, value.replace("\x01", "\ufffd"))
+                     for name, value in zip(LONG_HEADER, LONG_ROWS[0])],
+                    [(name, value) for name, value in zip(LONG_HEADER, LONG_ROWS[1])
+                     if name != "EDGE8"]]
+        json_rows = [dict(zip(LONG_HEADER, row)) for row in LONG_ROWS]
+        for row in json_rows:
+            row["ID"] = int(row["ID"])
+        json_rows[1]["EDGE8"] = None
+
+        def xml_children(path):
+            root = ET.fromstring(self.read_bytes(path))
+            return [[(child.tag, cdata_text(child)) for child in record] for record in root]
+
+        def xml_attributes(path):
+            return [list(record.attrib.items()) for record in ET.fromstring(self.read_bytes(path))]
+
+        def json_lines(path):
+            return self.load_json(path, "utf-8", "JSON Lines")
+
+        def html_rows(path):
+            return self.parse_html(path, "utf-8").rows
+
+        cases = [("Xml", ["FieldNodeType=Child Element"], xml_children, xml_rows),
+                 ("Xml", ["FieldNodeType=Attribute"], xml_attributes, xml_rows),
+                 ("Json", ["JsonFormat=JSON Lines"], json_lines, json_rows),
+                 ("Html", [], html_rows, [LONG_HEADER] + LONG_ROWS)]
+        for dest_type, extra, read, expected in cases:
+            with self.subTest(dest_type=dest_type, extra=extra):
+                dest = os.path.join(self.dir, "long." + dest_type.lower())
+                self.run_session(self.session("l.ulq", [
+                    "ConvertType=QueryToSelectFile", "SourceType=Query",
+                    f"DestType={dest_type}", LONG_SQL, f"DestFile={dest}", "ErrorsToAllow=0",
+                    "Encoding=UTF-8", *extra]))
+                self.assertEqual(read(dest), expected)
 
 
 if __name__ == "__main__":
