@@ -10,10 +10,11 @@ set(BRANNOCH_WARNINGS -Wall -Wextra -Wpedantic ${shadow_warning} -Wnon-virtual-d
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   # g++ 12 reports false overlaps in std::string concatenation at -O2/-O3 (GCC bug 105329).
   list(APPEND BRANNOCH_WARNINGS -Wno-restrict)
-  # It also takes a std::vector's growth inlined at -O3 for a write past its end
-  # (-Warray-bounds, -Wstringop-overflow; GCC bugs 106199 and 107852): still reported, no longer
-  # fatal, so the release build goes through.
-  list(APPEND BRANNOCH_WARNINGS -Wno-error=array-bounds -Wno-error=stringop-overflow)
+  # It also takes a std::vector's growth inlined at -O3 for a write past its end or a read of an
+  # empty region (-Warray-bounds, -Wstringop-overflow, -Wstringop-overread; GCC bugs 106199 and
+  # 107852): still reported, no longer fatal, so the release build goes through.
+  list(APPEND BRANNOCH_WARNINGS -Wno-error=array-bounds -Wno-error=stringop-overflow
+       -Wno-error=stringop-overread)
 endif()
 
 function(brannoch_apply_options target)
