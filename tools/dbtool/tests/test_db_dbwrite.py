@@ -96,6 +96,18 @@ class PostgresTest(unittest.TestCase):
                       f"where not exists (select 1 from e where (t.*) is not distinct from (e.*)))")
         self.assertEqual(counts, "0|0\n")
 
+    def assert_every_array_mode_writes(self, source, table, create, expected_values, rows):
+        """The rows of SOURCE written into a fresh TABLE one by one, in arrays and by the loader:
+        every row goes in and the table holds EXPECTED_VALUES."""
+        for mode in ("one_by_one", "batch_operate", "loader"):
+            with self.subTest(mode=mode):
+                self.fresh(table, create)
+                done = run("--file", source, "--target", target(), "--engine", "DB2", "--table",
+                           table, "--write-mode", mode)
+                self.assertEqual((done.returncode, done.stdout, done.stderr),
+                                 (0, f"Success {rows} 0\n", ""))
+                self.assert_same_rows(table, expected_values)
+
     def test_every_strategy_writes_every_kind_of_value(self):
         source = os.path.join(self.folder, "values.txt")
         write_csv(source, [HEADER, *ROWS])
@@ -129,15 +141,9 @@ class PostgresTest(unittest.TestCase):
           (2,2147483647,9223372036854775807,-1e-300,'Grüße 日本','B'),
           (3,0,0,1.7976931348623157e308,'x','C'), (4,7,-1,'Infinity','','D'),
           (5,null,null,'NaN','😀','')"""
-        for mode in ("one_by_one", "batch_operate", "loader"):
-            with self.subTest(mode=mode):
-                self.fresh("dbwrite.numbers", "create table {table} (id integer, n integer, "
-                           "big bigint, ratio double precision, name varchar(20), code varchar(2))")
-                done = run("--file", source, "--target", target(), "--engine", "DB2", "--table",
-                           "dbwrite.numbers", "--write-mode", mode)
-                self.assertEqual((done.returncode, done.stdout, done.stderr),
-                                 (0, "Success 5 0\n", ""))
-                self.assert_same_rows("dbwrite.numbers", expected)
+        self.assert_every_array_mode_writes(
+            source, "dbwrite.numbers", "create table {table} (id integer, n integer, big bigint, "
+            "ratio double precision, name varchar(20), code varchar(2))", expected, 5)
 
     def test_numbers_after_a_dollar_amount_keep_their_value(self):
         # The column's notation is taken from its first value ("$1.50"); later values without
@@ -146,15 +152,9 @@ class PostgresTest(unittest.TestCase):
         write_csv(source, [["id", "amount"], ["1", "$1.50"], ["2", "7"], ["3", "US$2,000.25"],
                            ["4", "-0.5"], ["5", ""]])
         expected = "(1,1.50),(2,7),(3,2000.25),(4,-0.5),(5,null)"
-        for mode in ("one_by_one", "batch_operate", "loader"):
-            with self.subTest(mode=mode):
-                self.fresh("dbwrite.dollars",
-                           "create table {table} (id integer, amount numeric(12,2))")
-                done = run("--file", source, "--target", target(), "--engine", "DB2", "--table",
-                           "dbwrite.dollars", "--write-mode", mode)
-                self.assertEqual((done.returncode, done.stdout, done.stderr),
-                                 (0, "Success 5 0\n", ""))
-                self.assert_same_rows("dbwrite.dollars", expected)
+        self.assert_every_array_mode_writes(
+            source, "dbwrite.dollars", "create table {table} (id integer, amount numeric(12,2))",
+            expected, 5)
 
     def test_a_failing_row_fails_alone(self):
         # PostgreSQL aborts the transaction at a failed statement: without care every later row
