@@ -373,11 +373,13 @@ TEST(SqlCreator, TheFirstNumberOfAColumnFixesItsFormat) {
   auto appender = std::make_shared<foundation::TMemoryLogAppender>();
   foundation::TLog::Global().AddAppender(appender);
   EXPECT_EQ(fixture.Creator.ParseNumber(0, "$5", "SQL"), "5");
+  // The column stays a dollar column (no second format line); a value without the dollar sign
+  // keeps its number.
+  EXPECT_EQ(fixture.Creator.ParseNumber(0, "7", "SQL"), "7");
+  EXPECT_EQ(fixture.Creator.ParseNumber(0, "US$8", "SQL"), "8");
   foundation::TLog::Global().RemoveAppender(appender.get());
   ASSERT_EQ(appender->Lines().size(), 1u);
   EXPECT_THAT(appender->Lines()[0], HasSubstr("\tIn TSqlCreator.ParseNumber, N => nfDollar"));
-  // Read as a dollar amount too: the text after "$" (here none).
-  EXPECT_EQ(fixture.Creator.ParseNumber(0, "7", "SQL"), "");
   fixture.Creator.Prepare();  // a new run forgets the format
   EXPECT_EQ(fixture.Creator.ParseNumber(0, "7", "SQL"), "7");
 }
