@@ -23,9 +23,13 @@ void TRecentFiles::Add(const std::string& fileName) {
   files.erase(std::remove(files.begin(), files.end(), fileName), files.end());
   files.insert(files.begin(), fileName);
   if (files.size() > static_cast<std::size_t>(kMaxFiles)) files.resize(kMaxFiles);
+  std::vector<std::pair<std::string, std::string>> values;
+  values.reserve(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i)
+    values.emplace_back(ValueName(static_cast<int>(i)), files[i]);
   try {
-    for (std::size_t i = 0; i < files.size(); ++i)
-      platform::WriteUserRegValue(FKey, ValueName(static_cast<int>(i)), files[i]);
+    // One change of the store: the list is never left half rewritten.
+    platform::WriteUserRegValues(FKey, values);
   } catch (const std::exception& error) {
     foundation::TLog::Global().Error("Can not update the recent files " + FKey + ": " +
                                      error.what());

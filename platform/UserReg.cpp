@@ -111,6 +111,16 @@ void WriteUserRegValue(const std::string& key, const std::string& name, const st
   });
 }
 
+void WriteUserRegValues(const std::string& key,
+                        const std::vector<std::pair<std::string, std::string>>& values) {
+  if (values.empty()) return;
+  ChangeStore([&](TProfile& store) {
+    const std::string normalized = NormalizeKey(key);
+    for (const auto& [name, value] : values) store.Write(normalized, name, StoredForm(value));
+    return true;
+  });
+}
+
 void DeleteUserRegValue(const std::string& key, const std::string& name) {
   ChangeStore([&](TProfile& store) { return store.DeleteKey(NormalizeKey(key), name); });
 }

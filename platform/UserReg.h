@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -22,6 +23,10 @@ std::optional<std::string> ReadUserRegValue(const std::string& key, const std::s
 // with surrounding blanks or quotes. Throws EPlatform when the store cannot be written or the
 // value holds a line break.
 void WriteUserRegValue(const std::string& key, const std::string& name, const std::string& value);
+// Writes several values of one key in one change of the store: all of them or, when one cannot
+// be written, none.
+void WriteUserRegValues(const std::string& key,
+                        const std::vector<std::pair<std::string, std::string>>& values);
 
 // Removes one value; nothing happens when it does not exist.
 void DeleteUserRegValue(const std::string& key, const std::string& name);

@@ -1,5 +1,7 @@
 #include "platform/UserReg.h"
 
+#include "platform/EPlatform.h"
+
 #include "platform/tests/EnvironmentGuard.h"
 #include "platform/tests/TestFolder.h"
 
@@ -44,6 +46,26 @@ TEST_F(UserReg, ValuesComeBackExactlyAndNamesIgnoreCase) {
   EXPECT_EQ(ReadUserRegValue("software\\tarvolin\\vi2vave\\sample@H//X:50000:d", "VALUE"), "a=b;c");
   EXPECT_EQ(ReadUserRegValue(key, "Other"), std::nullopt);
   EXPECT_EQ(ReadUserRegValue("Software\\Missing", "Value"), std::nullopt);
+}
+
+// Values of a key written together land exactly as one by one would write them, in one change:
+// a value that cannot be stored leaves the store as it was, none of the others half written.
+TEST_F(UserReg, ValuesWrittenTogetherLandWholeOrNotAtAll) {
+  const std::string key = "Software\\Tarvolin\\Brannoch\\Recent";
+  const std::vector<std::pair<std::string, std::string>> values = {
+      {"File1", "/home/me/a.uld"}, {"File2", "  padded  "}, {"File3", "\"quoted\""}};
+  WriteUserRegValue("Software\\Other", "Kept", "1");
+  for (const auto& [name, value] : values) WriteUserRegValue(key, name, value);
+  const std::string oneByOne = ReadBytes(UserRegistryPath());
+  DeleteUserRegKey(key);
+
+  WriteUserRegValues(key, values);
+  EXPECT_EQ(ReadBytes(UserRegistryPath()), oneByOne);
+
+  const std::vector<std::pair<std::string, std::string>> broken = {{"File1", "/home/me/new.uld"},
+                                                                   {"File2", "two\nlines"}};
+  EXPECT_THROW(WriteUserRegValues(key, broken), EPlatform);
+  EXPECT_EQ(ReadBytes(UserRegistryPath()), oneByOne);
 }
 
 TEST_F(UserReg, ListsSubKeysAndValues) {
