@@ -537,6 +537,7 @@ std::string TOdbcStatement::TState::Reset() {
     if (CursorOpen || Prepared) failure = CloseBounded();
     if (!Stall->Lost()) SQLFreeStmt(Statement, SQL_UNBIND);
   }
+  ParamBindingsKnown = false;
   CursorOpen = false;
   Prepared = false;
   Undescribed = false;
