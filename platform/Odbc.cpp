@@ -46,28 +46,7 @@ SQLWCHAR* WidePtr(std::u16string& text) {
 
 // Appends UTF-16 units as UTF-8; unpaired surrogates become U+FFFD.
 void AppendUtf16(std::string& out, const char16_t* units, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    char32_t unit = units[i];
-    if (unit < 0x80) {
-      // Most text is ASCII: a run of it goes out in one piece.
-      std::size_t end = i + 1;
-      while (end < count && units[end] < 0x80) ++end;
-      const std::size_t at = out.size();
-      out.resize(at + (end - i));
-      char* target = out.data() + at;
-      for (; i < end; ++i) *target++ = static_cast<char>(units[i]);
-      --i;
-      continue;
-    }
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
-      unit = 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      ++i;
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      unit = 0xFFFD;
-    }
-    AppendUtf8(out, unit);
-  }
+  AppendUtf16AsUtf8(out, std::u16string_view(units, count));
 }
 
 // "[unixODBC][PostgreSQL][ODBC]ERROR: ..." -> "ERROR: ...".
