@@ -1192,11 +1192,16 @@ bool TOdbcStatement::ReadText(std::size_t column, std::string& out) {
   if (column >= state.Columns.size())
     throw EOdbc("column index " + std::to_string(column) + " is out of range");
   out.clear();
-  if (IsNull(column)) return false;
-  if (const TReadValue* read = state.ReadOf(column))
+  // IsNull's tests, each made once: every value of an export passes here.
+  if (state.RowSerial == 0) return false;
+  if (const TReadValue* read = state.ReadOf(column)) {
+    if (read->IsNull) return false;
     out = read->Long;
-  else
-    state.FormatBound(column, out);
+    return true;
+  }
+  if (state.Block().Indicator(state.Values[column], state.RowInBlock) == SQL_NULL_DATA)
+    return false;
+  state.FormatBound(column, out);
   return true;
 }
 

@@ -15,6 +15,8 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 namespace database {
 namespace {
@@ -119,9 +121,14 @@ TEST_F(DbServerDataAccess, BlocksGiveTheTextOfColumnByColumnReads) {
       blockRows = statement.BlockRows();
       std::vector<std::string> cells;
       while (statement.Fetch())
-        for (std::size_t column = 0; column < statement.ColumnCount(); ++column)
+        for (std::size_t column = 0; column < statement.ColumnCount(); ++column) {
           cells.push_back(statement.IsNull(column) ? std::string("<NULL>")
                                                    : std::string(statement.Text(column)));
+          // The record loop's read into a buffer it reuses gives the same, a NULL no text.
+          std::string text = "the value before";
+          const bool present = statement.ReadText(column, text);
+          EXPECT_EQ(present ? text : text.empty() ? "<NULL>" : "<NULL> with " + text, cells.back());
+        }
       return cells;
     };
     std::size_t blockRows = 0;
@@ -282,6 +289,14 @@ TEST_F(DbServerDataAccess, ReadsResultsLongerThanOneBlockAndValuesLongerThanOneC
   EXPECT_EQ(query.Fields(1).AsString(), "7");
 }
 
+// What the record loop reads of a field (TField::ReadText): whether it has a value, and its
+// text, into a buffer that held another value before (a NULL leaves it empty).
+std::pair<bool, std::string> ReadTextOf(const TField& field) {
+  std::string text = "the value before";
+  const bool present = field.ReadText(text);
+  return {present, text};
+}
+
 // Long character columns (text, a varchar without a length) come in blocks; a value longer
 // than its bound buffer is read again whole, wherever it lies in the block, and a character of
 // two UTF-16 units across the buffer's end is never split.
@@ -320,6 +335,8 @@ TEST_F(DbServerDataAccess, ReadsLongCharacterValuesInBlocksWithoutCuttingAny) {
     for (std::size_t column : {1u, 2u}) {
       EXPECT_EQ(query.Fields(column).IsNull(), cases[row].IsNull);
       EXPECT_EQ(query.Fields(column).AsString(), cases[row].Text);
+      EXPECT_EQ(ReadTextOf(query.Fields(column)),
+                std::make_pair(!cases[row].IsNull, cases[row].Text));
     }
     EXPECT_EQ(query.Fields(3).AsString(), std::to_string(row * 2));
   }
@@ -379,6 +396,8 @@ TEST_F(DbServerDataAccess, FormatsIntegersDatesAndTimesAtTheirEdges) {
       ASSERT_FALSE(query.Eof());
       EXPECT_EQ(query.Fields(1).IsNull(), row % 3 != 1);
       EXPECT_EQ(query.Fields(1).AsString(), row % 3 == 1 ? item.Text : "");
+      EXPECT_EQ(ReadTextOf(query.Fields(1)),
+                std::make_pair(row % 3 == 1, std::string(row % 3 == 1 ? item.Text : "")));
       double number = 0;
       ASSERT_EQ(query.Fields(1).ReadNumber(number), row % 3 == 1 && item.Number);
       if (row % 3 != 1 || !item.Number) continue;
