@@ -38,6 +38,8 @@ std::string TDB2DateFormatParser::ToEngineFormatEx(const std::string& format, TF
 }
 
 void TDB2DateFormatParser::NormalizeValue() {
+  // Most values of a run: nothing below would change them.
+  if (IsPlainNumericValue()) return;
   TranslateAmPm();
   TranslateMonthNames();
   UnwrapISODate();

@@ -298,9 +298,14 @@ std::string TDateFormatParser::PrepareValue(const std::string& value, const std:
       platform::LowerCaseText(format) == kDetectPerRecord) {
     FCurrentFormat = FDetector->Detect(value);
   } else {
-    const auto found = FEngineFormatIndex.find(UpperCaseFormat(format));
-    FCurrentFormat =
-        found == FEngineFormatIndex.end() ? format : FEngineFormats[found->second].second;
+    if (!FHasResolved || FResolvedArg != format) {
+      const auto found = FEngineFormatIndex.find(UpperCaseFormat(format));
+      FResolvedFormat =
+          found == FEngineFormatIndex.end() ? format : FEngineFormats[found->second].second;
+      FResolvedArg = format;
+      FHasResolved = true;
+    }
+    FCurrentFormat = FResolvedFormat;
   }
   if (IsUnsupportedFormat(FCurrentFormat)) {
     ConvertUnsupportedValue();
@@ -488,7 +493,14 @@ void TDateFormatParser::UnwrapISODate() {
 }
 
 void TDateFormatParser::ReplaceTSeparator() {
-  FCurrentValue = datetext::ReplaceFirst(FCurrentValue, "T", " ");
+  // In place: the blank takes the first T's byte.
+  if (const std::size_t at = FCurrentValue.find('T'); at != std::string::npos)
+    FCurrentValue[at] = ' ';
+}
+
+bool TDateFormatParser::IsPlainNumericValue() const {
+  return !FormatHasTimeZone() && !FTranslator->HasNumericWord() &&
+         datetext::IsDigitsAndSeparators(FCurrentValue);
 }
 
 void TDateFormatParser::RemoveTrailingZ() {

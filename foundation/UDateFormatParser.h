@@ -116,6 +116,10 @@ class TDateFormatParser : public TObject {
   bool FormatIsISODate() const;
   void UnwrapISODate();
   void ReplaceTSeparator();
+  // True when the value is digits and separators alone and the format neither wraps it in
+  // ISODate(...) nor ends it with a zone: no locale word can be in it (the translator has none
+  // of digits), so the locale, zone and separator steps would leave it as it is.
+  bool IsPlainNumericValue() const;
   void RemoveTrailingZ();
   bool FormatHasDayName() const;
   void RemoveDayName();
@@ -144,6 +148,11 @@ class TDateFormatParser : public TObject {
   std::vector<std::string> FMonthNameFormats;
   std::vector<std::string> FAmPmFormats;
   std::string FFormatArg;
+  // The last format argument other than "detect per record" and the canonical name it
+  // resolved to: a column asks with the same format for every value.
+  std::string FResolvedArg;
+  std::string FResolvedFormat;
+  bool FHasResolved = false;
   std::string FCurrentFormat;
   std::string FCurrentValue;
   std::unique_ptr<TDateFormatDetector> FDetector;

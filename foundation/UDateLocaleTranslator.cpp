@@ -29,6 +29,12 @@ void TDateLocaleTranslator::Load(const std::string& localeName) {
   FAmWord = std::move(words.AmWord);
   FPmWord = std::move(words.PmWord);
   FLocalMonthNames = std::move(words.ShortMonthNames);
+  const auto numeric = [](const std::string& word) {
+    return !word.empty() && datetext::IsDigitsAndSeparators(word);
+  };
+  FHasNumericWord = numeric(FAmWord) || numeric(FPmWord);
+  for (const std::string& name : FLocalMonthNames)
+    FHasNumericWord = FHasNumericWord || numeric(name);
 }
 
 bool TDateLocaleTranslator::ContainsAmPm(std::string_view text) const {

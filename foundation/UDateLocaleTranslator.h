@@ -27,6 +27,9 @@ class TDateLocaleTranslator : public TObject {
   // The first AM word becomes "AM", then the first PM word "PM".
   std::string TranslateAmPm(std::string_view text) const;
   bool ContainsLocalMonthName(std::string_view text) const;
+  // True when a locale word (AM, PM or a month name) is made of digits and separators alone
+  // (datetext::IsDigitsAndSeparators), so that a numeric date text could hold it.
+  bool HasNumericWord() const { return FHasNumericWord; }
   // Month by month, January first: the first local short name becomes "jan" ... "dec".
   std::string TranslateMonthNames(std::string_view text) const;
   // TranslateMonthNames, then month by month: the whole text lower-cased and the first English
@@ -38,6 +41,7 @@ class TDateLocaleTranslator : public TObject {
   std::string FAmWord;
   std::string FPmWord;
   std::array<std::string, 12> FLocalMonthNames;
+  bool FHasNumericWord = false;
 };
 
 }  // namespace foundation

@@ -16,6 +16,16 @@ inline bool Contains(std::string_view text, std::string_view part) {
 inline std::string ReplaceFirst(std::string_view text, std::string_view from, std::string_view to) {
   return FastStringReplace(text, from, to, 0);
 }
+// Digits and the separators of numeric date and time layouts ("2020-01-05 10:20:30.5",
+// "05/01/2020"): no letter, so no locale word, zone word, "T" separator or "Z" suffix.
+inline bool IsDigitsAndSeparators(std::string_view text) {
+  for (const char c : text) {
+    if ((c < '0' || c > '9') && c != '-' && c != '/' && c != ':' && c != '.' && c != ' ')
+      return false;
+  }
+  return true;
+}
+
 inline std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
   return FastStringReplace(text, from, to, kReplaceAll);
 }

@@ -35,10 +35,13 @@ char* PutDoubleText(char* at, double value) {
   // The plain form picks the shorter of the fixed and the scientific text, but its fixed text is
   // the exact value: past 2^53 a whole number shows digits beyond the shortest ones
   // (2^57 as "144115188075855872"), which readers take for a number a double cannot hold.
+  // Below 2^53 the spacing of doubles is at most 1, so no whole number has shorter digits than
+  // its exact ones and the fixed text is already the shortest: the check is skipped there.
   char plain[kMaxDoubleTextLength + 8];
   const char* plainEnd = std::to_chars(plain, plain + sizeof plain, value).ptr;
   const std::string_view plainText(plain, static_cast<std::size_t>(plainEnd - plain));
-  if (plainText.find('e') == std::string_view::npos) {
+  constexpr double kExactWholeLimit = 9007199254740992.0;  // 2^53
+  if (std::fabs(value) >= kExactWholeLimit && plainText.find('e') == std::string_view::npos) {
     char scientific[kMaxDoubleTextLength + 8];
     const char* scientificEnd = std::to_chars(scientific, scientific + sizeof scientific, value,
                                               std::chars_format::scientific)

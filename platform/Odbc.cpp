@@ -46,28 +46,7 @@ SQLWCHAR* WidePtr(std::u16string& text) {
 
 // Appends UTF-16 units as UTF-8; unpaired surrogates become U+FFFD.
 void AppendUtf16(std::string& out, const char16_t* units, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    char32_t unit = units[i];
-    if (unit < 0x80) {
-      // Most text is ASCII: a run of it goes out in one piece.
-      std::size_t end = i + 1;
-      while (end < count && units[end] < 0x80) ++end;
-      const std::size_t at = out.size();
-      out.resize(at + (end - i));
-      char* target = out.data() + at;
-      for (; i < end; ++i) *target++ = static_cast<char>(units[i]);
-      --i;
-      continue;
-    }
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
-      unit = 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      ++i;
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      unit = 0xFFFD;
-    }
-    AppendUtf8(out, unit);
-  }
+  AppendUtf16AsUtf8(out, std::u16string_view(units, count));
 }
 
 // "[unixODBC][PostgreSQL][ODBC]ERROR: ..." -> "ERROR: ...".
@@ -537,6 +516,7 @@ std::string TOdbcStatement::TState::Reset() {
     if (CursorOpen || Prepared) failure = CloseBounded();
     if (!Stall->Lost()) SQLFreeStmt(Statement, SQL_UNBIND);
   }
+  ParamBindingsKnown = false;
   CursorOpen = false;
   Prepared = false;
   Undescribed = false;
@@ -1213,11 +1193,16 @@ bool TOdbcStatement::ReadText(std::size_t column, std::string& out) {
   if (column >= state.Columns.size())
     throw EOdbc("column index " + std::to_string(column) + " is out of range");
   out.clear();
-  if (IsNull(column)) return false;
-  if (const TReadValue* read = state.ReadOf(column))
+  // IsNull's tests, each made once: every value of an export passes here.
+  if (state.RowSerial == 0) return false;
+  if (const TReadValue* read = state.ReadOf(column)) {
+    if (read->IsNull) return false;
     out = read->Long;
-  else
-    state.FormatBound(column, out);
+    return true;
+  }
+  if (state.Block().Indicator(state.Values[column], state.RowInBlock) == SQL_NULL_DATA)
+    return false;
+  state.FormatBound(column, out);
   return true;
 }
 

@@ -288,9 +288,16 @@ std::int64_t TOdbcStatement::ExecuteWithParams(const TOdbcParamRows& rows, std::
   state.CheckUsable();
   if (state.CursorOpen) SQLFreeStmt(state.Statement, SQL_CLOSE);
   state.CursorOpen = false;
-  SQLFreeStmt(state.Statement, SQL_RESET_PARAMS);
   const auto& values = rows.FRows[row];
   const std::size_t columns = rows.FColumns.size();
+  // The last row's bindings stand when it bound as many markers; they are unknown until this
+  // row has run, so that a failure on the way leaves the next row to bind everything anew.
+  const bool bindAll = !state.ParamBindingsKnown || state.ParamBindings.size() != columns;
+  state.ParamBindingsKnown = false;
+  if (bindAll) {
+    SQLFreeStmt(state.Statement, SQL_RESET_PARAMS);
+    state.ParamBindings.assign(columns, {});
+  }
   state.ParamIndicators.resize(columns);
   state.ParamTexts.resize(columns);
   state.ParamWides.resize(columns);
@@ -306,8 +313,11 @@ std::int64_t TOdbcStatement::ExecuteWithParams(const TOdbcParamRows& rows, std::
     switch (info.Type) {
       case TOdbcParamType::Text:
         if (value.Ascii) {
+          // Copied into the statement's buffer of the marker, which stays where it is from row
+          // to row (the rows' own buffers do not).
           cType = SQL_C_CHAR;
-          data = const_cast<char*>(value.Bytes.c_str());
+          text.assign(value.Bytes);
+          data = text.data();
           bufferLength = static_cast<SQLLEN>(value.Bytes.size() + 1);
           indicator = static_cast<SQLLEN>(value.Bytes.size());
           longest = value.Bytes.size();
@@ -347,14 +357,22 @@ std::int64_t TOdbcStatement::ExecuteWithParams(const TOdbcParamRows& rows, std::
         break;
     }
     if (value.Null) indicator = SQL_NULL_DATA;
+    const TState::TParamBinding binding{cType, SqlTypeOf(info, cType), DeclaredSize(info, longest),
+                                        data, bufferLength};
+    if (!bindAll && state.ParamBindings[column] == binding) continue;
     state.Check(SQLBindParameter(state.Statement, static_cast<SQLUSMALLINT>(column + 1),
-                                 SQL_PARAM_INPUT, cType, SqlTypeOf(info, cType),
-                                 DeclaredSize(info, longest), 0, data, bufferLength, &indicator),
+                                 SQL_PARAM_INPUT, binding.CType, binding.SqlType, binding.Size, 0,
+                                 binding.Data, binding.BufferLength, &indicator),
                 "SQLBindParameter");
+    state.ParamBindings[column] = binding;
   }
   const SQLRETURN rc = SQLExecute(state.Statement);
-  if (rc == SQL_NO_DATA) return 0;  // a searched UPDATE or DELETE that touched no row
+  if (rc == SQL_NO_DATA) {
+    state.ParamBindingsKnown = true;
+    return 0;  // a searched UPDATE or DELETE that touched no row
+  }
   state.Check(rc, "SQLExecute");
+  state.ParamBindingsKnown = true;
   SQLLEN count = -1;
   if (!SQL_SUCCEEDED(SQLRowCount(state.Statement, &count))) count = -1;
   // A statement with a result (a driver's answer to an upsert) is not read.
@@ -371,6 +389,7 @@ bool TOdbcStatement::ExecuteParamArray(const TOdbcParamRows& rows) {
   state.CheckUsable();
   if (state.CursorOpen) SQLFreeStmt(state.Statement, SQL_CLOSE);
   state.CursorOpen = false;
+  state.ParamBindingsKnown = false;
   SQLFreeStmt(state.Statement, SQL_RESET_PARAMS);
   const SQLULEN size = count;
   if (SQLSetStmtAttr(state.Statement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(size),

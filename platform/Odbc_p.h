@@ -249,7 +249,20 @@ struct TOdbcStatement::TState {
     std::vector<SQLLEN> Indicators;
   };
   std::vector<SQLLEN> ParamIndicators;
-  std::vector<std::string> ParamTexts;        // a row alone: its numbers as text
+  // What a row alone last bound each marker to. While known (no other binding, reset or
+  // failure since), a marker whose binding would be the same is not bound again: the driver
+  // reads the buffer and the indicator at the execution.
+  struct TParamBinding {
+    SQLSMALLINT CType = 0;
+    SQLSMALLINT SqlType = 0;
+    SQLULEN Size = 0;
+    SQLPOINTER Data = nullptr;
+    SQLLEN BufferLength = 0;
+    bool operator==(const TParamBinding&) const = default;
+  };
+  std::vector<TParamBinding> ParamBindings;
+  bool ParamBindingsKnown = false;
+  std::vector<std::string> ParamTexts;        // a row alone: its numbers and ASCII texts
   std::vector<std::u16string> ParamWides;     // a row alone: its texts that are not ASCII
   std::vector<std::u16string> ParamWideRows;  // an array: a column's texts as UTF-16
   std::vector<TParamBuffer> ParamBuffers;

@@ -8,6 +8,25 @@ constexpr char32_t kReplacement = 0xFFFD;
 std::size_t UnitsOf(char32_t codePoint) {
   return codePoint > 0xFFFF ? 2 : 1;
 }
+
+// Appends the run of ASCII units from text[from] on, narrowed, and returns where it ends (the
+// first other unit, or the end). Eight units go at a step while none of them is above 0x7F.
+std::size_t AppendAsciiRun(std::string& out, std::u16string_view text, std::size_t from) {
+  constexpr std::size_t kStep = 8;
+  const std::size_t start = out.size();
+  out.resize(start + (text.size() - from));
+  char* target = out.data() + start;
+  std::size_t at = from;
+  for (; at + kStep <= text.size(); at += kStep) {
+    char16_t bits = 0;
+    for (std::size_t k = 0; k < kStep; ++k) bits |= text[at + k];
+    if (bits >= 0x80) break;
+    for (std::size_t k = 0; k < kStep; ++k) target[at - from + k] = static_cast<char>(text[at + k]);
+  }
+  for (; at < text.size() && text[at] < 0x80; ++at) target[at - from] = static_cast<char>(text[at]);
+  out.resize(start + (at - from));
+  return at;
+}
 }  // namespace
 
 char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
@@ -124,7 +143,14 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 std::string Utf16ToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
+  AppendUtf16AsUtf8(out, text);
+  return out;
+}
+
+void AppendUtf16AsUtf8(std::string& out, std::u16string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
+    i = AppendAsciiRun(out, text, i);
+    if (i == text.size()) return;
     char32_t unit = text[i];
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {
@@ -135,7 +161,6 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     }
     AppendUtf8(out, unit);
   }
-  return out;
 }
 
 void AppendSanitizedUtf8(std::string& out, std::string_view text) {

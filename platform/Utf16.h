@@ -27,6 +27,9 @@ std::string_view Utf16Mid(std::string_view text, std::size_t start, std::size_t 
 // Converts between UTF-8 and UTF-16 (host order); invalid input becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
+// As Utf16ToUtf8, appending to out. Runs of ASCII are narrowed eight units at a time: readers
+// call it for every text value of a result.
+void AppendUtf16AsUtf8(std::string& out, std::u16string_view text);
 
 // The text with every invalid UTF-8 sequence replaced by U+FFFD (unchanged when valid).
 std::string SanitizeUtf8(std::string_view text);

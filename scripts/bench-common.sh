@@ -185,15 +185,27 @@ PY
 }
 
 # bench_ratio PEER OURS GOAL: the peer's time over ours in each round, the median of those
-# ratios by wall time and by CPU time, and the goal they are held to (a text).
+# ratios by wall time and by CPU time, and the goal they are held to (a text). Beside each median
+# go the lowest and highest round and the ratio of the two medians that bench_summary prints: on
+# a loaded machine one contender's rounds can differ by a third, and then the median of the
+# per-round ratios and the ratio of the medians part ways. A note says so when the rounds spread
+# more than 15 %: no single figure is to be trusted then (more rounds, or a quieter machine).
 bench_ratio() {
   python3 - "$1" "$2" "$3" "${walls[$1]}" "${walls[$2]}" "${cpus[$1]}" "${cpus[$2]}" <<'PY'
 import statistics, sys
 peer, ours, goal = sys.argv[1:4]
 peer_wall, ours_wall, peer_cpu, ours_cpu = ([float(v) for v in arg.split()] for arg in sys.argv[4:8])
-wall = statistics.median(p / o for p, o in zip(peer_wall, ours_wall))
-cpu = statistics.median(p / o for p, o in zip(peer_cpu, ours_cpu))
-print(f"  {ours} vs {peer}: {wall:.2f}x by wall time, {cpu:.2f}x by CPU time ({goal})")
+def share(peer_times, ours_times, what):
+    ratios = [p / o for p, o in zip(peer_times, ours_times)]
+    of_medians = statistics.median(peer_times) / statistics.median(ours_times)
+    text = (f"{statistics.median(ratios):.2f}x by {what} (rounds {min(ratios):.2f} to "
+            f"{max(ratios):.2f}, medians' ratio {of_medians:.2f})")
+    return text, max(ratios) > 1.15 * min(ratios)
+wall, wall_wide = share(peer_wall, ours_wall, "wall time")
+cpu, cpu_wide = share(peer_cpu, ours_cpu, "CPU time")
+print(f"  {ours} vs {peer}: {wall}, {cpu} ({goal})")
+if wall_wide or cpu_wide:
+    print("    the rounds differ by more than 15 %: run more rounds or on a quieter machine")
 PY
 }
 

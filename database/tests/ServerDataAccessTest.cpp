@@ -15,6 +15,8 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 namespace database {
 namespace {
@@ -119,9 +121,14 @@ TEST_F(DbServerDataAccess, BlocksGiveTheTextOfColumnByColumnReads) {
       blockRows = statement.BlockRows();
       std::vector<std::string> cells;
       while (statement.Fetch())
-        for (std::size_t column = 0; column < statement.ColumnCount(); ++column)
+        for (std::size_t column = 0; column < statement.ColumnCount(); ++column) {
           cells.push_back(statement.IsNull(column) ? std::string("<NULL>")
                                                    : std::string(statement.Text(column)));
+          // The record loop's read into a buffer it reuses gives the same, a NULL no text.
+          std::string text = "the value before";
+          const bool present = statement.ReadText(column, text);
+          EXPECT_EQ(present ? text : text.empty() ? "<NULL>" : "<NULL> with " + text, cells.back());
+        }
       return cells;
     };
     std::size_t blockRows = 0;
@@ -282,6 +289,14 @@ TEST_F(DbServerDataAccess, ReadsResultsLongerThanOneBlockAndValuesLongerThanOneC
   EXPECT_EQ(query.Fields(1).AsString(), "7");
 }
 
+// What the record loop reads of a field (TField::ReadText): whether it has a value, and its
+// text, into a buffer that held another value before (a NULL leaves it empty).
+std::pair<bool, std::string> ReadTextOf(const TField& field) {
+  std::string text = "the value before";
+  const bool present = field.ReadText(text);
+  return {present, text};
+}
+
 // Long character columns (text, a varchar without a length) come in blocks; a value longer
 // than its bound buffer is read again whole, wherever it lies in the block, and a character of
 // two UTF-16 units across the buffer's end is never split.
@@ -320,6 +335,8 @@ TEST_F(DbServerDataAccess, ReadsLongCharacterValuesInBlocksWithoutCuttingAny) {
     for (std::size_t column : {1u, 2u}) {
       EXPECT_EQ(query.Fields(column).IsNull(), cases[row].IsNull);
       EXPECT_EQ(query.Fields(column).AsString(), cases[row].Text);
+      EXPECT_EQ(ReadTextOf(query.Fields(column)),
+                std::make_pair(!cases[row].IsNull, cases[row].Text));
     }
     EXPECT_EQ(query.Fields(3).AsString(), std::to_string(row * 2));
   }
@@ -379,6 +396,8 @@ TEST_F(DbServerDataAccess, FormatsIntegersDatesAndTimesAtTheirEdges) {
       ASSERT_FALSE(query.Eof());
       EXPECT_EQ(query.Fields(1).IsNull(), row % 3 != 1);
       EXPECT_EQ(query.Fields(1).AsString(), row % 3 == 1 ? item.Text : "");
+      EXPECT_EQ(ReadTextOf(query.Fields(1)),
+                std::make_pair(row % 3 == 1, std::string(row % 3 == 1 ? item.Text : "")));
       double number = 0;
       ASSERT_EQ(query.Fields(1).ReadNumber(number), row % 3 == 1 && item.Number);
       if (row % 3 != 1 || !item.Number) continue;
@@ -452,6 +471,91 @@ TEST_F(DbServerDataAccess, StatementsWithMarkersRunArraysAndDescribeTheirResultW
   } catch (const platform::EOdbc& error) {
     EXPECT_THAT(error.what(), ::testing::HasSubstr("\"no_such_table\" does not exist"));
   }
+}
+
+// Rows run one at a time through one prepared statement, whose markers keep their bindings
+// while they would be bound the same: every value must arrive as its own row gave it, whatever
+// the row before held (longer, shorter, NULL, not ASCII), after a failed row, and after an array.
+TEST_F(DbServerDataAccess, RowsRunAloneArriveWholeWhateverTheRowBeforeHeld) {
+  platform::TOdbcStatement(FConnection.Odbc())
+      .Execute(
+          "create temporary table alone (id integer primary key, name varchar(60), "
+          "amount double precision)");
+  struct TRow {
+    int id;
+    const char* name;  // nullptr: NULL
+    bool amountNull;
+    double amount;
+  };
+  const std::string longer(40, 'x');
+  const std::string longest = std::string(55, 'y') + "end";
+  const std::vector<TRow> rows = {
+      {1, "abc", false, 1.5},
+      {2, "abcdef", false, 2.25},      // longer, in the same buffer
+      {3, "ab", true, 0},              // shorter; the number NULL
+      {4, nullptr, false, -3},         // NULL text
+      {5, "grüß", false, 4},           // not ASCII: a wide binding
+      {6, "plain", false, 5},          // ASCII again
+      {7, longer.c_str(), false, 6},   // past the buffer's first room
+      {8, longest.c_str(), false, 7},  // and past it once more
+      {9, "", false, 1e300},
+      {10, "same", false, 8},
+      {11, "same", false, 8},  // bound exactly as the row before
+  };
+  platform::TOdbcParamRows params;
+  params.Reset({{platform::TOdbcParamType::Integer},
+                {platform::TOdbcParamType::Text},
+                {platform::TOdbcParamType::Double}});
+  const auto fill = [&](const TRow& row) {
+    const std::size_t slot = params.AddRow();
+    params.SetInteger(slot, 0, row.id);
+    if (row.name == nullptr)
+      params.SetNull(slot, 1);
+    else
+      params.SetText(slot, 1, row.name);
+    if (row.amountNull)
+      params.SetNull(slot, 2);
+    else
+      params.SetDouble(slot, 2, row.amount);
+    return slot;
+  };
+  platform::TOdbcStatement insert(FConnection.Odbc());
+  insert.Prepare("insert into alone values (?, ?, ?)");
+  for (std::size_t index = 0; index < rows.size(); ++index) {
+    SCOPED_TRACE(rows[index].id);
+    EXPECT_EQ(insert.ExecuteWithParams(params, fill(rows[index])), 1);
+    if (index == 5) {
+      // A row that fails (the id is taken): the next ones still arrive as given.
+      EXPECT_THROW(insert.ExecuteWithParams(params, fill({1, "taken", false, 0})), platform::EOdbc);
+    }
+  }
+  // An array through the same statement, then rows alone once more.
+  platform::TOdbcParamRows array;
+  array.Reset({{platform::TOdbcParamType::Integer},
+               {platform::TOdbcParamType::Text},
+               {platform::TOdbcParamType::Double}});
+  for (int id = 20; id < 23; ++id) {
+    const std::size_t slot = array.AddRow();
+    array.SetInteger(slot, 0, id);
+    array.SetText(slot, 1, "array " + std::to_string(id));
+    array.SetDouble(slot, 2, id);
+  }
+  ASSERT_TRUE(insert.ExecuteParamArray(array));
+  EXPECT_EQ(insert.ExecuteWithParams(params, fill({30, "same", false, 8})), 1);
+
+  platform::TOdbcStatement check(FConnection.Odbc());
+  ASSERT_TRUE(
+      check.Execute("select id, coalesce(name, '<null>'), coalesce(amount::text, "
+                    "'<null>') from alone order by id"));
+  std::vector<std::string> read;
+  while (check.Fetch())
+    read.push_back(std::string(check.Text(0)) + "|" + std::string(check.Text(1)) + "|" +
+                   std::string(check.Text(2)));
+  EXPECT_THAT(read, ::testing::ElementsAre("1|abc|1.5", "2|abcdef|2.25", "3|ab|<null>",
+                                           "4|<null>|-3", "5|grüß|4", "6|plain|5",
+                                           "7|" + longer + "|6", "8|" + longest + "|7", "9||1e+300",
+                                           "10|same|8", "11|same|8", "20|array 20|20",
+                                           "21|array 21|21", "22|array 22|22", "30|same|8"));
 }
 
 TEST_F(DbServerDataAccess, ScriptStopsAtTheFirstFailingStatement) {

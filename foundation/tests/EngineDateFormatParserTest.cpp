@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <regex>
 
 namespace foundation {
@@ -157,6 +159,65 @@ TEST(EngineDateFormatParser, PrepareValueRewritesWhatTheEngineCannotRead) {
   }
 }
 
+// One parser per engine takes the whole list in order, as a writer's column does, and each value
+// also goes through a parser of its own: what a value becomes may not depend on the values and
+// formats before it. Numeric values are left whole unless the format wraps or zones them.
+TEST(EngineDateFormatParser, PrepareValueIsTheSameForEveryValueOfARun) {
+  struct TCase {
+    const char* engine;
+    const char* format;
+    const char* value;
+    const char* expected;
+  };
+  const TCase cases[] = {
+      {"DB2", "YYYY-MM-DD", "2020-01-05", "2020-01-05"},
+      {"DB2", "YYYY-MM-DD", "2020-02-30", "2020-02-30"},  // no real date: the engine says so
+      {"DB2", "YYYY-MM-DD", "2020-13-45", "2020-13-45"},
+      {"DB2", "YYYY-MM-DD", "", ""},
+      {"DB2", "YYYY-MM-DD HH24:MI:SS", "   ", "   "},
+      {"DB2", "DD/MM/YY", "05/01/20", "05/01/20"},
+      {"DB2", "DD.MM.YYYY", "05.01.2020", "05.01.2020"},
+      {"DB2", "YYYY-MM-DD HH24:MI:SS", "2020-01-05 24:00:00", "2020-01-05 24:00:00"},
+      {"DB2", "YYYY-MM-DD HH24:MI:SS.FF6", "2020-01-01 10:20:30.123456",
+       "2020-01-01 10:20:30.123456"},
+      // Digits alone, but the format says a zone ends the value, or that it is wrapped.
+      {"DB2", "YYYY-MM-DD HH24:MI:SS TZR", "2020-01-05 10:20:30-02:00", "2020-01-05 10:20:30"},
+      {"DB2", "YYYY-MM-DD HH24:MI:SS TZR", "2020-01-05 10:20:30 02", "2020-01-05 10:20:30 "},
+      {"DB2", "ISODATE", "2020-01-05", ""},
+      {"DB2", "YYYY-MM-DD", "2020-01-05", "2020-01-05"},  // the format before, once more
+      {"DB2", "YYYY-MM-DD HH24:MI:SS UTC", "2020-01-05 10:20:30 UTC", "2020-01-05 10:20:30"},
+      {"DB2", "yyyy-mm-ddThh24:mi:ss.fffZ", "2020-01-05T10:20:30.123Z", "2020-01-05 10:20:30.123"},
+      {"DB2", "YYYY-MM-DD", "2020-01-05T00:00", "2020-01-05 00:00"},
+      {"DB2", "DD MON YYYY", "05 Jan 2020", "05 jan 2020"},
+      {"DB2", "DD MON YYYY", "05 01 2020", "05 01 2020"},
+      {"DB2", "MM/DD/YYYY HH:MI:SS AM", "01/05/2020 03:04:05 PM", "01/05/2020 03:04:05 PM"},
+      {"DB2", "MM/DD/YYYY HH:MI:SS AM", "01/05/2020 12:04:05 AM", "01/05/2020 12:04:05 AM"},
+      {"DB2", "MM/DD/YYYY HH:MI:SS AM", "01/05/2020 03:04:05", "01/05/2020 03:04:05"},
+      {"DB2", "Excel Date", "43831", "2020-01-01"},
+      {"DB2", "Excel DateTime", "43831.5", "2020-01-01 12:00:00"},
+      {"DB2", "Excel Time", "0.75", "18:00:00"},
+      {"DB2", "detect per record", "2020-01-05T10:20:30", "2020-01-05 10:20:30"},
+      {"DB2", "detect per record", "05/01/2020", "05/01/2020"},
+      {"DB2", "detect per record", "2020-01-05 24:00:00", "2020-01-05 24:00:00"},
+      {"DB2", "nonsense", "2020-01-05", "2020-01-05"},
+      {"Postgres", "yyyy-mm-dd", "2020-01-05", "2020-01-05"},
+      {"Postgres", "dd/mm/yy", "05/01/20", "05/01/20"},
+      {"Postgres", "yyyy-mm-dd hh24:mi:ssTZR", "2020-01-05 10:20:30+02:00", "2020-01-05 10:20:30"},
+      {"Postgres", "yyyy-mm-dd hh24:mi:ss", "2020-01-05 24:00:00", "2020-01-05 24:00:00"},
+      {"Postgres", "dd mon yyyy", "05 Jan 2020", "05 jan 2020"},
+      {"Postgres", "detect per record", "2020-01-05T10:20:30", "2020-01-05T10:20:30"},
+      {"Postgres", "yyyy-mm-dd", "2020-01-05T10:20:30", "2020-01-05T10:20:30"},
+  };
+  std::map<std::string, std::unique_ptr<TDateFormatParser>> runs;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.engine) + ": '" + c.value + "' as " + c.format);
+    auto& run = runs[c.engine];
+    if (!run) run = Create(c.engine);
+    EXPECT_EQ(run->PrepareValue(c.value, c.format), c.expected);
+    EXPECT_EQ(Create(c.engine)->PrepareValue(c.value, c.format), c.expected);
+  }
+}
+
 TEST(EngineDateFormatParser, UnsupportedFormatLists) {
   EXPECT_EQ(Create("Access")->UnsupportedFormats().size(), 31u);
   EXPECT_EQ(Create("DBF")->UnsupportedFormats().size(), 27u);
@@ -198,6 +259,10 @@ TEST(EngineDateFormatParser, LocalWordsAreTranslatedBeforeTheEngineReadsThem) {
   EXPECT_EQ(db2->PrepareValue("05 Φεβ 2020", "DD MON YYYY"), "05 feb 2020");
   EXPECT_EQ(db2->PrepareValue("01/05/2020 03:04:05 μμ", "MM/DD/YYYY HH:MI:SS AM"),
             "01/05/2020 03:04:05 PM");
+  // The format is now one whose values hold local words; one without them stays whole.
+  EXPECT_EQ(db2->PrepareValue("01/05/2020 03:04:05", "MM/DD/YYYY HH:MI:SS AM"),
+            "01/05/2020 03:04:05");
+  EXPECT_EQ(db2->PrepareValue("05 02 2020", "DD MON YYYY"), "05 02 2020");
   const auto mssql = Create("MsSql");
   EXPECT_EQ(mssql->PrepareValue("05 Φεβ 2020", "dd mon yyyy"), "2020-2-05");
   const auto sqlite = Create("Sqlite");

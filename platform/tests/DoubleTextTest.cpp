@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -73,6 +74,69 @@ TEST(DoubleText, ReadsBackAndFitsItsRoom) {
     ASSERT_EQ(parsed, end);
     ASSERT_EQ(std::memcmp(&back, &value, sizeof value), 0) << std::string(buffer, end);
   }
+}
+
+// The text the rule above defines, by its definition: the plain text, unless it is fixed and
+// has more significant digits than the scientific text, which then goes out instead.
+std::string ReferenceText(double value) {
+  char plain[64];
+  const std::string plainText(plain, std::to_chars(plain, plain + sizeof plain, value).ptr);
+  if (plainText.find('e') != std::string::npos) return plainText;
+  char scientific[64];
+  const std::string scientificText(scientific,
+                                   std::to_chars(scientific, scientific + sizeof scientific, value,
+                                                 std::chars_format::scientific)
+                                       .ptr);
+  const auto significant = [](std::string digits) {
+    digits = digits.substr(0, digits.find('e'));
+    std::erase(digits, '.');
+    std::erase(digits, '-');
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) return std::size_t{0};
+    return digits.find_last_not_of('0') - first + 1;
+  };
+  return significant(plainText) > significant(scientificText) ? scientificText : plainText;
+}
+
+// Where the plain text is fixed (about 1e-5 to 1e21), whole numbers on both sides of 2^53 and
+// values with a fraction, of either sign, agree with the rule's definition.
+TEST(DoubleText, FixedRangeAgreesWithTheRule) {
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                1e-5,
+                                9.999999999999999e-6,
+                                1e21,
+                                9.999999999999999e20,
+                                5e-324,
+                                2.2250738585072014e-308,
+                                2.225073858507201e-308};
+  // The 64 doubles on either side of edges around 2^53.
+  for (const double edge : {0x1p50, 0x1p52, 0x1p53, 0x1p54, 0x1p56, 1e16, 1e17}) {
+    double below = edge;
+    double above = edge;
+    for (int step = 0; step < 64; ++step) {
+      values.push_back(below);
+      values.push_back(above);
+      below = std::nextafter(below, 0.0);
+      above = std::nextafter(above, 1e300);
+    }
+  }
+  // Spread over the fixed range by exponent; every other one a whole number.
+  std::uint64_t bits = 0x2545F4914F6CDD1DULL;
+  for (int round = 0; round < 200000; ++round) {
+    bits ^= bits << 13;
+    bits ^= bits >> 7;
+    bits ^= bits << 17;
+    const double unit = static_cast<double>(bits >> 11) * 0x1p-53;
+    const double value = std::pow(10.0, -6.0 + 28.0 * unit);
+    values.push_back(round % 2 == 0 ? value : std::floor(value));
+  }
+  for (const double value : values)
+    for (const double signedValue : {value, -value}) {
+      char buffer[kMaxDoubleTextLength];
+      const std::string text(buffer, PutDoubleText(buffer, signedValue));
+      ASSERT_EQ(text, ReferenceText(signedValue));
+    }
 }
 
 }  // namespace
