@@ -10,22 +10,24 @@ std::size_t UnitsOf(char32_t codePoint) {
 }
 
 // Appends the run of ASCII units from text[from] on, narrowed, and returns where it ends (the
-// first other unit, or the end). Eight units go at a step while none of them is above 0x7F.
+// first other unit, or the end). The run is found eight units at a step while none of them is
+// above 0x7F, then copied: the output grows by the run alone, so text that alternates ASCII and
+// other characters costs no more than its length.
 std::size_t AppendAsciiRun(std::string& out, std::u16string_view text, std::size_t from) {
   constexpr std::size_t kStep = 8;
-  const std::size_t start = out.size();
-  out.resize(start + (text.size() - from));
-  char* target = out.data() + start;
-  std::size_t at = from;
-  for (; at + kStep <= text.size(); at += kStep) {
+  std::size_t end = from;
+  for (; end + kStep <= text.size(); end += kStep) {
     char16_t bits = 0;
-    for (std::size_t k = 0; k < kStep; ++k) bits |= text[at + k];
+    for (std::size_t k = 0; k < kStep; ++k) bits |= text[end + k];
     if (bits >= 0x80) break;
-    for (std::size_t k = 0; k < kStep; ++k) target[at - from + k] = static_cast<char>(text[at + k]);
   }
-  for (; at < text.size() && text[at] < 0x80; ++at) target[at - from] = static_cast<char>(text[at]);
-  out.resize(start + (at - from));
-  return at;
+  while (end < text.size() && text[end] < 0x80) ++end;
+  if (end == from) return end;
+  const std::size_t start = out.size();
+  out.resize(start + (end - from));
+  char* target = out.data() + start;
+  for (std::size_t at = from; at < end; ++at) *target++ = static_cast<char>(text[at]);
+  return end;
 }
 }  // namespace
 
