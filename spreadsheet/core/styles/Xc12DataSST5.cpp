@@ -1,6 +1,7 @@
 #include "spreadsheet/core/styles/Xc12DataSST5.h"
 
 #include "spreadsheet/core/ESpreadsheetCore.h"
+#include "spreadsheet/core/styles/Xc12HashDoubling_p.h"
 #include "spreadsheet/runtime/XLSSpillFile5.h"
 
 #include "platform/Utf16.h"
@@ -27,6 +28,9 @@ constexpr std::size_t kRunSize = sizeof(std::uint32_t) + sizeof(TXc12Font*);
 constexpr std::uint32_t kEmptyEntry = 0;
 constexpr std::uint32_t kDeletedEntry = 0xFFFFFFFF;
 constexpr std::size_t kMinHashSlots = 16;
+// Address space a large hash is given to double into without moving (1 GiB, 128 M slots): it
+// costs no memory until slots are written there.
+constexpr std::size_t kHashReserveBytes = std::size_t{1} << 30;
 
 template <typename T>
 T Load(const std::byte* at) {
@@ -640,21 +644,35 @@ void TXc12DataSST::HashRemove(int index) {
   }
 }
 
-// An empty hash at most half full once liveCount entries are in.
-void TXc12DataSST::HashReset(std::size_t liveCount) {
+// The slots of an empty hash at most half full once liveCount entries are in.
+std::size_t TXc12DataSST::HashCapacity(std::size_t liveCount) {
   std::size_t capacity = kMinHashSlots;
   while (capacity < (liveCount + 1) * 2 + 2) capacity *= 2;
-  FHashMemory = platform::TZeroedMemory(capacity * sizeof(THashSlot));
+  return capacity;
+}
+
+void TXc12DataSST::HashReset(std::size_t liveCount) {
+  const std::size_t capacity = HashCapacity(liveCount);
+  const std::size_t bytes = capacity * sizeof(THashSlot);
+  FHashMemory = platform::TZeroedMemory(bytes, std::max(kHashReserveBytes, bytes * 4));
   FHash = static_cast<THashSlot*>(FHashMemory.Data());
   FHashSize = capacity;
   FHashUsed = FHashLive = 0;
 }
 
-// Rehashes from the kept hash bits (deleted markers dropped), doubling as needed: no text is
-// read again.
+// Doubles in the table's own memory where it can (deleted markers dropped); else rehashes into
+// a new table from the kept hash bits. Either way no text is read again, and the table takes
+// the size it always takes for that many entries.
 void TXc12DataSST::HashGrow() {
+  const std::size_t oldSize = FHashSize;
+  const std::size_t capacity = HashCapacity(FHashLive);
+  if (capacity == oldSize * 2 && FHashMemory.GrowInPlace(capacity * sizeof(THashSlot))) {
+    FHashSize = capacity;
+    FHashUsed = FHashLive = DoubleInPlace(FHash, oldSize, kEmptyEntry, kDeletedEntry);
+    return;
+  }
   const platform::TZeroedMemory old = std::move(FHashMemory);
-  const std::span<const THashSlot> slots(FHash, FHashSize);
+  const std::span<const THashSlot> slots(FHash, oldSize);
   HashReset(FHashLive);
   // The new places are read some slots ahead of their inserts: each lands at random in a
   // table larger than the caches.
