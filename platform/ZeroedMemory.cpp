@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -16,19 +17,29 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 }  // namespace
 
-TZeroedMemory::TZeroedMemory(std::size_t bytes) : FSize(bytes) {
+TZeroedMemory::TZeroedMemory(std::size_t bytes) : TZeroedMemory(bytes, bytes) {}
+
+TZeroedMemory::TZeroedMemory(std::size_t bytes, std::size_t reserve) : FSize(bytes) {
   if (bytes == 0) return;
   if (bytes < kHugePage) {
     FData = std::calloc(bytes, 1);
     if (FData == nullptr) throw std::bad_alloc();
     return;
   }
-  // A mapping a huge page longer than asked, trimmed to start and end on huge-page boundaries:
-  // only whole aligned pages can become huge pages.
+  // Address space beyond what is used now is only reserved: it takes memory page by page as
+  // the table grows into it. Where the system refuses that much, the table gets what it asked.
+  if (reserve > bytes && Map(reserve, MAP_NORESERVE)) return;
+  if (!Map(bytes, 0)) throw std::bad_alloc();
+}
+
+// A mapping a huge page longer than asked, trimmed to start and end on huge-page boundaries:
+// only whole aligned pages can become huge pages.
+bool TZeroedMemory::Map(std::size_t bytes, int flags) {
   const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
   const std::size_t mapped = rounded + kHugePage;
-  void* start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (start == MAP_FAILED) throw std::bad_alloc();
+  void* start =
+      mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | flags, -1, 0);
+  if (start == MAP_FAILED) return false;
   const auto address = reinterpret_cast<std::uintptr_t>(start);
   const std::uintptr_t aligned = (address + kHugePage - 1) / kHugePage * kHugePage;
   if (aligned > address) munmap(start, aligned - address);
@@ -39,6 +50,13 @@ TZeroedMemory::TZeroedMemory(std::size_t bytes) : FSize(bytes) {
   FMapped = rounded;
   // Only advice: where the system has no huge pages the table works the same in small ones.
   madvise(FData, FMapped, MADV_HUGEPAGE);
+  return true;
+}
+
+bool TZeroedMemory::GrowInPlace(std::size_t bytes) {
+  if (FMapped == 0 || bytes > FMapped) return false;
+  if (bytes > FSize) FSize = bytes;
+  return true;
 }
 
 TZeroedMemory::~TZeroedMemory() {

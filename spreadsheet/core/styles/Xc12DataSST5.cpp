@@ -1,6 +1,7 @@
 #include "spreadsheet/core/styles/Xc12DataSST5.h"
 
 #include "spreadsheet/core/ESpreadsheetCore.h"
+#include "spreadsheet/core/styles/Xc12HashDoubling_p.h"
 #include "spreadsheet/runtime/XLSSpillFile5.h"
 
 #include "platform/Utf16.h"
@@ -27,6 +28,9 @@ constexpr std::size_t kRunSize = sizeof(std::uint32_t) + sizeof(TXc12Font*);
 constexpr std::uint32_t kEmptyEntry = 0;
 constexpr std::uint32_t kDeletedEntry = 0xFFFFFFFF;
 constexpr std::size_t kMinHashSlots = 16;
+// Address space a large hash is given to double into without moving (1 GiB, 128 M slots): it
+// costs no memory until slots are written there.
+constexpr std::size_t kHashReserveBytes = std::size_t{1} << 30;
 
 template <typename T>
 T Load(const std::byte* at) {
@@ -143,7 +147,10 @@ std::string_view SSTEntryText(PXLSString entry) {
 // Storage of the entries, addressed by 32-bit handles (half the size of a pointer per slot).
 // Small blocks are cut from 1 MiB chunks and reused through free lists by exact size, so
 // millions of short texts cost no allocator overhead each; larger ones get a block of their own.
-// A small handle is chunk number << 20 | offset; a large one has the top bit set.
+// A small handle is chunk number << 20 | offset; a large one has the top bit set. The first
+// chunk comes from the heap; the others two at a time from memory of their own asked to be a
+// huge page: a table of millions of texts is written page after page, and one fault for 2 MiB
+// costs far less than 512 for 4 KiB.
 class TXc12DataSST::TBlockStore {
  public:
   static constexpr std::uint32_t kNil = 0xFFFFFFFF;
@@ -158,7 +165,7 @@ class TXc12DataSST::TBlockStore {
       if (FChunks.size() == kMaxChunks)
         throw ESpreadsheetCore("The shared-string table is full (" +
                                std::to_string(kMaxChunks * kChunkSize) + " bytes of short texts)");
-      FChunks.push_back(std::make_unique_for_overwrite<std::byte[]>(kChunkSize));
+      FChunks.push_back(NewChunk());
       FChunkUsed = 0;
     }
     const auto handle =
@@ -169,7 +176,7 @@ class TXc12DataSST::TBlockStore {
 
   std::byte* Address(std::uint32_t handle) const {
     if (handle & kLargeFlag) return FLarge[handle & ~kLargeFlag].get();
-    return FChunks[handle >> kOffsetBits].get() + (handle & kOffsetMask);
+    return FChunks[handle >> kOffsetBits] + (handle & kOffsetMask);
   }
 
   void Free(std::uint32_t handle, std::size_t size) {
@@ -185,6 +192,8 @@ class TXc12DataSST::TBlockStore {
 
   void Clear() {
     FChunks.clear();
+    FFirstChunk.reset();
+    FSlabs.clear();
     FChunkUsed = 0;
     FLarge.clear();
     FFreeLarge.clear();
@@ -205,6 +214,17 @@ class TXc12DataSST::TBlockStore {
   static constexpr std::uint32_t kLargeFlag = 0x80000000;
   static constexpr std::size_t kMaxChunks = 2047;  // 11 bits of chunk number, never all ones
   static constexpr std::size_t kMaxPooled = 4096;
+  static constexpr std::size_t kChunksPerSlab = 2;  // a huge page of 2 MiB
+
+  std::byte* NewChunk() {
+    if (FChunks.empty()) {
+      FFirstChunk = std::make_unique_for_overwrite<std::byte[]>(kChunkSize);
+      return FFirstChunk.get();
+    }
+    const std::size_t inSlab = (FChunks.size() - 1) % kChunksPerSlab;
+    if (inSlab == 0) FSlabs.emplace_back(kChunkSize * kChunksPerSlab);
+    return static_cast<std::byte*>(FSlabs.back().Data()) + inSlab * kChunkSize;
+  }
 
   std::uint32_t AllocateLarge(std::size_t size) {
     std::uint32_t slot = 0;
@@ -222,7 +242,9 @@ class TXc12DataSST::TBlockStore {
     return slot | kLargeFlag;
   }
 
-  std::vector<std::unique_ptr<std::byte[]>> FChunks;
+  std::unique_ptr<std::byte[]> FFirstChunk;  // enough for a small workbook
+  std::vector<platform::TZeroedMemory> FSlabs;
+  std::vector<std::byte*> FChunks;  // into FFirstChunk and FSlabs
   std::size_t FChunkUsed = 0;
   std::vector<std::uint32_t> FFreeHeads = std::vector<std::uint32_t>(kMaxPooled + 1, kNil);
   std::vector<std::unique_ptr<std::byte[]>> FLarge;
@@ -640,21 +662,35 @@ void TXc12DataSST::HashRemove(int index) {
   }
 }
 
-// An empty hash at most half full once liveCount entries are in.
-void TXc12DataSST::HashReset(std::size_t liveCount) {
+// The slots of an empty hash at most half full once liveCount entries are in.
+std::size_t TXc12DataSST::HashCapacity(std::size_t liveCount) {
   std::size_t capacity = kMinHashSlots;
   while (capacity < (liveCount + 1) * 2 + 2) capacity *= 2;
-  FHashMemory = platform::TZeroedMemory(capacity * sizeof(THashSlot));
+  return capacity;
+}
+
+void TXc12DataSST::HashReset(std::size_t liveCount) {
+  const std::size_t capacity = HashCapacity(liveCount);
+  const std::size_t bytes = capacity * sizeof(THashSlot);
+  FHashMemory = platform::TZeroedMemory(bytes, std::max(kHashReserveBytes, bytes * 4));
   FHash = static_cast<THashSlot*>(FHashMemory.Data());
   FHashSize = capacity;
   FHashUsed = FHashLive = 0;
 }
 
-// Rehashes from the kept hash bits (deleted markers dropped), doubling as needed: no text is
-// read again.
+// Doubles in the table's own memory where it can (deleted markers dropped); else rehashes into
+// a new table from the kept hash bits. Either way no text is read again, and the table takes
+// the size it always takes for that many entries.
 void TXc12DataSST::HashGrow() {
+  const std::size_t oldSize = FHashSize;
+  const std::size_t capacity = HashCapacity(FHashLive);
+  if (capacity == oldSize * 2 && FHashMemory.GrowInPlace(capacity * sizeof(THashSlot))) {
+    FHashSize = capacity;
+    FHashUsed = FHashLive = DoubleInPlace(FHash, oldSize, kEmptyEntry, kDeletedEntry);
+    return;
+  }
   const platform::TZeroedMemory old = std::move(FHashMemory);
-  const std::span<const THashSlot> slots(FHash, FHashSize);
+  const std::span<const THashSlot> slots(FHash, oldSize);
   HashReset(FHashLive);
   // The new places are read some slots ahead of their inserts: each lands at random in a
   // table larger than the caches.

@@ -169,6 +169,7 @@ class TXc12DataSST : public TXc12Data {
   void HashInsert(int index, std::uint32_t hash);
   void HashRemove(int index);
   void HashGrow();
+  static std::size_t HashCapacity(std::size_t liveCount);
   void HashReset(std::size_t liveCount);
 
   TXc12DataStyleSheet* FStyleSheet;

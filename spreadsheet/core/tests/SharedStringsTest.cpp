@@ -1,11 +1,13 @@
 #include "spreadsheet/core/ESpreadsheetCore.h"
 #include "spreadsheet/core/styles/Xc12DataSST5.h"
+#include "spreadsheet/core/styles/Xc12HashDoubling_p.h"
 
 #include "platform/Utf16.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <random>
@@ -293,6 +295,123 @@ TEST(SharedStrings, ATableOfManyTextsFindsEachAgainAfterGrowingAndClearing) {
     EXPECT_EQ(table.AddString("name 0"), 0);
     table.Clear();
   }
+}
+
+// A hash of linearly probed slots as the table keeps them, filled and checked the plain way.
+struct TProbeSlot {
+  std::uint32_t Hash = 0;
+  std::uint32_t Entry = 0;
+};
+constexpr std::uint32_t kNoEntry = 0;
+constexpr std::uint32_t kDeleted = 0xFFFFFFFF;
+
+void ProbeInsert(std::vector<TProbeSlot>& slots, std::size_t size, std::uint32_t hash,
+                 std::uint32_t entry) {
+  std::size_t place = hash & (size - 1);
+  while (slots[place].Entry != kNoEntry && slots[place].Entry != kDeleted)
+    place = (place + 1) & (size - 1);
+  slots[place] = {hash, entry};
+}
+
+void ProbeDelete(std::vector<TProbeSlot>& slots, std::size_t size, std::uint32_t entry) {
+  for (std::size_t place = 0; place < size; ++place)
+    if (slots[place].Entry == entry) slots[place].Entry = kDeleted;
+}
+
+// Every entry is found from its place before an empty slot, once, and nothing else is left.
+void ExpectFoundAfterDoubling(std::vector<TProbeSlot> slots, std::size_t oldSize,
+                              const std::map<std::uint32_t, std::uint32_t>& live) {
+  const std::size_t kept = DoubleInPlace(slots.data(), oldSize, kNoEntry, kDeleted);
+  EXPECT_EQ(kept, live.size());
+  const std::size_t size = oldSize * 2;
+  for (const auto& [entry, hash] : live) {
+    std::size_t place = hash & (size - 1);
+    std::size_t probes = 0;
+    while (slots[place].Entry != entry && slots[place].Entry != kNoEntry && probes++ < size)
+      place = (place + 1) & (size - 1);
+    EXPECT_EQ(slots[place].Entry, entry) << "entry " << entry << " of hash " << hash;
+  }
+  std::size_t held = 0;
+  for (const TProbeSlot& slot : slots) {
+    EXPECT_NE(slot.Entry, kDeleted);
+    held += slot.Entry != kNoEntry;
+  }
+  EXPECT_EQ(held, live.size());
+}
+
+TEST(SharedStrings, AHashDoubledInItsOwnMemoryFindsEveryEntry) {
+  // Old tables of 8 slots, filled step by step: {hash, entry} inserts, {entry, 0} deletes:
+  // runs that come round from the last slot to the first, entries whose doubled place is the
+  // last slot with its run full to the end, deleted slots in the middle of runs.
+  struct TCase {
+    const char* name;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> steps;
+  };
+  const TCase cases[] = {
+      {"run round the end", {{6, 1}, {6, 2}, {7, 3}, {14, 4}}},
+      {"doubled run full to the end", {{15, 1}, {15, 2}, {7, 3}, {14, 4}}},
+      {"deleted in a run", {{3, 1}, {3, 2}, {3, 3}, {2, 0}, {11, 4}}},
+      {"deleted run round the end", {{7, 1}, {7, 2}, {15, 3}, {1, 0}, {3, 0}, {6, 4}}},
+      {"all in one place", {{5, 1}, {13, 2}, {5, 3}}},
+  };
+  constexpr std::size_t kOld = 8;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TProbeSlot> slots(kOld * 2);
+    std::map<std::uint32_t, std::uint32_t> live;
+    for (const auto& [hash, entry] : c.steps) {
+      if (entry == 0) {
+        ProbeDelete(slots, kOld, hash);
+        live.erase(hash);
+        continue;
+      }
+      ProbeInsert(slots, kOld, hash, entry);
+      live[entry] = hash;
+    }
+    ExpectFoundAfterDoubling(slots, kOld, live);
+  }
+  // Random tables up to half full, with deleted slots among their runs.
+  std::mt19937 random(7);
+  for (int round = 0; round < 2'000; ++round) {
+    const std::size_t size = std::size_t{4} << (round % 4);
+    std::vector<TProbeSlot> slots(size * 2);
+    std::map<std::uint32_t, std::uint32_t> live;
+    std::size_t used = 0;
+    for (std::uint32_t entry = 1; (used + 1) * 2 <= size; ++entry) {
+      const std::uint32_t hash = static_cast<std::uint32_t>(random());
+      ProbeInsert(slots, size, hash, entry);
+      live[entry] = hash;
+      used = 0;
+      for (std::size_t place = 0; place < size; ++place) used += slots[place].Entry != kNoEntry;
+      if (random() % 3 == 0) {
+        ProbeDelete(slots, size, entry);
+        live.erase(entry);
+      }
+    }
+    SCOPED_TRACE(round);
+    ExpectFoundAfterDoubling(slots, size, live);
+    if (testing::Test::HasFailure()) break;
+  }
+}
+
+TEST(SharedStrings, TextsStayFoundWhileALargeHashGrowsWithFreedEntries) {
+  // Hundreds of thousands of texts take the hash past its heap block into memory it doubles in;
+  // every third text is freed on the way, leaving deleted slots for the doublings to drop.
+  constexpr int kTexts = 400'000;
+  TXc12DataSST table(nullptr);
+  std::vector<int> indexes(kTexts, -1);
+  for (int n = 0; n < kTexts; ++n) {
+    indexes[n] = AddUse(table, "text " + std::to_string(n));
+    if (n % 3 == 1) table.Release(indexes[n - 1]);
+  }
+  int live = 0;
+  for (int n = 0; n < kTexts; ++n) {
+    if (n % 3 == 0 && n + 1 < kTexts) continue;  // freed, its slot taken by a later text
+    const std::string text = "text " + std::to_string(n);
+    ASSERT_EQ(table.AddString(text), indexes[n]) << text;
+    ++live;
+  }
+  EXPECT_EQ(table.Count() - table.FreeSlots(), live);
 }
 
 // A bound reserves the slots of all the entries it can hold at once; they count toward it only as

@@ -19,6 +19,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -175,10 +176,44 @@ TEST(XLSXNumberTextTest, ShortestTextThatReadsBackWithTheFixedOrExponentRule) {
   platform::FormatSettings().DecimalSeparator = ',';  // never reaches the file
   for (const auto& [value, text] : cases) {
     EXPECT_EQ(XLSXNumberText(value), text) << text;
+    char chars[kXLSXNumberRoom];
+    EXPECT_EQ(std::string_view(chars, XLSXNumberChars(value, chars)), text) << text;
     double back = 0;
     std::from_chars(text.data(), text.data() + text.size(), back);
     EXPECT_EQ(back, value) << text;
     EXPECT_EQ(std::signbit(back), std::signbit(value)) << text;
+  }
+}
+
+// The text put straight into a cell's element is the number text in every range (the cases of
+// the test above, and these): whole numbers, written from their integer, up to the edge of
+// fixed notation and past it, fractions at both edges, the largest magnitudes, and values
+// that are no numbers.
+TEST(XLSXNumberTextTest, TextMadeInPlaceIsTheNumberText) {
+  const double values[] = {1.0,
+                           -1.0,
+                           42.0,
+                           -1234567.0,
+                           999'999'999'999'999.0,
+                           -999'999'999'999'999.0,
+                           -1e15,
+                           9'007'199'254'740'993.0,
+                           0.5,
+                           -0.0001,
+                           0.00009999999999999999,
+                           999'999'999'999'999.9,
+                           1.0 / 7.0,
+                           -1e-300,
+                           1.7976931348623157e308,
+                           -1.7976931348623157e308,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()};
+  for (const double value : values) {
+    const std::string expected = XLSXNumberText(value);
+    SCOPED_TRACE(expected);
+    char chars[kXLSXNumberRoom];
+    EXPECT_EQ(std::string_view(chars, XLSXNumberChars(value, chars)), expected);
   }
 }
 

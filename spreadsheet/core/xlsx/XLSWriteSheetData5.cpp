@@ -164,7 +164,9 @@ bool WritePlainCell(TXLSCellMMU& cells, ssruntime::TXpgWriteXML& writer) {
   const TXLSCellItem& item = cells.CurrentItem();
   const std::uint8_t code = item.Type & kCellCodeMask;
   std::string_view type;
-  std::string value;
+  // The value's text, made in place: no string per cell.
+  char valueText[kXLSXNumberRoom];
+  std::string_view value;
   switch (TXLSCellMMU::XLateCellType(item.Type)) {
     case xctBlank:
       break;
@@ -172,14 +174,18 @@ bool WritePlainCell(TXLSCellMMU& cells, ssruntime::TXpgWriteXML& writer) {
       type = "t=\"b\" ";
       value = TXLSCellMMU::GetBoolean(item) ? "1" : "0";
       break;
-    case xctString:
+    case xctString: {
       if (code != kCellStringU16 && code != kCellStringInt32) return false;
       type = "t=\"s\" ";
-      value = DecimalText(TXLSCellMMU::GetSSTIndex(item));
+      const auto end =
+          std::to_chars(valueText, valueText + sizeof valueText, TXLSCellMMU::GetSSTIndex(item))
+              .ptr;
+      value = std::string_view(valueText, static_cast<std::size_t>(end - valueText));
       break;
+    }
     case xctFloat:
       if (code < kCellInt8 || code > kCellDouble) return false;
-      value = XLSXNumberText(TXLSCellMMU::GetFloat(item));
+      value = std::string_view(valueText, XLSXNumberChars(TXLSCellMMU::GetFloat(item), valueText));
       break;
     default:
       return false;

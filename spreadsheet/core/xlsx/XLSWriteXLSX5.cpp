@@ -27,8 +27,10 @@
 #include "platform/Utf16.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -327,6 +329,20 @@ std::string XLSXNumberText(double value) {
   // whole number, whose zero has none, so it is written with a point.
   if (value == 0 && std::signbit(value)) return "-0.0";
   return ssruntime::XmlFloatToStr(value);
+}
+
+std::size_t XLSXNumberChars(double value, std::span<char, kXLSXNumberRoom> out) {
+  // The fixed range of XmlFloatToStr (no zero, NaN or infinity in it): below 1E15 every whole
+  // double is exact in an int64, and its shortest fixed text is its integer's digits.
+  if (const double magnitude = std::fabs(value); magnitude >= 1e-4 && magnitude < 1e15) {
+    char* const first = out.data();
+    char* const last = first + out.size();
+    const auto whole = static_cast<std::int64_t>(value);
+    if (static_cast<double>(whole) == value) return std::to_chars(first, last, whole).ptr - first;
+    return std::to_chars(first, last, value, std::chars_format::fixed).ptr - first;
+  }
+  const std::string text = XLSXNumberText(value);
+  return text.copy(out.data(), out.size());
 }
 
 TXLSWriteXLSX::TXLSWriteXLSX(TXc12Manager& manager, TXLSWorkbook& workbook)

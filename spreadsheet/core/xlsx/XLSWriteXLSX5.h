@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ class TXLSWorksheet;
 // as the point, fixed notation for 1E-4 <= |x| < 1E15, else mantissa "E" exponent (1E-5,
 // 1.5E15), a negative zero "-0.0". Independent of the process's locale and format settings.
 std::string XLSXNumberText(double value);
+// The same text into out, for a writer that puts it straight into its buffer; returns its
+// length. A whole number, the most common value, is written from its integer.
+constexpr std::size_t kXLSXNumberRoom = 32;  // "-" 17 digits "." "E-324" and more
+std::size_t XLSXNumberChars(double value, std::span<char, kXLSXNumberRoom> out);
 
 class TXLSWriteXLSX {
  public:
