@@ -34,13 +34,18 @@ class TZeroedMemory {
   [[nodiscard]] bool GrowInPlace(std::size_t bytes);
 
  private:
-  // Maps bytes (rounded up to whole huge pages) at a huge-page boundary; false when refused.
-  bool Map(std::size_t bytes, int flags);
+  // Maps bytes (rounded up to whole huge pages) at a huge-page boundary with the protection
+  // given; false when refused.
+  bool Map(std::size_t bytes, int protection);
+  // Opens the first bytes of the mapping (rounded up to whole huge pages) to reading and
+  // writing; false when they lie past the mapping or the system refuses.
+  bool MakeWritable(std::size_t bytes);
   void Release() noexcept;
 
   void* FData = nullptr;
   std::size_t FSize = 0;
-  std::size_t FMapped = 0;  // bytes of the mapping of a large table; 0 for a small one
+  std::size_t FMapped = 0;    // bytes of the mapping of a large table; 0 for a small one
+  std::size_t FWritable = 0;  // of them, the first ones open to reading and writing
   // Users write only the first FSize bytes: every byte past them, up to FMapped, is still
   // zero, so growth within the mapping needs no clearing.
 };

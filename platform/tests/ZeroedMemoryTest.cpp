@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 namespace platform {
 namespace {
@@ -42,6 +46,39 @@ TEST(ZeroedMemory, GrowsInPlaceOnlyWithinItsReservedSpace) {
     for (std::size_t at = c.bytes; at < c.grown; at += 4096) ASSERT_EQ(bytes[at], 0) << at;
     bytes[c.grown - 1] = 1;  // writable to its end
   }
+}
+
+// The protection of the mapping that holds address, as /proc/self/maps shows it ("rw-p").
+std::string ProtectionAt(const void* address) {
+  std::ifstream maps("/proc/self/maps");
+  const auto wanted = reinterpret_cast<std::uintptr_t>(address);
+  std::string line;
+  while (std::getline(maps, line)) {
+    std::uintptr_t from = 0;
+    std::uintptr_t to = 0;
+    char dash = 0;
+    std::istringstream fields(line);
+    fields >> std::hex >> from >> dash >> to;
+    std::string protection;
+    fields >> protection;
+    if (wanted >= from && wanted < to) return protection;
+  }
+  return {};
+}
+
+// Space reserved for growth is open to no access until the table grows into it: a system that
+// keeps strict account of the memory it promises (database servers often do) then counts only
+// what the table uses, not the whole reserve.
+TEST(ZeroedMemory, ReservedSpaceTakesNoAccessUntilUsed) {
+  TZeroedMemory memory(4 * kMiB, 256 * kMiB);
+  const auto* bytes = static_cast<const unsigned char*>(memory.Data());
+  EXPECT_EQ(ProtectionAt(bytes), "rw-p");
+  EXPECT_EQ(ProtectionAt(bytes + 4 * kMiB - 1), "rw-p");
+  EXPECT_EQ(ProtectionAt(bytes + 4 * kMiB), "---p");
+  EXPECT_EQ(ProtectionAt(bytes + 256 * kMiB - 1), "---p");
+  ASSERT_TRUE(memory.GrowInPlace(64 * kMiB));
+  EXPECT_EQ(ProtectionAt(bytes + 64 * kMiB - 1), "rw-p");
+  EXPECT_EQ(ProtectionAt(bytes + 64 * kMiB), "---p");
 }
 
 }  // namespace
