@@ -183,6 +183,30 @@ std::string IsoDateInner(std::string_view value) {
   return std::string(value.substr(start, close - start));
 }
 
+// Where the zone offset ending a value starts; npos when the value ends without one. An offset is
+// hours with optional minutes ("+02:00", "-0530", "+2"). A signed one follows a blank, the words
+// GMT or UTC, or the time itself ("10:20:30-05", "10:20:30.123+02:00"); unsigned digits are an
+// offset only after a blank that follows a time ("10:20:30 0200"). So the end of the value's own
+// time (the "20:30" of "10:20:30") and a date's day (the "-05" of "2020-01-05") stay.
+std::size_t ZoneOffsetStart(std::string_view value) {
+  const platform::TRegex& offset =
+      platform::CachedRegex(R"([+-]?(?:2[0-4]|1[0-9]|0?[0-9])(?::?[0-5]?[0-9])?$)");
+  // A time's minutes or seconds, with a fraction after them or not.
+  const platform::TRegex& timeEnd = platform::CachedRegex(R"(\d:\d+(?:\.\d+)?$)");
+  platform::TRegexMatch match;
+  if (!offset.Search(value, match)) return std::string::npos;
+  const std::size_t start = match.GroupStart(0);
+  const std::string_view before = value.substr(0, start);
+  const bool afterBlank = !before.empty() && (before.back() == ' ' || before.back() == '\t');
+  if (value[start] == '+' || value[start] == '-') {
+    if (afterBlank || before.ends_with("GMT") || before.ends_with("UTC") || timeEnd.Search(before))
+      return start;
+    return std::string::npos;
+  }
+  if (afterBlank && timeEnd.Search(TrimText(before))) return start;
+  return std::string::npos;
+}
+
 }  // namespace
 
 TDateFormatParser::TDateFormatParser()
@@ -474,12 +498,8 @@ bool TDateFormatParser::FormatHasTimeZone() const {
 
 void TDateFormatParser::RemoveTimeZone() {
   if (!FormatHasTimeZone()) return;
-  const platform::TRegex& zone =
-      platform::CachedRegex(R"([+|-]?(2[0-4]|1[0-9]|0?[0-9]):?([0-5]?[0-9])?$)");
-  platform::TRegexMatch match;
-  if (zone.Search(FCurrentValue, match)) {
-    FCurrentValue.erase(match.GroupStart(0), match.GroupEnd(0) - match.GroupStart(0));
-  }
+  if (const std::size_t start = ZoneOffsetStart(FCurrentValue); start != std::string::npos)
+    FCurrentValue.erase(start);
   if (FCurrentValue.ends_with("GMT")) FCurrentValue = TextBefore(FCurrentValue, "GMT");
   if (FCurrentValue.ends_with("UTC")) FCurrentValue = TextBefore(FCurrentValue, "UTC");
 }

@@ -159,6 +159,82 @@ TEST(EngineDateFormatParser, PrepareValueRewritesWhatTheEngineCannotRead) {
   }
 }
 
+// Every engine that reads a zone cuts it from the end of the value, and only a zone: the value's
+// own seconds, minutes and fraction and a date's day are kept whether a zone follows or not.
+TEST(EngineDateFormatParser, PrepareValueCutsTheZoneAndNothingElse) {
+  struct TCase {
+    const char* format;
+    const char* value;
+    const char* expected;  // as DB2 prepares it
+  };
+  constexpr const char* kTzr = "yyyy-mm-dd hh24:mi:ssTZR";
+  const TCase cases[] = {
+      {kTzr, "2020-01-05 10:20:30", "2020-01-05 10:20:30"},
+      {kTzr, "2020-01-05 10:20", "2020-01-05 10:20"},
+      {kTzr, "2020-01-05", "2020-01-05"},
+      {kTzr, "2020-01-05 10:20:30+02:00", "2020-01-05 10:20:30"},
+      {kTzr, "2020-01-05 10:20:30-0530", "2020-01-05 10:20:30"},
+      {kTzr, "2020-01-05 10:20:30+02", "2020-01-05 10:20:30"},
+      {kTzr, "2020-01-05 10:20:30 -05:00", "2020-01-05 10:20:30 "},
+      {kTzr, "2020-01-05 10:20:30 0200", "2020-01-05 10:20:30 "},
+      {kTzr, "2020-01-05 10:20:30 UTC+01", "2020-01-05 10:20:30 "},
+      {"yyyy-mm-ddThh24:mi:ss.fffTZR", "2020-01-05T10:20:30.123-02:00", "2020-01-05 10:20:30.123"},
+      {"yyyy-mm-ddThh24:mi:ss.fffTZR", "2020-01-05T10:20:30.123", "2020-01-05 10:20:30.123"},
+      {"yyyy-mm-dd hh24:mi:ss.fffffff TZR", "2020-01-05 10:20:30.1234567",
+       "2020-01-05 10:20:30.1234567"},
+      {"dd/mon/yyyy:hh24:mi:ss TZR", "05/Jan/2020:10:20:30", "05/jan/2020:10:20:30"},
+      {"dd/mon/yyyy:hh24:mi:ss TZR", "05/Jan/2020:10:20:30 +0200", "05/jan/2020:10:20:30 "},
+      {"dy, dd mon yyyy hh24:mi:ss TZR", "Sun, 05 Jan 2020 10:20:30 GMT",
+       "Sun, 05 jan 2020 10:20:30 "},
+      {"ISODATE", "ISODate(\"2020-01-05T10:20:30\")", "2020-01-05 10:20:30"},
+      {"ISODATE", "ISODate(\"2020-01-05T10:20:30.123\")", "2020-01-05 10:20:30.123"},
+      {"ISODATE", "ISODate(\"2020-01-05T10:20:30.123Z\")", "2020-01-05 10:20:30.123"},
+      {"ISODATE", "ISODate(\"2020-01-05T10:20:30-05:00\")", "2020-01-05 10:20:30"},
+      {"ISODATE", "ISODate(\"2020-01-05\")", "2020-01-05"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.value + "' as " + c.format);
+    EXPECT_EQ(Create("DB2")->PrepareValue(c.value, c.format), c.expected);
+  }
+
+  // The other engines that cut zones: each keeps its own T, day name or month word.
+  struct TOtherCase {
+    const char* engine;
+    const char* format;
+    const char* value;
+    const char* expected;
+  };
+  const TOtherCase others[] = {
+      {"Postgres", kTzr, "2020-01-05 10:20:30", "2020-01-05 10:20:30"},
+      {"Postgres", kTzr, "2020-01-05 10:20:30-05:00", "2020-01-05 10:20:30"},
+      {"Postgres", "ISODATE", "ISODate(\"2020-01-05T10:20:30.123\")", "2020-01-05T10:20:30.123"},
+      {"Postgres", "ISODATE", "ISODate(\"2020-01-05\")", "2020-01-05"},
+      {"Postgres", "dy mon dd hh24:mi:ss TZR yyyy", "Sun Jan 05 10:20:30 +0200 2020",
+       "Sun jan 05 10:20:30 +0200 2020"},
+      {"MsSql", kTzr, "2020-01-05 10:20:30", "2020-01-05 10:20:30"},
+      {"MsSql", kTzr, "2020-01-05 10:20:30+02:00", "2020-01-05 10:20:30"},
+      {"MsSql", "ISODATE", "ISODate(\"2020-01-05T10:20:30\")", "2020-01-05T10:20:30"},
+      {"MsSql", "dy, dd mon yyyy hh24:mi:ss TZR", "Sun, 05 Jan 2020 10:20:30",
+       "2020-1-05 10:20:30"},
+      {"Mysql", kTzr, "2020-01-05 10:20:30", "2020-01-05 10:20:30"},
+      {"Mysql", kTzr, "2020-01-05 10:20:30 +02:00", "2020-01-05 10:20:30 "},
+      {"Mysql", "ISODATE", "ISODate(\"2020-01-05T10:20:30.123+02:00\")", "2020-01-05T10:20:30.123"},
+      // Seven fraction digits: the zone goes, then the seventh digit; the six are all kept.
+      {"Mysql", "yyyy-mm-dd hh24:mi:ss.fffffff TZR", "2020-01-05 10:20:30.1234567 +02:00",
+       "2020-01-05 10:20:30.123456"},
+      {"Mysql", "yyyy-mm-dd hh24:mi:ss.fffffff TZR", "2020-01-05 10:20:30.1234567",
+       "2020-01-05 10:20:30.123456"},
+      {"Access", kTzr, "2020-01-05 10:20:30", "2020-01-05 10:20:30"},
+      {"Access", kTzr, "2020-01-05 10:20:30-0530", "2020-01-05 10:20:30"},
+      {"Access", "yyyy:mm:dd hh24:mi:ssTZR", "2020:01:05 10:20:30", "2020-01-05 10:20:30"},
+      {"Access", "ISODATE", "ISODate(\"2020-01-05\")", "2020-01-05"},
+  };
+  for (const auto& c : others) {
+    SCOPED_TRACE(std::string(c.engine) + ": '" + c.value + "' as " + c.format);
+    EXPECT_EQ(Create(c.engine)->PrepareValue(c.value, c.format), c.expected);
+  }
+}
+
 // One parser per engine takes the whole list in order, as a writer's column does, and each value
 // also goes through a parser of its own: what a value becomes may not depend on the values and
 // formats before it. Numeric values are left whole unless the format wraps or zones them.

@@ -1,6 +1,6 @@
-"""`dbtool dialect ... upsert` run twice in psql, and `dbtool createtable --run` with DB2 types,
-against the test database (scripts/services/postgres.sh). Without it the tests skip, and fail
-under CI=true."""
+"""`dbtool dialect ... upsert` run twice in psql, `dbtool createtable --run` with DB2 types, and
+dates as `dbtool date rewrite` prepares them for DB2, against the test database
+(scripts/services/postgres.sh). Without it the tests skip, and fail under CI=true."""
 import os
 import subprocess
 import sys
@@ -99,6 +99,33 @@ class DatabaseDialect(unittest.TestCase):
             self.assertIn('relation "CREATED_BY_DBTOOL" already exists', again.stderr)
         finally:
             psql("-c", 'drop table if exists public."CREATED_BY_DBTOOL"')
+
+    def test_dates_rewritten_for_db2_are_stored_whole(self):
+        # The value as `date rewrite` prepares it goes into a timestamp column; what the table
+        # holds is the written time, its zone dropped and its own seconds and fraction kept.
+        cases = [
+            ("ISODATE", 'ISODate("2020-01-05T10:20:30")', "2020-01-05 10:20:30.000"),
+            ("ISODATE", 'ISODate("2020-01-05T10:20:30.123")', "2020-01-05 10:20:30.123"),
+            ("ISODATE", 'ISODate("2020-01-05T10:20:30.123-05:00")', "2020-01-05 10:20:30.123"),
+            ("YYYY-MM-DD HH24:MI:SS TZR", "2020-01-05 10:20:30", "2020-01-05 10:20:30.000"),
+            ("YYYY-MM-DD HH24:MI:SS TZR", "2020-01-05 10:20:30+02:00", "2020-01-05 10:20:30.000"),
+        ]
+        table = "public.dialect_dates"
+        created = psql("-c", f"drop table if exists {table}; "
+                             f"create table {table} (id int, stamp timestamp(3))")
+        self.assertEqual(created.returncode, 0, created.stderr)
+        try:
+            for number, (date_format, value, expected) in enumerate(cases):
+                with self.subTest(value=value, format=date_format):
+                    made = run("date", "rewrite", "DB2", date_format, value)
+                    self.assertEqual((made.returncode, made.stderr), (0, ""))
+                    stored = psql("-c", f"insert into {table} values ({number}, "
+                                        f"'{made.stdout.strip()}') returning "
+                                        "to_char(stamp, 'YYYY-MM-DD HH24:MI:SS.MS')")
+                    self.assertEqual((stored.returncode, stored.stderr), (0, ""))
+                    self.assertEqual(stored.stdout.splitlines()[0], expected)
+        finally:
+            psql("-c", f"drop table if exists {table}")
 
 
 if __name__ == "__main__":
