@@ -102,8 +102,11 @@ class TOdbcParamRows {
   // Setters check the marker's type; a value of another type throws EOdbc.
   void SetNull(std::size_t row, std::size_t column);
   void SetText(std::size_t row, std::size_t column, std::string_view utf8);
-  void SetInteger(std::size_t row, std::size_t column, std::int64_t value);
-  void SetDouble(std::size_t row, std::size_t column, double value);
+  // With `text`, the number's own decimal text (what a parse of it gave `value`): a marker that
+  // sends numbers as character data sends that text instead of writing the number anew.
+  void SetInteger(std::size_t row, std::size_t column, std::int64_t value,
+                  std::string_view text = {});
+  void SetDouble(std::size_t row, std::size_t column, double value, std::string_view text = {});
   void SetBinary(std::size_t row, std::size_t column, std::string_view bytes);
 
  private:
@@ -183,8 +186,10 @@ class TOdbcStatement {
 
   // Runs the prepared statement with the values of one row of the parameter rows (one value
   // per "?" marker, in marker order). Returns the rows changed (-1 when the driver does not
-  // know). Throws EOdbc.
-  std::int64_t ExecuteWithParams(const TOdbcParamRows& rows, std::size_t row);
+  // know, or countRows is false: a caller that has no use for the count spares the driver
+  // the question). Throws EOdbc.
+  std::int64_t ExecuteWithParams(const TOdbcParamRows& rows, std::size_t row,
+                                 bool countRows = true);
   // Runs the prepared statement once for every row as a parameter array. Returns false, having
   // run nothing, when the driver takes no arrays. Throws EOdbc when the statement failed for
   // some row: the rows before it may have been applied (the caller rolls the batch back).

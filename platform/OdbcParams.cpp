@@ -14,10 +14,11 @@ namespace platform {
 
 struct TOdbcParamRows::TValue {
   bool Null = true;
-  bool Ascii = true;  // Text: every byte below 0x80
+  bool Ascii = true;        // Text: every byte below 0x80
+  bool NumberText = false;  // Integer, Double: Bytes holds the number's own text
   std::int64_t Integer = 0;
   double Double = 0;
-  std::string Bytes;  // Text (UTF-8) or Binary
+  std::string Bytes;  // Text (UTF-8) or Binary; a number's text
 };
 
 namespace {
@@ -98,14 +99,10 @@ SQLULEN DeclaredSize(const TOdbcParamColumn& column, std::size_t longest) {
 
 // Values go to the driver as the text of a character parameter wherever that text means the same
 // to every driver: text that is all ASCII (the characters every client character set shares),
-// integers in decimal digits and finite doubles in the shortest form that reads back the same.
-// The driver then copies them as they are, where a wide or binary value costs it a conversion
-// of each one (UTF-16 to its character set, printf of a number). Other text goes as UTF-16.
-bool IsAscii(std::string_view text) {
-  for (const char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
+// integers in decimal digits and finite doubles in the shortest form that reads back the same
+// (or the number's own decimal text, when the caller has it). The driver then copies them as
+// they are, where a wide or binary value costs it a conversion of each one (UTF-16 to its
+// character set, printf of a number). Other text goes as UTF-16.
 
 // Room for the digits of any 64-bit integer or double, sign and exponent included.
 constexpr std::size_t kNumberRoom = 32;
@@ -125,6 +122,19 @@ bool NumberText(TOdbcParamType type, std::int64_t integer, double number, std::s
   const std::size_t length = WriteNumberText(type, integer, number, digits);
   out.assign(digits, length);
   return length > 0;
+}
+
+// Whether every byte is below 0x80, eight at a time.
+bool IsAsciiText(std::string_view text) {
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, 8);
+    if ((word & 0x8080808080808080ULL) != 0) return false;
+  }
+  for (; at < text.size(); ++at)
+    if (static_cast<unsigned char>(text[at]) >= 0x80) return false;
+  return true;
 }
 
 // UTF-8 appended as UTF-16 into storage that is reused row after row.
@@ -193,15 +203,23 @@ void TOdbcParamRows::SetNull(std::size_t row, std::size_t column) {
 void TOdbcParamRows::SetText(std::size_t row, std::size_t column, std::string_view utf8) {
   TValue& value = At(row, column, TOdbcParamType::Text);
   value.Bytes.assign(utf8);
-  value.Ascii = IsAscii(utf8);
+  value.Ascii = IsAsciiText(utf8);
 }
 
-void TOdbcParamRows::SetInteger(std::size_t row, std::size_t column, std::int64_t number) {
-  At(row, column, TOdbcParamType::Integer).Integer = number;
+void TOdbcParamRows::SetInteger(std::size_t row, std::size_t column, std::int64_t number,
+                                std::string_view text) {
+  TValue& value = At(row, column, TOdbcParamType::Integer);
+  value.Integer = number;
+  value.NumberText = !text.empty() && text.size() < kNumberRoom;
+  if (value.NumberText) value.Bytes.assign(text);
 }
 
-void TOdbcParamRows::SetDouble(std::size_t row, std::size_t column, double number) {
-  At(row, column, TOdbcParamType::Double).Double = number;
+void TOdbcParamRows::SetDouble(std::size_t row, std::size_t column, double number,
+                               std::string_view text) {
+  TValue& value = At(row, column, TOdbcParamType::Double);
+  value.Double = number;
+  value.NumberText = !text.empty() && text.size() < kNumberRoom && std::isfinite(number);
+  if (value.NumberText) value.Bytes.assign(text);
 }
 
 void TOdbcParamRows::SetBinary(std::size_t row, std::size_t column, std::string_view bytes) {
@@ -279,7 +297,8 @@ struct TParamShape {
 
 }  // namespace
 
-std::int64_t TOdbcStatement::ExecuteWithParams(const TOdbcParamRows& rows, std::size_t row) {
+std::int64_t TOdbcStatement::ExecuteWithParams(const TOdbcParamRows& rows, std::size_t row,
+                                               bool countRows) {
   TState& state = *FState;
   if (!state.Prepared) throw EOdbc("the statement was not prepared");
   if (row >= rows.RowCount())
@@ -318,7 +337,7 @@ std::int64_t TOdbcStatement::ExecuteWithParams(const TOdbcParamRows& rows, std::
           cType = SQL_C_CHAR;
           text.assign(value.Bytes);
           data = text.data();
-          bufferLength = static_cast<SQLLEN>(value.Bytes.size() + 1);
+          bufferLength = static_cast<SQLLEN>(text.capacity() + 1);
           indicator = static_cast<SQLLEN>(value.Bytes.size());
           longest = value.Bytes.size();
           break;
@@ -328,18 +347,24 @@ std::int64_t TOdbcStatement::ExecuteWithParams(const TOdbcParamRows& rows, std::
           wide.clear();
           AppendAsUtf16(wide, value.Bytes);
           data = wide.data();
-          bufferLength = static_cast<SQLLEN>((wide.size() + 1) * sizeof(char16_t));
+          bufferLength = static_cast<SQLLEN>((wide.capacity() + 1) * sizeof(char16_t));
           indicator = static_cast<SQLLEN>(wide.size() * sizeof(char16_t));
           longest = wide.size();
         }
         break;
       case TOdbcParamType::Integer:
       case TOdbcParamType::Double:
-        if (info.Target == TOdbcParamTarget::Default &&
-            NumberText(info.Type, value.Integer, value.Double, text)) {
+        if (info.Target == TOdbcParamTarget::Default && value.NumberText) {
+          cType = SQL_C_CHAR;
+          text.assign(value.Bytes);
+          data = text.data();
+          bufferLength = static_cast<SQLLEN>(text.capacity() + 1);
+          indicator = static_cast<SQLLEN>(text.size());
+        } else if (info.Target == TOdbcParamTarget::Default &&
+                   NumberText(info.Type, value.Integer, value.Double, text)) {
           cType = SQL_C_CHAR;
           data = text.data();
-          bufferLength = static_cast<SQLLEN>(text.size() + 1);
+          bufferLength = static_cast<SQLLEN>(text.capacity() + 1);
           indicator = static_cast<SQLLEN>(text.size());
         } else if (info.Type == TOdbcParamType::Integer) {
           data = const_cast<std::int64_t*>(&value.Integer);
@@ -357,8 +382,16 @@ std::int64_t TOdbcStatement::ExecuteWithParams(const TOdbcParamRows& rows, std::
         break;
     }
     if (value.Null) indicator = SQL_NULL_DATA;
-    const TState::TParamBinding binding{cType, SqlTypeOf(info, cType), DeclaredSize(info, longest),
-                                        data, bufferLength};
+    TState::TParamBinding binding{cType, SqlTypeOf(info, cType), DeclaredSize(info, longest), data,
+                                  bufferLength};
+    // A value no longer than one the marker was declared for keeps the declaration: the
+    // marker is not bound again for every change of length.
+    if (!bindAll) {
+      const TState::TParamBinding& before = state.ParamBindings[column];
+      if (before.CType == binding.CType && before.SqlType == binding.SqlType &&
+          before.Size > binding.Size)
+        binding.Size = before.Size;
+    }
     if (!bindAll && state.ParamBindings[column] == binding) continue;
     state.Check(SQLBindParameter(state.Statement, static_cast<SQLUSMALLINT>(column + 1),
                                  SQL_PARAM_INPUT, binding.CType, binding.SqlType, binding.Size, 0,
@@ -374,9 +407,18 @@ std::int64_t TOdbcStatement::ExecuteWithParams(const TOdbcParamRows& rows, std::
   state.Check(rc, "SQLExecute");
   state.ParamBindingsKnown = true;
   SQLLEN count = -1;
-  if (!SQL_SUCCEEDED(SQLRowCount(state.Statement, &count))) count = -1;
-  // A statement with a result (a driver's answer to an upsert) is not read.
-  SQLFreeStmt(state.Statement, SQL_CLOSE);
+  if (countRows && !SQL_SUCCEEDED(SQLRowCount(state.Statement, &count))) count = -1;
+  // A statement with a result (a driver's answer to an upsert) is not read: it is closed, so
+  // that the next run finds no open cursor. Asked once per prepared statement.
+  using TRowResult = TState::TRowResult;
+  if (state.RowResult == TRowResult::Unknown) {
+    SQLSMALLINT resultColumns = 0;
+    state.RowResult =
+        SQL_SUCCEEDED(SQLNumResultCols(state.Statement, &resultColumns)) && resultColumns == 0
+            ? TRowResult::None
+            : TRowResult::Columns;
+  }
+  if (state.RowResult != TRowResult::None) SQLFreeStmt(state.Statement, SQL_CLOSE);
   return count;
 }
 
@@ -459,14 +501,19 @@ bool TOdbcStatement::ExecuteParamArray(const TOdbcParamRows& rows) {
         shape.Width = std::max<std::size_t>(shape.Longest, 1);
         break;
     }
-    buffer.Bytes.assign(shape.Width * count, 0);
+    // Every value's bytes are written below and sent by their length; the room they leave is
+    // not cleared, only a character value's terminator written.
+    if (buffer.Bytes.size() < shape.Width * count) buffer.Bytes.resize(shape.Width * count);
     buffer.Indicators.assign(count, SQL_NULL_DATA);
     for (std::size_t row = 0; row < count; ++row) {
       const TOdbcParamRows::TValue& item = value(row);
       if (item.Null) continue;
       unsigned char* at = buffer.Bytes.data() + shape.Width * row;
       std::size_t bytes = 0;
-      if (shape.CType == SQL_C_CHAR && info.Type != TOdbcParamType::Text) {
+      if (shape.CType == SQL_C_CHAR && info.Type != TOdbcParamType::Text && item.NumberText) {
+        bytes = item.Bytes.size();
+        std::memcpy(at, item.Bytes.data(), bytes);
+      } else if (shape.CType == SQL_C_CHAR && info.Type != TOdbcParamType::Text) {
         bytes = WriteNumberText(info.Type, item.Integer, item.Double, reinterpret_cast<char*>(at));
       } else if (info.Type == TOdbcParamType::Text && shape.CType == SQL_C_WCHAR) {
         const std::u16string& wide = state.ParamWideRows[row];
@@ -483,6 +530,11 @@ bool TOdbcStatement::ExecuteParamArray(const TOdbcParamRows& rows) {
         std::memcpy(at, item.Bytes.data(), bytes);
       }
       buffer.Indicators[row] = static_cast<SQLLEN>(bytes);
+      if (shape.CType == SQL_C_CHAR && bytes < shape.Width) {
+        at[bytes] = 0;
+      } else if (shape.CType == SQL_C_WCHAR && bytes + sizeof(char16_t) <= shape.Width) {
+        std::memset(at + bytes, 0, sizeof(char16_t));
+      }
     }
     state.Check(SQLBindParameter(state.Statement, static_cast<SQLUSMALLINT>(column + 1),
                                  SQL_PARAM_INPUT, shape.CType, SqlTypeOf(info, shape.CType),

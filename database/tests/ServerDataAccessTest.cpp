@@ -473,6 +473,59 @@ TEST_F(DbServerDataAccess, StatementsWithMarkersRunArraysAndDescribeTheirResultW
   }
 }
 
+// Arrays one after another through one statement reuse their buffers, which are not cleared
+// between arrays: every value must arrive as its own row gave it, whatever the array before
+// held there (longer texts, wide texts, numbers written anew or given with their own text).
+TEST_F(DbServerDataAccess, ArraysAfterArraysArriveAsTheirRowsGaveThem) {
+  platform::TOdbcStatement(FConnection.Odbc())
+      .Execute(
+          "create temporary table arrays (id bigint, name varchar(60), amount double precision)");
+  platform::TOdbcParamRows params;
+  params.Reset({{platform::TOdbcParamType::Integer},
+                {platform::TOdbcParamType::Text},
+                {platform::TOdbcParamType::Double}});
+  struct TRow {
+    std::int64_t id;
+    std::string idText;  // empty: written anew
+    const char* name;    // nullptr: NULL
+    double amount;
+    std::string amountText;
+  };
+  const std::string longName = std::string(50, 'x') + "end";
+  const std::vector<std::vector<TRow>> arrays = {
+      {{1, "1", longName.c_str(), 0.1, "0.10"},
+       {2, "", "grüß", 1e300, ""},
+       {3, "3", "third row", 123456.789, "123456.789"}},
+      {{4, "4", "a", 2.5, "2.5"}, {5, "", "", -0.25, ""}, {6, "6", nullptr, 7, "7"}},
+      {{7, "", "bc", 0.1, ""}},
+  };
+  platform::TOdbcStatement insert(FConnection.Odbc());
+  insert.Prepare("insert into arrays values (?, ?, ?)");
+  for (const auto& array : arrays) {
+    params.Clear();
+    for (const TRow& row : array) {
+      const std::size_t slot = params.AddRow();
+      params.SetInteger(slot, 0, row.id, row.idText);
+      if (row.name == nullptr)
+        params.SetNull(slot, 1);
+      else
+        params.SetText(slot, 1, row.name);
+      params.SetDouble(slot, 2, row.amount, row.amountText);
+    }
+    ASSERT_TRUE(insert.ExecuteParamArray(params));
+  }
+  platform::TOdbcStatement check(FConnection.Odbc());
+  ASSERT_TRUE(
+      check.Execute("select id, coalesce(name, '<null>'), amount::text from arrays order by id"));
+  std::vector<std::string> read;
+  while (check.Fetch())
+    read.push_back(std::string(check.Text(0)) + "|" + std::string(check.Text(1)) + "|" +
+                   std::string(check.Text(2)));
+  EXPECT_THAT(read, ::testing::ElementsAre("1|" + longName + "|0.1", "2|grüß|1e+300",
+                                           "3|third row|123456.789", "4|a|2.5", "5||-0.25",
+                                           "6|<null>|7", "7|bc|0.1"));
+}
+
 // Rows run one at a time through one prepared statement, whose markers keep their bindings
 // while they would be bound the same: every value must arrive as its own row gave it, whatever
 // the row before held (longer, shorter, NULL, not ASCII), after a failed row, and after an array.
