@@ -12,6 +12,7 @@ class TDB2DateFormatParser : public TDateFormatParser {
 
  protected:
   void NormalizeValue() override;
+  bool LeavesPlainNumericValues() const override { return true; }
 };
 
 }  // namespace foundation

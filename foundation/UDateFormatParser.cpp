@@ -318,26 +318,60 @@ std::string TDateFormatParser::PrepareValue(const std::string& value, const std:
   FCurrentValue = value;
   if (value.empty()) return FCurrentValue;
   FFormatArg = format;
+  bool unsupported = false;
+  bool excel = false;
   if (format.size() == std::string_view(kDetectPerRecord).size() &&
       platform::LowerCaseText(format) == kDetectPerRecord) {
     FCurrentFormat = FDetector->Detect(value);
+    FCurrentZone = TZoneKnown::Unknown;
+    unsupported = IsUnsupportedFormat(FCurrentFormat);
+    excel = IsExcelFormat(FCurrentFormat);
   } else {
-    if (!FHasResolved || FResolvedArg != format) {
-      const auto found = FEngineFormatIndex.find(UpperCaseFormat(format));
-      FResolvedFormat =
-          found == FEngineFormatIndex.end() ? format : FEngineFormats[found->second].second;
-      FResolvedArg = format;
-      FHasResolved = true;
-    }
-    FCurrentFormat = FResolvedFormat;
+    // Most values of a run: no step would change them.
+    if (PreparesAsItIs(value, format)) return FCurrentValue;
+    const TResolvedFormat& resolved = Resolved(format);
+    FCurrentFormat = resolved.Format;
+    FCurrentZone = resolved.Zone ? TZoneKnown::With : TZoneKnown::Without;
+    unsupported = resolved.Unsupported;
+    excel = resolved.Excel;
   }
-  if (IsUnsupportedFormat(FCurrentFormat)) {
+  if (unsupported) {
     ConvertUnsupportedValue();
-  } else if (IsExcelFormat(FCurrentFormat)) {
+  } else if (excel) {
     ConvertExcelSerial();
   }
   NormalizeValue();
   return FCurrentValue;
+}
+
+bool TDateFormatParser::PreparesAsItIs(std::string_view value, const std::string& format) {
+  if (value.empty()) return true;
+  if (format.size() == std::string_view(kDetectPerRecord).size() &&
+      platform::LowerCaseText(format) == kDetectPerRecord)
+    return false;
+  EnsureEngineLists();
+  return Resolved(format).KeepsPlain && !FTranslator->HasNumericWord() &&
+         datetext::IsDigitsAndSeparators(value);
+}
+
+const TDateFormatParser::TResolvedFormat& TDateFormatParser::Resolved(const std::string& format) {
+  for (const TResolvedFormat& entry : FResolved)
+    if (entry.Arg == format) return entry;
+  // A run has a few formats; a caller with ever new ones starts the list again.
+  constexpr std::size_t kMostFormats = 64;
+  if (FResolved.size() == kMostFormats) FResolved.clear();
+  TResolvedFormat entry;
+  entry.Arg = format;
+  const auto found = FEngineFormatIndex.find(UpperCaseFormat(format));
+  entry.Format = found == FEngineFormatIndex.end() ? format : FEngineFormats[found->second].second;
+  entry.Unsupported = IsUnsupportedFormat(entry.Format);
+  entry.Excel = IsExcelFormat(entry.Format);
+  entry.Zone =
+      datetext::Contains(entry.Format, "TZR") || datetext::Contains(entry.Format, "ISODate");
+  entry.KeepsPlain =
+      !entry.Unsupported && !entry.Excel && !entry.Zone && LeavesPlainNumericValues();
+  FResolved.push_back(std::move(entry));
+  return FResolved.back();
 }
 
 bool TDateFormatParser::ReadDateParts(const std::string& value, const std::string& format,
@@ -493,6 +527,7 @@ void TDateFormatParser::RemoveFraction() {
 }
 
 bool TDateFormatParser::FormatHasTimeZone() const {
+  if (FCurrentZone != TZoneKnown::Unknown) return FCurrentZone == TZoneKnown::With;
   return datetext::Contains(FCurrentFormat, "TZR") || FormatIsISODate();
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/UDateTime.h"
 #include "foundation/URttiUtil.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,9 @@ class TDateFormatParser : public TObject {
   // engine format of FormatChoices, a canonical name, or "detect per record"). Throws
   // EConvertError for an Excel serial outside the date range.
   std::string PrepareValue(const std::string& value, const std::string& format);
+  // True when PrepareValue(value, format) is the value itself and needs no step to know it
+  // (digits and separators under a format without zone that the engine takes as they are).
+  bool PreparesAsItIs(std::string_view value, const std::string& format);
 
   // The date-time that a value of a known canonical format denotes. A value that does not
   // match the format gives 1 January 1900 00:00; a matching value that names no real date or
@@ -91,6 +95,9 @@ class TDateFormatParser : public TObject {
   virtual void InitUnsupportedFormats();
   virtual void ConvertUnsupportedValue();
   virtual void NormalizeValue();
+  // True when NormalizeValue leaves every plain numeric value (IsPlainNumericValue) as it is:
+  // PrepareValue then gives such a value back without the steps.
+  virtual bool LeavesPlainNumericValues() const { return false; }
 
   // Texts of the date parts a value holds, as the pattern of its format captured them.
   struct TDateTextParts {
@@ -133,7 +140,10 @@ class TDateFormatParser : public TObject {
 
   const std::string& FormatArg() const { return FFormatArg; }
   const std::string& CurrentFormat() const { return FCurrentFormat; }
-  void SetCurrentFormat(std::string format) { FCurrentFormat = std::move(format); }
+  void SetCurrentFormat(std::string format) {
+    FCurrentFormat = std::move(format);
+    FCurrentZone = TZoneKnown::Unknown;
+  }
   std::string& CurrentValue() { return FCurrentValue; }
   const TDateLocaleTranslator& Translator() const { return *FTranslator; }
 
@@ -148,12 +158,23 @@ class TDateFormatParser : public TObject {
   std::vector<std::string> FMonthNameFormats;
   std::vector<std::string> FAmPmFormats;
   std::string FFormatArg;
-  // The last format argument other than "detect per record" and the canonical name it
-  // resolved to: a column asks with the same format for every value.
-  std::string FResolvedArg;
-  std::string FResolvedFormat;
-  bool FHasResolved = false;
+  // Format arguments other than "detect per record", the canonical names they resolved to and
+  // what every value of that format needs: a run asks with its columns' few formats, value by
+  // value, so each is resolved once.
+  struct TResolvedFormat {
+    std::string Arg;
+    std::string Format;
+    bool Unsupported = false;
+    bool Excel = false;
+    bool Zone = false;        // FormatHasTimeZone
+    bool KeepsPlain = false;  // a plain numeric value comes out as it is
+  };
+  const TResolvedFormat& Resolved(const std::string& format);
+  std::vector<TResolvedFormat> FResolved;
   std::string FCurrentFormat;
+  // Whether FCurrentFormat holds a zone, when known without reading it again.
+  enum class TZoneKnown : std::uint8_t { Unknown, Without, With };
+  TZoneKnown FCurrentZone = TZoneKnown::Unknown;
   std::string FCurrentValue;
   std::unique_ptr<TDateFormatDetector> FDetector;
   std::unique_ptr<TDateLocaleTranslator> FTranslator;

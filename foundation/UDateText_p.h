@@ -3,6 +3,7 @@
 
 #include "foundation/UTextUtil.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -19,10 +20,15 @@ inline std::string ReplaceFirst(std::string_view text, std::string_view from, st
 // Digits and the separators of numeric date and time layouts ("2020-01-05 10:20:30.5",
 // "05/01/2020"): no letter, so no locale word, zone word, "T" separator or "Z" suffix.
 inline bool IsDigitsAndSeparators(std::string_view text) {
-  for (const char c : text) {
-    if ((c < '0' || c > '9') && c != '-' && c != '/' && c != ':' && c != '.' && c != ' ')
-      return false;
-  }
+  // Asked for every date value of a run: one look-up a byte.
+  static constexpr std::array<bool, 256> kTaken = [] {
+    std::array<bool, 256> taken{};
+    for (char c = '0'; c <= '9'; ++c) taken[static_cast<unsigned char>(c)] = true;
+    for (const char c : {'-', '/', ':', '.', ' '}) taken[static_cast<unsigned char>(c)] = true;
+    return taken;
+  }();
+  for (const char c : text)
+    if (!kTaken[static_cast<unsigned char>(c)]) return false;
   return true;
 }
 

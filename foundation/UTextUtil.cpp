@@ -115,10 +115,14 @@ std::u16string UpperUnits(std::u16string_view text) {
 
 }  // namespace
 
-std::string TrimText(std::string_view text) {
+std::string_view TrimmedView(std::string_view text) {
   while (!text.empty() && IsTrimmed(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsTrimmed(text.back())) text.remove_suffix(1);
-  return std::string(text);
+  return text;
+}
+
+std::string TrimText(std::string_view text) {
+  return std::string(TrimmedView(text));
 }
 
 std::vector<std::string> SplitString(std::string_view text, char separator) {

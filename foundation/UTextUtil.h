@@ -17,6 +17,8 @@ constexpr unsigned kIgnoreCase = 2;
 
 // Leading and trailing blanks and control characters (everything up to U+0020) removed.
 std::string TrimText(std::string_view text);
+// The same, as the part of text it keeps.
+std::string_view TrimmedView(std::string_view text);
 
 // The trimmed text cut at every separator; pieces are not trimmed. An empty text gives one empty
 // item; "a,b," gives "a", "b" and an empty item.

@@ -291,7 +291,22 @@ TEST(EngineDateFormatParser, PrepareValueIsTheSameForEveryValueOfARun) {
     if (!run) run = Create(c.engine);
     EXPECT_EQ(run->PrepareValue(c.value, c.format), c.expected);
     EXPECT_EQ(Create(c.engine)->PrepareValue(c.value, c.format), c.expected);
+    // The short way agrees: a value said to come out as it is does.
+    if (run->PreparesAsItIs(c.value, c.format)) {
+      EXPECT_EQ(std::string(c.value), c.expected);
+    }
   }
+  // And it is taken where a run's values are plain, and only there.
+  const auto db2 = Create("DB2");
+  EXPECT_TRUE(db2->PreparesAsItIs("2020-01-05", "YYYY-MM-DD"));
+  EXPECT_TRUE(db2->PreparesAsItIs("2020-01-01 10:20:30.123456", "YYYY-MM-DD HH24:MI:SS.FF6"));
+  EXPECT_TRUE(db2->PreparesAsItIs("2020-01-05", ""));
+  EXPECT_FALSE(db2->PreparesAsItIs("2020-01-05 10:20:30 02", "YYYY-MM-DD HH24:MI:SS TZR"));
+  EXPECT_FALSE(db2->PreparesAsItIs("2020-01-05", "ISODATE"));
+  EXPECT_FALSE(db2->PreparesAsItIs("43831", "Excel Date"));
+  EXPECT_FALSE(db2->PreparesAsItIs("05/01/2020", "detect per record"));
+  EXPECT_FALSE(db2->PreparesAsItIs("2020-01-05T00:00", "YYYY-MM-DD"));
+  EXPECT_FALSE(Create("Postgres")->PreparesAsItIs("2020-01-05", "yyyy-mm-dd"));
 }
 
 TEST(EngineDateFormatParser, UnsupportedFormatLists) {
