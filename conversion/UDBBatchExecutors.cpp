@@ -100,7 +100,7 @@ void TBatchOperateExecutor::WriteRowsAlone(std::size_t& done) {
   SetStatementsAlone(true);
   for (std::size_t slot = 0; slot < FRows.RowCount(); ++slot) {
     try {
-      ExecuteAlone([&] { FStatement->ExecuteWithParams(FRows, slot); });
+      ExecuteAlone([&] { FStatement->ExecuteWithParams(FRows, slot, false); });
     } catch (const std::exception& error) {
       CheckDestination(error);
       ReportRow(slot, StatementFailure(FSql, error.what()));
@@ -224,12 +224,6 @@ bool IsRealDateOfLayout(std::string_view text, const char* layout) {
          foundation::TryEncodeTime(hour, minute, second, 0, time);
 }
 
-std::string_view TrimmedView(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
 void TLoaderExecutor::CheckValue(int columnIndex, const std::string& text) {
@@ -245,7 +239,7 @@ void TLoaderExecutor::CheckValue(int columnIndex, const std::string& text) {
         type != foundation::TFieldType::ftUnknown && foundation::IsDateTimeType(type) ? 1 : 0;
   }
   if (column.HoldsDates == 0) return;
-  const std::string_view value = TrimmedView(text);
+  const std::string_view value = foundation::TrimmedView(text);
   if (!column.LayoutKnown) {
     // The column's format is fixed by its first date (ParseDate below) when none was given.
     const std::string format =

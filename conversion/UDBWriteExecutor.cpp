@@ -90,6 +90,31 @@ int HexDigit(char c) {
   return -1;
 }
 
+// Digits with an optional minus and an optional point between digits ("-12.5"): a text every
+// server reads as the number a parse of it gives, so it goes to the driver as it is.
+bool IsSimpleDecimal(std::string_view text) {
+  std::size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
+  const std::size_t first = at;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+  if (at == first) return false;
+  if (at < text.size() && text[at] == '.') {
+    const std::size_t point = ++at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    if (at == point) return false;
+  }
+  return at == text.size();
+}
+
+// An integer's text as its digits would be written: no plus, no leading zero, no "-0".
+bool IsCanonicalInteger(std::string_view text) {
+  const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
+  if (digits.empty()) return false;
+  if (digits[0] == '0') return text == "0";
+  for (const char c : digits)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 // "(15)" holds the number 15: the text between the brackets.
 std::string WithoutBrackets(const std::string& text) {
   if (text.find('(') == std::string::npos) return text;
@@ -154,7 +179,8 @@ void TParamBinder::SetNumber(std::size_t row, int column, const std::string& tex
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error == std::errc() && end == text.data() + text.size()) {
-      for (const std::size_t marker : markers) FRows->SetInteger(row, marker, value);
+      const std::string_view own = IsCanonicalInteger(text) ? std::string_view(text) : "";
+      for (const std::size_t marker : markers) FRows->SetInteger(row, marker, value, own);
       return;
     }
   }
@@ -201,7 +227,8 @@ void TParamBinder::SetValue(std::size_t row, int column, const std::string& text
         double value = 0;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (error == std::errc() && end == text.data() + text.size()) {
-          for (const std::size_t marker : markers) FRows->SetDouble(row, marker, value);
+          const std::string_view own = IsSimpleDecimal(text) ? std::string_view(text) : "";
+          for (const std::size_t marker : markers) FRows->SetDouble(row, marker, value, own);
           return;
         }
       }
@@ -240,14 +267,19 @@ void TParamBinder::SetValue(std::size_t row, int column, const std::string& text
       return;
     }
     case TParamKind::Date: {
-      const std::string trimmed = foundation::TrimText(text);
+      const std::string_view trimmed = foundation::TrimmedView(text);
       if (FLogDates) FDataLog += name + "=>\"" + text + "\"    ";
-      if (TSqlCreator::MayBeNullDateText(trimmed) &&
-          TSqlCreator::IsNullDateText(platform::LowerCaseText(trimmed))) {
+      if (TSqlCreator::IsNullDateTextAnyCase(trimmed)) {
         SetNull(row, column);
         return;
       }
-      const std::string value = FCreator->FormatDateValue(name, trimmed);
+      if (FCreator->DateValueStaysAsItIs(column, trimmed)) {
+        for (const std::size_t marker : markers) FRows->SetText(row, marker, trimmed);
+        return;
+      }
+      const std::string value = trimmed.size() == text.size()
+                                    ? FCreator->FormatDateValue(column, text)
+                                    : FCreator->FormatDateValue(column, std::string(trimmed));
       for (const std::size_t marker : markers) FRows->SetText(row, marker, value);
       return;
     }
@@ -282,8 +314,16 @@ void TDBWriteExecutor::SetQuery(database::TConnection& connection) {
 void TDBWriteExecutor::Abort() noexcept {}
 
 void TDBWriteExecutor::KeepText(std::size_t slot, int column, const std::string& text) {
-  std::vector<std::string>& row = KeptRow(slot);
   const auto index = static_cast<std::size_t>(column);
+  // Every value of a run but the first rows': the slot's row is there at its width.
+  if (slot < FKept.size()) {
+    std::vector<std::string>& row = FKept[slot];
+    if (row.size() == FFieldNames.size() && index < row.size()) {
+      row[index] = text;
+      return;
+    }
+  }
+  std::vector<std::string>& row = KeptRow(slot);
   if (row.size() <= index) row.resize(index + 1);
   row[index] = text;
 }
@@ -480,7 +520,10 @@ std::string TDBWriteExecutor::ExecutedInsert(const std::string& sql) {
     const std::string quoted = dialect.QuoteName(catalog[i].Name);
     if (quoted == catalog[i].Name || quoted != dialect.QuoteName(columns[i])) return sql;
   }
-  return "insert into " + target + " " + sql.substr(head.size());
+  // Without the line break and indent of the template: drivers that read the statement's text
+  // for every row of an array read less.
+  return "insert into " + target + " " +
+         std::string(foundation::TrimmedView(std::string_view(sql).substr(head.size())));
 }
 
 // --- prepared rows ----------------------------------------------------------------------------
@@ -567,7 +610,7 @@ void TOneByOneExecutor::WriteRow(std::int64_t rowIndex) {
   FRowOpen = false;
   const std::size_t slot = FRows.RowCount() - 1;
   try {
-    FStatement->ExecuteWithParams(FRows, slot);
+    FStatement->ExecuteWithParams(FRows, slot, false);
   } catch (const std::exception& error) {
     if (rowIndex < kLoggedDateRows && !FBinder.DataLog().empty())
       foundation::TLog::Global().Error("In TUniDBWriter.Write, All Date: " + FBinder.DataLog());
@@ -620,7 +663,7 @@ void TOneByOneExecutor::Replay() {
   std::size_t kept = 0;
   for (std::size_t slot = 0; slot < FRows.RowCount(); ++slot) {
     try {
-      FStatement->ExecuteWithParams(FRows, slot);
+      FStatement->ExecuteWithParams(FRows, slot, false);
     } catch (const std::exception& error) {
       // A row that went in before fails now (it depended on the failed one): the rows written
       // so far stay, this one is handed back to the loop.
@@ -628,7 +671,7 @@ void TOneByOneExecutor::Replay() {
       const std::string message = StatementFailure(FSql, error.what());
       RollbackRows();
       for (std::size_t again = 0; again < kept; ++again)
-        FStatement->ExecuteWithParams(FRows, again);
+        FStatement->ExecuteWithParams(FRows, again, false);
       ReportRow(slot, message);
       continue;
     }

@@ -183,6 +183,7 @@ void TSqlCreator::SetFieldTypes(const std::map<std::string, foundation::TFieldTy
 void TSqlCreator::Prepare() {
   TTableStruct& structure = *FTableStruct;
   structure.DateParser().ClearFormatCaches();
+  FColumnDateFormats.clear();
   const std::vector<std::string>& columns = structure.ColumnNames();
 
   FParamNames.clear();
@@ -618,13 +619,38 @@ bool TSqlCreator::IsNullIfValue(const std::string& columnName, const std::string
   return nullIfs.Contains(columnName) && SameText(nullIfs.Value(columnName), text);
 }
 
+namespace {
+
+// The texts that stand for no date, lower-case.
+constexpr std::string_view kNullDateTexts[] = {"",
+                                               "-",
+                                               "--",
+                                               "null",
+                                               "n/a",
+                                               "1899-12-31",
+                                               "1899-12-31 00:00:00",
+                                               "1900-01-01",
+                                               "1900-01-01 00:00:00",
+                                               "0000-00-00 00:00:00.0",
+                                               "00-00-0000",
+                                               "0/0/0 0:0:0.0"};
+
+}  // namespace
+
 bool TSqlCreator::IsNullDateText(const std::string& text) {
-  if (text.empty() || text == "-" || text == "--" || text == "null") return true;
   if (text.size() == 3 && platform::UpperCaseText(text) == "N/A") return true;
-  for (const char* nullDate :
-       {"1899-12-31", "1899-12-31 00:00:00", "1900-01-01", "1900-01-01 00:00:00",
-        "0000-00-00 00:00:00.0", "00-00-0000", "0/0/0 0:0:0.0"})
+  for (const std::string_view nullDate : kNullDateTexts)
     if (text == nullDate) return true;
+  return false;
+}
+
+bool TSqlCreator::IsNullDateTextAnyCase(std::string_view text) {
+  if (!MayBeNullDateText(text)) return false;
+  // Most dates of a run begin with a digit that none of the texts begins with.
+  if (!text.empty() && text[0] >= '2' && text[0] <= '9') return false;
+  for (const std::string_view nullDate : kNullDateTexts)
+    if (text.size() == nullDate.size() && platform::SameTextIgnoringCase(text, nullDate))
+      return true;
   return false;
 }
 
@@ -632,6 +658,25 @@ std::string TSqlCreator::FormatDateValue(const std::string& columnName,
                                          const std::string& text) const {
   return FTableStruct->DateParser().PrepareValue(text,
                                                  FTableStruct->DateFormats().Value(columnName));
+}
+
+const std::string& TSqlCreator::ColumnDateFormat(std::size_t index) {
+  if (FColumnDateFormats.size() <= index) FColumnDateFormats.resize(ColumnNames().size());
+  std::string& format = FColumnDateFormats.at(index);
+  // Until the column has a format, its first date may fix one: asked again for every value.
+  if (format.empty() && !FTableStruct->DateFormats().Empty())
+    format = FTableStruct->DateFormats().Value(ColumnNames().at(index));
+  return format;
+}
+
+std::string TSqlCreator::FormatDateValue(int columnIndex, const std::string& text) {
+  return FTableStruct->DateParser().PrepareValue(
+      text, ColumnDateFormat(static_cast<std::size_t>(columnIndex)));
+}
+
+bool TSqlCreator::DateValueStaysAsItIs(int columnIndex, std::string_view text) {
+  return FTableStruct->DateParser().PreparesAsItIs(
+      text, ColumnDateFormat(static_cast<std::size_t>(columnIndex)));
 }
 
 std::string TSqlCreator::GetDBTypeOf(int columnIndex) const {

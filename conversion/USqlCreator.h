@@ -114,7 +114,14 @@ class TSqlCreator : public foundation::TObject {
     constexpr std::size_t kLongestNullDate = 21;  // "0000-00-00 00:00:00.0"
     return text.size() <= kLongestNullDate;
   }
+  // IsNullDateText of the text lower-cased, without making the lower-cased copy.
+  static bool IsNullDateTextAnyCase(std::string_view text);
   std::string FormatDateValue(const std::string& columnName, const std::string& text) const;
+  // The same for the column at columnIndex, whose format is looked up once it has one (a
+  // column's format, once given or fixed by its first date, stays for the run).
+  std::string FormatDateValue(int columnIndex, const std::string& text);
+  // True when FormatDateValue(columnIndex, text) is the text itself.
+  bool DateValueStaysAsItIs(int columnIndex, std::string_view text);
 
   const std::vector<std::string>& ColumnNames() const { return FTableStruct->ColumnNames(); }
   std::string GetDBTypeOf(int columnIndex) const;
@@ -166,6 +173,8 @@ class TSqlCreator : public foundation::TObject {
 
   std::vector<std::string> FParamNames;
   std::vector<std::string> FDateColumns;
+  std::vector<std::string> FColumnDateFormats;  // by column, once known
+  const std::string& ColumnDateFormat(std::size_t index);
   std::vector<std::string> FNumberColumns;
   std::vector<std::string> FLobColumns;
   std::vector<std::string> FValuePlaceholders;

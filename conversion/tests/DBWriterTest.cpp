@@ -149,7 +149,7 @@ TEST_F(DBWriterTest, TheInsertNamesItsColumnsUnlessTheyAreTheTablesInOrder) {
     const char* Head;  // how the statement of a failing row starts
   };
   const TCase cases[] = {
-      {{"id", "name"}, "insert into \"t\" \r\n  values ("},
+      {{"id", "name"}, "insert into \"t\" values ("},
       {{"name", "id"}, "insert into \"t\" (\"name\",\"id\") "},
       {{"id"}, "insert into \"t\" (\"id\") "},
   };
@@ -264,7 +264,9 @@ TEST_F(DBWriterTest, TheLoaderRefusesDatesItsColumnsFormatCannotRead) {
 // The number text each kind of column sends, as the database stores it in a column of text: a
 // column's notation is fixed by its first value, and a later plain number is read under it like
 // any other; spaces and brackets around a number go, a value the column cannot take is the
-// row's error.
+// row's error. A plain decimal goes as it came (the number it reads as is the same); an integer
+// with a leading zero or a minus zero, and a double in any other notation, go as the number's
+// own digits.
 TEST_F(DBWriterTest, NumbersAreSentAsTheirColumnsNotationReadsThem) {
   struct TCase {
     foundation::TFieldType Type;
@@ -292,6 +294,16 @@ TEST_F(DBWriterTest, NumbersAreSentAsTheirColumnsNotationReadsThem) {
       {TFieldType::ftFloat, "0.5", "-1.5E-7", "-1.5e-07"},
       {TFieldType::ftFloat, "0.5", "1e999", nullptr},
       {TFieldType::ftFloat, "0.5", " 2 ", "2"},
+      {TFieldType::ftFloat, "0.5", "2.50", "2.50"},
+      {TFieldType::ftFloat, "0.5", "-0.10000000000000001", "-0.10000000000000001"},
+      {TFieldType::ftFloat, "0.5", "2.", "2"},
+      {TFieldType::ftFloat, "0.5", ".5", "0.5"},
+      {TFieldType::ftFloat, "0.5", "1234567890123456789012345678901234.5",
+       "1.2345678901234568e+33"},
+      {TFieldType::ftInteger, "1", "007", "7"},
+      {TFieldType::ftInteger, "1", "-0", "0"},
+      {TFieldType::ftInteger, "1", "-15", "-15"},
+      {TFieldType::ftLargeint, "1", "9007199254740993", "9007199254740993"},
   };
   Execute("create table n (id integer, value text)");
   FStructure.SetTableName("n");

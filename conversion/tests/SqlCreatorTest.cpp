@@ -9,6 +9,8 @@
 #include "foundation/ULog.h"
 #include "foundation/UMemoryLogAppender.h"
 
+#include "platform/TextCase.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -364,6 +366,39 @@ TEST(SqlCreator, NullDateTexts) {
     EXPECT_TRUE(TSqlCreator::IsNullDateText(text)) << text;
   for (const char* text : {"1900-01-02", "none", "0"})
     EXPECT_FALSE(TSqlCreator::IsNullDateText(text)) << text;
+  // Without lower-casing first: the same answer for every case of every text.
+  for (const char* text : {"",
+                           "-",
+                           "--",
+                           "null",
+                           "NULL",
+                           "Null",
+                           "n/a",
+                           "N/A",
+                           "n/A",
+                           "1899-12-31",
+                           "1900-01-01",
+                           "1900-01-01 00:00:00",
+                           "0000-00-00 00:00:00.0",
+                           "00-00-0000",
+                           "0/0/0 0:0:0.0",
+                           "0",
+                           "none",
+                           "NONE",
+                           "nul",
+                           "nulls",
+                           "2020-01-01",
+                           "1900-01-02",
+                           "-1",
+                           "0/0/0 0:0:0.00",
+                           "9999-12-31",
+                           "1899-12-31 00:00:00.000",
+                           "n",
+                           "N/AX"}) {
+    EXPECT_EQ(TSqlCreator::IsNullDateTextAnyCase(text),
+              TSqlCreator::IsNullDateText(platform::LowerCaseText(text)))
+        << text;
+  }
 }
 
 TEST(SqlCreator, TheFirstNumberOfAColumnFixesItsFormat) {

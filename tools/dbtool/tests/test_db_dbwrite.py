@@ -195,7 +195,7 @@ class PostgresTest(unittest.TestCase):
         cases = [
             ("", create, [["id", "name", "Code"], ["1", "one", "a"], ["2", "far too long", "b"],
                           ["3", "three", "c"]],
-             '"lists" \r\n  values', "1|one|a\n3|three|c\n"),
+             '"lists" values', "1|one|a\n3|three|c\n"),
             ("Code,name,id", create, [["Code", "name", "id"], ["a", "one", "1"],
                                       ["b", "far too long", "2"], ["c", "three", "3"]],
              '"lists" ("Code","name","id")', "1|one|a\n3|three|c\n"),
