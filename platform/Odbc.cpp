@@ -517,7 +517,6 @@ std::string TOdbcStatement::TState::Reset() {
     if (!Stall->Lost()) SQLFreeStmt(Statement, SQL_UNBIND);
   }
   ParamBindingsKnown = false;
-  RowResult = TRowResult::Unknown;
   CursorOpen = false;
   Prepared = false;
   Undescribed = false;

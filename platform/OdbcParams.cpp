@@ -408,17 +408,10 @@ std::int64_t TOdbcStatement::ExecuteWithParams(const TOdbcParamRows& rows, std::
   state.ParamBindingsKnown = true;
   SQLLEN count = -1;
   if (countRows && !SQL_SUCCEEDED(SQLRowCount(state.Statement, &count))) count = -1;
-  // A statement with a result (a driver's answer to an upsert) is not read: it is closed, so
-  // that the next run finds no open cursor. Asked once per prepared statement.
-  using TRowResult = TState::TRowResult;
-  if (state.RowResult == TRowResult::Unknown) {
-    SQLSMALLINT resultColumns = 0;
-    state.RowResult =
-        SQL_SUCCEEDED(SQLNumResultCols(state.Statement, &resultColumns)) && resultColumns == 0
-            ? TRowResult::None
-            : TRowResult::Columns;
-  }
-  if (state.RowResult != TRowResult::None) SQLFreeStmt(state.Statement, SQL_CLOSE);
+  // A statement with a result (a driver's answer to an upsert) is not read. Closed after
+  // every row all the same: some drivers hold the connection for a statement's further
+  // results (a trigger's counts) until it is closed.
+  SQLFreeStmt(state.Statement, SQL_CLOSE);
   return count;
 }
 

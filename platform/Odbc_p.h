@@ -262,10 +262,6 @@ struct TOdbcStatement::TState {
   };
   std::vector<TParamBinding> ParamBindings;
   bool ParamBindingsKnown = false;
-  // Whether a run of the prepared statement with a row alone leaves a result to close (asked
-  // of the driver after its first run): an INSERT's leaves none, and the next run starts anew.
-  enum class TRowResult : std::uint8_t { Unknown, None, Columns };
-  TRowResult RowResult = TRowResult::Unknown;
   std::vector<std::string> ParamTexts;        // a row alone: its numbers and ASCII texts
   std::vector<std::u16string> ParamWides;     // a row alone: its texts that are not ASCII
   std::vector<std::u16string> ParamWideRows;  // an array: a column's texts as UTF-16
