@@ -58,11 +58,16 @@ class TListeningPorts {
 
 TEST(SSHConnection, SearchesTwentyLocalPortsAndKeepsTheOneItFound) {
   // A run of 24 free ports far from the default, so the test meets neither a real tunnel nor
-  // another copy of itself running at the same time.
+  // another copy of itself running at the same time. The search goes round the whole range
+  // from where this process starts it: on a busy machine the ports after it may all be taken.
   std::unique_ptr<TListeningPorts> taken;
   int base = 0;
-  for (int candidate = 40000 + (::getpid() % 200) * 100; base == 0; candidate += 24) {
-    ASSERT_LT(candidate, 60000) << "no run of free local ports";
+  constexpr int kLowest = 40000;
+  constexpr int kRange = 20000 - 24;
+  const int start = (::getpid() % 200) * 100;
+  for (int tried = 0; base == 0; tried += 24) {
+    ASSERT_LT(tried, kRange) << "no run of free local ports";
+    const int candidate = kLowest + (start + tried) % kRange;
     taken = std::make_unique<TListeningPorts>();
     bool free = true;
     for (int port = candidate; free && port < candidate + 24; ++port) free = taken->Listen(port);
