@@ -174,54 +174,59 @@ const char* LayoutOf(const std::string& format) {
   return nullptr;
 }
 
-// True when text fits the layout and names a real date and time.
+// True when text fits the layout and names a real date and time. Asked for every date value
+// of a loader's run: a run of one part's digits is read in one step.
 bool IsRealDateOfLayout(std::string_view text, const char* layout) {
-  int year = 1900;
-  int month = 1;
-  int day = 1;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
+  int parts[6] = {1900, 1, 1, 0, 0, 0};  // year, month, day, hour, minute, second
   std::size_t at = 0;
-  for (; layout[at] != '\0'; ++at) {
-    if (at == text.size()) return false;
-    const char c = text[at];
-    int* part = nullptr;
-    switch (layout[at]) {
+  while (layout[at] != '\0') {
+    const char kind = layout[at];
+    int part = -1;  // -1: the character itself; 6: fraction digits
+    switch (kind) {
       case 'Y':
-        part = &year;
+        part = 0;
         break;
       case 'M':
-        part = &month;
+        part = 1;
         break;
       case 'D':
-        part = &day;
+        part = 2;
         break;
       case 'h':
-        part = &hour;
+        part = 3;
         break;
       case 'm':
-        part = &minute;
+        part = 4;
         break;
       case 's':
-        part = &second;
+        part = 5;
         break;
       case 'f':
-        if (c < '0' || c > '9') return false;
-        continue;
+        part = 6;
+        break;
       default:
-        if (c != layout[at]) return false;
-        continue;
+        break;
     }
-    if (c < '0' || c > '9') return false;
-    // A part's first digit replaces the starting value.
-    *part = at > 0 && layout[at - 1] == layout[at] ? *part * 10 + (c - '0') : c - '0';
+    if (part < 0) {
+      if (at == text.size() || text[at] != kind) return false;
+      ++at;
+      continue;
+    }
+    int number = 0;
+    do {
+      if (at == text.size()) return false;
+      const auto digit = static_cast<unsigned>(static_cast<unsigned char>(text[at]) - '0');
+      if (digit > 9) return false;
+      number = number * 10 + static_cast<int>(digit);
+      ++at;
+    } while (layout[at] == kind);
+    if (part < 6) parts[part] = number;
   }
   if (at != text.size()) return false;
   foundation::TDateTime date = 0;
   foundation::TDateTime time = 0;
-  return foundation::TryEncodeDate(year, month, day, date) &&
-         foundation::TryEncodeTime(hour, minute, second, 0, time);
+  return foundation::TryEncodeDate(parts[0], parts[1], parts[2], date) &&
+         foundation::TryEncodeTime(parts[3], parts[4], parts[5], 0, time);
 }
 
 }  // namespace
