@@ -174,62 +174,41 @@ const char* LayoutOf(const std::string& format) {
   return nullptr;
 }
 
-// True when text fits the layout and names a real date and time. Asked for every date value
-// of a loader's run: a run of one part's digits is read in one step.
-bool IsRealDateOfLayout(std::string_view text, const char* layout) {
-  int parts[6] = {1900, 1, 1, 0, 0, 0};  // year, month, day, hour, minute, second
-  std::size_t at = 0;
-  while (layout[at] != '\0') {
-    const char kind = layout[at];
-    int part = -1;  // -1: the character itself; 6: fraction digits
-    switch (kind) {
-      case 'Y':
-        part = 0;
-        break;
-      case 'M':
-        part = 1;
-        break;
-      case 'D':
-        part = 2;
-        break;
-      case 'h':
-        part = 3;
-        break;
-      case 'm':
-        part = 4;
-        break;
-      case 's':
-        part = 5;
-        break;
-      case 'f':
-        part = 6;
-        break;
-      default:
-        break;
-    }
-    if (part < 0) {
-      if (at == text.size() || text[at] != kind) return false;
-      ++at;
+}  // namespace
+
+TLoaderExecutor::TDateLayoutCode TLoaderExecutor::CompileLayout(const char* layout) {
+  TDateLayoutCode code;
+  code.Places = layout;
+  code.Parts.assign(code.Places.size(), kLiteral);
+  // Parts the layout has start at 0 and take its digits; the others keep the defaults.
+  code.Defaults = {1900, 1, 1, 0, 0, 0, 0};
+  for (std::size_t at = 0; at < code.Places.size(); ++at) {
+    const std::size_t part = std::string_view("YMDhmsf").find(code.Places[at]);
+    if (part == std::string_view::npos) continue;
+    code.Parts[at] = static_cast<unsigned char>(part);
+    code.Defaults[part] = 0;
+  }
+  return code;
+}
+
+bool TLoaderExecutor::IsRealDate(std::string_view text, const TDateLayoutCode& code) {
+  if (text.size() != code.Places.size()) return false;
+  std::array<int, 7> parts = code.Defaults;  // year, month, day, hour, minute, second, fraction
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const unsigned char part = code.Parts[at];
+    if (part == kLiteral) {
+      if (text[at] != code.Places[at]) return false;
       continue;
     }
-    int number = 0;
-    do {
-      if (at == text.size()) return false;
-      const auto digit = static_cast<unsigned>(static_cast<unsigned char>(text[at]) - '0');
-      if (digit > 9) return false;
-      number = number * 10 + static_cast<int>(digit);
-      ++at;
-    } while (layout[at] == kind);
-    if (part < 6) parts[part] = number;
+    const auto digit = static_cast<unsigned>(static_cast<unsigned char>(text[at]) - '0');
+    if (digit > 9) return false;
+    parts[part] = parts[part] * 10 + static_cast<int>(digit);
   }
-  if (at != text.size()) return false;
   foundation::TDateTime date = 0;
   foundation::TDateTime time = 0;
   return foundation::TryEncodeDate(parts[0], parts[1], parts[2], date) &&
          foundation::TryEncodeTime(parts[3], parts[4], parts[5], 0, time);
 }
-
-}  // namespace
 
 void TLoaderExecutor::CheckValue(int columnIndex, const std::string& text) {
   // Which columns hold dates, and in which layout, is looked up once, not for every value.
@@ -252,11 +231,12 @@ void TLoaderExecutor::CheckValue(int columnIndex, const std::string& text) {
     if (!format.empty()) {
       const std::string canonical =
           FSqlCreator->TableStruct()->DateParser().CanonicalFormat(format);
-      column.Layout = LayoutOf(canonical.empty() ? format : canonical);
+      if (const char* layout = LayoutOf(canonical.empty() ? format : canonical))
+        column.Layout = CompileLayout(layout);
       column.LayoutKnown = true;
     }
   }
-  if (column.Layout != nullptr && IsRealDateOfLayout(value, column.Layout)) return;
+  if (!column.Layout.Places.empty() && IsRealDate(value, column.Layout)) return;
   const std::string trimmed(value);
   if (TSqlCreator::MayBeNullDateText(trimmed)) {
     const std::string lower = platform::LowerCaseText(trimmed);
@@ -290,20 +270,31 @@ void TValuesArrayExecutor::Start() {
   SetStatementsAlone(true);
   FRowParts.assign(static_cast<std::size_t>(FBatchSize), {});
   FPending = 0;
+  FRowStarted = false;
 }
 
 void TValuesArrayExecutor::SetValue(std::int64_t, int columnIndex, const std::string& text) {
+  StartRow();
   KeepText(FPending, columnIndex, text);
   FSqlCreator->FillValue(*FRow, columnIndex, text);
 }
 
 void TValuesArrayExecutor::SetNull(std::int64_t, int columnIndex) {
+  StartRow();
   KeepText(FPending, columnIndex, "");
   FSqlCreator->FillNull(*FRow, columnIndex);
 }
 
+void TValuesArrayExecutor::StartRow() {
+  if (FRowStarted) return;
+  ClearKept(FPending);
+  FRowStarted = true;
+}
+
 void TValuesArrayExecutor::WriteRow(std::int64_t rowIndex) {
   FLastRowIndex = rowIndex;
+  StartRow();
+  FRowStarted = false;
   std::string& part = FRowParts[FPending];
   part = "\r\n";
   const std::string statement = FRow->Text();

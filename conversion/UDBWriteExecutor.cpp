@@ -115,6 +115,25 @@ bool IsCanonicalInteger(std::string_view text) {
   return true;
 }
 
+// Decimal texts shorter than this go as they are (with fewer than 32 digits, none overflows).
+constexpr std::size_t kShortDecimal = 32;
+
+// An integer of at most 18 digits written as its digits would be (see IsCanonicalInteger), read
+// in the same pass: every such text fits 64 bits.
+bool ReadShortInteger(std::string_view text, std::int64_t& value) {
+  const bool negative = text.starts_with('-');
+  const std::string_view digits = negative ? text.substr(1) : text;
+  if (digits.empty() || digits.size() > 18 || (digits[0] == '0' && text != "0")) return false;
+  std::int64_t number = 0;
+  for (const char c : digits) {
+    const auto digit = static_cast<unsigned>(static_cast<unsigned char>(c) - '0');
+    if (digit > 9) return false;
+    number = number * 10 + static_cast<std::int64_t>(digit);
+  }
+  value = negative ? -number : number;
+  return true;
+}
+
 // "(15)" holds the number 15: the text between the brackets.
 std::string WithoutBrackets(const std::string& text) {
   if (text.find('(') == std::string::npos) return text;
@@ -133,6 +152,7 @@ void TParamBinder::Setup(TSqlCreator& creator, const std::vector<std::string>& m
   FKinds.assign(columns, TParamKind::Text);
   FMarkers.assign(columns, {});
   FHasNullIf.assign(columns, 0);
+  FKeepsPlainNumbers.assign(columns, 0);
   for (std::size_t column = 0; column < columns; ++column)
     FHasNullIf[column] = creator.TableStruct()->NullIfs().Contains(creator.ColumnNames()[column]);
   std::vector<platform::TOdbcParamColumn> markers;
@@ -157,7 +177,13 @@ void TParamBinder::SetNull(std::size_t row, int column) {
     FRows->SetNull(row, marker);
 }
 
-bool TParamBinder::IsPlainNumber(int column, const std::string& text) const {
+bool TParamBinder::KeepsPlainNumbers(int column) {
+  char& keeps = FKeepsPlainNumbers[static_cast<std::size_t>(column)];
+  if (keeps == 0 && FCreator->KeepsPlainNumbers(column)) keeps = 1;
+  return keeps != 0;
+}
+
+bool TParamBinder::IsPlainNumber(int column, const std::string& text) {
   bool digits = false;
   for (const char c : text) {
     if (c >= '0' && c <= '9')
@@ -165,77 +191,85 @@ bool TParamBinder::IsPlainNumber(int column, const std::string& text) const {
     else if (c != '-' && c != '+' && c != '.' && c != 'e' && c != 'E')
       return false;
   }
-  return digits && FCreator->KeepsPlainNumbers(column);
+  return digits && KeepsPlainNumbers(column);
 }
 
-void TParamBinder::SetNumber(std::size_t row, int column, const std::string& text, bool exact) {
+bool TParamBinder::SetNumber(std::size_t row, int column, const std::string& text, bool exact) {
   const auto& markers = FMarkers[static_cast<std::size_t>(column)];
+  std::int64_t value = 0;
+  if (!exact && ReadShortInteger(text, value) && KeepsPlainNumbers(column)) {
+    for (const std::size_t marker : markers) FRows->SetInteger(row, marker, value, text);
+    return true;
+  }
   if (IsPlainNumber(column, text)) {
     // The text as it is: nothing to trim, unwrap or convert.
     if (exact) {
       for (const std::size_t marker : markers) FRows->SetText(row, marker, text);
-      return;
+      return true;
     }
-    std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error == std::errc() && end == text.data() + text.size()) {
       const std::string_view own = IsCanonicalInteger(text) ? std::string_view(text) : "";
       for (const std::size_t marker : markers) FRows->SetInteger(row, marker, value, own);
-      return;
+      return false;
     }
   }
   const std::string trimmed = foundation::TrimText(text);
   if (foundation::IsBlankValue(trimmed)) {
     SetNull(row, column);
-    return;
+    return false;
   }
   const std::string number = FCreator->ParseNumber(column, WithoutBrackets(trimmed), "DB");
   if (exact) {
     // Big integers and decimals keep every digit: a double would round them.
     for (const std::size_t marker : markers) FRows->SetText(row, marker, number);
-    return;
+    return false;
   }
-  std::int64_t value = 0;
+  value = 0;
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
   if (error != std::errc() || end != number.data() + number.size())
     throw EConversion("Column " + FCreator->ColumnNames().at(static_cast<std::size_t>(column)) +
                       ": '" + text + "' is not an integer");
   for (const std::size_t marker : markers) FRows->SetInteger(row, marker, value);
+  return false;
 }
 
-void TParamBinder::SetValue(std::size_t row, int column, const std::string& text) {
+bool TParamBinder::BindValue(std::size_t row, int column, const std::string& text) {
   const auto index = static_cast<std::size_t>(column);
   const std::string& name = FCreator->ColumnNames().at(index);
   if (foundation::IsNullText(text) || (FHasNullIf[index] && FCreator->IsNullIfValue(name, text))) {
     SetNull(row, column);
-    return;
+    return false;
   }
   const std::vector<std::size_t>& markers = FMarkers[index];
   switch (FKinds[index]) {
     case TParamKind::Text:
     case TParamKind::LongText:
       for (const std::size_t marker : markers) FRows->SetText(row, marker, text);
-      return;
+      return true;
     case TParamKind::Integer:
-      SetNumber(row, column, text, false);
-      return;
+      return SetNumber(row, column, text, false);
     case TParamKind::Exact:
-      SetNumber(row, column, text, true);
-      return;
+      return SetNumber(row, column, text, true);
     case TParamKind::Float: {
+      if (text.size() < kShortDecimal && IsSimpleDecimal(text) && KeepsPlainNumbers(column)) {
+        // Goes as it is: the server reads the number a parse of it gives.
+        for (const std::size_t marker : markers) FRows->SetDecimalText(row, marker, text);
+        return true;
+      }
       if (IsPlainNumber(column, text)) {
         double value = 0;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (error == std::errc() && end == text.data() + text.size()) {
           const std::string_view own = IsSimpleDecimal(text) ? std::string_view(text) : "";
           for (const std::size_t marker : markers) FRows->SetDouble(row, marker, value, own);
-          return;
+          return false;
         }
       }
       const std::string trimmed = foundation::TrimText(text);
       if (foundation::IsBlankValue(trimmed)) {
         SetNull(row, column);
-        return;
+        return false;
       }
       const std::string number = FCreator->ParseNumber(column, WithoutBrackets(trimmed), "DB");
       double value = 0;
@@ -244,13 +278,13 @@ void TParamBinder::SetValue(std::size_t row, int column, const std::string& text
       if (error != std::errc() || end != number.data() + number.size())
         throw EConversion("Column " + name + ": '" + text + "' is not a number");
       for (const std::size_t marker : markers) FRows->SetDouble(row, marker, value);
-      return;
+      return false;
     }
     case TParamKind::Boolean: {
       const std::string lower = platform::LowerCaseText(foundation::TrimText(text));
       if (lower.empty() || lower == "n/a") {
         SetNull(row, column);
-        return;
+        return false;
       }
       std::int64_t number = 0;
       const auto [end, error] = std::from_chars(lower.data(), lower.data() + lower.size(), number);
@@ -264,24 +298,24 @@ void TParamBinder::SetValue(std::size_t row, int column, const std::string& text
         throw EConversion("Column " + name + ": '" + text + "' is not a valid boolean value");
       }
       for (const std::size_t marker : markers) FRows->SetInteger(row, marker, value ? 1 : 0);
-      return;
+      return false;
     }
     case TParamKind::Date: {
       const std::string_view trimmed = foundation::TrimmedView(text);
       if (FLogDates) FDataLog += name + "=>\"" + text + "\"    ";
       if (TSqlCreator::IsNullDateTextAnyCase(trimmed)) {
         SetNull(row, column);
-        return;
+        return false;
       }
       if (FCreator->DateValueStaysAsItIs(column, trimmed)) {
         for (const std::size_t marker : markers) FRows->SetText(row, marker, trimmed);
-        return;
+        return trimmed.size() == text.size();
       }
       const std::string value = trimmed.size() == text.size()
                                     ? FCreator->FormatDateValue(column, text)
                                     : FCreator->FormatDateValue(column, std::string(trimmed));
       for (const std::size_t marker : markers) FRows->SetText(row, marker, value);
-      return;
+      return false;
     }
     case TParamKind::Binary: {
       if (text.size() % 2 != 0)
@@ -297,9 +331,19 @@ void TParamBinder::SetValue(std::size_t row, int column, const std::string& text
         FBytes.push_back(static_cast<char>(high * 16 + low));
       }
       for (const std::size_t marker : markers) FRows->SetBinary(row, marker, FBytes);
-      return;
+      return false;
     }
   }
+  return false;
+}
+
+bool TParamBinder::SetValue(std::size_t row, int column, const std::string& text) {
+  return BindValue(row, column, text) && !FMarkers[static_cast<std::size_t>(column)].empty();
+}
+
+std::string TParamBinder::HeldText(std::size_t row, int column) const {
+  const std::vector<std::size_t>& markers = FMarkers.at(static_cast<std::size_t>(column));
+  return markers.empty() ? std::string() : std::string(FRows->HeldBytes(row, markers.front()));
 }
 
 // --- base -------------------------------------------------------------------------------------
@@ -313,26 +357,51 @@ void TDBWriteExecutor::SetQuery(database::TConnection& connection) {
 
 void TDBWriteExecutor::Abort() noexcept {}
 
-void TDBWriteExecutor::KeepText(std::size_t slot, int column, const std::string& text) {
-  const auto index = static_cast<std::size_t>(column);
-  // Every value of a run but the first rows': the slot's row is there at its width.
-  if (slot < FKept.size()) {
-    std::vector<std::string>& row = FKept[slot];
-    if (row.size() == FFieldNames.size() && index < row.size()) {
-      row[index] = text;
-      return;
-    }
-  }
-  std::vector<std::string>& row = KeptRow(slot);
-  if (row.size() <= index) row.resize(index + 1);
-  row[index] = text;
+void TDBWriteExecutor::ClearKept(std::size_t slot) {
+  const std::size_t width = FFieldNames.size();
+  if (slot == 0) FKeptBytes.Clear();
+  if (FKeptSpans.size() < (slot + 1) * width) FKeptSpans.resize((slot + 1) * width);
+  std::fill_n(FKeptSpans.begin() + static_cast<std::ptrdiff_t>(slot * width), width, TKeptSpan{});
 }
 
-std::vector<std::string>& TDBWriteExecutor::KeptRow(std::size_t slot) {
-  if (FKept.size() <= slot) FKept.resize(slot + 1);
-  std::vector<std::string>& row = FKept[slot];
-  if (row.size() != FFieldNames.size()) row.resize(FFieldNames.size());
+void TDBWriteExecutor::KeepText(std::size_t slot, int column, const std::string& text) {
+  const std::size_t width = FFieldNames.size();
+  const auto index = static_cast<std::size_t>(column);
+  // A row handed back holds the run's columns only.
+  if (index >= width) return;
+  if (FKeptSpans.size() < (slot + 1) * width) ClearKept(slot);
+  FKeptSpans[slot * width + index] = {FKeptBytes.Append(text), text.size()};
+}
+
+void TDBWriteExecutor::KeepHeldText(std::size_t slot, int column) {
+  const std::size_t width = FFieldNames.size();
+  const auto index = static_cast<std::size_t>(column);
+  if (index >= width) return;
+  if (FKeptSpans.size() < (slot + 1) * width) ClearKept(slot);
+  FKeptSpans[slot * width + index] = {TKeptSpan::kHeld, 0};
+}
+
+std::vector<std::string> TDBWriteExecutor::KeptRow(std::size_t slot) const {
+  const std::size_t width = FFieldNames.size();
+  std::vector<std::string> row(width);
+  if (FKeptSpans.size() < (slot + 1) * width) return row;
+  for (std::size_t column = 0; column < width; ++column) {
+    const TKeptSpan& span = FKeptSpans[slot * width + column];
+    if (span.Offset == TKeptSpan::kHeld)
+      row[column] = HeldText(slot, static_cast<int>(column));
+    else
+      row[column].assign(FKeptBytes.View(span.Offset, span.Length));
+  }
   return row;
+}
+
+void TDBWriteExecutor::SwapKept(std::size_t first, std::size_t second) {
+  const std::size_t width = FFieldNames.size();
+  const std::size_t last = std::max(first, second);
+  if (FKeptSpans.size() < (last + 1) * width) FKeptSpans.resize((last + 1) * width);
+  std::swap_ranges(FKeptSpans.begin() + static_cast<std::ptrdiff_t>(first * width),
+                   FKeptSpans.begin() + static_cast<std::ptrdiff_t>((first + 1) * width),
+                   FKeptSpans.begin() + static_cast<std::ptrdiff_t>(second * width));
 }
 
 void TDBWriteExecutor::ReportRow(std::size_t slot, const std::string& message) {
@@ -549,7 +618,7 @@ void TPreparedRowsExecutor::PrepareRows(
 void TPreparedRowsExecutor::EnsureRow() {
   if (FRowOpen) return;
   const std::size_t slot = FRows.AddRow();
-  for (std::string& text : KeptRow(slot)) text.clear();
+  ClearKept(slot);
   // The dates of one row only: a batch run must not gather the texts of all its rows.
   FBinder.DataLog().clear();
   FRowOpen = true;
@@ -559,12 +628,15 @@ void TPreparedRowsExecutor::SetValue(std::int64_t rowIndex, int columnIndex,
                                      const std::string& text) {
   EnsureRow();
   const std::size_t slot = FRows.RowCount() - 1;
-  KeepText(slot, columnIndex, text);
   try {
     CheckValue(columnIndex, text);
     // The date values of a failing row are logged for the first rows only.
     FBinder.SetLogDates(rowIndex < kLoggedDateRows);
-    FBinder.SetValue(slot, columnIndex, text);
+    // A text its marker holds as it is is not kept twice.
+    if (FBinder.SetValue(slot, columnIndex, text))
+      KeepHeldText(slot, columnIndex);
+    else
+      KeepText(slot, columnIndex, text);
   } catch (const std::exception& error) {
     throw EConversion(std::string(FName) + ".SetValue " +
                       FFieldNames.at(static_cast<std::size_t>(columnIndex)) + "\r\n" +
@@ -677,7 +749,7 @@ void TOneByOneExecutor::Replay() {
     }
     if (kept != slot) {
       FRows.MoveRow(slot, kept);
-      std::swap(KeptRow(slot), KeptRow(kept));
+      SwapKept(slot, kept);
     }
     ++kept;
   }

@@ -10,11 +10,13 @@
 
 #include "platform/Odbc.h"
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace database {
@@ -45,8 +47,11 @@ class TParamBinder {
   void Setup(TSqlCreator& creator, const std::vector<std::string>& markerNames,
              platform::TOdbcParamRows& rows);
   // The column's value into every marker of the column in the row. Throws EConversion for a
-  // value the column cannot take (the row is a row error).
-  void SetValue(std::size_t row, int column, const std::string& text);
+  // value the column cannot take (the row is a row error). True when the column's first marker
+  // holds the value as the very text given (see HeldText).
+  bool SetValue(std::size_t row, int column, const std::string& text);
+  // The text the column's first marker holds in the row.
+  std::string HeldText(std::size_t row, int column) const;
   void SetNull(std::size_t row, int column);
   TParamKind Kind(int column) const { return FKinds.at(static_cast<std::size_t>(column)); }
   // The date values of the current row, for the failure log ("name=>"value"    "), gathered
@@ -55,15 +60,21 @@ class TParamBinder {
   void SetLogDates(bool on) { FLogDates = on; }
 
  private:
-  void SetNumber(std::size_t row, int column, const std::string& text, bool exact);
+  // SetValue's work: true when the value goes as the very text given.
+  bool BindValue(std::size_t row, int column, const std::string& text);
+  bool SetNumber(std::size_t row, int column, const std::string& text, bool exact);
   // A number with nothing to read in it (digits, signs, points, exponents only) in a column
   // that keeps such numbers as they are.
-  bool IsPlainNumber(int column, const std::string& text) const;
+  bool IsPlainNumber(int column, const std::string& text);
+  // Whether the column keeps plain numbers as they are. A column's number format is fixed by
+  // its first number that is read: once it keeps them, it always does.
+  bool KeepsPlainNumbers(int column);
   TSqlCreator* FCreator = nullptr;                 // not owned
   platform::TOdbcParamRows* FRows = nullptr;       // not owned
   std::vector<TParamKind> FKinds;                  // by column
   std::vector<std::vector<std::size_t>> FMarkers;  // by column: its markers
   std::vector<char> FHasNullIf;                    // by column: it has a NullIf text
+  std::vector<char> FKeepsPlainNumbers;            // by column: found to keep them
   std::string FDataLog;
   bool FLogDates = true;
   std::string FBytes;  // reused for decoded binary values
@@ -101,9 +112,16 @@ class TDBWriteExecutor {
   std::int64_t LastRowIndex() const { return FLastRowIndex; }
 
  protected:
-  // The texts of the row being filled, kept for rows handed back later.
+  // The texts of the rows being gathered, kept for rows handed back later, by slot. A slot's
+  // row is started with ClearKept; starting slot 0 starts the gathering anew.
+  void ClearKept(std::size_t slot);
   void KeepText(std::size_t slot, int column, const std::string& text);
-  std::vector<std::string>& KeptRow(std::size_t slot);
+  // A text that the strategy holds as it is (its parameter value): not copied, asked for with
+  // HeldText when the row is handed back.
+  void KeepHeldText(std::size_t slot, int column);
+  virtual std::string HeldText(std::size_t /*slot*/, int /*column*/) const { return {}; }
+  std::vector<std::string> KeptRow(std::size_t slot) const;
+  void SwapKept(std::size_t first, std::size_t second);
   void ReportRow(std::size_t slot, const std::string& message);
   // Statement text + CR LF + message, as every statement failure is raised.
   static std::string StatementFailure(const std::string& sql, const std::string& message);
@@ -150,7 +168,14 @@ class TDBWriteExecutor {
 
   TRowErrorFn FRowError;
   std::unique_ptr<platform::TOdbcStatement> FControl;  // savepoints
-  std::vector<std::vector<std::string>> FKept;         // by slot, the row's texts
+  // The kept texts one after another, and where each lies (slot by slot, a span a column).
+  struct TKeptSpan {
+    static constexpr std::size_t kHeld = static_cast<std::size_t>(-1);
+    std::size_t Offset = 0;  // kHeld: the strategy holds the text
+    std::size_t Length = 0;
+  };
+  platform::TByteArena FKeptBytes;
+  std::vector<TKeptSpan> FKeptSpans;
 };
 
 // The strategies that bind each row's values as parameters of one prepared statement: the
@@ -171,6 +196,9 @@ class TPreparedRowsExecutor : public TDBWriteExecutor {
   void EnsureRow();
   // Checks a value before it is bound (the loader's value rules); nothing here.
   virtual void CheckValue(int /*columnIndex*/, const std::string& /*text*/) {}
+  std::string HeldText(std::size_t slot, int column) const override {
+    return FBinder.HeldText(slot, column);
+  }
 
   const char* FName = "TPreparedRowsExecutor";  // names the strategy in value errors
   std::unique_ptr<platform::TOdbcStatement> FStatement;
@@ -244,11 +272,23 @@ class TLoaderExecutor : public TBatchOperateExecutor {
   void CheckValue(int columnIndex, const std::string& text) override;
 
  private:
+  // A date format whose values put each digit at a fixed place: the layout's characters, and
+  // for each place the part its digit belongs to (year, month, day, hour, minute, second,
+  // fraction) or kLiteral for a character that stands for itself.
+  static constexpr unsigned char kLiteral = 0xFF;
+  struct TDateLayoutCode {
+    std::string Places;  // empty: no layout
+    std::vector<unsigned char> Parts;
+    std::array<int, 7> Defaults{};  // of the parts the layout does not have
+  };
+  static TDateLayoutCode CompileLayout(const char* layout);
+  // True when text fits the layout and names a real date and time.
+  static bool IsRealDate(std::string_view text, const TDateLayoutCode& code);
   // What the loader knows of a column, worked out once.
   struct TDateColumn {
-    signed char HoldsDates = -1;   // yes (1), no (0), not yet known (-1)
-    bool LayoutKnown = false;      // the column's date format was looked up
-    const char* Layout = nullptr;  // its digits at fixed places; none: the format's pattern
+    signed char HoldsDates = -1;  // yes (1), no (0), not yet known (-1)
+    bool LayoutKnown = false;     // the column's date format was looked up
+    TDateLayoutCode Layout;       // its digits at fixed places; none: the format's pattern
   };
   std::vector<TDateColumn> FDateColumns;  // by column
 };
@@ -270,6 +310,8 @@ class TValuesArrayExecutor : public TDBWriteExecutor {
 
  private:
   void Flush();
+  // The row being filled has its slot's kept texts emptied once, at its first value.
+  void StartRow();
 
   std::unique_ptr<platform::TOdbcStatement> FStatement;
   std::unique_ptr<TSqlStatement> FRow;
@@ -277,6 +319,7 @@ class TValuesArrayExecutor : public TDBWriteExecutor {
   std::vector<std::string> FRowParts;  // each row's "(...)" after VALUES
   std::size_t FValuesAt = 0;           // where the row part starts in a row's statement
   std::size_t FPending = 0;
+  bool FRowStarted = false;
   std::int64_t FLostRows = 0;  // counted rows of a statement that failed with the destination
   std::string FBuffer;
 };

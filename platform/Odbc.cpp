@@ -517,6 +517,7 @@ std::string TOdbcStatement::TState::Reset() {
     if (!Stall->Lost()) SQLFreeStmt(Statement, SQL_UNBIND);
   }
   ParamBindingsKnown = false;
+  ArrayBindingsKnown = false;
   CursorOpen = false;
   Prepared = false;
   Undescribed = false;

@@ -4,6 +4,7 @@
 // in one engine-neutral form, so that readers see the same text whatever the driver.
 #pragma once
 
+#include "platform/ByteArena.h"
 #include "platform/EBrannoch.h"
 
 #include <cstddef>
@@ -77,8 +78,9 @@ struct TOdbcParamColumn {
   TOdbcParamTarget Target = TOdbcParamTarget::Default;
 };
 
-// The values of a statement's markers, a row per execution; storage is kept between batches so
-// that a run allocates only while its widest rows grow.
+// The values of a statement's markers, a row per execution. Each value is written once, after
+// the column's values before it, and sent from there; storage is kept between batches so that a
+// run allocates only while its batches grow.
 class TOdbcParamRows {
  public:
   TOdbcParamRows();
@@ -93,7 +95,7 @@ class TOdbcParamRows {
   // Appends a row of NULLs and returns its index.
   std::size_t AddRow();
   // Drops every row (their storage stays for the next ones).
-  void Clear() { FRowCount = 0; }
+  void Clear();
   // Moves row `from` to row `to` (to < from); the rows between are for the caller to drop.
   void MoveRow(std::size_t from, std::size_t to);
   // Keeps the first `count` rows.
@@ -107,16 +109,44 @@ class TOdbcParamRows {
   void SetInteger(std::size_t row, std::size_t column, std::int64_t value,
                   std::string_view text = {});
   void SetDouble(std::size_t row, std::size_t column, double value, std::string_view text = {});
+  // A double given only by its decimal text: digits with an optional minus and an optional
+  // point between digits, shorter than 32 characters (so a finite number). Sent as that text;
+  // read as a double only where the marker's values go as doubles.
+  void SetDecimalText(std::size_t row, std::size_t column, std::string_view text);
   void SetBinary(std::size_t row, std::size_t column, std::string_view bytes);
+  // The bytes a value is held as: a text, a number's text, binary bytes; empty for NULL and for
+  // a number held as a number.
+  std::string_view HeldBytes(std::size_t row, std::size_t column) const;
 
  private:
   friend class TOdbcStatement;
-  struct TValue;
-  TValue& At(std::size_t row, std::size_t column, TOdbcParamType type);
+  // Where a row's value lies in its column's bytes.
+  struct TSpan {
+    std::size_t Offset = 0;
+    std::int64_t Length = 0;  // bytes; kNullValue; kNumberValue (the 8 bytes of the number)
+  };
+  static constexpr std::int64_t kNullValue = -1;
+  static constexpr std::int64_t kNumberValue = -2;
+  struct TColumnValues {
+    TByteArena Bytes;          // every value since the rows were cleared, one after another
+    std::vector<TSpan> Spans;  // by row
+    std::size_t Longest = 0;   // bytes of the longest value since the rows were cleared
+    bool Wide = false;         // a text since then has characters beyond ASCII
+    bool Numbers = false;      // a value since then is held as a number, not as its text
+  };
+  TSpan& Slot(std::size_t row, std::size_t column, TOdbcParamType type) {
+    if (row >= FRowCount || column >= FColumns.size() || FColumns[column].Type != type) [[unlikely]]
+      ThrowBadSlot(row, column, type);
+    return FValues[column].Spans[row];
+  }
+  [[noreturn]] void ThrowBadSlot(std::size_t row, std::size_t column, TOdbcParamType type) const;
+  void Put(std::size_t column, TSpan& span, std::string_view bytes);
+  void PutNumber(std::size_t column, TSpan& span, const void* number);
 
   std::vector<TOdbcParamColumn> FColumns;
-  std::vector<std::vector<TValue>> FRows;
+  std::vector<TColumnValues> FValues;  // by column
   std::size_t FRowCount = 0;
+  std::size_t FCapacity = 0;  // rows every column's spans have room for
 };
 
 class TOdbcConnection {

@@ -12,15 +12,6 @@
 
 namespace platform {
 
-struct TOdbcParamRows::TValue {
-  bool Null = true;
-  bool Ascii = true;        // Text: every byte below 0x80
-  bool NumberText = false;  // Integer, Double: Bytes holds the number's own text
-  std::int64_t Integer = 0;
-  double Double = 0;
-  std::string Bytes;  // Text (UTF-8) or Binary; a number's text
-};
-
 namespace {
 
 const char* TypeName(TOdbcParamType type) {
@@ -117,13 +108,6 @@ std::size_t WriteNumberText(TOdbcParamType type, std::int64_t integer, double nu
   return error == std::errc() ? static_cast<std::size_t>(end - at) : 0;
 }
 
-bool NumberText(TOdbcParamType type, std::int64_t integer, double number, std::string& out) {
-  char digits[kNumberRoom];
-  const std::size_t length = WriteNumberText(type, integer, number, digits);
-  out.assign(digits, length);
-  return length > 0;
-}
-
 // Whether every byte is below 0x80, eight at a time.
 bool IsAsciiText(std::string_view text) {
   std::size_t at = 0;
@@ -164,66 +148,129 @@ TOdbcParamRows::~TOdbcParamRows() = default;
 
 void TOdbcParamRows::Reset(std::vector<TOdbcParamColumn> columns) {
   FColumns = std::move(columns);
-  FRows.clear();
+  FValues.clear();
+  FValues.resize(FColumns.size());
   FRowCount = 0;
+  FCapacity = 0;
 }
 
 std::size_t TOdbcParamRows::AddRow() {
-  if (FRowCount == FRows.size()) FRows.emplace_back(FColumns.size());
-  for (TValue& value : FRows[FRowCount]) value.Null = true;
+  if (FRowCount == FCapacity) {
+    FCapacity = std::max<std::size_t>(16, FCapacity * 2);
+    for (TColumnValues& values : FValues) values.Spans.resize(FCapacity);
+  }
+  for (TColumnValues& values : FValues) values.Spans[FRowCount].Length = kNullValue;
   return FRowCount++;
+}
+
+void TOdbcParamRows::Clear() {
+  FRowCount = 0;
+  for (TColumnValues& values : FValues) {
+    values.Bytes.Clear();
+    values.Longest = 0;
+    values.Wide = false;
+    values.Numbers = false;
+  }
 }
 
 void TOdbcParamRows::MoveRow(std::size_t from, std::size_t to) {
   if (from >= FRowCount || to >= from) throw EOdbc("parameter row move out of range");
-  std::swap(FRows[from], FRows[to]);
+  for (TColumnValues& values : FValues) std::swap(values.Spans[from], values.Spans[to]);
 }
 
 void TOdbcParamRows::Truncate(std::size_t count) {
   FRowCount = std::min(FRowCount, count);
 }
 
-TOdbcParamRows::TValue& TOdbcParamRows::At(std::size_t row, std::size_t column,
-                                           TOdbcParamType type) {
+void TOdbcParamRows::ThrowBadSlot(std::size_t row, std::size_t column, TOdbcParamType type) const {
   if (row >= FRowCount || column >= FColumns.size())
     throw EOdbc("parameter " + std::to_string(column + 1) + " of row " + std::to_string(row + 1) +
                 " is out of range");
-  if (FColumns[column].Type != type)
-    throw EOdbc("parameter " + std::to_string(column + 1) + " holds " +
-                TypeName(FColumns[column].Type) + " values, not " + TypeName(type));
-  TValue& value = FRows[row][column];
-  value.Null = false;
-  return value;
+  throw EOdbc("parameter " + std::to_string(column + 1) + " holds " +
+              TypeName(FColumns[column].Type) + " values, not " + TypeName(type));
+}
+
+inline void TOdbcParamRows::Put(std::size_t column, TSpan& span, std::string_view bytes) {
+  TColumnValues& values = FValues[column];
+  span.Offset = values.Bytes.Append(bytes);
+  span.Length = static_cast<std::int64_t>(bytes.size());
+  values.Longest = std::max(values.Longest, bytes.size());
+}
+
+void TOdbcParamRows::PutNumber(std::size_t column, TSpan& span, const void* number) {
+  TColumnValues& values = FValues[column];
+  span.Offset = values.Bytes.Append(static_cast<const char*>(number), 8);
+  span.Length = kNumberValue;
+  values.Numbers = true;
 }
 
 void TOdbcParamRows::SetNull(std::size_t row, std::size_t column) {
-  At(row, column, FColumns.at(column).Type).Null = true;
+  const TOdbcParamType type =
+      column < FColumns.size() ? FColumns[column].Type : TOdbcParamType::Text;
+  Slot(row, column, type).Length = kNullValue;
 }
 
 void TOdbcParamRows::SetText(std::size_t row, std::size_t column, std::string_view utf8) {
-  TValue& value = At(row, column, TOdbcParamType::Text);
-  value.Bytes.assign(utf8);
-  value.Ascii = IsAsciiText(utf8);
+  TSpan& span = Slot(row, column, TOdbcParamType::Text);
+  Put(column, span, utf8);
+  TColumnValues& values = FValues[column];
+  if (!values.Wide && !IsAsciiText(utf8)) values.Wide = true;
 }
 
 void TOdbcParamRows::SetInteger(std::size_t row, std::size_t column, std::int64_t number,
                                 std::string_view text) {
-  TValue& value = At(row, column, TOdbcParamType::Integer);
-  value.Integer = number;
-  value.NumberText = !text.empty() && text.size() < kNumberRoom;
-  if (value.NumberText) value.Bytes.assign(text);
+  TSpan& span = Slot(row, column, TOdbcParamType::Integer);
+  if (FColumns[column].Target != TOdbcParamTarget::Default) {
+    PutNumber(column, span, &number);
+    return;
+  }
+  if (!text.empty() && text.size() < kNumberRoom) {
+    Put(column, span, text);
+    return;
+  }
+  char digits[kNumberRoom];
+  Put(column, span, {digits, WriteNumberText(TOdbcParamType::Integer, number, 0, digits)});
 }
 
 void TOdbcParamRows::SetDouble(std::size_t row, std::size_t column, double number,
                                std::string_view text) {
-  TValue& value = At(row, column, TOdbcParamType::Double);
-  value.Double = number;
-  value.NumberText = !text.empty() && text.size() < kNumberRoom && std::isfinite(number);
-  if (value.NumberText) value.Bytes.assign(text);
+  TSpan& span = Slot(row, column, TOdbcParamType::Double);
+  if (FColumns[column].Target != TOdbcParamTarget::Default || !std::isfinite(number)) {
+    PutNumber(column, span, &number);
+    return;
+  }
+  if (!text.empty() && text.size() < kNumberRoom) {
+    Put(column, span, text);
+    return;
+  }
+  char digits[kNumberRoom];
+  Put(column, span, {digits, WriteNumberText(TOdbcParamType::Double, 0, number, digits)});
+}
+
+void TOdbcParamRows::SetDecimalText(std::size_t row, std::size_t column, std::string_view text) {
+  TSpan& span = Slot(row, column, TOdbcParamType::Double);
+  if (text.empty() || text.size() >= kNumberRoom)
+    throw EOdbc("parameter " + std::to_string(column + 1) + " of row " + std::to_string(row + 1) +
+                ": '" + std::string(text) + "' is no short decimal");
+  if (FColumns[column].Target != TOdbcParamTarget::Default) {
+    double number = 0;
+    std::from_chars(text.data(), text.data() + text.size(), number);
+    PutNumber(column, span, &number);
+    return;
+  }
+  Put(column, span, text);
+}
+
+std::string_view TOdbcParamRows::HeldBytes(std::size_t row, std::size_t column) const {
+  if (row >= FRowCount || column >= FColumns.size()) return {};
+  const TColumnValues& values = FValues[column];
+  const TSpan& span = values.Spans[row];
+  if (span.Length <= 0) return {};
+  return values.Bytes.View(span.Offset, static_cast<std::size_t>(span.Length));
 }
 
 void TOdbcParamRows::SetBinary(std::size_t row, std::size_t column, std::string_view bytes) {
-  At(row, column, TOdbcParamType::Binary).Bytes.assign(bytes);
+  Put(column, Slot(row, column, TOdbcParamType::Binary), bytes);
 }
 
 // --- connection transactions ----------------------------------------------------------------
@@ -307,12 +354,12 @@ std::int64_t TOdbcStatement::ExecuteWithParams(const TOdbcParamRows& rows, std::
   state.CheckUsable();
   if (state.CursorOpen) SQLFreeStmt(state.Statement, SQL_CLOSE);
   state.CursorOpen = false;
-  const auto& values = rows.FRows[row];
   const std::size_t columns = rows.FColumns.size();
   // The last row's bindings stand when it bound as many markers; they are unknown until this
   // row has run, so that a failure on the way leaves the next row to bind everything anew.
   const bool bindAll = !state.ParamBindingsKnown || state.ParamBindings.size() != columns;
   state.ParamBindingsKnown = false;
+  state.ArrayBindingsKnown = false;
   if (bindAll) {
     SQLFreeStmt(state.Statement, SQL_RESET_PARAMS);
     state.ParamBindings.assign(columns, {});
@@ -320,9 +367,15 @@ std::int64_t TOdbcStatement::ExecuteWithParams(const TOdbcParamRows& rows, std::
   state.ParamIndicators.resize(columns);
   state.ParamTexts.resize(columns);
   state.ParamWides.resize(columns);
+  state.ParamNumbers.resize(columns);
   for (std::size_t column = 0; column < columns; ++column) {
     const TOdbcParamColumn& info = rows.FColumns[column];
-    const TOdbcParamRows::TValue& value = values[column];
+    const TOdbcParamRows::TColumnValues& values = rows.FValues[column];
+    const TOdbcParamRows::TSpan& span = values.Spans[row];
+    const bool null = span.Length == TOdbcParamRows::kNullValue;
+    const std::string_view bytes =
+        span.Length > 0 ? values.Bytes.View(span.Offset, static_cast<std::size_t>(span.Length))
+                        : std::string_view();
     SQLLEN& indicator = state.ParamIndicators[column];
     std::string& text = state.ParamTexts[column];
     SQLSMALLINT cType = CTypeOf(info.Type);
@@ -331,21 +384,21 @@ std::int64_t TOdbcStatement::ExecuteWithParams(const TOdbcParamRows& rows, std::
     std::size_t longest = 0;
     switch (info.Type) {
       case TOdbcParamType::Text:
-        if (value.Ascii) {
+        if (!values.Wide || IsAsciiText(bytes)) {
           // Copied into the statement's buffer of the marker, which stays where it is from row
           // to row (the rows' own buffers do not).
           cType = SQL_C_CHAR;
-          text.assign(value.Bytes);
+          text.assign(bytes);
           data = text.data();
           bufferLength = static_cast<SQLLEN>(text.capacity() + 1);
-          indicator = static_cast<SQLLEN>(value.Bytes.size());
-          longest = value.Bytes.size();
+          indicator = static_cast<SQLLEN>(bytes.size());
+          longest = bytes.size();
           break;
         }
         {
           std::u16string& wide = state.ParamWides[column];
           wide.clear();
-          AppendAsUtf16(wide, value.Bytes);
+          AppendAsUtf16(wide, bytes);
           data = wide.data();
           bufferLength = static_cast<SQLLEN>((wide.capacity() + 1) * sizeof(char16_t));
           indicator = static_cast<SQLLEN>(wide.size() * sizeof(char16_t));
@@ -354,36 +407,36 @@ std::int64_t TOdbcStatement::ExecuteWithParams(const TOdbcParamRows& rows, std::
         break;
       case TOdbcParamType::Integer:
       case TOdbcParamType::Double:
-        if (info.Target == TOdbcParamTarget::Default && value.NumberText) {
+        // A number held as its text (every finite one of a marker of the default type) goes as
+        // that text; one held as a number (no finite double, or another target) as itself.
+        if (span.Length != TOdbcParamRows::kNumberValue &&
+            info.Target == TOdbcParamTarget::Default) {
           cType = SQL_C_CHAR;
-          text.assign(value.Bytes);
+          text.assign(bytes);
           data = text.data();
           bufferLength = static_cast<SQLLEN>(text.capacity() + 1);
           indicator = static_cast<SQLLEN>(text.size());
-        } else if (info.Target == TOdbcParamTarget::Default &&
-                   NumberText(info.Type, value.Integer, value.Double, text)) {
-          cType = SQL_C_CHAR;
-          data = text.data();
-          bufferLength = static_cast<SQLLEN>(text.capacity() + 1);
-          indicator = static_cast<SQLLEN>(text.size());
-        } else if (info.Type == TOdbcParamType::Integer) {
-          data = const_cast<std::int64_t*>(&value.Integer);
-          indicator = sizeof value.Integer;
         } else {
-          data = const_cast<double*>(&value.Double);
-          indicator = sizeof value.Double;
+          // The statement's slot of the marker, which stays where it is from row to row.
+          TState::TParamNumber& number = state.ParamNumbers[column];
+          number.Integer = 0;
+          if (span.Length == TOdbcParamRows::kNumberValue)
+            std::memcpy(&number, values.Bytes.Data() + span.Offset, sizeof number);
+          data = &number;
+          indicator = sizeof number;
         }
         break;
       case TOdbcParamType::Binary:
-        data = const_cast<char*>(value.Bytes.data());
-        bufferLength = static_cast<SQLLEN>(value.Bytes.size());
-        indicator = static_cast<SQLLEN>(value.Bytes.size());
-        longest = value.Bytes.size();
+        text.assign(bytes);
+        data = text.data();
+        bufferLength = static_cast<SQLLEN>(text.size());
+        indicator = static_cast<SQLLEN>(text.size());
+        longest = text.size();
         break;
     }
-    if (value.Null) indicator = SQL_NULL_DATA;
-    TState::TParamBinding binding{cType, SqlTypeOf(info, cType), DeclaredSize(info, longest), data,
-                                  bufferLength};
+    if (null) indicator = SQL_NULL_DATA;
+    TState::TParamBinding binding{cType, SqlTypeOf(info, cType), DeclaredSize(info, longest),
+                                  data,  bufferLength,           &indicator};
     // A value no longer than one the marker was declared for keeps the declaration: the
     // marker is not bound again for every change of length.
     if (!bindAll) {
@@ -424,8 +477,16 @@ bool TOdbcStatement::ExecuteParamArray(const TOdbcParamRows& rows) {
   state.CheckUsable();
   if (state.CursorOpen) SQLFreeStmt(state.Statement, SQL_CLOSE);
   state.CursorOpen = false;
+  const std::size_t columns = rows.FColumns.size();
+  // The last array's bindings stand when it bound as many markers; they are unknown until this
+  // array has run, so that a failure on the way leaves the next one to bind everything anew.
+  const bool bindAll = !state.ArrayBindingsKnown || state.ArrayBindings.size() != columns;
+  state.ArrayBindingsKnown = false;
   state.ParamBindingsKnown = false;
-  SQLFreeStmt(state.Statement, SQL_RESET_PARAMS);
+  if (bindAll) {
+    SQLFreeStmt(state.Statement, SQL_RESET_PARAMS);
+    state.ArrayBindings.assign(columns, {});
+  }
   const SQLULEN size = count;
   if (SQLSetStmtAttr(state.Statement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(size),
                      0) != SQL_SUCCESS) {
@@ -443,99 +504,128 @@ bool TOdbcStatement::ExecuteParamArray(const TOdbcParamRows& rows) {
                  reinterpret_cast<SQLPOINTER>(SQL_PARAM_BIND_BY_COLUMN), 0);
   state.ParamStatus.assign(count, SQL_PARAM_UNUSED);
   SQLSetStmtAttr(state.Statement, SQL_ATTR_PARAM_STATUS_PTR, state.ParamStatus.data(), 0);
-  state.ParamBuffers.resize(rows.FColumns.size());
-  for (std::size_t column = 0; column < rows.FColumns.size(); ++column) {
+  state.ParamBuffers.resize(columns);
+  for (std::size_t column = 0; column < columns; ++column) {
     const TOdbcParamColumn& info = rows.FColumns[column];
+    const TOdbcParamRows::TColumnValues& values = rows.FValues[column];
+    const TOdbcParamRows::TSpan* spans = values.Spans.data();
     TOdbcStatement::TState::TParamBuffer& buffer = state.ParamBuffers[column];
-    const auto value = [&](std::size_t row) -> const TOdbcParamRows::TValue& {
-      return rows.FRows[row][column];
-    };
-    // Every value of a column takes the room of the widest one.
+    // Every value of a column takes the room of the widest one: texts and bytes as they are
+    // held, numbers as their texts or as themselves, texts beyond ASCII as UTF-16.
+    enum class TFill : std::uint8_t { Bytes, Wide, Numbers };
+    TFill fill = TFill::Bytes;
     TParamShape shape;
     shape.CType = CTypeOf(info.Type);
     switch (info.Type) {
-      case TOdbcParamType::Text: {
-        bool ascii = true;
-        for (std::size_t row = 0; row < count && ascii; ++row)
-          ascii = value(row).Null || value(row).Ascii;
-        if (ascii) {
+      case TOdbcParamType::Text:
+        if (!values.Wide) {
           shape.CType = SQL_C_CHAR;
-          for (std::size_t row = 0; row < count; ++row)
-            shape.Longest = std::max(shape.Longest, value(row).Bytes.size());
+          shape.Longest = values.Longest;
           shape.Width = shape.Longest + 1;
           break;
         }
+        fill = TFill::Wide;
         state.ParamWideRows.resize(std::max(state.ParamWideRows.size(), count));
         for (std::size_t row = 0; row < count; ++row) {
           std::u16string& wide = state.ParamWideRows[row];
           wide.clear();
-          if (!value(row).Null) AppendAsUtf16(wide, value(row).Bytes);
+          if (spans[row].Length > 0)
+            AppendAsUtf16(wide, values.Bytes.View(spans[row].Offset,
+                                                  static_cast<std::size_t>(spans[row].Length)));
           shape.Longest = std::max(shape.Longest, wide.size());
         }
         shape.Width = (shape.Longest + 1) * sizeof(char16_t);
         break;
-      }
       case TOdbcParamType::Integer:
       case TOdbcParamType::Double:
-        // As text unless a value has none (a double that is no finite number); the texts are
-        // written below, once each.
-        if (info.Target == TOdbcParamTarget::Default) {
-          bool asText = true;
-          if (info.Type == TOdbcParamType::Double)
-            for (std::size_t row = 0; row < count && asText; ++row)
-              asText = value(row).Null || std::isfinite(value(row).Double);
-          shape.CType = asText ? SQL_C_CHAR : shape.CType;
+        // As their texts unless a value is held as a number (a double that is no finite
+        // number, or a marker of another type).
+        if (info.Target == TOdbcParamTarget::Default && !values.Numbers) {
+          shape.CType = SQL_C_CHAR;
+          shape.Width = kNumberRoom;
+        } else {
+          fill = TFill::Numbers;
+          shape.Width = sizeof(std::int64_t);
         }
-        shape.Width = shape.CType == SQL_C_CHAR ? kNumberRoom : sizeof(std::int64_t);
         break;
       case TOdbcParamType::Binary:
-        for (std::size_t row = 0; row < count; ++row)
-          shape.Longest = std::max(shape.Longest, value(row).Bytes.size());
+        shape.Longest = values.Longest;
         shape.Width = std::max<std::size_t>(shape.Longest, 1);
         break;
+    }
+    // A marker bound as for the array before keeps its binding: its room stays as wide, and
+    // its declaration as large, as the widest and largest so far.
+    const SQLSMALLINT sqlType = SqlTypeOf(info, shape.CType);
+    SQLULEN declared = DeclaredSize(info, shape.Longest);
+    const TState::TParamBinding& before = state.ArrayBindings[column];
+    if (!bindAll && before.CType == shape.CType && before.SqlType == sqlType) {
+      shape.Width = std::max(shape.Width, static_cast<std::size_t>(before.BufferLength));
+      declared = std::max(declared, before.Size);
     }
     // Every value's bytes are written below and sent by their length; the room they leave is
     // not cleared, only a character value's terminator written.
     if (buffer.Bytes.size() < shape.Width * count) buffer.Bytes.resize(shape.Width * count);
-    buffer.Indicators.assign(count, SQL_NULL_DATA);
-    for (std::size_t row = 0; row < count; ++row) {
-      const TOdbcParamRows::TValue& item = value(row);
-      if (item.Null) continue;
-      unsigned char* at = buffer.Bytes.data() + shape.Width * row;
-      std::size_t bytes = 0;
-      if (shape.CType == SQL_C_CHAR && info.Type != TOdbcParamType::Text && item.NumberText) {
-        bytes = item.Bytes.size();
-        std::memcpy(at, item.Bytes.data(), bytes);
-      } else if (shape.CType == SQL_C_CHAR && info.Type != TOdbcParamType::Text) {
-        bytes = WriteNumberText(info.Type, item.Integer, item.Double, reinterpret_cast<char*>(at));
-      } else if (info.Type == TOdbcParamType::Text && shape.CType == SQL_C_WCHAR) {
+    buffer.Indicators.resize(count);
+    unsigned char* const room = buffer.Bytes.data();
+    SQLLEN* const indicators = buffer.Indicators.data();
+    const char* const held = values.Bytes.Data();
+    static_assert(TOdbcParamRows::kNullValue == SQL_NULL_DATA && sizeof(SQLLEN) == 8);
+    if (fill == TFill::Bytes) {
+      // The common case, a value's bytes copied as they are held: a loop of its own.
+      const bool terminated = shape.CType == SQL_C_CHAR;
+      for (std::size_t row = 0; row < count; ++row) {
+        const TOdbcParamRows::TSpan& span = spans[row];
+        indicators[row] = span.Length;
+        if (span.Length == TOdbcParamRows::kNullValue) continue;
+        char* at = reinterpret_cast<char*>(room + shape.Width * row);
+        const auto bytes = static_cast<std::size_t>(span.Length);
+        CopyBytes(at, held + span.Offset, bytes);
+        if (terminated) at[bytes] = 0;
+      }
+    }
+    for (std::size_t row = 0; row < count && fill != TFill::Bytes; ++row) {
+      const TOdbcParamRows::TSpan& span = spans[row];
+      if (span.Length == TOdbcParamRows::kNullValue) {
+        indicators[row] = SQL_NULL_DATA;
+        continue;
+      }
+      unsigned char* at = room + shape.Width * row;
+      const char* value = held + span.Offset;
+      std::size_t bytes = sizeof(std::int64_t);
+      if (fill == TFill::Wide) {
         const std::u16string& wide = state.ParamWideRows[row];
         bytes = wide.size() * sizeof(char16_t);
         std::memcpy(at, wide.data(), bytes);
-      } else if (info.Type == TOdbcParamType::Integer) {
-        bytes = sizeof item.Integer;
-        std::memcpy(at, &item.Integer, bytes);
-      } else if (info.Type == TOdbcParamType::Double) {
-        bytes = sizeof item.Double;
-        std::memcpy(at, &item.Double, bytes);
-      } else {
-        bytes = item.Bytes.size();
-        std::memcpy(at, item.Bytes.data(), bytes);
-      }
-      buffer.Indicators[row] = static_cast<SQLLEN>(bytes);
-      if (shape.CType == SQL_C_CHAR && bytes < shape.Width) {
-        at[bytes] = 0;
-      } else if (shape.CType == SQL_C_WCHAR && bytes + sizeof(char16_t) <= shape.Width) {
         std::memset(at + bytes, 0, sizeof(char16_t));
+      } else if (span.Length == TOdbcParamRows::kNumberValue) {
+        std::memcpy(at, value, bytes);
+      } else if (info.Type == TOdbcParamType::Integer) {
+        // A number held as its text: read back to the number it was written from.
+        std::int64_t number = 0;
+        std::from_chars(value, value + span.Length, number);
+        std::memcpy(at, &number, bytes);
+      } else {
+        double number = 0;
+        std::from_chars(value, value + span.Length, number);
+        std::memcpy(at, &number, bytes);
       }
+      indicators[row] = static_cast<SQLLEN>(bytes);
     }
+    const TState::TParamBinding binding{shape.CType,
+                                        sqlType,
+                                        declared,
+                                        buffer.Bytes.data(),
+                                        static_cast<SQLLEN>(shape.Width),
+                                        buffer.Indicators.data()};
+    if (!bindAll && binding == before) continue;
     state.Check(SQLBindParameter(state.Statement, static_cast<SQLUSMALLINT>(column + 1),
-                                 SQL_PARAM_INPUT, shape.CType, SqlTypeOf(info, shape.CType),
-                                 DeclaredSize(info, shape.Longest), 0, buffer.Bytes.data(),
-                                 static_cast<SQLLEN>(shape.Width), buffer.Indicators.data()),
+                                 SQL_PARAM_INPUT, binding.CType, binding.SqlType, binding.Size, 0,
+                                 binding.Data, binding.BufferLength, binding.Indicators),
                 "SQLBindParameter");
+    state.ArrayBindings[column] = binding;
   }
   const SQLRETURN rc = SQLExecute(state.Statement);
+  state.ArrayBindingsKnown = true;
   std::string failure;
   std::string failureState;
   if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) {

@@ -258,11 +258,21 @@ struct TOdbcStatement::TState {
     SQLULEN Size = 0;
     SQLPOINTER Data = nullptr;
     SQLLEN BufferLength = 0;
+    SQLLEN* Indicators = nullptr;
     bool operator==(const TParamBinding&) const = default;
   };
   std::vector<TParamBinding> ParamBindings;
   bool ParamBindingsKnown = false;
-  std::vector<std::string> ParamTexts;        // a row alone: its numbers and ASCII texts
+  // The same for the last parameter array: an array bound as the one before is not bound again.
+  std::vector<TParamBinding> ArrayBindings;
+  bool ArrayBindingsKnown = false;
+  std::vector<std::string> ParamTexts;  // a row alone: its numbers, ASCII texts and bytes
+  // A row alone: a number that goes as itself.
+  union TParamNumber {
+    std::int64_t Integer;
+    double Double;
+  };
+  std::vector<TParamNumber> ParamNumbers;
   std::vector<std::u16string> ParamWides;     // a row alone: its texts that are not ASCII
   std::vector<std::u16string> ParamWideRows;  // an array: a column's texts as UTF-16
   std::vector<TParamBuffer> ParamBuffers;

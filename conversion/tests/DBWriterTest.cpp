@@ -105,7 +105,8 @@ TEST_F(DBWriterTest, OneByOneCommitsEveryIntervalAndAtTheEnd) {
 }
 
 // A row that fails inside a transaction costs only itself; in a batch, the database's refusal
-// reaches the loop with the row's values after Write has returned.
+// reaches the loop with the row's values after Write has returned, each as it was given (one
+// sent as it is, one read into the number it is sent as).
 TEST_F(DBWriterTest, FailingRowsFailAloneInEveryStrategy) {
   for (const char* mode : {"one_by_one", "batch_operate", "loader", "values_array"}) {
     SCOPED_TRACE(mode);
@@ -121,7 +122,7 @@ TEST_F(DBWriterTest, FailingRowsFailAloneInEveryStrategy) {
     int thrown = 0;
     for (int id = 1; id <= 10; ++id) {
       writer->BeginRecord();
-      writer->SetValue(0, std::to_string(id));
+      writer->SetValue(0, id == 7 ? " 7 " : std::to_string(id));
       writer->SetValue(1, "n" + std::to_string(id));
       try {
         writer->Write();
@@ -134,7 +135,7 @@ TEST_F(DBWriterTest, FailingRowsFailAloneInEveryStrategy) {
     const bool batch = std::string(mode) != "one_by_one";
     EXPECT_EQ(thrown, batch ? 0 : 1);
     using TRows = std::vector<std::vector<std::string>>;
-    const TRows expected = batch ? TRows{{"7", "n7"}} : TRows{};
+    const TRows expected = batch ? TRows{{" 7 ", "n7"}} : TRows{};
     EXPECT_EQ(handedBack, expected);
     EXPECT_EQ(CommittedCount(), "10");
   }

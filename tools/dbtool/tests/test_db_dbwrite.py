@@ -352,13 +352,33 @@ class PostgresTest(unittest.TestCase):
             write_csv(sources[name], [["id", "name"]] + [[str(i), name] for i in
                                                          range(1, count + 1)])
         # Killed mid-way: the table keeps its rows, and readers see them while the run writes.
+        # The run is held at its row 30000 (a trigger waits for a lock this test holds), so that
+        # it is killed mid-way however fast it writes.
+        psql("create function dbwrite.hold_row() returns trigger language plpgsql as "
+             "$$ begin perform pg_advisory_xact_lock_shared(4242); return new; end $$; "
+             "create trigger hold_row before insert on dbwrite.rep for each row "
+             "when (new.id = 30000) execute function dbwrite.hold_row()")
+        holder = subprocess.Popen(
+            ["psql", "-X", "-q", "-At", "-h", os.environ["BRANNOCH_TEST_PGHOST"], "-p",
+             os.environ["BRANNOCH_TEST_PGPORT"], "-U", "db2inst1", "-d", "sample"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+            env={**os.environ, "PGPASSWORD": "secret"})
+        holder.stdin.write("select pg_advisory_lock(4242); select 'held';\n")
+        holder.stdin.flush()
+        while holder.stdout.readline().strip() != "held":
+            pass
         run_a = self.replace_run(sources["a"], os.path.join(self.folder, "killed.log"))
-        self.wait_for_replace_lock()
-        time.sleep(1)
+        deadline = time.monotonic() + 60
+        while (psql("select count(*) from pg_locks where locktype = 'advisory' and not granted")
+               != "1\n"):
+            self.assertIsNone(run_a.poll(), "the run ended before its row 30000")
+            self.assertLess(time.monotonic(), deadline, "the run never reached its row 30000")
+            time.sleep(0.05)
         self.assertEqual(psql("select count(*), min(name) from dbwrite.rep"), "3|old\n")
-        self.assertIsNone(run_a.poll(), "the run ended before it could be killed")
         run_a.kill()
         run_a.communicate()
+        holder.communicate("select pg_advisory_unlock(4242);\n")
+        psql("drop trigger hold_row on dbwrite.rep; drop function dbwrite.hold_row()")
         self.assertEqual(psql("select count(*), min(name) from dbwrite.rep"), "3|old\n")
 
         # Two runs at once: the second waits for the first, then replaces its rows whole.
@@ -502,11 +522,19 @@ class SqliteTest(unittest.TestCase):
             connection.close()
             return rows
 
+        # A reader's transaction keeps the run from committing (it waits for the reader), so
+        # that it is killed mid-way however fast it writes.
+        reader = sqlite3.connect(self.database, isolation_level=None)
+        reader.execute("begin")
+        self.assertEqual(reader.execute("select count(*) from r").fetchone(), (3,))
         killed = start("a")
         wait_for_journal(killed)
-        time.sleep(0.5)
+        self.assertEqual(reader.execute("select count(*), min(name) from r").fetchone(),
+                         (3, "old"))
         killed.kill()
         killed.communicate()
+        reader.execute("rollback")
+        reader.close()
         self.assertEqual(table(), (3, 3, "old", "old"))
 
         first = start("a")
