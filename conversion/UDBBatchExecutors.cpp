@@ -204,10 +204,12 @@ bool TLoaderExecutor::IsRealDate(std::string_view text, const TDateLayoutCode& c
     if (digit > 9) return false;
     parts[part] = parts[part] * 10 + static_cast<int>(digit);
   }
-  foundation::TDateTime date = 0;
-  foundation::TDateTime time = 0;
-  return foundation::TryEncodeDate(parts[0], parts[1], parts[2], date) &&
-         foundation::TryEncodeTime(parts[3], parts[4], parts[5], 0, time);
+  // The date and time the parts name exist (the checks of the date and time encoders).
+  const int year = parts[0];
+  const int month = parts[1];
+  return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && parts[2] >= 1 &&
+         parts[2] <= foundation::DaysInMonth(year, month) && parts[3] < 24 && parts[4] < 60 &&
+         parts[5] < 60;
 }
 
 void TLoaderExecutor::CheckValue(int columnIndex, const std::string& text) {

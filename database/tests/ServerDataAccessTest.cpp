@@ -15,6 +15,7 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -473,9 +474,11 @@ TEST_F(DbServerDataAccess, StatementsWithMarkersRunArraysAndDescribeTheirResultW
   }
 }
 
-// Arrays one after another through one statement reuse their buffers, which are not cleared
-// between arrays: every value must arrive as its own row gave it, whatever the array before
-// held there (longer texts, wide texts, numbers written anew or given with their own text).
+// Arrays one after another through one statement reuse their buffers and, while they would be
+// bound the same, their bindings; the buffers are not cleared between arrays: every value must
+// arrive as its own row gave it, whatever the array before held there (longer texts, wide
+// texts, numbers written anew, given with their own text or as decimal text alone, a number
+// that is no finite one and so sends its whole array's numbers as numbers).
 TEST_F(DbServerDataAccess, ArraysAfterArraysArriveAsTheirRowsGaveThem) {
   platform::TOdbcStatement(FConnection.Odbc())
       .Execute(
@@ -498,6 +501,10 @@ TEST_F(DbServerDataAccess, ArraysAfterArraysArriveAsTheirRowsGaveThem) {
        {3, "3", "third row", 123456.789, "123456.789"}},
       {{4, "4", "a", 2.5, "2.5"}, {5, "", "", -0.25, ""}, {6, "6", nullptr, 7, "7"}},
       {{7, "", "bc", 0.1, ""}},
+      {{8, "8", "inf", std::numeric_limits<double>::infinity(), ""},
+       {9, "9", "decimal", 0, "-12.5"},
+       {10, "", "own", 0.25, "0.250"}},
+      {{11, "11", "decimal again", 0, "3.75"}, {12, "12", nullptr, -1e-7, ""}},
   };
   platform::TOdbcStatement insert(FConnection.Odbc());
   insert.Prepare("insert into arrays values (?, ?, ?)");
@@ -510,7 +517,11 @@ TEST_F(DbServerDataAccess, ArraysAfterArraysArriveAsTheirRowsGaveThem) {
         params.SetNull(slot, 1);
       else
         params.SetText(slot, 1, row.name);
-      params.SetDouble(slot, 2, row.amount, row.amountText);
+      // A text without its number stands for the number alone.
+      if (row.amount == 0 && !row.amountText.empty())
+        params.SetDecimalText(slot, 2, row.amountText);
+      else
+        params.SetDouble(slot, 2, row.amount, row.amountText);
     }
     ASSERT_TRUE(insert.ExecuteParamArray(params));
   }
@@ -521,9 +532,11 @@ TEST_F(DbServerDataAccess, ArraysAfterArraysArriveAsTheirRowsGaveThem) {
   while (check.Fetch())
     read.push_back(std::string(check.Text(0)) + "|" + std::string(check.Text(1)) + "|" +
                    std::string(check.Text(2)));
-  EXPECT_THAT(read, ::testing::ElementsAre("1|" + longName + "|0.1", "2|grüß|1e+300",
-                                           "3|third row|123456.789", "4|a|2.5", "5||-0.25",
-                                           "6|<null>|7", "7|bc|0.1"));
+  EXPECT_THAT(read,
+              ::testing::ElementsAre("1|" + longName + "|0.1", "2|grüß|1e+300",
+                                     "3|third row|123456.789", "4|a|2.5", "5||-0.25", "6|<null>|7",
+                                     "7|bc|0.1", "8|inf|Infinity", "9|decimal|-12.5", "10|own|0.25",
+                                     "11|decimal again|3.75", "12|<null>|-1e-07"));
 }
 
 // Rows run one at a time through one prepared statement, whose markers keep their bindings
