@@ -142,6 +142,10 @@ class TOdbcParamRows {
   [[noreturn]] void ThrowBadSlot(std::size_t row, std::size_t column, TOdbcParamType type) const;
   void Put(std::size_t column, TSpan& span, std::string_view bytes);
   void PutNumber(std::size_t column, TSpan& span, const void* number);
+  // A finite number as its own text where it has one that fits, else as the text written from
+  // it.
+  void PutNumberText(std::size_t column, TSpan& span, TOdbcParamType type, std::int64_t integer,
+                     double number, std::string_view text);
 
   std::vector<TOdbcParamColumn> FColumns;
   std::vector<TColumnValues> FValues;  // by column

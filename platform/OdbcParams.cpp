@@ -204,6 +204,16 @@ void TOdbcParamRows::PutNumber(std::size_t column, TSpan& span, const void* numb
   values.Numbers = true;
 }
 
+void TOdbcParamRows::PutNumberText(std::size_t column, TSpan& span, TOdbcParamType type,
+                                   std::int64_t integer, double number, std::string_view text) {
+  if (!text.empty() && text.size() < kNumberRoom) {
+    Put(column, span, text);
+    return;
+  }
+  char digits[kNumberRoom];
+  Put(column, span, {digits, WriteNumberText(type, integer, number, digits)});
+}
+
 void TOdbcParamRows::SetNull(std::size_t row, std::size_t column) {
   const TOdbcParamType type =
       column < FColumns.size() ? FColumns[column].Type : TOdbcParamType::Text;
@@ -220,31 +230,19 @@ void TOdbcParamRows::SetText(std::size_t row, std::size_t column, std::string_vi
 void TOdbcParamRows::SetInteger(std::size_t row, std::size_t column, std::int64_t number,
                                 std::string_view text) {
   TSpan& span = Slot(row, column, TOdbcParamType::Integer);
-  if (FColumns[column].Target != TOdbcParamTarget::Default) {
+  if (FColumns[column].Target != TOdbcParamTarget::Default)
     PutNumber(column, span, &number);
-    return;
-  }
-  if (!text.empty() && text.size() < kNumberRoom) {
-    Put(column, span, text);
-    return;
-  }
-  char digits[kNumberRoom];
-  Put(column, span, {digits, WriteNumberText(TOdbcParamType::Integer, number, 0, digits)});
+  else
+    PutNumberText(column, span, TOdbcParamType::Integer, number, 0, text);
 }
 
 void TOdbcParamRows::SetDouble(std::size_t row, std::size_t column, double number,
                                std::string_view text) {
   TSpan& span = Slot(row, column, TOdbcParamType::Double);
-  if (FColumns[column].Target != TOdbcParamTarget::Default || !std::isfinite(number)) {
+  if (FColumns[column].Target != TOdbcParamTarget::Default || !std::isfinite(number))
     PutNumber(column, span, &number);
-    return;
-  }
-  if (!text.empty() && text.size() < kNumberRoom) {
-    Put(column, span, text);
-    return;
-  }
-  char digits[kNumberRoom];
-  Put(column, span, {digits, WriteNumberText(TOdbcParamType::Double, 0, number, digits)});
+  else
+    PutNumberText(column, span, TOdbcParamType::Double, 0, number, text);
 }
 
 void TOdbcParamRows::SetDecimalText(std::size_t row, std::size_t column, std::string_view text) {
