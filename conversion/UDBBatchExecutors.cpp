@@ -213,8 +213,15 @@ bool TLoaderExecutor::IsRealDate(std::string_view text, const TDateLayoutCode& c
 }
 
 void TLoaderExecutor::CheckValue(int columnIndex, const std::string& text) {
-  // Which columns hold dates, and in which layout, is looked up once, not for every value.
+  // Asked for every value: a column known to hold no dates costs a look.
   const auto index = static_cast<std::size_t>(columnIndex);
+  if (index < FDateColumns.size() && FDateColumns[index].HoldsDates == 0) return;
+  CheckDate(index, text);
+}
+
+void TLoaderExecutor::CheckDate(std::size_t index, const std::string& text) {
+  // Which columns hold dates, and in which layout, is looked up once, not for every value.
+  const int columnIndex = static_cast<int>(index);
   if (FDateColumns.size() <= index) {
     FDateColumns.resize(FFieldNames.size() > index ? FFieldNames.size() : index + 1);
   }

@@ -291,6 +291,8 @@ class TLoaderExecutor : public TBatchOperateExecutor {
     TDateLayoutCode Layout;       // its digits at fixed places; none: the format's pattern
   };
   std::vector<TDateColumn> FDateColumns;  // by column
+  // CheckValue for a column that holds dates or is not known yet.
+  void CheckDate(std::size_t index, const std::string& text);
 };
 
 // Multi-row INSERTs of BatchSize rows of SQL literals; a failing INSERT is written again row by

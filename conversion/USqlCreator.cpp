@@ -184,6 +184,8 @@ void TSqlCreator::Prepare() {
   TTableStruct& structure = *FTableStruct;
   structure.DateParser().ClearFormatCaches();
   FColumnDateFormats.clear();
+  FDatesKeptNumeric.clear();
+  FDatesKeptNumericUnformatted = -1;
   const std::vector<std::string>& columns = structure.ColumnNames();
 
   FParamNames.clear();
@@ -675,8 +677,18 @@ std::string TSqlCreator::FormatDateValue(int columnIndex, const std::string& tex
 }
 
 bool TSqlCreator::DateValueStaysAsItIs(int columnIndex, std::string_view text) {
-  return FTableStruct->DateParser().PreparesAsItIs(
-      text, ColumnDateFormat(static_cast<std::size_t>(columnIndex)));
+  // Asked for every date of a run: the format's half of the answer is worked out once.
+  const auto index = static_cast<std::size_t>(columnIndex);
+  if (index < FDatesKeptNumeric.size() && FDatesKeptNumeric[index] >= 0)
+    return foundation::TDateFormatParser::StaysAsItIs(text, FDatesKeptNumeric[index] != 0);
+  const std::string& format = ColumnDateFormat(index);
+  // A column without a format may have one from any date on (its first date can fix it): it is
+  // looked for again every time, the answer without one is kept apart.
+  if (!format.empty() && FDatesKeptNumeric.size() <= index)
+    FDatesKeptNumeric.resize(ColumnNames().size(), -1);
+  signed char& keeps = format.empty() ? FDatesKeptNumericUnformatted : FDatesKeptNumeric.at(index);
+  if (keeps < 0) keeps = FTableStruct->DateParser().KeepsNumericValues(format) ? 1 : 0;
+  return foundation::TDateFormatParser::StaysAsItIs(text, keeps != 0);
 }
 
 std::string TSqlCreator::GetDBTypeOf(int columnIndex) const {

@@ -174,6 +174,10 @@ class TSqlCreator : public foundation::TObject {
   std::vector<std::string> FParamNames;
   std::vector<std::string> FDateColumns;
   std::vector<std::string> FColumnDateFormats;  // by column, once known
+  // By column, once its format is known: whether its values of digits and separators alone go
+  // as they are (1) or not (0); -1 until then.
+  std::vector<signed char> FDatesKeptNumeric;
+  signed char FDatesKeptNumericUnformatted = -1;  // the same for a column without a format yet
   const std::string& ColumnDateFormat(std::size_t index);
   std::vector<std::string> FNumberColumns;
   std::vector<std::string> FLobColumns;

@@ -345,13 +345,19 @@ std::string TDateFormatParser::PrepareValue(const std::string& value, const std:
 }
 
 bool TDateFormatParser::PreparesAsItIs(std::string_view value, const std::string& format) {
-  if (value.empty()) return true;
+  return value.empty() || (KeepsNumericValues(format) && datetext::IsDigitsAndSeparators(value));
+}
+
+bool TDateFormatParser::KeepsNumericValues(const std::string& format) {
   if (format.size() == std::string_view(kDetectPerRecord).size() &&
       platform::LowerCaseText(format) == kDetectPerRecord)
     return false;
   EnsureEngineLists();
-  return Resolved(format).KeepsPlain && !FTranslator->HasNumericWord() &&
-         datetext::IsDigitsAndSeparators(value);
+  return Resolved(format).KeepsPlain && !FTranslator->HasNumericWord();
+}
+
+bool TDateFormatParser::StaysAsItIs(std::string_view value, bool keepsNumericValues) {
+  return value.empty() || (keepsNumericValues && datetext::IsDigitsAndSeparators(value));
 }
 
 const TDateFormatParser::TResolvedFormat& TDateFormatParser::Resolved(const std::string& format) {

@@ -66,6 +66,11 @@ class TDateFormatParser : public TObject {
   // True when PrepareValue(value, format) is the value itself and needs no step to know it
   // (digits and separators under a format without zone that the engine takes as they are).
   bool PreparesAsItIs(std::string_view value, const std::string& format);
+  // The format's half of PreparesAsItIs: whether its values of digits and separators alone are
+  // prepared as they are. The answer for a format never changes, so a caller may keep it.
+  bool KeepsNumericValues(const std::string& format);
+  // PreparesAsItIs for a format whose half is known.
+  static bool StaysAsItIs(std::string_view value, bool keepsNumericValues);
 
   // The date-time that a value of a known canonical format denotes. A value that does not
   // match the format gives 1 January 1900 00:00; a matching value that names no real date or

@@ -261,6 +261,33 @@ TEST(SqlCreator, DateValuesGoIntoTheDialectsDateFunction) {
   EXPECT_EQ(fixture.Row({"2023'01", "x"}), head + "to_timestamp('2023''01','YYYY-MM-DD'),'x') ");
 }
 
+// Whether a date value goes as it is follows its column's format: a column without one yet
+// takes plain values as they are until its first date fixes one, and from then on its format
+// decides. Every value said to go as it is is what its preparation gives.
+TEST(SqlCreator, ADateGoesAsItIsByItsColumnsFormatOnceItHasOne) {
+  TFixture fixture("DB2", {"D", "E"});
+  fixture.Structure.DateFormats().SetValue("E", "yyyy-mm-dd");
+  fixture.Creator.GetStatementTemplate();
+  const auto stays = [&](int column, const std::string& value) {
+    const bool asItIs = fixture.Creator.DateValueStaysAsItIs(column, value);
+    if (asItIs) {
+      EXPECT_EQ(fixture.Creator.FormatDateValue(column, value), value);
+    }
+    return asItIs;
+  };
+  EXPECT_TRUE(stays(0, "43831"));
+  EXPECT_TRUE(stays(0, "2020-01-05"));
+  EXPECT_TRUE(stays(1, "2020-01-05"));
+  EXPECT_FALSE(stays(1, "2020-01-05T00:00"));
+  fixture.Structure.DateFormats().SetValue("D", "Excel Date");
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_FALSE(stays(0, "43831"));
+    EXPECT_EQ(fixture.Creator.FormatDateValue(0, "43831"), "2020-01-01");
+    EXPECT_TRUE(stays(0, ""));
+    EXPECT_TRUE(stays(1, "1999-12-31"));
+  }
+}
+
 TEST(SqlCreator, TheCurrentTimeKeywordReplacesTheWholeDateFunction) {
   TFixture fixture("Oracle", {"D"});
   fixture.Structure.DateFormats().SetValue("D", "yyyy-mm-dd");

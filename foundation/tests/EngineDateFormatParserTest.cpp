@@ -295,6 +295,9 @@ TEST(EngineDateFormatParser, PrepareValueIsTheSameForEveryValueOfARun) {
     if (run->PreparesAsItIs(c.value, c.format)) {
       EXPECT_EQ(std::string(c.value), c.expected);
     }
+    // So does its answer from the format's half kept aside.
+    EXPECT_EQ(TDateFormatParser::StaysAsItIs(c.value, run->KeepsNumericValues(c.format)),
+              run->PreparesAsItIs(c.value, c.format));
   }
   // And it is taken where a run's values are plain, and only there.
   const auto db2 = Create("DB2");
