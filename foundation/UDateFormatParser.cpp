@@ -345,7 +345,7 @@ std::string TDateFormatParser::PrepareValue(const std::string& value, const std:
 }
 
 bool TDateFormatParser::PreparesAsItIs(std::string_view value, const std::string& format) {
-  return value.empty() || (KeepsNumericValues(format) && datetext::IsDigitsAndSeparators(value));
+  return value.empty() || StaysAsItIs(value, KeepsNumericValues(format));
 }
 
 bool TDateFormatParser::KeepsNumericValues(const std::string& format) {
