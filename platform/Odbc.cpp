@@ -581,7 +581,8 @@ void TOdbcStatement::TState::SetRowsBeforeRun() {
 
 void TBlock::Allocate(std::size_t stride, std::size_t rows, std::size_t readsPerRow) {
   Stride = stride;
-  Data.assign(stride * rows, 0);
+  const std::size_t bytes = stride * rows;
+  Data = bytes == 0 ? nullptr : std::make_unique_for_overwrite<unsigned char[]>(bytes);
   Reads.assign(rows * readsPerRow, {});
   Rows = 0;
   Ready = 0;

@@ -237,7 +237,7 @@ class TOdbcStatement {
   void ReadStatistics(std::string_view schema, std::string_view table);
 
   // At most this many rows per block fetch (at least 1) for the results read after it; blocks
-  // are otherwise 500 rows (fewer only where a row is too wide for the block's memory).
+  // are otherwise 2000 rows (fewer only where a row is too wide for the block's memory).
   void SetMaxBlockRows(std::size_t rows);
   // Results read after it are fetched ahead from their second row on: a thread of the statement
   // fetches the next block (and reads the values that do not come in blocks) while the caller

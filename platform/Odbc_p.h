@@ -26,14 +26,14 @@ namespace odbc {
 
 // Rows per block fetch, set before a statement runs and kept for all its blocks. A driver that
 // prefetches rows of its own (psqlODBC's "Fetch", 100 unless set) fetches a block that is larger
-// than its prefetch in one round trip, and one that divides it (its 1000, 500 or 250) in no round
-// trip of its own: never more round trips than rows of 256 a block would take.
-constexpr SQLULEN kBlockRows = 500;
+// than its prefetch in one round trip: never more round trips than rows of 256 a block would
+// take. Every block costs a request to the server and a hand-over between the fetching thread
+// and the caller; at 2000 rows a result of a million rows takes 500 of each.
+constexpr SQLULEN kBlockRows = 2000;
 constexpr SQLULEN kMaxBlockRows = kBlockRows;
 // Character columns share what this many bytes a block leave beside the other columns, where
-// the driver can read a longer value again: a block that the caller reads soon after the driver
-// filled it stays small enough for the processor's caches.
-constexpr std::size_t kBlockBytes = 1024 * 1024;
+// the driver can read a longer value again: about 2 KB a row.
+constexpr std::size_t kBlockBytes = 4 * 1024 * 1024;
 // Only a row too wide for this even so takes fewer rows a block (never fewer than one).
 constexpr std::size_t kMaxBlockBytes = 16 * 1024 * 1024;
 // Blocks of a result fetched ahead: the caller's and two the thread may fill meanwhile, so that
@@ -164,7 +164,9 @@ struct TReadValue {
 // One block of rows: the bound values of its rows and the values read beside them. Rows are
 // bound row-wise, as the caller reads them: a row's indicators together, then its values.
 struct TBlock {
-  std::vector<unsigned char> Data;  // Stride bytes per row
+  // Stride bytes per row, left as they come: only what the driver writes is read, and a short
+  // result touches no more of a block's memory than its rows.
+  std::unique_ptr<unsigned char[]> Data;
   std::size_t Stride = 0;
   SQLULEN Rows = 0;               // rows the fetch gave
   std::vector<TReadValue> Reads;  // by row, then by read
@@ -178,25 +180,25 @@ struct TBlock {
 
   void Allocate(std::size_t stride, std::size_t rows, std::size_t readsPerRow);
   SQLLEN* IndicatorAt(const TBoundColumn& column, std::size_t row) {
-    return reinterpret_cast<SQLLEN*>(Data.data() + row * Stride + column.Indicator);
+    return reinterpret_cast<SQLLEN*>(Data.get() + row * Stride + column.Indicator);
   }
   unsigned char* ValueAt(const TBoundColumn& column, std::size_t row) {
-    return Data.data() + row * Stride + column.Offset;
+    return Data.get() + row * Stride + column.Offset;
   }
   SQLLEN Indicator(const TBoundColumn& column, std::size_t row) const {
     SQLLEN indicator = 0;
-    std::memcpy(&indicator, Data.data() + row * Stride + column.Indicator, sizeof indicator);
+    std::memcpy(&indicator, Data.get() + row * Stride + column.Indicator, sizeof indicator);
     return indicator;
   }
   const unsigned char* Value(const TBoundColumn& column, std::size_t row) const {
-    return Data.data() + row * Stride + column.Offset;
+    return Data.get() + row * Stride + column.Offset;
   }
   // Asks the processor for a row's indicators and the start of its values ahead of use: fetched
   // ahead, the block was written on another processor.
   void Prefetch(const std::vector<TBoundColumn>& columns, std::size_t row) const {
     if (row >= Rows) return;
     constexpr std::size_t kLine = 64;
-    const unsigned char* start = Data.data() + row * Stride;
+    const unsigned char* start = Data.get() + row * Stride;
     __builtin_prefetch(start);
     for (const TBoundColumn& column : columns) {
       if (column.Width == 0) continue;

@@ -167,7 +167,7 @@ TEST_F(DbServerReader, LeadingStatementsRunOnceARunAndNeverForADescription) {
 }
 
 // "ReadBuffer" of config.ini is what a new reader asks for its first rows; the run's own reads
-// fetch blocks of 500 rows, whatever it, the row's width and the driver's prefetch say (the
+// fetch blocks of 2000 rows, whatever it, the row's width and the driver's prefetch say (the
 // DSN's Fetch is 1000, psqlODBC's default 100). A wide row is bound shorter instead, and its
 // long values still arrive whole.
 TEST_F(DbServerReader, BlocksAreSizedInRowsNotToTheReadBufferOrTheRowWidth) {
@@ -184,7 +184,7 @@ TEST_F(DbServerReader, BlocksAreSizedInRowsNotToTheReadBufferOrTheRowWidth) {
     reader->SetSourceKind("Query");
     reader->SetSql("select \"ID\", \"CUSTOMER\" from \"SALES\".\"ORDERS\" order by \"ID\"");
     reader->Open();
-    EXPECT_EQ(reader->BlockRows(), 500u);
+    EXPECT_EQ(reader->BlockRows(), 2000u);
     std::vector<std::string> ids;
     for (; reader->HasNext(); reader->Next()) ids.push_back(reader->GetValue(0));
     EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "3"}));
@@ -197,7 +197,7 @@ TEST_F(DbServerReader, BlocksAreSizedInRowsNotToTheReadBufferOrTheRowWidth) {
               std::to_string(column);
     reader->SetSql(wide + " from \"SALES\".\"ORDERS\" order by \"ID\"");
     reader->Open();
-    EXPECT_EQ(reader->BlockRows(), 500u);
+    EXPECT_EQ(reader->BlockRows(), 2000u);
     std::vector<std::string> values;
     for (; reader->HasNext(); reader->Next())
       for (int column = 1; column <= 20; ++column) values.push_back(reader->GetValue(column));

@@ -156,8 +156,8 @@ TEST_F(DbServerDataAccess, FetchingAheadKeepsRowsValuesAndFailures) {
     bool Fails;
   };
   const TCase cases[] = {
-      {"select n, 100 / (1777 - n) as q, repeat('y', n % 5000) as t "
-       "from generate_series(1, 3000) as n",
+      {"select n, 100 / (7777 - n) as q, repeat('y', n % 5000) as t "
+       "from generate_series(1, 9000) as n",
        true},
       {"select n, repeat(chr(65 + n % 26), 150000 + n) as big, n * 2 as twice "
        "from generate_series(1, 700) as n",
@@ -195,7 +195,7 @@ TEST_F(DbServerDataAccess, FetchingAheadKeepsRowsValuesAndFailures) {
       // The rows of the blocks before the failing one (where a block ends depends on the
       // driver's prefetch).
       EXPECT_GT(plain.size(), 0u);
-      EXPECT_LT(plain.size(), 1777u * 3);
+      EXPECT_LT(plain.size(), 7777u * 3);
     } else {
       EXPECT_EQ(failure, "");
       EXPECT_EQ(plain.size(), 700u * 3);
@@ -210,7 +210,7 @@ TEST_F(DbServerDataAccess, FetchingAheadKeepsRowsValuesAndFailures) {
 // that fetch (cancelled where the driver can cancel a fetch, else waited for) and leaves the
 // connection ready for the next statement, with and without a query timeout (with one, the
 // fetch runs under the stall guard, and the cancel goes through it). Once the caller is in the
-// second block of 500 rows, the thread fetches the third, which holds the slow row at either
+// second block of 2000 rows, the thread fetches the third, which holds the slow row at either
 // prefetch setting of the driver; the result is closed once the server sleeps on it.
 TEST_F(DbServerDataAccess, ClosingAResultWhileItsNextBlockIsFetchedLeavesTheConnectionReady) {
   TQuery pid(&FConnection);
@@ -231,10 +231,10 @@ TEST_F(DbServerDataAccess, ClosingAResultWhileItsNextBlockIsFetchedLeavesTheConn
     TQuery query(&FConnection);
     query.SetFetchAhead(true);
     query.SetSQL(
-        "select n, case when n = 1200 then pg_sleep(2)::text else 'row' end as t "
-        "from generate_series(1, 5000) as n");
+        "select n, case when n = 4800 then pg_sleep(2)::text else 'row' end as t "
+        "from generate_series(1, 20000) as n");
     query.Open();
-    for (int row = 1; row <= 510; ++row, query.Next()) {
+    for (int row = 1; row <= 2010; ++row, query.Next()) {
       ASSERT_FALSE(query.Eof());
       EXPECT_EQ(query.Fields(0).AsString(), std::to_string(row));
     }
@@ -271,7 +271,7 @@ TEST_F(DbServerDataAccess, TellsNullFromEmptyAndFindsFieldsIgnoringCase) {
 
 TEST_F(DbServerDataAccess, ReadsResultsLongerThanOneBlockAndValuesLongerThanOneChunk) {
   TQuery query(&FConnection);
-  query.SetSQL("select n, repeat('é', 3) as t from generate_series(1, 2000) as n");
+  query.SetSQL("select n, repeat('é', 3) as t from generate_series(1, 5000) as n");
   query.Open();
   long long sum = 0;
   int rows = 0;
@@ -279,8 +279,8 @@ TEST_F(DbServerDataAccess, ReadsResultsLongerThanOneBlockAndValuesLongerThanOneC
     sum += std::stoll(query.Fields(0).AsString());
     ++rows;
   }
-  EXPECT_EQ(rows, 2000);
-  EXPECT_EQ(sum, 2000LL * 2001 / 2);
+  EXPECT_EQ(rows, 5000);
+  EXPECT_EQ(sum, 5000LL * 5001 / 2);
 
   query.SetSQL("select repeat('é', 100000)::text as long_text, 7 as after_it");
   query.Open();

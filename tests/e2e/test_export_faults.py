@@ -28,11 +28,12 @@ BIG_ROWS = 200000  # about 8 MB of CSV: seconds of work, and more than the small
 EARLIER = b"the earlier export\r\n"
 LONG_ROWS = 100000  # about 1 KB of distinct text a row: past the shared strings kept in memory
 GATED_ROWS = 3000
-# The first row after the test DSN's first 1000 (Fetch=1000): the server stops there between
-# two answers, before it sent any row of the second (the ODBC driver of the test database
-# crashes when a connection ends in the middle of an answer: a fault of that driver). The run
-# has handed out the whole blocks of its own before it, at most 1000 rows.
-GATE_ROW = 1001
+# The first row after the run's first block of 2000 rows, which the driver of the test database
+# asks for in one answer (a block larger than its prefetch): the server stops there between two
+# answers, before it sent any row of the second (that driver crashes when a connection ends in
+# the middle of an answer: a fault of that driver). The run has handed out the whole blocks of
+# its own before it, at most 2000 rows.
+GATE_ROW = 2001
 GATE_KEY = 7_000_000 + os.getpid()  # the advisory lock of this run's gate
 
 

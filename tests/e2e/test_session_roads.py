@@ -415,9 +415,9 @@ class BesideTheDestination(RoadCase):
             with open(os.path.join(self.dir, name), "wb") as f:
                 f.write(content)
         # A run killed while it writes: the first block of rows comes at once, the second never.
-        stalled = (f"select n as \"N\" from generate_series(1, 3000) n, "
+        stalled = (f"select n as \"N\" from generate_series(1, 12000) n, "
                    f"(select set_config('application_name', '{KILLED_MARK}', false)) m "
-                   "where n < 1500 or pg_sleep(3600) is not null")
+                   "where n < 6000 or pg_sleep(3600) is not null")
         process = subprocess.Popen([BRANNOCH, f"session={self.append_session(stalled)}",
                                     *LOGON], env=self.env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)

@@ -15,7 +15,7 @@ import e2e_support
 from e2e_support import ProgramRunCase
 
 SCHEMA = f"TYPEDVALUES_{os.getpid()}"
-REPEATS = 90  # rows = REPEATS times the edge rows: more than a block of 500
+REPEATS = 130  # rows = REPEATS times the edge rows: more than a block of 2000
 
 LONG_TEXT = "long " + "x" * 5000 + "\U0001F600" * 3000 + " end"
 
