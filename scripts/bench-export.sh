@@ -8,7 +8,10 @@
 # each export's share of the plain loop is taken within its round, by wall time and by CPU time
 # (user and system of the process), then the medians over the rounds are printed beside the
 # goals: text exports at least 0.9 of the plain loop, the SQL script at least 0.8. The machine
-# may be shared: CPU-time shares move least with what else runs.
+# may be shared: CPU-time shares move least with what else runs. A machine check goes with the
+# figures: each round also runs the plain loop at the defaults beside one busy process. On a
+# machine whose processors slow each other (virtual processors sharing cores) that loop is
+# slower too, and so is an export, whose fetching and converting threads run at once.
 #   bench-export.sh [ROWS [ROUNDS]]   (ROWS at most 1000000, the default; ROUNDS 3 unless given)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,7 +27,7 @@ bench_rows1m_note_table
 query="select * from bench.rows1m_note where id <= $rows"
 
 out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+trap 'kill "${busy:-}" 2>/dev/null || true; rm -rf "$out"' EXIT
 plain=$(bench_plain_fetch "$out")
 bench_odbc_settings "$out"
 settings=(default 1000)
@@ -53,6 +56,14 @@ for round in $(seq "$rounds"); do
   for setting in "${settings[@]}"; do
     export ODBCINI=$out/odbc-$setting.ini
     timed "$out/plain-$setting" "$plain" "DSN=$BRANNOCH_TEST_DSN;UID=db2inst1;PWD=secret;" "$query"
+    if [ "$setting" = default ]; then
+      (while :; do :; done) &
+      busy=$!
+      timed "$out/plain-busy" "$plain" "DSN=$BRANNOCH_TEST_DSN;UID=db2inst1;PWD=secret;" "$query"
+      kill "$busy"
+      wait "$busy" 2>/dev/null || true
+      busy=
+    fi
     for kind in "${kinds[@]}"; do
       timed "$out/$kind-$setting" "$brannoch" session="$out/$kind.ulq" logfile="$out/bench.log" \
         db2_server="$BRANNOCH_TEST_DSN" db2_username=db2inst1 db2_password=secret
@@ -88,4 +99,13 @@ for setting in ("default", "1000"):
         print(f"  {kind:10} {rows / wall:>10,.0f} rows/s  wall {wall:6.2f} s  cpu {cpu:6.2f} s"
               f"  peak {max(r[2] for r in ours) / 1024:6.1f} MB  share of the plain loop: wall"
               f" {by_wall:.2f}, cpu {by_cpu:.2f} (goal >= {goal} by wall: {verdict})")
+    if setting == "default":
+        busy = runs("plain-busy")
+        by_wall = statistics.median(p[0] / b[0] for p, b in zip(plain, busy))
+        by_cpu = statistics.median(p[1] / b[1] for p, b in zip(plain, busy))
+        print(f"  machine check: the plain loop beside one busy process, wall"
+              f" {statistics.median(r[0] for r in busy):.2f} s, cpu"
+              f" {statistics.median(r[1] for r in busy):.2f} s: the loop alone takes {by_wall:.2f}"
+              f" of that by wall, {by_cpu:.2f} by cpu (1.00 where processors do not slow each"
+              f" other)")
 PY
