@@ -1002,6 +1002,11 @@ void TOdbcStatement::TState::ReadRowValues(TBlock& block, std::size_t row) {
     positioned = true;
   };
   TReadValue* reads = block.Reads.data() + row * ReadsPerRow;
+  // The indicators of a row some rows on, asked for now: a block is larger than the processor's
+  // nearest caches, and its rows lie too far apart for the processor to guess the next.
+  constexpr std::size_t kRowsAhead = 24;
+  if (!RowReads.empty() && row + kRowsAhead < block.Rows)
+    __builtin_prefetch(block.Data.get() + (row + kRowsAhead) * block.Stride);
   for (const std::size_t column : RowReads) {
     const TBoundColumn& value = Values[column];
     TReadValue& read = reads[value.Read];
