@@ -32,7 +32,9 @@ namespace odbc {
 constexpr SQLULEN kBlockRows = 2000;
 constexpr SQLULEN kMaxBlockRows = kBlockRows;
 // Character columns share what this many bytes a block leave beside the other columns, where
-// the driver can read a longer value again: about 2 KB a row.
+// the driver can read a longer value again: about 2 KB a row. A value longer than its room is
+// read a second time, row by row: with half this room, texts of 600 to 900 characters would
+// take an export of them about 60 % longer.
 constexpr std::size_t kBlockBytes = 4 * 1024 * 1024;
 // Only a row too wide for this even so takes fewer rows a block (never fewer than one).
 constexpr std::size_t kMaxBlockBytes = 16 * 1024 * 1024;
