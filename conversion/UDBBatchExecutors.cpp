@@ -168,6 +168,14 @@ constexpr TDateLayout kDateLayouts[] = {
     {"hh24:mi:ss", "hh:mm:ss"},
 };
 
+// A layout's places are counted in bytes.
+constexpr bool LayoutsAreShort() {
+  for (const TDateLayout& layout : kDateLayouts)
+    if (std::string_view(layout.Layout).size() > 255) return false;
+  return true;
+}
+static_assert(LayoutsAreShort());
+
 const char* LayoutOf(const std::string& format) {
   for (const TDateLayout& layout : kDateLayouts)
     if (platform::SameTextIgnoringCase(format, layout.Format)) return layout.Layout;
@@ -179,30 +187,42 @@ const char* LayoutOf(const std::string& format) {
 TLoaderExecutor::TDateLayoutCode TLoaderExecutor::CompileLayout(const char* layout) {
   TDateLayoutCode code;
   code.Places = layout;
-  code.Parts.assign(code.Places.size(), kLiteral);
   // Parts the layout has start at 0 and take its digits; the others keep the defaults.
   code.Defaults = {1900, 1, 1, 0, 0, 0, 0};
   for (std::size_t at = 0; at < code.Places.size(); ++at) {
     const std::size_t part = std::string_view("YMDhmsf").find(code.Places[at]);
-    if (part == std::string_view::npos) continue;
-    code.Parts[at] = static_cast<unsigned char>(part);
+    if (part == std::string_view::npos) {
+      code.Literals.push_back(static_cast<std::uint8_t>(at));
+      continue;
+    }
     code.Defaults[part] = 0;
+    if (!code.Runs.empty() && code.Runs.back().Part == part &&
+        code.Runs.back().At + code.Runs.back().Length == at) {
+      ++code.Runs.back().Length;
+      continue;
+    }
+    code.Runs.push_back({static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(at), 1});
   }
   return code;
 }
 
 bool TLoaderExecutor::IsRealDate(std::string_view text, const TDateLayoutCode& code) {
+  // Asked for every date of a run: the characters that stand for themselves first, then each
+  // part's digits in one run.
   if (text.size() != code.Places.size()) return false;
+  for (const std::uint8_t at : code.Literals)
+    if (text[at] != code.Places[at]) return false;
   std::array<int, 7> parts = code.Defaults;  // year, month, day, hour, minute, second, fraction
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const unsigned char part = code.Parts[at];
-    if (part == kLiteral) {
-      if (text[at] != code.Places[at]) return false;
-      continue;
-    }
-    const auto digit = static_cast<unsigned>(static_cast<unsigned char>(text[at]) - '0');
-    if (digit > 9) return false;
-    parts[part] = parts[part] * 10 + static_cast<int>(digit);
+  for (const TDateLayoutCode::TRun& run : code.Runs) {
+    int value = parts[run.Part];
+    const char* digits = text.data() + run.At;
+    const char* const end = digits + run.Length;
+    do {
+      const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*digits) - '0');
+      if (digit > 9) return false;
+      value = value * 10 + static_cast<int>(digit);
+    } while (++digits != end);
+    parts[run.Part] = value;
   }
   // The date and time the parts name exist (the checks of the date and time encoders).
   const int year = parts[0];

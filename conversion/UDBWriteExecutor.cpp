@@ -8,13 +8,16 @@
 #include "database/UParamSql.h"
 
 #include "foundation/EConvertError.h"
+#include "foundation/UDateFormatParser.h"
 #include "foundation/ULog.h"
 #include "foundation/UTextUtil.h"
 
 #include "platform/TextCase.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
 
 namespace conversion {
 
@@ -90,17 +93,38 @@ int HexDigit(char c) {
   return -1;
 }
 
+// How many bytes from `at` on are ASCII digits: eight a step where there are eight.
+std::size_t DigitRun(std::string_view text, std::size_t at) {
+  const std::size_t start = at;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    for (; text.size() - at >= 8; at += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + at, 8);
+      // Below 0x80 no sum carries into the next byte; a byte at or above it is no digit.
+      const std::uint64_t low = word & ~kHigh;
+      const std::uint64_t others =
+          ~((low + kOnes * (0x80 - '0')) & ~(low + kOnes * (0x80 - '9' - 1)) & ~word) & kHigh;
+      // The first byte in the text is the lowest of the word.
+      if (others != 0) return at - start + static_cast<std::size_t>(std::countr_zero(others) / 8);
+    }
+  }
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+  return at - start;
+}
+
 // Digits with an optional minus and an optional point between digits ("-12.5"): a text every
 // server reads as the number a parse of it gives, so it goes to the driver as it is.
 bool IsSimpleDecimal(std::string_view text) {
   std::size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
-  const std::size_t first = at;
-  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
-  if (at == first) return false;
+  const std::size_t whole = DigitRun(text, at);
+  if (whole == 0) return false;
+  at += whole;
   if (at < text.size() && text[at] == '.') {
-    const std::size_t point = ++at;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
-    if (at == point) return false;
+    const std::size_t fraction = DigitRun(text, ++at);
+    if (fraction == 0) return false;
+    at += fraction;
   }
   return at == text.size();
 }
@@ -132,6 +156,19 @@ bool ReadShortInteger(std::string_view text, std::int64_t& value) {
   }
   value = negative ? -number : number;
   return true;
+}
+
+// Digits, signs, points and exponents only, with a digit among them: a number with nothing to
+// read in it.
+bool IsPlainNumberText(std::string_view text) {
+  bool digits = false;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9')
+      digits = true;
+    else if (c != '-' && c != '+' && c != '.' && c != 'e' && c != 'E')
+      return false;
+  }
+  return digits;
 }
 
 // "(15)" holds the number 15: the text between the brackets.
@@ -169,6 +206,27 @@ void TParamBinder::Setup(TSqlCreator& creator, const std::vector<std::string>& m
     FMarkers[column].push_back(marker);
     markers.push_back(MarkerOf(FKinds[column], creator.GetFieldTypeOf(static_cast<int>(column))));
   }
+  FPlainMarkers.assign(columns, kNoPlainMarker);
+  for (std::size_t column = 0; column < columns; ++column) {
+    if (FMarkers[column].size() != 1 || FHasNullIf[column] != 0) continue;
+    const std::size_t marker = FMarkers[column].front();
+    const bool asText = markers[marker].Target == platform::TOdbcParamTarget::Default;
+    switch (FKinds[column]) {
+      case TParamKind::Text:
+      case TParamKind::LongText:
+      case TParamKind::Exact:
+      case TParamKind::Date:
+        FPlainMarkers[column] = marker;
+        break;
+      case TParamKind::Integer:  // an integer or double marker sends its number's own text
+      case TParamKind::Float:
+        if (asText) FPlainMarkers[column] = marker;
+        break;
+      case TParamKind::Boolean:
+      case TParamKind::Binary:
+        break;
+    }
+  }
   rows.Reset(std::move(markers));
 }
 
@@ -184,14 +242,7 @@ bool TParamBinder::KeepsPlainNumbers(int column) {
 }
 
 bool TParamBinder::IsPlainNumber(int column, const std::string& text) {
-  bool digits = false;
-  for (const char c : text) {
-    if (c >= '0' && c <= '9')
-      digits = true;
-    else if (c != '-' && c != '+' && c != '.' && c != 'e' && c != 'E')
-      return false;
-  }
-  return digits && KeepsPlainNumbers(column);
+  return IsPlainNumberText(text) && KeepsPlainNumbers(column);
 }
 
 bool TParamBinder::SetNumber(std::size_t row, int column, const std::string& text, bool exact) {
@@ -335,6 +386,47 @@ bool TParamBinder::BindValue(std::size_t row, int column, const std::string& tex
     }
   }
   return false;
+}
+
+bool TParamBinder::SetPlainValue(std::size_t row, std::size_t column, std::string_view text) {
+  if (column >= FPlainMarkers.size()) return false;
+  const std::size_t marker = FPlainMarkers[column];
+  if (marker == kNoPlainMarker) return false;
+  switch (FKinds[column]) {
+    case TParamKind::Text:
+    case TParamKind::LongText:
+      if ((text.size() == 4 || text.size() == 6) && foundation::IsNullText(text)) return false;
+      FRows->SetCheckedText(row, marker, text, false);
+      return true;
+    case TParamKind::Integer: {
+      std::int64_t value = 0;
+      if (FKeepsPlainNumbers[column] == 0 || !ReadShortInteger(text, value)) return false;
+      break;
+    }
+    case TParamKind::Exact:
+      if (FKeepsPlainNumbers[column] == 0 || !IsPlainNumberText(text)) return false;
+      break;
+    case TParamKind::Float:
+      if (FKeepsPlainNumbers[column] == 0 || text.size() >= kShortDecimal || !IsSimpleDecimal(text))
+        return false;
+      break;
+    case TParamKind::Date:
+      // Beginning with a digit that no text of no date begins with and ending in no space: a
+      // date with nothing to trim.
+      if (FLogDates || text.empty() || text.front() < '2' || text.front() > '9' ||
+          static_cast<unsigned char>(text.back()) <= ' ')
+        return false;
+      if (FCreator->KnownDatesKeptNumeric(static_cast<int>(column)) != 1 ||
+          !foundation::TDateFormatParser::StaysAsItIs(text, true))
+        return false;
+      break;
+    case TParamKind::Boolean:
+    case TParamKind::Binary:
+      return false;
+  }
+  // A number's or a date's text: digits, signs, points and separators, all ASCII.
+  FRows->SetCheckedText(row, marker, text, true);
+  return true;
 }
 
 bool TParamBinder::SetValue(std::size_t row, int column, const std::string& text) {
@@ -630,18 +722,33 @@ void TPreparedRowsExecutor::SetValue(std::int64_t rowIndex, int columnIndex,
   const std::size_t slot = FRows.RowCount() - 1;
   try {
     CheckValue(columnIndex, text);
-    // The date values of a failing row are logged for the first rows only.
-    FBinder.SetLogDates(rowIndex < kLoggedDateRows);
-    // A text its marker holds as it is is not kept twice.
-    if (FBinder.SetValue(slot, columnIndex, text))
+    // Asked for every value: past the first rows (whose dates are logged when they fail) most
+    // values take one look at their text.
+    if (rowIndex >= kLoggedDateRows &&
+        FBinder.SetPlainValue(slot, static_cast<std::size_t>(columnIndex), text)) {
       KeepHeldText(slot, columnIndex);
-    else
-      KeepText(slot, columnIndex, text);
+      return;
+    }
+    BindValue(rowIndex, slot, columnIndex, text);
   } catch (const std::exception& error) {
-    throw EConversion(std::string(FName) + ".SetValue " +
-                      FFieldNames.at(static_cast<std::size_t>(columnIndex)) + "\r\n" +
-                      error.what());
+    ThrowValueFailure(columnIndex, error);
   }
+}
+
+void TPreparedRowsExecutor::BindValue(std::int64_t rowIndex, std::size_t slot, int columnIndex,
+                                      const std::string& text) {
+  // The date values of a failing row are logged for the first rows only.
+  FBinder.SetLogDates(rowIndex < kLoggedDateRows);
+  // A text its marker holds as it is is not kept twice.
+  if (FBinder.SetValue(slot, columnIndex, text))
+    KeepHeldText(slot, columnIndex);
+  else
+    KeepText(slot, columnIndex, text);
+}
+
+void TPreparedRowsExecutor::ThrowValueFailure(int columnIndex, const std::exception& error) const {
+  throw EConversion(std::string(FName) + ".SetValue " +
+                    FFieldNames.at(static_cast<std::size_t>(columnIndex)) + "\r\n" + error.what());
 }
 
 void TPreparedRowsExecutor::SetNull(std::int64_t, int columnIndex) {

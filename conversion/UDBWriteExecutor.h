@@ -50,6 +50,11 @@ class TParamBinder {
   // value the column cannot take (the row is a row error). True when the column's first marker
   // holds the value as the very text given (see HeldText).
   bool SetValue(std::size_t row, int column, const std::string& text);
+  // What SetValue does for a value in its column's everyday form (a text, an integer or decimal
+  // as it is written, a date of digits and separators the column keeps, none of them a NULL),
+  // with the dates not logged: put to the column's one marker as the very text given, found
+  // with one look at the text. False, with nothing set, for any other value (SetValue's to bind).
+  bool SetPlainValue(std::size_t row, std::size_t column, std::string_view text);
   // The text the column's first marker holds in the row.
   std::string HeldText(std::size_t row, int column) const;
   void SetNull(std::size_t row, int column);
@@ -75,6 +80,10 @@ class TParamBinder {
   std::vector<std::vector<std::size_t>> FMarkers;  // by column: its markers
   std::vector<char> FHasNullIf;                    // by column: it has a NullIf text
   std::vector<char> FKeepsPlainNumbers;            // by column: found to keep them
+  // By column: the one marker of a column without a NullIf whose kind has an everyday form
+  // that goes as it is (SetPlainValue); kNoPlainMarker for any other.
+  static constexpr std::size_t kNoPlainMarker = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> FPlainMarkers;
   std::string FDataLog;
   bool FLogDates = true;
   std::string FBytes;  // reused for decoded binary values
@@ -196,6 +205,9 @@ class TPreparedRowsExecutor : public TDBWriteExecutor {
   void EnsureRow();
   // Checks a value before it is bound (the loader's value rules); nothing here.
   virtual void CheckValue(int /*columnIndex*/, const std::string& /*text*/) {}
+  // SetValue's work for a value that is not in its column's everyday form, or of a first row.
+  void BindValue(std::int64_t rowIndex, std::size_t slot, int columnIndex, const std::string& text);
+  [[noreturn]] void ThrowValueFailure(int columnIndex, const std::exception& error) const;
   std::string HeldText(std::size_t slot, int column) const override {
     return FBinder.HeldText(slot, column);
   }
@@ -272,13 +284,18 @@ class TLoaderExecutor : public TBatchOperateExecutor {
   void CheckValue(int columnIndex, const std::string& text) override;
 
  private:
-  // A date format whose values put each digit at a fixed place: the layout's characters, and
-  // for each place the part its digit belongs to (year, month, day, hour, minute, second,
-  // fraction) or kLiteral for a character that stands for itself.
-  static constexpr unsigned char kLiteral = 0xFF;
+  // A date format whose values put each digit at a fixed place: the layout's characters, the
+  // places of those that stand for themselves, and the runs of places whose digits make a part
+  // (year, month, day, hour, minute, second, fraction).
   struct TDateLayoutCode {
+    struct TRun {
+      std::uint8_t Part = 0;
+      std::uint8_t At = 0;
+      std::uint8_t Length = 0;
+    };
     std::string Places;  // empty: no layout
-    std::vector<unsigned char> Parts;
+    std::vector<std::uint8_t> Literals;
+    std::vector<TRun> Runs;
     std::array<int, 7> Defaults{};  // of the parts the layout does not have
   };
   static TDateLayoutCode CompileLayout(const char* layout);

@@ -691,6 +691,17 @@ bool TSqlCreator::DateValueStaysAsItIs(int columnIndex, std::string_view text) {
   return foundation::TDateFormatParser::StaysAsItIs(text, keeps != 0);
 }
 
+signed char TSqlCreator::KnownDatesKeptNumeric(int columnIndex) const {
+  const auto index = static_cast<std::size_t>(columnIndex);
+  if (index < FDatesKeptNumeric.size() && FDatesKeptNumeric[index] >= 0)
+    return FDatesKeptNumeric[index];
+  // No format for the column nor any other: the answer for a column without one.
+  if ((index >= FColumnDateFormats.size() || FColumnDateFormats[index].empty()) &&
+      FTableStruct->DateFormats().Empty())
+    return FDatesKeptNumericUnformatted;
+  return -1;
+}
+
 std::string TSqlCreator::GetDBTypeOf(int columnIndex) const {
   return FTableStruct->DBTypes().Value(ColumnNames().at(static_cast<std::size_t>(columnIndex)));
 }

@@ -122,6 +122,9 @@ class TSqlCreator : public foundation::TObject {
   std::string FormatDateValue(int columnIndex, const std::string& text);
   // True when FormatDateValue(columnIndex, text) is the text itself.
   bool DateValueStaysAsItIs(int columnIndex, std::string_view text);
+  // What DateValueStaysAsItIs says of a non-empty text of digits and separators alone, where
+  // that is known without a look-up: 1 it stays, 0 it does not, -1 not known yet.
+  signed char KnownDatesKeptNumeric(int columnIndex) const;
 
   const std::vector<std::string>& ColumnNames() const { return FTableStruct->ColumnNames(); }
   std::string GetDBTypeOf(int columnIndex) const;

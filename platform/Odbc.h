@@ -6,6 +6,7 @@
 
 #include "platform/ByteArena.h"
 #include "platform/EBrannoch.h"
+#include "platform/Utf16.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -114,6 +115,19 @@ class TOdbcParamRows {
   // read as a double only where the marker's values go as doubles.
   void SetDecimalText(std::size_t row, std::size_t column, std::string_view text);
   void SetBinary(std::size_t row, std::size_t column, std::string_view bytes);
+  // SetText, or SetInteger / SetDecimalText with the number's own text, for a caller that has
+  // checked what they check once for the run and the value itself: the row is one of the rows,
+  // the marker's type is the value's, a number's text is no longer than any number's at a
+  // marker of the default target. `ascii`: the text is known to be all ASCII. The value is held
+  // as the very bytes given.
+  void SetCheckedText(std::size_t row, std::size_t column, std::string_view bytes, bool ascii) {
+    TColumnValues& values = FValues[column];
+    TSpan& span = values.Spans[row];
+    span.Offset = values.Bytes.Append(bytes);
+    span.Length = static_cast<std::int64_t>(bytes.size());
+    if (bytes.size() > values.Longest) values.Longest = bytes.size();
+    if (!ascii && !values.Wide && !IsAsciiText(bytes)) values.Wide = true;
+  }
   // The bytes a value is held as: a text, a number's text, binary bytes; empty for NULL and for
   // a number held as a number.
   std::string_view HeldBytes(std::size_t row, std::size_t column) const;

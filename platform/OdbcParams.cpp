@@ -108,19 +108,6 @@ std::size_t WriteNumberText(TOdbcParamType type, std::int64_t integer, double nu
   return error == std::errc() ? static_cast<std::size_t>(end - at) : 0;
 }
 
-// Whether every byte is below 0x80, eight at a time.
-bool IsAsciiText(std::string_view text) {
-  std::size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + at, 8);
-    if ((word & 0x8080808080808080ULL) != 0) return false;
-  }
-  for (; at < text.size(); ++at)
-    if (static_cast<unsigned char>(text[at]) >= 0x80) return false;
-  return true;
-}
-
 // UTF-8 appended as UTF-16 into storage that is reused row after row.
 void AppendAsUtf16(std::u16string& out, std::string_view utf8) {
   std::size_t pos = 0;
@@ -221,10 +208,8 @@ void TOdbcParamRows::SetNull(std::size_t row, std::size_t column) {
 }
 
 void TOdbcParamRows::SetText(std::size_t row, std::size_t column, std::string_view utf8) {
-  TSpan& span = Slot(row, column, TOdbcParamType::Text);
-  Put(column, span, utf8);
-  TColumnValues& values = FValues[column];
-  if (!values.Wide && !IsAsciiText(utf8)) values.Wide = true;
+  Slot(row, column, TOdbcParamType::Text);
+  SetCheckedText(row, column, utf8, false);
 }
 
 void TOdbcParamRows::SetInteger(std::size_t row, std::size_t column, std::int64_t number,

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -40,5 +42,33 @@ void AppendSanitizedUtf8(std::string& out, std::string_view text);
 char32_t DecodeUtf8(std::string_view text, std::size_t& pos);
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t codePoint);
+
+// Whether every byte is below 0x80 (no byte of a character beyond ASCII). Asked for every text
+// value a database writer sends: its bytes are looked at eight at a time, a short text's in two
+// overlapping reads.
+inline bool IsAsciiText(std::string_view text) {
+  const char* const at = text.data();
+  const std::size_t size = text.size();
+  std::uint64_t bits = 0;
+  if (size >= 8) {
+    std::uint64_t word = 0;
+    for (std::size_t offset = 0; offset + 8 < size; offset += 8) {
+      std::memcpy(&word, at + offset, 8);
+      if ((word & 0x8080808080808080ULL) != 0) return false;
+    }
+    std::memcpy(&word, at + size - 8, 8);
+    bits = word;
+  } else if (size >= 4) {
+    std::uint32_t head = 0;
+    std::uint32_t tail = 0;
+    std::memcpy(&head, at, 4);
+    std::memcpy(&tail, at + size - 4, 4);
+    bits = head | tail;
+  } else if (size > 0) {
+    bits = static_cast<unsigned char>(at[0]) | static_cast<unsigned char>(at[size / 2]) |
+           static_cast<unsigned char>(at[size - 1]);
+  }
+  return (bits & 0x8080808080808080ULL) == 0;
+}
 
 }  // namespace platform

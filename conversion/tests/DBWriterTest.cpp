@@ -112,6 +112,7 @@ TEST_F(DBWriterTest, FailingRowsFailAloneInEveryStrategy) {
     SCOPED_TRACE(mode);
     Execute("delete from t");
     Execute("insert into t values (7, 'there before')");
+    Execute("insert into t values (27, 'there before')");
     auto writer = MakeWriter("SQLite");
     std::vector<std::vector<std::string>> handedBack;
     writer->SetRowErrorHandler([&](const std::vector<std::string>& values, const std::string&) {
@@ -120,7 +121,8 @@ TEST_F(DBWriterTest, FailingRowsFailAloneInEveryStrategy) {
     writer->SetWriteMode(mode);
     writer->BeforeWork();
     int thrown = 0;
-    for (int id = 1; id <= 10; ++id) {
+    // Past the first twenty rows too, where most values take a shorter road.
+    for (int id = 1; id <= 30; ++id) {
       writer->BeginRecord();
       writer->SetValue(0, id == 7 ? " 7 " : std::to_string(id));
       writer->SetValue(1, "n" + std::to_string(id));
@@ -133,11 +135,11 @@ TEST_F(DBWriterTest, FailingRowsFailAloneInEveryStrategy) {
     writer->AfterWork();
     // One by one, Write itself fails; a batch fails after the row's Write has returned.
     const bool batch = std::string(mode) != "one_by_one";
-    EXPECT_EQ(thrown, batch ? 0 : 1);
+    EXPECT_EQ(thrown, batch ? 0 : 2);
     using TRows = std::vector<std::vector<std::string>>;
-    const TRows expected = batch ? TRows{{" 7 ", "n7"}} : TRows{};
+    const TRows expected = batch ? TRows{{" 7 ", "n7"}, {"27", "n27"}} : TRows{};
     EXPECT_EQ(handedBack, expected);
-    EXPECT_EQ(CommittedCount(), "10");
+    EXPECT_EQ(CommittedCount(), "30");
   }
 }
 
@@ -339,6 +341,99 @@ TEST_F(DBWriterTest, NumbersAreSentAsTheirColumnsNotationReadsThem) {
       EXPECT_FALSE(refused);
       ASSERT_TRUE(rows.Fetch());
       EXPECT_EQ(rows.Text(0), test.Stored);
+    }
+  }
+}
+
+// Most values of a run take a shorter road past its first rows (whose dates are logged when
+// they fail): whatever the value, it is refused or stored alike in the second row and in the
+// thirtieth, by every strategy that binds parameters, under dialects that keep numeric dates as
+// they are (DB2) and that do not.
+TEST_F(DBWriterTest, AValueIsStoredAlikeInEveryRowOfARun) {
+  struct TCase {
+    foundation::TFieldType Type;
+    const char* First;  // fixes the column's notation
+    std::vector<const char*> Values;
+  };
+  using foundation::TFieldType;
+  const std::string longAscii(40, 'x');
+  const std::string longWide = std::string(20, 'y') + "\xC3\xA9" + std::string(20, 'z');
+  const TCase cases[] = {
+      {TFieldType::ftString,
+       "a",
+       {"abc", "null", "(null)", "NULL", "", " padded ", "h\xC3\xA9llo", "0123", longAscii.c_str(),
+        longWide.c_str()}},
+      {TFieldType::ftMemo, "a", {"abc", "null", "h\xC3\xA9llo", longWide.c_str()}},
+      {TFieldType::ftInteger,
+       "1",
+       {"15", "-15", "0", "-0", "007", "+5", " 15 ", "(15)", "1.5", "1e3", "", "null", "2147483647",
+        "999999999999999999", "9999999999999999999", "abc"}},
+      {TFieldType::ftLargeint,
+       "1",
+       {"9007199254740993", "-9223372036854775808", "1e3", "+1", "00", "-", "1 000"}},
+      {TFieldType::ftBCD,
+       "1.5",
+       {"2.50", "-0.001", "1e3", "+1", ".5", "5.", "1.2.3", "--", "-", "", "null", "(2.5)",
+        "12345678901234567890.1234567891", "1,5"}},
+      {TFieldType::ftFloat,
+       "0.5",
+       {"0.1", "12345.678901234567", "-0.10000000000000001", "1e300", "-1.5E-7", ".5", "2.", "-",
+        "1234567890123456789012345678901234.5", "123456789012345678901234567890.5", "1e999", " 2 ",
+        "nan", "12345678.12345678"}},
+      {TFieldType::ftDate,
+       "2020-01-05",
+       {"2020-01-05", "1900-01-01", " 2020-01-05", "2020-01-05 ", "2020/01/05", "20200105", "N/A",
+        "null", "", "0000-00-00 00:00:00.0", "2020-01-05T10:00:00", "9999-12-31", "05.01.2020",
+        "2020-01-05\xC3\xA9"}},
+      {TFieldType::ftDateTime,
+       "2020-01-05 10:20:30",
+       {"2020-01-05 10:20:30", "2020-01-05 10:20:30.123456", "2020-01-05 10:20", "1899-12-31",
+        "2020-01-05  10:20:30", "3000-01-01 00:00:00\t"}},
+  };
+  Execute("create table v (id integer, value text)");
+  FStructure.SetTableName("v");
+  FStructure.SetFieldNames({"id", "value"});
+  constexpr int kRows = 30;
+  for (const char* engine : {"SQLite", "DB2"}) {
+    for (const char* mode : {"one_by_one", "batch_operate", "loader"}) {
+      for (const TCase& test : cases) {
+        for (const char* value : test.Values) {
+          SCOPED_TRACE(std::string(engine) + " " + mode + " " + test.First + " then '" + value +
+                       "'");
+          Execute("delete from v");
+          FStructure.FieldTypes()["value"] = test.Type;
+          FStructure.DateFormats().Clear();
+          auto writer = MakeWriter(engine);
+          writer->SetWriteMode(mode);
+          writer->BeforeWork();
+          // The value in rows 2 and 30, the notation's first value in the others.
+          std::vector<std::string> refused;
+          for (int id = 1; id <= kRows; ++id) {
+            writer->BeginRecord();
+            writer->SetValue(0, std::to_string(id));
+            try {
+              writer->SetValue(1, id == 2 || id == kRows ? value : test.First);
+            } catch (const EConversion& error) {
+              refused.push_back(std::to_string(id) + ": " + error.what());
+              continue;
+            }
+            writer->Write();
+          }
+          writer->AfterWork();
+          platform::TOdbcStatement rows(FTarget.Odbc());
+          rows.Execute("select id, coalesce(value, '<NULL>') from v where id in (2, " +
+                       std::to_string(kRows) + ") order by id");
+          std::vector<std::string> stored;
+          while (rows.Fetch()) stored.emplace_back(rows.Text(1));
+          if (refused.empty()) {
+            ASSERT_EQ(stored.size(), 2u);
+            EXPECT_EQ(stored[0], stored[1]);
+          } else {
+            EXPECT_EQ(refused.size(), 2u) << refused[0];
+            EXPECT_TRUE(stored.empty());
+          }
+        }
+      }
     }
   }
 }

@@ -312,6 +312,28 @@ TEST(EngineDateFormatParser, PrepareValueIsTheSameForEveryValueOfARun) {
   EXPECT_FALSE(Create("Postgres")->PreparesAsItIs("2020-01-05", "yyyy-mm-dd"));
 }
 
+// A value of digits and the separators of numeric layouts stays as it is: every byte of every
+// length looked at, in every place (the check reads eight bytes at a time where it can).
+TEST(EngineDateFormatParser, OnlyDigitsAndSeparatorsStayAsTheyAre) {
+  const std::string taken = "-./0123456789: ";
+  for (std::size_t length = 1; length <= 20; ++length) {
+    std::string text;
+    for (std::size_t at = 0; at < length; ++at) text += taken[(at * 7) % taken.size()];
+    ASSERT_TRUE(TDateFormatParser::StaysAsItIs(text, true)) << text;
+    EXPECT_FALSE(TDateFormatParser::StaysAsItIs(text, false));
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string other = text;
+      for (int byte = 0; byte < 256; ++byte) {
+        other[at] = static_cast<char>(byte);
+        const bool expected = taken.find(static_cast<char>(byte)) != std::string::npos;
+        ASSERT_EQ(TDateFormatParser::StaysAsItIs(other, true), expected)
+            << "length " << length << ", byte " << byte << " at " << at;
+      }
+    }
+  }
+  EXPECT_TRUE(TDateFormatParser::StaysAsItIs("", false));
+}
+
 TEST(EngineDateFormatParser, UnsupportedFormatLists) {
   EXPECT_EQ(Create("Access")->UnsupportedFormats().size(), 31u);
   EXPECT_EQ(Create("DBF")->UnsupportedFormats().size(), 27u);

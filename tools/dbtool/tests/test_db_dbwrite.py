@@ -124,6 +124,31 @@ class PostgresTest(unittest.TestCase):
                                  (0, "Success 3 0\n", ""))
                 self.assert_same_rows("dbwrite.kinds", EXPECTED)
 
+    def test_values_past_the_first_rows_land_as_in_the_first(self):
+        # Past the first rows of a run most values take a shorter road: every kind of value
+        # after thirty rows of plain ones (texts beyond ASCII after ASCII ones in one array)
+        # lands as it does in the first rows.
+        source = os.path.join(self.folder, "later.txt")
+        filler = [[str(10 + n)] + ROWS[2][1:] for n in range(30)]
+        later = [[str(100 + int(row[0]))] + row[1:] for row in ROWS]
+        write_csv(source, [HEADER, *ROWS, *filler, *later])
+        columns = ['"' + name + '"' for name in HEADER[1:]]
+        first = ", ".join("a." + column for column in columns)
+        again = ", ".join("b." + column for column in columns)
+        for mode in ("one_by_one", "batch_operate", "loader"):
+            with self.subTest(mode=mode):
+                self.fresh("dbwrite.later")
+                done = run("--file", source, "--target", target(), "--engine", "DB2", "--table",
+                           "dbwrite.later", "--write-mode", mode)
+                self.assertEqual((done.returncode, done.stdout, done.stderr),
+                                 (0, f"Success {len(ROWS) * 2 + 30} 0\n", ""))
+                psql("drop table if exists dbwrite.later_first; create table dbwrite.later_first "
+                     "as select * from dbwrite.later where id < 10")
+                self.assert_same_rows("dbwrite.later_first", EXPECTED)
+                self.assertEqual(psql(
+                    "select count(*) from dbwrite.later a join dbwrite.later b on b.id = a.id + 100 "
+                    f"where row({first}) is not distinct from row({again})"), f"{len(ROWS)}\n")
+
     def test_numbers_and_texts_keep_every_digit_and_character(self):
         # The extreme integers, doubles of 17 digits and at the ends of their range, NaN and
         # infinity among finite ones, and ASCII texts with and without other texts beside them
