@@ -92,16 +92,16 @@ struct TVerbShape {
 };
 
 constexpr TVerbShape kVerbs[] = {
-    {"wait", true, 0, false},     {"gone", true, 0, false},       {"set", true, 1, false},
-    {"pick", true, 1, true},      {"check", true, 2, false},      {"click", true, 1, false},
-    {"menu", true, 0, true},      {"tree", true, 1, true},        {"cell", true, 3, false},
-    {"key", true, 0, true},       {"resize", true, 2, false},     {"answer", false, 1, false},
-    {"raise", false, 0, true},    {"dump", true, 0, true},        {"shot", true, 0, true},
-    {"sleep", false, 1, false},   {"quit", false, 0, false},      {"clip", false, 0, true},
-    {"clipsave", false, 0, true}, {"gridclick", true, 1, true},   {"dblclick", true, 1, true},
-    {"xclick", true, 1, false},   {"xkey", true, 0, true},        {"xmenu", false, 1, true},
-    {"xdrag", true, 1, true},     {"exec", false, 0, true},       {"until", true, 1, true},
-    {"heard", false, 0, true},    {"griddblclick", true, 1, true}};
+    {"wait", true, 0, false},     {"gone", true, 0, false},        {"set", true, 1, false},
+    {"pick", true, 1, true},      {"check", true, 2, false},       {"click", true, 1, false},
+    {"menu", true, 0, true},      {"tree", true, 1, true},         {"cell", true, 3, false},
+    {"key", true, 0, true},       {"resize", true, 2, false},      {"answer", false, 1, false},
+    {"raise", false, 0, true},    {"dump", true, 0, true},         {"shot", true, 0, true},
+    {"sleep", false, 1, false},   {"quit", false, 0, false},       {"clip", false, 0, true},
+    {"clipsave", false, 0, true}, {"gridclick", true, 1, true},    {"dblclick", true, 1, true},
+    {"xclick", true, 1, false},   {"xkey", true, 0, true},         {"xmenu", false, 1, true},
+    {"xdrag", true, 1, true},     {"exec", false, 0, true},        {"until", true, 1, true},
+    {"heard", false, 0, true},    {"griddblclick", true, 1, true}, {"framed", true, 0, false}};
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -502,6 +502,13 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
     return TStep::Wait;
   }
   if (verb == "wait") return TStep::Done;
+  if (verb == "framed") {
+    // The window manager puts its frame around a window some time after it is shown: a place
+    // read before then is the bare window's.
+    if (window->frameGeometry().height() > window->geometry().height()) return TStep::Done;
+    FWaitingFor = "window \"" + command.Title + "\" has no frame of the window manager yet";
+    return TStep::Wait;
+  }
   if (verb == "resize") {
     window->resize(std::atoi(command.Words[0].c_str()), std::atoi(command.Words[1].c_str()));
     return TStep::Done;

@@ -109,7 +109,7 @@ class RealInput(DatabaseWindowCase):
             m=MAIN, first=self.path("main_first.json"))
         for index in range(3):
             script += (open_wizard("Export Table To File", "CSV") +
-                       'sleep 500\n'
+                       'framed "Source"\n'
                        'dump "Source" {path}\n'
                        'key "Source" Escape\n'
                        'gone "Source"\n').format(path=self.path("wizard%d.json" % index))
