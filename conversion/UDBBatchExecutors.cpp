@@ -14,6 +14,9 @@
 
 #include "platform/TextCase.h"
 
+#include <bit>
+#include <cstring>
+
 namespace conversion {
 
 namespace {
@@ -38,6 +41,8 @@ void TBatchOperateExecutor::Start() {
   // Each array is a transaction of its own, so that a failing one can be taken back whole.
   PrepareRows([this](platform::TOdbcConnection&) { BeginRows(); });
   FArrays = true;
+  // Values are checked by their binding alone: CheckValue is not asked.
+  CheckOnly(std::vector<char>(FFieldNames.size(), 0));
 }
 
 void TBatchOperateExecutor::WriteRow(std::int64_t rowIndex) {
@@ -134,6 +139,18 @@ TLoaderExecutor::TLoaderExecutor() {
   FName = "TLoaderExecutor";
 }
 
+void TLoaderExecutor::Start() {
+  TBatchOperateExecutor::Start();
+  // CheckValue is not asked about the values of a column known to hold no dates.
+  std::vector<char> checked(FFieldNames.size(), 1);
+  for (std::size_t column = 0; column < checked.size(); ++column) {
+    const foundation::TFieldType type = FSqlCreator->GetFieldTypeOf(static_cast<int>(column));
+    if (type != foundation::TFieldType::ftUnknown && !foundation::IsDateTimeType(type))
+      checked[column] = 0;
+  }
+  CheckOnly(std::move(checked));
+}
+
 namespace {
 
 // Date formats whose values put each digit at a fixed place, as layouts: Y M D h m s f are the
@@ -203,25 +220,74 @@ TLoaderExecutor::TDateLayoutCode TLoaderExecutor::CompileLayout(const char* layo
     }
     code.Runs.push_back({static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(at), 1});
   }
+  if (code.Places.size() <= 8 * code.DigitPlaces.size()) {
+    code.InWords = true;
+    for (std::size_t at = 0; at < code.Places.size(); ++at) {
+      const unsigned shift = 8 * (at % 8);
+      if (std::string_view("YMDhmsf").find(code.Places[at]) != std::string_view::npos) {
+        code.DigitPlaces[at / 8] |= std::uint64_t{0x80} << shift;
+      } else {
+        code.LiteralPlaces[at / 8] |= std::uint64_t{0xFF} << shift;
+        code.LiteralBytes[at / 8] |= std::uint64_t{static_cast<unsigned char>(code.Places[at])}
+                                     << shift;
+      }
+    }
+  }
   return code;
 }
 
 bool TLoaderExecutor::IsRealDate(std::string_view text, const TDateLayoutCode& code) {
-  // Asked for every date of a run: the characters that stand for themselves first, then each
-  // part's digits in one run.
+  constexpr std::uint8_t kFractionPart = 6;
+  // Asked for every date of a run: every place holds a digit or its own character first, then
+  // the parts' digits are read.
   if (text.size() != code.Places.size()) return false;
-  for (const std::uint8_t at : code.Literals)
-    if (text[at] != code.Places[at]) return false;
+  if (code.InWords && std::endian::native == std::endian::little) {
+    // Every place at once: eight characters a word, the first the word's lowest byte.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    std::array<std::uint64_t, 4> words{};
+    const std::size_t size = text.size();
+    std::size_t whole = 0;
+    for (; 8 * whole + 8 <= size; ++whole) std::memcpy(&words[whole], text.data() + 8 * whole, 8);
+    if (const std::size_t rest = size - 8 * whole; rest != 0) {
+      if (whole == 0) {
+        std::memcpy(&words[0], text.data(), rest);
+      } else {
+        // The last eight characters, without those of the word before.
+        std::uint64_t last = 0;
+        std::memcpy(&last, text.data() + size - 8, 8);
+        words[whole] = last >> (8 * (8 - rest));
+      }
+    }
+    std::uint64_t wrong = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      const std::uint64_t word = words[i];
+      // Below 0x80 no sum carries into the next byte; a byte at or above it is no digit.
+      const std::uint64_t low = word & ~kHigh;
+      const std::uint64_t noDigit =
+          ~((low + kOnes * (0x80 - '0')) & ~(low + kOnes * (0x80 - '9' - 1)) & ~word) & kHigh;
+      wrong |=
+          (noDigit & code.DigitPlaces[i]) | ((word ^ code.LiteralBytes[i]) & code.LiteralPlaces[i]);
+    }
+    if (wrong != 0) return false;
+  } else {
+    for (const std::uint8_t at : code.Literals)
+      if (text[at] != code.Places[at]) return false;
+    for (const TDateLayoutCode::TRun& run : code.Runs)
+      for (std::size_t at = run.At; at < run.At + run.Length; ++at)
+        if (text[at] < '0' || text[at] > '9') return false;
+  }
+  // Every place holds its digit now. What the fraction's digits are does not matter.
   std::array<int, 7> parts = code.Defaults;  // year, month, day, hour, minute, second, fraction
   for (const TDateLayoutCode::TRun& run : code.Runs) {
+    if (run.Part == kFractionPart) continue;
+    const char* const digits = text.data() + run.At;
     int value = parts[run.Part];
-    const char* digits = text.data() + run.At;
-    const char* const end = digits + run.Length;
-    do {
-      const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*digits) - '0');
-      if (digit > 9) return false;
-      value = value * 10 + static_cast<int>(digit);
-    } while (++digits != end);
+    if (run.Length == 2) {
+      value = value * 100 + (digits[0] - '0') * 10 + (digits[1] - '0');
+    } else {
+      for (std::size_t at = 0; at < run.Length; ++at) value = value * 10 + (digits[at] - '0');
+    }
     parts[run.Part] = value;
   }
   // The date and time the parts name exist (the checks of the date and time encoders).
@@ -233,7 +299,7 @@ bool TLoaderExecutor::IsRealDate(std::string_view text, const TDateLayoutCode& c
 }
 
 void TLoaderExecutor::CheckValue(int columnIndex, const std::string& text) {
-  // Asked for every value: a column known to hold no dates costs a look.
+  // Asked for every value of a column that may hold dates: one found to hold none costs a look.
   const auto index = static_cast<std::size_t>(columnIndex);
   if (index < FDateColumns.size() && FDateColumns[index].HoldsDates == 0) return;
   CheckDate(index, text);

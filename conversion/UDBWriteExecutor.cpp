@@ -681,10 +681,15 @@ std::string TDBWriteExecutor::ExecutedInsert(const std::string& sql) {
     const std::string quoted = dialect.QuoteName(catalog[i].Name);
     if (quoted == catalog[i].Name || quoted != dialect.QuoteName(columns[i])) return sql;
   }
-  // Without the line break and indent of the template: drivers that read the statement's text
-  // for every row of an array read less.
-  return "insert into " + target + " " +
-         std::string(foundation::TrimmedView(std::string_view(sql).substr(head.size())));
+  // Without the line break and indent of the template, nor the space before the values' bracket:
+  // drivers that read the statement's text for every row of an array read less.
+  std::string_view values = foundation::TrimmedView(std::string_view(sql).substr(head.size()));
+  std::string executed = "insert into " + target + " ";
+  if (values.starts_with("values (")) {
+    executed += "values";
+    values.remove_prefix(std::string_view("values ").size());
+  }
+  return executed.append(values);
 }
 
 // --- prepared rows ----------------------------------------------------------------------------
@@ -721,7 +726,9 @@ void TPreparedRowsExecutor::SetValue(std::int64_t rowIndex, int columnIndex,
   EnsureRow();
   const std::size_t slot = FRows.RowCount() - 1;
   try {
-    CheckValue(columnIndex, text);
+    if (const auto column = static_cast<std::size_t>(columnIndex);
+        column >= FCheckedColumns.size() || FCheckedColumns[column] != 0)
+      CheckValue(columnIndex, text);
     // Asked for every value: past the first rows (whose dates are logged when they fail) most
     // values take one look at their text.
     if (rowIndex >= kLoggedDateRows &&

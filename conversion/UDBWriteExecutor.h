@@ -203,8 +203,12 @@ class TPreparedRowsExecutor : public TDBWriteExecutor {
   void PrepareRows(const std::function<void(platform::TOdbcConnection&)>& settings);
   // Opens the row the next values go to, unless one is open.
   void EnsureRow();
-  // Checks a value before it is bound (the loader's value rules); nothing here.
+  // Checks a value before it is bound (the loader's value rules); nothing here. Asked for every
+  // value of a column that CheckOnly leaves to it.
   virtual void CheckValue(int /*columnIndex*/, const std::string& /*text*/) {}
+  // The columns whose values CheckValue is asked about, by column (nonzero: asked); a column
+  // beyond them is asked too. Every column until it is set.
+  void CheckOnly(std::vector<char> columns) { FCheckedColumns = std::move(columns); }
   // SetValue's work for a value that is not in its column's everyday form, or of a first row.
   void BindValue(std::int64_t rowIndex, std::size_t slot, int columnIndex, const std::string& text);
   [[noreturn]] void ThrowValueFailure(int columnIndex, const std::exception& error) const;
@@ -218,6 +222,9 @@ class TPreparedRowsExecutor : public TDBWriteExecutor {
   TParamBinder FBinder;
   std::string FSql;
   bool FRowOpen = false;
+
+ private:
+  std::vector<char> FCheckedColumns;  // see CheckOnly
 };
 
 // One prepared statement per row; with the dialect's transactions a commit every commit
@@ -279,6 +286,7 @@ class TBatchOperateExecutor : public TPreparedRowsExecutor {
 class TLoaderExecutor : public TBatchOperateExecutor {
  public:
   TLoaderExecutor();
+  void Start() override;
 
  protected:
   void CheckValue(int columnIndex, const std::string& text) override;
@@ -297,6 +305,13 @@ class TLoaderExecutor : public TBatchOperateExecutor {
     std::vector<std::uint8_t> Literals;
     std::vector<TRun> Runs;
     std::array<int, 7> Defaults{};  // of the parts the layout does not have
+    // A layout of up to 32 places as four words of eight, so that every place of a value is
+    // checked at once: the high bit of each digit's place, and the characters that stand for
+    // themselves with a mask of their places.
+    bool InWords = false;
+    std::array<std::uint64_t, 4> DigitPlaces{};
+    std::array<std::uint64_t, 4> LiteralPlaces{};
+    std::array<std::uint64_t, 4> LiteralBytes{};
   };
   static TDateLayoutCode CompileLayout(const char* layout);
   // True when text fits the layout and names a real date and time.

@@ -152,7 +152,7 @@ TEST_F(DBWriterTest, TheInsertNamesItsColumnsUnlessTheyAreTheTablesInOrder) {
     const char* Head;  // how the statement of a failing row starts
   };
   const TCase cases[] = {
-      {{"id", "name"}, "insert into \"t\" values ("},
+      {{"id", "name"}, "insert into \"t\" values("},
       {{"name", "id"}, "insert into \"t\" (\"name\",\"id\") "},
       {{"id"}, "insert into \"t\" (\"id\") "},
   };
@@ -234,6 +234,8 @@ TEST_F(DBWriterTest, TheLoaderRefusesDatesItsColumnsFormatCannotRead) {
       {"2024/12/31", "2024/02/29", false},
       {"23:59:59", "24:00:00", true},
       {"23:59:59", "00:00:00", false},
+      {"2024-01-02-03.04.05.123456", "2024-12-31-23.59.59.999999", false},
+      {"2024-01-02-03.04.05.123456", "2023-02-29-00.00.00.000000", true},
   };
   Execute("create table d (id integer, stamp text)");
   FStructure.SetTableName("d");
