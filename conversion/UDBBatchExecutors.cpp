@@ -3,6 +3,7 @@
 #include "conversion/UDBWriteExecutor.h"
 
 #include "conversion/EConversion.h"
+#include "conversion/UDigitBytes_p.h"
 
 #include "database/UConnection.h"
 #include "database/UDBHelper.h"
@@ -243,8 +244,6 @@ bool TLoaderExecutor::IsRealDate(std::string_view text, const TDateLayoutCode& c
   if (text.size() != code.Places.size()) return false;
   if (code.InWords && std::endian::native == std::endian::little) {
     // Every place at once: eight characters a word, the first the word's lowest byte.
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
     std::array<std::uint64_t, 4> words{};
     const std::size_t size = text.size();
     std::size_t whole = 0;
@@ -262,12 +261,8 @@ bool TLoaderExecutor::IsRealDate(std::string_view text, const TDateLayoutCode& c
     std::uint64_t wrong = 0;
     for (std::size_t i = 0; i < words.size(); ++i) {
       const std::uint64_t word = words[i];
-      // Below 0x80 no sum carries into the next byte; a byte at or above it is no digit.
-      const std::uint64_t low = word & ~kHigh;
-      const std::uint64_t noDigit =
-          ~((low + kOnes * (0x80 - '0')) & ~(low + kOnes * (0x80 - '9' - 1)) & ~word) & kHigh;
-      wrong |=
-          (noDigit & code.DigitPlaces[i]) | ((word ^ code.LiteralBytes[i]) & code.LiteralPlaces[i]);
+      wrong |= (NonDigitBytes(word) & code.DigitPlaces[i]) |
+               ((word ^ code.LiteralBytes[i]) & code.LiteralPlaces[i]);
     }
     if (wrong != 0) return false;
   } else {

@@ -1,6 +1,7 @@
 #include "conversion/UDBWriteExecutor.h"
 
 #include "conversion/EConversion.h"
+#include "conversion/UDigitBytes_p.h"
 
 #include "database/UConnection.h"
 #include "database/UDBHelper.h"
@@ -97,15 +98,10 @@ int HexDigit(char c) {
 std::size_t DigitRun(std::string_view text, std::size_t at) {
   const std::size_t start = at;
   if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
     for (; text.size() - at >= 8; at += 8) {
       std::uint64_t word = 0;
       std::memcpy(&word, text.data() + at, 8);
-      // Below 0x80 no sum carries into the next byte; a byte at or above it is no digit.
-      const std::uint64_t low = word & ~kHigh;
-      const std::uint64_t others =
-          ~((low + kOnes * (0x80 - '0')) & ~(low + kOnes * (0x80 - '9' - 1)) & ~word) & kHigh;
+      const std::uint64_t others = NonDigitBytes(word);
       // The first byte in the text is the lowest of the word.
       if (others != 0) return at - start + static_cast<std::size_t>(std::countr_zero(others) / 8);
     }
