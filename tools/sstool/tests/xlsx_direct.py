@@ -169,17 +169,30 @@ def make_rows(path, rows):
         package.writestr("xl/worksheets/sheet1.xml", "".join(body))
 
 
+# Run in the probe before it starts sstool: the address layout is then the same on every run
+# (the personality is inherited across exec). Under the address sanitizer a randomised layout
+# alone moves the peak by a few MB from run to run; with it fixed, runs agree to a few hundred
+# kB, on a loaded machine too. Where the system refuses the call, the layout stays random.
+FIXED_LAYOUT = ("import ctypes;libc=ctypes.CDLL(None);"
+                "current=libc.personality(0xffffffff);"
+                "current!=-1 and libc.personality(current|0x0040000);")
+
+
 def peak_kb(*args):
-    """Peak resident memory of one sstool run, in kB (measured in a fresh child)."""
-    probe = ("import resource,subprocess,sys;"
+    """Peak resident memory of an sstool run, in kB: the least of three runs, each measured in
+    a fresh child (what a run touches by chance only ever adds to its peak)."""
+    probe = (FIXED_LAYOUT + "import resource,subprocess,sys;"
              "subprocess.run(sys.argv[1:],stdout=subprocess.DEVNULL,check=True);"
              "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)")
     # The address sanitizer keeps freed memory for a while: that would count every row read.
     env = dict(os.environ)
     env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=0"
-    result = subprocess.run([sys.executable, "-c", probe, SSTOOL, *args], capture_output=True,
-                            text=True, check=True, env=env)
-    return int(result.stdout)
+    peaks = []
+    for _ in range(3):
+        result = subprocess.run([sys.executable, "-c", probe, SSTOOL, *args], capture_output=True,
+                                text=True, check=True, env=env)
+        peaks.append(int(result.stdout))
+    return min(peaks)
 
 
 def check_memory(folder):
@@ -196,8 +209,7 @@ def check_memory(folder):
     stored_growth = peak_kb("xlsx", "sheets", large) - peak_kb("xlsx", "sheets", small)
     # Eight times the rows: a stored read grows with them, a direct read stays where it was.
     # The stored read shows the growth the measurement sees for rows kept in memory (twice the
-    # direct read's bound); a direct read's own figure moves by a few MB from run to run under
-    # load, so the two are not compared with each other.
+    # direct read's bound); the two are not compared with each other.
     assert direct_growth < 5 * 1024, (direct_growth, stored_growth)
     assert stored_growth > 2 * 5 * 1024, (direct_growth, stored_growth)
 
