@@ -314,6 +314,8 @@ void TXLSWriteBIFF::WriteChartSheet(TChartSheet& chart, std::size_t entry) {
     // The drawing of shapes inside the chart goes on in CONTINUE records when long.
     if (record.Id == kRecIdMSODRAWING)
       FStream->WriteRecordContinued(record.Id, record.Data.data(), record.Data.size());
+    else if (Biff5() && record.Id == kRecIdAI)
+      WriteBiff5ChartAI(record.Data, false);
     else
       WriteRecord(record.Id, record.Data);
   }
@@ -343,7 +345,11 @@ void TXLSWriteBIFF::WriteSheet(std::size_t planIndex) {
       WriteSheetRecord(record);
       continue;
     }
-    WriteStored(record);
+    // BIFF5 chart series name their sheets by their places in the file.
+    if (Biff5() && record.Id == kRecIdAI)
+      WriteBiff5ChartAI(record.Data, true);
+    else
+      WriteStored(record);
     if (record.Id == kRecIdEOF) --depth;
   }
   FCurrent = nullptr;

@@ -30,6 +30,7 @@ namespace ssxls {
 class TBIFF5;
 struct TChartSheet;
 struct TChartFontMap;
+class TBaseRecordStorage;
 class TRecordStorageSheet;
 struct TBIFFRecord;
 class TSheet;
@@ -192,15 +193,38 @@ class TXLSWriteBIFF {
   // A worksheet's EXTERNCOUNT and EXTERNSHEET records: entry i names the sheet of BOUNDSHEET i,
   // which the 3-D references of its formulas name by -(i + 1); the entries of the sheet's table
   // as read that name no sheet of this workbook (add-ins, other workbooks) follow, each with its
-  // EXTERNNAME and cached-cell records (BIFF_WriteBiff5Kept.cpp).
+  // EXTERNNAME and cached-cell records (BIFF_WriteBiff5Kept.cpp). The workbook's own table, which
+  // the defined names count in, is written the same way in the globals.
   void WriteBiff5SheetTable();
-  // One entry of the current sheet's EXTERNSHEET table as read.
+  // One entry of an EXTERNSHEET table as read.
   struct TTableEntry {
     const TBIFFRecord* Sheet = nullptr;
     bool Own = false;  // names a sheet of this workbook
     std::vector<const TBIFFRecord*> Dependents;
   };
   std::vector<TTableEntry> ReadSheetTable() const;
+  static std::vector<TTableEntry> ReadBiff5Table(const TBaseRecordStorage& records);
+  void WriteBiff5Table(const std::vector<TTableEntry>& read);
+  // The place (1-based) in the table written of entry read (1-based) of the table read; 0 for
+  // none (an entry that names a sheet of this workbook, or one the table does not have).
+  int Biff5TableIndex(const std::vector<TTableEntry>& table, int read) const;
+  // Tokens kept as read brought up to date with what they point at: 3-D references to this
+  // workbook's sheets follow the sheets to their places (a sheet gone makes them reference
+  // errors) and, when the table they count in is written (tableWritten), name the entry of
+  // their first sheet; entries of that table as read (table) take their places in the table
+  // written. Strict (a cell's formula): false where a token can not stay right, a name token
+  // while defined names went or an entry the table written does not give. Otherwise (names,
+  // chart series) name tokens follow their names to the places written, a name gone pointing
+  // past the last one, and an entry not found stays as read.
+  bool UpdateBiff5Tokens(std::uint8_t* tokens, std::size_t length,
+                         const std::vector<TTableEntry>& table, bool tableWritten,
+                         bool strict) const;
+  // A NAME record read, up to date for the file written.
+  std::vector<std::uint8_t> Biff5NameRecord(const TRawName& raw,
+                                            const std::vector<std::uint8_t>& data) const;
+  // A chart's AI record (series values, categories, titles) whose formula follows its sheets;
+  // inSheet: an embedded chart of the current sheet, else a chart sheet.
+  void WriteBiff5ChartAI(const std::vector<std::uint8_t>& data, bool inSheet);
   // The formula kept from the file for the cell, when the cell still holds its result.
   const TKeptFormula* KeptFormulaAt(int col, int row, const sscore::TXLSCellItem& item) const;
   // Its tokens for the file written, or the refusal naming the cell.
@@ -246,6 +270,12 @@ class TXLSWriteBIFF {
   std::vector<bool> FLongStrings;       // SST entries cut to what an xls cell holds
   int FCodePage = 1252;                 // of the 8-bit texts of BIFF5 output
   std::size_t FBiff5NameIndex = 0;      // NAME records of BIFF5 output met so far
+  // BIFF5: the workbook's EXTERNSHEET table as read, written again when there was one; the NAME
+  // written (1-based) of each name read, -1 for one gone, empty when none went.
+  std::vector<TTableEntry> FBiff5GlobalTable;
+  bool FBiff5GlobalTableWritten = false;
+  std::vector<int> FBiff5NameIndexes;
+  int FBiff5NamesWritten = 0;
   std::vector<int> FSheetXti;           // EXTERNSHEET entry of each BOUNDSHEET entry, -1: none
   bool FOwnSheetEntries = false;        // formulas or names to compile: every sheet has an entry
   // NAME read (1-based) -> written, -1 for a name left out; empty: no change.

@@ -43,6 +43,7 @@ constexpr std::size_t kBiff5WriteAccessSize = 32;
 constexpr std::size_t kBiff5Window2Size = 10;
 constexpr std::size_t kMaxBiff5Text = 255;  // bytes of a header or footer (a count byte)
 constexpr std::size_t kMaxBiff5Label = kMaxRecordDataBiff5 - 8;  // after row, column, format, count
+constexpr const char* kRefErrorText = "#REF!";  // the text of a name whose sheet went
 
 }  // namespace
 
@@ -91,19 +92,33 @@ void TXLSWriteBIFF::CheckBiff5Content() {
   if (!FDocument.Password().empty())
     throw ESpreadsheetXls("An Excel 5.0/95 (BIFF5) workbook can not be written with a password");
   // Names go back as read (their tokens are BIFF5 ones): a name added or changed since can not.
+  // One whose sheet went ("#REF!") goes back with a reference error where it named that sheet.
   FBiff5NameIndex = 0;
   const sscore::TXc12DefinedNames& names = FManager.GetWorkbook().DefinedNames();
+  const auto& read = FDocument.Biff5Names();
   for (int index = 0; index < names.Count(); ++index) {
     const sscore::TXc12DefinedName& name = names.GetItems(index);
     if (name.GetDeleted()) continue;
-    const auto& read = FDocument.Biff5Names();
     const bool kept = std::any_of(read.begin(), read.end(), [&](const TRawName& raw) {
-      return raw.Name == &name && raw.Content == name.GetContent();
+      return raw.Name == &name &&
+             (raw.Content == name.GetContent() || name.GetContent() == kRefErrorText);
     });
     if (!kept)
       throw ESpreadsheetXls("The defined name \"" + name.GetName() +
                             "\" can not be written to an Excel 5.0/95 (BIFF5) workbook");
   }
+  // The NAME records written leave out the names gone: name tokens count them.
+  FBiff5NameIndexes.clear();
+  FBiff5NamesWritten = 0;
+  bool gone = false;
+  for (const TRawName& raw : read) {
+    const bool live = raw.Name != nullptr && !raw.Name->GetDeleted();
+    gone = gone || !live;
+    FBiff5NameIndexes.push_back(live ? ++FBiff5NamesWritten : -1);
+  }
+  if (!gone) FBiff5NameIndexes.clear();
+  FBiff5GlobalTable = ReadBiff5Table(FDocument.Globals());
+  FBiff5GlobalTableWritten = FDocument.Globals().IndexOfId(kRecIdEXTERNCOUNT) >= 0;
 }
 
 std::string TXLSWriteBIFF::Biff5Text(const std::string& text, const std::string& where) const {
@@ -145,16 +160,23 @@ bool TXLSWriteBIFF::WriteBiff5GlobalRecord(const TBIFFRecord& record) {
       }
       return true;
     case kRecIdNAME: {
-      // The name of this record as read: gone with its sheet, or at its sheet's place now.
+      // The name of this record as read: gone with its sheet, or with its scope and the sheets
+      // and names it refers to at their places now.
       const auto& read = FDocument.Biff5Names();
       const std::size_t at = FBiff5NameIndex++;
       if (at >= read.size() || read[at].Name == nullptr || read[at].Name->GetDeleted()) return true;
-      std::vector<std::uint8_t> data = record.Data;
-      if (data.size() >= 10)
-        SetWordAt(data, 8, static_cast<std::uint16_t>(read[at].Name->GetLocalSheet() + 1));
-      WriteRecord(kRecIdNAME, data);
+      WriteRecord(kRecIdNAME, Biff5NameRecord(read[at], record.Data));
       return true;
     }
+    // The workbook's table as read named the sheets of the file read: it follows them now.
+    case kRecIdEXTERNCOUNT:
+      WriteBiff5Table(FBiff5GlobalTable);
+      return true;
+    case kRecIdEXTERNSHEET:
+    case kRecIdEXTERNNAME:
+    case kRecIdXCT:
+    case kRecIdCRN:
+      return FBiff5GlobalTableWritten;  // written with the table
     case kRecIdWRITEACCESS: {
       // Count byte and the user name's bytes, filled with blanks.
       std::string user;
@@ -180,9 +202,7 @@ bool TXLSWriteBIFF::WriteBiff5GlobalRecord(const TBIFFRecord& record) {
       // Names of a BIFF4 worksheet file, which has no globals: their BIFF5 records, read.
       for (const TRawName& raw : FDocument.Biff5Names()) {
         if (raw.Data.size() < 14 || raw.Name == nullptr || raw.Name->GetDeleted()) continue;
-        std::vector<std::uint8_t> data = raw.Data;
-        SetWordAt(data, 8, static_cast<std::uint16_t>(raw.Name->GetLocalSheet() + 1));
-        WriteRecord(kRecIdNAME, data);
+        WriteRecord(kRecIdNAME, Biff5NameRecord(raw, raw.Data));
       }
       return true;
     default:

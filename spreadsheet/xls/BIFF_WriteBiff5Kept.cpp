@@ -1,8 +1,10 @@
 // A BIFF5 write of what the model does not hold in its own terms: the formulas a BIFF5 file read
 // had whose tokens the model can not take (add-in functions, names and cells of other
-// workbooks), written back from the sheet where the cell still holds their result, and the
-// sheet's EXTERNSHEET table, whose entries besides this workbook's sheets (add-ins, other
-// workbooks, with their EXTERNNAME and cached-cell records) go back as read behind them.
+// workbooks), written back from the sheet where the cell still holds their result; the defined
+// names and chart series, whose tokens go back as read; and the EXTERNSHEET tables of the
+// workbook and its sheets, whose entries besides this workbook's sheets (add-ins, other
+// workbooks, with their EXTERNNAME and cached-cell records) go back as read behind them. Where
+// those tokens name this workbook's sheets and names they follow them to their places.
 #include "spreadsheet/xls/BIFF_Write5.h"
 
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
@@ -47,9 +49,9 @@ void PutSigned16(std::uint8_t* at, int value) {
 
 }  // namespace
 
-std::vector<TXLSWriteBIFF::TTableEntry> TXLSWriteBIFF::ReadSheetTable() const {
+std::vector<TXLSWriteBIFF::TTableEntry> TXLSWriteBIFF::ReadBiff5Table(
+    const TBaseRecordStorage& records) {
   std::vector<TTableEntry> entries;
-  const TRecordStorageSheet& records = *FCurrent->Records;
   const auto count = records.Count();
   std::size_t index = 0;
   while (index < count && records.GetItems(index).Id != kRecIdEXTERNCOUNT) ++index;
@@ -68,9 +70,17 @@ std::vector<TXLSWriteBIFF::TTableEntry> TXLSWriteBIFF::ReadSheetTable() const {
   return entries;
 }
 
+std::vector<TXLSWriteBIFF::TTableEntry> TXLSWriteBIFF::ReadSheetTable() const {
+  return ReadBiff5Table(*FCurrent->Records);
+}
+
 void TXLSWriteBIFF::WriteBiff5SheetTable() {
   FBiff5SheetTableWritten = true;
-  std::vector<TTableEntry> kept = ReadSheetTable();
+  WriteBiff5Table(ReadSheetTable());
+}
+
+void TXLSWriteBIFF::WriteBiff5Table(const std::vector<TTableEntry>& read) {
+  std::vector<TTableEntry> kept = read;
   std::erase_if(kept, [](const TTableEntry& entry) { return entry.Own; });
   const std::size_t total = FBoundsheets.size() + kept.size();
   WriteRecord(kRecIdEXTERNCOUNT,
@@ -86,6 +96,16 @@ void TXLSWriteBIFF::WriteBiff5SheetTable() {
     WriteStored(*entry.Sheet);
     for (const TBIFFRecord* dependent : entry.Dependents) WriteStored(*dependent);
   }
+}
+
+int TXLSWriteBIFF::Biff5TableIndex(const std::vector<TTableEntry>& table, int read) const {
+  if (read < 1 || static_cast<std::size_t>(read) > table.size() ||
+      table[static_cast<std::size_t>(read) - 1].Own)
+    return 0;
+  int written = static_cast<int>(FBoundsheets.size());
+  for (int at = 0; at < read; ++at)
+    if (!table[static_cast<std::size_t>(at)].Own) ++written;
+  return written;
 }
 
 const TKeptFormula* TXLSWriteBIFF::KeptFormulaAt(int col, int row,
@@ -131,48 +151,44 @@ const TKeptFormula* TXLSWriteBIFF::KeptFormulaAt(int col, int row,
   }
 }
 
-// The tokens as read, with what points into this workbook brought up to date: 3-D references to
-// its sheets follow them (a sheet gone makes them reference errors), entries of the sheet's
-// EXTERNSHEET table take their places in the table written. A name gone since, or a table entry
-// the write does not give, refuses the formula.
-std::vector<std::uint8_t> TXLSWriteBIFF::KeptBiff5Tokens(const TKeptFormula& kept, int col,
-                                                         int row) const {
-  const std::string refusal = "The formula of cell " + CellName(col, row) +
-                              " can not be written to an Excel 5.0/95 (BIFF5) workbook";
-  const std::vector<TTableEntry> table = ReadSheetTable();
-  // The place (1-based) in the table written of entry (1-based) of the table read; 0 for none.
-  const auto tableIndex = [&](int read) -> int {
-    if (read < 1 || static_cast<std::size_t>(read) > table.size() ||
-        table[static_cast<std::size_t>(read) - 1].Own)
-      return 0;
-    int written = static_cast<int>(FBoundsheets.size());
-    for (int at = 0; at < read; ++at)
-      if (!table[static_cast<std::size_t>(at)].Own) ++written;
-    return written;
-  };
+bool TXLSWriteBIFF::UpdateBiff5Tokens(std::uint8_t* tokens, std::size_t length,
+                                      const std::vector<TTableEntry>& table, bool tableWritten,
+                                      bool strict) const {
   const auto& names = FDocument.Biff5Names();
   const bool namesGone = std::any_of(names.begin(), names.end(), [](const TRawName& raw) {
     return raw.Name == nullptr || raw.Name->GetDeleted();
   });
-  std::vector<std::uint8_t> tokens = kept.Tokens;
-  for (std::size_t pos = 0; pos < kept.TokenLength;) {
+  // A name read (1-based) to the NAME record written; one gone points past the last.
+  const auto renumber = [&](std::uint8_t* at) {
+    const int read = static_cast<std::uint16_t>(Signed16(at));
+    if (FBiff5NameIndexes.empty() || read < 1 ||
+        static_cast<std::size_t>(read) > FBiff5NameIndexes.size())
+      return;
+    const int written = FBiff5NameIndexes[static_cast<std::size_t>(read) - 1];
+    PutSigned16(at, written < 0 ? FBiff5NamesWritten + 1 : written);
+  };
+  for (std::size_t pos = 0; pos < length;) {
     std::uint8_t* p = &tokens[pos];
-    const std::size_t size = ssruntime::Biff5TokenSize(p, kept.TokenLength - pos);
-    if (size == 0) throw ESpreadsheetXls(refusal);
+    const std::size_t size = ssruntime::Biff5TokenSize(p, length - pos);
+    if (size == 0) return !strict;  // a token not walked: the rest stays
     const std::uint8_t id = ssruntime::PtgToRefClassId(p[0]);
-    if (id == 0x23 && namesGone) throw ESpreadsheetXls(refusal);
+    if (id == 0x23 && namesGone) {
+      if (strict) return false;
+      renumber(p + 1);
+    }
     if (id == 0x39) {
       // A name of an add-in, another workbook or this one, through its table entry.
       const int index = Signed16(p + 1);
-      const int written = tableIndex(index < 0 ? -index : index);
-      if (written == 0 || (index < 0 && namesGone)) throw ESpreadsheetXls(refusal);
-      PutSigned16(p + 1, index < 0 ? -written : written);
+      const int written = Biff5TableIndex(table, index < 0 ? -index : index);
+      if (strict && (written == 0 || (index < 0 && namesGone))) return false;
+      if (written != 0) PutSigned16(p + 1, index < 0 ? -written : written);
+      if (index < 0 && namesGone) renumber(p + 11);
     } else if (id >= 0x3A && id <= 0x3D) {
       const int index = Signed16(p + 1);
       if (index > 0) {
-        const int written = tableIndex(index);
-        if (written == 0) throw ESpreadsheetXls(refusal);
-        PutSigned16(p + 1, written);
+        const int written = Biff5TableIndex(table, index);
+        if (written == 0 && strict) return false;
+        if (written != 0) PutSigned16(p + 1, written);
       } else {
         const int first = PlaceOfReadSheet(Signed16(p + 11));
         const int last = PlaceOfReadSheet(Signed16(p + 13));
@@ -182,7 +198,7 @@ std::vector<std::uint8_t> TXLSWriteBIFF::KeptBiff5Tokens(const TKeptFormula& kep
           PutSigned16(p + 11, 0);
           PutSigned16(p + 13, 0);
         } else {
-          PutSigned16(p + 1, -(first + 1));
+          if (tableWritten) PutSigned16(p + 1, -(first + 1));
           PutSigned16(p + 11, first);
           PutSigned16(p + 13, last);
         }
@@ -190,7 +206,60 @@ std::vector<std::uint8_t> TXLSWriteBIFF::KeptBiff5Tokens(const TKeptFormula& kep
     }
     pos += size;
   }
+  return true;
+}
+
+// The tokens as read, with what points into this workbook brought up to date: 3-D references to
+// its sheets follow them (a sheet gone makes them reference errors), entries of the sheet's
+// EXTERNSHEET table take their places in the table written. A name gone since, or a table entry
+// the write does not give, refuses the formula.
+std::vector<std::uint8_t> TXLSWriteBIFF::KeptBiff5Tokens(const TKeptFormula& kept, int col,
+                                                         int row) const {
+  std::vector<std::uint8_t> tokens = kept.Tokens;
+  if (!UpdateBiff5Tokens(tokens.data(), kept.TokenLength, ReadSheetTable(), true, true))
+    throw ESpreadsheetXls("The formula of cell " + CellName(col, row) +
+                          " can not be written to an Excel 5.0/95 (BIFF5) workbook");
   return tokens;
+}
+
+// A name's tokens follow at 14 its 8-bit text (a built-in name: its one-byte code).
+std::vector<std::uint8_t> TXLSWriteBIFF::Biff5NameRecord(
+    const TRawName& raw, const std::vector<std::uint8_t>& read) const {
+  std::vector<std::uint8_t> data = read;
+  const int local = raw.Name->GetLocalSheet();
+  if (data.size() >= 10) SetWordAt(data, 8, static_cast<std::uint16_t>(local + 1));
+  if (data.size() < 14) return data;
+  // A local name's entry of the workbook's table, which names its sheet.
+  if (FBiff5GlobalTableWritten && (data[6] != 0 || data[7] != 0) && local >= 0) {
+    for (std::size_t entry = 0; entry < FBoundsheets.size(); ++entry)
+      if (!FBoundsheets[entry].Chart && FBoundsheets[entry].Index == local)
+        SetWordAt(data, 6, static_cast<std::uint16_t>(entry + 1));
+  }
+  const std::size_t at = 14 + data[3];
+  const std::size_t length = static_cast<std::size_t>(data[4] | data[5] << 8);
+  if (at + length <= data.size())
+    UpdateBiff5Tokens(data.data() + at, length, FBiff5GlobalTable, FBiff5GlobalTableWritten,
+                      false);
+  return data;
+}
+
+// AI: link kind, reference kind (2: a formula), flags, number format, u16 token size, tokens.
+// An embedded chart counts in its sheet's table when the sheet has one written, else (as a
+// chart sheet does) in the workbook's.
+void TXLSWriteBIFF::WriteBiff5ChartAI(const std::vector<std::uint8_t>& read, bool inSheet) {
+  constexpr std::uint8_t kReferenceFormula = 2;
+  constexpr std::size_t kTokensAt = 8;
+  std::vector<std::uint8_t> data = read;
+  const std::size_t length = data.size() >= kTokensAt ? (data[6] | data[7] << 8) : 0;
+  if (data.size() >= kTokensAt && data[1] == kReferenceFormula &&
+      kTokensAt + length <= data.size()) {
+    if (inSheet && FBiff5SheetTableWritten)
+      UpdateBiff5Tokens(data.data() + kTokensAt, length, ReadSheetTable(), true, false);
+    else
+      UpdateBiff5Tokens(data.data() + kTokensAt, length, FBiff5GlobalTable,
+                        FBiff5GlobalTableWritten, false);
+  }
+  WriteRecord(kRecIdAI, data);
 }
 
 // FORMULA with the result read, and for an array formula's anchor its ARRAY record; the text of

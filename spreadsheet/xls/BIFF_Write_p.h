@@ -37,6 +37,7 @@ constexpr std::uint16_t kRecIdARRAY = 0x0221;
 constexpr std::uint16_t kRecIdSTRING = 0x0207;
 constexpr std::uint16_t kRecIdCOLINFO = 0x007D;
 constexpr std::uint16_t kRecIdMERGEDCELLS = 0x00E5;
+constexpr std::uint16_t kRecIdAI = 0x1051;  // a chart's link to its data or title
 
 constexpr int kXlsMaxRow = 65535;                  // last row of an xls sheet
 constexpr int kXlsMaxCol = 255;                    // last column of an xls sheet

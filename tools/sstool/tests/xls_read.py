@@ -24,7 +24,7 @@ from openpyxl.workbook.defined_name import DefinedName
 gi.require_version("Gsf", "1")
 from gi.repository import Gsf  # noqa: E402
 
-SSTOOL = sys.argv[1]
+SSTOOL = sys.argv[1] if len(sys.argv) > 1 else "sstool"  # e2e tests import it (xls_biff5)
 TIME_LIMIT = 120
 
 
