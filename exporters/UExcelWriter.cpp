@@ -681,8 +681,11 @@ void TDirectExcelWriter::ReplaceCurrentSheet() {
 }
 
 int TDirectExcelWriter::ReplaceSheet(int index, int place) {
+  const std::uint8_t visibility = FWorkbook->GetItems(index).Model().State;
   FWorkbook->Replace(index, place);
-  return std::clamp(place, 0, FWorkbook->Count() - 1);
+  place = std::clamp(place, 0, FWorkbook->Count() - 1);
+  FWorkbook->GetItems(place).Model().State = visibility;
+  return place;
 }
 
 bool TDirectExcelWriter::EmptySheet(const std::string& name) {

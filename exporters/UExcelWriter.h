@@ -106,7 +106,7 @@ class TExcelWriter : public conversion::TFileWriter {
   virtual TSheetFound FindSheet(const std::string& name) = 0;
   virtual void AddCurrentSheet() = 0;
   // The sheet of that name (case ignored) keeps only the item's header row; what the rest of
-  // the workbook refers to it by and its place stay. False when there is none.
+  // the workbook refers to it by, its place and its visibility stay. False when there is none.
   virtual bool EmptySheet(const std::string& name) = 0;
   // The sheet CurrentSheetName names made anew, as DeleteCurrentSheet and AddCurrentSheet
   // make it, while what the rest of the workbook refers to it by names the new sheet.
@@ -244,6 +244,7 @@ class TDirectExcelWriter : public TExcelWriter {
   TSheetFound FindSheet(const std::string& name) override;
   void AddCurrentSheet() override;
   bool EmptySheet(const std::string& name) override;
+  // The new sheet keeps the visibility the user gave the old one.
   void ReplaceCurrentSheet() override;
   void DeleteAllSheets() override;
   void SelectSheet() override;
@@ -278,7 +279,7 @@ class TDirectExcelWriter : public TExcelWriter {
   // Index of the name in SheetNames, case ignored; -1 when missing.
   int IndexOfSheet(const std::string& name) const;
   // The sheet at index gives way to a new empty one, placed at place as TXLSWorkbook::Replace
-  // places it; the new one's index.
+  // places it, with the old one's visibility; the new one's index.
   int ReplaceSheet(int index, int place);
   // 0 for a column that is no number, else its kind (double or exact decimal).
   char NumberColumnKind(int columnIndex) const;

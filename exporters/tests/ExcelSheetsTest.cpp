@@ -337,6 +337,47 @@ TEST(ExcelSheets, FormulasOverTheNumberedSheetsOutliveANightWithFewerRows) {
                                    {"Data_3", WithHeader(Numbers(11, 12))}}));
 }
 
+// The data sheet the user hid stays hidden through a Replace (it was shown), very hidden too,
+// in both formats; so does an emptied numbered sheet.
+TEST(ExcelSheets, AReplacedSheetKeepsTheVisibilityTheUserGaveIt) {
+  const TXlsEngine xls;
+  for (const char* extension : {".xlsx", ".xls"}) {
+    for (const std::uint8_t state : {sscore::kHidden, sscore::kVeryHidden, sscore::kVisible}) {
+      SCOPED_TRACE(std::string(extension) + " " + std::to_string(state));
+      const TTempFolder folder;
+      const std::string book = folder.File(std::string("hidden") + extension);
+      RunItem(book, {"Data", "Replace", Numbers(1, 7), 3});
+      RunItem(book, {"Report", "Replace", {"1"}});
+      const auto states = [&] {
+        sscore::TTessaroon5 read;
+        read.SetFilename(book);
+        read.Read();
+        std::map<std::string, int> result;
+        for (int index = 0; index < read.Count(); ++index)
+          result[read.GetItems(index).GetName()] = read.GetItems(index).Model().State;
+        return result;
+      };
+      {
+        sscore::TTessaroon5 made;
+        made.SetFilename(book);
+        made.Read();
+        for (const char* name : {"Data", "Data_2", "Data_3"})
+          made.SheetByName(name)->Model().State = state;
+        made.Write();
+      }
+      const std::map<std::string, int> expected = {{"Data", state},
+                                                   {"Data_2", state},
+                                                   {"Data_3", state},
+                                                   {"Data_4", sscore::kVisible},
+                                                   {"Report", sscore::kVisible}};
+      ASSERT_EQ(states(), expected);
+      RunItem(book, {"Data", "Replace", Numbers(1, 3), 3});
+      EXPECT_EQ(states(), expected);
+      EXPECT_EQ(ReadSheets(book)["Data_3"], std::vector<std::string>{"N"});
+    }
+  }
+}
+
 TEST(ExcelSheets, RowsBeyondASheetsRowsGoOnInTheNextNumberedSheet) {
   EXPECT_EQ(SheetRowLimit("a.xlsx"), 1048576);
   EXPECT_EQ(SheetRowLimit("a.XLSM"), 1048576);

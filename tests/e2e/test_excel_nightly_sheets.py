@@ -4,7 +4,8 @@ LibreOffice made here: the user's copy of the data sheet (Data_2, the item's hea
 Data that is not full) is left as it is by a Replace and by an Append, where a Replace once
 removed it and an Append wrote under it; nights of 12, 4 and 12 rows, six to a sheet, keep a
 Report formula over Data_2 and Data_3 naming them and equal to the database, where it once
-became #REF! for good. Read back by openpyxl, xlrd, LibreOffice (the formulas as it reads them)
+became #REF! for good; a data sheet the user hid (or hid deeply) stays so after a Replace,
+where it was shown. Read back by openpyxl, xlrd, LibreOffice (the formulas as it reads them)
 and gnumeric's ssconvert (which calculates them itself). Without the database the tests skip,
 and fail under CI=true."""
 import os
@@ -244,6 +245,25 @@ class NightlySheets(ProgramRunCase):
                                      sheets_after(rows), rows)
                     self.assertEqual(self.formulas(path), before, rows)
                     self.assertEqual(self.totals(path), [total], rows)
+
+    def test_a_hidden_data_sheet_stays_hidden(self):
+        sheets = [("Data", rows_of(1, 3)), ("Other", [])]
+        for maker, state in [("openpyxl", "hidden"), ("openpyxl", "veryHidden"),
+                             ("xlsxwriter", "hidden"), ("xlwt", "hidden"), ("xlwt", "veryHidden"),
+                             ("libreoffice-xls", "hidden"), ("libreoffice-xlsx", "hidden")]:
+            with self.subTest(maker=maker, state=state):
+                path = self.make_book(maker, sheets, ["SUM(Data!C2:C1000)"], {"Data": state})
+                self.assertEqual(states(path)["Data"], state)
+                total = night(2)
+                for _ in range(2):
+                    self.run_excel(path, "Replace")
+                    self.assertEqual(states(path),
+                                     {"Report": "visible", "Data": state, "Other": "visible"})
+                    self.assertEqual(ids(path, "Data"), ["ID", 1, 2])
+                    self.assertEqual(self.totals(path), [total])
+                if not is_xls(path):
+                    # The sheet shown on opening is one the user can see.
+                    self.assertEqual(openpyxl.load_workbook(path).active.title, "Report")
 
 
 if __name__ == "__main__":
