@@ -49,6 +49,7 @@ constexpr const char* kRecordLimitMessage =
     "(the header counts), or 0 for as many as a sheet holds";
 constexpr const char* kOtherHeader = ": its first row differs from the item's columns";
 constexpr const char* kCellsBeyond = ": it holds cells beyond the item's columns";
+constexpr const char* kNotAfterFull = ": the sheet before it is not full";
 constexpr const char* kLeftAsItWas = "; the file was left as it was";
 // The first bytes of a compound file, the container of an .xls workbook.
 constexpr char kCompoundFileSignature[] = {'\xD0', '\xCF', '\x11', '\xE0',
@@ -244,6 +245,7 @@ void TExcelWriter::BeforeWork() {
       Appending() ? "append " + FConfiguredSheetName : conversion::TRunNames::UniqueOwner();
   FBaseSheetName = ClaimSheetName(FBaseSheetName);
   FCurrentSheetName = FBaseSheetName;
+  FLastFullAsRead = !FIsNewFile && FullAsRead(FindSheet(FCurrentSheetName));
   if (FIsNewFile) {
     DeleteAllSheets();
     AddCurrentSheet();
@@ -330,7 +332,9 @@ void TExcelWriter::NextSheet() {
   for (;;) {
     ++FSheetNumber;
     FCurrentSheetName = ClaimSheetName(NumberedSheetName(FBaseSheetName, FSheetNumber));
-    if (LeftToTheUser(FindSheet(FCurrentSheetName))) continue;
+    const TSheetFound found = AfterTheItemsSheet(FindSheet(FCurrentSheetName));
+    if (LeftToTheUser(found)) continue;
+    FLastFullAsRead = found.Exists && FullAsRead(found);
     OpenNumberedSheet();
     if (FCurrentRow < FRecordLimit) break;
   }
@@ -339,13 +343,22 @@ void TExcelWriter::NextSheet() {
 
 void TExcelWriter::GoToLastNumberedSheet() {
   int last = FSheetNumber;
-  // The numbered sheets follow one another; a sheet of the user's among them is passed over,
-  // as the runs that filled them passed it over.
+  bool lastFull = FLastFullAsRead;
+  // The numbered sheets follow one another, each after a full one; a sheet of the user's among
+  // them is passed over, as the runs that filled them passed it over.
   for (int number = FSheetNumber + 1;; ++number) {
     const TSheetFound found = FindEarlierNumberedSheet(number);
     if (!found.Exists) break;
-    if (found.NotTheItems.empty()) last = number;
+    if (!found.NotTheItems.empty()) continue;
+    if (!lastFull) {
+      // An emptied sheet waits for rows that fill the ones before it.
+      if (!found.HeaderOnly) LeftToTheUser(AfterTheItemsSheet(found));
+      break;
+    }
+    last = number;
+    lastFull = FullAsRead(found);
   }
+  FLastFullAsRead = lastFull;
   if (last == FSheetNumber) return;
   FSheetNumber = last;
   FCurrentSheetName = ClaimSheetName(NumberedSheetName(FBaseSheetName, last));
@@ -358,6 +371,12 @@ TExcelWriter::TSheetFound TExcelWriter::FindEarlierNumberedSheet(int number) {
                                           SheetNameKey))
     return {};
   return FindSheet(name);
+}
+
+TExcelWriter::TSheetFound TExcelWriter::AfterTheItemsSheet(TSheetFound found) const {
+  if (found.Exists && found.NotTheItems.empty() && !FLastFullAsRead && !found.HeaderOnly)
+    found.NotTheItems = kNotAfterFull;
+  return found;
 }
 
 bool TExcelWriter::LeftToTheUser(const TSheetFound& found) const {
@@ -382,18 +401,23 @@ void TExcelWriter::AfterWork() {
   CloseWorkbook();
 }
 
-// A replace that fills fewer numbered sheets than an earlier run removes the further ones an
+// A replace that fills fewer numbered sheets than an earlier run empties the further ones an
 // append would go on in ("Data_3" after "Data_2"): their rows are that run's, not this one's.
-// A sheet another item of this run took stays, and so do the ones after it; a sheet of the
-// user's stays too.
+// The sheets stay, with the item's header row, so that the formulas, names, validations,
+// conditional formats and charts of the workbook that name them keep naming them (and count
+// their rows again when a later run fills them). A sheet another item of this run took stays
+// as it is, and so do the ones after it; a sheet of the user's stays too.
 void TExcelWriter::RemoveStaleSheets() {
   if (FBaseSheetName.empty()) return;
   for (int number = FSheetNumber + 1;; ++number) {
-    const TSheetFound found = FindEarlierNumberedSheet(number);
+    const TSheetFound found = AfterTheItemsSheet(FindEarlierNumberedSheet(number));
     if (!found.Exists) return;
-    if (LeftToTheUser(found) || !DeleteSheet(found.Name)) continue;
-    LogWriterWarning("Sheet " + found.Name + " of an earlier run was removed: the rows of table " +
-                     ItemName() + " end in sheet " + FCurrentSheetName);
+    if (LeftToTheUser(found)) continue;
+    FLastFullAsRead = FullAsRead(found);
+    if (found.HeaderOnly || !EmptySheet(found.Name)) continue;
+    LogWriterWarning("Sheet " + found.Name + " of an earlier run was emptied: the rows of table " +
+                     ItemName() + " end in sheet " + FCurrentSheetName +
+                     "; the sheet stays for what the workbook refers to it by");
   }
 }
 
@@ -520,8 +544,13 @@ void TDirectExcelWriter::OpenWorkbook() {
     FWorkbook->SpillStringsPast(kStringsInMemory);
     FWorkbook->SetWriteOutRowsOnRead(true);
   }
+  FRowsAsRead.clear();
   if (!IsNewFile()) ReadDestination();
   FWorkbook->SpillStringsPast(kStringsInMemory);
+  for (int index = 0; index < FWorkbook->Count(); ++index) {
+    sscore::TXLSWorksheet& sheet = FWorkbook->GetItems(index);
+    FRowsAsRead.emplace(platform::UpperCaseText(sheet.GetName()), sheet.LastCellRow() + 1);
+  }
 
   FNumberColumns.assign(static_cast<std::size_t>(GetColumnCount()), 0);
   FWarnedColumns.assign(FNumberColumns.size(), 0);
@@ -642,14 +671,34 @@ void TDirectExcelWriter::ReplaceCurrentSheet() {
     return;
   }
   // Where the sheet would go once the old one is deleted: before the last sheet left.
-  const int place = std::max(FWorkbook->Count() - 2, 0);
-  FWorkbook->Replace(index, place);
+  const int place = ReplaceSheet(index, std::max(FWorkbook->Count() - 2, 0));
   // The sheet takes the name the session gives it where that differs in case only.
   sscore::TXLSWorksheet& sheet = FWorkbook->GetItems(place);
   if (sheet.GetName() != CurrentSheetName() &&
       platform::Utf16Length(CurrentSheetName()) <= sscore::kMaxSheetNameLength)
     sheet.SetName(CurrentSheetName());
   TakeAddedSheet(place);
+}
+
+int TDirectExcelWriter::ReplaceSheet(int index, int place) {
+  const std::uint8_t visibility = FWorkbook->GetItems(index).Model().State;
+  FWorkbook->Replace(index, place);
+  place = std::clamp(place, 0, FWorkbook->Count() - 1);
+  FWorkbook->GetItems(place).Model().State = visibility;
+  return place;
+}
+
+bool TDirectExcelWriter::EmptySheet(const std::string& name) {
+  RefreshSheetNames();
+  const int index = IndexOfSheet(name);
+  if (index < 0) return false;
+  sscore::TXLSWorksheet& sheet = FWorkbook->GetItems(ReplaceSheet(index, index));
+  const auto& names = GetFieldNames();
+  for (std::size_t column = 0; column < names.size(); ++column)
+    sheet.SetAsString(static_cast<int>(column), 0, names[column]);
+  FCellsChanged = true;
+  RefreshSheetNames();
+  return true;
 }
 
 void TDirectExcelWriter::TakeAddedSheet(int index) {
@@ -665,11 +714,17 @@ TExcelWriter::TSheetFound TDirectExcelWriter::FindSheet(const std::string& name)
   sscore::TXLSWorksheet* sheet = FWorkbook->SheetByName(name);
   if (sheet == nullptr) return {};
   TSheetFound found{true, sheet->GetName(), {}};
+  if (const auto rows = FRowsAsRead.find(platform::UpperCaseText(found.Name));
+      rows != FRowsAsRead.end())
+    found.RowsAsRead = rows->second;
   if (!FirstRowIsHeader(*sheet)) {
     found.NotTheItems = kOtherHeader;
     return found;
   }
-  if (sheet->LastCellCol() >= GetColumnCount()) found.NotTheItems = kCellsBeyond;
+  if (sheet->LastCellCol() >= GetColumnCount())
+    found.NotTheItems = kCellsBeyond;
+  else
+    found.HeaderOnly = sheet->LastCellRow() <= 0;
   return found;
 }
 

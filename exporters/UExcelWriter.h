@@ -17,6 +17,7 @@
 #include "platform/StagedFile.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,8 +73,8 @@ class TExcelWriter : public conversion::TFileWriter {
 
   // Refuses a RecordLimit of 1 (a sheet of the header alone) before the workbook is read.
   void BeforeWork() override;
-  // A replace removes the numbered sheets an earlier run of the item left past the ones it
-  // filled, then the workbook is written.
+  // A replace empties the numbered sheets an earlier run of the item left past the ones it
+  // filled (they stay, for what the workbook refers to them by), then the workbook is written.
   void AfterWork() override;
   void BeginRecord() override;
   void SetValue(int columnIndex, const std::string& value) override;
@@ -99,9 +100,14 @@ class TExcelWriter : public conversion::TFileWriter {
     bool Exists = false;
     std::string Name;  // as the workbook holds it
     std::string NotTheItems;
+    int RowsAsRead = 0;       // rows in the workbook read, 0 for a sheet the run added
+    bool HeaderOnly = false;  // the item's header row and nothing under it
   };
   virtual TSheetFound FindSheet(const std::string& name) = 0;
   virtual void AddCurrentSheet() = 0;
+  // The sheet of that name (case ignored) keeps only the item's header row; what the rest of
+  // the workbook refers to it by, its place and its visibility stay. False when there is none.
+  virtual bool EmptySheet(const std::string& name) = 0;
   // The sheet CurrentSheetName names made anew, as DeleteCurrentSheet and AddCurrentSheet
   // make it, while what the rest of the workbook refers to it by names the new sheet.
   virtual void ReplaceCurrentSheet() {
@@ -161,6 +167,11 @@ class TExcelWriter : public conversion::TFileWriter {
   // A numbered sheet of this item's name that its rows did not make (the user's own) is left
   // as it is, and the log says why; true for such a sheet.
   bool LeftToTheUser(const TSheetFound& found) const;
+  // Rows go on in a further numbered sheet only when the one before it is full: a sheet that
+  // follows one which was not, in the workbook read, is the user's (a copy of the item's
+  // sheet, say), unless it holds the item's header row alone (a run emptied it).
+  TSheetFound AfterTheItemsSheet(TSheetFound found) const;
+  bool FullAsRead(const TSheetFound& found) const { return found.RowsAsRead >= FRecordLimit; }
   void RemoveStaleSheets();
   void StartValue();
   // Rows go after those of an existing sheet (SaveType other than "replace").
@@ -201,6 +212,8 @@ class TExcelWriter : public conversion::TFileWriter {
   bool FPendingNewSheet = false;
   bool FHasFieldTypes = false;
   int FCurrentRow = 0;
+  // The last sheet of the item's that the run opened was full in the workbook read.
+  bool FLastFullAsRead = false;
   bool FStartNewWorkbook = false;
   bool FWritesXlsx = false;      // set at BeforeWork (WritesXlsx)
   bool FFormatMismatch = false;  // the existing workbook's extension names the other format
@@ -230,6 +243,8 @@ class TDirectExcelWriter : public TExcelWriter {
   // it holds no cell beyond the item's columns.
   TSheetFound FindSheet(const std::string& name) override;
   void AddCurrentSheet() override;
+  bool EmptySheet(const std::string& name) override;
+  // The new sheet keeps the visibility the user gave the old one.
   void ReplaceCurrentSheet() override;
   void DeleteAllSheets() override;
   void SelectSheet() override;
@@ -263,6 +278,9 @@ class TDirectExcelWriter : public TExcelWriter {
   void TakeAddedSheet(int index);
   // Index of the name in SheetNames, case ignored; -1 when missing.
   int IndexOfSheet(const std::string& name) const;
+  // The sheet at index gives way to a new empty one, placed at place as TXLSWorkbook::Replace
+  // places it, with the old one's visibility; the new one's index.
+  int ReplaceSheet(int index, int place);
   // 0 for a column that is no number, else its kind (double or exact decimal).
   char NumberColumnKind(int columnIndex) const;
   // Tells once per column and reason that some of its values are texts, and why.
@@ -270,6 +288,8 @@ class TDirectExcelWriter : public TExcelWriter {
 
   std::unique_ptr<sscore::TTessaroon5> FWorkbook;
   std::vector<std::string> FSheetNames;
+  // Rows of each sheet of the workbook read (LastCellRow + 1), by upper-case name.
+  std::map<std::string, int> FRowsAsRead;
   int FCurrentSheetIndex = -1;
   bool FCurrentSheetAdded = false;   // the current sheet was added by this item
   bool FCellsChanged = false;        // a sheet or a cell of the workbook read was changed

@@ -5,6 +5,10 @@
 #include "exporters/UExcelWriter.h"
 
 #include "spreadsheet/core/api/Tessaroon5.h"
+#include "spreadsheet/core/cells/XLSCellMMU5.h"
+#include "spreadsheet/core/model/Xc12DataWorkbook5.h"
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/xls/XlsEngine.h"
 
 #include "conversion/URunNames.h"
 
@@ -194,8 +198,9 @@ TEST(ExcelSheets, SheetsPastTheNinetyNinthAreFoundAgainByTheNextRun) {
 }
 
 // A Replace with fewer rows once left the earlier run's rows in the numbered sheets it did not
-// fill. It removes them now, up to a sheet another item of the run took.
-TEST(ExcelSheets, AReplaceRemovesTheNumberedSheetsAnEarlierRunLeft) {
+// fill. It empties them now, up to a sheet another item of the run took; they keep the header
+// row, and the next run with more rows fills them again.
+TEST(ExcelSheets, AReplaceEmptiesTheNumberedSheetsAnEarlierRunLeft) {
   const TTempFolder folder;
   const std::string book = folder.File("book.xlsx");
   const TItem seven{"Data", "Replace", {"1", "2", "3", "4", "5", "6", "7"}, 3};
@@ -204,21 +209,173 @@ TEST(ExcelSheets, AReplaceRemovesTheNumberedSheetsAnEarlierRunLeft) {
 
   TCmdLineLogCapture log;
   RunItem(book, {"Data", "Replace", {"1", "2", "3"}, 3});
-  EXPECT_EQ(ReadSheets(book), (TSheets{{"Data", {"N", "1", "2"}}, {"Data_2", {"N", "3"}}}));
+  EXPECT_EQ(ReadSheets(book), (TSheets{{"Data", {"N", "1", "2"}},
+                                       {"Data_2", {"N", "3"}},
+                                       {"Data_3", {"N"}},
+                                       {"Data_4", {"N"}}}));
+  const std::string emptied =
+      " of an earlier run was emptied: the rows of table Data end in "
+      "sheet Data_2; the sheet stays for what the workbook refers to it by";
   EXPECT_THAT(log.Lines(),
-              ElementsAre("[warn]\tSheet Data_3 of an earlier run was removed: the rows of "
-                          "table Data end in sheet Data_2",
-                          "[warn]\tSheet Data_4 of an earlier run was removed: the rows of "
-                          "table Data end in sheet Data_2"));
+              ElementsAre("[warn]\tSheet Data_3" + emptied, "[warn]\tSheet Data_4" + emptied));
 
   RunItem(book, seven);
+  EXPECT_EQ(ReadSheets(book), (TSheets{{"Data", {"N", "1", "2"}},
+                                       {"Data_2", {"N", "3", "4"}},
+                                       {"Data_3", {"N", "5", "6"}},
+                                       {"Data_4", {"N", "7"}}}));
   {
     const conversion::TRunScope run;
     RunItem(book, {"Data_3", "Replace", {"x"}});
     RunItem(book, {"Data", "Replace", {"1"}, 3});
   }
-  EXPECT_EQ(ReadSheets(book),
-            (TSheets{{"Data", {"N", "1"}}, {"Data_3", {"N", "x"}}, {"Data_4", {"N", "7"}}}));
+  EXPECT_EQ(ReadSheets(book), (TSheets{{"Data", {"N", "1"}},
+                                       {"Data_2", {"N"}},
+                                       {"Data_3", {"N", "x"}},
+                                       {"Data_4", {"N", "7"}}}));
+}
+
+std::vector<std::string> Numbers(int first, int last) {
+  std::vector<std::string> numbers;
+  for (int number = first; number <= last; ++number) numbers.push_back(std::to_string(number));
+  return numbers;
+}
+
+std::vector<std::string> WithHeader(std::vector<std::string> rows) {
+  rows.insert(rows.begin(), "N");
+  return rows;
+}
+
+// Registers the xls engine for the test's lifetime.
+struct TXlsEngine {
+  TXlsEngine() { ssxls::RegisterXlsEngine(); }
+  ~TXlsEngine() { sscore::RegisterXlsState(nullptr); }
+};
+
+// A sheet named like a numbered sheet of the item, of the item's columns, that follows a sheet
+// which is not full is the user's (a copy of last month's rows, say): a Replace leaves it as it
+// is and says so, where it was once removed as an earlier run's, and an Append goes on in the
+// item's sheet, where the rows once went under the copy.
+TEST(ExcelSheets, ACopyOfTheItemsSheetAfterOneThatIsNotFullIsTheUsers) {
+  const TXlsEngine xls;
+  const std::string left =
+      "[warn]\tSheet Data_2 is not one of the sheets of table Data and was "
+      "left as it was: the sheet before it is not full";
+  for (const char* extension : {".xlsx", ".xls"}) {
+    SCOPED_TRACE(extension);
+    const TTempFolder folder;
+    const std::string book = folder.File(std::string("copy") + extension);
+    RunItem(book, {"Data", "Replace", Numbers(1, 10)});
+    RunItem(book, {"Data_2", "Replace", Numbers(21, 30)});  // the same columns
+    const std::vector<std::string> copy = WithHeader(Numbers(21, 30));
+    {
+      TCmdLineLogCapture log;
+      RunItem(book, {"Data", "Replace", Numbers(1, 5)});
+      EXPECT_EQ(ReadSheets(book), (TSheets{{"Data", WithHeader(Numbers(1, 5))}, {"Data_2", copy}}));
+      EXPECT_THAT(log.Lines(), ElementsAre(left));
+    }
+    {
+      TCmdLineLogCapture log;
+      RunItem(book, {"Data", "Append", Numbers(6, 10)});
+      EXPECT_EQ(ReadSheets(book),
+                (TSheets{{"Data", WithHeader(Numbers(1, 10))}, {"Data_2", copy}}));
+      EXPECT_THAT(log.Lines(), ElementsAre(left));
+    }
+  }
+}
+
+// Nights of 12, 4 and 12 rows, six rows to a sheet: a Report sheet's formula over the numbered
+// sheets names them all along (it once became SUM(#REF!) for good), and the sheets the short
+// night did not fill hold the header row alone.
+TEST(ExcelSheets, FormulasOverTheNumberedSheetsOutliveANightWithFewerRows) {
+  const TTempFolder folder;
+  const std::string book = folder.File("nights.xlsx");
+  const std::string total = "SUM(Data!A:A)+SUM(Data_2!A:A)+SUM(Data_3!A:A)";
+  RunItem(book, {"Data", "Replace", Numbers(1, 12), 6});
+  {
+    sscore::TTessaroon5 made;
+    made.SetFilename(book);
+    made.Read();
+    sscore::TXLSWorksheet& report = made.Add();
+    report.SetName("Report");
+    sscore::TXLSFormulaHelper& formula = report.Cells().FormulaHelper();
+    formula.Clear();
+    formula.Col = 0;
+    formula.Row = 0;
+    formula.SetNumResult(0);
+    formula.Formula = total;
+    report.Cells().StoreFormula();
+    made.Write();
+  }
+  const auto reportFormula = [&] {
+    sscore::TTessaroon5 read;
+    read.SetFilename(book);
+    read.Read();
+    return read.SheetByName("Report")->GetAsFormula(0, 0);
+  };
+  // Report's cell holds a formula: the sheets compared are the item's.
+  const auto dataSheets = [&] {
+    TSheets sheets = ReadSheets(book);
+    sheets.erase("Report");
+    return sheets;
+  };
+  const std::string before = reportFormula();
+  ASSERT_NE(before.find("Data_3!"), std::string::npos) << before;
+  RunItem(book, {"Data", "Replace", Numbers(1, 4), 6});
+  EXPECT_EQ(reportFormula(), before);
+  EXPECT_EQ(dataSheets(),
+            (TSheets{{"Data", WithHeader(Numbers(1, 4))}, {"Data_2", {"N"}}, {"Data_3", {"N"}}}));
+  // The emptied sheets wait: an append goes on in Data, then in them.
+  RunItem(book, {"Data", "Append", {"5", "6"}, 6});
+  EXPECT_EQ(
+      dataSheets(),
+      (TSheets{{"Data", WithHeader(Numbers(1, 5))}, {"Data_2", {"N", "6"}}, {"Data_3", {"N"}}}));
+  RunItem(book, {"Data", "Replace", Numbers(1, 12), 6});
+  EXPECT_EQ(reportFormula(), before);
+  EXPECT_EQ(dataSheets(), (TSheets{{"Data", WithHeader(Numbers(1, 5))},
+                                   {"Data_2", WithHeader(Numbers(6, 10))},
+                                   {"Data_3", WithHeader(Numbers(11, 12))}}));
+}
+
+// The data sheet the user hid stays hidden through a Replace (it was shown), very hidden too,
+// in both formats; so does an emptied numbered sheet.
+TEST(ExcelSheets, AReplacedSheetKeepsTheVisibilityTheUserGaveIt) {
+  const TXlsEngine xls;
+  for (const char* extension : {".xlsx", ".xls"}) {
+    for (const std::uint8_t state : {sscore::kHidden, sscore::kVeryHidden, sscore::kVisible}) {
+      SCOPED_TRACE(std::string(extension) + " " + std::to_string(state));
+      const TTempFolder folder;
+      const std::string book = folder.File(std::string("hidden") + extension);
+      RunItem(book, {"Data", "Replace", Numbers(1, 7), 3});
+      RunItem(book, {"Report", "Replace", {"1"}});
+      const auto states = [&] {
+        sscore::TTessaroon5 read;
+        read.SetFilename(book);
+        read.Read();
+        std::map<std::string, int> result;
+        for (int index = 0; index < read.Count(); ++index)
+          result[read.GetItems(index).GetName()] = read.GetItems(index).Model().State;
+        return result;
+      };
+      {
+        sscore::TTessaroon5 made;
+        made.SetFilename(book);
+        made.Read();
+        for (const char* name : {"Data", "Data_2", "Data_3"})
+          made.SheetByName(name)->Model().State = state;
+        made.Write();
+      }
+      const std::map<std::string, int> expected = {{"Data", state},
+                                                   {"Data_2", state},
+                                                   {"Data_3", state},
+                                                   {"Data_4", sscore::kVisible},
+                                                   {"Report", sscore::kVisible}};
+      ASSERT_EQ(states(), expected);
+      RunItem(book, {"Data", "Replace", Numbers(1, 3), 3});
+      EXPECT_EQ(states(), expected);
+      EXPECT_EQ(ReadSheets(book)["Data_3"], std::vector<std::string>{"N"});
+    }
+  }
 }
 
 TEST(ExcelSheets, RowsBeyondASheetsRowsGoOnInTheNextNumberedSheet) {

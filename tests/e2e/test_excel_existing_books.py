@@ -3,8 +3,8 @@ and refresh, in both formats, on workbooks LibreOffice, gnumeric, openpyxl and x
 on our own. A Report sheet's formulas, defined names, validation and chart series over Data name
 the new Data after two Replace runs and an append (LibreOffice's reading of them, its values
 after its own calculation, openpyxl and xlrd); the totals of the other sheets are calculated
-again when the workbook is opened; a Replace removes only the numbered sheets the item's rows
-made, and the log says why it leaves any other; an append with a RecordLimit goes on in the last
+again when the workbook is opened; a Replace takes only the numbered sheets the item's rows
+made (after a full sheet), and the log says why it leaves any other; an append with a RecordLimit goes on in the last
 numbered sheet; an append under another header row is said in the log. Without the database the
 tests skip, and fail under CI=true."""
 import os
@@ -276,21 +276,22 @@ class ExistingBooks(ProgramRunCase):
         book.save(path)
         return path
 
-    def test_a_replace_removes_only_the_items_own_numbered_sheets(self):
+    def test_a_replace_takes_only_the_items_own_numbered_sheets(self):
         left_4 = ("Sheet Data_4 is not one of the sheets of table STAFF and was left as it was: "
                   "it holds cells beyond the item's columns")
+        # Data is not full: data_3 after it is not a sheet the item's rows went on in.
+        left_3 = ("Sheet data_3 is not one of the sheets of table STAFF and was left as it was: "
+                  "the sheet before it is not full")
         for kind in ("xls", "xlsx"):
             with self.subTest(kind):
                 path = self.numbered_book(kind)
                 self.run_excel(path, ["SheetName=Data", "SaveType=Replace"])
-                self.assertEqual(self.warnings(), [
-                    LEFT_DATA_2,
-                    "Sheet data_3 of an earlier run was removed: the rows of table STAFF end in "
-                    "sheet Data",
-                    left_4])
-                self.assertEqual(sheet_names(path), ["Data_2", "Data_4", "Data", "Other"])
+                self.assertEqual(self.warnings(), [LEFT_DATA_2, left_3, left_4])
+                self.assertEqual(sheet_names(path), ["Data_2", "data_3", "Data_4", "Data", "Other"])
                 self.assertEqual(first_column(path, "Data_2"), ["my notes"])
+                self.assertEqual(first_column(path, "data_3"), ["ID", 7])
                 self.assertEqual(first_column(path, "Data_4"), ["ID", 8])
+                # Two rows to a sheet: Data is full, and data_3 after it takes the item's rows.
                 # Rows that fill sheets pass the user's sheets over; an append goes on in the
                 # last sheet of the item's, then in new ones.
                 self.run_excel(path, ["SheetName=Data", "SaveType=Replace", "RecordLimit=2"])

@@ -3,7 +3,7 @@ back by openpyxl, xlrd, olefile and gnumeric), in both formats: a value fetched 
 number cell equal bit for bit to the server's value whatever its digits (2^57 .. 2^62,
 1.2345678901234568e20), NaN and the infinities are the database's words, logged once per
 column, and -0 keeps its sign, while exact decimals past a double's digits stay texts. A Replace
-removes the numbered sheets an earlier run left beyond the ones it fills; a shared string never
+empties the numbered sheets an earlier run left beyond the ones it fills; a shared string never
 splits a character between records; sheet names that spreadsheet programs refuse are cleaned; a
 destination workbook that can not be read is named in the message and left as it was; a
 workbook whose extension names the other format is written as what it is. And the program's
@@ -145,7 +145,7 @@ class ValuesAsRead(ProgramRunCase):
         for text, row in zip(column[:8], server):
             self.assertEqual(float(text).hex(), float(row[1]).hex())
 
-    def test_replace_removes_the_numbered_sheets_an_earlier_run_left(self):
+    def test_replace_empties_the_numbered_sheets_an_earlier_run_left(self):
         for name, read in (("stale.xlsx", xlsx_cells), ("stale.xls", xls_cells)):
             with self.subTest(name):
                 dest = os.path.join(self.dir, name)
@@ -166,17 +166,21 @@ class ValuesAsRead(ProgramRunCase):
                 self.assertEqual(sorted(sheet_names(dest)),
                                  ["Data", "Data_2", "Data_3", "Data_4", "Data_5", "Keep"])
                 # Three rows now: the Replace fills Data and Data_2, and the sheets after them
-                # held the earlier run's rows 5 to 9.
+                # held the earlier run's rows 5 to 9: they keep the header row alone (what the
+                # workbook refers to them by stays).
                 psql(f'DELETE FROM "{SCHEMA}"."N" WHERE "N" > 3;')
                 self.export(dest, "N", lines)
-                self.assertEqual(sorted(sheet_names(dest)), ["Data", "Data_2", "Keep"])
-                numbers = [row[0] for sheet in ("Data", "Data_2") for row in read(dest, sheet)]
+                self.assertEqual(sorted(sheet_names(dest)),
+                                 ["Data", "Data_2", "Data_3", "Data_4", "Data_5", "Keep"])
+                numbers = [row[0] for sheet in ("Data", "Data_2", "Data_3", "Data_4", "Data_5")
+                           for row in read(dest, sheet)]
                 self.assertEqual(numbers, ["N", float(1).hex(), float(2).hex(),
-                                           "N", float(3).hex()])
+                                           "N", float(3).hex(), "N", "N", "N"])
                 self.assertEqual(read(dest, "Keep"), [["kept"]])
                 self.assertEqual(self.warnings(), [
-                    f"Sheet Data_{n} of an earlier run was removed: the rows of table N end "
-                    "in sheet Data_2" for n in (3, 4, 5)])
+                    f"Sheet Data_{n} of an earlier run was emptied: the rows of table N end "
+                    "in sheet Data_2; the sheet stays for what the workbook refers to it by"
+                    for n in (3, 4, 5)])
 
     def test_a_character_is_never_split_between_shared_string_records(self):
         # The SST record holds 8,224 bytes: its counts (8), the header's "T" (4), this text's
