@@ -38,6 +38,9 @@ void TConvertSessionExecutor::SetSession(TConvertSession* session) {
 }
 
 bool TConvertSessionExecutor::Execute() {
+  // A run offers the report for its own errors only: what was logged before it (a refused logon,
+  // a table that could not be created) was told to the user with its own message then.
+  foundation::TExceptionStat::Clear();
   SaveRecentSession();
   const bool succeeded = ExecuteRun();
   // A window run that logged error lines offers the exception report once. A run that failed
