@@ -470,6 +470,30 @@ class SqlWindow(DatabaseWindowCase):
                 self.assertEqual(cells[2]["color"] != cells[0]["color"], null)
         self.assertEqual(end["cells"][2], ["3", "4.5", "(null)"])
 
+    def test_a_statement_typed_over_the_whole_text_runs(self):
+        # Select All (the keys or the editor's menu), then a new statement typed in its place:
+        # Run runs the new text, not the selection that typing replaced.
+        for index, select_all in enumerate(('key " Query" Ctrl+A\n',
+                                            'menu " Query" edtSql/Select All\n')):
+            name = "typed%d" % index
+            self.uitool(
+                self.start() + (
+                    'menu "{m}" File/Sql Query\n'
+                    'wait " Query"\n'
+                    'type " Query" edtSql select 1 as one\n'
+                    'key " Query" F5\n'
+                    'click " Query" btnWrap\n' + select_all +
+                    'type " Query" edtSql update {t} set NAME = \'{n}\' where ID < 3\n'
+                    'key " Query" F5\n'
+                    'until " Query" memInfo 2 Affected*\n'
+                    'dump " Query" {info}\n'
+                    'quit\n').format(m=MAIN, t=self.qualified, n=name,
+                                      info=self.path("info.json")), "run")
+            self.assertEqual(self.widget(self.dump("info.json"), "edtSql")["text"],
+                             "update %s set NAME = '%s' where ID < 3" % (self.qualified, name))
+            self.assertEqual(psql_rows("select ID, NAME from %s order by ID" % self.qualified),
+                             [["1", name], ["2", name], ["3", ""]])
+
     def test_exit_asks_about_unsaved_sql_text(self):
         loaded = self.path("kept.sql")
         with open(loaded, "w", encoding="utf-8") as handle:
