@@ -236,6 +236,7 @@ std::string TSourceQueryView::GetSql() const {
 
 void TSourceQueryView::SetSql(const std::string& sql) {
   FPackage.SqlEdit()->SetPlainText(Q(ToLf(sql)));
+  FPackage.SqlEdit()->setModified(false);  // the session's text, not the user's
 }
 
 bool TSourceQueryView::Validate() {

@@ -6,6 +6,7 @@
 #include "ui/UDialogs.h"
 #include "ui/UGuard.h"
 #include "ui/UPreviewAndLobParts.h"
+#include "ui/USqlForm.h"
 #include "ui/UWindowPlace.h"
 
 #include "conversion/UConvertSession.h"
@@ -350,6 +351,22 @@ TOpenQueryDlg::TOpenQueryDlg(QWidget* parent) : TWizardDlg(parent, "OpenQueryDlg
   grid->setRowStretch(1, 1);
   grid->setRowStretch(3, 1);
   grid->setColumnStretch(0, 1);
+}
+
+void TOpenQueryDlg::reject() {
+  // Asked once, while the page shows: closing the wizard closes its hidden pages as well.
+  if (isVisible()) {
+    auto* sql = findChild<TCodeEditor*>("edtSql");
+    bool keep = false;
+    try {
+      keep = sql != nullptr && !ConfirmDropSqlText(this, *sql, windowTitle().toStdString());
+    } catch (const std::exception& error) {
+      HandleUiException(error);
+      return;
+    }
+    if (keep) return;
+  }
+  TWizardDlg::reject();
 }
 
 std::pair<QLineEdit*, QToolButton*> TSavePageDlg::AddPathRow(const char* caption,
