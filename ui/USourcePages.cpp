@@ -226,8 +226,10 @@ bool TSourceTableView::Validate() {
 
 TSourceQueryView::TSourceQueryView(TSourceQueryUIPackage& package) : FPackage(package) {
   if (QPushButton* button = FPackage.ShowDataButton())
-    QObject::connect(button, &QPushButton::clicked, button,
-                     Guarded([this, button] { DoChange(button); }));
+    QObject::connect(button, &QPushButton::clicked, button, Guarded([this, button] {
+                       // An empty query is asked for, as Next asks for it.
+                       if (Validate()) DoChange(button);
+                     }));
 }
 
 std::string TSourceQueryView::GetSql() const {

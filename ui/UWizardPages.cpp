@@ -531,6 +531,8 @@ TSaveExcelDlg::TSaveExcelDlg(QWidget* parent) : TSaveFileDlg(parent, "SaveExcelD
   grid->addWidget(NewLabel(Work(), "lblSheet", "Sheet Name:"), row, 0);
   grid->addWidget(NewCombo(Work(), "cbbSheetName", {}, true), row, 1);
   grid->addWidget(NewButton(Work(), "btnNewSheet", "New &Sheet"), row, 2);
+  // While the page reads an existing workbook (seconds for a large one) it says so here.
+  grid->addWidget(NewLabel(Work(), "lblReadWorkbook", ""), NextRow(), 1, 1, 2);
   AddSheetOptions();
   AddFieldGrid(false);
   findChild<QLabel*>("lbl4")->setText("   Columns Map");
