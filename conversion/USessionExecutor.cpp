@@ -38,6 +38,9 @@ void TConvertSessionExecutor::SetSession(TConvertSession* session) {
 }
 
 bool TConvertSessionExecutor::Execute() {
+  // A run offers the report for its own errors only: what was logged before it (a refused logon,
+  // a table that could not be created) was told to the user with its own message then.
+  foundation::TExceptionStat::Clear();
   SaveRecentSession();
   const bool succeeded = ExecuteRun();
   // A window run that logged error lines offers the exception report once. A run that failed
@@ -220,10 +223,7 @@ void TConvertSessionExecutor::ConvertItem(int index, std::vector<std::string>& f
                    " were not converted (not counted: " + FConverter.RowsLeftOutFailure() + ")";
       OutputLine(problem);
     }
-    if (!FConverter.KeptDestination().empty()) {
-      problem = KeptOnStop(FConverter.KeptDestination());
-      OutputLine(problem);
-    }
+    if (!FConverter.KeptDestination().empty()) problem = KeptOnStop(FConverter.KeptDestination());
     FOutcome.Problems.push_back(name + ": " + problem);
     OutputItemStatus("Partly");
   } else {
@@ -239,16 +239,15 @@ void TConvertSessionExecutor::ItemStopped(const std::string& name, const std::st
   ++FOutcome.Partly;
   // Stop said "Stopped" already: a line follows only when a file was left as it was.
   std::string problem = "Stopped";
-  if (!kept.empty()) {
-    problem = KeptOnStop(kept);
-    OutputLine(problem);
-  }
+  if (!kept.empty()) problem = KeptOnStop(kept);
   FOutcome.Problems.push_back(name + ": " + problem);
   OutputItemStatus("Partly");
 }
 
 std::string TConvertSessionExecutor::KeptOnStop(const std::string& destination) {
   FOutcome.KeptOnStop.push_back(destination);
+  // The run's lines said "Stopped" when the user stopped it: this one says only what was kept.
+  OutputLine("\"" + destination + "\" was left as it was");
   return "Stopped: \"" + destination + "\" was left as it was";
 }
 
@@ -261,7 +260,7 @@ void TConvertSessionExecutor::FinishSharedOutput(std::vector<std::string>& faile
     const std::string kept = ExistingFileDestination(*item.SharedWriter());
     if (!kept.empty()) {
       item.FailSharedOutput();
-      OutputLine(KeptOnStop(kept));
+      KeptOnStop(kept);
       return;
     }
   }

@@ -71,7 +71,8 @@ class TConvertSessionExecutor : public TSessionExecutor {
   void ConvertItem(int index, std::vector<std::string>& failed,
                    std::vector<std::string>& succeeded);
   void FinishSharedOutput(std::vector<std::string>& failed, std::vector<std::string>& succeeded);
-  // Notes the file a stop left as it was; answers the line that says so.
+  // Notes the file a stop left as it was and says so in the run's lines; answers the problem
+  // ("Stopped: ...") the outcome lists.
   std::string KeptOnStop(const std::string& destination);
   // An item the user stopped (kept: the file it left as it was, or empty) counts as partly
   // converted.

@@ -108,7 +108,12 @@ void TCodeEditor::SetPlainText(const QString& text) {
 }
 
 QString TCodeEditor::SelectedOrAll() const {
-  return hasSelectedText() ? selectedText() : text();
+  // Asked of the text itself: the editor's own flag of a selection stays set when typing
+  // replaces a selected text (after Select All, say), and its selected text is then empty.
+  if (SendScintilla(SCI_GETSELECTIONEMPTY) != 0) return text();
+  const auto start = static_cast<int>(SendScintilla(SCI_GETSELECTIONSTART));
+  const auto end = static_cast<int>(SendScintilla(SCI_GETSELECTIONEND));
+  return text(start, end);
 }
 
 void TCodeEditor::keyPressEvent(QKeyEvent* event) {

@@ -28,7 +28,7 @@ class TCodeEditor : public QsciScintilla {
   QString PlainText() const;
   // Any line ends (CR LF, CR) become "\n".
   void SetPlainText(const QString& text);
-  // The selected text, or the whole text when nothing is selected.
+  // The selected part of the text now in the editor, or the whole text when none is selected.
   QString SelectedOrAll() const;
   void SetWordWrap(bool on);
 

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -51,6 +52,35 @@ void CheckSpinLimit(QSpinBox* spin, bool xlsx, bool& checking) {
   const int value = CutRecords(spin->window(), xlsx, spin->value());
   if (value != spin->value()) spin->setValue(value);
   checking = false;
+}
+
+// A line of the page and the busy pointer while the program reads; both go when it has read.
+class TReadingShown {
+ public:
+  TReadingShown(QLabel* line, const std::string& text) : FLine(line) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (FLine == nullptr) return;
+    FLine->setText(Q(text));
+    FLine->repaint();
+  }
+  ~TReadingShown() {
+    if (FLine != nullptr) FLine->clear();
+    QApplication::restoreOverrideCursor();
+  }
+  TReadingShown(const TReadingShown&) = delete;
+  TReadingShown& operator=(const TReadingShown&) = delete;
+
+ private:
+  QLabel* FLine;
+};
+
+// Why a workbook could not be read, as the page says it: the reader's text, but for a workbook
+// encrypted with a password of its own, where the reader's text tells to try the default
+// password, which it has tried itself already.
+std::string PlainReadError(const std::string& reason) {
+  if (reason.find("File is encrypted, password missing") != std::string::npos)
+    return "it is encrypted with a password";
+  return reason;
 }
 
 }  // namespace
@@ -86,6 +116,7 @@ int LimitRecordsPerSheet(QWidget* parent, const std::string& fileName, int value
 
 void TExcelExportUIPackage::Bind(QWidget* form) {
   FSaveTypeGroup = dynamic_cast<TRadioGroup*>(FindControlOrNil(form, "rgSaveType"));
+  FReadingLine = qobject_cast<QLabel*>(FindControlOrNil(form, "lblReadWorkbook"));
   FReplaceCheck = FindControlOrFailAs<QCheckBox>(form, "chkNewFile");
   FSheetNameCombo = FindControlOrFailAs<QComboBox>(form, "cbbSheetName");
   FNewSheetButton = FindControlOrFailAs<QPushButton>(form, "btnNewSheet");
@@ -98,6 +129,7 @@ TExcelExportView::TExcelExportView(TExcelExportUIPackage& package)
       FNewSheet(package.NewSheetButton()),
       FRecordsPerSheet(package.RecordsPerSheetEdit()),
       FSaveType(package.SaveTypeGroup()),
+      FReadingLine(package.ReadingLine()),
       FWorkbook(std::make_unique<exporters::TNativeExcelObject>()) {
   // Whether the workbook is kept decides whether a sheet of it is replaced or appended to.
   QObject::connect(FReplace, &QCheckBox::toggled, FReplace, [this](bool) { UpdateEnabled(); });
@@ -169,6 +201,8 @@ void TExcelExportView::ReadWorkbook() {
   if (!FExists) return;
   const std::string path = InDocuments(Text(Q(FFileName).trimmed())).string();
   FReadStamp = FileStamp(path);
+  // The read holds the program: what it waits for is shown before it starts.
+  const TReadingShown reading(FReadingLine, "Reading the workbook \"" + path + "\"...");
   try {
     FWorkbook->Load(path);
     for (const std::string& name : FWorkbook->SheetNames()) FSheetName->addItem(Q(name));
@@ -179,6 +213,7 @@ void TExcelExportView::ReadWorkbook() {
     FReadError = failure.what();
     const std::string prefix = "Can not read file \"" + path + "\" as Excel file: ";
     if (FReadError.rfind(prefix, 0) == 0) FReadError.erase(0, prefix.size());
+    FReadError = PlainReadError(FReadError);
     foundation::TLog::Global().Info("The Excel page cannot read \"" + path +
                                     "\": " + failure.what());
   }

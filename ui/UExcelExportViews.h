@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -37,7 +38,7 @@ std::string WhySheetNameRefused(const std::string& name);
 int LimitRecordsPerSheet(QWidget* parent, const std::string& fileName, int value);
 
 // "chkNewFile", "cbbSheetName", "btnNewSheet" and "edtRecordsPerSheet" of the page, and
-// "rgSaveType" when the page has it.
+// "rgSaveType" and "lblReadWorkbook" when the page has them.
 class TExcelExportUIPackage : public TPartUIPackage {
  public:
   void Bind(QWidget* form) override;
@@ -46,9 +47,11 @@ class TExcelExportUIPackage : public TPartUIPackage {
   QPushButton* NewSheetButton() const { return FNewSheetButton; }
   QSpinBox* RecordsPerSheetEdit() const { return FRecordsPerSheetEdit; }
   TRadioGroup* SaveTypeGroup() const { return FSaveTypeGroup; }
+  QLabel* ReadingLine() const { return FReadingLine; }
 
  private:
   TRadioGroup* FSaveTypeGroup = nullptr;
+  QLabel* FReadingLine = nullptr;
   QCheckBox* FReplaceCheck = nullptr;
   QComboBox* FSheetNameCombo = nullptr;
   QPushButton* FNewSheetButton = nullptr;
@@ -100,7 +103,8 @@ class TExcelExportView : public TDataConvertView {
   void UpdateEnabled();
   // Why the existing workbook cannot take the run's sheet (empty when it can).
   std::string WhyUnusable() const;
-  // Reads the sheets of the existing workbook into the list (the text of the sheet name stays).
+  // Reads the sheets of the existing workbook into the list (the text of the sheet name stays);
+  // meanwhile the pointer is busy and the page's reading line says what is read.
   void ReadWorkbook();
   // Reads the workbook again when the file changed since it was read.
   void RereadIfChanged();
@@ -113,6 +117,7 @@ class TExcelExportView : public TDataConvertView {
   QSpinBox* FRecordsPerSheet;
   std::string FFileName;
   TRadioGroup* FSaveType;
+  QLabel* FReadingLine;
   std::unique_ptr<exporters::TNativeExcelObject> FWorkbook;
   std::string FReadError;  // why the existing workbook could not be read
   std::string FReadStamp;  // the file's size and time of change when it was read

@@ -583,7 +583,8 @@ class TRunLongWork : public platform::ILongWorkHandler {
     FPumped.start();
     if (FStopped) throw platform::ELongWorkStopped("Stopped");
   }
-  void End() noexcept override {}
+  // The line of what it waited for goes with the wait (a stop leaves no row to replace it).
+  void End() noexcept override { FMonitor.SetMessage(std::string()); }
 
  private:
   static constexpr qint64 kPumpEveryMs = 10;
@@ -641,10 +642,17 @@ class TExecuteController : public TConvertSessionExecuteController {
     std::string line = RunResultText(FExecutor->Outcome(), FStopped,
                                      status == nullptr ? 0 : status->ConvertedRows(),
                                      status == nullptr ? 0 : status->ErrorCount());
+    using TKind = TGUIProgressMonitor::TNotifyKind;
+    // What the items noted (rows under a header of other columns, say) is a warning, as rows
+    // that could not be converted are.
+    TKind kind = line.rfind("Failed", 0) == 0 ? TKind::Failure : TKind::Notice;
+    if (kind == TKind::Notice &&
+        (!FExecutor->Outcome().Notes.empty() || line.rfind("Partly", 0) == 0))
+      kind = TKind::Warning;
     for (const std::string& note : FExecutor->Outcome().Notes) line += ".    " + note;
     const std::string noted = FOutputer.Monitor.NotifyText();
     if (!noted.empty()) line += ".    " + noted;
-    FOutputer.Monitor.SetNotify(line);
+    FOutputer.Monitor.SetNotify(line, kind);
   }
   // Another run writing the same file refuses this one; that is said plainly, before the run.
   bool CheckDestinationFree() {
@@ -1193,12 +1201,18 @@ std::string TGUIProgressMonitor::NotifyText() const {
 }
 
 void TGUIProgressMonitor::SetNotify(const std::string& text) {
+  SetNotify(text, text.rfind("Failed", 0) == 0 ? TNotifyKind::Failure : TNotifyKind::Notice);
+}
+
+void TGUIProgressMonitor::SetNotify(const std::string& text, TNotifyKind kind) {
   if (FNotify == nullptr) return;
   FNotify->setText(Q(text));
   FNotify->setToolTip(Q(text));
-  // A failure stands out from the blue notices.
+  // A failure and a warning stand out from the blue notices.
   QPalette palette = FNotify->palette();
-  palette.setColor(QPalette::WindowText, text.rfind("Failed", 0) == 0 ? Qt::red : Qt::blue);
+  palette.setColor(QPalette::WindowText, kind == TNotifyKind::Failure   ? QColor(Qt::red)
+                                         : kind == TNotifyKind::Warning ? QColor(176, 80, 0)
+                                                                        : QColor(Qt::blue));
   FNotify->setPalette(palette);
 }
 

@@ -53,7 +53,11 @@ class TGUIProgressMonitor {
   void Progress(std::int64_t done);
   void Finish(std::int64_t done);
   void Reset();
+  // How the notice line is coloured: a notice blue, a warning dark orange, a failure red.
+  enum class TNotifyKind { Notice, Warning, Failure };
+  // A text that starts with "Failed" is a failure, any other a notice.
   void SetNotify(const std::string& text);
+  void SetNotify(const std::string& text, TNotifyKind kind);
   std::string NotifyText() const;
   void SetMessage(const std::string& text);
   void SetPosition(std::int64_t value);

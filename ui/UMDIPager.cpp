@@ -196,9 +196,14 @@ QString TMDIPager::UniqueCaption(const QString& caption) const {
   }
 }
 
-void TMDIPager::CloseAll() {
+bool TMDIPager::CloseAll() {
   const auto children = FArea->subWindowList();
-  for (auto index = children.size(); index > 0; --index) children[index - 1]->close();
+  for (auto index = children.size(); index > 0; --index) {
+    QMdiSubWindow* child = children[index - 1];
+    FArea->setActiveSubWindow(child);
+    if (!child->close()) return false;
+  }
+  return true;
 }
 
 void TMDIPager::PopupAt(int tabIndex) {
@@ -253,8 +258,8 @@ int TMDIFormManager::GetFormCount() const {
   return FPager->GetPageCount();
 }
 
-void TMDIFormManager::CloseAllForms() {
-  FPager->CloseAll();
+bool TMDIFormManager::CloseAllForms() {
+  return FPager->CloseAll();
 }
 
 void TConvertFormManager::ShowTaskList() {

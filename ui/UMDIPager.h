@@ -52,8 +52,9 @@ class TMDIPager {
   int GetPageCount() const;
   // The caption as it is when no tab has it, else with " 2", " 3", ... added: the first unused.
   QString UniqueCaption(const QString& caption) const;
-  // Closes every child, from the last to the first.
-  void CloseAll();
+  // Closes every child, from the last to the first, each shown while it closes (a window may ask
+  // about its text). Stops at the first one that stays open: false then.
+  bool CloseAll();
   // The strip's popup entries act on the tab at this index.
   void PopupAt(int tabIndex);
   void CloseTabClick();
@@ -93,7 +94,8 @@ class TMDIFormManager {
   TMDIFormManager& operator=(const TMDIFormManager&) = delete;
   virtual void ActivateForm(int index);
   virtual int GetFormCount() const;
-  virtual void CloseAllForms();
+  // False when a window stayed open (its user kept it).
+  virtual bool CloseAllForms();
   TMDIPager& Pager() { return *FPager; }
 
  protected:

@@ -468,6 +468,8 @@ void TMainForm::LogonExecute() {
 }
 
 void TMainForm::LogoffExecute() {
+  // The windows on the connection close first; one kept open by its user keeps the logon too.
+  if (!FFormManager->CloseAllForms()) return;
   if (!FFacade->Logoff()) return;
   SetSchemaLister({});
   SetTreeTablePicker({});
@@ -475,7 +477,6 @@ void TMainForm::LogoffExecute() {
   SetConnectedCommands(false);
   FObjectView->Clear();
   setWindowTitle("Brannoch -- Not Logged On");
-  FFormManager->CloseAllForms();
 }
 
 void TMainForm::StartExport(const std::string& convertType, const std::string& caption) {

@@ -226,8 +226,10 @@ bool TSourceTableView::Validate() {
 
 TSourceQueryView::TSourceQueryView(TSourceQueryUIPackage& package) : FPackage(package) {
   if (QPushButton* button = FPackage.ShowDataButton())
-    QObject::connect(button, &QPushButton::clicked, button,
-                     Guarded([this, button] { DoChange(button); }));
+    QObject::connect(button, &QPushButton::clicked, button, Guarded([this, button] {
+                       // An empty query is asked for, as Next asks for it.
+                       if (Validate()) DoChange(button);
+                     }));
 }
 
 std::string TSourceQueryView::GetSql() const {
@@ -236,6 +238,7 @@ std::string TSourceQueryView::GetSql() const {
 
 void TSourceQueryView::SetSql(const std::string& sql) {
   FPackage.SqlEdit()->SetPlainText(Q(ToLf(sql)));
+  FPackage.SqlEdit()->setModified(false);  // the session's text, not the user's
 }
 
 bool TSourceQueryView::Validate() {

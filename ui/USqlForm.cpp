@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCloseEvent>
 #include <QApplication>
 #include <QColor>
 #include <QElapsedTimer>
@@ -1373,38 +1374,66 @@ void TSqlForm::SaveClick() {
   (void)SaveText();
 }
 
-bool TSqlForm::SaveText() {
-  const std::string text = SqlText();
-  const auto file = Dialogs().SaveFile(this, "Save Sql", "Sql file (*.sql)|*.sql", "sql");
-  if (!file) return false;
+std::optional<std::string> SaveSqlText(QWidget* parent, const std::string& text) {
+  const auto file = Dialogs().SaveFile(parent, "Save Sql", "Sql file (*.sql)|*.sql", "sql");
+  if (!file) return std::nullopt;
   {
     std::ofstream out(*file, std::ios::binary | std::ios::trunc);
     out << text;
     out.flush();
     if (!out) throw EUi("Cannot write the file \"" + *file + "\".");
   }
-  FEdtSql->setModified(false);
-  FFileName = *file;
-  FMruList.AddFile(*file);
-  Dialogs().Message(this, "Sql File \"" + *file + "\" Saved");
-  return true;
+  TSqlMruList().AddFile(*file);
+  Dialogs().Message(parent, "Sql File \"" + *file + "\" Saved");
+  return file;
 }
 
-bool TSqlForm::ConfirmClose() {
+bool ConfirmDropSqlText(QWidget* parent, TCodeEditor& editor, const std::string& name,
+                        std::string* savedFile) {
   // An empty editor keeps nothing worth a question (a file it was loaded from is unchanged).
-  if (!FEdtSql->isModified() || SqlText().empty()) return true;
-  const QWidget* frame = parentWidget() != nullptr ? parentWidget() : this;
-  const std::string name =
-      FFileName.empty() ? frame->windowTitle().trimmed().toStdString() : FFileName;
-  switch (Dialogs().Question(this, "Save changed Sql text now?\r\n" + name,
+  if (!editor.isModified() || editor.PlainText().isEmpty()) return true;
+  switch (Dialogs().Question(parent, "Save changed Sql text now?\r\n" + name,
                              TQuestionButtons::YesNoCancel)) {
-    case TAnswer::Yes:
-      return SaveText();
+    case TAnswer::Yes: {
+      const auto file = SaveSqlText(parent, editor.PlainText().toStdString());
+      if (!file) return false;
+      editor.setModified(false);
+      if (savedFile != nullptr) *savedFile = *file;
+      return true;
+    }
     case TAnswer::No:
       return true;
     default:
       return false;
   }
+}
+
+bool TSqlForm::SaveText() {
+  const auto file = SaveSqlText(this, SqlText());
+  if (!file) return false;
+  FEdtSql->setModified(false);
+  FFileName = *file;
+  return true;
+}
+
+bool TSqlForm::ConfirmClose() {
+  const QWidget* frame = parentWidget() != nullptr ? parentWidget() : this;
+  const std::string name =
+      FFileName.empty() ? frame->windowTitle().trimmed().toStdString() : FFileName;
+  std::string saved;
+  if (!ConfirmDropSqlText(this, *FEdtSql, name, &saved)) return false;
+  if (!saved.empty()) FFileName = saved;
+  return true;
+}
+
+void TSqlForm::closeEvent(QCloseEvent* event) {
+  bool close = false;
+  Guarded([this, &close] { close = ConfirmClose(); })();
+  if (!close) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 bool TSqlForm::CellDoubleClick(int column, int row) {

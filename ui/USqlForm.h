@@ -245,6 +245,20 @@ class TSqlMruList {
   conversion::TRecentFiles FFiles;
 };
 
+class TCodeEditor;
+
+// Save of SQL text: the save dialog, the file written, "Sql File "<file>" Saved" and the file
+// added to the SQL file list. The file, or nullopt when none was chosen; throws EUi when it
+// cannot be written.
+std::optional<std::string> SaveSqlText(QWidget* parent, const std::string& text);
+
+// Before typed SQL text goes (its window or page closes): when the editor holds text changed
+// since it was filled, asks "Save changed Sql text now?" with the name below it. Yes saves it
+// (SaveSqlText; the editor then counts as unchanged), No lets it go; false (keep the text) for
+// Cancel and for a save dialog left without a file. savedFile, when given, gets the file saved.
+bool ConfirmDropSqlText(QWidget* parent, TCodeEditor& editor, const std::string& name,
+                        std::string* savedFile = nullptr);
+
 class TSqlForm : public QWidget {
  public:
   explicit TSqlForm(QWidget* parent = nullptr);
@@ -260,12 +274,14 @@ class TSqlForm : public QWidget {
   TSqlMruList& MruList() { return FMruList; }
   TPanDBGrid& Grid() { return *FSqlGrid; }
   bool GridShown() const;
-  // Before the program ends: when the editor holds text typed since it was opened, loaded or
-  // saved, asks whether to save it. Yes saves it as Save does, No lets it go; false (keep the
-  // program open) for Cancel and for a save dialog left without a file.
+  // Before the window closes or the program ends: when the editor holds text typed since it was
+  // opened, loaded or saved, asks whether to save it. Yes saves it as Save does, No lets it go;
+  // false (keep the window open) for Cancel and for a save dialog left without a file.
   bool ConfirmClose();
 
  protected:
+  // Every way of closing the window (Window/Close, the tab's Close, Logoff) asks ConfirmClose.
+  void closeEvent(QCloseEvent* event) override;
   // F5 and F8 run the text wherever the focus is in the window.
   void keyPressEvent(QKeyEvent* event) override;
 

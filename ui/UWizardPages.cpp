@@ -6,6 +6,7 @@
 #include "ui/UDialogs.h"
 #include "ui/UGuard.h"
 #include "ui/UPreviewAndLobParts.h"
+#include "ui/USqlForm.h"
 #include "ui/UWindowPlace.h"
 
 #include "conversion/UConvertSession.h"
@@ -352,6 +353,22 @@ TOpenQueryDlg::TOpenQueryDlg(QWidget* parent) : TWizardDlg(parent, "OpenQueryDlg
   grid->setColumnStretch(0, 1);
 }
 
+void TOpenQueryDlg::reject() {
+  // Asked once, while the page shows: closing the wizard closes its hidden pages as well.
+  if (isVisible()) {
+    auto* sql = findChild<TCodeEditor*>("edtSql");
+    bool keep = false;
+    try {
+      keep = sql != nullptr && !ConfirmDropSqlText(this, *sql, windowTitle().toStdString());
+    } catch (const std::exception& error) {
+      HandleUiException(error);
+      return;
+    }
+    if (keep) return;
+  }
+  TWizardDlg::reject();
+}
+
 std::pair<QLineEdit*, QToolButton*> TSavePageDlg::AddPathRow(const char* caption,
                                                              const char* editName,
                                                              const char* buttonName) {
@@ -514,6 +531,8 @@ TSaveExcelDlg::TSaveExcelDlg(QWidget* parent) : TSaveFileDlg(parent, "SaveExcelD
   grid->addWidget(NewLabel(Work(), "lblSheet", "Sheet Name:"), row, 0);
   grid->addWidget(NewCombo(Work(), "cbbSheetName", {}, true), row, 1);
   grid->addWidget(NewButton(Work(), "btnNewSheet", "New &Sheet"), row, 2);
+  // While the page reads an existing workbook (seconds for a large one) it says so here.
+  grid->addWidget(NewLabel(Work(), "lblReadWorkbook", ""), NextRow(), 1, 1, 2);
   AddSheetOptions();
   AddFieldGrid(false);
   findChild<QLabel*>("lbl4")->setText("   Columns Map");

@@ -127,6 +127,8 @@ class TOpenTableDlg : public TWizardDlg {
 class TOpenQueryDlg : public TWizardDlg {
  public:
   explicit TOpenQueryDlg(QWidget* parent);
+  // Escape, Cancel and the close box ask about a typed query before it goes with the wizard.
+  void reject() override;
 };
 
 // What the pages that write one file and those that write a folder of files have in common: rows

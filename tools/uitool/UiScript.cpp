@@ -101,7 +101,8 @@ constexpr TVerbShape kVerbs[] = {
     {"clipsave", false, 0, true}, {"gridclick", true, 1, true},    {"dblclick", true, 1, true},
     {"xclick", true, 1, false},   {"xkey", true, 0, true},         {"xmenu", false, 1, true},
     {"xdrag", true, 1, true},     {"exec", false, 0, true},        {"until", true, 1, true},
-    {"heard", false, 0, true},    {"griddblclick", true, 1, true}, {"framed", true, 0, false}};
+    {"heard", false, 0, true},    {"griddblclick", true, 1, true}, {"framed", true, 0, false},
+    {"type", true, 1, true}};
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -632,6 +633,14 @@ TScriptEngine::TStep TScriptEngine::Run(const TScriptCommand& command) {
       return TStep::Done;
     }
     throw ui::EUi("control \"" + command.Words[0] + "\" takes no typing");
+  }
+  if (verb == "type") {
+    // Key by key into the control, as a user types: a selected text is replaced, the cursor moves.
+    control->setFocus();
+    Later(window, [guarded, text = Q(command.Rest)] {
+      if (!guarded.isNull()) QTest::keyClicks(guarded.data(), text);
+    });
+    return TStep::Done;
   }
   if (verb == "pick") {
     const QString wanted = Q(command.Rest);

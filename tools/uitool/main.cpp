@@ -14,7 +14,8 @@
 // of the test's to its end at that point of the script. "until TITLE CONTROL TEXT" waits until
 // the control shows the text (a text ending in "*": one that begins with it); "heard TEXT" waits
 // until an event line (its tab written as a blank) is that text, or begins with it; "framed
-// TITLE" until the window manager has put its frame around the window.
+// TITLE" until the window manager has put its frame around the window. "type TITLE CONTROL
+// TEXT" types the text into the control key by key (a selection is replaced, as by a user).
 // Stdout gets one line per event (SHOW, MSG, BOX, ASK, INPUT, FILE, FONT, OPEN; a message box gives
 // "MSG\ttext" and then "BOX\ticon\ttext"); a command that does not
 // hold ends the run with 1 and "uitool: line N: <why>" on stderr.

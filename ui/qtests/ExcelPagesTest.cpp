@@ -15,10 +15,13 @@
 #include "foundation/UExceptionStat.h"
 #include "foundation/UFileUtil.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -27,8 +30,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 void SaveScreenshot(QWidget* widget, const char* name);
@@ -209,6 +214,47 @@ void TExcelPagesTest::anUnreadableWorkbookIsReportedAndThePageStaysUsable() {
   Find<QLineEdit>(page, "edtDataFile")->setText(folder.filePath("new.xlsx"));
   QCOMPARE(sheet->currentText(), QString("Mine"));
   QCOMPARE(gReports.size(), std::size_t(0));
+}
+
+namespace {
+
+// What the reading line shows, and under which pointer, each time it is painted.
+class TPaintWatch : public QObject {
+ public:
+  std::vector<std::pair<QString, Qt::CursorShape>> Seen;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      const QCursor* cursor = QApplication::overrideCursor();
+      Seen.emplace_back(static_cast<QLabel*>(watched)->text(),
+                        cursor == nullptr ? Qt::ArrowCursor : cursor->shape());
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void TExcelPagesTest::theReadOfAWorkbookIsShownWhileItLasts() {
+  QTemporaryDir folder;
+  const QString path = folder.filePath("book.xlsx");
+  MakeWorkbook(path, kXlsxScript);
+  auto wizard = NewWizard("QueryToSelectFile", "Excel");
+  ui::TWizardDlg& page = *wizard->Pages()[1];
+  page.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&page));
+  auto* line = Find<QLabel>(page, "lblReadWorkbook");
+  TPaintWatch watch;
+  line->installEventFilter(&watch);
+  Find<QLineEdit>(page, "edtDataFile")->setText(path);
+  line->removeEventFilter(&watch);
+  // Painted before the read, under the busy pointer; empty again, the pointer back, after it.
+  const std::pair<QString, Qt::CursorShape> reading{
+      "Reading the workbook \"" + path + "\"...", Qt::WaitCursor};
+  QVERIFY(std::find(watch.Seen.begin(), watch.Seen.end(), reading) != watch.Seen.end());
+  QCOMPARE(line->text(), QString());
+  QVERIFY(QApplication::overrideCursor() == nullptr);
+  QCOMPARE(Items(Find<QComboBox>(page, "cbbSheetName")), (QStringList{"B", "Data"}));
+  page.hide();
 }
 
 void TExcelPagesTest::rowsPerSheetFollowTheWritersRule_data() {

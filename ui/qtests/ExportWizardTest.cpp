@@ -279,6 +279,10 @@ void TExportWizardTest::pagesStepsAndValidationOfAQueryWizard() {
   QCOMPARE(gLines, std::vector<std::string>{"MSG\tPlease input query."});
   QVERIFY(pages[0]->isVisible());
   QVERIFY(!pages[1]->isVisible());
+  // Show Data asks for it the same way, before the database is asked anything.
+  gLines.clear();
+  QTest::mouseClick(pages[0]->findChild<QPushButton*>("btnGetFields"), Qt::LeftButton);
+  QCOMPARE(gLines, std::vector<std::string>{"MSG\tPlease input query."});
 
   // A field map without a ticked row keeps the destination page.
   pages[1]->show();

@@ -104,7 +104,7 @@ void TPagerTest::everyWayOfClosingRemovesExactlyItsTab() {
   frame.Manager->Pager().CloseTabClick();
   QCOMPARE(frame.Tabs->count(), 2);
   QCOMPARE(frame.Manager->GetFormCount(), 2);
-  frame.Manager->CloseAllForms();  // at logoff
+  QVERIFY(frame.Manager->CloseAllForms());  // at logoff
   QTRY_COMPARE(frame.Tabs->count(), 0);
   QVERIFY(!frame.Tabs->isVisible());
   QVERIFY(frame.Area->subWindowList().isEmpty());

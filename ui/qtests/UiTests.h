@@ -157,6 +157,7 @@ class TExcelPagesTest : public QObject {
   void sheetListsKeepTheChosenName_data();
   void sheetListsKeepTheChosenName();
   void anUnreadableWorkbookIsReportedAndThePageStaysUsable();
+  void theReadOfAWorkbookIsShownWhileItLasts();
   void rowsPerSheetFollowTheWritersRule_data();
   void rowsPerSheetFollowTheWritersRule();
   void newSheetIsAddedAndAnEmptyNameRefused();

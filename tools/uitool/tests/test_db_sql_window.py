@@ -470,6 +470,101 @@ class SqlWindow(DatabaseWindowCase):
                 self.assertEqual(cells[2]["color"] != cells[0]["color"], null)
         self.assertEqual(end["cells"][2], ["3", "4.5", "(null)"])
 
+    def test_a_statement_typed_over_the_whole_text_runs(self):
+        # Select All (the keys or the editor's menu), then a new statement typed in its place:
+        # Run runs the new text, not the selection that typing replaced.
+        for index, select_all in enumerate(('key " Query" Ctrl+A\n',
+                                            'menu " Query" edtSql/Select All\n')):
+            name = "typed%d" % index
+            self.uitool(
+                self.start() + (
+                    'menu "{m}" File/Sql Query\n'
+                    'wait " Query"\n'
+                    'type " Query" edtSql select 1 as one\n'
+                    'key " Query" F5\n'
+                    'click " Query" btnWrap\n' + select_all +
+                    'type " Query" edtSql update {t} set NAME = \'{n}\' where ID < 3\n'
+                    'key " Query" F5\n'
+                    'until " Query" memInfo 2 Affected*\n'
+                    'dump " Query" {info}\n'
+                    'quit\n').format(m=MAIN, t=self.qualified, n=name,
+                                      info=self.path("info.json")), "run")
+            self.assertEqual(self.widget(self.dump("info.json"), "edtSql")["text"],
+                             "update %s set NAME = '%s' where ID < 3" % (self.qualified, name))
+            self.assertEqual(psql_rows("select ID, NAME from %s order by ID" % self.qualified),
+                             [["1", name], ["2", name], ["3", ""]])
+
+    def test_closing_a_window_or_logging_off_asks_about_typed_text(self):
+        question = "Save changed Sql text now?\\nQuery"
+        # Cancel keeps the window (and the logon); No lets the text go and the window close.
+        result = self.uitool(
+            self.start() +
+            'menu "{m}" File/Sql Query\n'
+            'wait " Query"\n'
+            'type " Query" edtSql select 1 as A\n'
+            'answer Cancel\n'
+            'menu "{m}" Window/Close\n'
+            'heard ASK {q} Cancel\n'
+            'dump " Query" {closing}\n'
+            'answer No\n'
+            'menu "{m}" Window/Close\n'
+            'gone " Query"\n'
+            'menu "{m}" File/Sql Query\n'
+            'wait " Query"\n'
+            'type " Query" edtSql select 2 as B\n'
+            'answer Cancel\n'
+            'menu "{m}" Database/Logoff\n'
+            'heard ASK {q} Cancel\n'
+            'dump " Query" {logoff}\n'
+            'dump "{m}" {main}\n'
+            'answer No\n'
+            'menu "{m}" Database/Logoff\n'
+            'gone " Query"\n'
+            'wait "Brannoch -- Not Logged On"\n'
+            'quit\n'.format(m=MAIN, q=question, closing=self.path("closing.json"),
+                            logoff=self.path("logoff.json"), main=self.path("main.json")), "run")
+        asked = [event[1:] for event in self.events(result) if event[0] == "ASK"]
+        self.assertEqual(asked, [[question, answer]
+                                 for answer in ("Cancel", "No", "Cancel", "No")])
+        self.assertEqual(self.widget(self.dump("closing.json"), "edtSql")["text"], "select 1 as A")
+        self.assertEqual(self.widget(self.dump("logoff.json"), "edtSql")["text"], "select 2 as B")
+        main = self.dump("main.json")
+        self.assertNotEqual(main["title"], "Brannoch -- Not Logged On")
+        self.assertTrue(self.action(main, "Database/Logoff")["enabled"])
+
+    def test_escape_on_the_query_page_asks_about_typed_text(self):
+        saved = self.path("page.sql")
+        question = "Save changed Sql text now?\\nSource"
+        # Cancel keeps the page; Yes saves the query through the save dialog, then closes it.
+        result = self.uitool(
+            self.start() +
+            'menu "{m}" File/Export Query To File\n'
+            'wait "Select Convert Type"\n'
+            'pick "Select Convert Type" rgTargetFormat CSV\n'
+            'click "Select Convert Type" btnNext\n'
+            'wait "Source"\n'
+            'type "Source" edtSql select 3 as C\n'
+            'answer Cancel\n'
+            'key "Source" Escape\n'
+            'heard ASK {q} Cancel\n'
+            'dump "Source" {kept}\n'
+            'answer Yes\n'
+            'answer OK {saved}\n'
+            'key "Source" Escape\n'
+            'gone "Source"\n'
+            'quit\n'.format(m=MAIN, q=question, kept=self.path("kept.json"), saved=saved),
+            "run")
+        events = self.events(result)
+        asked = [event[1:] for event in events if event[0] == "ASK"]
+        self.assertEqual(asked, [[question, answer]
+                                 for answer in ("Cancel", "Yes")])
+        kept = self.dump("kept.json")
+        self.assertTrue(kept["visible"])
+        self.assertEqual(self.widget(kept, "edtSql")["text"], "select 3 as C")
+        self.assertIn(["MSG", 'Sql File "%s" Saved' % saved], events)
+        with open(saved, "rb") as handle:
+            self.assertEqual(handle.read(), b"select 3 as C")
+
     def test_exit_asks_about_unsaved_sql_text(self):
         loaded = self.path("kept.sql")
         with open(loaded, "w", encoding="utf-8") as handle:

@@ -269,6 +269,77 @@ class WizardRuns(DatabaseWindowCase):
         self.assertTrue(notify.startswith("Partly converted (2 rows can not convert).    "
                                           "Error, please see log."), notify)
 
+    def test_failures_told_before_a_run_are_not_the_runs_report(self):
+        first = self.path("first.csv")
+        second = self.path("second.csv")
+        logon = LOGON_STANDARD.format(dsn=DSN).replace(
+            'set "Logon - Brannoch" edtPassword secret\n'
+            'click "Logon - Brannoch" btnConnect\n',
+            'set "Logon - Brannoch" edtPassword wrong\n'
+            'click "Logon - Brannoch" btnConnect\n'
+            'heard BOX Critical *\n'
+            'set "Logon - Brannoch" edtPassword secret\n'
+            'click "Logon - Brannoch" btnConnect\n')
+
+        def export(target, dump):
+            return ('pick "Select Convert Type" rgTargetFormat CSV\n'
+                    'click "Select Convert Type" btnNext\n'
+                    'wait "Source"\n'
+                    'click "Source" btnNext\n'
+                    'wait "Target"\n'
+                    'set "Target" edtDataFile {out}\n'
+                    'click "Target" btnNext\n'
+                    'wait "Summary"\n'
+                    'click "Summary" btnNext\n'
+                    'wait "Convert"\n'
+                    'until "Convert" lblNotify Succeeded*\n'
+                    'dump "Convert" {dump}\n'
+                    'click "Convert" btnClose\n'
+                    'gone "Convert"\n').format(out=target, dump=dump)
+
+        # A refused logon and a table that could not be created were told in their own
+        # messages: the runs after them succeed without the exception report. A fault of the
+        # program's still opens it.
+        result = self.uitool((
+            logon +
+            'wait "Start a task - Brannoch"\n'
+            'key "Start a task - Brannoch" Escape\n'
+            'gone "Start a task - Brannoch"\n'
+            'pick "{m}" cbbSchema SALES\n'
+            'tree "{m}" tvDB SALES/Tables/ORDERS\n'
+            'menu "{m}" tvDB/Export Table To File\n'
+            'wait "Select Convert Type"\n' + export(first, self.path("first.json")) +
+            'tree "{m}" tvDB SALES/Tables\n'
+            'menu "{m}" tvDB/Create Table\n'
+            'wait "Create Table"\n'
+            'set "Create Table" edtTableName ORDERS\n'
+            'click "Create Table" btnInsertColumn\n'
+            'cell "Create Table" grdColumns 0 0 B\n'
+            'cell "Create Table" grdColumns 0 1 integer\n'
+            'click "Create Table" OKBtn\n'
+            'heard BOX Critical *\n'
+            'click "Create Table" CancelBtn\n'
+            'gone "Create Table"\n'
+            'tree "{m}" tvDB SALES/Tables/ORDERS\n'
+            'menu "{m}" File/Export Table To File\n'
+            'wait "Select Convert Type"\n' + export(second, self.path("second.json")) +
+            'raise Access violation at address 0040\n'
+            'wait "Error Message"\n'
+            'click "Error Message" CancelBtn\n'
+            'gone "Error Message"\n'
+            'quit\n').format(m=MAIN), "run", timeout=60)
+        events = self.events(result)
+        boxes = [event[1] for event in events if event[0] == "BOX"]
+        self.assertEqual(boxes, ["Critical", "Critical"], events)
+        self.assertEqual(events.count(["SHOW", "Error Message"]), 1, events)
+        self.assertGreater(events.index(["SHOW", "Error Message"]),
+                           max(index for index, event in enumerate(events) if event[0] == "BOX"))
+        orders = int(psql('select count(*) from "SALES"."ORDERS"'))
+        for out, dump in ((first, "first.json"), (second, "second.json")):
+            self.assertEqual(self.widget(self.dump(dump), "lblNotify")["text"], "Succeeded")
+            with open(out, newline="", encoding="utf-8") as handle:
+                self.assertEqual(len(list(csv.reader(handle))), 1 + orders, out)
+
     def test_todays_run_log_keeps_its_earlier_lines(self):
         folder = os.path.join(self.home, "data", "Brannoch")
         os.makedirs(folder)

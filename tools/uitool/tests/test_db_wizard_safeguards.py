@@ -5,6 +5,7 @@ similar tables with other columns are refused and start from the tree's table, o
 get a plain message instead of the exception report, and Post keeps another session's change.
 Workbooks are read by openpyxl, tables by psql."""
 import os
+import sys
 import unittest
 
 import openpyxl
@@ -13,6 +14,10 @@ from test_db_excel_wizards import (ORDERS_TARGET, START, open_wizard as open_exc
                                    read_session, xlsx_sheets)
 from test_db_windows import DSN, DatabaseWindowCase, LOGON_STANDARD, PGHOST, PGPORT, psql
 from test_db_wizard_runs import MAIN, open_wizard
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sstool",
+                                "tests"))
+import xls_crypt  # noqa: E402
 
 REPORT = "Error Message"
 
@@ -25,9 +30,11 @@ def assert_stopped_while_reading(case, reading, stopped, book, before):
                      'Reading the workbook "%s" before its first row...' % book)
     case.assertEqual(case.widget(stopped, "lblNotify")["text"],
                      'Stopped after 0 rows; "%s" was left as it was' % book)
+    # The line of what it waited for went with the wait.
+    case.assertEqual(case.widget(stopped, "lblMessage")["text"], "")
     lines = case.widget(stopped, "memOutput")["text"].splitlines()
-    case.assertEqual(lines.count("Stopped"), 1, lines)
-    case.assertIn('Stopped: "%s" was left as it was' % book, lines)
+    case.assertEqual([line for line in lines if "Stopped" in line], ["Stopped"], lines)
+    case.assertIn('"%s" was left as it was' % book, lines)
     case.assertIn("Total Convert Records: 0", lines)
     case.assertFalse([line for line in lines if line.startswith("On record index")], lines)
     with open(book, "rb") as handle:
@@ -143,9 +150,12 @@ class WizardSafeguards(DatabaseWindowCase):
         self.assertEqual(staff[:4], [["NAME", "SALARY"], ["Ann", 10], ["Bob", 20], ["Cid", 30]])
         self.assertEqual(len(staff), 4 + orders)
         self.assertEqual(sheets["Total"][0][0][0], "=SUM(Staff!B2:B4)")
-        # The rows went under a header of other columns: the run's result says so.
-        self.assertEqual(self.widget(self.dump("convert.json"), "lblNotify")["text"],
+        # The rows went under a header of other columns: the run's result says so, as a warning
+        # (dark orange), not in the blue of a plain success.
+        notify = self.widget(self.dump("convert.json"), "lblNotify")
+        self.assertEqual(notify["text"],
                          "Succeeded.    Sheet Staff: its first row differs from the item's columns")
+        self.assertEqual(notify["color"], "#b05000")
 
         # Yes replaces it, and the summary says so first. Saving the session afterwards writes
         # nothing into the workbook, so it asks nothing about the sheet.
@@ -316,6 +326,28 @@ class WizardSafeguards(DatabaseWindowCase):
         self.assertEqual(messages[1],
                          '"%s" is read-only: make it writable, or choose another file.' % readonly)
         self.assertTrue(self.dump("target.json")["visible"])
+
+    def test_a_workbook_with_a_password_of_its_own_is_refused_in_plain_words(self):
+        import xlwt
+        plain = self.path("plain.xls")
+        book = xlwt.Workbook()
+        book.add_sheet("Data").write(0, 0, "ID")
+        book.save(plain)
+        locked = xls_crypt.encrypt_file(plain, self.path("locked.xls"), password="secret")
+        result = self.uitool(ORDERS_TARGET + (
+            'set "Target" edtDataFile {locked}\n'
+            'check "Target" chkNewFile 0\n'
+            'click "Target" btnNext\n'
+            'heard MSG The workbook *\n'
+            'key "Target" Escape\n'
+            'gone "Target"\n'
+            'quit\n').format(locked=locked), "run", timeout=60)
+        messages = [event[1] for event in self.events(result) if event[0] == "MSG"]
+        # The program tried the password such workbooks are opened with already.
+        self.assertEqual(messages, [
+            'The workbook "%s" cannot be used: it is encrypted with a password.\\n\\nChoose '
+            'another file, or tick "Replace Existing File" to write a new workbook in its place '
+            '(the old one is kept as "locked.xls.bak").' % locked])
 
     def test_stop_leaves_an_existing_workbook_as_it_was(self):
         table = "STOPXL_%d" % os.getpid()
