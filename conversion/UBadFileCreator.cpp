@@ -42,10 +42,15 @@ void TBadFileCreator::Init(TDataReader& reader) {
 
 void TBadFileCreator::OpenOnDemand() {
   FWritten = false;
-  if (!foundation::TryCreateFile(FFileName).empty()) {
+  std::error_code ignored;
+  const bool existed = std::filesystem::exists(std::filesystem::symlink_status(FFileName, ignored));
+  if (foundation::TryCreateFile(FFileName).empty()) {
+    // The trial made an empty file where there was none: it is no earlier bad-row file, and
+    // the writer would keep it as one (".bak").
+    if (!existed) std::filesystem::remove(FFileName, ignored);
+  } else {
     // An unwritable place falls back to the program's folder in the user's documents.
     const std::string folder = foundation::GetDocumentsPath() + "/Brannoch";
-    std::error_code ignored;
     std::filesystem::create_directory(folder, ignored);
     FFileName = folder + "/" + std::filesystem::path(FFileName).filename().string();
   }

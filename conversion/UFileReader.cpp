@@ -159,13 +159,14 @@ void TTxtFileReader::Open() {
   const TTextEncoding named = ParseEncodingName(FEncoding);
   FStream = std::make_unique<platform::TFileReadStream>(FileName());
   // The first bytes decide the encoding when they are a byte-order mark.
-  FRaw.resize(std::max<std::size_t>(FChunkBytes, 3));
+  FRaw.resize(std::max<std::size_t>(ReadStep(), 3));
   std::size_t count = 0;
   while (count < 3) {
     const std::size_t read = FStream->Read(FRaw.data() + count, FRaw.size() - count);
     if (read == 0) break;
     count += read;
   }
+  FBytesRead = count;
   std::string_view first(FRaw.data(), count);
   TTextEncoding encoding = named;
   if (StartsWith(first, "\xEF\xBB\xBF")) {
@@ -204,6 +205,7 @@ void TTxtFileReader::Close() {
   FText.shrink_to_fit();
   FPosition = 0;
   FEndOfFile = false;
+  FBytesRead = 0;
   FLine = 0;
   FColumnNames.clear();
   FValues.clear();
@@ -217,10 +219,15 @@ void TTxtFileReader::Refill() {
   if (FEndOfFile) return;
   // A record is parsed again from its start after each read: reading as much again as it holds
   // keeps a long record linear.
-  FRaw.resize(std::max(FChunkBytes, FText.size()));
+  FRaw.resize(std::max(ReadStep(), FText.size()));
   const std::size_t count = FStream->Read(FRaw.data(), FRaw.size());
+  FBytesRead += count;
   FEndOfFile = count == 0;
   FDecoder->Decode(std::string_view(FRaw.data(), count), FEndOfFile, FText);
+}
+
+std::size_t TTxtFileReader::ReadStep() const {
+  return std::min(FChunkBytes, std::max(kFirstReadBytes, FBytesRead));
 }
 
 void TTxtFileReader::GotoIndex(std::int64_t index) {

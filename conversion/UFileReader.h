@@ -62,6 +62,9 @@ class TTxtFileReader : public TFileReader {
   // The file is read and decoded a piece at a time: memory follows the longest record, not
   // the file.
   static constexpr std::size_t kDefaultChunkBytes = 1 << 20;
+  // The first read takes at most this many bytes, every further one as many as were read so
+  // far, up to the chunk: a small file costs no more buffer than it holds.
+  static constexpr std::size_t kFirstReadBytes = 1 << 12;
   // A record longer than this fails the read ("Line N of FILE is longer than 64 MB"): a file
   // without line ends (/dev/zero, say) must not take all memory.
   static constexpr std::size_t kMaxRecordBytes = std::size_t{64} << 20;
@@ -103,6 +106,8 @@ class TTxtFileReader : public TFileReader {
   TParse ParseRecord(std::vector<std::string>& values);
   // Drops the consumed text and decodes the next piece of the file; at its end, sets FEndOfFile.
   void Refill();
+  // The bytes the next read asks for (kFirstReadBytes).
+  std::size_t ReadStep() const;
   void ReadRow();
   [[noreturn]] void FailLongRecord() const;
 
@@ -115,6 +120,7 @@ class TTxtFileReader : public TFileReader {
   std::string FText;          // decoded text from the current record on, UTF-8
   std::size_t FPosition = 0;  // the next record's start in FText
   bool FEndOfFile = false;
+  std::size_t FBytesRead = 0;
   std::size_t FChunkBytes = kDefaultChunkBytes;
   std::size_t FMaxRecordBytes = kMaxRecordBytes;
   std::int64_t FLine = 0;  // number of the last line read, for messages

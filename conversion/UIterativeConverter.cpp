@@ -119,7 +119,10 @@ bool TIterativeConverter::ErrorLimitExceeded() {
 }
 
 void TIterativeConverter::ReportException(const std::string& message) {
-  FStatus.SetErrorText("On record index " + std::to_string(GetCurrentIndex()) + ", " + message);
+  // After the error limit stopped the item the reader has moved on to the end of the source to
+  // count the rows left out: the row that stopped the item is the one to name.
+  const std::int64_t index = FErrorLimitRow > 0 ? FErrorLimitRow : GetCurrentIndex();
+  FStatus.SetErrorText("On record index " + std::to_string(index) + ", " + message);
   FStatus.DoError();
   foundation::TLog::Global().Error(message);
 }

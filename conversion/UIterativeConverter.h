@@ -61,7 +61,8 @@ class TIterativeConverter {
   // progress: the rows end where the reader's result ends (a count taken before may be stale).
   bool ShouldStop();
   bool ErrorLimitExceeded();
-  // ErrorText := "On record index <i>, " + message; OnError; logged at error level.
+  // ErrorText := "On record index <i>, " + message; OnError; logged at error level. i is the
+  // reader's current index, or the row the error limit stopped the item at.
   void ReportException(const std::string& message);
   void ReportRecordError(const std::string& text, const std::exception& error);
   void LogRecordError(const std::exception& error);

@@ -7,7 +7,7 @@
 namespace conversion {
 
 TSessionIniReader::TSessionIniReader(const std::string& fileName)
-    : foundation::TMyIniFile(ExpandFileName(fileName)) {}
+    : foundation::TMyIniFile(ExpandFileName(fileName), TLoadOnce()) {}
 
 TSessionIniWriter::TSessionIniWriter(std::string fileName)
     : FFileName(std::move(fileName)), FProfile(platform::TProfile::Load(FFileName)) {}

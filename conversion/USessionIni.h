@@ -11,8 +11,9 @@
 
 namespace conversion {
 
-// Reads keys of a session file: the long-value reader on the expanded file name. A missing file
-// reads as empty; Booleans are integers (1 and -1 are true).
+// Reads keys of a session file: the long-value reader on the expanded file name, the file read
+// once when the reader is made (a model reads its keys at one moment). A missing file reads as
+// empty; Booleans are integers (1 and -1 are true).
 class TSessionIniReader : public foundation::TMyIniFile {
  public:
   explicit TSessionIniReader(const std::string& fileName);

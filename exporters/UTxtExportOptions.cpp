@@ -70,6 +70,9 @@ void TTxtExportOptions::Assign(const conversion::TFileExportOptions& other) {
   FHeader = o->FHeader;
   FTrailing = o->FTrailing;
   FReplaceCRLF = o->FReplaceCRLF;
+  // The kind of file decides the delimiter when the session names none: a folder's items are
+  // CSV or TSV files as the folder's options say.
+  FFileExt = o->FFileExt;
 }
 
 void TTxtExportOptions::CreateWriter() {

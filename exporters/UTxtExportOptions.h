@@ -18,6 +18,7 @@ class TTxtExportOptions : public conversion::TFileExportOptions {
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   // FileExt does not count.
   bool SameAs(const conversion::TDataConvertModel& other) const override;
+  // Every setting, FileExt too.
   void Assign(const conversion::TFileExportOptions& other) override;
   // A new text writer, created by its registered name.
   void CreateWriter() override;

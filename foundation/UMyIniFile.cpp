@@ -7,9 +7,23 @@
 
 namespace foundation {
 
+TMyIniFile::TMyIniFile(std::string fileName, TLoadOnce)
+    : FFileName(std::move(fileName)), FLoaded(platform::TProfile::Load(FFileName)) {}
+
+const platform::TProfile& TMyIniFile::Content(platform::TProfile& now) const {
+  if (FLoaded) return *FLoaded;
+  now = platform::TProfile::Load(FFileName);
+  return now;
+}
+
+void TMyIniFile::Reload() {
+  if (FLoaded) FLoaded = platform::TProfile::Load(FFileName);
+}
+
 std::string TMyIniFile::ReadString(std::string_view section, std::string_view key,
                                    std::string_view defaultValue) const {
-  auto value = platform::ReadProfileString(FFileName, section, key);
+  platform::TProfile now;
+  auto value = Content(now).Read(section, key);
   return value ? std::move(*value) : std::string(defaultValue);
 }
 
@@ -44,6 +58,7 @@ bool TMyIniFile::ReadBool(std::string_view section, std::string_view key, bool d
 void TMyIniFile::WriteString(std::string_view section, std::string_view key,
                              std::string_view value) {
   platform::WriteProfileString(FFileName, section, key, value);
+  Reload();
 }
 
 void TMyIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
@@ -55,29 +70,35 @@ void TMyIniFile::WriteBool(std::string_view section, std::string_view key, bool 
 }
 
 bool TMyIniFile::SectionExists(std::string_view section) const {
-  return platform::TProfile::Load(FFileName).HasSection(section);
+  platform::TProfile now;
+  return Content(now).HasSection(section);
 }
 
 bool TMyIniFile::ValueExists(std::string_view section, std::string_view key) const {
-  return platform::TProfile::Load(FFileName).Read(section, key).has_value();
+  platform::TProfile now;
+  return Content(now).Read(section, key).has_value();
 }
 
 std::vector<std::string> TMyIniFile::ReadSections() const {
-  return platform::TProfile::Load(FFileName).SectionNames();
+  platform::TProfile now;
+  return Content(now).SectionNames();
 }
 
 std::vector<std::string> TMyIniFile::ReadSection(std::string_view section) const {
-  return platform::TProfile::Load(FFileName).KeyNames(section);
+  platform::TProfile now;
+  return Content(now).KeyNames(section);
 }
 
 void TMyIniFile::EraseSection(std::string_view section) {
   platform::TProfile profile = platform::TProfile::Load(FFileName);
   if (profile.EraseSection(section)) profile.Save(FFileName);
+  Reload();
 }
 
 void TMyIniFile::DeleteKey(std::string_view section, std::string_view key) {
   platform::TProfile profile = platform::TProfile::Load(FFileName);
   if (profile.DeleteKey(section, key)) profile.Save(FFileName);
+  Reload();
 }
 
 }  // namespace foundation

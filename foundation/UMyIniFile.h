@@ -1,8 +1,13 @@
 // TMyIniFile: the ini reader through which option models and logon options load session files.
 // Values of any length are read whole (long SQL queries live in them); every read goes to the
-// file afresh, as the profile functions do, so a write is seen by the next read at once.
+// file afresh, as the profile functions do, so a write is seen by the next read at once. A reader
+// made to read many keys at one moment (TLoadOnce) reads the file once, when it is made, and
+// again after each write of its own.
 #pragma once
 
+#include "platform/Ini.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +17,9 @@ namespace foundation {
 class TMyIniFile {
  public:
   explicit TMyIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
+  struct TLoadOnce {};
+  // Throws platform::EPlatform when the file exists but cannot be read.
+  TMyIniFile(std::string fileName, TLoadOnce);
 
   const std::string& FileName() const { return FFileName; }
 
@@ -42,7 +50,13 @@ class TMyIniFile {
   void DeleteKey(std::string_view section, std::string_view key);
 
  private:
+  // The file's content: the one loaded once, or the file as it is now (loaded into now).
+  const platform::TProfile& Content(platform::TProfile& now) const;
+  // After a write: the content loaded once is loaded again.
+  void Reload();
+
   std::string FFileName;
+  std::optional<platform::TProfile> FLoaded;
 };
 
 }  // namespace foundation

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,15 @@ class TMemoryFile {
   int FHandle;
   std::string FPath;
 };
+
+// Where a harness makes the folders its reader writes in: memory (/dev/shm) where there is
+// one, so that a write the program makes safe on disk (flushed, renamed) costs no disk.
+inline std::filesystem::path MemoryFolderBase() {
+  std::error_code ignored;
+  return std::filesystem::is_directory("/dev/shm", ignored)
+             ? std::filesystem::path("/dev/shm")
+             : std::filesystem::temp_directory_path();
+}
 
 // A broken invariant: says which and what differed, then aborts so that the input is kept.
 [[noreturn]] inline void Fail(std::string_view what, std::string_view first = {},

@@ -17,11 +17,12 @@
 namespace {
 
 // A folder of this process for the session file, and as home, configuration and data folder,
-// so that nothing the load touches lies outside it.
+// so that nothing the load touches lies outside it. In memory: every load writes the session
+// into the recent files of the user's registry store, which flushes the store to its disk.
 const std::filesystem::path& WorkFolder() {
   static const std::filesystem::path folder = [] {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("brannoch-fuzz-session-" + std::to_string(::getpid()));
+    const auto path =
+        fuzzing::MemoryFolderBase() / ("brannoch-fuzz-session-" + std::to_string(::getpid()));
     std::filesystem::create_directories(path);
     ::setenv("HOME", path.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (path / "config").c_str(), 1);

@@ -6,37 +6,28 @@
 #include "conversion/UFileReader.h"
 #include "platform/EBrannoch.h"
 
-#include <unistd.h>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-const std::string& TempFile() {
-  static const std::string path = [] {
-    std::string name = "/tmp/fuzz_text_file_reader_XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0) fuzzing::Fail("cannot create a temporary file");
-    close(fd);
-    std::atexit([] { std::remove(TempFile().c_str()); });
-    return name;
-  }();
-  return path;
+// The input's bytes as a file (in memory: no disk under the reads).
+const fuzzing::TMemoryFile& InputFile() {
+  static const fuzzing::TMemoryFile file("fuzz_text_file_reader");
+  return file;
 }
 
 void WriteFile(std::string_view mark, std::string_view bytes) {
-  std::ofstream out(TempFile(), std::ios::binary | std::ios::trunc);
-  out.write(mark.data(), static_cast<std::streamsize>(mark.size()));
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) fuzzing::Fail("cannot write the temporary file");
+  std::string content;
+  content.reserve(mark.size() + bytes.size());
+  content.append(mark).append(bytes);
+  InputFile().Assign(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
 }
 
 // Every name and value read, or the message that refused the file.
 std::vector<std::string> ReadAll(const std::string& encoding, bool header, std::size_t chunk) {
   conversion::TTxtFileReader reader;
-  reader.SetFileName(TempFile());
+  reader.SetFileName(InputFile().Path());
   reader.SetEncoding(encoding);
   reader.SetHasHeader(header);
   reader.SetAddFileNameColumn(!header);
@@ -61,12 +52,11 @@ std::vector<std::string> ReadAll(const std::string& encoding, bool header, std::
   return seen;
 }
 
-// The file is read in pieces: where they end must not change what is read. Reads of the
-// default size (a megabyte, set up afresh by every reader) would keep the harness at a few runs
-// a second; pieces larger than any input read it whole as well.
-constexpr std::size_t kWholeInput = 1 << 16;
+// The file is read in pieces: where they end must not change what is read. The reads the
+// program makes (a few kilobytes first, then as much as was read so far, up to a megabyte)
+// against pieces of 3 bytes, which cut every character and record somewhere.
 void CheckReads(const std::string& encoding, bool header) {
-  if (ReadAll(encoding, header, kWholeInput) != ReadAll(encoding, header, 3))
+  if (ReadAll(encoding, header, 0) != ReadAll(encoding, header, 3))
     fuzzing::Fail("the rows depend on the size of the reads");
 }
 

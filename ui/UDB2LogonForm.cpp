@@ -22,7 +22,6 @@
 #include <QVBoxLayout>
 
 #include <atomic>
-#include <chrono>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -70,15 +69,16 @@ QLabel* BuddyLabel(const QString& text, const char* name, QWidget* buddy, QWidge
 }  // namespace
 
 void FinishAbandonedLogons() {
-  for (const auto& attempt : AbandonedAttempts()) {
-    // Paint events go on; no click reaches a window meanwhile.
-    while (!attempt->Done) {
-      if (QCoreApplication::instance() != nullptr)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    attempt->Worker.join();
-    if (!attempt->Error && attempt->Abandon) attempt->Abandon();
+  FinishEndedAttempts();
+  // A server that never answers holds an attempt until the driver's login timeout, which may
+  // be minutes or none: the program ends without it. The attempt's thread runs on inside the
+  // driver until the process goes; it, its connection and what they use are never freed, so
+  // that nothing goes away under a call that returns meanwhile (the list is reachable from
+  // here, and the leak checker sees it so).
+  static auto* const lingering = new std::vector<std::unique_ptr<TLogonAttempt>>;
+  for (auto& attempt : AbandonedAttempts()) {
+    attempt->Worker.detach();
+    lingering->push_back(std::move(attempt));
   }
   AbandonedAttempts().clear();
 }

@@ -77,8 +77,9 @@ class TDB2LogonWindow : public QDialog, public db2::IDB2LogonView {
   std::function<void()> FCancelAttempt;  // set while an attempt runs
 };
 
-// Waits for the connection attempts the user abandoned and closes what they opened; the
-// program calls it before its connections go.
+// Closes what the connection attempts the user abandoned opened, once they have ended; the
+// program calls it before its connections go, when it ends. An attempt still waiting in the
+// driver is not waited for: it is left to the end of the process, with all it uses.
 void FinishAbandonedLogons();
 
 // Installs the window as the view of "UDB2LogonForm.TDB2LogonForm".

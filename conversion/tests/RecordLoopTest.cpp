@@ -189,8 +189,14 @@ TEST_F(RecordLoopTest, ErrorLimitCountsTheRowsItLeftOutWithoutConvertingThem) {
     FRows.SetLoadRows(c.Load);
     FRows.SetSkipRows(c.Skip);
     FMisc.SetErrorsToAllow(2);
+    std::string lastError;
+    FConverter.Status().SetOnError([&](TConvertStatus& status) { lastError = status.ErrorText(); });
     EXPECT_TRUE(FConverter.Execute());
     EXPECT_EQ(FConverter.ErrorLimitRow(), c.LimitRow);
+    // The rows left out were read through to count them: the line names the row that stopped
+    // the item, not the end of the source.
+    EXPECT_EQ(lastError, "On record index " + std::to_string(c.LimitRow) +
+                             ", Please see the Bad File: " + FFolder.File("t_bad.csv") + ".");
     EXPECT_EQ(FConverter.RowsLeftOut(), c.NotRead);
     EXPECT_EQ(FConverter.RowsLeftOutFailure(), c.Failure);
     EXPECT_TRUE(WrittenIds().empty());

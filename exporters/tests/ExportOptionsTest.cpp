@@ -1,6 +1,7 @@
 // The XML, JSON and HTML export options: session keys, defaults, comparison, the writer each
 // makes and configures, the creation by role through the session object factory, and the
-// names derived from an item; the delimiter a text session without one gets.
+// names derived from an item; the delimiter a text session without one gets, and the items of a
+// folder.
 #include "exporters/UHtmlExportOptions.h"
 #include "exporters/UHtmlWriter.h"
 #include "exporters/UJsonExportOptions.h"
@@ -51,6 +52,44 @@ TEST(TxtExportOptions, AnEmptyDelimiterIsTheOneOfTheFileKind) {
       EXPECT_STREQ(error.what(), "The text file has no delimiter: set DestDelimiter");
     }
   }
+}
+
+// The items of a folder once got the folder's options without the kind of file: every table of
+// a CsvSet or TsvSet session without DestDelimiter failed as a text file without a delimiter.
+TEST(TxtExportOptions, EachItemOfAFolderHasTheDelimiterOfTheFolderKind) {
+  const auto factory = conversion::TLombericSessionObjectFactory::Create();
+  conversion::SetSessionObjectFactory(factory.get());
+  struct TCase {
+    const char* DestType;
+    const char* Keys;
+    const char* File;
+    const char* Delimiter;  // nullptr: refused, as a one-file text session without one
+  };
+  const TCase cases[] = {
+      {"Csv", "DestType=CsvSet", "PA.csv", ","},
+      {"Tsv", "DestType=TsvSet", "PA.tsv", "TAB"},
+      {"Txt", "DestType=TxtSet", "PA.txt", nullptr},
+      {"Csv", "DestType=CsvSet\nDestDelimiter=;", "PA.csv", ";"},
+      {"Csv", "DestType=CsvSet\nFileType=Tsv", "PA.tsv", "TAB"},
+  };
+  const TTempFolder folder;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    const std::string file =
+        folder.Write("s.ula", "[Unload]\nDestFolder=" + folder.File("out") + "\n" + c.Keys + "\n");
+    conversion::TFolderContainOptions folderOptions(c.DestType);
+    folderOptions.LoadFromFile(file, "Unload");
+    conversion::TFileDestOptions item(c.DestType);
+    folderOptions.ConfigItem(item, {"PA", "PA"});
+    EXPECT_EQ(item.FileOptions().DestFile(), folder.File("out") + "/" + c.File);
+    const auto& options = dynamic_cast<const TTxtExportOptions&>(item.ExportOptions());
+    if (c.Delimiter != nullptr) {
+      EXPECT_EQ(options.EffectiveDelimiter(), c.Delimiter);
+      continue;
+    }
+    EXPECT_THROW((void)options.EffectiveDelimiter(), std::exception);
+  }
+  conversion::SetSessionObjectFactory(nullptr);
 }
 
 TEST(XmlExportOptions, DerivesRootAndRecordNamesFromTheItem) {

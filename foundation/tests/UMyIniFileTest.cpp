@@ -58,5 +58,26 @@ TEST(UMyIniFile, WritesKeepOtherSectionsAndKeys) {
   EXPECT_EQ(ReadBytes(path), "[SourceDB]\r\nServer=h\r\n[Unload]\r\nA=7\r\n");
 }
 
+// A reader of many keys reads the file when it is made: a later change by another writer is not
+// in what it reads, a write of its own is (the file is read again). A plain reader sees both.
+TEST(UMyIniFile, AReaderLoadedOnceReadsTheFileAsItWasAndItsOwnWrites) {
+  const TTestFolder folder;
+  const std::string path = folder.File("s.uld");
+  WriteBytes(path, "[Unload]\nA=1\n");
+  const TMyIniFile afresh(path);
+  TMyIniFile once(path, TMyIniFile::TLoadOnce());
+  TMyIniFile(path).WriteString("Unload", "A", "2");
+  EXPECT_EQ(afresh.ReadString("Unload", "A", ""), "2");
+  EXPECT_EQ(once.ReadString("Unload", "A", ""), "1");
+  once.WriteString("Unload", "B", "3");
+  EXPECT_EQ(once.ReadString("Unload", "A", ""), "2");
+  EXPECT_EQ(once.ReadSection("Unload"), (std::vector<std::string>{"A", "B"}));
+  once.DeleteKey("Unload", "B");
+  EXPECT_FALSE(once.ValueExists("Unload", "B"));
+  once.EraseSection("Unload");
+  EXPECT_FALSE(once.SectionExists("Unload"));
+  EXPECT_TRUE(TMyIniFile(folder.File("none.ini"), TMyIniFile::TLoadOnce()).ReadSections().empty());
+}
+
 }  // namespace
 }  // namespace foundation

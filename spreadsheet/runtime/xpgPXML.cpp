@@ -1,4 +1,5 @@
 #include "spreadsheet/runtime/xpgPXML.h"
+#include "spreadsheet/runtime/xpgPXML_p.h"
 
 #include "platform/LongWork.h"
 #include "platform/Utf16.h"
@@ -12,6 +13,8 @@
 namespace ssruntime {
 
 namespace {
+
+constexpr std::size_t kFirstReadSize = 0x1000;
 
 constexpr std::string_view kCDataOpen = "<![CDATA[";
 
@@ -32,9 +35,8 @@ bool IsPrefixOf(std::string_view bytes, std::string_view pattern) {
 
 }  // namespace
 
-TXpgReadXML::TXpgReadXML() {
-  FAttributes.FItems.resize(TXpgXMLAttributeList::kGrowBy);
-}
+// The entries are set up as tags come: a reader of a few small tags costs few of them.
+TXpgReadXML::TXpgReadXML() = default;
 
 TXpgReadXML::~TXpgReadXML() = default;
 
@@ -161,7 +163,12 @@ bool TXpgReadXML::Refill(std::size_t keepFrom, std::size_t minimumRead) {
   const std::size_t kept = FDataEnd - keepFrom;
   if (kept > 0 && keepFrom > 0) std::memmove(FBuffer.data(), FBuffer.data() + keepFrom, kept);
   FDataEnd = kept;
-  const std::size_t want = std::max(FChunkSize, minimumRead);
+  // The first read asks for a few kilobytes, every further one for as many bytes as were read
+  // so far, up to the chunk size: a small part costs no more buffer than it needs, a large one
+  // is soon read a chunk at a time.
+  const std::size_t step = std::clamp(static_cast<std::size_t>(FBytesRead), kFirstReadSize,
+                                      std::max(FChunkSize, kFirstReadSize));
+  const std::size_t want = std::max(std::min(FChunkSize, step), minimumRead);
   if (FBuffer.size() < FDataEnd + want)
     FBuffer.resize(std::max(FDataEnd + want, FBuffer.size() * 2));
   const std::size_t got = FStream->Read(FBuffer.data() + FDataEnd, want);
@@ -212,7 +219,7 @@ std::size_t TXpgReadXML::ScanName(std::size_t pos, bool& emptyElement) {
 void TXpgReadXML::RecordAttribute(std::size_t nameFirst, std::size_t nameLast,
                                   std::size_t valueFirst, std::size_t valueLast) {
   auto& items = FAttributes.FItems;
-  if (FRawCount == items.size()) items.resize(items.size() + TXpgXMLAttributeList::kGrowBy);
+  if (FRawCount == items.size()) items.resize(GrownAttributes(items.size()));
   auto& entry = items[FRawCount++];
   entry.NameFirst = nameFirst;
   entry.NameLength = nameLast - nameFirst;

@@ -1,4 +1,5 @@
 #include "spreadsheet/runtime/xpgPXMLUtils.h"
+#include "spreadsheet/runtime/xpgPXML_p.h"
 
 #include "platform/Utf16.h"
 #include "spreadsheet/runtime/xpgPUtils.h"
@@ -207,7 +208,8 @@ std::string TXpgXMLAttributeList::GetAttributeText(int index) const {
 }
 
 TXpgXmlAttribute& TXpgXMLAttributeList::AppendEntry() {
-  if (static_cast<std::size_t>(FCount) == FItems.size()) FItems.resize(FItems.size() + kGrowBy);
+  if (static_cast<std::size_t>(FCount) == FItems.size())
+    FItems.resize(GrownAttributes(FItems.size()));
   return FItems[static_cast<std::size_t>(FCount++)];
 }
 

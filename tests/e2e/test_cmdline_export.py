@@ -89,6 +89,36 @@ class CommandLineExport(ProgramRunCase):
                     rows = list(csv.reader(f, delimiter=separator))
                 self.assertEqual(rows, [ORDERS_HEADER] + ORDERS_ROWS)
 
+    def test_folder_sessions_without_a_delimiter_use_their_kinds_too(self):
+        """A CsvSet or TsvSet session without DestDelimiter once failed every table, while its
+        one-file session wrote commas or tabs. A TxtSet fails each table as a one-file TXT
+        session without a delimiter does, and writes nothing."""
+        expected = {"ORDERS": [ORDERS_HEADER] + ORDERS_ROWS, "MY TABLE": [["A B", "C"]]}
+        for dest_type, separator in (("CsvSet", ","), ("TsvSet", "\t"), ("TxtSet", None)):
+            with self.subTest(dest_type):
+                folder = os.path.join(self.dir, dest_type)
+                extension = dest_type[:3].lower()
+                session = self.session(dest_type + ".ula", [
+                    "ConvertType=TableSetToSelectFileSet", "SourceType=TableSet",
+                    f"DestType={dest_type}", "SourceSchema=SALES",
+                    'SelectedItems=ORDERS,"MY TABLE"', f"DestFolder={folder}",
+                    "Encoding=UTF-8", 'DestQuotedBy="', "DestHeader=1"])
+                result = self.run_brannoch(f"session={session}", *LOGON)
+                if separator is None:
+                    self.assertEqual(result.returncode, 1, result.stderr)
+                    self.assertEqual(result.stderr.decode().count(
+                        "The text file has no delimiter: set DestDelimiter"), len(expected),
+                        result.stderr)
+                    self.assertEqual(os.listdir(folder) if os.path.isdir(folder) else [], [])
+                    continue
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertEqual(sorted(os.listdir(folder)),
+                                 sorted(f"{table}.{extension}" for table in expected))
+                for table, rows in expected.items():
+                    path = os.path.join(folder, f"{table}.{extension}")
+                    with open(path, encoding="utf-8", newline="") as f:
+                        self.assertEqual(list(csv.reader(f, delimiter=separator)), rows)
+
     def test_ansi_is_windows_1252_with_question_marks(self):
         dest = os.path.join(self.dir, "ansi.txt")
         session = self.session("ansi.ulq", [

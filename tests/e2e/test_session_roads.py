@@ -272,6 +272,7 @@ class ErrorLimit(RoadCase):
         rows 7-20 were never read. The count of rows left out is the source's: the table's
         rows, or those of the row window, after the stop (psql counts them)."""
         dest = os.path.join(self.dir, "errs.csv")
+        bad = os.path.join(self.dir, "Documents", "Brannoch", "errs_bad.csv")
         table_rows = int(psql(f'SELECT count(*) FROM "{SCHEMA}"."ERRS"'))
         cases = [
             # (name, extra keys, stop row, rows left out, rows written)
@@ -291,9 +292,22 @@ class ErrorLimit(RoadCase):
                 self.assertEqual((result.returncode, result.stderr),
                                  (2, f"brannoch: {session}: DB: db2inst1@{DSN}, Table: "
                                      f"{SCHEMA}.ERRS: {problem}\n"))
-                self.assertIn(problem, self.log_lines())
+                lines = self.log_lines()
+                self.assertIn(problem, lines)
+                # The rows left out were read through to count them; the line names the row
+                # that stopped the item all the same, not the end of the table.
+                self.assertIn(f"On record index {row}, Please see the Bad File: {bad}.", lines)
                 self.assertEqual(self.csv_rows(dest), written)
                 os.remove(self.log)
+                bad_rows = self.csv_rows(bad, encoding="utf-8-sig")
+                # The first run had no bad-row file before it: it keeps no empty ".bak"; the
+                # second keeps the first one's rows there.
+                if name == "every row":
+                    self.assertFalse(os.path.exists(bad + ".bak"))
+                else:
+                    self.assertEqual(self.csv_rows(bad + ".bak", encoding="utf-8-sig"),
+                                     first_bad_rows)
+                first_bad_rows = bad_rows
 
     def test_rows_left_out_that_the_server_fails_on_are_not_counted_and_the_rows_stay(self):
         """Counting reads the rows after the stop: a server error there leaves their number

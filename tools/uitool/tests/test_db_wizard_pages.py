@@ -403,7 +403,8 @@ class HelpContent(WindowCase):
 
 
 class SilentServer:
-    """Accepts connections and never answers; each is closed `hold` seconds after it came."""
+    """Accepts connections and never answers; each is closed `hold` seconds after it came, or
+    (hold None) when the server is closed."""
 
     def __init__(self, hold):
         self.listener = socket.socket()
@@ -411,6 +412,7 @@ class SilentServer:
         self.listener.listen(5)
         self.port = self.listener.getsockname()[1]
         self.accepted = 0
+        self.held = []
         self.hold = hold
         threading.Thread(target=self.serve, daemon=True).start()
 
@@ -421,15 +423,27 @@ class SilentServer:
             except OSError:
                 return
             self.accepted += 1
-            threading.Timer(self.hold, connection.close).start()
+            if self.hold is None:
+                self.held.append(connection)
+            else:
+                threading.Timer(self.hold, connection.close).start()
 
     def close(self):
         self.listener.close()
+        for connection in self.held:
+            connection.close()
+
+
+# The driver's login timeout (the program's own): an abandoned attempt at a silent server ends
+# this long after it began.
+LOGIN_TIMEOUT = 30
 
 
 class LogonCancel(WindowCase):
     def test_a_silent_server_keeps_the_logon_answering_and_cancel_abandons_it(self):
-        server = SilentServer(hold=6)
+        """The program ends without waiting for the attempts it abandoned: it once waited at
+        its exit until the login timeout ended them. The server never answers them."""
+        server = SilentServer(hold=None)
         self.addCleanup(server.close)
         logon = "Logon - Brannoch"
         result = self.uitool((
@@ -458,7 +472,11 @@ class LogonCancel(WindowCase):
                              cancelled=self.path("cancelled.json"),
                              escaped=self.path("escaped.json"), shot=self.shot("logon_connecting")),
             "run", timeout=60)
+        ended = time.time()
         self.assertGreaterEqual(server.accepted, 1)
+        # The last attempt began just before the Escape that abandoned it (the dump after it):
+        # waiting for it would end the program only a login timeout after it began.
+        self.assertLess(ended - os.path.getmtime(self.path("escaped.json")), LOGIN_TIMEOUT * 2 / 3)
         connecting = self.dump("connecting.json")
         self.assertEqual(self.widget(connecting, "lblConnect")["text"], "Connecting ...")
         self.assertTrue(self.widget(connecting, "btnCancel")["visible"])
@@ -474,9 +492,9 @@ class LogonCancel(WindowCase):
 
 class LogonAfterCancel(DatabaseWindowCase):
     def test_a_logon_after_a_cancelled_one_connects_at_once(self):
-        # The silent server holds the abandoned attempt longer than the script waits for the
-        # main window: the next logon must not wait for it.
-        server = SilentServer(hold=45)
+        # The silent server holds the abandoned attempt until the test ends: the next logon
+        # must not wait for it.
+        server = SilentServer(hold=None)
         self.addCleanup(server.close)
         logon = "Logon - Brannoch"
         result = self.uitool((
