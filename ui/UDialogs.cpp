@@ -57,6 +57,17 @@ QString StartAt(const std::string& start) {
   return QDir(documents).filePath(info.fileName());
 }
 
+// A message box of ours. Its text is always plain: a statement or a file name quoted in a
+// message is shown as written, never taken for markup (which would drop its line breaks).
+QMessageBox::StandardButton Ask(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                const std::string& text, QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton fallback = QMessageBox::NoButton) {
+  QMessageBox box(icon, title, Q(text), buttons, parent);
+  box.setTextFormat(Qt::PlainText);
+  if (fallback != QMessageBox::NoButton) box.setDefaultButton(fallback);
+  return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
 class TQtDialogs : public IDialogs {
  public:
   void Message(QWidget* parent, const std::string& text, const std::string& caption,
@@ -64,20 +75,20 @@ class TQtDialogs : public IDialogs {
     const QString title = Q(caption.empty() ? "Brannoch" : caption);
     switch (kind) {
       case TMessageKind::Information:
-        QMessageBox::information(parent, title, Q(text));
+        Ask(parent, QMessageBox::Information, title, text, QMessageBox::Ok);
         return;
       case TMessageKind::Warning:
-        QMessageBox::warning(parent, title, Q(text));
+        Ask(parent, QMessageBox::Warning, title, text, QMessageBox::Ok);
         return;
       case TMessageKind::Critical:
-        QMessageBox::critical(parent, title, Q(text));
+        Ask(parent, QMessageBox::Critical, title, text, QMessageBox::Ok);
         return;
     }
   }
   TAnswer Question(QWidget* parent, const std::string& text, TQuestionButtons buttons) override {
     if (buttons == TQuestionButtons::YesNoCancel) {
-      const auto reply = QMessageBox::question(
-          parent, "Confirm", Q(text), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      const auto reply = Ask(parent, QMessageBox::Question, "Confirm", text,
+                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
       return reply == QMessageBox::Yes  ? TAnswer::Yes
              : reply == QMessageBox::No ? TAnswer::No
                                         : TAnswer::Cancel;
@@ -85,13 +96,13 @@ class TQtDialogs : public IDialogs {
     if (buttons != TQuestionButtons::OKCancel) {
       const auto fallback =
           buttons == TQuestionButtons::YesNoDefaultNo ? QMessageBox::No : QMessageBox::NoButton;
-      return QMessageBox::question(parent, "Confirm", Q(text), QMessageBox::Yes | QMessageBox::No,
-                                   fallback) == QMessageBox::Yes
+      return Ask(parent, QMessageBox::Question, "Confirm", text, QMessageBox::Yes | QMessageBox::No,
+                 fallback) == QMessageBox::Yes
                  ? TAnswer::Yes
                  : TAnswer::No;
     }
-    const auto reply =
-        QMessageBox::question(parent, "Confirm", Q(text), QMessageBox::Ok | QMessageBox::Cancel);
+    const auto reply = Ask(parent, QMessageBox::Question, "Confirm", text,
+                           QMessageBox::Ok | QMessageBox::Cancel);
     return reply == QMessageBox::Ok ? TAnswer::OK : TAnswer::Cancel;
   }
   std::optional<std::string> Input(QWidget* parent, const std::string& caption,

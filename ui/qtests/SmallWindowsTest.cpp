@@ -30,6 +30,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -356,4 +357,37 @@ void TSmallWindowsTest::ordinaryFailuresAreSaidAndFaultsReported() {
     }
   }
   foundation::TExceptionStat::SetReporter({});
+}
+
+// The program's own message and question boxes: a statement quoted in a failure keeps its line
+// breaks and its angle brackets (the text is never taken for markup), under the box's icon.
+void TSmallWindowsTest::realBoxesShowTheirTextAsWritten() {
+  ui::SetDialogs(nullptr);  // the Qt boxes themselves
+  const std::string statement = "update \"SALES\".\"ORDERS\" set \"AMOUNT\" = 0\n"
+                                "where \"CUSTOMER\" <> '<b>Alpha</b>'";
+  struct TShown {
+    QString Text;
+    Qt::TextFormat Format = Qt::AutoText;
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+  } shown;
+  // Read and closed from inside the box's own loop: the box is shown before that loop runs.
+  const auto readAndClose = [&shown](QMessageBox::StandardButton answer) {
+    QTimer::singleShot(0, [&shown, answer] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(box != nullptr);
+      shown = {box->text(), box->textFormat(), box->icon()};
+      box->button(answer)->click();
+    });
+  };
+  readAndClose(QMessageBox::Ok);
+  ui::Dialogs().Failure(nullptr, "The query returns no rows: " + statement);
+  QCOMPARE(shown.Text, QString::fromStdString("The query returns no rows: " + statement));
+  QCOMPARE(shown.Format, Qt::PlainText);
+  QCOMPARE(shown.Icon, QMessageBox::Critical);
+
+  readAndClose(QMessageBox::No);
+  QVERIFY(ui::Dialogs().Question(nullptr, "Save changed Sql text now?\n<i>x</i>",
+                                 ui::TQuestionButtons::YesNoCancel) == ui::TAnswer::No);
+  QCOMPARE(shown.Format, Qt::PlainText);
+  QCOMPARE(shown.Icon, QMessageBox::Question);
 }

@@ -61,6 +61,7 @@ class TSmallWindowsTest : public QObject {
   void sendingTheLogEmptiesIt();
   void everyWindowFitsItsContents();
   void ordinaryFailuresAreSaidAndFaultsReported();
+  void realBoxesShowTheirTextAsWritten();
 };
 
 // Saves a PNG of the widget under <build>/screenshots/<name>.png.
