@@ -4,6 +4,7 @@
 #include "exporters/UExcelWriter.h"
 
 #include "spreadsheet/core/api/Tessaroon5.h"
+#include "spreadsheet/core/api/XLSNames5.h"
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
 #include "spreadsheet/core/model/Xc12DataTable5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
@@ -201,6 +202,32 @@ TEST(ExcelTables, AReplaceKeepsATableOverTheItemsColumnsOverTheNewRows) {
     EXPECT_THAT(RowTexts(path, "Report", 0), ElementsAre("=SUM(Sales[N])", ""));
     EXPECT_THAT(RowTexts(path, "Report", 1), ElementsAre("=ROWS(Sales)", ""));
   }
+}
+
+// A defined name over the table is compiled when the workbook is read: the table's sheet in it
+// follows the sheet that the Replace puts in another place (Data goes before the last sheet).
+TEST(ExcelTables, ANameOverTheTableNamesItAfterTheSheetMoved) {
+  const TTempFolder folder;
+  const std::string path = folder.File("book.xlsx");
+  MakeBook(path, false);
+  {
+    sscore::TTessaroon5 book;
+    book.SetFilename(path);
+    book.Read();
+    book.AddName("SalesTotal", "SUM(Sales[N])", -1);
+    book.Add().SetName("Other");
+    book.WriteToFile(path);
+  }
+  RunItem(path, {"Replace", 2});
+  sscore::TTessaroon5 book;
+  book.SetFilename(path);
+  book.Read();
+  ASSERT_EQ(book.GetItems(1).GetName(), "Data");
+  sscore::TXLSNames& names = *book.GetNames();
+  const int found = names.Find("SalesTotal", -1);
+  ASSERT_GE(found, 0);
+  EXPECT_EQ(dynamic_cast<sscore::TXLSName&>(names.GetItems(found)).GetDefinition(),
+            "SUM(Sales[N])");
 }
 
 TEST(ExcelTables, RowsPastTheSheetLeaveTheTableOnItsSheet) {
