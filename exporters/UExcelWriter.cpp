@@ -9,6 +9,7 @@
 #include "spreadsheet/runtime/XLSSpillFile5.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
 
+#include "exporters/UExcelTables_p.h"
 #include "exporters/URunLog_p.h"
 
 #include "conversion/EConversion.h"
@@ -516,7 +517,7 @@ std::string TExcelWriter::FieldName(int column) const {
 
 // --- TDirectExcelWriter -------------------------------------------------------------------------
 
-TDirectExcelWriter::TDirectExcelWriter() = default;
+TDirectExcelWriter::TDirectExcelWriter() : FTables(std::make_unique<TFollowingTables>()) {}
 
 TDirectExcelWriter::~TDirectExcelWriter() = default;
 
@@ -595,6 +596,7 @@ std::string TDirectExcelWriter::DestinationRefusal(std::string_view reason) cons
 
 void TDirectExcelWriter::CloseWorkbook() {
   if (FWorkbook == nullptr) return;
+  FitTables();
   // Formulas of the user's other sheets over the rows written hold the results of the rows
   // that were there: whoever opens the workbook calculates them all again. (In an .xls
   // workbook every formula record says so.)
@@ -614,6 +616,8 @@ void TDirectExcelWriter::CloseWorkbook() {
 }
 
 void TDirectExcelWriter::AbortWork() noexcept {
+  // The tables the model lists go before the model.
+  FTables->Clear();
   FWorkbook.reset();
   FStaged.Abandon();
 }
@@ -650,6 +654,7 @@ bool TDirectExcelWriter::DeleteSheet(const std::string& name) {
 }
 
 void TDirectExcelWriter::AddCurrentSheet() {
+  FTables->Clear();
   RefreshSheetNames();
   const int index = FWorkbook->Count() > 0 ? FWorkbook->Count() - 1 : 0;
   FWorkbook->Insert(index, 1);
@@ -670,10 +675,14 @@ void TDirectExcelWriter::ReplaceCurrentSheet() {
     AddCurrentSheet();
     return;
   }
+  // A table over the item's columns stays on the sheet over the new rows; any other goes with
+  // the rows it was over.
+  FTables->TakeFrom(FWorkbook->GetItems(index), GetFieldNames(), ItemName());
   // Where the sheet would go once the old one is deleted: before the last sheet left.
   const int place = ReplaceSheet(index, std::max(FWorkbook->Count() - 2, 0));
   // The sheet takes the name the session gives it where that differs in case only.
   sscore::TXLSWorksheet& sheet = FWorkbook->GetItems(place);
+  FTables->Adopt(sheet);
   if (sheet.GetName() != CurrentSheetName() &&
       platform::Utf16Length(CurrentSheetName()) <= sscore::kMaxSheetNameLength)
     sheet.SetName(CurrentSheetName());
@@ -756,7 +765,9 @@ void TDirectExcelWriter::PrepareAppendSheet() {
   // Rows go on after the last cell read, not after the used area the file claims: other
   // writers leave that short (rows would land on existing cells) or far too long (a sheet of
   // two rows would count as full).
-  SetCurrentRow(sheet->LastCellRow() + 1);
+  const int lastRow = sheet->LastCellRow();
+  SetCurrentRow(lastRow + 1);
+  FTables->FollowAppend(*sheet, GetFieldNames(), lastRow);
 }
 
 void TDirectExcelWriter::SelectSheet() {
@@ -855,6 +866,8 @@ std::optional<std::uint64_t> TDirectExcelWriter::CellComing(int columnIndex,
 
 void TDirectExcelWriter::SheetFilled() {
   FCellsInMemory = 0;
+  // The tables' totals rows go in before the rows go out.
+  FitTables();
   if (!FCurrentSheetAdded) return;
   try {
     FWorkbook->WriteOutRows(FCurrentSheetIndex);
@@ -872,6 +885,11 @@ void TDirectExcelWriter::EndRow() {
   } catch (const std::exception& error) {
     throw platform::EOutputFile("Cannot write file \"" + FileName() + "\". " + error.what(), EIO);
   }
+}
+
+void TDirectExcelWriter::FitTables() {
+  const int lastRow = WritesXlsx() ? kXlsxDefaultRecordLimit - 1 : kXlsDefaultRecordLimit - 1;
+  FTables->Fit(CurrentRow() - 1, lastRow);
 }
 
 void TDirectExcelWriter::WarnTextNumber(int columnIndex, char reason, const char* what) {

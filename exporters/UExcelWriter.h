@@ -31,6 +31,8 @@ class TXLSWorksheet;
 
 namespace exporters {
 
+class TFollowingTables;
+
 // Characters of a configured sheet name that numbered sheets keep (the rest is room for "_N").
 constexpr std::size_t kMaxBaseSheetNameLength = 28;
 constexpr int kMaxXlsColumns = 255;
@@ -286,7 +288,12 @@ class TDirectExcelWriter : public TExcelWriter {
   // Tells once per column and reason that some of its values are texts, and why.
   void WarnTextNumber(int columnIndex, char reason, const char* what);
 
+  // The current sheet's rows end at its current row: the tables that follow them reach them.
+  void FitTables();
+
   std::unique_ptr<sscore::TTessaroon5> FWorkbook;
+  // The tables of the current sheet that follow its rows.
+  std::unique_ptr<TFollowingTables> FTables;
   std::vector<std::string> FSheetNames;
   // Rows of each sheet of the workbook read (LastCellRow + 1), by upper-case name.
   std::map<std::string, int> FRowsAsRead;

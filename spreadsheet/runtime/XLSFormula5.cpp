@@ -15,6 +15,12 @@ namespace ssruntime {
 namespace {
 
 constexpr std::uint8_t kDeletedSheetError = errRef;  // ordinal written for a deleted sheet
+// The sheet field of a structured reference: from this value on it names the formula's own
+// sheet, below it a sheet by index.
+constexpr int kTableSheetFieldOwn = 255;
+// The table index written for a table whose sheet went: no sheet has that many, and the
+// reference reads back as #REF!.
+constexpr std::uint16_t kNoTable = 0xFFFF;
 
 int CompileText(TXc12FormulaModel& model, TXLSTokenizer& tokenizer, const TXc12Tables* tables,
                 std::string_view text, std::vector<std::uint8_t>& code, int sheetIndex, int col,
@@ -329,6 +335,17 @@ void ForEachSheetRef(std::span<std::uint8_t> code, Visit&& visit) {
   }
 }
 
+// Calls visit(token) for every structured reference of code to a table of another sheet than the
+// formula's (its sheet field, u16 at byte 3, below 255; the formula's own sheet has 0xFFFF).
+template <typename Visit>
+void ForEachTableOfASheet(std::span<std::uint8_t> code, Visit&& visit) {
+  TXLSIteratePtgs walk(code);
+  while (walk.Next()) {
+    std::uint8_t* p = &code[walk.Position()];
+    if (p[0] == ptg::kTable && ReadU16(p + 3) < kTableSheetFieldOwn) visit(p);
+  }
+}
+
 }  // namespace
 
 bool AdjustSheetRefs(std::span<std::uint8_t> code, TXLSSheetShift shift) {
@@ -365,6 +382,16 @@ bool AdjustSheetRefs(std::span<std::uint8_t> code, TXLSSheetShift shift) {
     sheets[0] = static_cast<std::uint8_t>(first == kDeleted ? index : first);
     sheets[1] = static_cast<std::uint8_t>(last == kDeleted ? index - 1 : last);
   });
+  // A table follows its sheet; one whose sheet went is no table any more (#REF!).
+  ForEachTableOfASheet(code, [&](std::uint8_t* p) {
+    const int mapped = map(ReadU16(p + 3));
+    if (mapped == kDeleted || mapped >= kTableSheetFieldOwn) {
+      WriteU16(p + 1, kNoTable);
+      changed = true;
+      return;
+    }
+    WriteU16(p + 3, static_cast<std::uint16_t>(mapped));
+  });
   return changed;
 }
 
@@ -376,6 +403,11 @@ bool RedirectSheetRefs(std::span<std::uint8_t> code, int from, int to) {
       sheets[end] = static_cast<std::uint8_t>(to);
       changed = true;
     }
+  });
+  ForEachTableOfASheet(code, [&](std::uint8_t* p) {
+    if (ReadU16(p + 3) != from) return;
+    WriteU16(p + 3, static_cast<std::uint16_t>(to));
+    changed = true;
   });
   return changed;
 }

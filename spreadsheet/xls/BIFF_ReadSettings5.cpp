@@ -305,7 +305,16 @@ void TXLSReadBIFF::RecMERGEDCELLS() {
   TSheet& sheet = CurrentXlsSheet();
   for (std::size_t index = 0; index < count; ++index) {
     const std::size_t at = 2 + index * 8;
-    sheet.MergedCells.Merge(U16(at + 4), U16(at), U16(at + 6), U16(at + 2));
+    const int col1 = U16(at + 4), row1 = U16(at), col2 = U16(at + 6), row2 = U16(at + 2);
+    if (sheet.MergedCells.Merge(col1, row1, col2, row2)) continue;
+    // Other writers put areas there that an .xls sheet can not hold: the workbook is read
+    // without them, and whoever reads the run's log learns which went.
+    FDocument.ReadNotes().push_back(
+        "sheet \"" + sheet.Name + "\": the merged area " + ssruntime::ColRowToRefStr(col1, row1) +
+        ":" + ssruntime::ColRowToRefStr(col2, row2) +
+        (col2 < col1 || row2 < row1 ? " has its corners crossed"
+                                    : " lies beyond the last column (IV) of an .xls sheet") +
+        ": left out");
   }
   sheet.MergedCells.GiveTo(CurrentSheet().MergedCells());
 }

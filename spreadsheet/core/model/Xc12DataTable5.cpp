@@ -16,6 +16,16 @@ TXc12Table& TXc12Tables::Add() {
   return *FItems.emplace_back(std::make_unique<TXc12Table>(*FFactory));
 }
 
+std::unique_ptr<TXc12Table> TXc12Tables::Take(int index) {
+  std::unique_ptr<TXc12Table> table = std::move(FItems.at(static_cast<std::size_t>(index)));
+  FItems.erase(FItems.begin() + index);
+  return table;
+}
+
+TXc12Table& TXc12Tables::Adopt(std::unique_ptr<TXc12Table> table) {
+  return *FItems.emplace_back(std::move(table));
+}
+
 int TXc12Tables::FindByName(std::string_view name) const {
   for (int i = 0; i < Count(); ++i)
     if (ssruntime::SameNameIgnoringCase(GetItems(i).Name, name)) return i;

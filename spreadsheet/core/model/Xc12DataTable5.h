@@ -120,6 +120,11 @@ class TXc12Tables {
       : FFactory(factory != nullptr ? factory : &DefaultClassFactory()) {}
 
   TXc12Table& Add();
+  // The table at index leaves the list, to the caller.
+  std::unique_ptr<TXc12Table> Take(int index);
+  // A table taken from another sheet of the same workbook (its class factory) joins the list at
+  // its end.
+  TXc12Table& Adopt(std::unique_ptr<TXc12Table> table);
   // The first table of that name, case ignored as everywhere in the engine; -1 when none.
   int FindByName(std::string_view name) const;
   // The first table whose area holds the cell (header and totals rows included); -1 when none.

@@ -199,6 +199,55 @@ TEST_F(FormulaHandlerTest, RedirectsReferencesFromOneSheetToAnother) {
   }
 }
 
+// A structured reference to a table of another sheet names the table by the index of its sheet:
+// the index follows sheets inserted and deleted and a sheet taking another's place; a table
+// whose sheet went reads back as #REF!.
+TEST_F(FormulaHandlerTest, ReferencesToTablesOfOtherSheetsFollowTheirSheets) {
+  const auto reset = [&] {
+    FModel.Sheets = {"Sheet1", "Sheet2", "Sheet3", "Sheet4"};
+    FModel.Tables.assign(4, {});
+    FModel.Tables[1].Items.push_back({"Sales", 0, 10, 0, 1, 1, 0, {"ID", "AMT"}});
+  };
+  struct TCase {
+    int index;
+    int delta;
+    const char* adjusted;
+    bool changed;
+  };
+  const char* kText = "SUM(Sales[AMT])+ROWS(Sales[])";
+  const TCase cases[] = {
+      {0, 2, kText, false},  // two sheets before the table's
+      {2, 1, kText, false},  // one after it
+      {0, -1, kText, false},
+      {2, -2, kText, false},
+      {1, -1, "SUM(#REF!)+ROWS(#REF!)", true},
+      {0, -3, "SUM(#REF!)+ROWS(#REF!)", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.index) + " " + std::to_string(c.delta));
+    reset();
+    auto code = Encode(kText);
+    EXPECT_EQ(AdjustSheetRefs(code, {.SheetIndex = c.index, .Delta = c.delta}), c.changed);
+    if (c.delta < 0) {
+      FModel.Sheets.erase(FModel.Sheets.begin() + c.index,
+                          FModel.Sheets.begin() + c.index - c.delta);
+      FModel.Tables.erase(FModel.Tables.begin() + c.index,
+                          FModel.Tables.begin() + c.index - c.delta);
+    } else {
+      FModel.Sheets.insert(FModel.Sheets.begin() + c.index, c.delta, "New");
+      FModel.Tables.insert(FModel.Tables.begin() + c.index, c.delta, {});
+    }
+    EXPECT_EQ(Decode(code), c.adjusted);
+  }
+
+  reset();
+  auto code = Encode(kText);
+  EXPECT_TRUE(RedirectSheetRefs(code, 1, 3));
+  std::swap(FModel.Tables[1], FModel.Tables[3]);
+  EXPECT_EQ(Decode(code), kText);
+  EXPECT_FALSE(RedirectSheetRefs(code, 1, 2));
+}
+
 TEST_F(FormulaHandlerTest, FindsPlainReferences) {
   TXLSPtgsArea area;
   EXPECT_EQ(PtgsToArea(FModel, Encode("Sheet1!A1:B2"), area), xpaArea);

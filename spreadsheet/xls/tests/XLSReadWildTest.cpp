@@ -9,6 +9,7 @@
 #include "platform/CompoundFile.h"
 #include "spreadsheet/core/api/Tessaroon5.h"
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
+#include "spreadsheet/core/model/Xc12DataWorksheet5.h"
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/xls/BIFF_RecordIds5.h"
 #include "spreadsheet/xls/XlsEngine.h"
@@ -102,6 +103,22 @@ TEST_F(XlsReadWild, SheetsOfOtherKindsAreKeptInTheirPlaces) {
   Bytes back;
   for (const TRecord& record : macro) back = Cat({back, Rec(record.Id, record.Data)});
   EXPECT_EQ(back, kept);
+}
+
+// Merged areas other writers list that an .xls sheet can not hold (a column past IV, crossed
+// corners) are left out, and the notes of the read name each with its sheet.
+TEST_F(XlsReadWild, MergedAreasASheetCanNotHoldAreNamedInTheNotes) {
+  // MERGEDCELLS: the count, then first row, last row, first column, last column of each.
+  const Bytes merged = Rec(0x00E5, Words({3, 0, 1, 0, 1, 3, 4, 2, 300, 6, 5, 5, 6}));
+  Read(Workbook(BoundSheet("Report"), {{0x0010, Cat({Number(0, 0, 1), merged})}}));
+  EXPECT_THAT(FBook.ReadNotes(),
+              testing::ElementsAre("sheet \"Report\": the merged area C4:KO5 lies beyond the "
+                                   "last column (IV) of an .xls sheet: left out",
+                                   "sheet \"Report\": the merged area F7:G6 has its corners "
+                                   "crossed: left out"));
+  const sscore::TXc12MergedCells& kept = FBook.GetItems(0).Model().MergedCells();
+  ASSERT_EQ(kept.Count(), 1);
+  EXPECT_EQ(kept.Items(0).GetAsString(), "A1:B2");
 }
 
 TEST_F(XlsReadWild, Biff8RecordsInAStreamNamedBook) {
