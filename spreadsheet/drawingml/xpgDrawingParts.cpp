@@ -200,20 +200,24 @@ void TXPGChartPart::Load(ssruntime::TOPC_XLSX& package, std::string_view relId) 
   FRelId = std::string(relId);
   TOPCItem& chart = package.OpenChartItem(relId);
   FDocument.SetDrawingPartName(chart.GetFullName());
+  // A style or colour part the package lacks is not read: its relationship is carried as it was.
+  const auto styled = [&package](const TOPCItem& relationship) {
+    return (relationship.RelType() == ssruntime::kRelChartStyle ||
+            relationship.RelType() == ssruntime::kRelChartColorStyle) &&
+           !relationship.IsExternal() && package.HasPart(relationship.Part().GetFullName());
+  };
   for (int index = 0; index < chart.Count(); ++index) {
     TOPCItem& relationship = chart.GetItems(index);
+    if (!styled(relationship)) continue;
     if (relationship.RelType() == ssruntime::kRelChartStyle) {
       FStyle = std::make_unique<ssruntime::TXpgSimpleDOM>();
       FStyle->Parse(*package.ReadChartStyle(chart, relationship.GetRId()));
-    } else if (relationship.RelType() == ssruntime::kRelChartColorStyle) {
+    } else {
       FColors = std::make_unique<ssruntime::TXpgSimpleDOM>();
       FColors->Parse(*package.ReadChartColors(chart, relationship.GetRId()));
     }
   }
-  FCarried.Read(package, chart, [](const TOPCItem& relationship) {
-    return relationship.RelType() == ssruntime::kRelChartStyle ||
-           relationship.RelType() == ssruntime::kRelChartColorStyle;
-  });
+  FCarried.Read(package, chart, styled);
   chart.Close();
   FPartName = chart.GetFullName();
   FRead = std::make_unique<TMemoryStream>();

@@ -56,6 +56,16 @@ TXPGBase* TCT_GraphicalObjectData::KeepChild(TXPGReader& reader) {
       package->State() != ssruntime::kOPCStateReading || package->CurrentDrawing() == nullptr)
     return FKept.Add(reader);
   ssruntime::TXpgXMLAttributeList& attributes = reader.MappedAttributes();
+  // A chart whose part the package lacks stays a reference: the drawing carries its
+  // relationship as it was read.
+  for (int index = 0; index < attributes.Count(); ++index) {
+    if (attributes.GetAttributes(index) != "r:id") continue;
+    const ssruntime::TOPCItem* relationship =
+        package->CurrentDrawing()->FindById(attributes.GetValues(index));
+    if (relationship != nullptr && !relationship->IsExternal() &&
+        !package->HasPart(relationship->Part().GetFullName()))
+      return FKept.Add(reader);
+  }
   for (int index = 0; index < attributes.Count(); ++index) {
     if (attributes.GetAttributes(index) != "r:id") continue;
     ssruntime::TXPGDocBase* owner = FOwner;

@@ -140,6 +140,10 @@ class TXc12ExternalLink {
   TXc12XExternalBook ExternalBook;
   TXc12DdeLink DdeLink;
   TXc12OleLink OleLink;
+  // The workbook's relationship id of a link part the package lacked: the link keeps its
+  // number (formulas name links by it) and the workbook names the relationship alone, written
+  // back as it was read.
+  std::string MissingRelId;
 };
 
 class TXc12DataXLinks : public TXc12OwningList<TXc12ExternalLink> {

@@ -86,6 +86,7 @@ void TXc12FileData::SetDefaults() {
 void TXc12FileData::Clear() {
   FStrict = false;
   FLostLinks.clear();
+  FNamedIds.clear();
   FPackageParts.Clear();
   FWorkbookParts.Clear();
   FSheetIds.clear();
@@ -149,6 +150,9 @@ void TXc12FileData::SaveUnreadParts() {
       continue;
     }
     const bool listed = sheetPart || parentType == ssruntime::kRelOfficeDocument;
+    // A part the package lacks (not one that failed to load) leaves its relationship: kept
+    // where the content that names it is kept.
+    const bool missing = !item->IsExternal() && !FContainer->HasPart(item->GetFullName());
     const auto keptParent = keptItems.find(parent);
     if (!listed && keptParent != keptItems.end()) {
       TXLSSavedFileData& owner = *keptParent->second;
@@ -156,13 +160,18 @@ void TXc12FileData::SaveUnreadParts() {
         owner.Links.push_back({item->RelType(), item->GetRId(), item->GetTarget()});
         continue;
       }
-      if (item->Data() == nullptr) continue;
+      if (item->Data() == nullptr && !missing) continue;
       TXLSSavedFileData& kept = *owner.Children.emplace_back(MakeKept(*item));
       keptItems.emplace(item, &kept);
       keptInOrder.emplace_back(item, &kept);
       continue;
     }
-    if (item->IsExternal() || item->Data() == nullptr || NeverKept(item->Name())) continue;
+    if (missing) {
+      const std::string owner = sheetPart ? parent->GetRId() : std::string();
+      if (!listed || FNamedIds.count({owner, item->GetRId()}) == 0) continue;
+    } else if (item->IsExternal() || item->Data() == nullptr || NeverKept(item->Name())) {
+      continue;
+    }
     TXLSSavedFileDataList* list = &FPackageParts;
     if (sheetPart) {
       const auto found = FSheetIndex.find(parent->GetRId());
@@ -202,7 +211,13 @@ bool TXc12FileData::KeepsSheetRelationship(std::string_view sheetRelId, std::str
   const ssruntime::TOPCItem* child = sheet ? sheet->Part().FindById(id) : nullptr;
   if (child == nullptr || child->IsExternal()) return false;
   const ssruntime::TOPCItem& part = child->Part();
-  return !part.ReadFlag() && FContainer->HasPart(part.GetFullName()) && !NeverKept(part.Name());
+  if (!FContainer->HasPart(part.GetFullName()))
+    return FNamedIds.count({std::string(sheetRelId), std::string(id)}) != 0;
+  return !part.ReadFlag() && !NeverKept(part.Name());
+}
+
+void TXc12FileData::NameRelationship(std::string_view sheetRelId, std::string_view id) {
+  FNamedIds.emplace(std::string(sheetRelId), std::string(id));
 }
 
 std::unique_ptr<TXLSSavedFileData> TXc12FileData::MakeKept(ssruntime::TOPCItem& item) const {
@@ -240,8 +255,12 @@ void TXc12FileData::BeginWrite(ssruntime::TStream& stream) {
 ssruntime::TOPCItem& TXc12FileData::WriteKeptPart(ssruntime::TOPCItem& parent,
                                                   TXLSSavedFileData& kept, bool keepId) {
   // A part the writer made meanwhile may have taken its name: the kept part then takes another
-  // (what it relates goes by relationship id, not by its name).
+  // (what it relates goes by relationship id, not by its name). A relationship to a part the
+  // package lacked likewise never leads to a part written.
   const std::string target = FContainer->FreeTarget(parent, kept.Target);
+  if (kept.Data == nullptr)
+    return FContainer->CreateLinkWithId(parent, kept.RelType, target,
+                                        keepId ? std::string_view(kept.RelId) : std::string_view());
   ssruntime::TOPCItem& item =
       keepId
           ? FContainer->CreateItemWithId(parent, kept.RelType, kept.ContentType, target, kept.RelId)

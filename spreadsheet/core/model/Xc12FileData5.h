@@ -6,6 +6,7 @@
 #include "spreadsheet/runtime/UStream.h"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -40,6 +41,8 @@ struct TXLSSavedFileData {
   std::string RelId;        // the id its parent's other parts refer to it by
   std::string Target;       // as the relationship held it
   std::string ContentType;  // its Override; empty when the extension's Default applied
+  // Null for a part the package lacked: only the relationship is written back (the content that
+  // names it keeps a valid id, leading where it led).
   std::unique_ptr<ssruntime::TMemoryStream> Data;
   // The kept parts this part relates (a kept drawing's charts), written back under it with
   // their ids, and the external targets it relates.
@@ -99,7 +102,12 @@ class TXc12FileData {
   // settings of the parts that are read. A kept part keeps the parts and external targets it
   // relates, whatever they are. A part of a worksheet whose id was never registered raises
   // "Unknown OPC sheet id \"ID\"".
+  // A relationship to a part the package lacks is kept as a relationship alone where content
+  // kept as read names it (NameRelationship).
   void SaveUnreadParts();
+  // Content kept as read under the sheet of that relationship id (empty: the workbook part)
+  // names the relationship id: read before SaveUnreadParts.
+  void NameRelationship(std::string_view sheetRelId, std::string_view id);
   // The content type the read package's Default entry gives the part's extension; empty when
   // none.
   std::string DefaultContentType(std::string_view partName) const;
@@ -108,7 +116,8 @@ class TXc12FileData {
   const std::vector<std::string>& KeptWithLostLinks() const { return FLostLinks; }
   // Whether the relationship id of the read sheet (by its id in the workbook part) leads to a
   // part that stays under the sheet with that id: one no reader consumed and that is not made
-  // afresh (printer settings). Valid once the sheet's readers ran.
+  // afresh (printer settings), or one the package lacks, whose relationship alone stays. Valid
+  // once the sheet's readers ran.
   bool KeepsSheetRelationship(std::string_view sheetRelId, std::string_view id) const;
 
   // Whether the package read was Strict Open XML: it is written back in that form (its
@@ -168,6 +177,8 @@ class TXc12FileData {
   bool FPlatformZip = false;
   bool FStrict = false;
   std::vector<std::string> FLostLinks;
+  // (sheet relationship id or empty for the workbook, relationship id) named by kept content.
+  std::set<std::pair<std::string, std::string>> FNamedIds;
   // The kept workbook parts this write has written before the end, with their new ids.
   std::vector<std::pair<const TXLSSavedFileData*, std::string>> FWrittenNow;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ssruntime {
@@ -38,6 +39,12 @@ class TXLSPivotCacheDefinition {
   int CacheId = 0;  // as the workbook part read it
   // The records part; null until the reader finds one.
   std::unique_ptr<TXLSPivotCacheRecords> Records;
+  // The workbook's relationship id of a definition the package lacked: the workbook names the
+  // relationship alone, written back as it was read (the definition stays empty).
+  std::string MissingRelId;
+  // The target of a records part the package lacked: the definition names the relationship
+  // alone.
+  std::string MissingRecordsTarget;
 
  private:
   friend class TXLSPivotCacheDefinitions;

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -132,6 +133,129 @@ TEST(XLSReadXLSX, DamagedOrHostileWorkbooksAreRefusedNamingWhatIsWrong) {
                   path + ": xl/sharedStrings.xml is larger than 16 MiB in one text or tag (a "
                          "damaged or hostile file)")));
   std::remove(path.c_str());
+}
+
+// Relationship `id` of a relationships part: its type's last word and its target; empty when
+// there is none.
+std::pair<std::string, std::string> Relationship(const std::string& rels, const std::string& id) {
+  std::smatch found;
+  const std::regex element("<Relationship [^>]*Id=\"" + id + "\"[^>]*>");
+  if (!std::regex_search(rels, found, element)) return {};
+  const std::string text = found.str();
+  std::smatch type;
+  std::smatch target;
+  std::regex_search(text, type, std::regex("Type=\"[^\"]*/([^\"/]+)\""));
+  std::regex_search(text, target, std::regex("Target=\"([^\"]+)\""));
+  return {type.size() > 1 ? type[1].str() : "", target.size() > 1 ? target[1].str() : ""};
+}
+
+// A relationship that names a part the package lacks (a pivot cache's definition or records,
+// an external link, a slicer a sheet's extension list names) once crashed every read of the
+// workbook, or lost the relationship on the write while the content kept naming its id. Read,
+// the workbook writes back; the content names the relationship by an id that leads to the
+// target as read, twice over.
+TEST(XLSReadXLSX, ReferencesToMissingPartsKeepTheirRelationships) {
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const std::string x14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
+  const std::string pivotCaches =
+      "<pivotCaches><pivotCache cacheId=\"5\" r:id=\"rIdP\"/></pivotCaches>";
+  struct TCase {
+    const char* what;
+    std::function<void(ssruntime::TParts&)> change;
+    const char* part;      // the part of the content naming the relationship
+    const char* pattern;   // the id in that part
+    const char* relsPart;  // its relationships
+    std::pair<std::string, std::string> relationship;  // type and target as read
+  };
+  const auto addRelationship = [](std::string& rels, const std::string& xml) {
+    rels = Replaced(rels, "</Relationships>", xml + "</Relationships>");
+  };
+  const auto pivotDefinition = [&](ssruntime::TParts& parts) {
+    parts["xl/workbook.xml"] =
+        Replaced(parts["xl/workbook.xml"], "</workbook>", pivotCaches + "</workbook>");
+    addRelationship(parts["xl/_rels/workbook.xml.rels"],
+                    "<Relationship Id=\"rIdP\" Type=\"" + rel +
+                        "pivotCacheDefinition\" Target=\"pivotCache/pivotCacheDefinition7.xml\"/>");
+  };
+  const TCase cases[] = {
+      {"pivot cache definition",
+       pivotDefinition,
+       "xl/workbook.xml",
+       "<pivotCache [^>]*r:id=\"([^\"]+)\"",
+       "xl/_rels/workbook.xml.rels",
+       {"pivotCacheDefinition", "pivotCache/pivotCacheDefinition7.xml"}},
+      {"pivot cache records",
+       [&](ssruntime::TParts& parts) {
+         pivotDefinition(parts);
+         parts["xl/pivotCache/pivotCacheDefinition7.xml"] =
+             "<pivotCacheDefinition xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/"
+             "main\" xmlns:r=\"" +
+             rel.substr(0, rel.size() - 1) +
+             "\" r:id=\"rId1\" recordCount=\"0\"><cacheSource type=\"worksheet\"/>"
+             "</pivotCacheDefinition>";
+         parts["xl/pivotCache/_rels/pivotCacheDefinition7.xml.rels"] =
+             ssruntime::Rels({{"rId1", rel + "pivotCacheRecords", "pivotCacheRecords7.xml"}});
+       },
+       "xl/pivotCache/pivotCacheDefinition1.xml",
+       "<pivotCacheDefinition [^>]*r:id=\"([^\"]+)\"",
+       "xl/pivotCache/_rels/pivotCacheDefinition1.xml.rels",
+       {"pivotCacheRecords", "pivotCacheRecords7.xml"}},
+      {"external link",
+       [&](ssruntime::TParts& parts) {
+         parts["xl/workbook.xml"] =
+             Replaced(parts["xl/workbook.xml"], "</sheets>",
+                      "</sheets><externalReferences><externalReference r:id=\"rIdL\"/>"
+                      "</externalReferences>");
+         addRelationship(parts["xl/_rels/workbook.xml.rels"],
+                         "<Relationship Id=\"rIdL\" Type=\"" + rel +
+                             "externalLink\" Target=\"externalLinks/externalLink4.xml\"/>");
+       },
+       "xl/workbook.xml",
+       "<externalReference [^>]*r:id=\"([^\"]+)\"",
+       "xl/_rels/workbook.xml.rels",
+       {"externalLink", "externalLinks/externalLink4.xml"}},
+      {"slicer of a sheet's extension list",
+       [&](ssruntime::TParts& parts) {
+         parts["xl/worksheets/sheet2.xml"] = Replaced(
+             parts["xl/worksheets/sheet2.xml"], "</worksheet>",
+             "<extLst><ext uri=\"{A8765BA9-456A-4dab-B4F3-ACF838C121DE}\" xmlns:x14=\"" + x14 +
+                 "\"><x14:slicerList><x14:slicer r:id=\"rIdGone\"/></x14:slicerList></ext>"
+                 "</extLst></worksheet>");
+         parts["xl/worksheets/_rels/sheet2.xml.rels"] =
+             ssruntime::Rels({{"rIdGone", rel + "slicer", "../slicers/slicer1.xml"}});
+       },
+       "xl/worksheets/sheet2.xml",
+       "<x14:slicer [^>]*r:id=\"([^\"]+)\"",
+       "xl/worksheets/_rels/sheet2.xml.rels",
+       {"slicer", "../slicers/slicer1.xml"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ssruntime::TParts parts = SmallWorkbookParts();
+    c.change(parts);
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? "read as made" : "read as written");
+      ssruntime::TMemoryStream bytes;
+      ssruntime::BuildZip(parts, bytes);
+      TTessaroon5 book;
+      book.ReadFromStream(bytes);
+      ASSERT_EQ(book.Count(), 2);
+      EXPECT_EQ(book.GetItems(0).GetAsString(0, 1), "second");
+      EXPECT_EQ(book.NotWritable(), "");
+      book.GetItems(1).SetAsString(0, 0, "appended");
+      ssruntime::TMemoryStream written;
+      book.WriteToStream(written);
+      parts = ssruntime::ReadZip(written);
+      ASSERT_TRUE(parts.count(c.part)) << c.part;
+      std::smatch named;
+      ASSERT_TRUE(std::regex_search(parts[c.part], named, std::regex(c.pattern))) << parts[c.part];
+      EXPECT_EQ(Relationship(parts[c.relsPart], named[1].str()), c.relationship)
+          << parts[c.relsPart];
+      for (const auto& [name, data] : parts)
+        EXPECT_EQ(name.find(c.relationship.second.substr(c.relationship.second.rfind('/') + 1)),
+                  std::string::npos);
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "spreadsheet/core/xlsx/XLSKeptXml_p.h"
 
+#include "spreadsheet/core/model/Xc12FileData5.h"
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/xpgPFragment.h"
 #include "spreadsheet/spreadsheetml/xpgParserXLSX.h"
@@ -75,6 +76,11 @@ std::vector<std::string> KeptRelationshipIds(const TXc12KeptXml& kept) {
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(std::move(id));
   }
   return ids;
+}
+
+void NameKeptRelationships(TXc12FileData& data, std::string_view sheetRelId,
+                           const TXc12KeptXml& kept) {
+  for (const std::string& id : KeptRelationshipIds(kept)) data.NameRelationship(sheetRelId, id);
 }
 
 std::string WithRelationshipIds(

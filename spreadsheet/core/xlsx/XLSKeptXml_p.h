@@ -16,6 +16,8 @@ class TXPGBase;
 
 namespace sscore {
 
+class TXc12FileData;
+
 // Keeps element, read into an object of class className ("CT_ExtensionList"); an element that
 // was not in the file keeps nothing. The element is left as it was read.
 void KeepElement(const ssruntime::TXPGBase& element, std::string_view className,
@@ -28,6 +30,11 @@ bool KeepExtensions(const ssruntime::TXPGBase& list, TXc12KeptXml& kept);
 void KeepHeld(const ssruntime::TXPGBase* holder, TXc12KeptXml& kept);
 // The relationship ids kept content names (r:id, r:embed, r:link, r:pict), each once.
 std::vector<std::string> KeptRelationshipIds(const TXc12KeptXml& kept);
+// Tells the file data that kept content under the sheet of sheetRelId (empty: the workbook
+// part) names its relationship ids: a relationship among them to a part the package lacks is
+// kept with it.
+void NameKeptRelationships(TXc12FileData& data, std::string_view sheetRelId,
+                           const TXc12KeptXml& kept);
 // Kept content naming its relationships by the ids of renumbered (read id, written id); an id
 // not among them stays.
 std::string WithRelationshipIds(const std::string& xml,

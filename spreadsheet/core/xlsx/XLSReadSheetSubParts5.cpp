@@ -461,6 +461,8 @@ void ReadChartsheet(TXc12Manager& manager, TXc12DataWorksheet& sheet,
     KeepElement(root.WebPublishItems(), "CT_WebPublishItems", sheet.ChartsheetWebPublishItems);
     if (!KeepExtensions(root.ExtLst(), sheet.ExtLst))
       events.NotWritable(PartElement(part, "extLst"));
+    for (const TXc12KeptXml* kept : {&sheet.ExtLst, &sheet.LegacyDrawingHF, &sheet.Picture})
+      NameKeptRelationships(manager.GetFileData(), sheet.RelId, *kept);
     sheet.Declarations = KeepDeclarations(doc.Root().Namespaces());
   } catch (...) {
     container.CloseSheet();

@@ -335,6 +335,12 @@ void ReadExternalLink(TXc12Manager& manager, const std::string& relId,
                       const TPartXmlError& onXmlError, const TSkipItem& skip) {
   ssruntime::TOPC_XLSX& container = manager.GetFileData().GetContainer();
   std::unique_ptr<ssruntime::TStream> stream = container.ReadExternalLink(relId);
+  if (stream == nullptr) {
+    // A part the package lacks: the link keeps its place, and the relationship stays as read.
+    manager.GetXLinks().Add().MissingRelId = relId;
+    manager.GetFileData().NameRelationship("", relId);
+    return;
+  }
   // The link part's own relationships name the other workbook and the OLE object.
   const ssruntime::TOPCItem& part = container.Workbook()->FindById(relId)->Part();
   xlink::TXPGDocXLink doc;
@@ -359,6 +365,13 @@ void ReadPivotCaches(const xlsx::TCT_Workbook& root, TXc12Manager& manager, cons
     std::unique_ptr<ssruntime::TStream> stream = container.ReadPivotCacheDefinition(element.Id());
     TXLSPivotCacheDefinition& cache = manager.GetWorkbook().PivotCaches.Add();
     cache.CacheId = element.CacheId();
+    if (stream == nullptr) {
+      // The relationship leads to a part the package lacks: it stays as read, and the cache
+      // (which pivot tables may name) stays in its place.
+      cache.MissingRelId = element.Id();
+      manager.GetFileData().NameRelationship("", element.Id());
+      continue;
+    }
     cache.Definition().Parse(*stream);
     if (cache.Definition().IsEmpty()) continue;
     const std::string recordsId =
@@ -371,6 +384,10 @@ void ReadPivotCaches(const xlsx::TCT_Workbook& root, TXc12Manager& manager, cons
     if (recordsId.empty()) continue;
     std::unique_ptr<ssruntime::TStream> records =
         container.ReadPivotCacheRecords(element.Id(), recordsId);
+    if (records == nullptr) {
+      cache.MissingRecordsTarget = part.TargetOfId(recordsId);
+      continue;
+    }
     cache.Records = std::make_unique<TXLSPivotCacheRecords>();
     cache.Records->Data().CopyFrom(*records, 0);
   }

@@ -180,6 +180,9 @@ void TXLSReadXLSX::LoadFromStream(ssruntime::TStream& stream) {
   ReadConnectionsPart(FManager);
   ReadWorkbook();
   ReadSheets();
+  const TXc12DataWorkbook& workbook = FManager.GetWorkbook();
+  for (const TXc12KeptXml* kept : {&workbook.ExtLst, &workbook.KeptHead, &workbook.KeptTail})
+    NameKeptRelationships(data, "", *kept);
   data.SaveUnreadParts();
   for (const std::string& kind : data.KeptWithLostLinks()) NoteNotWritable(kind);
   TXc12DataWorksheets& sheets = FManager.GetSheets();
@@ -227,6 +230,7 @@ void TXLSReadXLSX::KeepWorkbookLinks() {
     bool keep = Occurrences(content->Xml(), kNamespace) == Occurrences(content->Xml(), declared);
     if (!keep) NoteNotWritable(element);
     for (const std::string& id : KeptRelationshipIds(*content)) {
+      // A relationship to a part the package lacks is kept as one when content names it.
       if (FManager.GetFileData().GetWorkbookParts().FindByRelId(id) != nullptr) continue;
       NoteNotWritable(element + " (relationship " + id + ")");
       keep = false;
@@ -506,6 +510,8 @@ void TXLSReadXLSX::ReadWorksheet(TXc12DataWorksheet& sheet) {
   KeepElement(root.ExtLst(), "CT_ExtensionList", sheet.ExtLst);
   KeepElement(root.LegacyDrawingHF(), "CT_LegacyDrawing", sheet.LegacyDrawingHF);
   KeepElement(root.Picture(), "CT_SheetBackgroundPicture", sheet.Picture);
+  for (const TXc12KeptXml* kept : {&sheet.ExtLst, &sheet.LegacyDrawingHF, &sheet.Picture})
+    NameKeptRelationships(FManager.GetFileData(), sheet.RelId, *kept);
   sheet.Declarations = KeepDeclarations(doc.Root().Namespaces());
   // The used area the cells and rows gave; the file's own dimension may be missing or stale.
   ssruntime::TXLSCellArea used;
@@ -535,6 +541,7 @@ void TXLSReadXLSX::KeepForeign(const xlsx::TCT_Worksheet& root, TXc12DataWorkshe
     const std::string element =
         FSheetPart + ": element '" + holder->Kept().GetItems(0).Name() + "'";
     if (outOfPlace) NoteNotWritable(element);
+    NameKeptRelationships(FManager.GetFileData(), sheet.RelId, kept);
     for (const std::string& id : KeptRelationshipIds(kept))
       if (!FManager.GetFileData().KeepsSheetRelationship(sheet.RelId, id))
         NoteNotWritable(element + " (relationship " + id + ")");

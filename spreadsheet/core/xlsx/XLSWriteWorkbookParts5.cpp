@@ -1,6 +1,7 @@
 // The workbook-level content of the model written into a package: the workbook part's settings,
 // views and defined names, one external-link part per link, the pivot caches (their kept
 // definitions and records) and the kept connections part.
+#include "spreadsheet/core/ESpreadsheetCore.h"
 #include "spreadsheet/core/model/Xc12DataWorkbook5.h"
 #include "spreadsheet/core/model/Xc12DataXLinks5.h"
 #include "spreadsheet/core/model/Xc12FileData5.h"
@@ -218,38 +219,67 @@ void FillSettings(const TXc12DataWorkbook& model, xlsx::TCT_Workbook& root) {
     root.WebPublishObjects().SetCount(model.WebPublishObjects.Count());
 }
 
+// The definition of the cache at index with its records part (or the relationship alone to the
+// records part the package lacked), the workbook's pivotCache element naming it.
+void WritePivotCache(ssruntime::TOPC_XLSX& container, const TXLSPivotCacheDefinitions& caches,
+                     int index, xlsx::TCT_Workbook& root) {
+  TXLSPivotCacheDefinition& cache = caches.GetItems(index);
+  ssruntime::TOPCItem& item = container.CreatePivotCacheDefinition(nullptr, index + 1);
+  root.PivotCaches().PivotCache().GetItems(index).SetId(item.GetRId());
+  ssruntime::TOPCItem* records = nullptr;
+  if (cache.Records != nullptr)
+    records = &container.CreatePivotCacheRecords(item, index + 1);
+  else if (!cache.MissingRecordsTarget.empty())
+    records =
+        &container.CreateLinkWithId(item, ssruntime::kRelPivotCacheRecords,
+                                    container.FreeTarget(item, cache.MissingRecordsTarget), {});
+  if (!cache.Definition().IsEmpty()) {
+    ssruntime::TXpgDOMAttributes& attributes = cache.Definition().Root().GetItems(0).Attributes();
+    if (records != nullptr) {
+      if (ssruntime::TXpgDOMAttribute* id = attributes.Find(kRelIdAttribute))
+        id->Value = records->GetRId();
+      else
+        attributes.Add(kRelIdAttribute, records->GetRId());
+    }
+  }
+  ssruntime::TMemoryStream definition;
+  cache.Definition().SaveToStream(definition);
+  definition.SetPosition(0);
+  container.WriteItem(item, definition);
+  container.CloseItem(item);
+  if (cache.Records != nullptr) {
+    cache.Records->Data().SetPosition(0);
+    container.WriteItem(*records, cache.Records->Data());
+    container.CloseItem(*records);
+  }
+}
+
 // Each kept cache definition with its records, numbered by position; the definition's r:id
-// names the records part under its new relationship.
+// names the records part under its new relationship. A relationship to a part the package
+// lacked is written back alone, after the parts written (its target never names one of them).
 void WritePivotCaches(TXc12Manager& manager, xlsx::TCT_Workbook& root) {
   ssruntime::TOPC_XLSX& container = manager.GetFileData().GetContainer();
   const TXLSPivotCacheDefinitions& caches = manager.GetWorkbook().PivotCaches;
+  for (int index = 0; index < caches.Count(); ++index)
+    root.PivotCaches().PivotCache().Add().SetCacheId(index + 1);
+  const auto complete = [&](const TXLSPivotCacheDefinition& cache) {
+    return cache.MissingRelId.empty() && cache.MissingRecordsTarget.empty();
+  };
+  for (int index = 0; index < caches.Count(); ++index)
+    if (complete(caches.GetItems(index))) WritePivotCache(container, caches, index, root);
   for (int index = 0; index < caches.Count(); ++index) {
-    TXLSPivotCacheDefinition& cache = caches.GetItems(index);
-    ssruntime::TOPCItem& item = container.CreatePivotCacheDefinition(nullptr, index + 1);
-    xlsx::TCT_PivotCache& element = root.PivotCaches().PivotCache().Add();
-    element.SetCacheId(index + 1);
-    element.SetId(item.GetRId());
-    ssruntime::TOPCItem* records = nullptr;
-    if (cache.Records != nullptr) records = &container.CreatePivotCacheRecords(item, index + 1);
-    if (!cache.Definition().IsEmpty()) {
-      ssruntime::TXpgDOMAttributes& attributes = cache.Definition().Root().GetItems(0).Attributes();
-      if (records != nullptr) {
-        if (ssruntime::TXpgDOMAttribute* id = attributes.Find(kRelIdAttribute))
-          id->Value = records->GetRId();
-        else
-          attributes.Add(kRelIdAttribute, records->GetRId());
-      }
-    }
-    ssruntime::TMemoryStream definition;
-    cache.Definition().SaveToStream(definition);
-    definition.SetPosition(0);
-    container.WriteItem(item, definition);
-    container.CloseItem(item);
-    if (records != nullptr) {
-      cache.Records->Data().SetPosition(0);
-      container.WriteItem(*records, cache.Records->Data());
-      container.CloseItem(*records);
-    }
+    const TXLSPivotCacheDefinition& cache = caches.GetItems(index);
+    if (complete(cache) || !cache.MissingRelId.empty()) continue;
+    WritePivotCache(container, caches, index, root);
+  }
+  for (int index = 0; index < caches.Count(); ++index) {
+    const TXLSPivotCacheDefinition& cache = caches.GetItems(index);
+    if (cache.MissingRelId.empty()) continue;
+    const std::string id = manager.GetFileData().WriteWorkbookPartNow(cache.MissingRelId);
+    if (id.empty())
+      throw ESpreadsheetCore("xl/workbook.xml: pivotCache " + std::to_string(cache.CacheId) +
+                             ": relationship " + cache.MissingRelId + " was not kept");
+    root.PivotCaches().PivotCache().GetItems(index).SetId(id);
   }
 }
 
@@ -393,8 +423,22 @@ void FillWorkbookParts(TXc12Manager& manager, xlsx::TCT_Workbook& root) {
   TXc12DataWorkbook& model = manager.GetWorkbook();
   WritePivotCaches(manager, root);
   FillSettings(model, root);
-  for (int number = 1; number <= manager.GetXLinks().Count(); ++number)
-    root.ExternalReferences().ExternalReference().Add().SetId(WriteExternalLink(manager, number));
+  const TXc12DataXLinks& links = manager.GetXLinks();
+  for (int number = 1; number <= links.Count(); ++number) {
+    xlsx::TCT_ExternalReference& reference = root.ExternalReferences().ExternalReference().Add();
+    if (links.GetItems(number - 1).MissingRelId.empty())
+      reference.SetId(WriteExternalLink(manager, number));
+  }
+  // Relationships to link parts the package lacked, once the parts written have their names.
+  for (int number = 1; number <= links.Count(); ++number) {
+    const std::string& missing = links.GetItems(number - 1).MissingRelId;
+    if (missing.empty()) continue;
+    const std::string id = manager.GetFileData().WriteWorkbookPartNow(missing);
+    if (id.empty())
+      throw ESpreadsheetCore("xl/workbook.xml: externalReference " + std::to_string(number) +
+                             ": relationship " + missing + " was not kept");
+    root.ExternalReferences().ExternalReference().GetItems(number - 1).SetId(id);
+  }
 
   // Defined names stream through the element's one item; the element is written only when a
   // live name exists, and deleted names are passed over.
