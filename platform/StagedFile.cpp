@@ -1,5 +1,6 @@
 #include "platform/StagedFile.h"
 
+#include "platform/Files.h"
 #include "platform/OutputFile.h"
 
 #include <fcntl.h>
@@ -270,6 +271,14 @@ void TDestinationLock::Release() noexcept {
 
 void TStagedFile::Commit() {
   if (!IsActive()) return;
+  // On the disk before it takes the destination's name: otherwise a power cut soon after may
+  // leave an empty file under that name.
+  if (const int failure = SyncFile(FTemporaryPath)) {
+    const std::string destination = FDestination;
+    Abandon();
+    throw EOutputFile("Cannot write file \"" + destination + "\". " + std::strerror(failure),
+                      failure);
+  }
   struct stat existing {};
   const bool replaces = ::stat(FDestination.c_str(), &existing) == 0;
   const mode_t mode = replaces ? (existing.st_mode & 07777) : DefaultFileMode();
@@ -297,6 +306,9 @@ void TStagedFile::Commit() {
                       failure);
   }
   if (linked || movedAway) (void)::rename(pendingBackup.c_str(), backup.c_str());
+  // The new names on the disk too. The file is in place: a folder that cannot be flushed
+  // (a file system without it) costs nothing more.
+  (void)SyncFolderOf(FDestination);
   FTemporaryPath.clear();
   ::close(FTemporaryHandle);
   FTemporaryHandle = -1;

@@ -80,10 +80,12 @@ class TStagedFile {
   // destination instead: the hidden name means nothing to the user. Other failures pass as
   // they are.
   void Write(const std::function<void(const std::string& temporaryPath)>& write);
-  // An earlier file at the destination is moved to destination + ".bak" (an older ".bak" is
-  // replaced; failures there only cost the copy), then the temporary file is renamed into
-  // place with the mode of the file it replaces, else 0666 less the umask. The lock is
-  // released. Throws EOutputFile naming the destination; the temporary file is removed then.
+  // The temporary file is flushed to the disk; then an earlier file at the destination is moved
+  // to destination + ".bak" (an older ".bak" is replaced; failures there only cost the copy),
+  // the temporary file is renamed into place with the mode of the file it replaces, else 0666
+  // less the umask, and the folder is flushed, so that a file the run said it wrote is there
+  // after a power cut too. The lock is released. Throws EOutputFile naming the destination; the
+  // temporary file is removed then.
   void Commit();
   // Removes the temporary file and releases the lock; the destination stays as it was.
   void Abandon() noexcept;
