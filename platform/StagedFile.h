@@ -8,6 +8,8 @@
 // and writes TemporaryPath().
 #pragma once
 
+#include "platform/RunSignals.h"
+
 #include <functional>
 #include <string>
 
@@ -56,6 +58,7 @@ class TDestinationLock {
   std::string FDestination;
   std::string FLockPath;
   int FHandle = -1;
+  TSignalRemovedFile FWatch;  // a signal that ends the run removes the lock
 };
 
 class TStagedFile {
@@ -99,6 +102,7 @@ class TStagedFile {
   std::string FTemporaryPath;  // empty when nothing is begun
   int FTemporaryHandle = -1;   // holds the temporary file's flock: it is a live run's
   TDestinationLock FLock;
+  TSignalRemovedFile FTemporaryWatch;  // a signal that ends the run removes the temporary file
 };
 
 }  // namespace platform
