@@ -17,6 +17,7 @@
 #include "foundation/UMyIniFile.h"
 #include "foundation/UTextUtil.h"
 
+#include "platform/RunSignals.h"
 #include "platform/TextCase.h"
 
 #include <algorithm>
@@ -27,6 +28,23 @@
 namespace app {
 
 namespace {
+
+// The session or script a signal that ends the run names, while it runs; then the name before.
+class TSignalName {
+ public:
+  TSignalName(const std::string& name, const std::string& before) : FBefore(before) {
+    platform::SetSignalRunName(name);
+  }
+  ~TSignalName() {
+    platform::SetSignalRunName(FBefore);
+    platform::SetSignalItemName({});
+  }
+  TSignalName(const TSignalName&) = delete;
+  TSignalName& operator=(const TSignalName&) = delete;
+
+ private:
+  std::string FBefore;
+};
 
 bool FileExists(const std::string& name) {
   std::error_code ignored;
@@ -117,6 +135,7 @@ void TCmdLineProcessor::TellError(const std::string& text) const {
 bool TCmdLineProcessor::Init() {
   if (FParams.empty()) return false;
   FLogFile = ParamValue("logfile");
+  platform::SetSignalLogFile(FLogFile);
   FCmdLogger = &foundation::TLog::GetLogger("cmdline");
   if (!FLogFile.empty()) {
     FLogAppender = std::make_shared<foundation::TFileLogAppender>(FLogFile);
@@ -160,6 +179,11 @@ bool TDBConvertCmdLineProcessor::CheckParams() {
 bool TDBConvertCmdLineProcessor::Process() {
   if (!CheckParams()) return false;
   FSessionFile = ParamValue("session");
+  // Until a session or script runs, a signal that ends the run names what the run was given.
+  FRunName = ParamValue("workspace");
+  for (const char* name : {"session", "source_sql", "dest_sql", "sql"})
+    if (FRunName.empty()) FRunName = ParamValue(name);
+  const TSignalName runName(FRunName, {});
   if (!Logon()) return false;
   FWorkspaceFile = ParamValue("workspace");
   // Every session of a workspace belongs to one run: a later one does not take the sheets and
@@ -261,6 +285,8 @@ void TDBConvertCmdLineProcessor::RunSession() {
     Fail("invalid session file: " + FSessionFile);
     return;
   }
+  // A signal that ends the run names the session, as the failures below do.
+  const TSignalName name(FSessionFile, FRunName);
   try {
     // A file with a session's name but none of a session's sections is no session file: said
     // so here rather than by whatever loading it would stumble on.
@@ -294,6 +320,7 @@ void TDBConvertCmdLineProcessor::RunSqlFile() {
     return;
   }
   CmdLogger().Info("start execute sql.");
+  const TSignalName name(FSqlFile, FRunName);
   try {
     if (!FileExists(FSqlFile)) throw EApp("sql file: " + FSqlFile + " not exists.");
     database::TUniSqlExecutor& executor = factory->GetSqlExecutor();

@@ -123,6 +123,7 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   database::TDBObjectFactory* FTargetDBFactory = nullptr;  // not owned; none in this program
   conversion::TDBConvertObjectFactory* FSourceConvertFactory = nullptr;
   conversion::TDBConvertObjectFactory* FTargetConvertFactory = nullptr;
+  std::string FRunName;  // what a signal that ends the run names outside a session or script
 };
 
 // Runs one session file with a log outputer on the command line's log file.

@@ -14,6 +14,7 @@
 #include "foundation/ULog.h"
 #include "foundation/UTextUtil.h"
 #include "platform/LongWork.h"
+#include "platform/RunSignals.h"
 
 #include <algorithm>
 #include <fstream>
@@ -135,6 +136,7 @@ void TConvertSessionExecutor::Convert() {
   // A shared output that was begun is finished whatever happened to its last item, so the
   // file is never left unterminated.
   FinishSharedOutput(failed, succeeded);
+  platform::SetSignalItemName({});
   FStopped = false;
   OutputLine("Total Convert Records: " + std::to_string(FTotalConverted));
   OutputLine("End Convert");
@@ -157,6 +159,7 @@ void TConvertSessionExecutor::Convert() {
 void TConvertSessionExecutor::ConvertItem(int index, std::vector<std::string>& failed,
                                           std::vector<std::string>& succeeded) {
   TSourceOptions& source = FSession->SourceSetOptions().SourceOptions();
+  platform::SetSignalItemName({});
   try {
     FSession->ConfigOne(index);
   } catch (const std::exception& error) {
@@ -170,6 +173,8 @@ void TConvertSessionExecutor::ConvertItem(int index, std::vector<std::string>& f
   }
   const std::string name = source.GetSourceDescription();
   FLastItemName = name;
+  // A signal that ends the run names the item, as a failure of it would.
+  platform::SetSignalItemName(name);
   if (FSession->ShouldConvert()) {
     try {
       FConverter.Execute();

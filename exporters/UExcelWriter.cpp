@@ -6,6 +6,7 @@
 #include "spreadsheet/core/cells/XLSCellMMU5.h"
 #include "spreadsheet/core/model/Xc12DataWorkbook5.h"
 #include "spreadsheet/core/model/Xc12DataWorksheet5.h"
+#include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/XLSSpillFile5.h"
 #include "spreadsheet/runtime/Xc12Utils5.h"
 
@@ -602,7 +603,18 @@ void TDirectExcelWriter::CloseWorkbook() {
   // workbook every formula record says so.)
   if (FCellsChanged && !IsNewFile()) FWorkbook->Options().CalcPr().FullCalcOnLoad = true;
   try {
-    FStaged.Write([&](const std::string& temporaryPath) { FWorkbook->WriteToFile(temporaryPath); });
+    FStaged.Write([&](const std::string& temporaryPath) {
+      if (FWorkbook->GetVersion() != ssruntime::xvExcel2007) {
+        FWorkbook->WriteToFile(temporaryPath);  // the xls engine writes that file itself
+        return;
+      }
+      // An .xlsx package goes into the staged file itself: the workbook's own way of writing a
+      // file makes a temporary file of its own beside it, which carries no mark of the run, so
+      // that no later run would know to remove it after a kill.
+      ssruntime::TFileStream stream(temporaryPath, ssruntime::TFileMode::fmCreate);
+      FWorkbook->WriteToStream(stream);
+      stream.Close();
+    });
   } catch (const ssruntime::ETemporaryFile&) {
     throw;  // the disk, not the workbook
   } catch (const ssruntime::ESpreadsheet& error) {

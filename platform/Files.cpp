@@ -54,7 +54,29 @@ int WriteAll(int handle, std::string_view bytes) {
   return 0;
 }
 
+int SyncHandle(int handle) {
+  if (::fsync(handle) == 0 || errno == EINVAL || errno == EROFS) return 0;
+  return errno;
+}
+
+int SyncOpened(const std::string& path, int flags) {
+  const int handle = ::open(path.c_str(), flags | O_RDONLY | O_CLOEXEC);
+  if (handle < 0) return errno;
+  const int failure = SyncHandle(handle);
+  ::close(handle);
+  return failure;
+}
+
 }  // namespace
+
+int SyncFile(const std::string& path) {
+  return SyncOpened(path, O_NOFOLLOW);
+}
+
+int SyncFolderOf(const std::string& path) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  return SyncOpened(parent.empty() ? "." : parent.string(), O_DIRECTORY);
+}
 
 std::string ReadFileBytes(const std::string& path) {
   TFileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -189,6 +211,8 @@ void EndReplacement(const TReplacement& replacement, int failure) {
     ::unlink(replacement.Temporary.c_str());
     Fail("Cannot write file", replacement.Target, failure);
   }
+  // The file is in place: a folder that cannot be flushed costs nothing more.
+  (void)SyncFolderOf(replacement.Target);
 }
 
 }  // namespace
@@ -215,7 +239,7 @@ void ReplaceFileBy(const std::string& path,
     ::unlink(replacement.Temporary.c_str());
     throw;
   }
-  EndReplacement(replacement, 0);
+  EndReplacement(replacement, SyncFile(replacement.Temporary));
 }
 
 }  // namespace platform

@@ -62,9 +62,17 @@ void WriteFileBytes(const std::string& path, std::string_view bytes);
 // again, writing nothing. Tells whether a later writer may use the path. Throws as above.
 void EnsureFileWritable(const std::string& path);
 
+// Flushes what was written to the file at path onto the disk (fsync). Returns 0 or the errno of
+// the failure; a file system that cannot flush (EINVAL) counts as flushed.
+[[nodiscard]] int SyncFile(const std::string& path);
+// Flushes the folder that holds path, so that a name just made or renamed there stays after a
+// power cut. Returns 0 or the errno of the failure, as SyncFile.
+[[nodiscard]] int SyncFolderOf(const std::string& path);
+
 // Writes the bytes to a temporary file beside path and renames it over path, so readers see
-// either the old or the new content, never a half-written file. A symbolic link is followed and
-// its target replaced. The new file gets mode when given, else the old file's mode, else the
+// either the old or the new content, never a half-written file, also after a power cut (the file
+// and then its folder are flushed to the disk). A symbolic link is followed and its target
+// replaced. The new file gets mode when given, else the old file's mode, else the
 // default for new files. Throws EPlatform naming the path.
 void ReplaceFile(const std::string& path, std::string_view bytes,
                  std::optional<unsigned> mode = std::nullopt);

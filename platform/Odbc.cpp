@@ -5,6 +5,7 @@
 #include "platform/Odbc_p.h"
 
 #include "platform/DoubleText.h"
+#include "platform/RunSignals.h"
 #include "platform/Utf16.h"
 
 #include <sql.h>
@@ -364,10 +365,14 @@ void TOdbcConnection::Open(const std::string& connectionString, int loginTimeout
   std::u16string wide = Wide(connectionString);
   SQLWCHAR completed[1024];
   SQLSMALLINT completedLength = 0;
-  const SQLRETURN rc = SQLDriverConnectW(FHandles->Connection, nullptr, WidePtr(wide),
-                                         static_cast<SQLSMALLINT>(wide.size()), completed,
-                                         static_cast<SQLSMALLINT>(std::size(completed)),
-                                         &completedLength, SQL_DRIVER_NOPROMPT);
+  SQLRETURN rc = SQL_ERROR;
+  {
+    const TDriverCall inDriver;
+    rc = SQLDriverConnectW(FHandles->Connection, nullptr, WidePtr(wide),
+                           static_cast<SQLSMALLINT>(wide.size()), completed,
+                           static_cast<SQLSMALLINT>(std::size(completed)), &completedLength,
+                           SQL_DRIVER_NOPROMPT);
+  }
   if (!SQL_SUCCEEDED(rc)) {
     std::string message = Diagnostics(SQL_HANDLE_DBC, FHandles->Connection);
     FHandles->Release();
@@ -393,7 +398,11 @@ void TOdbcConnection::Close() {
     FHandles->HandOverLost();
     return;
   }
-  const SQLRETURN rc = SQLDisconnect(FHandles->Connection);
+  SQLRETURN rc = SQL_ERROR;
+  {
+    const TDriverCall inDriver;
+    rc = SQLDisconnect(FHandles->Connection);
+  }
   std::string message = SQL_SUCCEEDED(rc) ? "" : Diagnostics(SQL_HANDLE_DBC, FHandles->Connection);
   FHandles->Release();
   if (!SQL_SUCCEEDED(rc))
@@ -996,9 +1005,13 @@ void TOdbcStatement::TState::ReadRowValues(TBlock& block, std::size_t row) {
   bool positioned = BlockRows == 1;
   const auto position = [&] {
     if (positioned) return;
-    Check(
-        SQLSetPos(Statement, static_cast<SQLSETPOSIROW>(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE),
-        "SQLSetPos");
+    SQLRETURN rc = SQL_ERROR;
+    {
+      const TDriverCall inDriver;
+      rc = SQLSetPos(Statement, static_cast<SQLSETPOSIROW>(row + 1), SQL_POSITION,
+                     SQL_LOCK_NO_CHANGE);
+    }
+    Check(rc, "SQLSetPos");
     positioned = true;
   };
   TReadValue* reads = block.Reads.data() + row * ReadsPerRow;
@@ -1035,10 +1048,14 @@ void TOdbcStatement::TState::ReadRowValues(TBlock& block, std::size_t row) {
       ReadLongValue(column, reads[value.Read]);
       continue;
     }
-    Check(SQLGetData(Statement, static_cast<SQLUSMALLINT>(column + 1), CType(Columns[column].Kind),
-                     block.ValueAt(value, row), static_cast<SQLLEN>(value.Width),
-                     block.IndicatorAt(value, row)),
-          "SQLGetData");
+    SQLRETURN rc = SQL_ERROR;
+    {
+      const TDriverCall inDriver;
+      rc = SQLGetData(Statement, static_cast<SQLUSMALLINT>(column + 1), CType(Columns[column].Kind),
+                      block.ValueAt(value, row), static_cast<SQLLEN>(value.Width),
+                      block.IndicatorAt(value, row));
+    }
+    Check(rc, "SQLGetData");
   }
 }
 
@@ -1072,8 +1089,12 @@ std::size_t TOdbcStatement::TState::ReadLongValue(std::size_t column, TReadValue
   Wide.clear();
   for (;;) {
     SQLLEN indicator = 0;
-    const SQLRETURN rc = SQLGetData(Statement, static_cast<SQLUSMALLINT>(column + 1), cType,
-                                    Chunk.data(), kChunkBytes, &indicator);
+    SQLRETURN rc = SQL_ERROR;
+    {
+      const TDriverCall inDriver;
+      rc = SQLGetData(Statement, static_cast<SQLUSMALLINT>(column + 1), cType, Chunk.data(),
+                      kChunkBytes, &indicator);
+    }
     if (rc == SQL_NO_DATA) break;
     Check(rc, "SQLGetData");
     if (indicator == SQL_NULL_DATA) {

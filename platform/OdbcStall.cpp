@@ -5,6 +5,8 @@
 // made across threads is the cancel, which ODBC allows while the call runs.
 #include "platform/Odbc_p.h"
 
+#include "platform/RunSignals.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -43,7 +45,10 @@ struct TStallGuard::TShared {
                           const std::shared_ptr<bool>& returned) {
     ++shared->Running;
     std::thread([shared, cancel, returned] {
-      cancel();
+      {
+        const TDriverCall inDriver;
+        cancel();
+      }
       std::unique_lock cancelled(shared->Mutex);
       --shared->Running;
       if (returned) *returned = true;
@@ -62,7 +67,11 @@ struct TStallGuard::TShared {
       Started = true;
       Changed.notify_all();
       lock.unlock();
-      const SQLRETURN rc = call();
+      SQLRETURN rc = SQL_ERROR;
+      {
+        const TDriverCall inDriver;
+        rc = call();
+      }
       call = nullptr;
       lock.lock();
       Result = rc;
@@ -101,7 +110,10 @@ TStallGuard::~TStallGuard() {
 SQLRETURN TStallGuard::Run(long long milliseconds, const TCall& call, const TAction& cancel,
                            bool& stalled) {
   stalled = false;
-  if (milliseconds <= 0) return call();
+  if (milliseconds <= 0) {
+    const TDriverCall inDriver;
+    return call();
+  }
   std::lock_guard serial(FRunMutex);
   std::unique_lock lock(FShared->Mutex);
   if (FShared->Lost) {

@@ -1,5 +1,6 @@
 #include "platform/StagedFile.h"
 
+#include "platform/Files.h"
 #include "platform/OutputFile.h"
 
 #include <fcntl.h>
@@ -144,6 +145,7 @@ void TStagedFile::Begin(const std::string& destination) {
   FLock.Take(destination);
   FLock.RemoveStaleFiles(kOutputKind);
   std::string temporary;
+  const TSignalHold hold;
   const int handle = CreateRunFile(destination, kOutputKind, temporary);
   if (handle < 0) {
     const int code = errno;
@@ -153,6 +155,7 @@ void TStagedFile::Begin(const std::string& destination) {
   }
   FTemporaryHandle = handle;
   FTemporaryPath = std::move(temporary);
+  FTemporaryWatch.Watch(FTemporaryPath, destination, exists);
 }
 
 void TStagedFile::Write(const std::function<void(const std::string& temporaryPath)>& write) {
@@ -186,6 +189,8 @@ void TDestinationLock::Take(const std::string& destination) {
   FDestination = destination;
   FLockPath = SiblingPath(FDestination, ".lock");
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    // A lock file made here and taken is watched before a signal may end the run.
+    const TSignalHold hold;
     // A link planted there would make us create or lock the file it points to.
     const int handle =
         ::open(FLockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
@@ -214,6 +219,7 @@ void TDestinationLock::Take(const std::string& destination) {
     if (::fstat(handle, &locked) == 0 && ::stat(FLockPath.c_str(), &named) == 0 &&
         locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
       FHandle = handle;
+      FWatch.Watch(FLockPath);
       return;
     }
     ::close(handle);
@@ -262,6 +268,9 @@ void TDestinationLock::RemoveStaleFiles(const std::string& kind) const noexcept 
 
 void TDestinationLock::Release() noexcept {
   if (FHandle < 0) return;
+  // Forgotten first: a signal must not remove the lock file that another run makes there next.
+  const TSignalHold hold;
+  FWatch.Forget();
   // Removed while still locked: a run that opened it meanwhile sees that it is stale.
   ::unlink(FLockPath.c_str());
   ::close(FHandle);
@@ -270,6 +279,17 @@ void TDestinationLock::Release() noexcept {
 
 void TStagedFile::Commit() {
   if (!IsActive()) return;
+  // On the disk before it takes the destination's name: otherwise a power cut soon after may
+  // leave an empty file under that name.
+  if (const int failure = SyncFile(FTemporaryPath)) {
+    const std::string destination = FDestination;
+    Abandon();
+    throw EOutputFile("Cannot write file \"" + destination + "\". " + std::strerror(failure),
+                      failure);
+  }
+  // The steps below are not cut by a signal: the destination is always whole, and the run's
+  // files are either all there (and removed) or all in their places.
+  const TSignalHold hold;
   struct stat existing {};
   const bool replaces = ::stat(FDestination.c_str(), &existing) == 0;
   const mode_t mode = replaces ? (existing.st_mode & 07777) : DefaultFileMode();
@@ -296,7 +316,11 @@ void TStagedFile::Commit() {
     throw EOutputFile("Cannot write file \"" + destination + "\". " + std::strerror(failure),
                       failure);
   }
+  FTemporaryWatch.Forget();
   if (linked || movedAway) (void)::rename(pendingBackup.c_str(), backup.c_str());
+  // The new names on the disk too. The file is in place: a folder that cannot be flushed
+  // (a file system without it) costs nothing more.
+  (void)SyncFolderOf(FDestination);
   FTemporaryPath.clear();
   ::close(FTemporaryHandle);
   FTemporaryHandle = -1;
@@ -304,6 +328,8 @@ void TStagedFile::Commit() {
 }
 
 void TStagedFile::Abandon() noexcept {
+  const TSignalHold hold;
+  FTemporaryWatch.Forget();
   if (!FTemporaryPath.empty()) ::unlink(FTemporaryPath.c_str());
   FTemporaryPath.clear();
   if (FTemporaryHandle >= 0) ::close(FTemporaryHandle);

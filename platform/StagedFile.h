@@ -8,6 +8,8 @@
 // and writes TemporaryPath().
 #pragma once
 
+#include "platform/RunSignals.h"
+
 #include <functional>
 #include <string>
 
@@ -56,6 +58,7 @@ class TDestinationLock {
   std::string FDestination;
   std::string FLockPath;
   int FHandle = -1;
+  TSignalRemovedFile FWatch;  // a signal that ends the run removes the lock
 };
 
 class TStagedFile {
@@ -80,10 +83,12 @@ class TStagedFile {
   // destination instead: the hidden name means nothing to the user. Other failures pass as
   // they are.
   void Write(const std::function<void(const std::string& temporaryPath)>& write);
-  // An earlier file at the destination is moved to destination + ".bak" (an older ".bak" is
-  // replaced; failures there only cost the copy), then the temporary file is renamed into
-  // place with the mode of the file it replaces, else 0666 less the umask. The lock is
-  // released. Throws EOutputFile naming the destination; the temporary file is removed then.
+  // The temporary file is flushed to the disk; then an earlier file at the destination is moved
+  // to destination + ".bak" (an older ".bak" is replaced; failures there only cost the copy),
+  // the temporary file is renamed into place with the mode of the file it replaces, else 0666
+  // less the umask, and the folder is flushed, so that a file the run said it wrote is there
+  // after a power cut too. The lock is released. Throws EOutputFile naming the destination; the
+  // temporary file is removed then.
   void Commit();
   // Removes the temporary file and releases the lock; the destination stays as it was.
   void Abandon() noexcept;
@@ -97,6 +102,7 @@ class TStagedFile {
   std::string FTemporaryPath;  // empty when nothing is begun
   int FTemporaryHandle = -1;   // holds the temporary file's flock: it is a live run's
   TDestinationLock FLock;
+  TSignalRemovedFile FTemporaryWatch;  // a signal that ends the run removes the temporary file
 };
 
 }  // namespace platform

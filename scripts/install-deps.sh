@@ -23,6 +23,7 @@ packages=(
   libfreexl-dev  # an .xls reader the benchmarks compare with and the tests read through
   g++ openssh-client  # named by scripts/peers.txt; other packages bring them too
   time  # /usr/bin/time measures the peak memory of hostile reads in tests
+  strace  # shows in a test that an output reaches the disk before it takes its name
   # A display with a window manager and real input for the window tests that need them
   xdotool openbox x11-utils
   nodejs npm  # run the npm `xlsx` package, a workbook reader of the corpus test

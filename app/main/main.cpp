@@ -4,6 +4,7 @@
 #include "database/db2/UDB2Util.h"
 #include "spreadsheet/xls/XlsEngine.h"
 
+#include "platform/RunSignals.h"
 #include "platform/System.h"
 #include "platform/Version.h"
 
@@ -33,5 +34,8 @@ int main(int argc, char** argv) {
   const std::string restartFailure = db2::EnsureCliDriverOnLibraryPath({argv, argv + argc});
   if (!restartFailure.empty()) std::cerr << restartFailure << "\n";
   ssxls::RegisterXlsEngine();
+  // A command-line run that a crash or a stop signal ends says so, and leaves its temporary files
+  // and locks behind no more than a run that failed.
+  if (argc > 1) platform::InstallRunSignalHandlers();
   return app::RunProgram(argc, argv);
 }

@@ -35,6 +35,8 @@ GATED_ROWS = 3000
 # its own before it, at most 2000 rows.
 GATE_ROW = 2001
 GATE_KEY = 7_000_000 + os.getpid()  # the advisory lock of this run's gate
+# A row in the middle of the second answer: the server has sent part of it when it stops there.
+MID_ANSWER_ROW = 2500
 
 
 def psql(sql):
@@ -52,10 +54,10 @@ def setUpModule():
             CREATE TABLE "{SCHEMA}"."LONG" AS
               SELECT n AS "ID", repeat(md5(n::text), 30) AS "TEXT"
               FROM generate_series(1, {LONG_ROWS}) n;
-            CREATE FUNCTION "{SCHEMA}"."GATE"(n integer) RETURNS integer LANGUAGE plpgsql
-              VOLATILE AS $$
+            CREATE FUNCTION "{SCHEMA}"."GATE"(n integer, gate_row integer) RETURNS integer
+              LANGUAGE plpgsql VOLATILE AS $$
               BEGIN
-                IF n = {GATE_ROW} THEN
+                IF n = gate_row THEN
                   -- The gate holds until the test opens it, whatever the run's statement
                   -- timeout (or a cancel) says: those end a wait here, and it starts again.
                   LOOP
@@ -70,7 +72,10 @@ def setUpModule():
                 RETURN n;
               END $$;
             CREATE VIEW "{SCHEMA}"."GATED" AS
-              SELECT "{SCHEMA}"."GATE"(n) AS "ID", md5(n::text) AS "HASH"
+              SELECT "{SCHEMA}"."GATE"(n, {GATE_ROW}) AS "ID", md5(n::text) AS "HASH"
+              FROM generate_series(1, {GATED_ROWS}) n;
+            CREATE VIEW "{SCHEMA}"."GATED_MID" AS
+              SELECT "{SCHEMA}"."GATE"(n, {MID_ANSWER_ROW}) AS "ID", md5(n::text) AS "HASH"
               FROM generate_series(1, {GATED_ROWS}) n;
             CREATE TABLE "{SCHEMA}"."ok" ("V" varchar(10));
             CREATE TABLE "{SCHEMA}"."OK" ("V" varchar(10));
@@ -276,23 +281,42 @@ class ExportFaults(ProgramRunCase):
                 os.remove(self.log)
 
     def test_server_ending_the_session_fails_the_item_and_keeps_the_earlier_file(self):
-        # The server ends the run's session while the run waits at the gate: it had rows, and
-        # could not finish before.
-        dest = self.earlier_file(os.path.join(self.dir, "out", "gated.csv"))
-        with Gate() as gate:
-            process = subprocess.Popen(
-                self.command(f"session={self.table_session(dest, table='GATED')}"),
-                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
-            try:
-                psql(f"SELECT pg_terminate_backend({self.wait_at_gate(process)})")
-            finally:
-                gate.open()
-                stdout, stderr = process.communicate(timeout=120)
-        result = subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
-        self.assert_failed_cleanly(result, dest, f"Table: {SCHEMA}.GATED: ")
-        failed = [line for line in self.log_lines() if line.startswith("Failed after ")]
-        self.assertEqual(len(failed), 1)
-        self.assertIn(int(failed[0].split()[2]), range(1, GATE_ROW))
+        """The server ends the run's session while the run waits at the gate: it had rows, and
+        could not finish before. Between two answers the driver reports the lost connection; in
+        the middle of one the driver of the test database may crash (a fault of that driver):
+        that run ended silently, with the temporary file and the lock left behind. Either way
+        the run fails with its line."""
+        # A crash is the program's to report, not the sanitizers'.
+        options = [o for o in os.environ.get("ASAN_OPTIONS", "").split(":") if o]
+        self.env["ASAN_OPTIONS"] = ":".join(options + ["handle_segv=0", "handle_abort=0"])
+        for table, gate_row in (("GATED", GATE_ROW), ("GATED_MID", MID_ANSWER_ROW)):
+            with self.subTest(table):
+                dest = self.earlier_file(os.path.join(self.dir, "out", "gated.csv"))
+                with Gate() as gate:
+                    process = subprocess.Popen(
+                        self.command(f"session={self.table_session(dest, table=table)}"),
+                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
+                    try:
+                        psql(f"SELECT pg_terminate_backend({self.wait_at_gate(process)})")
+                    finally:
+                        gate.open()
+                        stdout, stderr = process.communicate(timeout=120)
+                result = subprocess.CompletedProcess(process.args, process.returncode, stdout,
+                                                     stderr)
+                self.assert_failed_cleanly(result, dest, f"Table: {SCHEMA}.{table}: ")
+                line = stderr.decode().splitlines()[0]
+                if "the run ended by signal" in line:
+                    self.assertTrue(line.endswith(
+                        f'the run ended by signal 11 (Segmentation fault) inside the database '
+                        f'driver; "{dest}" was left as it was'), line)
+                    self.assertEqual(self.log_lines()[-1],
+                                     "[error]\t" + line[len("brannoch: "):])
+                else:
+                    failed = [line for line in self.log_lines()
+                              if line.startswith("Failed after ")]
+                    self.assertEqual(len(failed), 1)
+                    self.assertIn(int(failed[0].split()[2]), range(1, gate_row))
+                os.remove(self.log)
 
     def test_query_timeout_bounds_a_server_that_stops_answering(self):
         """A server that stopped answering held a scheduled run for ever, also with a query

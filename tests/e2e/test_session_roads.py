@@ -10,7 +10,9 @@ import glob
 import io
 import json
 import os
+import re
 import resource
+import shutil
 import signal
 import socket
 import subprocess
@@ -24,6 +26,7 @@ import openpyxl
 
 import e2e_support
 from e2e_support import BRANNOCH, DSN, LOGON, ProgramRunCase
+from folder_events import IN_CREATE, IN_MOVED_TO, FolderEvents
 
 DBTOOL = sys.argv.pop(1)
 SCHEMA = f"ROADS_{os.getpid()}"
@@ -460,6 +463,72 @@ class BesideTheDestination(RoadCase):
         self.assertFalse(os.path.exists(os.path.join(self.dir, ".o.xlsx.lock")))
         rows = list(openpyxl.load_workbook(os.path.join(self.dir, "o.xlsx"))["Data"].values)
         self.assertEqual(rows, [("N",), (7,)])
+
+    def test_a_run_makes_no_file_beside_the_destination_but_its_own(self):
+        """Every file a run makes beside the destination carries the run's mark, so that the
+        next run knows a killed run's files: the workbook writer made a temporary file of its own
+        (".o.xlsx.brannoch-XXXXXX.tmp.YYYYYY", a partial workbook that no later run removed)."""
+        for name in ("o.csv", "o.xls", "o.xlsx"):
+            with self.subTest(name):
+                dest = os.path.join(self.dir, "beside", name)
+                os.makedirs(os.path.dirname(dest), exist_ok=True)
+                with open(dest, "wb") as f:
+                    f.write(b"the earlier export\r\n")
+                session = self.table_session("o.uld", "PA", dest, [
+                    "Encoding=UTF-8", "DestDelimiter=,", "SheetName=Data", "ReplaceExistFile=1"],
+                    dest_type="Csv" if name.endswith(".csv") else "Excel")
+                with FolderEvents(os.path.dirname(dest), IN_CREATE | IN_MOVED_TO) as events:
+                    result = self.run_brannoch(f"session={session}", *LOGON)
+                    made = {made for _, made in events.drain()}
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                theirs = {n for n in made if n in (name, name + ".bak", f".{name}.lock") or
+                          re.fullmatch(rf"\.{re.escape(name)}\.brannoch-[A-Za-z0-9]{{6}}\.tmp"
+                                       r"(\.bak)?", n)}
+                self.assertEqual(made - theirs, set())
+                self.assertTrue(any(n.endswith(".tmp") for n in theirs), made)
+                self.assertEqual(sorted(os.listdir(os.path.dirname(dest))),
+                                 [name, name + ".bak"])
+                shutil.rmtree(os.path.dirname(dest))
+
+    def test_an_output_reaches_the_disk_before_it_takes_its_name(self):
+        """An output was renamed into place without an fsync: a power cut soon after a run that
+        said it succeeded could leave an empty file under the final name. The file is flushed
+        before the rename, its folder after it."""
+        trace = os.path.join(self.dir, "trace")
+        for name in ("synced.csv", "synced.xlsx"):
+            with self.subTest(name):
+                dest = os.path.join(self.dir, name)
+                with open(dest, "wb") as f:
+                    f.write(b"the earlier export\r\n")
+                session = self.table_session("s.uld", "PA", dest, [
+                    "Encoding=UTF-8", "DestDelimiter=,", "SheetName=Data", "ReplaceExistFile=1"],
+                    dest_type="Csv" if name.endswith(".csv") else "Excel")
+                # The leak checker of a test build cannot work under a tracer.
+                options = [o for o in os.environ.get("ASAN_OPTIONS", "").split(":") if o]
+                env = dict(self.env, ASAN_OPTIONS=":".join(options + ["detect_leaks=0"]))
+                result = subprocess.run(
+                    ["strace", "-f", "-y", "-o", trace, "-e",
+                     "trace=fsync,fdatasync,rename,renameat,renameat2", BRANNOCH,
+                     f"session={session}", *LOGON], capture_output=True, text=True,
+                    env=env, timeout=300)
+                if result.returncode != 0 and result.stderr.startswith("strace: ") and \
+                        "Operation not permitted" in result.stderr:
+                    if os.environ.get("CI") == "true":
+                        self.fail("strace cannot trace here (CI=true): " + result.stderr)
+                    self.skipTest("NOT RUN: strace cannot trace here: " + result.stderr)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(trace) as f:
+                    calls = [line.split(None, 1)[1] for line in f if line.rstrip().endswith("= 0")]
+                temporary = (rf"{re.escape(self.dir)}/\.{re.escape(name)}"
+                             r"\.brannoch-[A-Za-z0-9]{6}\.tmp")
+                renamed = [at for at, call in enumerate(calls)
+                           if re.match(rf'rename(at2?)?\(.*"{temporary}", .*"{re.escape(dest)}"',
+                                       call)]
+                self.assertEqual(len(renamed), 1, calls)
+                self.assertTrue(any(re.match(rf"fsync\(\d+<{temporary}>\)", call)
+                                    for call in calls[:renamed[0]]), calls)
+                self.assertTrue(any(re.match(rf"fsync\(\d+<{re.escape(self.dir)}>\)", call)
+                                    for call in calls[renamed[0]:]), calls)
 
     def test_a_lock_file_that_is_a_link_is_refused_and_not_followed(self):
         """A link planted at ".<dest>.lock" made the run create the file it points to."""
