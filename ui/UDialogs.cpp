@@ -101,8 +101,8 @@ class TQtDialogs : public IDialogs {
                  ? TAnswer::Yes
                  : TAnswer::No;
     }
-    const auto reply = Ask(parent, QMessageBox::Question, "Confirm", text,
-                           QMessageBox::Ok | QMessageBox::Cancel);
+    const auto reply =
+        Ask(parent, QMessageBox::Question, "Confirm", text, QMessageBox::Ok | QMessageBox::Cancel);
     return reply == QMessageBox::Ok ? TAnswer::OK : TAnswer::Cancel;
   }
   std::optional<std::string> Input(QWidget* parent, const std::string& caption,

@@ -21,8 +21,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QCloseEvent>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFont>

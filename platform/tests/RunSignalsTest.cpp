@@ -24,17 +24,10 @@
 namespace platform {
 namespace {
 
+using testing_support::Listing;
 using testing_support::ReadBytes;
 using testing_support::TTestFolder;
 using testing_support::WriteBytes;
-
-std::vector<std::string> Listing(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string LocalNow() {
   const TLocalTime now = NowLocal();

@@ -22,17 +22,10 @@ namespace {
 
 using testing::StrEq;
 using testing::ThrowsMessage;
+using testing_support::Listing;
 using testing_support::ReadBytes;
 using testing_support::TTestFolder;
 using testing_support::WriteBytes;
-
-std::vector<std::string> Listing(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 unsigned ModeOf(const std::string& path) {
   struct stat info {};

@@ -276,8 +276,8 @@ class TXLSWriteBIFF {
   bool FBiff5GlobalTableWritten = false;
   std::vector<int> FBiff5NameIndexes;
   int FBiff5NamesWritten = 0;
-  std::vector<int> FSheetXti;           // EXTERNSHEET entry of each BOUNDSHEET entry, -1: none
-  bool FOwnSheetEntries = false;        // formulas or names to compile: every sheet has an entry
+  std::vector<int> FSheetXti;     // EXTERNSHEET entry of each BOUNDSHEET entry, -1: none
+  bool FOwnSheetEntries = false;  // formulas or names to compile: every sheet has an entry
   // NAME read (1-based) -> written, -1 for a name left out; empty: no change.
   std::vector<int> FNameIndexes;
   int FNamesWritten = 0;  // the NAME records written

@@ -238,8 +238,7 @@ std::vector<std::uint8_t> TXLSWriteBIFF::Biff5NameRecord(
   const std::size_t at = 14 + data[3];
   const std::size_t length = static_cast<std::size_t>(data[4] | data[5] << 8);
   if (at + length <= data.size())
-    UpdateBiff5Tokens(data.data() + at, length, FBiff5GlobalTable, FBiff5GlobalTableWritten,
-                      false);
+    UpdateBiff5Tokens(data.data() + at, length, FBiff5GlobalTable, FBiff5GlobalTableWritten, false);
   return data;
 }
 

@@ -248,8 +248,8 @@ void TExcelPagesTest::theReadOfAWorkbookIsShownWhileItLasts() {
   Find<QLineEdit>(page, "edtDataFile")->setText(path);
   line->removeEventFilter(&watch);
   // Painted before the read, under the busy pointer; empty again, the pointer back, after it.
-  const std::pair<QString, Qt::CursorShape> reading{
-      "Reading the workbook \"" + path + "\"...", Qt::WaitCursor};
+  const std::pair<QString, Qt::CursorShape> reading{"Reading the workbook \"" + path + "\"...",
+                                                    Qt::WaitCursor};
   QVERIFY(std::find(watch.Seen.begin(), watch.Seen.end(), reading) != watch.Seen.end());
   QCOMPARE(line->text(), QString());
   QVERIFY(QApplication::overrideCursor() == nullptr);

@@ -363,8 +363,9 @@ void TSmallWindowsTest::ordinaryFailuresAreSaidAndFaultsReported() {
 // breaks and its angle brackets (the text is never taken for markup), under the box's icon.
 void TSmallWindowsTest::realBoxesShowTheirTextAsWritten() {
   ui::SetDialogs(nullptr);  // the Qt boxes themselves
-  const std::string statement = "update \"SALES\".\"ORDERS\" set \"AMOUNT\" = 0\n"
-                                "where \"CUSTOMER\" <> '<b>Alpha</b>'";
+  const std::string statement =
+      "update \"SALES\".\"ORDERS\" set \"AMOUNT\" = 0\n"
+      "where \"CUSTOMER\" <> '<b>Alpha</b>'";
   struct TShown {
     QString Text;
     Qt::TextFormat Format = Qt::AutoText;

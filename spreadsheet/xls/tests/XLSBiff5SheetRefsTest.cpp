@@ -33,7 +33,9 @@ constexpr std::uint16_t kExternSheet = 0x0017;
 constexpr std::uint16_t kName = 0x0018;
 constexpr std::uint16_t kAi = 0x1051;
 
-Bytes Bof5(std::uint16_t type) { return Rec(0x0809, Words({0x0500, type, 0x0DBB, 1996})); }
+Bytes Bof5(std::uint16_t type) {
+  return Rec(0x0809, Words({0x0500, type, 0x0DBB, 1996}));
+}
 
 Bytes BoundSheet5(const std::string& name) {
   Bytes data = {0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(name.size())};
@@ -84,8 +86,7 @@ Bytes Workbook() {
   for (const char sheet : {'A', 'B', 'C'})
     globals = Cat({globals, Rec(kExternSheet, {1, 3, static_cast<std::uint8_t>(sheet)})});
   globals = Cat({globals, Name5("\x06", Ref3d(1, 0, 0, 1), 1, true), Name5("OnB", Ref3d(2, 1, 0)),
-                 Name5("Twice", NameToken(4)), Name5("OnC", Ref3d(3, 2, 0, 1)),
-                 Rec(0x000A)});
+                 Name5("Twice", NameToken(4)), Name5("OnC", Ref3d(3, 2, 0, 1)), Rec(0x000A)});
   const Bytes values = Ref3d(3, 2, 0, 1);
   Bytes ai = {1, 2, 0, 0, 0, 0};
   Put16(ai, static_cast<std::uint32_t>(values.size()));
@@ -135,8 +136,8 @@ TSeen Seen(const Bytes& file) {
     if (record.Id == 0x0809) ++depth;
     if (record.Id == 0x000A) --depth;
     if (depth == 1 && record.Id == kExternSheet)
-      seen.Table += (seen.Table.empty() ? "" : " ") +
-                    std::string(record.Data.begin() + 2, record.Data.end());
+      seen.Table +=
+          (seen.Table.empty() ? "" : " ") + std::string(record.Data.begin() + 2, record.Data.end());
     if (record.Id == kName) {
       const std::string name(record.Data.begin() + 14, record.Data.begin() + 14 + record.Data[3]);
       // A local name: its sheet's entry in the table too.
@@ -169,7 +170,8 @@ TEST_F(XlsBiff5SheetRefs, NamesAndSeriesFollowTheirSheets) {
     TSeen Expected;
   };
   const std::vector<TCase> cases = {
-      {"as read", [](sscore::TTessaroon5&) {},
+      {"as read",
+       [](sscore::TTessaroon5&) {},
        {"A B C",
         {"Print_Area@1 ref3d -1 0:0", "OnB ref3d -2 1:1", "Twice name 4", "OnC ref3d -3 2:2"},
         "ref3d -3 2:2"}},
@@ -190,11 +192,14 @@ TEST_F(XlsBiff5SheetRefs, NamesAndSeriesFollowTheirSheets) {
         {"Print_Area@1 ref3d -1 0:0", "OnB ref3d -2 1:1", "Twice name 4", "OnC ref3d -4 3:3"},
         "ref3d -4 3:3"}},
       // The names of C are errors; the chart on A keeps its place but loses its data.
-      {"the sheet C deleted", [](sscore::TTessaroon5& book) { book.Delete(2, 1); },
-       {"A B", {"Print_Area@1 ref3d -1 0:0", "OnB ref3d -2 1:1", "Twice name 4", "OnC referror"},
+      {"the sheet C deleted",
+       [](sscore::TTessaroon5& book) { book.Delete(2, 1); },
+       {"A B",
+        {"Print_Area@1 ref3d -1 0:0", "OnB ref3d -2 1:1", "Twice name 4", "OnC referror"},
         "referror"}},
       // A's Print_Area goes with A (and the chart with it): Twice counts one name less to OnC.
-      {"the sheet A deleted", [](sscore::TTessaroon5& book) { book.Delete(0, 1); },
+      {"the sheet A deleted",
+       [](sscore::TTessaroon5& book) { book.Delete(0, 1); },
        {"B C", {"OnB ref3d -1 0:0", "Twice name 3", "OnC ref3d -2 1:1"}, ""}},
   };
   for (const TCase& test : cases) {
