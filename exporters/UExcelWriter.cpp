@@ -599,9 +599,13 @@ void TDirectExcelWriter::CloseWorkbook() {
   if (FWorkbook == nullptr) return;
   FitTables();
   // Formulas of the user's other sheets over the rows written hold the results of the rows
-  // that were there: whoever opens the workbook calculates them all again. (In an .xls
+  // that were there: whoever opens the workbook calculates them all again, and an .xlsx
+  // workbook leaves those results out for readers that show what they find. (In an .xls
   // workbook every formula record says so.)
-  if (FCellsChanged && !IsNewFile()) FWorkbook->Options().CalcPr().FullCalcOnLoad = true;
+  if (FCellsChanged && !IsNewFile()) {
+    FWorkbook->Options().CalcPr().FullCalcOnLoad = true;
+    FWorkbook->GetManager().GetWorkbook().ResultsOutdated = true;
+  }
   try {
     FStaged.Write([&](const std::string& temporaryPath) {
       if (FWorkbook->GetVersion() != ssruntime::xvExcel2007) {

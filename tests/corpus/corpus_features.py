@@ -16,7 +16,12 @@ encrypted .xls is named by its place ("#1"), and only what the record headers sh
 
 what is wrong with a written package: a part twice in the zip, an XML part an XML parser
 refuses, a relationship to a part that is not there; what the source package had already is not
-counted against the write."""
+counted against the write.
+
+    formula_places(path) -> {SHEET: {(ROW, COL), ...}}
+
+the cells (0-based) that a package's sheets hold as formulas: those with a formula element, and
+every cell of an array formula's range."""
 import collections
 import hashlib
 import io
@@ -398,6 +403,76 @@ def _compound_counts(path):
         else:
             _add(book, "names")
     return {"book": book, "sheets": sheets}
+
+
+def _place(ref):
+    """(row, col), 0-based, of a reference such as "B3"; None for anything else."""
+    letters = ref.rstrip("0123456789")
+    digits = ref[len(letters):]
+    if not letters.isalpha() or not letters.isascii() or not digits:
+        return None
+    col = 0
+    for letter in letters.upper():
+        col = col * 26 + ord(letter) - 64
+    return int(digits) - 1, col - 1
+
+
+def _sheet_formula_places(package, part):
+    places = set()
+    found = package.find(part)
+    data = _read_part(package, found) if found else None
+    if data is None or isinstance(data, Exception):
+        return places
+    row, col = -1, -1
+    for event, element in ET.iterparse(io.BytesIO(data), events=("start", "end")):
+        name = _local(element.tag)
+        if event == "start":
+            if name == "row":
+                number = element.get("r")
+                row = int(number) - 1 if number and number.isdigit() else row + 1
+                col = -1
+        elif name == "c":
+            place = _place(element.get("r") or "")
+            row, col = place if place else (row, col + 1)
+            for child in element:
+                if _local(child.tag) != "f":
+                    continue
+                places.add((row, col))
+                ends = (child.get("ref") or "").split(":")
+                if child.get("t") == "array" and len(ends) == 2:
+                    first, last = _place(ends[0]), _place(ends[1])
+                    if first and last:
+                        places.update((r, c) for r in range(first[0], last[0] + 1)
+                                      for c in range(first[1], last[1] + 1))
+            element.clear()
+        elif name == "row":
+            element.clear()
+    return places
+
+
+def formula_places(path):
+    """{sheet name: cells held as formulas}; None when path is no package these walk."""
+    try:
+        if not is_package(path):
+            return None
+        package = _Package(path)
+        part = _workbook_part(package)
+        root = package.xml(part) if part else None
+        if root is None:
+            return None
+        targets = {rid: name for _, name, _, rid in package.relationships(part)}
+        places = {}
+        for element in root.iter():
+            if _local(element.tag) != "sheet":
+                continue
+            rid = next((v for k, v in element.attrib.items() if _local(k) == "id"), None)
+            target = targets.get(rid)
+            places[element.get("name") or ""] = \
+                _sheet_formula_places(package, target) if target else set()
+        return places
+    except (zipfile.BadZipFile, OSError, EOFError, ValueError, KeyError, ET.ParseError,
+            RuntimeError, NotImplementedError):
+        return None
 
 
 def old_edition(path):

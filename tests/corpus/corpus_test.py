@@ -45,6 +45,8 @@ KNOWN = os.path.join(HERE, "known-failures.txt")
 EXTENSIONS = {".xlsx": "xlsx", ".xlsm": "xlsx", ".xltx": "xlsx", ".xls": "xls"}
 PEERS = {"xlsx": ("openpyxl", "npm"), "xls": ("xlrd", "npm")}
 STEPS = ("read", "roundtrip", "append", "replace")
+# Readers that show the results a file holds and calculate nothing.
+STORED_RESULTS = ("openpyxl", "npm")
 PEER_NAMES = {"openpyxl": "openpyxl", "xlrd": "xlrd", "npm": "the npm reader",
               "libreoffice": "LibreOffice"}
 TOOL_TIMEOUT = 180  # seconds for one sstool call
@@ -117,6 +119,19 @@ def npm_formulas(answer):
     if "sheets" not in answer:
         return None
     return {s["name"]: corpus_peers.formula_cells(s) for s in answer["sheets"]}
+
+
+def write_formulas(found, places):
+    """The formula cells of a write, {sheet: {(row, col): text or None}}: those the npm reader
+    found (found), and those the written package holds (places), whose results an append or a
+    replace leaves out, so that the npm reader lists none of them."""
+    if places is None:
+        return found
+    merged = {name: dict(cells) for name, cells in (found or {}).items()}
+    for name, cells in places.items():
+        for place in cells:
+            merged.setdefault(name, {}).setdefault(place, None)
+    return merged
 
 
 def verdict(answer, formulas=None):
@@ -325,9 +340,21 @@ def peer_target(peer, entry):
     return target
 
 
-def compare_values(step, peer, entry, answer, out_formulas, reread):
-    """Problems of one reader's view of a write against its view of the workbook."""
+def _same_but_formulas(before, after, places, last_row=None):
+    """Whether two lists of a sheet's cells agree on every cell not in places."""
+    return before is not None and corpus_peers.digest_cells(before, skip=places,
+                                                            last_row=last_row) == \
+        corpus_peers.digest_cells(after, skip=places, last_row=last_row)
+
+
+def compare_values(step, peer, entry, answer, out_formulas, reread, package_formulas=None):
+    """Problems of one reader's view of a write against its view of the workbook.
+    package_formulas maps the sheets of a written package to the cells it holds as formulas: an append or a replace
+    leaves their results out (they were those of the rows that were there), so a reader that
+    shows stored results may miss such a cell or show it with another value."""
     problems = []
+    unstored = step in ("append", "replace") and peer in STORED_RESULTS and \
+        package_formulas is not None
     name = PEER_NAMES[peer]
     target = peer_target(peer, entry)
     rows = entry.get("rows") or ROWS
@@ -359,6 +386,11 @@ def compare_values(step, peer, entry, answer, out_formulas, reread):
                     if corpus_peers.digest_cells(cells, skip=set(out_formulas[sheet["name"]]),
                                                  last_row=sheet["last"]) == sheet["constants"]:
                         old = sheet["values"]
+                if old != sheet["values"] and unstored:
+                    input_cells = input_cells or reread() or {}
+                    if _same_but_formulas(input_cells.get(target), cells,
+                                          package_formulas.get(target, set()), sheet["last"]):
+                        old = sheet["values"]
                 if old != sheet["values"]:
                     input_cells = input_cells or reread() or {}
                     problems.append(f'{name}: sheet "{target}" lost its cells: ' +
@@ -370,7 +402,8 @@ def compare_values(step, peer, entry, answer, out_formulas, reread):
                     problems += replaced_rows(name, f"{target}_2", spill, peer, rows)
                 else:
                     problems += appended_rows(name, target, cells, sheet["last"], peer, rows)
-                problems += changed_formulas(name, sheet, got, peer)
+                problems += changed_formulas(name, sheet, got, peer, package_formulas if unstored else None,
+                                             reread)
             else:
                 problems += replaced_rows(name, target, cells, peer, rows)
             continue
@@ -382,12 +415,16 @@ def compare_values(step, peer, entry, answer, out_formulas, reread):
             # cells count.
             skip = set(out_formulas[sheet["name"]])
             same = corpus_peers.digest_cells(cells, skip=skip) == sheet["constants"]
+        if not same and unstored:
+            input_cells = input_cells or reread()
+            same = _same_but_formulas((input_cells or {}).get(sheet["name"]), cells,
+                                      package_formulas.get(sheet["name"], set()))
         if not same:
             input_cells = input_cells or reread()
             where = first_difference(input_cells.get(sheet["name"], []), cells) \
                 if input_cells else f'{len(cells)} cells, were {sheet["cells"]}'
             problems.append(f'{name}: sheet "{sheet["name"]}" changed: {where}')
-        problems += changed_formulas(name, sheet, got, peer)
+        problems += changed_formulas(name, sheet, got, peer, package_formulas if unstored else None, reread)
     # A reader that lists no sheet of the workbook (openpyxl knows none of the names of a Strict
     # Open XML package) is asked for none of the write either: its view is the same.
     if step != "roundtrip" and target not in after and (before or after):
@@ -395,16 +432,25 @@ def compare_values(step, peer, entry, answer, out_formulas, reread):
     return problems
 
 
-def changed_formulas(name, sheet, got, peer):
-    """The npm reader's formula texts of a sheet that kept its cells, against the workbook's."""
+def changed_formulas(name, sheet, got, peer, package_formulas=None, reread=None):
+    """The npm reader's formula texts of a sheet that kept its cells, against the workbook's.
+    With package_formulas (the formula cells of the written package), a formula cell the package holds
+    may be missing: the reader lists no formula without a result."""
     if "formulas" not in sheet or peer != "npm":
         return []
     own = corpus_peers.formula_cells(got)
     digest = corpus_peers.digest_lines(json.dumps([r, c, f], ensure_ascii=True)
                                        for (r, c), f in own.items())
-    if digest != sheet["formulas"]:
-        return [f'{name}: the formulas of sheet "{sheet["name"]}" changed']
-    return []
+    if digest == sheet["formulas"]:
+        return []
+    if package_formulas is not None:
+        before = (reread() or {}).get(sheet["name"])
+        places = package_formulas.get(sheet["name"], set())
+        if before is not None:
+            was = corpus_peers.formula_cells({"cells": before})
+            if {k: f for k, f in was.items() if k in own or k not in places} == own:
+                return []
+    return [f'{name}: the formulas of sheet "{sheet["name"]}" changed']
 
 
 def _rows_match(peer, cells, first_row, rows):
@@ -479,7 +525,7 @@ class Result:
         self.steps = {}  # step -> [problem, ...] (empty: passed)
         self.trouble = {}  # step -> crash, hang or changed file: never allowed
         self.outputs = {}  # step -> path of the write, kept for LibreOffice
-        self.formulas = {}  # step -> the write's formula cells as the npm reader found them
+        self.formulas = {}  # step -> the write's formula cells (write_formulas)
         self.peers_ran = set()
         self.rows = ROWS  # the rows its appends and replaces write
 
@@ -561,7 +607,9 @@ def check_workbook(rel, fmt, entry, ctx):
         if trouble:
             result.trouble[step] = trouble
 
-    # Every write, read by the readers that read the workbook.
+    # Every write, read by the readers that read the workbook; what they find in the workbook
+    # itself is read once, when a write needs it.
+    originals = {}
     for step, path in result.outputs.items():
         if not peer_reads:
             continue
@@ -573,7 +621,9 @@ def check_workbook(rel, fmt, entry, ctx):
         # The npm reader first: the formula cells it finds serve the other readers.
         answers = {peer: ctx.readers[peer].read(path)
                    for peer in sorted(PEERS[fmt], key=lambda p: p != "npm") if peer in readers}
-        formulas = npm_formulas(answers["npm"]) if "npm" in answers else None
+        written = corpus_features.formula_places(path) if step != "roundtrip" else None
+        formulas = write_formulas(npm_formulas(answers["npm"]) if "npm" in answers else None,
+                                  written)
         result.formulas[step] = formulas
         for peer, answer in answers.items():
             if "sheets" not in answer:
@@ -581,10 +631,12 @@ def check_workbook(rel, fmt, entry, ctx):
                 continue
 
             def reread(peer=peer):
-                again = ctx.readers[peer].read(source)
-                return {s["name"]: s["cells"] for s in again.get("sheets", [])} \
-                    if "sheets" in again else None
-            for problem in compare_values(step, peer, entry, answer, formulas, reread):
+                if peer not in originals:
+                    again = ctx.readers[peer].read(source)
+                    originals[peer] = {s["name"]: s["cells"] for s in again.get("sheets", [])} \
+                        if "sheets" in again else None
+                return originals[peer]
+            for problem in compare_values(step, peer, entry, answer, formulas, reread, written):
                 result.fail(step, problem)
     # LibreOffice also reads the writes of the files it failed on before, so that a mended one
     # is reported.
@@ -622,7 +674,7 @@ def check_libreoffice(results, baseline, ctx):
     # TODAY(), NOW() or RAND(), itself or through a name, the workbook shows other values on
     # another day than the baseline's, and a formula over the rows written has a new result. A
     # write that differs is compared with what LibreOffice finds in the workbook itself on this
-    # run, its formula cells (as the npm reader finds them in the write) apart.
+    # run, its formula cells (write_formulas) apart.
     sources = sorted({os.path.join(ctx.corpus, by_path[path][0].rel) for path in differing})
     today = {}
     if sources:

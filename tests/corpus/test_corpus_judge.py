@@ -294,5 +294,84 @@ class AppendedSheet(unittest.TestCase):
                                        known_formulas), problems)
 
 
+class FormulasWithoutResults(unittest.TestCase):
+    """An append or a replace writes the formula cells of a package without their results (they
+    were those of the rows that were there): a reader that shows stored results may miss such a
+    cell or show another value there, when the written package holds it as a formula. Any other
+    cell, a formula text the reader does list, and a round trip are judged as before."""
+
+    def test_formula_cells_of_the_written_package_may_lose_their_results(self):
+        sys.path.insert(0, HERE)
+        import corpus_test
+        peers = corpus_test.corpus_peers
+        rows = corpus_test.ROWS
+        # Data's A2 sums column A; Report's B1 sums Data's column A.
+        data = [[0, 0, "n", 1.0], [1, 0, "n", 1.0, "SUM(A1)"]]
+        report = [[0, 0, "s", "total"], [0, 1, "n", 1.0, "SUM(Data!A:A)"]]
+        original = {"Data": data, "Report": report}
+        before = peers.summary([{"name": n, "cells": c} for n, c in original.items()])
+        appended = corpus_test.expected_cells(2, rows[1:])
+        replaced = corpus_test.expected_cells(0, rows)
+        places = {"Data": {(1, 0)}, "Report": {(0, 1)}}
+
+        def judge(step, peer, after, written):
+            entry = {"target": "Data", "format": "xlsx", peer: {"sheets": before}}
+            answer = {"sheets": [{"name": name, "cells": cells} for name, cells in after]}
+            found = corpus_test.compare_values(step, peer, entry, answer, None,
+                                               lambda: original, written)
+            return [p.split(":")[1].strip() for p in found]
+
+        lost = 'sheet "Data" lost its cells'
+        formulas = 'the formulas of sheet "{}" changed'
+        cases = (
+            ("append: no results", "append", "npm",
+             [("Data", data[:1] + appended), ("Report", report[:1])], places, []),
+            ("append: new results", "append", "openpyxl",
+             [("Data", [data[0], [1, 0, "n", 7.0]] + appended), ("Report",
+                                                                [report[0], [0, 1, "n", 7.0]])],
+             places, []),
+            ("replace: no result", "replace", "npm", [("Data", replaced), ("Report", report[:1])],
+             places, []),
+            ("the package holds no formula there", "append", "npm",
+             [("Data", data[:1] + appended), ("Report", report[:1])], {"Data": set()},
+             [lost, formulas.format("Data"), 'sheet "Report" changed',
+              formulas.format("Report")]),
+            ("the formula cells of the package unknown", "append", "npm",
+             [("Data", data[:1] + appended), ("Report", report)], None,
+             [lost, formulas.format("Data")]),
+            ("a plain cell changed", "append", "npm",
+             [("Data", [[0, 0, "n", 2.0]] + appended), ("Report", [[0, 0, "s", "sum"]])],
+             places, [lost, 'sheet "Report" changed']),
+            ("a formula text changed", "append", "npm",
+             [("Data", data[:1] + appended), ("Report", [report[0],
+                                                         [0, 1, "n", 1.0, "SUM(Data!B:B)"]])],
+             places, [formulas.format("Report")]),
+            ("a round trip", "roundtrip", "openpyxl",
+             [("Data", data[:1]), ("Report", report[:1])], places,
+             ['sheet "Data" changed', 'sheet "Report" changed']),
+        )
+        for what, step, peer, after, written, problems in cases:
+            with self.subTest(what):
+                self.assertEqual(judge(step, peer, after, written), problems)
+
+        # LibreOffice calculates those cells: the package's formula cells join those the npm
+        # reader lists as the cells that may show a new result.
+        def office(after, formulas):
+            entry = {"target": "Data", "format": "xlsx", "libreoffice": {"sheets": before}}
+            answer = {"sheets": [{"name": name, "cells": cells} for name, cells in after]}
+            found = corpus_test.compare_values("replace", "libreoffice", entry, answer,
+                                               formulas, lambda: None)
+            return [p.split(":")[1].strip() for p in found]
+
+        shown = [("Data", replaced), ("Report", [report[0], [0, 1, "n", 3.0]])]
+        self.assertEqual(office(shown, corpus_test.write_formulas({"Report": {}}, places)), [])
+        self.assertEqual(office(shown, corpus_test.write_formulas(None, places)), [])
+        self.assertEqual(office(shown, corpus_test.write_formulas({"Report": {}}, None)),
+                         ['sheet "Report" changed'])
+        self.assertEqual(corpus_test.write_formulas({"Report": {(0, 1): "SUM(Data!A:A)"}},
+                                                    {"Report": {(0, 1), (5, 5)}}),
+                         {"Report": {(0, 1): "SUM(Data!A:A)", (5, 5): None}})
+
+
 if __name__ == "__main__":
     sys.exit(unittest.main())

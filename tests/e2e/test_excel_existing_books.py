@@ -7,6 +7,7 @@ again when the workbook is opened; a Replace takes only the numbered sheets the 
 made (after a full sheet), and the log says why it leaves any other; an append with a RecordLimit goes on in the last
 numbered sheet; an append under another header row is said in the log. Without the database the
 tests skip, and fail under CI=true."""
+import csv
 import os
 import re
 import subprocess
@@ -45,6 +46,8 @@ def setUpModule():
     psql(f'DROP SCHEMA IF EXISTS "{SCHEMA}" CASCADE; CREATE SCHEMA "{SCHEMA}";'
          f'CREATE TABLE "{SCHEMA}"."STAFF" ("ID" integer, "NAME" text, "AMOUNT" double precision);'
          f'INSERT INTO "{SCHEMA}"."STAFF" VALUES (1, \'a\', 1.5), (2, \'b\', 20), (3, \'c\', 300.25);'
+         f'CREATE TABLE "{SCHEMA}"."OTHER" ("ID" integer, "NAME" text, "AMOUNT" double precision);'
+         f'INSERT INTO "{SCHEMA}"."OTHER" VALUES (4, \'d\', 10), (5, \'e\', 72.5);'
          f'CREATE TABLE "{SCHEMA}"."N" ("N" integer);'
          f'INSERT INTO "{SCHEMA}"."N" SELECT generate_series(1, 40);')
 
@@ -222,34 +225,63 @@ class ExistingBooks(ProgramRunCase):
                     with zipfile.ZipFile(path) as package:
                         self.assertRegex(package.read("xl/workbook.xml").decode(),
                                          r'<calcPr[^>]* fullCalcOnLoad="1"')
-                elif "A1" in after["formulas"]:
-                    # The totals of the rows written, and the cell looked up in the new Data.
+                if "A1" in after["formulas"]:
+                    # The totals of the rows written, and the cell looked up in the new Data
+                    # (those that carried results carry none of the rows that were there).
                     self.assertEqual(values["A1"].value, 2 * sum(AMOUNTS))
                     self.assertEqual(values["A2"].value, "a")
 
+    def shown_report(self, path):
+        """Report's column A as LibreOffice (a profile of its own, default settings) and
+        gnumeric (without --recalc) show it: both show the results they find and calculate
+        only what has none or asks to be."""
+        shown = {}
+        out = os.path.join(self.dir, "lo-csv")
+        subprocess.run(["soffice", "--headless",
+                        f"-env:UserInstallation=file://{self.dir}/lo-profile",
+                        "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,"
+                        "true,false,false,false,-1", "--outdir", out, path],
+                       check=True, capture_output=True, timeout=240)
+        stem = os.path.splitext(os.path.basename(path))[0]
+        with open(os.path.join(out, stem + "-Report.csv"), encoding="utf-8", newline="") as f:
+            shown["libreoffice"] = [row[0] for row in csv.reader(f)]
+        report = os.path.join(self.dir, "report.csv")
+        subprocess.run(["ssconvert", "--export-type=Gnumeric_stf:stf_csv", "-O", "sheet=Report",
+                        path, report], check=True, capture_output=True, timeout=240)
+        with open(report, encoding="utf-8", newline="") as f:
+            shown["gnumeric"] = [row[0] for row in csv.reader(f)]
+        return shown
+
     def test_totals_are_calculated_again_when_opened(self):
         source = self.openpyxl_book()
+        # What a Replace with the rows of OTHER and an append of STAFF's make of Report's A1
+        # (the total of Data's amounts) and A2 (Data's first name); LibreOffice saved the
+        # workbook with 321.75 and "old 1".
+        expected = {"Replace": ("OTHER", 82.5, "d"),
+                    "Append": ("STAFF", 2 * sum(AMOUNTS), "old 1")}
         for kind in ("xls", "xlsx"):
-            with self.subTest(kind):
-                path = os.path.join(self.dir, f"totals.{kind}")
-                os.rename(self.soffice(source, kind), path)
-                self.run_excel(path, ["SheetName=Data", "SaveType=Append"])
-                total = str(2 * sum(AMOUNTS))
-                if kind == "xls":
-                    # Every formula record asks to be calculated on opening: gnumeric, which
-                    # otherwise shows the results it finds, shows the new total too.
-                    shown = os.path.join(self.dir, "report.csv")
-                    subprocess.run(["ssconvert", "--export-type=Gnumeric_stf:stf_csv", "-O",
-                                    "sheet=Report", path, shown], check=True,
-                                   capture_output=True, timeout=240)
-                    with open(shown, encoding="utf-8") as f:
-                        self.assertEqual(f.readline().split(",")[0], total)
-                    values = openpyxl.load_workbook(self.soffice(path, "xlsx"), data_only=True)
-                    self.assertEqual(values["Report"]["A1"].value, float(total))
-                else:
+            for save, (table, total, name) in expected.items():
+                with self.subTest(kind=kind, save=save):
+                    path = os.path.join(self.dir, f"totals-{save}.{kind}")
+                    os.rename(self.soffice(source, kind), path)
+                    self.run_excel(path, ["SheetName=Data", f"SaveType={save}"], table=table)
+                    # Every formula record of an .xls asks to be calculated on opening, and an
+                    # .xlsx holds its formulas without the results of the rows that were there:
+                    # programs that show the results they find show the new ones.
+                    for reader, column in self.shown_report(path).items():
+                        self.assertEqual((float(column[0]), column[1]), (total, name), reader)
+                    if kind == "xls":
+                        continue
                     with zipfile.ZipFile(path) as package:
                         self.assertRegex(package.read("xl/workbook.xml").decode(),
                                          r'<calcPr[^>]* fullCalcOnLoad="1"')
+                    # The formulas stay; a reader that does not calculate finds no result.
+                    report = openpyxl.load_workbook(path)["Report"]
+                    self.assertEqual(report["A1"].value, "=" + SUM_TEXT)
+                    self.assertEqual(report["A4"].value, '=Log!A1&"|"&Data!A1')
+                    cached = openpyxl.load_workbook(path, data_only=True)["Report"]
+                    self.assertEqual([cached[f"A{row}"].value for row in range(1, 5)],
+                                     [None] * 4)
 
     def numbered_book(self, kind):
         """Data; the user's notes in Data_2; data_3 as an earlier run left it; Data_4 as an

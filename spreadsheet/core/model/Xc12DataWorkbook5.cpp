@@ -110,6 +110,7 @@ void TXc12DataWorkbook::Clear() {
   FunctionGroups.Reset();
   FDefinedNames->Clear();
   CalcPr.Reset();
+  ResultsOutdated = false;
   CustomWorkbookViews.Clear();
   PivotCaches.Clear();
   SmartTagTypes.Clear();

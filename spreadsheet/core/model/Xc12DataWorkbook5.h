@@ -316,6 +316,10 @@ class TXc12DataWorkbook {
   TXc12FunctionGroups FunctionGroups;
   TXc12DefinedNames& DefinedNames() const { return *FDefinedNames; }
   TXc12CalcPr CalcPr;
+  // Cells were changed since the formulas' results were calculated (rows replaced or
+  // appended): a write leaves those results out rather than keep ones that no longer hold.
+  // Not a part of the file: a workbook read never has it.
+  bool ResultsOutdated = false;
   ssruntime::TXLSCellArea OleSize;  // unassigned: all -1
   TXc12CustomWorkbookViews CustomWorkbookViews;
   TXLSPivotCacheDefinitions PivotCaches;

@@ -10,6 +10,7 @@
 #include "spreadsheet/runtime/UStream.h"
 #include "spreadsheet/runtime/XLSUtils5.h"
 #include "spreadsheet/runtime/XLSZip5.h"
+#include "spreadsheet/runtime/tests/OPCTestSupport.h"
 
 #include "platform/FormatSettings.h"
 
@@ -20,6 +21,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -337,6 +339,100 @@ TEST(XLSWriteXLSXTest, SheetChildrenFromTheModelSheet) {
     ASSERT_NE(found, std::string::npos) << piece << "\n" << xml;
     EXPECT_GT(found, at) << piece;
     at = found;
+  }
+}
+
+// Formula cells of every result type, an array formula over E1:E2 and a shared one over H1:H2,
+// beside a number and a shared string, read from a package.
+void ReadFormulaCells(TTessaroon5& book) {
+  TTessaroon5 made;
+  made.GetItems(0).SetAsString(0, 5, "text");
+  ssruntime::TMemoryStream bytes;
+  made.WriteToStream(bytes);
+  ssruntime::TParts parts = ssruntime::ReadZip(bytes);
+  std::string& sheet = parts["xl/worksheets/sheet1.xml"];
+  const std::size_t start = sheet.find("<sheetData");
+  const std::size_t end = sheet.find("</sheetData>");
+  ASSERT_NE(end, std::string::npos) << sheet;
+  sheet.replace(start, end - start,
+                "<sheetData><row r=\"1\"><c r=\"A1\"><f>1+1</f><v>2</v></c>"
+                "<c r=\"B1\" t=\"str\"><f>&quot;a&quot;&amp;&quot;b&quot;</f><v>ab</v></c>"
+                "<c r=\"C1\" t=\"b\"><f>1&lt;2</f><v>1</v></c>"
+                "<c r=\"D1\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"
+                "<c r=\"E1\" s=\"0\"><f t=\"array\" ref=\"E1:E2\">ROW(A1:A2)</f><v>1</v></c>"
+                "<c r=\"F1\"><v>5</v></c><c r=\"G1\" t=\"s\"><v>0</v></c>"
+                "<c r=\"H1\"><f t=\"shared\" ref=\"H1:H2\" si=\"0\">A1*2</f><v>4</v></c>"
+                "</row><row r=\"2\"><c r=\"E2\"><v>2</v></c>"
+                "<c r=\"H2\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>");
+  ssruntime::TMemoryStream formulas;
+  ssruntime::BuildZip(parts, formulas);
+  book.ReadFromStream(formulas);
+}
+
+// The element of the cell at ref in a written sheet part, without its line breaks.
+std::string CellElement(const std::string& sheet, const std::string& ref) {
+  std::smatch found;
+  const std::regex cell("<c r=\"" + ref + "\"[^>/]*(/>|>.*?</c>)");
+  return std::regex_search(sheet, found, cell) ? found.str() : "(no cell " + ref + ")";
+}
+
+// A workbook whose cells were changed after its results were calculated (as a replace or an
+// append leaves it) holds its formulas without results: programs that show the results they
+// find would show those of the rows that were there. Formulas, their text, format and place
+// stay; values of plain cells stay. A workbook that merely is to be calculated on opening, as
+// read, keeps every result.
+TEST(XLSWriteXLSXTest, FormulasOfAWorkbookCalculatedOnOpeningHaveNoStaleResults) {
+  struct TCase {
+    const char* ref;
+    const char* withResult;     // as written when results stay
+    const char* withoutResult;  // as written when they go
+  };
+  const TCase cases[] = {
+      {"A1", "<c r=\"A1\" ><f>1+1</f><v>2</v></c>", "<c r=\"A1\" ><f>1+1</f></c>"},
+      {"B1", "<c r=\"B1\" t=\"str\" ><f>&quot;a&quot;&amp;&quot;b&quot;</f><v>ab</v></c>",
+       "<c r=\"B1\" ><f>&quot;a&quot;&amp;&quot;b&quot;</f></c>"},
+      {"C1", "<c r=\"C1\" t=\"b\" ><f>1&lt;2</f><v>1</v></c>", "<c r=\"C1\" ><f>1&lt;2</f></c>"},
+      {"D1", "<c r=\"D1\" t=\"e\" ><f>1/0</f><v>#DIV/0!</v></c>", "<c r=\"D1\" ><f>1/0</f></c>"},
+      {"E1", "<c r=\"E1\" ><f t=\"array\" ref=\"E1:E2\" >ROW(A1:A2)</f><v>1</v></c>",
+       "<c r=\"E1\" ><f t=\"array\" ref=\"E1:E2\" >ROW(A1:A2)</f></c>"},
+      {"E2", "<c r=\"E2\" ><v>2</v></c>", "<c r=\"E2\" />"},
+      {"H1", "<c r=\"H1\" ><f>A1*2</f><v>4</v></c>", "<c r=\"H1\" ><f>A1*2</f></c>"},
+      {"H2", "<c r=\"H2\" ><f>A2*2</f><v>0</v></c>", "<c r=\"H2\" ><f>A2*2</f></c>"},
+      {"F1", "<c r=\"F1\" ><v>5</v></c>", "<c r=\"F1\" ><v>5</v></c>"},
+      {"G1", "<c r=\"G1\" t=\"s\" ><v>0</v></c>", "<c r=\"G1\" t=\"s\" ><v>0</v></c>"},
+  };
+  struct TState {
+    const char* name;
+    bool calculateOnLoad;
+    bool outdated;
+  };
+  const TState states[] = {{"as read", false, false},
+                           {"calculated on opening", true, false},
+                           {"cells changed", true, true}};
+  for (const TState& state : states) {
+    SCOPED_TRACE(state.name);
+    const bool dropped = state.outdated;
+    TTessaroon5 book;
+    ReadFormulaCells(book);
+    book.GetManager().GetWorkbook().CalcPr.FullCalcOnLoad = state.calculateOnLoad;
+    book.GetManager().GetWorkbook().ResultsOutdated = state.outdated;
+    TWrittenPackage package(book);
+    const std::string sheet = package.Part("xl/worksheets/sheet1.xml");
+    for (const TCase& c : cases)
+      EXPECT_EQ(CellElement(sheet, c.ref), dropped ? c.withoutResult : c.withResult) << sheet;
+    EXPECT_EQ(package.Part("xl/workbook.xml").find("fullCalcOnLoad=\"1\"") != std::string::npos,
+              state.calculateOnLoad);
+
+    // Read again, the formulas are whole, the array's members members of it.
+    ssruntime::TMemoryStream bytes;
+    book.WriteToStream(bytes);
+    TTessaroon5 again;
+    again.ReadFromStream(bytes);
+    TWrittenPackage twice(again);
+    const std::string rewritten = twice.Part("xl/worksheets/sheet1.xml");
+    for (const TCase& c : cases)
+      EXPECT_EQ(CellElement(rewritten, c.ref), dropped ? c.withoutResult : c.withResult)
+          << rewritten;
   }
 }
 

@@ -107,7 +107,7 @@ std::string FormulaTextResult(std::string stored) {
 }
 
 void FillCell(TXLSCellMMU& cells, xlsx::TCT_Cell& cell, ssruntime::TXLSFormulaHandler& formulas,
-              int sheetIndex) {
+              int sheetIndex, bool withResult) {
   const TXLSCellItem& item = cells.CurrentItem();
   cell.FR = ssruntime::ColRowToRefStr(cells.CurrentCol(), cells.CurrentRow());
   cell.FS = TXLSCellMMU::GetXF(item);
@@ -155,9 +155,18 @@ void FillCell(TXLSCellMMU& cells, xlsx::TCT_Cell& cell, ssruntime::TXLSFormulaHa
     default:
       break;
   }
-  // FillFormula loaded the formula into the helper.
-  if (TXLSCellMMU::XLateCellType(item.Type) == xctFloatFormula && cells.FormulaHelper().NoResult())
+  const TXLSCellType type = TXLSCellMMU::XLateCellType(item.Type);
+  const bool formula = type == xctFloatFormula || type == xctStringFormula ||
+                       type == xctBooleanFormula || type == xctErrorFormula;
+  if (!formula) return;
+  // FillFormula loaded the formula into the helper. A result that no longer holds is left out
+  // with its type: readers that show what they find show nothing rather than the old result,
+  // and those that calculate find the cell to be calculated. Members of an array formula or a
+  // data table lose theirs too, and keep their place and format.
+  if (!withResult || (type == xctFloatFormula && cells.FormulaHelper().NoResult())) {
     cell.FV.clear();
+    cell.FT = xlsx::kST_CellType_n;
+  }
 }
 
 bool WritePlainCell(TXLSCellMMU& cells, ssruntime::TXpgWriteXML& writer) {

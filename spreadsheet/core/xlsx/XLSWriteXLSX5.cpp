@@ -244,7 +244,7 @@ class TRowRenderer {
     data.Item().SetOnWriteItem([this, &cells, &writer](xlsx::TCT_Cell* cell, bool& more) {
       while ((more = cells.IterateNextCol()) && WritePlainCell(cells, writer)) {
       }
-      if (more) FillCell(cells, *cell, FFormulas, cells.SheetIndex());
+      if (more) FillCell(cells, *cell, FFormulas, cells.SheetIndex(), true);
     });
     writer.BeginFragment(FTarget);
     cells.SetIterateRow(-1);
@@ -743,7 +743,11 @@ void TXLSWriteXLSX::NextCell(xlsx::TCT_Cell* cell, bool& more) {
   TXLSCellMMU& cells = FSheet->Cells();
   more = cells.IterateNextCol();
   if (!more) return;
-  FillCell(cells, *cell, FWorkbook.GetFormulaHandler(), FSheet->Index());
+  // Rows written since the results were calculated (a replaced or appended sheet) leave the
+  // formulas over them with results of the rows that were there: none is written. A workbook
+  // that merely arrives to be calculated on opening keeps the results it holds.
+  FillCell(cells, *cell, FWorkbook.GetFormulaHandler(), FSheet->Index(),
+           !FManager.GetWorkbook().ResultsOutdated);
   const auto& links = FSheet->Model().CellLinks;
   if (links.empty()) return;
   const auto found = links.find({cells.CurrentRow(), cells.CurrentCol()});

@@ -54,9 +54,10 @@ void FillRichText(std::string_view text, const TXc12DynFontRunArray& runs,
 // XLSWriteSheetData5.cpp: a row from its 6-byte attribute record; the cell at the store's
 // walk cursor.
 void FillRowAttributes(const std::uint8_t* attrs, spreadsheetml::xpgParserXLSX::TCT_Row& row);
-// A compiled formula is written as the text formulas decode for the sheet at sheetIndex.
+// A compiled formula is written as the text formulas decode for the sheet at sheetIndex;
+// without withResult a formula cell is written without its cached result (v and t).
 void FillCell(TXLSCellMMU& cells, spreadsheetml::xpgParserXLSX::TCT_Cell& cell,
-              ssruntime::TXLSFormulaHandler& formulas, int sheetIndex);
+              ssruntime::TXLSFormulaHandler& formulas, int sheetIndex, bool withResult);
 // The cell at the walk cursor as its element, straight into writer, when it holds a number, a
 // shared string, a boolean or nothing: the bytes FillCell and the cell item give, without the
 // item. False, with nothing written, for any other cell.
